@@ -1,0 +1,46 @@
+#include "core/assets/asset_bundle.h"
+
+#include <gtest/gtest.h>
+
+#include "core/assets/safe_path.h"
+#include "core/log/log_capture.h"
+#include "support/test_paths.h"
+
+namespace zv {
+namespace {
+
+TEST(SafePath, NormalisesSeparatorsAndRefusesPathsThatLeaveTheirFolder) {
+  log::ScopedCapture capture;
+  EXPECT_EQ(normalizeRelativePath("assets\\cards//./a.json"), "assets/cards/a.json");
+  EXPECT_EQ(normalizeRelativePath("/etc/passwd"), std::nullopt);
+  EXPECT_EQ(normalizeRelativePath("C:/Windows"), std::nullopt);
+  EXPECT_EQ(normalizeRelativePath("assets/../../secret"), std::nullopt);
+  EXPECT_EQ(normalizeRelativePath(""), std::nullopt);
+  EXPECT_EQ(capture.count("[Paths] Refused"), 4u);
+}
+
+TEST(MemoryAssetBundle, LoadsListsAndMissesSoftly) {
+  MemoryAssetBundle bundle;
+  bundle.add("assets/vfx/b.json", "{}");
+  bundle.add("assets/vfx/a.json", "[]");
+  bundle.add("assets/maps/m.json", "x");
+  EXPECT_EQ(bundle.listAssets("assets/vfx/"), (std::vector<std::string>{"assets/vfx/a.json", "assets/vfx/b.json"}));
+  EXPECT_EQ(bundle.loadText("assets/vfx/a.json"), "[]");
+  log::ScopedCapture capture;
+  EXPECT_EQ(bundle.loadText("assets/none.json"), std::nullopt);
+  EXPECT_TRUE(capture.contains("[AssetBundle] Asset not found: assets/none.json"));
+}
+
+TEST(FileAssetBundle, ReadsTheCheckoutsAssetsAndRefusesEscapes) {
+  FileAssetBundle bundle(test::sourceRoot());
+  const auto listed = bundle.listAssets("assets/");
+  EXPECT_FALSE(listed.empty());
+  for (const auto& path : listed) EXPECT_EQ(path.rfind("assets/", 0), 0u) << path;
+  EXPECT_TRUE(bundle.loadText(listed.front()).has_value());
+  log::ScopedCapture capture;
+  EXPECT_EQ(bundle.loadText("../CMakeLists.txt"), std::nullopt);
+  EXPECT_EQ(bundle.loadBytes("assets/does/not/exist.bin"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace zv
