@@ -1,0 +1,56 @@
+#include "services/qt/qt_preferences.h"
+
+#include "services/qt/qt_text.h"
+
+namespace zv {
+
+QtPreferences::QtPreferences()
+    : _settings(std::make_unique<QSettings>(QStringLiteral("ZephynVantor"), QStringLiteral("ZephynVantor"))) {}
+
+QtPreferences::QtPreferences(const QString& iniFile)
+    : _settings(std::make_unique<QSettings>(iniFile, QSettings::IniFormat)) {}
+
+std::optional<std::string> QtPreferences::getString(std::string_view key) const {
+  const QVariant value = _settings->value(toQString(key));
+  if (!value.isValid()) return std::nullopt;
+  return toStdString(value.toString());
+}
+
+std::optional<std::int64_t> QtPreferences::getInt(std::string_view key) const {
+  const QVariant value = _settings->value(toQString(key));
+  bool ok = false;
+  const auto result = value.toLongLong(&ok);
+  if (!value.isValid() || !ok) return std::nullopt;
+  return result;
+}
+
+std::optional<double> QtPreferences::getDouble(std::string_view key) const {
+  const QVariant value = _settings->value(toQString(key));
+  bool ok = false;
+  const double result = value.toDouble(&ok);
+  if (!value.isValid() || !ok) return std::nullopt;
+  return result;
+}
+
+std::optional<bool> QtPreferences::getBool(std::string_view key) const {
+  const QVariant value = _settings->value(toQString(key));
+  if (!value.isValid()) return std::nullopt;
+  if (value.typeId() == QMetaType::Bool) return value.toBool();
+  const QString text = value.toString();
+  if (text == QLatin1String("true")) return true;
+  if (text == QLatin1String("false")) return false;
+  return std::nullopt;
+}
+
+void QtPreferences::setString(std::string_view key, std::string_view value) {
+  _settings->setValue(toQString(key), toQString(value));
+}
+void QtPreferences::setInt(std::string_view key, std::int64_t value) {
+  _settings->setValue(toQString(key), static_cast<qlonglong>(value));
+}
+void QtPreferences::setDouble(std::string_view key, double value) { _settings->setValue(toQString(key), value); }
+void QtPreferences::setBool(std::string_view key, bool value) { _settings->setValue(toQString(key), value); }
+bool QtPreferences::contains(std::string_view key) const { return _settings->contains(toQString(key)); }
+void QtPreferences::remove(std::string_view key) { _settings->remove(toQString(key)); }
+
+}  // namespace zv

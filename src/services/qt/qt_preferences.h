@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QSettings>
+
+#include <memory>
+
+#include "core/platform/preferences.h"
+
+namespace zv {
+
+// Preferences kept by QSettings. Values written by an earlier run come back as text on some
+// platforms, so typed reads convert where the text allows it.
+class QtPreferences final : public Preferences {
+ public:
+  // The user's settings for "ZephynVantor".
+  QtPreferences();
+  // A settings file of its own (tests, tools).
+  explicit QtPreferences(const QString& iniFile);
+
+  std::optional<std::string> getString(std::string_view key) const override;
+  std::optional<std::int64_t> getInt(std::string_view key) const override;
+  std::optional<double> getDouble(std::string_view key) const override;
+  std::optional<bool> getBool(std::string_view key) const override;
+  void setString(std::string_view key, std::string_view value) override;
+  void setInt(std::string_view key, std::int64_t value) override;
+  void setDouble(std::string_view key, double value) override;
+  void setBool(std::string_view key, bool value) override;
+  bool contains(std::string_view key) const override;
+  void remove(std::string_view key) override;
+
+ private:
+  std::unique_ptr<QSettings> _settings;
+};
+
+}  // namespace zv
