@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/json/json.h"
+#include "models/effect_config.h"
+
+namespace zv {
+
+// One effect of a card: when it applies (`trigger`), what it does (`effect`), whom it hits, with
+// which values, conditions and costs, and how it is presented. Data only: the rule systems pick
+// effects by trigger word and dispatch on the effect keyword. An effect may carry further effects
+// in `chainedEffects`, read by this same reader to any depth.
+struct CardEffect {
+  std::string trigger{};
+  std::string effect{};
+  std::string description{};
+  std::optional<std::string> target{};
+  std::optional<Json> targetFilter{};
+  Json radius{};
+  Json value{};
+  std::optional<std::int64_t> intValue{};
+  std::optional<Json> valueMap{};
+  std::optional<StatModTemplate> statMods{};
+  std::optional<std::vector<ConditionalValue>> conditionalValues{};
+  Json condition{};
+  std::optional<EffectCondition> effectCondition{};
+  std::optional<std::string> phaseCondition{};
+  std::optional<std::string> duration{};
+  std::optional<std::string> frequency{};
+  std::optional<std::int64_t> maxStacks{};
+  Json cost{};
+  std::optional<EffectCost> costConfig{};
+  std::optional<EffectVFXConfig> vfx{};
+  std::optional<EffectSFXConfig> sfx{};
+  std::optional<ProjectileConfig> projectile{};
+  std::optional<AbilityVFXConfig> abilityVfxConfig{};
+  std::optional<Json> notificationPopup{};
+  std::optional<Json> playerVfx{};
+  std::optional<std::vector<CardEffect>> chainedEffects{};
+  std::optional<std::string> chainCondition{};
+  std::optional<Json> actionLog{};
+  std::optional<std::vector<std::string>> tags{};
+  std::optional<std::string> iconId{};
+  std::optional<std::string> devNotes{};
+  std::optional<Json> aiHint{};
+  bool overheal = false;
+  std::optional<std::vector<std::string>> abilities{};
+  std::optional<std::string> stat{};
+
+  static CardEffect fromJson(const Json& json);
+  // Every key in table order, unset members as null. Trap placement also copies effects onto a
+  // tile trap in this form.
+  Json toJson() const;
+
+  // `intValue` when set; else `value` when it is an integer, or a text spelling one (an optional
+  // sign and decimal digits); else null. A real `value` (7.0) or a text such as "2.5" gives null.
+  std::optional<std::int64_t> effectiveIntValue() const;
+  // The first that is set of `intValue`, `valueMap`, `statMods` (as its JSON form) and `value`;
+  // null when none is.
+  Json effectiveValue() const;
+  // The manifest words under "require_manifest" of the target filter when it is an array; else
+  // empty. Elements that are not texts are skipped.
+  std::vector<std::string> filterRequiredManifests() const;
+  // True only when the target filter's "exclude_structures" is the JSON flag true.
+  bool filterExcludesStructures() const;
+
+  bool operator==(const CardEffect&) const = default;
+};
+
+}  // namespace zv
