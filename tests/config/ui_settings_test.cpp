@@ -1,0 +1,301 @@
+#include "config/ui_settings.h"
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/async/virtual_scheduler.h"
+#include "core/async/wait.h"
+#include "core/log/log_capture.h"
+#include "core/platform/preferences.h"
+
+namespace zv {
+namespace {
+
+class UISettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    prefs = std::make_shared<MemoryPreferences>();
+    Preferences::setInstance(prefs);
+    UISettings::resetInstance();
+    subscription = settings().addListener([this] { ++notified; });
+  }
+  void TearDown() override {
+    subscription.cancel();
+    UISettings::resetInstance();
+    Preferences::setInstance(nullptr);
+  }
+  UISettings& settings() { return UISettings::instance(); }
+  void load() { runToCompletion(scheduler, settings().load()); }
+
+  std::shared_ptr<MemoryPreferences> prefs;
+  VirtualScheduler scheduler;
+  Subscription subscription;
+  int notified = 0;
+};
+
+TEST_F(UISettingsTest, LoadFromEmptyPreferencesGivesTheDefaults) {
+  EXPECT_DOUBLE_EQ(settings().boardWidthPercent(), 62);  // construction value, before load
+  load();
+  const auto& s = settings();
+  EXPECT_DOUBLE_EQ(s.infoPanelPercent(), 17.5);
+  EXPECT_DOUBLE_EQ(s.boardPercent(), 50);
+  EXPECT_DOUBLE_EQ(s.playerPanelPercent(), 17.5);
+  EXPECT_DOUBLE_EQ(s.actionPanelWidth(), 200);
+  EXPECT_DOUBLE_EQ(s.gameAreaPercent(), 84);
+  EXPECT_DOUBLE_EQ(s.handAreaPercent(), 16);
+  EXPECT_TRUE(s.lockAspectRatio());
+  EXPECT_DOUBLE_EQ(s.boardWidthPercent(), 50);
+  EXPECT_DOUBLE_EQ(s.boardHeightPercent(), 50);
+  EXPECT_EQ(s.preset(), UIPreset::balanced);
+  EXPECT_FALSE(s.fullscreen());
+  EXPECT_FALSE(s.streamCursorEnabled());
+  EXPECT_EQ(s.cursorStyle(), CursorStyle::arrow);
+  EXPECT_EQ(notified, 1);
+}
+
+struct IndexCase {
+  std::int64_t presetIndex;
+  UIPreset preset;
+  std::int64_t cursorIndex;
+  CursorStyle cursor;
+};
+
+class UISettingsIndexClamp : public UISettingsTest, public ::testing::WithParamInterface<IndexCase> {};
+
+TEST_P(UISettingsIndexClamp, StoredIndexesAreClampedToTheirEnums) {
+  prefs->setInt("ui_preset", GetParam().presetIndex);
+  prefs->setInt("ui_cursor_style", GetParam().cursorIndex);
+  load();
+  EXPECT_EQ(settings().preset(), GetParam().preset);
+  EXPECT_EQ(settings().cursorStyle(), GetParam().cursor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UISettingsIndexClamp,
+                         ::testing::Values(IndexCase{9, UIPreset::custom, 7, CursorStyle::diamond},
+                                           IndexCase{-3, UIPreset::balanced, -1, CursorStyle::arrow},
+                                           IndexCase{2, UIPreset::cardFocus, 1, CursorStyle::crosshair}));
+
+TEST_F(UISettingsTest, LoadTakesStoredPercentagesWithoutClamping) {
+  prefs->setDouble("ui_board_percent", 95);
+  load();
+  EXPECT_DOUBLE_EQ(settings().boardPercent(), 95);
+}
+
+TEST_F(UISettingsTest, DemoModeTurnsTheStreamCursorOffWithoutTouchingTheStore) {
+  prefs->setBool("ui_stream_cursor_enabled", true);
+  prefs->setInt("ui_cursor_style", 2);
+  settings().setDemoModeQuery([] { return true; });
+  load();
+  EXPECT_FALSE(settings().streamCursorEnabled());
+  EXPECT_EQ(settings().cursorStyle(), CursorStyle::arrow);
+  EXPECT_EQ(prefs->getBool("ui_stream_cursor_enabled"), true);
+  EXPECT_EQ(prefs->getInt("ui_cursor_style"), 2);
+}
+
+TEST_F(UISettingsTest, LoadOfAStoredFullScreenSwitchesTheWindow) {
+  std::vector<bool> switches;
+  settings().setWindowSwitch([&](bool on) -> Task<void> {
+    switches.push_back(on);
+    co_return;
+  });
+  prefs->setBool("ui_fullscreen", true);
+  load();
+  EXPECT_EQ(switches, std::vector<bool>{true});
+  EXPECT_TRUE(settings().fullscreen());
+}
+
+TEST_F(UISettingsTest, SaveWritesEveryKeyAndLoadReadsThemBack) {
+  load();
+  settings().applyPreset(UIPreset::competitive);
+  settings().setStreamCursorEnabled(true);
+  settings().setCursorStyle(CursorStyle::dot);
+  runToCompletion(scheduler, settings().save());
+  UISettings::resetInstance();
+  load();
+  const auto& s = settings();
+  EXPECT_EQ(s.preset(), UIPreset::competitive);
+  EXPECT_DOUBLE_EQ(s.infoPanelPercent(), 8);
+  EXPECT_DOUBLE_EQ(s.boardPercent(), 72);
+  EXPECT_DOUBLE_EQ(s.actionPanelWidth(), 140);
+  EXPECT_DOUBLE_EQ(s.boardHeightPercent(), 72);
+  EXPECT_DOUBLE_EQ(s.handAreaPercent(), 22);
+  EXPECT_TRUE(s.streamCursorEnabled());
+  EXPECT_EQ(s.cursorStyle(), CursorStyle::dot);
+  EXPECT_EQ(prefs->getInt("ui_preset"), 4);
+}
+
+TEST_F(UISettingsTest, InfoPanelChangeIsTakenFromBoardAndPlayerPanelsInProportion) {
+  load();
+  notified = 0;
+  settings().setInfoPanelPercent(25);
+  const auto& s = settings();
+  EXPECT_DOUBLE_EQ(s.infoPanelPercent(), 25);
+  EXPECT_NEAR(s.boardPercent(), 44.4444, 1e-4);
+  EXPECT_NEAR(s.playerPanelPercent(), 15.5556, 1e-4);
+  EXPECT_NEAR(s.infoPanelPercent() + s.boardPercent() + s.playerPanelPercent(), 85, 1e-9);
+  EXPECT_EQ(s.infoPanelFlex(), 250);
+  EXPECT_EQ(s.boardFlex(), 444);
+  EXPECT_EQ(s.playerPanelFlex(), 156);
+  EXPECT_EQ(s.preset(), UIPreset::custom);
+  EXPECT_EQ(notified, 1);
+}
+
+TEST_F(UISettingsTest, WideBoardClampsThePanelsAndNormalisesOnce) {
+  load();
+  settings().setBoardPercent(80);
+  const auto& s = settings();
+  EXPECT_DOUBLE_EQ(s.infoPanelPercent(), 8);
+  EXPECT_DOUBLE_EQ(s.playerPanelPercent(), 8);
+  EXPECT_NEAR(s.boardPercent(), 80 * 85.0 / 96.0, 1e-9);
+  EXPECT_DOUBLE_EQ(s.boardWidthPercent(), 80);
+  EXPECT_DOUBLE_EQ(s.boardHeightPercent(), 80);
+}
+
+TEST_F(UISettingsTest, PlayerPanelChangeIsTakenFromBoardAndInfoPanel) {
+  load();
+  settings().setPlayerPanelPercent(10);
+  EXPECT_DOUBLE_EQ(settings().playerPanelPercent(), 10);
+  EXPECT_NEAR(settings().infoPanelPercent() + settings().boardPercent() + 10, 85, 1e-9);
+  EXPECT_GT(settings().boardPercent(), 50);
+}
+
+TEST_F(UISettingsTest, HandAndGameAreaAlwaysShareTheHeight) {
+  load();
+  settings().setHandAreaPercent(50);
+  EXPECT_DOUBLE_EQ(settings().handAreaPercent(), 40);
+  EXPECT_DOUBLE_EQ(settings().gameAreaPercent(), 60);
+  settings().setGameAreaPercent(84);
+  notified = 0;
+  settings().setGameAreaPercent(84.05);
+  EXPECT_DOUBLE_EQ(settings().gameAreaPercent(), 84);
+  EXPECT_EQ(notified, 0);
+  settings().setGameAreaPercent(84.5);
+  EXPECT_DOUBLE_EQ(settings().gameAreaPercent(), 84.5);
+  EXPECT_DOUBLE_EQ(settings().handAreaPercent(), 15.5);
+}
+
+TEST_F(UISettingsTest, BoardSizeSettersAreRefusedWhileTheAspectIsLocked) {
+  load();
+  notified = 0;
+  settings().setBoardWidthPercent(70);
+  settings().setBoardHeightPercent(70);
+  EXPECT_DOUBLE_EQ(settings().boardWidthPercent(), 50);
+  EXPECT_DOUBLE_EQ(settings().boardHeightPercent(), 50);
+  EXPECT_DOUBLE_EQ(settings().boardPercent(), 50);
+  EXPECT_EQ(settings().preset(), UIPreset::balanced);
+  EXPECT_EQ(notified, 0);
+}
+
+TEST_F(UISettingsTest, UnlockedBoardWidthMovesTheBoardShareAndRelockingFollowsIt) {
+  load();
+  settings().setLockAspectRatio(false);
+  settings().setBoardWidthPercent(60);
+  settings().setBoardHeightPercent(45);
+  EXPECT_DOUBLE_EQ(settings().boardWidthPercent(), 60);
+  EXPECT_DOUBLE_EQ(settings().boardHeightPercent(), 45);
+  // 17.5 + 60 + 17.5 = 95 is pulled back towards 85.
+  EXPECT_NEAR(settings().boardPercent(), 60 * 85.0 / 95.0, 1e-9);
+  settings().setLockAspectRatio(true);
+  EXPECT_DOUBLE_EQ(settings().boardWidthPercent(), settings().boardPercent());
+  EXPECT_DOUBLE_EQ(settings().boardHeightPercent(), settings().boardPercent());
+}
+
+TEST_F(UISettingsTest, ActionPanelWidthIsClampedAndIgnoresSubPixelChanges) {
+  load();
+  settings().setActionPanelWidth(500);
+  EXPECT_DOUBLE_EQ(settings().actionPanelWidth(), 300);
+  notified = 0;
+  settings().setActionPanelWidth(299.5);
+  EXPECT_EQ(notified, 0);
+  settings().setActionPanelWidth(10);
+  EXPECT_DOUBLE_EQ(settings().actionPanelWidth(), 120);
+}
+
+TEST_F(UISettingsTest, PresetsSetTheWholeLayoutAndCustomChangesNothing) {
+  load();
+  settings().applyPreset(UIPreset::boardFocus);
+  EXPECT_DOUBLE_EQ(settings().boardPercent(), 70);
+  EXPECT_DOUBLE_EQ(settings().boardWidthPercent(), 70);
+  EXPECT_DOUBLE_EQ(settings().actionPanelWidth(), 160);
+  EXPECT_EQ(settings().preset(), UIPreset::boardFocus);
+  notified = 0;
+  settings().applyPreset(UIPreset::custom);
+  EXPECT_EQ(settings().preset(), UIPreset::boardFocus);
+  EXPECT_DOUBLE_EQ(settings().boardPercent(), 70);
+  EXPECT_EQ(notified, 0);
+  settings().reset();
+  EXPECT_EQ(settings().preset(), UIPreset::balanced);
+  EXPECT_DOUBLE_EQ(settings().boardPercent(), 50);
+}
+
+TEST_F(UISettingsTest, LayoutSettersDoNotSave) {
+  load();
+  settings().setInfoPanelPercent(20);
+  EXPECT_FALSE(prefs->contains("ui_info_panel_percent"));
+}
+
+class UISettingsFullscreen : public UISettingsTest {
+ protected:
+  void SetUp() override {
+    UISettingsTest::SetUp();
+    settings().setScheduler(&scheduler);
+    settings().setWindowSwitch([this](bool on) -> Task<void> {
+      switches.push_back(on);
+      if (switchDelayMs > 0) co_await scheduler.delay(switchDelayMs);
+      if (failSwitch) throw std::runtime_error("window refused");
+    });
+  }
+  std::vector<bool> switches;
+  bool failSwitch = false;
+  std::int64_t switchDelayMs = 0;
+};
+
+TEST_F(UISettingsFullscreen, SwitchSavesAtOnceAndNotifiesAfterTheSettlePause) {
+  TaskScope scope;
+  scope.spawn(settings().setFullscreen(true));
+  scheduler.runMicrotasks();
+  EXPECT_EQ(switches, std::vector<bool>{true});
+  EXPECT_TRUE(settings().fullscreen());
+  EXPECT_EQ(prefs->getBool("ui_fullscreen"), true);
+  scheduler.advanceBy(199);
+  EXPECT_EQ(notified, 0);
+  scheduler.advanceBy(1);
+  EXPECT_EQ(notified, 1);
+}
+
+TEST_F(UISettingsFullscreen, SwitchToTheCurrentStateDoesNothing) {
+  runToCompletion(scheduler, settings().setFullscreen(false));
+  EXPECT_TRUE(switches.empty());
+  EXPECT_FALSE(prefs->contains("ui_fullscreen"));
+  EXPECT_EQ(notified, 0);
+}
+
+TEST_F(UISettingsFullscreen, FailedWindowSwitchIsLoggedAndKeepsTheFlag) {
+  failSwitch = true;
+  log::ScopedCapture capture;
+  runToCompletion(scheduler, settings().toggleFullscreen());
+  EXPECT_FALSE(settings().fullscreen());
+  EXPECT_FALSE(prefs->contains("ui_fullscreen"));
+  EXPECT_EQ(notified, 0);
+  EXPECT_TRUE(capture.contains("[UISettings] Failed to toggle fullscreen: window refused"));
+  EXPECT_TRUE(capture.contains("[UISettings] Stack trace: "));
+}
+
+// Deliberate: the flag changes only once the window has switched, so a second press during a slow
+// switch aims at the same state instead of undoing the first.
+TEST_F(UISettingsFullscreen, QuickDoublePressEndsInOneSwitchedState) {
+  switchDelayMs = 50;
+  TaskScope scope;
+  scope.spawn(settings().toggleFullscreen());
+  scope.spawn(settings().toggleFullscreen());
+  scheduler.runUntilIdle();
+  EXPECT_TRUE(settings().fullscreen());
+  EXPECT_EQ(switches, (std::vector<bool>{true, true}));
+  EXPECT_EQ(notified, 2);
+}
+
+}  // namespace
+}  // namespace zv
