@@ -1,0 +1,199 @@
+#include "audio/audio_controller.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "audio/music_controller.h"
+#include "core/log/log.h"
+#include "core/platform/preferences.h"
+#include "core/text/format.h"
+#include "core/time/clock.h"
+
+namespace zv {
+namespace {
+
+constexpr std::string_view kTag = "[AudioController] ";
+
+std::unique_ptr<AudioController>& slot() {
+  static std::unique_ptr<AudioController> controller;
+  return controller;
+}
+
+template <typename... Args>
+void say(fmt::format_string<Args...> format, Args&&... args) {
+  log::write(log::Level::Info, std::string(kTag) + fmt::format(format, std::forward<Args>(args)...));
+}
+
+std::string_view word(bool flag) { return flag ? "true" : "false"; }
+
+}  // namespace
+
+// Pitch variance is presentation only, so it draws from a generator of its own, seeded from the
+// clock: no match sequence is ever touched by a sound.
+AudioController::AudioController()
+    : _pitchRandom(Random::deriveSeed(static_cast<std::uint64_t>(Clock::instance().epochMicros()), "sfx_pitch")) {}
+
+AudioController& AudioController::instance() {
+  auto& controller = slot();
+  if (!controller) controller = std::make_unique<AudioController>();
+  return *controller;
+}
+
+void AudioController::resetInstance() { slot() = std::make_unique<AudioController>(); }
+
+Task<void> AudioController::init() {
+  if (_initialized) co_return;
+  _headless = false;
+  try {
+    if (!_engine) throw AudioEngineError("no audio engine installed");
+    co_await _engine->initialize();
+  } catch (const std::exception& e) {
+    say("Failed to initialize audio engine: {}", e.what());
+    co_return;
+  }
+  _initialized = true;
+  say("Audio engine initialized");
+  loadVolumeSettings();
+  say("Volume settings: master={}, sfx={}, music={}, muted={}", formatReal(_masterVolume), formatReal(_sfxVolume),
+      formatReal(_musicVolume), word(_muted));
+}
+
+void AudioController::loadVolumeSettings() {
+  try {
+    const auto& prefs = Preferences::instance();
+    _masterVolume = prefs.getDouble(kMasterVolumeKey).value_or(1.0);
+    _sfxVolume = prefs.getDouble(kSfxVolumeKey).value_or(1.0);
+    _musicVolume = prefs.getDouble(kMusicVolumeKey).value_or(kDefaultMusicVolume);
+    _muted = prefs.getBool(kMutedKey).value_or(false);
+    _sfxMuted = prefs.getBool(kSfxMutedKey).value_or(false);
+    _musicMuted = prefs.getBool(kMusicMutedKey).value_or(false);
+  } catch (const std::exception&) {
+    // The values read so far stay; the rest keep what they had.
+  }
+}
+
+Task<void> AudioController::saveVolumeSettings() {
+  try {
+    auto& prefs = Preferences::instance();
+    prefs.setDouble(kMasterVolumeKey, _masterVolume);
+    prefs.setDouble(kSfxVolumeKey, _sfxVolume);
+    prefs.setDouble(kMusicVolumeKey, _musicVolume);
+    prefs.setBool(kMutedKey, _muted);
+    prefs.setBool(kSfxMutedKey, _sfxMuted);
+    prefs.setBool(kMusicMutedKey, _musicMuted);
+  } catch (const std::exception&) {
+    // The change lives in memory only.
+  }
+  co_return;
+}
+
+std::optional<SfxPlayback> AudioController::lookUp(std::string_view id) const {
+  if (_sfxLookup) return _sfxLookup(id);
+  return std::nullopt;
+}
+
+Task<std::optional<VoiceHandle>> AudioController::playSfx(std::string id) {
+  if (!_initialized || _muted || _sfxMuted) {
+    say("Cannot play \"{}\": init={}, headless={}, muted={}", id, word(_initialized), word(_headless), word(_muted));
+    co_return std::nullopt;
+  }
+  const auto definition = lookUp(id);
+  if (!definition) {
+    say("SFX definition not found: {}", id);
+    co_return std::nullopt;
+  }
+  say("Playing SFX: {} -> {}", id, definition->assetPath);
+  co_return co_await playSfxFromDefinition(*definition);
+}
+
+Task<std::optional<VoiceHandle>> AudioController::playSfxFromDefinition(SfxPlayback definition) {
+  if (definition.assetPath.empty()) {
+    say("SFX {} has no asset path", definition.id);
+    co_return std::nullopt;
+  }
+  const auto source = co_await getOrLoadSource(definition.assetPath);
+  if (!source) {
+    say("Source load returned null for {}, cannot play", definition.id);
+    co_return std::nullopt;
+  }
+  const double volume = definition.volume * _sfxVolume * _masterVolume;
+  const double speed = applyPitchVariance(definition.pitch, definition.pitchVariance);
+  say("Playing {}: vol={}, pitch={}", definition.id, formatReal(volume), formatReal(speed));
+  try {
+    const VoiceHandle handle = _engine->play(*source, volume, definition.loop);
+    if (speed != 1.0) _engine->setRelativePlaySpeed(handle, speed);
+    say("SFX {} playing successfully (handle={})", definition.id, handle);
+    MusicController::instance().requestPendingContextRetry();
+    co_return handle;
+  } catch (const std::exception& e) {
+    say("FAILED to play SFX {}: {}", definition.id, e.what());
+    co_return std::nullopt;
+  }
+}
+
+double AudioController::applyPitchVariance(double pitch, double variance) {
+  if (!(variance > 0)) return pitch;
+  return pitch + (_pitchRandom.nextDouble() * 2 - 1) * variance;
+}
+
+Task<std::optional<AudioSourceId>> AudioController::getOrLoadSource(const std::string& path) {
+  if (const auto it = _sourceCache.find(path); it != _sourceCache.end()) {
+    say("Using cached source: {}", path);
+    co_return it->second;
+  }
+  say("Loading new audio source: {}", path);
+  try {
+    const AudioSourceId source = co_await _engine->loadSource(path);
+    _sourceCache[path] = source;
+    say("Successfully loaded: {}", path);
+    co_return source;
+  } catch (const std::exception& e) {
+    say("FAILED to load audio source: {} \u2014 {}", path, e.what());
+    co_return std::nullopt;
+  }
+}
+
+Task<void> AudioController::stopHandle(VoiceHandle handle) {
+  if (!_initialized) co_return;
+  try {
+    _engine->stop(handle);
+  } catch (const std::exception&) {
+    // A voice that is already gone needs no stopping.
+  }
+}
+
+Task<void> AudioController::toggleMute() {
+  _muted = !_muted;
+  co_await saveVolumeSettings();
+}
+
+Task<void> AudioController::toggleSfxMute() {
+  _sfxMuted = !_sfxMuted;
+  co_await saveVolumeSettings();
+}
+
+Task<void> AudioController::toggleMusicMute() {
+  _musicMuted = !_musicMuted;
+  co_await saveVolumeSettings();
+}
+
+Task<void> AudioController::setMasterVolume(double value) {
+  if (std::isnan(value)) co_return;
+  _masterVolume = std::clamp(value, 0.0, 1.0);
+  co_await saveVolumeSettings();
+}
+
+Task<void> AudioController::setSfxVolume(double value) {
+  if (std::isnan(value)) co_return;
+  _sfxVolume = std::clamp(value, 0.0, 1.0);
+  co_await saveVolumeSettings();
+}
+
+Task<void> AudioController::setMusicVolume(double value) {
+  if (std::isnan(value)) co_return;
+  _musicVolume = std::clamp(value, 0.0, 1.0);
+  co_await saveVolumeSettings();
+}
+
+}  // namespace zv
