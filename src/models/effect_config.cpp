@@ -217,4 +217,67 @@ Json ConditionalValue::toJson() const {
   return j;
 }
 
+CastCostFilter CastCostFilter::fromJson(const Json& json) {
+  const JsonReader r(json, "CastCostFilter");
+  CastCostFilter out;
+  out.excludeChampion = r.flag("exclude_champion", false);
+  out.excludeStructure = r.flag("exclude_structure", false);
+  out.owner = r.text("owner", "self");
+  out.requiredSubtypes = r.optionalTextList("required_subtypes");
+  out.excludedSubtypes = r.optionalTextList("excluded_subtypes");
+  out.minHp = r.optionalInt("min_hp");
+  out.maxHp = r.optionalInt("max_hp");
+  return out;
+}
+
+Json CastCostFilter::toJson() const {
+  Json j = Json::object();
+  j["exclude_champion"] = excludeChampion;
+  j["exclude_structure"] = excludeStructure;
+  j["owner"] = owner;
+  j["required_subtypes"] = jsonOrNull(requiredSubtypes);
+  j["excluded_subtypes"] = jsonOrNull(excludedSubtypes);
+  j["min_hp"] = jsonOrNull(minHp);
+  j["max_hp"] = jsonOrNull(maxHp);
+  return j;
+}
+
+CastCost CastCost::fromJson(const Json& json) {
+  const JsonReader r(json, "CastCost");
+  CastCost out;
+  out.type = r.requiredText("type");
+  out.count = r.integer("count", 1);
+  out.filter = r.optionalRecord<CastCostFilter>("filter");
+  out.description = r.optionalText("description");
+  return out;
+}
+
+Json CastCost::toJson() const {
+  Json j = Json::object();
+  j["type"] = type;
+  j["count"] = count;
+  j["filter"] = jsonOrNull(filter);
+  j["description"] = jsonOrNull(description);
+  return j;
+}
+
+bool CastCost::requiresHpPayment() const { return type == "pay_hp" && count > 0; }
+
+bool CastCost::requiresDiscard() const { return type == "discard_cards" && count > 0; }
+
+bool CastCost::requiresUnitSacrifice() const { return type == "sacrifice_units" && count > 0; }
+
+bool CastCost::isFreeCost() const { return type == "none" || count < 1; }
+
+std::string CastCost::displayString() const {
+  if (description) return *description;
+  const std::string amount = std::to_string(count);
+  const char* plural = count > 1 ? "s" : "";
+  if (type == "sacrifice_units") return "Tribute " + amount + " unit" + plural;
+  if (type == "discard_cards") return "Discard " + amount + " card" + plural;
+  if (type == "pay_hp") return "Pay " + amount + " HP";
+  if (type == "none") return "";
+  return type + ": " + amount;
+}
+
 }  // namespace zv

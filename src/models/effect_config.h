@@ -3,13 +3,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/json/json.h"
 #include "models/json_maps.h"
 
 // The configuration records nested in a card effect: how it is shown and heard, what it costs, when
-// it holds and which stat modifier it applies. All are read-only card data with the card-data JSON
-// rules: `fromJson` raises JsonTypeError naming the key, `toJson` writes every key in table order.
+// it holds and which stat modifier it applies, and the cast cost of a card. All are read-only card data with the
+// card-data JSON rules: `fromJson` raises JsonTypeError naming the key, `toJson` writes every key in table order.
 namespace zv {
 
 // Visual ids of a battle ability: the effect played on the caster and the one on the target.
@@ -135,6 +136,47 @@ struct ConditionalValue {
   static ConditionalValue fromJson(const Json& json);
   Json toJson() const;
   bool operator==(const ConditionalValue&) const = default;
+};
+
+// Which of the caster's own units may be given up as a tribute.
+struct CastCostFilter {
+  bool excludeChampion = false;
+  bool excludeStructure = false;
+  // Kept and written back: tributes always come from the casting player's units.
+  std::string owner = "self";
+  std::optional<std::vector<std::string>> requiredSubtypes{};
+  std::optional<std::vector<std::string>> excludedSubtypes{};
+  std::optional<std::int64_t> minHp{};
+  std::optional<std::int64_t> maxHp{};
+
+  static CastCostFilter fromJson(const Json& json);
+  Json toJson() const;
+  bool operator==(const CastCostFilter&) const = default;
+};
+
+// An extra cost of casting a card: hit points, discarded cards or sacrificed units.
+struct CastCost {
+  // "none", "pay_hp", "discard_cards" or "sacrifice_units"; any other word is kept, is neither of
+  // them and is shown by its word.
+  std::string type{};
+  std::int64_t count = 1;
+  std::optional<CastCostFilter> filter{};
+  // Replaces the generated display text.
+  std::optional<std::string> description{};
+
+  static CastCost fromJson(const Json& json);
+  Json toJson() const;
+
+  bool requiresHpPayment() const;
+  bool requiresDiscard() const;
+  bool requiresUnitSacrifice() const;
+  // "none", or a count below 1 (a tribute of 0 units costs nothing).
+  bool isFreeCost() const;
+  // "Tribute 2 units", "Discard 1 card", "Pay 3 HP", "" for none, "<type>: <count>" otherwise;
+  // the description instead when it is set.
+  std::string displayString() const;
+
+  bool operator==(const CastCost&) const = default;
 };
 
 }  // namespace zv
