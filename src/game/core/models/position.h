@@ -1,0 +1,55 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <iosfwd>
+#include <string>
+
+#include <tsl/ordered_map.h>
+#include <tsl/ordered_set.h>
+
+namespace zv {
+
+// One cell of the board: rows grow downwards from 0 at the top, columns to the right from 0 at the
+// left. A plain value compared field by field. Nothing here checks the board's bounds.
+struct Position {
+  int row = 0;
+  int col = 0;
+
+  friend constexpr bool operator==(const Position&, const Position&) = default;
+
+  // Manhattan distance; path costs use it.
+  int distanceTo(const Position& other) const;
+  // The larger of the row and column differences; vision, auras, detection and adjacency use it.
+  int chebyshevDistanceTo(const Position& other) const;
+  // Attack ranges count a diagonal step as 2, so this always equals the Manhattan distance.
+  int attackDistanceTo(const Position& other) const;
+  // One of the 8 surrounding cells; the cell itself is not adjacent.
+  bool isAdjacentTo(const Position& other) const;
+  // Up, down, left, right, in that order; cells off the board included.
+  std::array<Position, 4> orthogonalNeighbors() const;
+
+  // "Position(<row>, <col>)": part of player-facing messages.
+  std::string toString() const;
+  // Mixes both coordinates, so mirrored cells such as (1, 2) and (2, 1) hash apart.
+  std::size_t hash() const;
+};
+
+std::ostream& operator<<(std::ostream& out, const Position& position);
+
+}  // namespace zv
+
+template <>
+struct std::hash<zv::Position> {
+  std::size_t operator()(const zv::Position& position) const noexcept { return position.hash(); }
+};
+
+namespace zv {
+
+// Maps and sets keyed by cell keep insertion order, like every collection of the match model.
+using PositionSet = tsl::ordered_set<Position>;
+template <typename V>
+using PositionMap = tsl::ordered_map<Position, V>;
+
+}  // namespace zv
