@@ -1,0 +1,42 @@
+#pragma once
+
+#include <concepts>
+#include <optional>
+#include <vector>
+
+#include "game/core/models/game_enums.h"
+#include "game/core/models/position.h"
+
+namespace zv {
+
+// Each side's deployment zone on the standard board: columns 5 to 9 of rows 0 to 2 for player 2,
+// and of rows 12 and beyond for player 1. Champions, castles and summoned units are set here.
+bool isInDeploymentZone(const Position& position, Player player);
+
+// A unit handle whose `owner` is a side or none (neutral), such as std::shared_ptr<UnitOnBoard>.
+template <typename U>
+concept OwnedUnitHandle = requires(const U& unit) {
+  { unit->owner } -> std::convertible_to<std::optional<Player>>;
+};
+
+// The units of `player`, in the order of `units` (the match passes them in placement order).
+template <typename Units>
+requires OwnedUnitHandle<typename Units::value_type> std::vector<typename Units::value_type> getPlayerUnits(
+    Player player, const Units& units) {
+  std::vector<typename Units::value_type> owned;
+  for (const auto& unit : units)
+    if (unit->owner == player) owned.push_back(unit);
+  return owned;
+}
+
+// A setup cell has a tile, lies in the player's zone and holds no unit. The unit registry has an
+// entry for every cell a unit covers, so a cell under a larger unit's footprint is taken too; the
+// footprint of the piece being placed is the setup step's own check.
+template <typename UnitsByPosition, typename Tiles>
+bool isValidSetupPosition(const UnitsByPosition& unitsByPosition, Player player, const Position& position,
+                          const Tiles& tiles) {
+  return tiles.find(position) != tiles.end() && isInDeploymentZone(position, player) &&
+         unitsByPosition.find(position) == unitsByPosition.end();
+}
+
+}  // namespace zv
