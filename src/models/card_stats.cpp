@@ -228,4 +228,14 @@ std::string CardStats::effectiveAttackVfxId() const {
   return "attack_" + meleeAttackType.value_or("slash");
 }
 
+std::int64_t CardStats::expToLevel() const {
+  if (!isHeroUnit || !level) return 0;
+  return *level * 10;
+}
+
+std::optional<TextKeyedMap<std::int64_t>> CardStats::getGainsForLevel() const {
+  if (!isHeroUnit) return std::nullopt;
+  return TextKeyedMap<std::int64_t>{{"atk", 1}, {"def", 1}, {"hp", 2}};
+}
+
 }  // namespace zv

@@ -121,6 +121,11 @@ struct CardStats {
   bool hasPlacementTerrain() const;
   // The visual effect id of the basic attack animation.
   std::string effectiveAttackVfxId() const;
+  // The experience a hero needs per level step: its level x 10; 0 for a non-hero or a hero whose
+  // card gives no level.
+  std::int64_t expToLevel() const;
+  // What a hero gains per level ({"atk": 1, "def": 1, "hp": 2}); null for other units.
+  std::optional<TextKeyedMap<std::int64_t>> getGainsForLevel() const;
 
   bool operator==(const CardStats&) const = default;
 

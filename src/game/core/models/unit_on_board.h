@@ -1,0 +1,268 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <tsl/ordered_map.h>
+
+#include "game/core/models/buff_debuff.h"
+#include "game/core/models/equipped_item.h"
+#include "game/core/models/game_enums.h"
+#include "game/core/models/position.h"
+#include "game/core/models/shield.h"
+#include "game/core/models/unit_types.h"
+#include "models/card_model.h"
+
+namespace zv {
+
+// The named construction arguments of a unit; the defaults are those of an ordinary summon.
+struct UnitOptions {
+  bool blocksMovement = false;
+  bool blocksVision = false;
+  UnitCategory category = UnitCategory::unit;
+  std::optional<int> visionRange{};  // unset: from the card
+  int zIndex = 10;
+};
+
+inline constexpr int kMaxUnitLevel = 5;
+
+// A card in play on the board: champion, castle, wall, summoned unit, token or neutral unit. It
+// keeps the live numbers copied from the card, its per-turn flags and statuses, and one group of
+// bonus fields per source of bonuses. Each source rebuilds or adds to its own group only; the
+// effective stats are sums over the groups, computed on every read, and are never clamped (they
+// can be negative). Units are always held by std::shared_ptr (UnitRef).
+struct UnitOnBoard {
+  UnitOnBoard(CardRef card, std::string instanceId, std::optional<Player> owner, Position position,
+              UnitOptions options = {});
+
+  std::string instanceId;
+  CardRef card;                 // shared and never changed
+  std::optional<Player> owner;  // unset: neutral
+  Position position;            // the anchor cell; only the game state moves it
+  UnitCategory category = UnitCategory::unit;
+  int zIndex = 10;
+  int hp = 1;
+  int speed = 0;
+  int move = 2;
+  int attackRange = 1;
+  int visionRange = 3;
+  int atk = 0;
+  int def = 0;
+  StatMap manifestAtk;  // a manifest whose base value is 0 has no entry
+  StatMap manifestDef;
+  StatMap effectiveness;
+  std::vector<std::string> basicAttackManifests;  // in card order
+  std::optional<std::string> suit;
+  std::optional<std::string> zodiacSign;
+  int level = 1;
+  int exp = 0;  // a running total; never reduced
+  bool hasMoved = false;
+  bool hasAttacked = false;
+  bool isTapped = false;
+  std::vector<std::string> statuses;  // each keyword at most once
+  std::optional<FeralBehavior> feralBehavior;
+  StatMap buildupCounters;  // "stealth_buildup", "invisibility_buildup"
+
+  // Continuous sockets.
+  int socketAtkBonus = 0;
+  int socketDefBonus = 0;
+  int socketVisionBonus = 0;
+  int socketMoveBonus = 0;
+  int socketSpeedBonus = 0;
+  std::vector<std::string> socketGrantedAbilities;
+  StatMap socketManifestAtkBonus;
+  StatMap socketManifestDefBonus;
+
+  // Equipped items, by slot index; the item group is rebuilt from them.
+  tsl::ordered_map<int, EquippedItem> equippedItems;
+  int itemAtkBonus = 0;
+  int itemDefBonus = 0;
+  int itemSpeedBonus = 0;
+  int itemMoveBonus = 0;
+  int itemVisionBonus = 0;
+  int itemStealthVisionBonus = 0;
+  int itemInvisibilityVisionBonus = 0;
+  StatMap itemManifestAtkBonus;
+  StatMap itemManifestDefBonus;
+  StatMap itemEffectivenessBonus;
+  std::vector<std::string> itemGrantedAbilities;
+
+  // The champion's equipment loadout, filled once when it is placed.
+  int equipmentHpBonus = 0;
+  int equipmentAtkBonus = 0;
+  int equipmentDefBonus = 0;
+  int equipmentSpeedBonus = 0;
+  int equipmentMoveBonus = 0;
+  int equipmentVisionBonus = 0;
+  StatMap equipmentManifestAtkBonus;
+  StatMap equipmentManifestDefBonus;
+  StatMap equipmentEffectivenessBonus;
+  std::vector<std::string> equipmentGrantedAbilities;
+
+  // Rebuilt from `shields` on every change of the list.
+  int shieldAtkBonus = 0;
+  int shieldDefBonus = 0;
+  int shieldSpeedBonus = 0;
+  int shieldMoveBonus = 0;
+  int shieldVisionBonus = 0;
+  int shieldStealthVisionBonus = 0;
+  int shieldInvisibilityVisionBonus = 0;
+  StatMap shieldManifestAtkBonus;
+  StatMap shieldManifestDefBonus;
+  std::vector<std::string> shieldGrantedAbilities;
+
+  std::vector<BuffDebuffInstance> buffs;  // in the order applied
+  std::vector<BuffDebuffInstance> debuffs;
+
+  // Rebuilt from `buffs` then `debuffs` on every change of either list.
+  int buffAtkBonus = 0;
+  int buffDefBonus = 0;
+  int buffSpeedBonus = 0;
+  int buffMoveBonus = 0;
+  int buffVisionBonus = 0;
+  int buffStealthVisionBonus = 0;
+  int buffInvisibilityVisionBonus = 0;
+  StatMap buffManifestAtkBonus;
+  StatMap buffManifestDefBonus;
+  std::vector<std::string> buffGrantedAbilities;
+  std::vector<std::string> buffRemovedAbilities;  // beats every source that grants the ability
+
+  // Cleared and refilled by every aura pass.
+  int auraHealBonus = 0;
+  int auraDamageReduction = 0;
+  StatMap auraManifestAtkBonus;
+  // Rebuilt by refreshGoldScalingBonuses alone; aura passes leave it.
+  StatMap goldScalingManifestAtkBonus;
+  StatMap auraManifestDefBonus;
+
+  // Gains that last the whole match; only ever added to.
+  int permanentAtkBonus = 0;
+  int permanentDefBonus = 0;
+  int permanentHpBonus = 0;
+  int permanentSpeedBonus = 0;
+  int permanentMoveBonus = 0;
+  StatMap permanentManifestAtkBonus;
+  StatMap permanentManifestDefBonus;
+
+  int extraAttacks = 0;  // from kills this turn
+  bool blocksMovement = false;
+  bool blocksVision = false;
+  int width = 1;
+  int height = 1;
+  std::vector<ShieldInstance> shields;  // newest first
+
+  // --- Card passives and gold -------------------------------------------------------------------
+
+  // Adds the card's passive keywords to `statuses` and sets `feralBehavior` from a feral passive.
+  // Summon paths call it after placing the unit; units set up by the match, scenarios or the story
+  // do not get their passives as statuses.
+  void applyCardPassives();
+  // Rebuilds the gold-scaling manifest ATK from the owner's current gold.
+  void refreshGoldScalingBonuses(int gold);
+
+  // --- Footprint and predicates -----------------------------------------------------------------
+
+  std::vector<Position> getOccupiedPositions() const;
+  bool occupiesPosition(const Position& position) const;
+  bool isMultiTile() const { return width > 1 || height > 1; }
+
+  bool isCastle() const;
+  bool isNonStructure() const;  // true for a card without stats
+  bool hasWaterMovement() const;
+  bool hasManifestStats() const { return !manifestAtk.empty(); }
+  // These three read `statuses` only; abilities granted or removed by other sources do not count
+  // (hasAnyAbility does).
+  bool hasFlying() const { return hasStatus("flying"); }
+  bool hasHover() const { return hasStatus("hover"); }
+  bool isWaterlogged() const { return hasStatus("waterlogged"); }
+  bool hasStatus(std::string_view status) const;
+
+  // Whether any source grants the keyword and no buff or debuff takes it away.
+  bool hasAnyAbility(std::string_view keyword) const;
+
+  // --- Effective stats --------------------------------------------------------------------------
+
+  // The card's stats hp (the current hp when the card has no stats) plus the permanent and
+  // equipment hit points. Healing caps at it; hit-point fractions divide by it.
+  int maxHp() const;
+  int effectiveAtkWithItems() const;
+  int effectiveDefWithItems() const;
+  int effectiveSpeedWithItems() const;
+  int effectiveVisionWithItems() const;  // before the Moon reduction
+  int effectiveMove() const;
+  int effectiveMoveWithItems() const;
+  // Not moved or tapped this turn, not a building, and at least 1 move point.
+  bool canMove() const;
+  bool canDeclareAttacks() const;
+
+  // --- Manifests --------------------------------------------------------------------------------
+
+  int getManifestAtk(std::string_view manifest) const;
+  // A value of 0 removes the manifest's entry.
+  void setManifestAtk(std::string_view manifest, int value);
+  int getManifestDef(std::string_view manifest) const;
+  void setManifestDef(std::string_view manifest, int value);
+  // Base plus every bonus group, gold scaling included.
+  int getEffectiveManifestAtk(std::string_view manifest) const;
+  int getEffectiveManifestDef(std::string_view manifest) const;
+  // New maps of base plus bonuses. The ATK map leaves out gold scaling, so for a manifest with a
+  // gold bonus it shows less than getEffectiveManifestAtk.
+  StatMap effectiveManifestAtk() const;
+  StatMap effectiveManifestDef() const;
+  int getEffectiveness(std::string_view key) const;
+  int getEffectiveEffectiveness(std::string_view key) const;  // base + items + equipment
+  StatMap effectiveEffectiveness() const;
+
+  // From the card's attack configuration of the manifest; 1 when there is none. The unit's
+  // `attackRange` plays no part.
+  int getAttackRangeForManifest(std::string_view manifest) const;
+  // The smallest attack distance between any cell of this footprint and any cell of the other's.
+  int minAttackDistanceToUnit(const UnitOnBoard& other) const;
+  // The basic-attack manifests, in their order, whose range reaches the cell or the unit.
+  std::vector<std::string> getManifestsInRange(const Position& target) const;
+  std::vector<std::string> getManifestsInRangeOfUnit(const UnitOnBoard& other) const;
+  // One manifest in range: that one, whatever its ATK. Several: the first with the highest
+  // effective ATK above 0, or none when no ATK is above 0.
+  std::optional<std::string> selectBestManifestForTarget(const Position& target) const;
+  std::optional<std::string> selectBestManifestForUnit(const UnitOnBoard& other) const;
+  // The card's retaliation manifest when it reaches the attacker's cell, else the best manifest.
+  std::optional<std::string> selectRetaliateManifest(const Position& attackerPosition) const;
+  bool canAttackPosition(const Position& target) const;
+
+  // --- Experience -------------------------------------------------------------------------------
+
+  // A hero unit that is not a castle and has not reached the top level.
+  bool canLevelUp() const;
+  // Experience totals for levels 1 to 5.
+  std::array<int, kMaxUnitLevel> expThresholds() const;
+  // 0 at level 5.
+  int expForNextLevel() const;
+  // Adds the experience and levels up as often as it allows. Non-heroes and castles refuse (false,
+  // nothing changed). True when at least one level was gained.
+  bool gainExp(int amount);
+  // Raises the level by one and applies the card's gains per level; nothing when the unit cannot
+  // level.
+  void levelUp();
+  // What killing this unit is worth to a hero.
+  int expValueOnKill() const;
+
+ private:
+  const CardStats* _stats() const { return card->stats ? &*card->stats : nullptr; }
+  bool _isHeldByWater() const;
+  int _minAttackDistanceTo(const Position& target) const;
+  std::optional<std::string> _bestManifestOf(const std::vector<std::string>& inRange) const;
+};
+
+using UnitRef = std::shared_ptr<UnitOnBoard>;
+
+inline UnitRef makeUnit(CardRef card, std::string instanceId, std::optional<Player> owner, Position position,
+                        UnitOptions options = {}) {
+  return std::make_shared<UnitOnBoard>(std::move(card), std::move(instanceId), owner, position, options);
+}
+
+}  // namespace zv
