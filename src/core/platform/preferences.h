@@ -27,6 +27,8 @@ class Preferences {
   virtual void setBool(std::string_view key, bool value) = 0;
   virtual bool contains(std::string_view key) const = 0;
   virtual void remove(std::string_view key) = 0;
+  // Removes every key, whoever wrote it.
+  virtual void clear() = 0;
 
   // The process-wide store: in memory until the app installs the persistent one.
   static Preferences& instance();
@@ -45,6 +47,7 @@ class MemoryPreferences final : public Preferences {
   void setBool(std::string_view key, bool value) override;
   bool contains(std::string_view key) const override;
   void remove(std::string_view key) override;
+  void clear() override { _values.clear(); }
 
  private:
   using Value = std::variant<std::string, std::int64_t, double, bool>;

@@ -52,5 +52,6 @@ void QtPreferences::setDouble(std::string_view key, double value) { _settings->s
 void QtPreferences::setBool(std::string_view key, bool value) { _settings->setValue(toQString(key), value); }
 bool QtPreferences::contains(std::string_view key) const { return _settings->contains(toQString(key)); }
 void QtPreferences::remove(std::string_view key) { _settings->remove(toQString(key)); }
+void QtPreferences::clear() { _settings->clear(); }
 
 }  // namespace zv

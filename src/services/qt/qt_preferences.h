@@ -27,6 +27,7 @@ class QtPreferences final : public Preferences {
   void setBool(std::string_view key, bool value) override;
   bool contains(std::string_view key) const override;
   void remove(std::string_view key) override;
+  void clear() override;
 
  private:
   std::unique_ptr<QSettings> _settings;

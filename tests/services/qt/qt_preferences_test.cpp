@@ -28,5 +28,19 @@ TEST(QtPreferences, ValuesSurviveANewStoreOnTheSameFile) {
   EXPECT_FALSE(reopened.contains("user_name"));
 }
 
+TEST(QtPreferences, ClearRemovesEveryKeyFromTheFile) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("prefs.ini"));
+  {
+    QtPreferences prefs(file);
+    prefs.setString("card_version", "7");
+    prefs.setBool("audio_muted", true);
+    prefs.clear();
+  }
+  QtPreferences reopened(file);
+  EXPECT_FALSE(reopened.contains("card_version"));
+  EXPECT_FALSE(reopened.contains("audio_muted"));
+}
+
 }  // namespace
 }  // namespace zv

@@ -1,0 +1,189 @@
+#include "data/saved_deck.h"
+
+#include <gtest/gtest.h>
+
+#include "data/database_helper.h"
+#include "data/database_tables.h"
+#include "support/database_sandbox.h"
+
+namespace zv {
+namespace {
+
+class SavedDeckTest : public ::testing::Test {
+ protected:
+  DatabaseHelper& door() { return DatabaseHelper::instance(); }
+
+  static DeckSaveRequest deck(std::string name, int cards = 60) {
+    DeckSaveRequest request;
+    request.deckName = std::move(name);
+    request.kingCardId = "champion_sun";
+    request.castleCardId = "castle_stone";
+    if (cards > 0) request.cardCounts["unit_wolf"] = cards;
+    return request;
+  }
+  std::int64_t save(DeckSaveRequest request) { return sandbox.run(door().saveDeck(std::move(request))); }
+  std::optional<SavedDeck> load(const std::string& name) { return sandbox.run(door().loadDeck(name)); }
+  std::vector<Json> rawRows() { return sandbox.run(door().getAllDecks()); }
+  void later() { sandbox.clock().advanceMicros(1500); }
+
+  test::DatabaseSandbox sandbox;
+};
+
+TEST_F(SavedDeckTest, SavingAnExistingNameUpdatesItsRowAndKeepsItsIdAndCreationTime) {
+  const auto idA = save(deck("A"));
+  later();
+  const auto idB = save(deck("B"));
+  EXPECT_NE(idA, idB);
+  const auto firstA = load("A");
+  later();
+  auto changed = deck("A", 75);
+  changed.kingCardId = "champion_moon";
+  EXPECT_EQ(save(changed), idA);
+
+  const auto rows = rawRows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].at("deck_name"), "A");
+  EXPECT_EQ(rows[1].at("deck_name"), "B");
+  const auto againA = load("A");
+  EXPECT_EQ(againA->deckId, idA);
+  EXPECT_EQ(againA->createdAt, firstA->createdAt);
+  EXPECT_GT(againA->updatedAt, firstA->updatedAt);
+  EXPECT_EQ(againA->kingCardId, "champion_moon");
+  EXPECT_EQ(againA->totalCards, 75);
+}
+
+TEST_F(SavedDeckTest, NamesWithQuotesAndSemicolonsRoundTripUnchanged) {
+  for (const std::string name : {"Robert'); DROP TABLE local_decks;--", "He said \"hi\"; then 'left'", "a;b;c"}) {
+    const auto id = save(deck(name));
+    const auto loaded = load(name);
+    ASSERT_TRUE(loaded.has_value()) << name;
+    EXPECT_EQ(loaded->deckName, name);
+    EXPECT_EQ(loaded->deckId, id);
+  }
+  EXPECT_EQ(rawRows().size(), 3u);
+}
+
+struct ValidityCase {
+  int cards;
+  bool valid;
+};
+
+class SavedDeckValidity : public SavedDeckTest, public ::testing::WithParamInterface<ValidityCase> {};
+
+TEST_P(SavedDeckValidity, SixtyToOneHundredCardsIsValid) {
+  auto request = deck("sized", 0);
+  request.cardCounts["unit_wolf"] = GetParam().cards - 1;
+  request.cardCounts["spell_fire"] = 1;
+  save(request);
+  EXPECT_EQ(rawRows().front().at("is_valid"), GetParam().valid ? 1 : 0);
+  EXPECT_EQ(load("sized")->isValid, GetParam().valid);
+  EXPECT_EQ(load("sized")->totalCards, GetParam().cards);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SavedDeckValidity,
+                         ::testing::Values(ValidityCase{59, false}, ValidityCase{60, true}, ValidityCase{100, true},
+                                           ValidityCase{101, false}));
+
+TEST_F(SavedDeckTest, CardCountsAreStoredAsAListInTheCallersOrder) {
+  auto request = deck("ordered", 0);
+  request.cardCounts["zeta"] = 3;
+  request.cardCounts["alpha"] = 2;
+  request.cardCounts["mid"] = 1;
+  save(request);
+  EXPECT_EQ(rawRows().front().at("deck_contents"),
+            R"([{"card_id":"zeta","quantity":3},{"card_id":"alpha","quantity":2},{"card_id":"mid","quantity":1}])");
+  const auto loaded = load("ordered");
+  std::vector<std::string> order;
+  for (const auto& [id, quantity] : loaded->cardCounts) order.push_back(id);
+  EXPECT_EQ(order, (std::vector<std::string>{"zeta", "alpha", "mid"}));
+  EXPECT_EQ(loaded->cardCounts.at("alpha"), 2);
+}
+
+TEST_F(SavedDeckTest, MissingCastleAndRelicAreEmptyTextsInTheRowAndNoneWhenLoaded) {
+  auto request = deck("bare");
+  request.castleCardId.reset();
+  save(request);
+  const auto row = rawRows().front();
+  EXPECT_EQ(row.at("castle_card_id"), "");
+  EXPECT_EQ(row.at("relic_card_ids"), "");
+  const auto loaded = load("bare");
+  EXPECT_EQ(loaded->castleCardId, std::nullopt);
+  EXPECT_EQ(loaded->relicCardIds, std::nullopt);
+  const auto record = loaded->toJson();
+  EXPECT_TRUE(record.at("castle_card_id").is_null());
+  EXPECT_TRUE(record.at("relic_card_ids").is_null());
+}
+
+TEST_F(SavedDeckTest, SocketSlotsTellNeverChosenFromChosenEmpty) {
+  auto without = deck("without");
+  auto empty = deck("empty");
+  empty.socketSlots = std::vector<std::string>{};
+  auto full = deck("full");
+  full.socketSlots = std::vector<std::string>{"spell_fire", "trap_pit"};
+  save(without);
+  save(empty);
+  save(full);
+  EXPECT_TRUE(
+      sandbox.run(door().query(std::string(db::kLocalDecks), {.where = "deck_name = ?", .whereArgs = {"without"}}))
+          .front()
+          .at("socket_slots")
+          .is_null());
+  EXPECT_EQ(load("without")->socketSlots, std::nullopt);
+  EXPECT_EQ(load("empty")->socketSlots, std::vector<std::string>{});
+  EXPECT_EQ(load("full")->socketSlots, (std::vector<std::string>{"spell_fire", "trap_pit"}));
+}
+
+TEST_F(SavedDeckTest, EmptyCardMapIsAnEmptyInvalidDeck) {
+  save(deck("nothing", 0));
+  const auto row = rawRows().front();
+  EXPECT_EQ(row.at("deck_contents"), "[]");
+  EXPECT_EQ(row.at("total_cards"), 0);
+  EXPECT_EQ(row.at("is_valid"), 0);
+}
+
+TEST_F(SavedDeckTest, LoadByIdAndDeleteByName) {
+  const auto id = save(deck("A"));
+  EXPECT_EQ(sandbox.run(door().loadDeckById(id))->deckName, "A");
+  EXPECT_EQ(sandbox.run(door().loadDeckById(id + 100)), std::nullopt);
+  EXPECT_EQ(sandbox.run(door().deleteDeck("nope")), 0);
+  EXPECT_EQ(sandbox.run(door().deleteDeck("A")), 1);
+  EXPECT_EQ(load("A"), std::nullopt);
+}
+
+TEST_F(SavedDeckTest, RecordListsItsKeysInOrder) {
+  save(deck("A"));
+  std::vector<std::string> keys;
+  const auto record = load("A")->toJson();
+  for (const auto& [key, value] : record.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"deck_id", "deck_name", "king_card_id", "castle_card_id", "relic_card_ids",
+                                            "card_counts", "socket_slots", "total_cards", "is_valid", "created_at",
+                                            "updated_at"}));
+}
+
+struct BadRowCase {
+  const char* name;
+  const char* column;
+  Json value;
+};
+
+class SavedDeckBadRow : public SavedDeckTest, public ::testing::WithParamInterface<BadRowCase> {};
+
+TEST_P(SavedDeckBadRow, ReachesTheCaller) {
+  save(deck("A"));
+  sandbox.run(
+      door().update(std::string(db::kLocalDecks), {{GetParam().column, GetParam().value}}, "deck_name = ?", {"A"}));
+  EXPECT_ANY_THROW(load("A"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SavedDeckBadRow,
+    ::testing::Values(BadRowCase{"ContentsNotAList", "deck_contents", R"({"card_id":"a","quantity":1})"},
+                      BadRowCase{"ContentsNotJson", "deck_contents", "[{"},
+                      BadRowCase{"CardIdNotText", "deck_contents", R"([{"card_id":5,"quantity":1}])"},
+                      BadRowCase{"QuantityNotInteger", "deck_contents", R"([{"card_id":"a","quantity":1.5}])"},
+                      BadRowCase{"SlotsNotAList", "socket_slots", R"({"a":1})"},
+                      BadRowCase{"SlotNotText", "socket_slots", R"(["a",2])"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zv
