@@ -1299,9 +1299,9 @@ void VfxDatabase::registerBuiltInEffects() {
     if (!_effects.contains(fallback.id)) registerVfx(std::move(fallback));
   }
   // Every other built-in decides the look of its id, over any file definition of that id.
-  for (auto group : {spellEffects(), attackEffects(), summonEffects(), socketTriggerEffects(), combatFeedbackEffects(),
-                     battleAbilityEffects()}) {
-    for (auto& definition : group) registerVfx(std::move(definition));
+  for (const auto group : {spellEffects, attackEffects, summonEffects, socketTriggerEffects, combatFeedbackEffects,
+                           battleAbilityEffects}) {
+    for (auto& definition : group()) registerVfx(std::move(definition));
   }
 }
 

@@ -9,6 +9,7 @@
 #include "core/async/virtual_scheduler.h"
 #include "core/async/wait.h"
 #include "core/log/log_capture.h"
+#include "support/builtin_effect_ids.h"
 #include "support/test_paths.h"
 #include "vfx/vfx_database.h"
 
@@ -100,8 +101,10 @@ TEST_F(ShippedVfxAssets, EveryFileLoadsWithoutAFault) {
   EXPECT_GT(database().allSfx().size(), 0u);
 }
 
-TEST_F(ShippedVfxAssets, EveryEffectTheEnginePlaysResolvesToADefinitionWithLayers) {
-  for (const auto& id : kEffectsTheEnginePlays) {
+TEST_F(ShippedVfxAssets, EveryEffectTheEnginePlaysOrTheCatalogueNamesResolvesToADefinitionWithLayers) {
+  std::vector<std::string> named = kEffectsTheEnginePlays;
+  named.insert(named.end(), test::builtInEffectIds().begin(), test::builtInEffectIds().end());
+  for (const auto& id : named) {
     const auto definition = database().getVfx(id);
     ASSERT_NE(definition, nullptr) << id;
     EXPECT_FALSE(definition->layers.empty()) << id;

@@ -10,6 +10,7 @@
 #include "core/async/virtual_scheduler.h"
 #include "core/async/wait.h"
 #include "core/log/log_capture.h"
+#include "support/builtin_effect_ids.h"
 
 namespace zv {
 namespace {
@@ -19,60 +20,6 @@ constexpr const char* kImpacts = "assets/vfx/effects/impacts.json";
 constexpr const char* kAttacks = "assets/vfx/effects/attacks.json";
 constexpr const char* kSpells = "assets/vfx/sounds/spells.json";
 constexpr const char* kCombat = "assets/vfx/sounds/combat.json";
-
-// The built-in catalogue in registration order.
-const std::vector<std::string> kBuiltInIds = {
-    "default_damage",
-    "default_heal",
-    "default_projectile",
-    "dark_bolt",
-    "holy_light",
-    "shadow_nova",
-    "attack_slash",
-    "attack_stab",
-    "attack_crush",
-    "attack_fire",
-    "attack_ice",
-    "attack_arrow",
-    "attack_ranged_arrow",
-    "attack_magic_bolt",
-    "attack_melee_strike",
-    "summon_white",
-    "summon_black",
-    "summon_neutral",
-    "socket_trigger_white",
-    "socket_trigger_black",
-    "socket_trigger_neutral",
-    "socket_trigger",
-    "zephyn_severance",
-    "planar_swap",
-    "socket_destroy",
-    "execute_gleam",
-    "target_indicator",
-    "attack_windup",
-    "damage_received",
-    "movement_step",
-    "movement_trail",
-    "movement_destination",
-    "ability_cast_white",
-    "ability_cast_black",
-    "ability_cast_neutral",
-    "ability_heal_small",
-    "ability_heal_large",
-    "ability_heal_beam",
-    "ability_heal_projectile",
-    "ability_buff",
-    "ability_debuff",
-    "freeze_projectile",
-    "freeze_apply",
-    "ability_damage_small",
-    "ability_damage_large",
-    "ability_damage_beam",
-    "ability_damage_projectile",
-    "ability_drain",
-    "ability_aoe_damage",
-    "ability_aoe_heal",
-};
 
 std::vector<std::string> effectIds(const VfxDatabase& database) {
   std::vector<std::string> ids;
@@ -106,7 +53,7 @@ class VfxDatabaseTest : public ::testing::Test {
 TEST_F(VfxDatabaseTest, WithNoDefinitionFilesItHoldsExactlyTheBuiltInsInRegistrationOrder) {
   log::ScopedCapture capture;
   const auto& database = initialize();
-  EXPECT_EQ(effectIds(database), kBuiltInIds);
+  EXPECT_EQ(effectIds(database), test::builtInEffectIds());
   EXPECT_TRUE(database.allSfx().empty());
   EXPECT_TRUE(database.isInitialized());
   EXPECT_TRUE(capture.contains("[VfxDatabase] Initializing VFX database..."));
