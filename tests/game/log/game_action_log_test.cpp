@@ -1,0 +1,165 @@
+#include "game/log/game_action_log.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zv {
+namespace {
+
+class GameActionLogTest : public testing::Test {
+ protected:
+  GameActionLogTest() : subscription(log.addListener([this] { notifications.push_back(log.size()); })) {}
+
+  const GameAction& last() {
+    lines = log.actions();
+    return lines.back();
+  }
+
+  CardRef card = makeCardRef(CardModel{.id = "spell_fireball", .name = "Fireball", .type = "spell"});
+  GameActionLog log;
+  std::vector<std::size_t> notifications;
+  Subscription subscription;
+  std::vector<GameAction> lines;
+};
+
+TEST_F(GameActionLogTest, EveryLineIsAppendedInOrderAndNotifiedAtOnce) {
+  log.log(ActionCategory::other, "first");
+  log.logDeath("Goblin", false, card);
+  log.logAttack("Knight", "Goblin", true, card);
+  EXPECT_EQ(notifications, (std::vector<std::size_t>{1, 2, 3}));
+  const auto actions = log.actions();
+  ASSERT_EQ(actions.size(), 3u);
+  EXPECT_EQ(actions[0].message, "first");
+  EXPECT_TRUE(actions[0].isPlayer1);
+  EXPECT_EQ(actions[1].message, "Goblin was destroyed");
+  EXPECT_EQ(actions[1].category, ActionCategory::death);
+  EXPECT_FALSE(actions[1].isPlayer1);
+  EXPECT_EQ(actions[2].message, "Knight attacks Goblin");
+  EXPECT_EQ(actions[2].card, card);
+}
+
+TEST_F(GameActionLogTest, TheCopyOfTheLinesDoesNotGrowWithTheLog) {
+  log.log(ActionCategory::other, "one");
+  const auto copy = log.actions();
+  log.log(ActionCategory::other, "two");
+  EXPECT_EQ(copy.size(), 1u);
+}
+
+TEST_F(GameActionLogTest, AMoveShowsBothAnchorsInTheDetails) {
+  log.logMovement("Knight", "Position(7, 3)", "Position(6, 3)", true, card);
+  EXPECT_EQ(last().message, "Knight moved");
+  EXPECT_EQ(last().details, "Position(7, 3) \u2192 Position(6, 3)");
+  EXPECT_EQ(last().category, ActionCategory::movement);
+}
+
+TEST_F(GameActionLogTest, WithoutViewerOrNamesTheSidesAreP1AndP2) {
+  log.logSummon("Goblin", "Position(2, 4)", false, card);
+  EXPECT_EQ(last().message, "P2 summoned Goblin");
+  EXPECT_EQ(last().details, "at Position(2, 4)");
+  log.logFlowChange(3, false);
+  EXPECT_EQ(last().message, "P2 gained 3 Flow");
+  EXPECT_EQ(last().category, ActionCategory::flow);
+  log.logFlowChange(-2, true);
+  EXPECT_EQ(last().message, "P1 gained -2 Flow");
+}
+
+TEST_F(GameActionLogTest, TheViewerReadsYouAndEnemy) {
+  log.setViewerPerspective(Player::player1);
+  log.logSpell("Fireball", "Goblin", false, card);
+  EXPECT_EQ(last().message, "Enemy cast Fireball");
+  EXPECT_EQ(last().details, "on Goblin");
+  log.logSpell("Fireball", std::nullopt, true, card);
+  EXPECT_EQ(last().message, "You cast Fireball");
+  EXPECT_EQ(last().details, std::nullopt);
+
+  log.setViewerPerspective(Player::player2);
+  log.logSummon("Goblin", "Position(2, 4)", false, card);
+  EXPECT_EQ(last().message, "You summoned Goblin");
+}
+
+TEST_F(GameActionLogTest, BothNamesReplaceEveryActorWord) {
+  log.setViewerPerspective(Player::player1);
+  log.setPlayerNames("Alice", "Bob");
+  log.logSpell("Fireball", std::nullopt, true, card);
+  EXPECT_EQ(last().message, "Alice cast Fireball");
+  log.logSummon("Goblin", "Position(0, 0)", false, card);
+  EXPECT_EQ(last().message, "Bob summoned Goblin");
+  log.logSocket("Mirror Ward", false, false, card);
+  EXPECT_EQ(last().message, "Bob set a card face-down");
+  log.logFlowChange(1, true);
+  EXPECT_EQ(last().message, "Alice gained 1 Flow");
+}
+
+TEST_F(GameActionLogTest, OneNameAloneDoesNotReplaceTheActorWords) {
+  log.setPlayerNames("Alice", std::nullopt);
+  log.logFlowChange(1, true);
+  EXPECT_EQ(last().message, "P1 gained 1 Flow");
+}
+
+struct SocketLineCase {
+  std::optional<Player> viewer;
+  bool isPlayer1;
+  bool isActivation;
+  std::string message;
+  bool showsCard;
+};
+
+class SocketLine : public GameActionLogTest, public testing::WithParamInterface<SocketLineCase> {};
+
+// The opponent's face-down card is never named and never shown.
+TEST_P(SocketLine, NamesAFaceDownCardOnlyToItsOwnSide) {
+  const auto& c = GetParam();
+  log.setViewerPerspective(c.viewer);
+  log.logSocket("Mirror Ward", c.isActivation, c.isPlayer1, card);
+  EXPECT_EQ(last().message, c.message);
+  EXPECT_EQ(last().card != nullptr, c.showsCard);
+  EXPECT_EQ(last().category, ActionCategory::socket);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SocketLine,
+    testing::Values(SocketLineCase{Player::player1, false, false, "Enemy set a card face-down", false},
+                    SocketLineCase{Player::player1, true, false, "You set Mirror Ward face-down", true},
+                    SocketLineCase{Player::player2, true, false, "Enemy set a card face-down", false},
+                    SocketLineCase{Player::player2, false, false, "You set Mirror Ward face-down", true},
+                    SocketLineCase{Player::player1, false, true, "Enemy activated Mirror Ward", true},
+                    SocketLineCase{std::nullopt, true, false, "P1 set Mirror Ward face-down", true},
+                    SocketLineCase{std::nullopt, false, false, "P2 set a card face-down", false},
+                    SocketLineCase{std::nullopt, false, true, "P2 activated Mirror Ward", true}));
+
+TEST_F(GameActionLogTest, TheVictoryLineNamesTheWinnerAndGivesTheReason) {
+  log.logVictory("Bob", "Alice's Champion was defeated!");
+  EXPECT_EQ(last().message, "Bob wins!");
+  EXPECT_EQ(last().details, "Alice's Champion was defeated!");
+  EXPECT_TRUE(last().isPlayer1);
+  EXPECT_EQ(last().card, nullptr);
+  EXPECT_EQ(last().category, ActionCategory::victory);
+}
+
+TEST_F(GameActionLogTest, ALineCanCarrySeveralCards) {
+  log.log(ActionCategory::card, "Tribute", {.cards = std::vector<CardRef>{card, card}, .isPlayer1 = false});
+  ASSERT_TRUE(last().cards);
+  EXPECT_EQ(last().cards->size(), 2u);
+  EXPECT_FALSE(last().isPlayer1);
+}
+
+TEST(GameAction, ColoursFollowTheCategoryPosition) {
+  const auto color = [](ActionCategory category) { return GameAction{.category = category}.color(); };
+  EXPECT_EQ(color(ActionCategory::card), 0xFF9E9E9Eu);
+  EXPECT_EQ(color(ActionCategory::other), 0xFF9E9E9Eu);
+  EXPECT_EQ(color(ActionCategory::summon), 0xFF4CAF50u);
+  EXPECT_EQ(color(ActionCategory::death), 0xFFB71C1Cu);
+  EXPECT_EQ(color(ActionCategory::victory), 0xFFFFEB3Bu);
+}
+
+TEST(ActionCategory, HasThirteenValuesWithWords) {
+  EXPECT_EQ(kActionCategoryTable.entries.size(), 13u);
+  EXPECT_EQ(kActionCategoryTable.parse("flow"), ActionCategory::flow);
+  EXPECT_EQ(kActionCategoryTable.textForm(ActionCategory::socket), "ActionCategory.socket");
+}
+
+}  // namespace
+}  // namespace zv
