@@ -47,6 +47,17 @@ struct CombatCondition {
   std::optional<std::string> targetHasStatus{};
   std::optional<std::string> targetNotStatus{};
 
+  // Reads the seven snake_case keys; a key of the wrong kind raises JsonTypeError. Producers take
+  // the object from "combat_condition" or "combatCondition" of an effect's value map.
+  static CombatCondition fromJson(const Json& json);
+  // Only the keys whose field is set.
+  Json toJson() const;
+  // Checks karma, category, subtype, hit-point fraction and statuses, in that order. A target
+  // whose maximum HP is 0 or less fails any hit-point bound.
+  bool isMet(const UnitOnBoard& target) const;
+  // "vs light karma, target HP <= 50%"; "always" when no field is set.
+  std::string toString() const;
+
   bool operator==(const CombatCondition&) const = default;
 };
 
@@ -83,7 +94,39 @@ struct BuffDebuffInstance {
   std::optional<std::string> expireVfxId{};
   std::optional<std::string> onExpireEffect{};  // "destroy_unit" is the one in use
 
+  // The modifier maps with every value multiplied by the stack count.
+  StatMap getEffectiveStatModifiers() const;
+  StatMap getEffectiveManifestAtkModifiers() const;
+  StatMap getEffectiveManifestDefModifiers() const;
+  // Adds up to `n` stacks within the cap; a count already above the cap is never lowered. True
+  // when the count changed; n below 1 does nothing.
+  bool addStacks(int n);
+  // Restores the duration given at creation, when there was one.
+  void refreshDuration();
+  // One end-phase tick of a turn-based or stacking count; true when it made the instance run out.
+  bool tickTurn();
+  // "∞", "3T", "2B", "EOT" or "Act"; a missing count shows as "?".
+  std::string durationDisplay() const;
+  // An equal instance for the fog-of-war memory; value semantics already keep it independent.
+  BuffDebuffInstance copyForFog() const { return *this; }
+  // Unset fields and empty collections are left out, except the always-written keys.
+  Json toJson() const;
+  // "BuffDebuff(Rage x2 (3T))".
+  std::string toString() const;
+
   bool operator==(const BuffDebuffInstance&) const = default;
+};
+
+// "bd_<ms>_<us>_<sequence>": unique within the process, compared only for equality.
+std::string generateBuffDebuffId();
+
+// One debuff's damage over time at its owner's turn start.
+struct DamageOverTimeTick {
+  int damage = 0;
+  std::string debuffId;
+  std::optional<std::string> manifest;
+
+  bool operator==(const DamageOverTimeTick&) const = default;
 };
 
 }  // namespace zv

@@ -34,7 +34,47 @@ struct ShieldInstance {
   StatMap grantedManifestDef{};
   std::vector<std::string> grantedAbilities{};
 
+  // One post-combat tick: a decaying shield loses a point, a timed one a phase. True when it made
+  // the shield run out; a timed shield without a duration and a permanent one never do.
+  bool tickBattlePhase();
+  bool hasBonuses() const;
+  // "Permanent", "3 (decays)", "2 phases" or "∞".
+  std::string durationDisplay() const;
+  ShieldInstance copyForFog() const { return *this; }
+  Json toJson() const;
+  // "Shield(<id>: 3/5 timed [fire+shock])", "universal" without a filter.
+  std::string toString() const;
+
   bool operator==(const ShieldInstance&) const = default;
+};
+
+// "shield_<ms>_<us>_<sequence>": unique within the process, compared only for equality.
+std::string generateShieldId();
+
+// What the shield factories take. They check nothing: producers refuse a shield of fewer than 1
+// point, or a timed one without a positive duration, before calling them.
+struct ShieldOptions {
+  int value = 0;
+  int appliedBattlePhase = 0;
+  std::optional<std::string> displayName{};
+  std::optional<std::string> sourceCardId{};
+  std::optional<std::vector<std::string>> manifestFilter{};
+  StatMap grantedStats{};
+  StatMap grantedManifestAtk{};
+  StatMap grantedManifestDef{};
+  std::vector<std::string> grantedAbilities{};
+};
+
+ShieldInstance createPermanentShield(ShieldOptions options);
+ShieldInstance createTimedShield(ShieldOptions options, int duration);
+ShieldInstance createDecayingShield(ShieldOptions options);
+
+// How much of a hit the shields would take, without touching them.
+struct ShieldPreview {
+  int absorbed = 0;
+  int remaining = 0;
+
+  bool operator==(const ShieldPreview&) const = default;
 };
 
 }  // namespace zv

@@ -251,11 +251,91 @@ struct UnitOnBoard {
   // What killing this unit is worth to a hero.
   int expValueOnKill() const;
 
+  // --- Buffs and debuffs ------------------------------------------------------------------------
+  // Every operation that changes either list rebuilds the buff group before it returns; code that
+  // edits a list or an instance in place calls recalculateBuffDebuffBonuses itself.
+
+  // Appends the instance, or merges it into the first one of the same name on the list: that one
+  // gains the new stacks (unless its cap is 1) and its duration is restored; its id, category,
+  // modifiers and condition stay. Returns the instance now on the list (valid until the list next
+  // changes). Buffs and debuffs never merge with each other.
+  BuffDebuffInstance& addBuff(BuffDebuffInstance instance);
+  BuffDebuffInstance& addDebuff(BuffDebuffInstance instance);
+  // The removed instance; null and nothing changed for an unknown id.
+  std::optional<BuffDebuffInstance> removeBuff(std::string_view id);
+  std::optional<BuffDebuffInstance> removeDebuff(std::string_view id);
+  void recalculateBuffDebuffBonuses();
+  // The extra manifest ATK of buffs whose combat condition the target meets. Combat adds it on top
+  // of the effective manifest ATK, which already counts those buffs once: a met condition counts
+  // such a buff twice, an unmet one once.
+  int getCombatConditionalManifestAtk(std::string_view manifest, const UnitOnBoard& target) const;
+  void addStatusEffect(std::string_view status);
+  // A "berserk" status or any feral behaviour: the berserk rules play this unit's battle turn.
+  bool isBerserked() const;
+
+  // The three clocks and the bulk removals answer the removed ids in list order, buffs first.
+  // End phase of the owner's turn: counts turn-based and stacking instances down.
+  std::vector<std::string> tickBuffsDebuffsTurn();
+  // Post-combat: counts battle-based instances down.
+  std::vector<std::string> tickBuffsDebuffsBattlePhase();
+  // After the unit's battle turn: removes end-of-turn instances, and counted instances whose count
+  // is missing or below 1 (an until-action one only when its count is present and below 1).
+  std::vector<std::string> expireEndOfTurnBuffs();
+  // Removes the dispellable buffs (debuffs for cleanse) of that category.
+  std::vector<std::string> dispelBuffs(BuffDebuffCategory category);
+  std::vector<std::string> cleanseDebuffs(BuffDebuffCategory category);
+  // Removes every buff of that name and the first status of that word; answers how many buffs went.
+  int removeBuffsByName(std::string_view name);
+  // Empties the aura fields and drops every instance an aura made; always rebuilds the buff group.
+  void clearAuraBonuses();
+  // The debuffs' damage over time, one tick per debuff that deals any. Changes nothing.
+  std::vector<DamageOverTimeTick> calculateDoT() const;
+  // Whether the buff group's manifest ATK matches the buffs alone. Debuffs are deliberately left
+  // out, so a unit with a debuff on manifest ATK answers false. Changes nothing.
+  bool debugVerifyBuffState() const;
+
+  // --- Shields and damage -----------------------------------------------------------------------
+
+  // The shield goes in front: the newest absorbs first.
+  void addShield(ShieldInstance shield);
+  void recalculateShieldBonuses();
+  // Post-combat tick of every shield; answers the ids of those that ran out, now removed.
+  std::vector<std::string> tickShieldsBattlePhase();
+  // One map per shield, in list order, for logs and views.
+  std::vector<Json> getShieldBreakdown() const;
+  // Runs a hit through the shields, newest first; a shield with a filter takes only its manifests
+  // (so a hit without manifest reaches only unfiltered shields). Broken shields are removed.
+  // Answers the damage left for the unit.
+  int processShieldedDamage(int amount, std::optional<std::string_view> manifest);
+  // The same walk on copies; nothing changes.
+  ShieldPreview previewShieldedDamage(int amount, std::optional<std::string_view> manifest) const;
+  bool isDamageImmune() const { return hasAnyAbility("damage_immune"); }
+
+  // The three ways damage reaches hit points. None consults shields; each leaves hp at 0 rather
+  // than below, and a damage-immune unit takes nothing and answers 0.
+  // Loses max(1, amount - base def) and answers that loss, even when hp was lower.
+  int takeDamage(int amount);
+  int takeRawDamage(int amount);
+  // Also breaks concealment: a hit of at least 1 removes "Stealthed" and "Invisible".
+  int applyDamage(int amount);
+  // Without overheal hp + amount is clamped to 0..maxHp, which deliberately also brings an
+  // overhealed unit down to its maximum.
+  void heal(int amount, bool allowOverheal = false);
+  // After damage of that manifest: each rune absorption effect of the card that absorbs it heals
+  // the (still living) unit once.
+  void processOnDamaged(std::optional<std::string_view> manifest);
+
  private:
   const CardStats* _stats() const { return card->stats ? &*card->stats : nullptr; }
   bool _isHeldByWater() const;
   int _minAttackDistanceTo(const Position& target) const;
   std::optional<std::string> _bestManifestOf(const std::vector<std::string>& inRange) const;
+  BuffDebuffInstance& _addTo(std::vector<BuffDebuffInstance>& list, BuffDebuffInstance instance);
+  void _applyBuffDebuffModifiers(const BuffDebuffInstance& instance);
+  // Absorbs into `values` (one per shield, in list order), marks the shields the hit reached and
+  // answers the damage left.
+  int _absorb(std::vector<int>& values, std::vector<bool>& reached, int amount,
+              std::optional<std::string_view> manifest) const;
 };
 
 using UnitRef = std::shared_ptr<UnitOnBoard>;
