@@ -9,6 +9,7 @@
 #include "core/platform/preferences.h"
 #include "core/text/format.h"
 #include "core/time/clock.h"
+#include "vfx/vfx_database.h"
 
 namespace zv {
 namespace {
@@ -28,6 +29,11 @@ void say(fmt::format_string<Args...> format, Args&&... args) {
 std::string_view word(bool flag) { return flag ? "true" : "false"; }
 
 }  // namespace
+
+SfxPlayback SfxPlayback::from(const SfxDefinition& definition) {
+  return SfxPlayback{definition.id,    definition.assetPath,     definition.volume,
+                     definition.pitch, definition.pitchVariance, definition.loop};
+}
 
 // Pitch variance is presentation only, so it draws from a generator of its own, seeded from the
 // clock: no match sequence is ever touched by a sound.
@@ -90,7 +96,9 @@ Task<void> AudioController::saveVolumeSettings() {
 
 std::optional<SfxPlayback> AudioController::lookUp(std::string_view id) const {
   if (_sfxLookup) return _sfxLookup(id);
-  return std::nullopt;
+  const auto definition = VfxDatabase::instance().getSfx(id);
+  if (!definition) return std::nullopt;
+  return SfxPlayback::from(*definition);
 }
 
 Task<std::optional<VoiceHandle>> AudioController::playSfx(std::string id) {

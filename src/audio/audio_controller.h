@@ -14,6 +14,8 @@
 
 namespace zv {
 
+struct SfxDefinition;
+
 // What playing a sound definition needs of it: the asset, its level, pitch and whether it loops.
 struct SfxPlayback {
   std::string id;
@@ -22,6 +24,8 @@ struct SfxPlayback {
   double pitch = 1.0;  // relative play speed
   double pitchVariance = 0.0;
   bool loop = false;
+
+  static SfxPlayback from(const SfxDefinition& definition);
 };
 
 // The one owner of the audio engine: initialises it once, keeps the master, effects and music

@@ -98,6 +98,34 @@ std::optional<std::string> TileArtManager::getUpgradeArtPath(std::string_view up
   return (*list)[deterministicIndex(row, col, static_cast<std::int64_t>(list->size()))];
 }
 
+std::string_view TileArtManager::tileArtFolder(TileType type) {
+  switch (type) {
+    case TileType::grass:
+      return "grass";
+    case TileType::stoneFloor:
+      return "stone_floor";
+    case TileType::blocked:
+      return "blocked";
+    case TileType::hazard:
+      return "hazard";
+    case TileType::water:
+      return "water";
+    case TileType::river:
+      return "river";
+    case TileType::bridge:
+      return "bridge";
+    case TileType::coast:
+      return "coast";
+    case TileType::ocean:
+      return "ocean";
+    case TileType::riverOcean:
+      return "river_ocean";
+    case TileType::bush:
+      return "bush";
+  }
+  return "grass";
+}
+
 std::size_t TileArtManager::deterministicIndex(int row, int col, std::int64_t count) {
   if (count <= 0) return 0;
   const std::int64_t value = static_cast<std::int64_t>(row) * 31 + static_cast<std::int64_t>(col) * 17;

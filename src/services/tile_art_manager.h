@@ -9,6 +9,9 @@
 #include <tsl/ordered_map.h>
 
 #include "core/async/task.h"
+#include "game/core/models/position.h"
+#include "game/core/models/tile_type.h"
+#include "game/core/models/tile_upgrade.h"
 
 namespace zv {
 
@@ -27,6 +30,18 @@ class TileArtManager {
   // Builds the index once; a second call does nothing, even after a failure.
   Task<void> initialize();
   bool isInitialized() const { return _initialized; }
+
+  // The art folder of a terrain: "grass", "stone_floor" … "river_ocean", "bush".
+  static std::string_view tileArtFolder(TileType type);
+
+  // The image for a cell's terrain; `variant` is the file name the map asks for, if any.
+  std::optional<std::string> getBaseArtPath(TileType type, const Position& position,
+                                            std::optional<std::string_view> variant = std::nullopt) const {
+    return getBaseArtPath(tileArtFolder(type), position.row, position.col, variant);
+  }
+  std::optional<std::string> getUpgradeArtPath(const TileUpgrade& upgrade, const Position& position) const {
+    return getUpgradeArtPath(upgrade.type, position.row, position.col);
+  }
 
   // The image for a cell of the terrain kept in `folder`: the map's named variant when that file
   // is in the folder, else the position's pick; nullopt when the folder has no images.

@@ -10,6 +10,7 @@
 #include "core/async/virtual_scheduler.h"
 #include "core/async/wait.h"
 #include "support/test_paths.h"
+#include "vfx/vfx_database.h"
 
 namespace zv {
 namespace {
@@ -29,6 +30,7 @@ class ShippedAudioAssets : public ::testing::Test {
     SoundManager::resetInstance();
   }
   void TearDown() override {
+    VfxDatabase::resetInstance();
     SoundManager::resetInstance();
     AssetBundle::setInstance(nullptr);
   }
@@ -65,6 +67,18 @@ TEST_F(ShippedAudioAssets, EverySpotTheGamePlaysHasASound) {
     EXPECT_NO_THROW(decode("assets/audio/sfx/" + id + ".wav")) << name;
   }
   EXPECT_EQ(SoundManager::instance().allSpots().size(), spots.size());
+}
+
+TEST_F(ShippedAudioAssets, EverySoundDefinitionPlaysAShippedWaveFile) {
+  runToCompletion(scheduler, VfxDatabase::instance().initialize());
+  ASSERT_FALSE(VfxDatabase::instance().allSfx().empty());
+  for (const auto& [id, definition] : VfxDatabase::instance().allSfx()) {
+    if (definition->assetPath.empty()) continue;
+    EXPECT_NO_THROW(decode(definition->assetPath)) << id;
+  }
+  const Json spots = parseJson(*AssetBundle::instance().loadText(SoundManager::kSpotsPath)).at("spots");
+  for (const auto& [name, spot] : spots.items())
+    EXPECT_NE(VfxDatabase::instance().getSfx(spot.at("sfx_id").get<std::string>()), nullptr) << name;
 }
 
 }  // namespace

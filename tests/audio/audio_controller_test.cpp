@@ -6,6 +6,8 @@
 
 #include "core/log/log_capture.h"
 #include "support/audio_test_fixture.h"
+#include "vfx/sfx_definition.h"
+#include "vfx/vfx_database.h"
 
 namespace zv {
 namespace {
@@ -174,6 +176,35 @@ TEST_F(AudioControllerTest, LoopingSoundPlaysUntilItsHandleIsStopped) {
   run(audio().stopHandle(*handle));
   EXPECT_FALSE(engine->isValidVoice(*handle));
   run(audio().stopHandle(*handle));  // already stopped: nothing happens
+}
+
+}  // namespace
+}  // namespace zv
+
+namespace zv {
+namespace {
+
+// Without a lookup of its own the controller plays what the effect database defines.
+TEST(AudioControllerDefaults, PlaysSoundDefinitionsOfTheEffectDatabase) {
+  VfxDatabase::resetInstance();
+  SoundManager::resetInstance();
+  auto engine = std::make_shared<test::FakeAudioEngine>();
+  VirtualScheduler scheduler;
+  SoundManager::configure(engine, scheduler);
+  SfxDefinition chime;
+  chime.id = "chime";
+  chime.assetPath = "assets/audio/sfx/chime.wav";
+  chime.volume = 0.5;
+  chime.loop = true;
+  VfxDatabase::instance().registerSfx(chime);
+  runToCompletion(scheduler, AudioController::instance().init());
+  const auto handle = runToCompletion(scheduler, AudioController::instance().playSfx("chime"));
+  ASSERT_TRUE(handle.has_value());
+  EXPECT_EQ(engine->voice(*handle).path, "assets/audio/sfx/chime.wav");
+  EXPECT_DOUBLE_EQ(engine->voice(*handle).volume, 0.5);
+  EXPECT_TRUE(engine->voice(*handle).looping);
+  SoundManager::resetInstance();
+  VfxDatabase::resetInstance();
 }
 
 }  // namespace

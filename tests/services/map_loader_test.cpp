@@ -93,3 +93,22 @@ TEST_F(MapLoaderTest, ReadsTheShippedMapThroughTheBundle) {
 
 }  // namespace
 }  // namespace zv
+
+namespace zv {
+namespace {
+
+TEST(MapLoaderOnce, MapThatAppearsAfterAFailedLoadIsNotReadAgain) {
+  auto assets = std::make_shared<MemoryAssetBundle>();
+  AssetBundle::setInstance(assets);
+  MapLoader::setInstance(nullptr);
+  MapLoader::instance().initialize();
+  assets->add("assets/maps/default_pvp.json", R"({"tiles": []})");
+  MapLoader::instance().initialize();
+  EXPECT_TRUE(MapLoader::instance().isLoaded());
+  EXPECT_EQ(MapLoader::instance().mapData(), std::nullopt);
+  MapLoader::setInstance(nullptr);
+  AssetBundle::setInstance(nullptr);
+}
+
+}  // namespace
+}  // namespace zv
