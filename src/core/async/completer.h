@@ -81,6 +81,8 @@ class Future {
   bool valid() const { return static_cast<bool>(_state); }
   bool isCompleted() const { return _state && _state->done; }
   bool hasError() const { return _state && _state->done && _state->error; }
+  // The error a failed future settled with; null while pending or after a normal completion.
+  std::exception_ptr error() const { return _state && _state->done ? _state->error : nullptr; }
 
   // Calls `callback` once when the future settles (at once if it already has). Cancelling the
   // subscription first withdraws it.

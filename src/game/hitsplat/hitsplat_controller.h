@@ -1,0 +1,67 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <tsl/ordered_map.h>
+
+#include "core/async/broadcast.h"
+#include "core/async/scheduler.h"
+#include "game/core/models/position.h"
+#include "game/hitsplat/hitsplat_event.h"
+
+namespace zv {
+
+// The match's live hitsplats. At most five per unit: a sixth pushes out that unit's earliest. Each
+// is removed by its own timer once its style's duration has passed. Additions and removals are
+// announced on two streams, delivered after the step that made them; a removal is announced once.
+class HitsplatController {
+ public:
+  static constexpr int kMaxHitsplatsPerUnit = 5;
+
+  explicit HitsplatController(Scheduler& scheduler);
+  HitsplatController(const HitsplatController&) = delete;  // its timers point back at it
+  HitsplatController& operator=(const HitsplatController&) = delete;
+  ~HitsplatController() = default;
+
+  // Damage and raw damage show also for 0 ("-0"); healing and gold show only above 0.
+  void showDamage(int amount, Position position, const std::string& unitInstanceId, HitsplatOptions options = {});
+  void showRawDamage(int amount, Position position, const std::string& unitInstanceId,
+                     std::optional<std::string> sourceInstanceId = std::nullopt);
+  void showHealing(int amount, Position position, const std::string& unitInstanceId,
+                   std::optional<std::string> sourceInstanceId = std::nullopt);
+  void showBlocked(std::optional<int> value, Position position, const std::string& unitInstanceId);
+  void showGoldGain(int amount, Position position, const std::string& unitInstanceId);
+  void showGoldSteal(int amount, Position position, const std::string& unitInstanceId,
+                     const std::string& sourceInstanceId);
+
+  // Stores, announces and times one hitsplat. An event whose id is already live replaces it (the
+  // old one is removed and announced first). Ignored after dispose().
+  void addHitsplat(HitsplatEvent event);
+  // An id that is not live is ignored.
+  void removeHitsplat(const std::string& id);
+
+  // The unit's number of live hitsplats, which is also the new one's stacking slot; 0 when none.
+  int getStackOffset(std::string_view unitInstanceId) const;
+
+  const tsl::ordered_map<std::string, HitsplatEvent>& hitsplats() const { return _hitsplats; }
+  Broadcast<HitsplatEvent>& hitsplatStream() { return _added; }
+  Broadcast<std::string>& removalStream() { return _removed; }
+
+  // Ends the match's hitsplats: cancels every timer and removes (and announces) every live one.
+  void dispose();
+
+ private:
+  void removeOldestForUnit(const std::string& unitInstanceId);
+
+  Scheduler& _scheduler;
+  tsl::ordered_map<std::string, HitsplatEvent> _hitsplats;
+  tsl::ordered_map<std::string, Timer> _timers;
+  tsl::ordered_map<std::string, int> _unitCounts;  // a unit with no live hitsplat has no entry
+  Broadcast<HitsplatEvent> _added;
+  Broadcast<std::string> _removed;
+  bool _disposed = false;
+};
+
+}  // namespace zv

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/text/enum_table.h"
+#include "game/core/models/position.h"
+#include "vfx/argb.h"
+
+namespace zv {
+
+enum class HitsplatType { damage, rawDamage, healing, blocked, goldGain, goldSteal };
+inline constexpr auto kHitsplatTypeTable =
+    makeEnumTable<HitsplatType, 6>("HitsplatType", {{{HitsplatType::damage, "damage"},
+                                                     {HitsplatType::rawDamage, "rawDamage"},
+                                                     {HitsplatType::healing, "healing"},
+                                                     {HitsplatType::blocked, "blocked"},
+                                                     {HitsplatType::goldGain, "goldGain"},
+                                                     {HitsplatType::goldSteal, "goldSteal"}}});
+
+// The look and lifetime of one hitsplat. An empty prefix or suffix means there is none.
+struct HitsplatStyle {
+  Argb color = 0xFFFF4444;
+  std::optional<Argb> secondaryColor{};  // a soft glow behind the text
+  std::string_view prefix{};
+  std::string_view suffix{};
+  int fontSize = 18;
+  int fontWeight = 700;
+  std::int64_t durationMs = 1200;
+
+  // Damage takes the colours of its manifest when it has one; every other type ignores it.
+  static HitsplatStyle forTypeWithManifest(HitsplatType type, const std::optional<std::string>& manifest);
+  // Names compare exactly ("Fire" is not "fire"); an unknown name takes the default damage red.
+  static Argb getManifestColor(std::string_view manifest);
+  static Argb getManifestSecondaryColor(std::string_view manifest);
+
+  bool operator==(const HitsplatStyle&) const = default;
+};
+
+// What a damage hitsplat may name besides its number.
+struct HitsplatOptions {
+  std::optional<std::string> manifest{};          // the damage type, such as "fire"
+  std::optional<std::string> sourceInstanceId{};  // the unit that dealt it; its side colours the marker
+};
+
+// One floating number over a board cell. Treated as immutable once made. The id is
+// "<epoch ms>_<unitInstanceId>_<type name>_<sequence>": the sequence keeps two hitsplats of one
+// type for one unit in the same millisecond apart, so both show and both go.
+struct HitsplatEvent {
+  HitsplatEvent(HitsplatType type, std::optional<int> value, Position position, std::string unitInstanceId,
+                HitsplatOptions options = {}, std::optional<std::string> customText = std::nullopt);
+
+  static HitsplatEvent damage(int amount, Position position, std::string unitInstanceId, HitsplatOptions options = {});
+  static HitsplatEvent rawDamage(int amount, Position position, std::string unitInstanceId,
+                                 std::optional<std::string> sourceInstanceId = std::nullopt);
+  static HitsplatEvent healing(int amount, Position position, std::string unitInstanceId,
+                               std::optional<std::string> sourceInstanceId = std::nullopt);
+  // Without a value the hitsplat reads "BLOCKED".
+  static HitsplatEvent blocked(std::optional<int> value, Position position, std::string unitInstanceId);
+  static HitsplatEvent goldGain(int amount, Position position, std::string unitInstanceId);
+  static HitsplatEvent goldSteal(int amount, Position position, std::string unitInstanceId,
+                                 std::string sourceInstanceId);
+
+  HitsplatStyle style() const { return HitsplatStyle::forTypeWithManifest(type, manifest); }
+  // The custom text when set; otherwise prefix, number and suffix, each left out when missing:
+  // "-12", "+3 Gold", "BLOCKED".
+  std::string displayText() const;
+
+  std::string id;
+  HitsplatType type;
+  std::optional<int> value;
+  std::optional<std::string> customText;
+  Position position;
+  std::string unitInstanceId;
+  std::int64_t timestamp;  // wall-clock microseconds since the epoch; the earliest is evicted first
+  std::optional<std::string> sourceInstanceId;
+  std::optional<std::string> manifest;
+};
+
+}  // namespace zv
