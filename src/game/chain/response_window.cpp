@@ -1,0 +1,28 @@
+#include "game/chain/response_window.h"
+
+namespace zv {
+
+void ResponseWindow::passPriority() {
+  if (priorityPlayer == triggeringPlayer) {
+    triggeringPlayerPassed = true;
+    priorityPlayer = otherPlayer();
+  } else {
+    otherPlayerPassed = true;
+    priorityPlayer = triggeringPlayer;
+  }
+}
+
+void ResponseWindow::resetPasses() {
+  triggeringPlayerPassed = false;
+  otherPlayerPassed = false;
+}
+
+Player ResponseWindow::otherPlayer() const {
+  return triggeringPlayer == Player::player1 ? Player::player2 : Player::player1;
+}
+
+const std::vector<ActivatableEffectRef>& ResponseWindow::offeredEffects(Player player) const {
+  return player == triggeringPlayer ? triggeringPlayerEffects : otherPlayerEffects;
+}
+
+}  // namespace zv
