@@ -1,0 +1,66 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "game/chain/activatable_effect.h"
+#include "game/core/models/game_enums.h"
+#include "game/core/models/position.h"
+#include "game/core/models/tile.h"
+#include "game/core/models/tile_trap.h"
+#include "game/core/models/unit_on_board.h"
+
+namespace zv {
+
+// One tile trap that a unit has set off.
+struct PendingTrapTrigger {
+  TileTrap trap{};      // as it lay on the tile when it fired
+  Position position{};  // the cell that was examined
+  TrapTriggerType triggerType = TrapTriggerType::onMove;
+  std::optional<Player> triggeringPlayer{};  // the owner of the unit; unset for a neutral unit
+  UnitRef triggeringUnit{};
+};
+
+struct TrapCheckResult {
+  std::vector<PendingTrapTrigger> triggers{};  // in the order found
+};
+
+// The part of the match that trap checks read: the board's tiles and the current turn number.
+// Both belong to the match state, which outlives the chain system; they are read afresh at every
+// check.
+struct TrapBoard {
+  const TileMap* tiles = nullptr;
+  const int* turnNumber = nullptr;
+};
+
+// Finds the tile traps that fire when a match event touches a cell and turns each into a mandatory
+// speed 2 chain effect whose event data tells the chain which trap to take off the board once it
+// resolved.
+class TrapTriggerSystem {
+ public:
+  // Without a board every check finds nothing.
+  void setBoard(TrapBoard board) { _board = board; }
+
+  // The traps at the unit's cell that this event sets off, in the tile's order. A trap fires only
+  // in a turn after the one it was placed in, for its trigger types, for the units its target
+  // mode names (opponent: anyone but its owner, neutral units included; own: its owner's only;
+  // any: everyone), and never for a unit immune to traps. Only the cell given is examined, so a
+  // larger unit sets off traps at its anchor cell alone.
+  TrapCheckResult checkTrapsAtPosition(Position position, TrapTriggerType triggerType, std::optional<Player> player,
+                                       const UnitRef& unit) const;
+  // The attacker's cell first, then the defender's, each for its own unit: when both traps are one
+  // player's, the attacker's becomes the lower link and resolves after the defender's.
+  TrapCheckResult onAttackDeclared(const UnitRef& attacker, const UnitRef& defender) const;
+  // The trap's chain effect, read from its first effect entry ("effect" → the action, "unknown"
+  // when missing; "value"; "target"; "description", else the trap's card name). Null for a trap
+  // without effects.
+  static ActivatableEffectRef createActivatableEffect(const PendingTrapTrigger& trigger);
+  // An effect of the unit's card with the trigger or the keyword "trap_immunity". Statuses, buffs
+  // and items do not count.
+  static bool _unitHasTrapImmunity(const UnitOnBoard& unit);
+
+ private:
+  TrapBoard _board;
+};
+
+}  // namespace zv
