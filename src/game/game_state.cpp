@@ -1,0 +1,274 @@
+#include "game/game_state.h"
+
+#include <algorithm>
+#include <cassert>
+#include <utility>
+
+#include "core/log/log.h"
+#include "core/text/format.h"
+#include "game/core/board/board_queries.h"
+#include "game/core/models/footprint.h"
+#include "game/core/systems/movement_system.h"
+#include "services/map_loader.h"
+
+namespace zv {
+namespace {
+
+std::vector<Position> footprintAt(const UnitOnBoard& unit, const Position& anchor) {
+  if (!unit.isMultiTile()) return {anchor};
+  return computeFootprint(anchor, unit.width, unit.height);
+}
+
+std::string listText(const std::vector<std::string>& items) { return "[" + join(items, ", ") + "]"; }
+
+std::string mapText(const StatMap& map) {
+  std::vector<std::string> entries;
+  for (const auto& [key, value] : map) entries.push_back(fmt::format("{}: {}", key, value));
+  return "{" + join(entries, ", ") + "}";
+}
+
+}  // namespace
+
+// --- Construction ---------------------------------------------------------------------------------
+
+GameState::GameState(PlayerState player1, PlayerState player2, GameStateOptions options)
+    : player1(std::move(player1)),
+      player2(std::move(player2)),
+      random(options.seed),
+      boardWidth(options.boardWidth),
+      boardHeight(options.boardHeight) {
+  _initializeTiles(options.mapJson);
+  this->player1.onGoldChanged = [this] { refreshGoldScalingForPlayer(Player::player1); };
+  this->player2.onGoldChanged = [this] { refreshGoldScalingForPlayer(Player::player2); };
+}
+
+void GameState::_initializeTiles(const std::optional<Json>& mapJson) {
+  if (mapJson) {
+    tiles = createBoardTilesFromMap(*mapJson);
+  } else if (const std::optional<Json>& loaded = MapLoader::instance().mapData()) {
+    // The start-up map is shared by every match: a broken one must not make every match fail.
+    try {
+      tiles = createBoardTilesFromMap(*loaded);
+    } catch (const JsonTypeError& error) {
+      log::warning("[GameState] Map {} is unreadable ({}); using the built-in board", MapLoader::kMapAssetPath,
+                   error.what());
+      tiles = createBoardTiles();
+    }
+  } else {
+    tiles = createBoardTiles();
+  }
+  // Every side knows where the standard board's bushes are, whichever map is played.
+  for (const Position& bush : kDefaultBushCells) {
+    everSeenPositions[Player::player1].insert(bush);
+    everSeenPositions[Player::player2].insert(bush);
+  }
+}
+
+// --- Sides and turns ------------------------------------------------------------------------------
+
+PlayerState* GameState::getOwnerState(std::optional<Player> owner) { return owner ? &getPlayerState(*owner) : nullptr; }
+
+const PlayerState* GameState::getOwnerState(std::optional<Player> owner) const {
+  return owner ? &getPlayerState(*owner) : nullptr;
+}
+
+bool GameState::isSunPhase() const {
+  const int inGroup = ((turnNumber - 1) % 6 + 6) % 6;
+  return inGroup < 3;
+}
+
+int GameState::cycleNumber() const { return (turnNumber - 1) / 6 + 1; }
+
+std::string GameState::generateInstanceId(const std::string& prefix) {
+  ++_instanceCounter;
+  return prefix + "_" + std::to_string(_instanceCounter);
+}
+
+// --- Board ----------------------------------------------------------------------------------------
+
+Tile* GameState::getTile(const Position& position) {
+  auto it = tiles.find(position);
+  return it == tiles.end() ? nullptr : &it.value();
+}
+
+const Tile* GameState::getTile(const Position& position) const {
+  const auto it = tiles.find(position);
+  return it == tiles.end() ? nullptr : &it->second;
+}
+
+bool GameState::isValidSetupPosition(const Position& position, Player player) const {
+  return zv::isValidSetupPosition(_unitsByPosition, player, position, tiles);
+}
+
+bool GameState::isInStartingBase(int row, int col, Player player) const {
+  return isInDeploymentZone(Position{row, col}, player);
+}
+
+bool GameState::_isStandableCell(const Position& cell) const {
+  const int size = boardSize();
+  if (cell.row < 0 || cell.row >= size || cell.col < 0 || cell.col >= size) return false;
+  const Tile* tile = getTile(cell);
+  return tile != nullptr && tile->type != TileType::blocked;
+}
+
+// --- Unit registry --------------------------------------------------------------------------------
+
+bool GameState::placeUnit(const UnitRef& unit, const Position& target) {
+  assert(unit != nullptr);
+  if (_unitsById.contains(unit->instanceId)) return false;
+  const std::vector<Position> cells = footprintAt(*unit, target);
+  if (cells.empty()) return false;
+  for (const Position& cell : cells) {
+    if (!_isStandableCell(cell) || _unitsByPosition.contains(cell)) return false;
+  }
+  unit->position = target;
+  _register(unit);
+  if (unit->owner) unit->refreshGoldScalingBonuses(getPlayerState(*unit->owner).gold());
+  _printAttackCapability(*unit);
+  return true;
+}
+
+bool GameState::moveUnit(const UnitRef& unit, const Position& target) {
+  assert(unit != nullptr);
+  // A unit that is not on the board has no cells to leave; registering it here would bypass the
+  // placement rules.
+  if (unitById(unit->instanceId) != unit) return false;
+  if (unit->hasMoved || unit->move <= 0) return false;
+  const Tile* destination = getTile(target);
+  if (destination == nullptr) return false;
+  if (unit->isMultiTile()) {
+    for (const Position& cell : footprintAt(*unit, target)) {
+      if (!_isStandableCell(cell)) return false;
+      const UnitRef occupant = unitAt(cell);
+      if (occupant != nullptr && occupant != unit) return false;
+    }
+  } else if (!validateMoveToTile(boardSize(), *destination, unitAt(target), *unit).isValid) {
+    return false;
+  }
+
+  _unregisterCells(unit);
+  unit->position = target;
+  for (const Position& cell : unit->getOccupiedPositions()) _unitsByPosition.insert_or_assign(cell, unit);
+  unit->hasMoved = true;
+
+  const StatusUpdate update = getStatusUpdateAfterMove(*unit, *destination, tiles);
+  for (const std::string& status : update.statusesToAdd)
+    if (!unit->hasStatus(status)) unit->statuses.push_back(status);
+  for (const std::string& status : update.statusesToRemove) std::erase(unit->statuses, status);
+  return true;
+}
+
+bool GameState::removeUnit(const UnitRef& unit) {
+  assert(unit != nullptr);
+  const auto registered = _unitsById.find(unit->instanceId);
+  if (registered == _unitsById.end() || registered->second != unit) return false;
+  _unregisterCells(unit);
+  _unitsById.erase(registered);
+  if (unit->category != UnitCategory::building) {
+    PlayerState& pile = unit->owner == Player::player1 ? player1 : player2;
+    pile.scrapPile.push_back(unit->card);
+  }
+  return true;
+}
+
+void GameState::_register(const UnitRef& unit) {
+  for (const Position& cell : unit->getOccupiedPositions()) _unitsByPosition.insert_or_assign(cell, unit);
+  _unitsById.insert_or_assign(unit->instanceId, unit);
+}
+
+void GameState::_unregisterCells(const UnitRef& unit) {
+  for (const Position& cell : unit->getOccupiedPositions()) {
+    const auto it = _unitsByPosition.find(cell);
+    if (it != _unitsByPosition.end() && it->second == unit) _unitsByPosition.erase(it);
+  }
+}
+
+UnitRef GameState::unitAt(const Position& position) const {
+  const auto it = _unitsByPosition.find(position);
+  return it == _unitsByPosition.end() ? nullptr : it->second;
+}
+
+UnitRef GameState::unitById(const std::string& instanceId) const {
+  const auto it = _unitsById.find(instanceId);
+  return it == _unitsById.end() ? nullptr : it->second;
+}
+
+bool GameState::isOnBoard(const UnitOnBoard& unit) const {
+  const auto it = _unitsById.find(unit.instanceId);
+  return it != _unitsById.end() && it->second.get() == &unit;
+}
+
+std::vector<UnitRef> GameState::unitList() const {
+  std::vector<UnitRef> units;
+  units.reserve(_unitsById.size());
+  for (const auto& [id, unit] : _unitsById) units.push_back(unit);
+  return units;
+}
+
+std::vector<UnitRef> GameState::getPlayerUnits(Player player) const {
+  std::vector<UnitRef> owned;
+  for (const auto& [id, unit] : _unitsById)
+    if (unit->owner == player) owned.push_back(unit);
+  return owned;
+}
+
+void GameState::refreshGoldScalingForPlayer(Player player) {
+  // Once per unit rather than once per covered cell: the refresh recomputes from scratch, so the
+  // result is the same.
+  const int gold = getPlayerState(player).gold();
+  for (const auto& [id, unit] : _unitsById)
+    if (unit->owner == player) unit->refreshGoldScalingBonuses(gold);
+}
+
+std::optional<std::string> GameState::checkConsistency() const {
+  std::size_t coveredCells = 0;
+  for (const auto& [id, unit] : _unitsById) {
+    if (unit == nullptr) return fmt::format("unitsById holds null under {}", id);
+    if (unit->instanceId != id) return fmt::format("unitsById holds {} under {}", unit->instanceId, id);
+    for (const Position& cell : unit->getOccupiedPositions()) {
+      ++coveredCells;
+      if (unitAt(cell) != unit) return fmt::format("{} covers {} but the cell does not hold it", id, cell.toString());
+      if (!_isStandableCell(cell)) return fmt::format("{} stands on {}, which takes no unit", id, cell.toString());
+    }
+  }
+  for (const auto& [cell, unit] : _unitsByPosition) {
+    if (unit == nullptr) return fmt::format("unitsByPosition holds null at {}", cell.toString());
+    if (unitById(unit->instanceId) != unit)
+      return fmt::format("{} holds {}, which is not on the board", cell.toString(), unit->instanceId);
+    if (!unit->occupiesPosition(cell))
+      return fmt::format("{} holds {}, which does not cover it", cell.toString(), unit->instanceId);
+  }
+  if (coveredCells != _unitsByPosition.size())
+    return fmt::format("{} cells are registered for {} covered cells", _unitsByPosition.size(), coveredCells);
+  return std::nullopt;
+}
+
+void GameState::_printAttackCapability(const UnitOnBoard& unit) const {
+  log::info("[GameState] === ATTACK CAPABILITY DEBUG ===");
+  log::info("[GameState] Placed unit: {}", unit.card->name);
+  log::info("[GameState]   attackRange: {}", unit.attackRange);
+  log::info("[GameState]   basicAttackManifests: {}", listText(unit.basicAttackManifests));
+  log::info("[GameState]   hasManifestStats: {}", unit.hasManifestStats());
+  log::info("[GameState]   currentManifestAtk: {}", mapText(unit.manifestAtk));
+  if (!unit.basicAttackManifests.empty()) {
+    log::info("[GameState]   Manifest ATK values:");
+    for (const std::string& manifest : unit.basicAttackManifests)
+      log::info("[GameState]     - {}: {}", manifest, unit.getEffectiveManifestAtk(manifest));
+  }
+  log::info("[GameState]   ✓ canDeclareAttacks: {}", unit.canDeclareAttacks());
+  log::info("[GameState] === END DEBUG ===");
+}
+
+// --- Equipment ------------------------------------------------------------------------------------
+
+bool GameState::isPossessedItemEquipped(const std::string& cardId, Player player) const {
+  for (const auto& [id, unit] : _unitsById) {
+    if (unit->owner != player) continue;
+    for (const auto& [slot, item] : unit->equippedItems) {
+      if (item.card->id == cardId && item.card->itemConfig && item.card->itemConfig->possessed) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace zv
