@@ -2,9 +2,19 @@
 
 #include <optional>
 
+#include "core/text/enum_table.h"
 #include "models/card_model.h"
 
 namespace zv {
+
+// The trigger of an item effect that grows with every kill of the unit carrying the item.
+inline constexpr const char* kEquippedUnitKillsTrigger = "on_equipped_unit_kills";
+
+// Where an item card goes when it leaves its slot: a possessed item returns to the hand, any
+// other item is spent.
+enum class ItemDestination { hand, scrap };
+inline constexpr auto kItemDestinationTable = makeEnumTable<ItemDestination, 2>(
+    "ItemDestination", {{{ItemDestination::hand, "hand"}, {ItemDestination::scrap, "scrap"}}});
 
 struct EquippedItemOptions {
   int currentCooldown = 0;
@@ -13,7 +23,9 @@ struct EquippedItemOptions {
   int killStacks = 0;
 };
 
-// An item card in one of a unit's item slots, with the counters it gathers while equipped.
+// An item card in one of a unit's item slots, with the counters it gathers while equipped. The
+// match keeps the counters: the turn loop counts the cooldown down at its owner's turn start, the
+// item action spends uses, the combat executor adds kill stacks.
 struct EquippedItem {
   explicit EquippedItem(CardRef card, EquippedItemOptions options = {});
 
@@ -22,6 +34,20 @@ struct EquippedItem {
   int remainingUses = -1;  // -1: unlimited
   std::optional<int> possessedHp{};
   int killStacks = 0;
+
+  // Spends one activation and starts the cooldown. True when the item is used up (consumable, or
+  // no uses left); the caller then takes it off the unit.
+  bool use();
+  // Off cooldown, with uses left, and the item has an activated ability (an activate cost).
+  bool canActivate() const;
+  // The cap of the item's kill effect; -1 for no cap, and when the item has no kill effect.
+  int maxKillStacks() const;
+  // The item has a kill effect whose cap is not reached.
+  bool canGainKillStacks() const;
+  ItemDestination getDestinationOnUnequip() const;
+
+ private:
+  const CardEffect* _killEffect() const;
 };
 
 }  // namespace zv

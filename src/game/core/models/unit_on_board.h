@@ -251,6 +251,49 @@ struct UnitOnBoard {
   // What killing this unit is worth to a hero.
   int expValueOnKill() const;
 
+  // --- Items and equipment ----------------------------------------------------------------------
+  // Slots are numbered from 0 to itemSlotCount() - 1. A slot of kind "any" takes every item, an
+  // item without a kind fits every slot, otherwise the kinds must be equal. Equip and unequip
+  // rebuild the item group as in a Sun turn; the game state rebuilds it with the real phase at each
+  // shift between Sun and Moon.
+
+  // The card's item slots; 0 for a card without stats.
+  int itemSlotCount() const;
+  // The card's slot kinds; a slot beyond the list is of kind "any".
+  const std::vector<std::string>& itemSlotTypes() const;
+  bool hasItemSlots() const { return itemSlotCount() > 0; }
+  int emptySlotCount() const { return itemSlotCount() - static_cast<int>(equippedItems.size()); }
+  bool hasEmptySlot() const { return emptySlotCount() > 0; }
+  bool hasActivatableItems() const;
+  std::string getSlotType(int slot) const;
+  // A free slot of this unit that the item's kind fits.
+  bool canSlotAcceptItem(int slot, const CardModel& card) const;
+  // The first free slot of the item's kind, else the first free "any" slot, else the first free
+  // slot of any kind (which equipItem then refuses for an item with another kind); -1 when every
+  // slot is taken.
+  int findSlotForItem(const CardModel& card) const;
+  // Whether an occupied slot holds an item of that kind or is itself of that kind; never for "any".
+  bool hasItemInSlotType(std::string_view kind) const;
+  // An item card the unit's restrictions admit, of a kind the unit does not carry yet (one item of
+  // each kind), with a slot found for it.
+  bool canEquipItem(const CardModel& card) const;
+  // Puts a fresh item of the card into the slot. Refused (false, nothing changed) when the slot
+  // cannot take it.
+  bool equipItem(const CardRef& card, int slot);
+  // The removed item, or unset when the slot was empty.
+  std::optional<EquippedItem> unequipItem(int slot);
+  // Null for an empty slot; valid until the slots next change.
+  EquippedItem* getEquippedItem(int slot);
+  const EquippedItem* getEquippedItem(int slot) const;
+  // In the order the items were equipped; valid until the slots next change.
+  std::vector<EquippedItem*> getAllEquippedItems();
+  // Rebuilds the item group from the equipped items: their equip and passive values (those whose
+  // phase condition fits the Sun or Moon turn), their kill-stack growth and their granted abilities.
+  void recalculateItemBonuses(bool isSunPhase = true);
+  // Adds a champion's equipment loadout to what is there; never clears. Hit points raise the
+  // maximum and, when positive, the current hit points too.
+  void applyEquipmentMods(const StatMap& mods, const std::vector<std::string>& abilities);
+
   // --- Buffs and debuffs ------------------------------------------------------------------------
   // Every operation that changes either list rebuilds the buff group before it returns; code that
   // edits a list or an instance in place calls recalculateBuffDebuffBonuses itself.
@@ -330,6 +373,8 @@ struct UnitOnBoard {
   bool _isHeldByWater() const;
   int _minAttackDistanceTo(const Position& target) const;
   std::optional<std::string> _bestManifestOf(const std::vector<std::string>& inRange) const;
+  // Adds an equip value's whole numbers to the item group; a value that is not a map adds nothing.
+  void _applyEffectValue(const Json& value);
   BuffDebuffInstance& _addTo(std::vector<BuffDebuffInstance>& list, BuffDebuffInstance instance);
   void _applyBuffDebuffModifiers(const BuffDebuffInstance& instance);
   // Absorbs into `values` (one per shield, in list order), marks the shields the hit reached and
