@@ -1,6 +1,8 @@
 # Warning and sanitizer flags shared by every target of the project.
 add_library(zv_options INTERFACE)
-target_compile_options(zv_options INTERFACE -Wall -Wextra -Wpedantic)
+# Records built in code use designated initialisers that name only the members they set; g++
+# would flag every omitted member, which is the point of the idiom, so that one warning is off.
+target_compile_options(zv_options INTERFACE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 if(ZV_WERROR)
   target_compile_options(zv_options INTERFACE -Werror)
 endif()

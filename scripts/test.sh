@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Configures, builds and runs every test. ZV_SANITIZE=ON builds with AddressSanitizer and
-# UndefinedBehaviorSanitizer; CI=true turns warnings into errors.
+# UndefinedBehaviorSanitizer. Warnings are errors here as in CI (ZV_WERROR=OFF to relax locally).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 sanitize="${ZV_SANITIZE:-OFF}"
-werror=OFF
+werror="${ZV_WERROR:-ON}"
 [ "${CI:-}" = "true" ] && werror=ON
 build="$root/build/test"
 [ "$sanitize" = "ON" ] && build="$root/build/test-sanitize"
