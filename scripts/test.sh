@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Configures, builds and runs every test. ZV_SANITIZE=ON builds with AddressSanitizer and
-# UndefinedBehaviorSanitizer. Warnings are errors here as in CI (ZV_WERROR=OFF to relax locally).
+# Configures, builds and runs every test through ctest (extra arguments go to ctest).
+#   ZV_SANITIZE=ON   build with AddressSanitizer and UndefinedBehaviorSanitizer (build/test-sanitize)
+#   ZV_TARGET=name   build and run only that test binary
+#   ZV_WERROR=OFF    relax warnings-as-errors locally (CI always keeps them)
+#   ZV_JOBS=n        parallel build and test jobs
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 sanitize="${ZV_SANITIZE:-OFF}"
@@ -9,10 +12,20 @@ werror="${ZV_WERROR:-ON}"
 build="$root/build/test"
 [ "$sanitize" = "ON" ] && build="$root/build/test-sanitize"
 jobs="${ZV_JOBS:-$(nproc)}"
+# CI needs no debug information, which costs build time.
+debug_flags="-g"
+[ "${CI:-}" = "true" ] && debug_flags="-O0"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$debug_flags" \
   -DZV_SANITIZE="$sanitize" -DZV_WERROR="$werror" -DZV_BUILD_TESTS=ON -DZV_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
+
+if [ -n "${ZV_TARGET:-}" ]; then
+  cmake --build "$build" -j "$jobs" --target "$ZV_TARGET"
+  cd "$build"
+  exec "tests/$ZV_TARGET" "$@"
+fi
+
+cmake --build "$build" -j "$jobs"
 cd "$build"
 ctest --output-on-failure -j "$jobs" "$@"

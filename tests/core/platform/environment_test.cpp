@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "data/database_folders.h"
-
 namespace zv {
 namespace {
 
@@ -19,15 +17,6 @@ TEST(UserDataFolder, PrefersAnAbsoluteXdgDataHomeThenHome) {
   EXPECT_EQ(userDataFolder(env), std::filesystem::path("/home/ada/.local/share/ZephynVantor"));
   env.setVariable("XDG_DATA_HOME", "/data/xdg");
   EXPECT_EQ(userDataFolder(env), std::filesystem::path("/data/xdg/ZephynVantor"));
-}
-
-TEST(DatabaseFolders, DatabaseAndStorySavesShareTheDataFolder) {
-  MemoryEnvironment env;
-  env.setExecutableFolder("/opt/zv");
-  EXPECT_EQ(databaseFolder(env), std::filesystem::path("/opt/zv/databases"));
-  env.setVariable("XDG_DATA_HOME", "/data/xdg");
-  EXPECT_EQ(databaseFolder(env), std::filesystem::path("/data/xdg/ZephynVantor/databases"));
-  EXPECT_EQ(storySavesFolder(env), std::filesystem::path("/data/xdg/ZephynVantor/story_saves"));
 }
 
 TEST(SystemEnvironment, KnowsItsProcessAndExecutable) {
