@@ -33,12 +33,12 @@ std::optional<std::string> textEntry(const Json& entry, const char* key) {
 TrapCheckResult TrapTriggerSystem::checkTrapsAtPosition(Position position, TrapTriggerType triggerType,
                                                         std::optional<Player> player, const UnitRef& unit) const {
   TrapCheckResult result;
-  if (!_board.tiles || !_board.turnNumber || !unit) return result;
-  const auto tile = _board.tiles->find(position);
-  if (tile == _board.tiles->end() || !tile->second.hasTrap()) return result;
-  const int turn = *_board.turnNumber;
+  if (!_gameState || !unit) return result;
+  const Tile* tile = _gameState->getTile(position);
+  if (!tile || !tile->hasTrap()) return result;
+  const int turn = _gameState->turnNumber;
   const bool immune = _unitHasTrapImmunity(*unit);
-  for (const auto& trap : tile->second.traps) {
+  for (const auto& trap : tile->traps) {
     if (trap.placedTurn >= turn) continue;
     if (std::find(trap.triggerTypes.begin(), trap.triggerTypes.end(), triggerType) == trap.triggerTypes.end()) {
       continue;

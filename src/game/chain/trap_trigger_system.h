@@ -9,6 +9,7 @@
 #include "game/core/models/tile.h"
 #include "game/core/models/tile_trap.h"
 #include "game/core/models/unit_on_board.h"
+#include "game/game_state.h"
 
 namespace zv {
 
@@ -25,21 +26,15 @@ struct TrapCheckResult {
   std::vector<PendingTrapTrigger> triggers{};  // in the order found
 };
 
-// The part of the match that trap checks read: the board's tiles and the current turn number.
-// Both belong to the match state, which outlives the chain system; they are read afresh at every
-// check.
-struct TrapBoard {
-  const TileMap* tiles = nullptr;
-  const int* turnNumber = nullptr;
-};
-
 // Finds the tile traps that fire when a match event touches a cell and turns each into a mandatory
 // speed 2 chain effect whose event data tells the chain which trap to take off the board once it
 // resolved.
 class TrapTriggerSystem {
  public:
-  // Without a board every check finds nothing.
-  void setBoard(TrapBoard board) { _board = board; }
+  // The match whose tiles and turn number the checks read; it outlives this system, which its
+  // chain controller owns. Without one every check finds nothing.
+  void setGameState(const GameState* gameState) { _gameState = gameState; }
+  const GameState* gameState() const { return _gameState; }
 
   // The traps at the unit's cell that this event sets off, in the tile's order. A trap fires only
   // in a turn after the one it was placed in, for its trigger types, for the units its target
@@ -60,7 +55,7 @@ class TrapTriggerSystem {
   static bool _unitHasTrapImmunity(const UnitOnBoard& unit);
 
  private:
-  TrapBoard _board;
+  const GameState* _gameState = nullptr;
 };
 
 }  // namespace zv

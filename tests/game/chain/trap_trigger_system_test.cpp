@@ -7,15 +7,12 @@
 #include <vector>
 
 #include "game/chain/chain_manager.h"
+#include "support/match_builder.h"
 
 namespace zv {
 namespace {
 
 constexpr Position kTrapCell{6, 4};
-
-CardRef unitCard(std::vector<CardEffect> effects = {}) {
-  return makeCardRef(CardModel{.id = "unit_scout", .name = "Scout", .type = "unit", .effects = std::move(effects)});
-}
 
 TileTrap trap(std::string id, Player owner, std::vector<TrapTriggerType> triggers,
               TrapTargetMode mode = TrapTargetMode::opponent, int placedTurn = 2) {
@@ -26,41 +23,42 @@ TileTrap trap(std::string id, Player owner, std::vector<TrapTriggerType> trigger
                   .trapType = TrapType::magical,
                   .triggerTypes = std::move(triggers),
                   .targetMode = mode,
+                  .allowedTileTypes = std::nullopt,
                   .placedTurn = placedTurn,
                   .effects = {Json{{"effect", "deal_damage"}, {"value", 2}, {"target", "triggering_unit"}}}};
 }
 
-// A small board with the turn counter the checks read.
-class TrapTriggerSystemTest : public testing::Test {
+CardEffect immunity(std::string trigger, std::string effect) {
+  return CardEffect{.trigger = std::move(trigger), .effect = std::move(effect)};
+}
+
+// A match in turn 5 whose traps the system reads.
+class TrapTriggerSystemTest : public test::MatchTest {
  protected:
   TrapTriggerSystemTest() {
-    for (int row = 0; row < 8; ++row)
-      for (int col = 0; col < 8; ++col) tiles.insert({Position{row, col}, Tile(Position{row, col})});
-    system.setBoard({&tiles, &turn});
+    match->turnNumber = 5;
+    system.setGameState(&match.state());
   }
 
-  void lay(Position cell, TileTrap tileTrap) { ASSERT_TRUE(tiles.at(cell).addTrap(std::move(tileTrap))); }
+  void lay(Position cell, TileTrap tileTrap) { ASSERT_TRUE(match.tile(cell).addTrap(std::move(tileTrap))); }
 
-  UnitRef unit(std::optional<Player> owner, Position cell = kTrapCell, std::vector<CardEffect> effects = {}) {
-    return makeUnit(unitCard(std::move(effects)), "unit_" + std::to_string(++units), owner, cell);
+  UnitRef unit(std::optional<Player> owner, Position cell = kTrapCell, CardRef card = test::unitCard("Scout")) {
+    return owner ? match.unit(*owner, cell, std::move(card)) : match.neutral(cell, std::move(card));
   }
 
   TrapCheckResult check(const UnitRef& who, TrapTriggerType type = TrapTriggerType::onMove) {
     return system.checkTrapsAtPosition(who->position, type, who->owner, who);
   }
 
-  TileMap tiles;
-  int turn = 5;
-  int units = 0;
   TrapTriggerSystem system;
 };
 
 TEST_F(TrapTriggerSystemTest, ATrapFiresOnlyInATurnAfterItWasPlaced) {
   lay(kTrapCell, trap("trap_1", Player::player1, {TrapTriggerType::onMove}, TrapTargetMode::opponent, 4));
   const auto enemy = unit(Player::player2);
-  turn = 4;
+  match->turnNumber = 4;
   EXPECT_TRUE(check(enemy).triggers.empty());
-  turn = 5;
+  match->turnNumber = 5;
   const auto result = check(enemy);
   ASSERT_EQ(result.triggers.size(), 1u);
   EXPECT_EQ(result.triggers[0].trap.id, "trap_1");
@@ -104,30 +102,33 @@ TEST_F(TrapTriggerSystemTest, OnlyTheTrapsTriggerTypesSetItOff) {
 }
 
 TEST_F(TrapTriggerSystemTest, ACardWithTrapImmunitySetsOffNothing) {
-  lay(kTrapCell, trap("trap_1", Player::player1, {TrapTriggerType::onMove}, TrapTargetMode::any));
-  EXPECT_TRUE(check(unit(Player::player2, kTrapCell, {CardEffect{.trigger = "trap_immunity", .effect = "none"}}))
+  const std::vector<Position> cells = {{6, 4}, {6, 5}, {6, 6}};
+  for (const auto& cell : cells) lay(cell, trap("trap_" + cell.toString(), Player::player1, {TrapTriggerType::onMove}));
+  EXPECT_TRUE(check(unit(Player::player2, cells[0], test::unitCard("Warden").effect(immunity("trap_immunity", "none"))))
                   .triggers.empty());
-  EXPECT_TRUE(check(unit(Player::player2, kTrapCell, {CardEffect{.trigger = "passive", .effect = "trap_immunity"}}))
-                  .triggers.empty());
+  EXPECT_TRUE(
+      check(unit(Player::player2, cells[1], test::unitCard("Sprite").effect(immunity("passive", "trap_immunity"))))
+          .triggers.empty());
   // Only the card counts: a status of that name does not protect.
-  const auto withStatus = unit(Player::player2);
+  const auto withStatus = unit(Player::player2, cells[2]);
   withStatus->statuses.push_back("trap_immunity");
   EXPECT_EQ(check(withStatus).triggers.size(), 1u);
 }
 
 TEST_F(TrapTriggerSystemTest, ALargeUnitSetsOffTrapsAtItsAnchorCellOnly) {
   lay(Position{6, 5}, trap("trap_1", Player::player1, {TrapTriggerType::onAttack}));
-  const auto giant = unit(Player::player2, kTrapCell);
-  giant->width = 2;
-  giant->height = 2;
+  const auto giant = unit(Player::player2, kTrapCell, test::unitCard("Giant").size(2, 2));
+  ASSERT_TRUE(giant->occupiesPosition(Position{6, 5}));
   EXPECT_TRUE(system.onAttackDeclared(giant, unit(Player::player1, Position{2, 2})).triggers.empty());
 }
 
 TEST_F(TrapTriggerSystemTest, FindsNothingWithoutABoardATileOrATrap) {
   const auto enemy = unit(Player::player2);
-  EXPECT_TRUE(check(enemy).triggers.empty());                                    // no trap on the tile
-  EXPECT_TRUE(check(unit(Player::player2, Position{20, 20})).triggers.empty());  // off the board
+  EXPECT_TRUE(check(enemy).triggers.empty());  // no trap on the tile
+  EXPECT_TRUE(system.checkTrapsAtPosition(Position{20, 20}, TrapTriggerType::onMove, Player::player2, enemy)
+                  .triggers.empty());  // off the board
   lay(kTrapCell, trap("trap_1", Player::player1, {TrapTriggerType::onMove}));
+  EXPECT_EQ(check(enemy).triggers.size(), 1u);
   TrapTriggerSystem unwired;
   EXPECT_TRUE(
       unwired.checkTrapsAtPosition(kTrapCell, TrapTriggerType::onMove, Player::player2, enemy).triggers.empty());
