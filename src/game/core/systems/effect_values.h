@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/json/json.h"
+
+namespace zv::effect_values {
+
+// How the effect interpreters read the loosely typed values of card effects. Card authors write
+// numbers, texts and maps wherever a keyword allows, so every reader has a fallback and never
+// throws.
+
+// A wide number brought into the int range of unit stats.
+int clampToInt(std::int64_t value);
+// The sum, held at the ends of the int range instead of overflowing.
+int addClamped(int a, int b);
+// A number read as an integer: an integer unchanged, another number truncated toward zero;
+// anything else (a text, a map, null) gives the fallback.
+int intOr(const Json& value, int fallback);
+// An optional sign and decimal digits, nothing else; anything else gives null.
+std::optional<int> parseDecimalInt(std::string_view text);
+// A text unchanged; any other value in its JSON form.
+std::string textOf(const Json& value);
+// The entry of an object, or null when the value is no object or lacks the key.
+const Json* entryOf(const Json& object, std::string_view key);
+// "true" or "false", as the trace lines print flags.
+inline const char* flagText(bool flag) { return flag ? "true" : "false"; }
+
+}  // namespace zv::effect_values
