@@ -15,6 +15,7 @@
 #include "services/qt/qt_preferences.h"
 #include "services/qt/qt_scheduler.h"
 #include "services/tile_art_manager.h"
+#include "vfx/vfx_controller.h"
 #include "vfx/vfx_database.h"
 
 namespace {
@@ -34,6 +35,7 @@ zv::Task<void> startFoundation() {
   }
   try {
     co_await zv::VfxDatabase::instance().initialize();
+    zv::VfxController::instance().initialize();
     co_await zv::SoundManager::instance().init();
     zv::log::info("[Main] Sound spots: {}", zv::SoundManager::instance().allSpots().size());
     co_await zv::SoundManager::instance().setMusicContext("main_menu");
@@ -65,6 +67,7 @@ int main(int argc, char* argv[]) {
     co_return;
   });
   zv::SoundManager::configure(zv::makeQtAudioEngine(), scheduler);
+  zv::VfxController::configureInstance(scheduler);
 
   window.show();
   zv::log::info("[Main] Window shown");
@@ -72,6 +75,7 @@ int main(int argc, char* argv[]) {
   startUp.spawn(startFoundation(), "start-up");
   const int code = QApplication::exec();
   startUp.cancelAll();
+  zv::VfxController::resetInstance();
   zv::SoundManager::resetInstance();
   return code;
 }

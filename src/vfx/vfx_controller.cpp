@@ -1,0 +1,215 @@
+#include "vfx/vfx_controller.h"
+
+#include <cassert>
+#include <cmath>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "audio/audio_controller.h"
+#include "audio/sound_manager.h"
+#include "core/text/format.h"
+
+namespace zv {
+namespace {
+
+class GameVfxSound final : public VfxSoundPort {
+ public:
+  Task<std::optional<VoiceHandle>> playSfx(std::string sfxId) override {
+    co_return co_await SoundManager::instance().playSfx(std::move(sfxId));
+  }
+  Task<void> stopHandle(VoiceHandle handle) override { co_await AudioController::instance().stopHandle(handle); }
+};
+
+// Keeps the port alive for as long as the stop takes, even when its controller is gone by then.
+Task<void> stopVoice(std::shared_ptr<VfxSoundPort> sound, VoiceHandle handle) { co_await sound->stopHandle(handle); }
+
+struct ProcessWide {
+  Scheduler* scheduler = nullptr;
+  std::unique_ptr<VfxController> controller;
+};
+
+ProcessWide& processWide() {
+  static ProcessWide state;
+  return state;
+}
+
+std::int64_t delayMs(double seconds) { return static_cast<std::int64_t>(std::llround(seconds * 1000.0)); }
+
+}  // namespace
+
+double VfxInstance::elapsed(std::int64_t nowMicros) const {
+  return static_cast<double>((nowMicros - startMicros) / 1000) / 1000.0;
+}
+
+VfxInstance VfxInstance::withScreenPositions(std::optional<VfxScreenPoint> sourcePoint,
+                                             std::optional<VfxScreenPoint> targetPoint) const {
+  VfxInstance copy = *this;
+  if (sourcePoint) copy.sourceOffset = sourcePoint;
+  if (targetPoint) copy.targetOffset = targetPoint;
+  return copy;
+}
+
+std::shared_ptr<VfxSoundPort> makeGameVfxSound() { return std::make_shared<GameVfxSound>(); }
+
+VfxController::VfxController(Scheduler& scheduler, std::shared_ptr<VfxSoundPort> sound, const VfxDatabase* database)
+    : _scheduler(scheduler),
+      _sound(sound ? std::move(sound) : makeGameVfxSound()),
+      _databaseOverride(database),
+      _started(scheduler),
+      _ended(scheduler),
+      _screenEffects(scheduler) {}
+
+VfxController::~VfxController() {
+  _cleanupTimer.cancel();
+  _layerTimers.clear();
+  _soundTasks.cancelAll();
+}
+
+VfxController& VfxController::instance() {
+  auto& state = processWide();
+  if (!state.controller) {
+    assert(state.scheduler != nullptr && "configureInstance before the first use");
+    state.controller = std::make_unique<VfxController>(*state.scheduler);
+  }
+  return *state.controller;
+}
+
+void VfxController::configureInstance(Scheduler& scheduler) { processWide().scheduler = &scheduler; }
+
+void VfxController::resetInstance() {
+  auto& state = processWide();
+  if (state.controller) state.controller->dispose();
+  state.controller.reset();
+  state.scheduler = nullptr;
+}
+
+void VfxController::initialize() {
+  if (_disposed || _cleanupTimer.isActive()) return;
+  _cleanupTimer = Timer::periodic(_scheduler, kCleanupIntervalMs, [this] { _cleanUp(); });
+}
+
+std::optional<VfxInstance> VfxController::playEffect(const VfxPlayRequest& request) {
+  if (_disposed) return std::nullopt;
+  const auto& database = _database();
+  _log(fmt::format("playEffect: request.effectId={}, dbInitialized={}", request.effectId, database.isInitialized()));
+  auto definition = database.getVfx(request.effectId);
+  if (!definition) {
+    _log("VFX not found: " + request.effectId);
+    std::vector<std::string> known;
+    for (const auto& entry : database.allVfx()) {
+      if (known.size() == kListedIdsOnMiss) break;
+      known.push_back(entry.first);
+    }
+    _log("Available VFX: " + join(known, ", ") + "...");
+    return std::nullopt;
+  }
+
+  VfxInstance instance{.id = fmt::format("vfx_{}", _counter++),
+                       .definition = definition,
+                       .startMicros = _scheduler.epochMicros(),
+                       .source = request.source,
+                       .target = request.target,
+                       .targetUnitId = request.targetUnitId,
+                       .suit = request.suit};
+  _active.insert_or_assign(instance.id, instance);
+  _started.emit(instance);
+
+  for (const auto& layer : definition->layers) {
+    const bool hasSound = layer.sfxId && !layer.sfxId->empty();
+    if (!layer.screen && !hasSound) continue;
+    if (layer.delay > 0.0) {
+      const auto key = _nextLayerTimer++;
+      _layerTimers.insert_or_assign(
+          key, Timer::oneShot(_scheduler, delayMs(layer.delay), [this, key, id = instance.id, layer] {
+            _layerTimers.erase(key);
+            _startLayer(id, layer);
+          }));
+    } else {
+      _startLayer(instance.id, layer);
+    }
+  }
+
+  _log(fmt::format("Playing VFX: {} ({})", request.effectId, instance.id));
+  return instance;
+}
+
+std::optional<VfxInstance> VfxController::play(const std::string& effectId, const Position& target,
+                                               std::optional<Position> source,
+                                               std::optional<std::string> targetUnitId) {
+  return playEffect(VfxPlayRequest{.effectId = effectId,
+                                   .source = std::move(source),
+                                   .target = target,
+                                   .targetUnitId = std::move(targetUnitId),
+                                   .suit = std::nullopt});
+}
+
+std::optional<VfxInstance> VfxController::playDamage(const std::string& effectId, const Position& position,
+                                                     std::optional<Position> sourcePosition) {
+  _log(fmt::format("playDamage called: effectId={}, position={}", effectId, position.toString()));
+  auto instance = play(effectId, position, std::move(sourcePosition));
+  if (!instance) _log("playDamage failed - no instance created");
+  return instance;
+}
+
+void VfxController::dispose() {
+  if (_disposed) return;
+  _disposed = true;
+  _cleanupTimer.cancel();
+  _layerTimers.clear();
+  _soundTasks.cancelAll();
+  std::vector<std::string> ids;
+  for (const auto& [id, instance] : _active) ids.push_back(id);
+  for (const auto& id : ids) _end(id);
+}
+
+void VfxController::_log(std::string_view text) const {
+  if (onLog) onLog("[VfxController] " + std::string(text));
+}
+
+const VfxDatabase& VfxController::_database() const {
+  return _databaseOverride ? *_databaseOverride : VfxDatabase::instance();
+}
+
+void VfxController::_startLayer(const std::string& instanceId, const VfxLayer& layer) {
+  // A layer that comes due after its effect ended would flash or sound over a finished effect,
+  // with nothing left to stop its sound.
+  if (!_active.contains(instanceId)) return;
+  if (layer.screen) _screenEffects.emit(*layer.screen);
+  if (layer.sfxId && !layer.sfxId->empty()) _soundTasks.spawn(_startSound(instanceId, *layer.sfxId), "effect sound");
+}
+
+Task<void> VfxController::_startSound(std::string instanceId, std::string sfxId) {
+  const auto handle = co_await _sound->playSfx(std::move(sfxId));
+  if (!handle) co_return;
+  const auto it = _active.find(instanceId);
+  if (it == _active.end()) {
+    // The effect ended while its sound was starting: nothing would stop it later.
+    _stopSound(*handle);
+    co_return;
+  }
+  it->second.sfxHandles->push_back(*handle);
+}
+
+void VfxController::_cleanUp() {
+  const auto now = _scheduler.epochMicros();
+  std::vector<std::string> due;
+  for (const auto& [id, instance] : _active) {
+    if (instance.elapsed(now) >= instance.definition->calculatedDuration()) due.push_back(id);
+  }
+  for (const auto& id : due) _end(id);
+}
+
+void VfxController::_end(const std::string& instanceId) {
+  const auto it = _active.find(instanceId);
+  if (it == _active.end()) return;
+  const auto handles = it->second.sfxHandles;
+  _active.erase(it);
+  for (const auto handle : *handles) _stopSound(handle);
+  handles->clear();
+  _ended.emit(instanceId);
+}
+
+void VfxController::_stopSound(VoiceHandle handle) { spawn(stopVoice(_sound, handle), "stop effect sound"); }
+
+}  // namespace zv
