@@ -1,0 +1,197 @@
+#include "game/chain/effect_resolver.h"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cctype>
+#include <cstdint>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "game/game_state.h"
+
+namespace zv {
+namespace {
+
+// The whole action table in registration order. A key whose family is not built has no handler
+// and fizzles as an unknown action.
+constexpr std::array<std::string_view, 54> kActionKeys = {
+    "heal_adjacent",
+    "heal_self_and_adjacent",
+    "heal_target",
+    "heal_all_allies",
+    "heal_lowest_ally",
+    "heal_lowest_hp_ally",
+    "heal_equipped_unit",
+    "deal_damage",
+    "damage",
+    "deal_damage_all_enemies",
+    "damage_all_enemies",
+    "damage_all_visible_enemies",
+    "deal_damage_area",
+    "damage_killer",
+    "destroy_target",
+    "destroy_if_condition",
+    "destroy_summoned_unit",
+    "destroy_all_attacking_units",
+    "destroy_zephyn_socket",
+    "buff_stats",
+    "buff_target",
+    "buff_adjacent",
+    "debuff_target",
+    "draw_cards",
+    "sacrifice_hp_draw",
+    "discard_cards",
+    "discard_one_card",
+    "shuffle_deck",
+    "search_deck",
+    "add_to_top_of_deck",
+    "add_to_bottom_of_deck",
+    "revive_corpse",
+    "negate_attack",
+    "negate_effect",
+    "negate_spell",
+    "reduce_damage",
+    "deal_damage_to_enemies_nearby",
+    "spirit_light_burst",
+    "apply_shield",
+    "apply_buff",
+    "apply_debuff",
+    "cleanse_debuffs",
+    "dispel_buffs",
+    "grant_damage_immunity",
+    "prevent_damage_to_defender",
+    "prevent_damage",
+    "buff_starting_champion_hp",
+    "rally",
+    "refund_flow",
+    "gain_gold",
+    "drain_gold",
+    "steal_gold",
+    "disarm_trap",
+    "immobilize",
+};
+
+std::optional<int> wholeNumber(const Json& value) {
+  if (!value.is_number_integer()) return std::nullopt;
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<std::uint64_t>();
+    if (number > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return std::nullopt;
+    return static_cast<int>(number);
+  }
+  const auto number = value.get<std::int64_t>();
+  if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()) return std::nullopt;
+  return static_cast<int>(number);
+}
+
+}  // namespace
+
+EffectResolutionResult EffectResolutionResult::succeeded(std::string message, Json data) {
+  return EffectResolutionResult{.success = true, .message = std::move(message), .data = std::move(data)};
+}
+
+EffectResolutionResult EffectResolutionResult::fizzled(const std::string& reason) {
+  return EffectResolutionResult{.success = false, .message = "Effect fizzled: " + reason, .data = nullptr};
+}
+
+EffectResolver::EffectResolver() { _registerHandlers(); }
+
+std::span<const std::string_view> EffectResolver::actionKeys() { return kActionKeys; }
+
+void EffectResolver::_registerHandlers() {
+  EffectHandlerTable built;
+  addNegationActions(built);
+  addEconomyActions(built);
+
+  // The table keeps the fixed key order whichever family supplied a handler.
+  for (const auto key : kActionKeys) {
+    const auto found = built.find(std::string(key));
+    if (found != built.end()) _handlers.emplace(found->first, found->second);
+  }
+  assert(_handlers.size() == built.size() && "a family registered a key outside the action table");
+}
+
+EffectResolutionResult EffectResolver::resolve(const ChainLink& link, GameState& state) {
+  assert(link.effect && "a chain link always carries its effect");
+  const ActivatableEffect& effect = *link.effect;
+  _log(fmt::format("Resolving: {} (action: {})", effect.name, effect.action));
+
+  if (effect.sourceUnit && !_sourceUnitExists(effect.sourceUnit, state)) {
+    _log(fmt::format("Source unit {} no longer exists - effect fizzles", effect.sourceUnit->instanceId));
+    return EffectResolutionResult::fizzled("Source unit no longer on field");
+  }
+
+  const auto handler = _handlers.find(effect.action);
+  if (handler == _handlers.end()) {
+    _log(fmt::format("WARNING: No handler for effect action: {}", effect.action));
+    return EffectResolutionResult::fizzled("Unknown effect action: " + effect.action);
+  }
+
+  EffectResolutionResult result = handler->second(*this, link, state);
+  _log("Result: " + result.message);
+  if (onResolved) onResolved(link, result);
+  return result;
+}
+
+void EffectResolver::_log(std::string_view text) const {
+  if (onLog) onLog(fmt::format("[EffectResolver] {}", text));
+}
+
+std::optional<int> EffectResolver::_getIntValue(const Json& value) {
+  if (value.is_number_integer()) return wholeNumber(value);
+  if (value.is_object()) {
+    const auto amount = value.find("amount");
+    if (amount != value.end()) return wholeNumber(*amount);
+  }
+  return std::nullopt;
+}
+
+UnitRef EffectResolver::_getCurrentUnit(const UnitRef& unit, const GameState& state) {
+  if (!unit) return nullptr;
+  UnitRef found = state.unitAt(unit->position);
+  if (!found || found->instanceId != unit->instanceId) return nullptr;
+  return found;
+}
+
+bool EffectResolver::_sourceUnitExists(const UnitRef& unit, const GameState& state) {
+  const UnitRef found = _getCurrentUnit(unit, state);
+  return found && found->hp > 0;
+}
+
+std::string EffectResolver::_normalizeEnumName(std::string_view name) {
+  if (name.find('_') == std::string_view::npos) return std::string(name);
+  std::string normalized;
+  bool first = true;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    const auto end = std::min(name.find('_', start), name.size());
+    const std::string_view part = name.substr(start, end - start);
+    if (first) {
+      normalized += part;
+      first = false;
+    } else if (!part.empty()) {
+      normalized += static_cast<char>(std::toupper(static_cast<unsigned char>(part.front())));
+      normalized += part.substr(1);
+    }
+    start = end + 1;
+  }
+  return normalized;
+}
+
+const ContextData* EffectResolver::contextOf(const ChainLink& link) {
+  if (link.contextData) return &*link.contextData;
+  if (link.effect && link.effect->contextData) return &*link.effect->contextData;
+  return nullptr;
+}
+
+std::string EffectResolver::cardVfxId(const CardRef& card, std::string_view phase, std::string_view fallback) {
+  if (!card || !card->vfxConfig || !card->vfxConfig->is_object()) return std::string(fallback);
+  const auto entry = card->vfxConfig->find(phase);
+  if (entry == card->vfxConfig->end() || !entry->is_object()) return std::string(fallback);
+  const auto id = entry->find("vfx_id");
+  if (id == entry->end() || !id->is_string()) return std::string(fallback);
+  return id->get<std::string>();
+}
+
+}  // namespace zv
