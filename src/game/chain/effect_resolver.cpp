@@ -101,8 +101,11 @@ std::span<const std::string_view> EffectResolver::actionKeys() { return kActionK
 
 void EffectResolver::_registerHandlers() {
   EffectHandlerTable built;
+  addControlActions(built);
   addNegationActions(built);
+  addDestroyActions(built);
   addEconomyActions(built);
+  addDeckActions(built);
 
   // The table keeps the fixed key order whichever family supplied a handler.
   for (const auto key : kActionKeys) {
