@@ -167,6 +167,32 @@ class GameState {
   // of a possessed item as already equipped.
   bool isPossessedItemEquipped(const std::string& cardId, Player player) const;
 
+  // --- Castles, walls, costs and the direct attack ---------------------------------------------
+  // (game_state_castles.cpp)
+
+  // The side's castle card, or a new built-in castle when the side brought none: player 1's
+  // "castle_jack_diamonds", player 2's "castle_queen_clubs".
+  CardRef getCastleCardForPlayer(Player player) const;
+  // Registers the 24 starting walls on the standard wall cells, player 1's first, numbered
+  // "<player>_wall_<n>" from 0 to 23 across both sides; peers name walls by these ids. Null: the
+  // built-in "token_wall". Called once, on the empty board of a match that plays the standard map.
+  void placeStartingWalls(CardRef wallCard = nullptr);
+  // The side's 12 wall cells, in the order the walls are numbered.
+  std::vector<Position> getWallPositions(Player player) const;
+  // Takes one of the side's own walls off the board during the main phase; its card reaches no pile.
+  // Null on success, else the refusal text ("Not your wall", "Not a wall", "Can only demolish
+  // during Main Phase"), with nothing changed.
+  std::optional<std::string> demolishWall(const UnitRef& wall, Player player);
+  // The Flow the side pays for the card after the passive cost reductions of its living units:
+  // never above the printed cost, and never below 1 once anything reduces it (a card printed at 0
+  // stays free).
+  int getEffectiveCost(const CardModel& card, Player player) const;
+  // Resolves one attack and its counter at once, with shields, first and double strike, and removes
+  // the fallen, the defender first. No auras, lifesteal, on-hit effects or champion responses: the
+  // animated attack of the combat executor does those. False, with nothing changed, when canAttack
+  // refuses. `manifest` unset: the basic attack.
+  bool attack(const UnitRef& attacker, const UnitRef& defender, std::optional<std::string> manifest = std::nullopt);
+
   // --- Win condition ----------------------------------------------------------------------------
 
   bool isGameOver() const { return zv::isGameOver(player1, player2); }
@@ -201,6 +227,8 @@ class GameState {
   // Frees the cells of the unit's current footprint that hold this very unit.
   void _unregisterCells(const UnitRef& unit);
   void _printAttackCapability(const UnitOnBoard& unit) const;
+  static CardRef _createDefaultCastleCard(Player player);
+  static CardRef _fallbackWallCard();
 
   UnitsByPosition _unitsByPosition;
   UnitsById _unitsById;

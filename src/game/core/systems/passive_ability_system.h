@@ -7,7 +7,8 @@
 namespace zv {
 
 // Whether a unit has a passive keyword: its card's own passive effect, or the ability from any of
-// its sources that no buff or debuff takes away. Stateless.
+// its sources that no buff or debuff takes away. Also the number of blows an attack strikes and the
+// lifesteal heal. Stateless.
 class PassiveAbilitySystem {
  public:
   PassiveAbilitySystem() = delete;  // a group of rule functions, never an object
@@ -17,6 +18,17 @@ class PassiveAbilitySystem {
   static bool hasPassive(const UnitOnBoard& unit, std::string_view keyword);
   static bool hasHover(const UnitOnBoard& unit) { return hasPassive(unit, "hover"); }
   static bool hasFlying(const UnitOnBoard& unit) { return hasPassive(unit, "flying"); }
+  // A unit under immunity takes no spell damage.
+  static bool hasImmunity(const UnitOnBoard& unit) { return hasPassive(unit, "immunity"); }
+  static bool hasDoubleStrike(const UnitOnBoard& unit) { return hasPassive(unit, "double_strike"); }
+  static bool hasLifesteal(const UnitOnBoard& unit) { return hasPassive(unit, "lifesteal"); }
+  static bool hasFirstStrike(const UnitOnBoard& unit) { return hasPassive(unit, "first_strike"); }
+
+  // 2 with double strike, else 1.
+  static int getAttackCount(const UnitOnBoard& unit);
+  // Heals a lifestealing unit by the damage that got through the defender's shields, capped at its
+  // maximum HP; answers the HP actually gained (0 without lifesteal or for a damage below 1).
+  static int applyLifesteal(UnitOnBoard& unit, int damageDealt);
 };
 
 }  // namespace zv
