@@ -192,6 +192,9 @@ class GameState {
   // animated attack of the combat executor does those. False, with nothing changed, when canAttack
   // refuses. `manifest` unset: the basic attack.
   bool attack(const UnitRef& attacker, const UnitRef& defender, std::optional<std::string> manifest = std::nullopt);
+  // Rebuilds the item bonuses of every unit that carries items for the current half of the cycle, so
+  // that Sun and Moon items switch; the turn loop calls it at each shift, before vision.
+  void recalculateAllUnitBonuses();
 
   // --- Win condition ----------------------------------------------------------------------------
 

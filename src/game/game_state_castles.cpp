@@ -1,5 +1,5 @@
 // The match state's own rules: built-in castles and walls, the starting walls and their demolition,
-// the effective cost of a card and the instant attack.
+// the effective cost of a card, the instant attack and the Sun and Moon shift of item bonuses.
 
 #include "game/game_state.h"
 
@@ -240,6 +240,15 @@ bool GameState::attack(const UnitRef& attacker, const UnitRef& defender, std::op
   if (defender->hp < 1) removeUnit(defender);
   if (attacker->hp < 1) removeUnit(attacker);
   return true;
+}
+
+// --- Sun and Moon ---------------------------------------------------------------------------------
+
+void GameState::recalculateAllUnitBonuses() {
+  const bool sun = isSunPhase();
+  for (const UnitRef& unit : unitList()) {
+    if (unit->itemSlotCount() >= 1 && !unit->equippedItems.empty()) unit->recalculateItemBonuses(sun);
+  }
 }
 
 }  // namespace zv

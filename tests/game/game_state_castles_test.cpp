@@ -104,7 +104,7 @@ TEST_F(BuiltInCastle, BothSurviveTheCardJsonUnchanged) {
 
 // --- Starting walls -------------------------------------------------------------------------------
 
-class StartingWalls : public MatchTest {
+class WallSetup : public MatchTest {
  protected:
   std::vector<UnitRef> walls() const {
     std::vector<UnitRef> found;
@@ -114,7 +114,7 @@ class StartingWalls : public MatchTest {
   }
 };
 
-TEST_F(StartingWalls, TwentyFourWallsAreNumberedAcrossBothSides) {
+TEST_F(WallSetup, TwentyFourWallsAreNumberedAcrossBothSides) {
   match->placeStartingWalls();
   EXPECT_EQ(walls().size(), 24u);
   EXPECT_EQ(match->unitsById().size(), 24u);
@@ -130,7 +130,7 @@ TEST_F(StartingWalls, TwentyFourWallsAreNumberedAcrossBothSides) {
   EXPECT_EQ(match->instanceCounter(), 0);
 }
 
-TEST_F(StartingWalls, EachIsABlockingBuildingOfItsSideThatSeesOneCell) {
+TEST_F(WallSetup, EachIsABlockingBuildingOfItsSideThatSeesOneCell) {
   match->placeStartingWalls();
   for (const UnitRef& wall : walls()) {
     const Player side = wall->instanceId.starts_with("player1") ? Player::player1 : Player::player2;
@@ -155,7 +155,7 @@ TEST_F(StartingWalls, EachIsABlockingBuildingOfItsSideThatSeesOneCell) {
   EXPECT_FALSE(card.stats->isCastle);
 }
 
-TEST_F(StartingWalls, TheCatalogueWallCardIsUsedWhenGiven) {
+TEST_F(WallSetup, TheCatalogueWallCardIsUsedWhenGiven) {
   const CardRef catalogueWall = unitCard("Wall").id("token_wall").hp(14).structure();
   match->placeStartingWalls(catalogueWall);
   for (const UnitRef& wall : walls()) EXPECT_EQ(wall->card, catalogueWall);
@@ -164,7 +164,7 @@ TEST_F(StartingWalls, TheCatalogueWallCardIsUsedWhenGiven) {
 
 // --- Demolition -----------------------------------------------------------------------------------
 
-class Demolition : public StartingWalls {
+class Demolition : public WallSetup {
  protected:
   void SetUp() override {
     match->placeStartingWalls();
@@ -429,6 +429,36 @@ TEST_F(InstantAttack, WhenBothFallTheDefenderIsRemovedFirst) {
   EXPECT_FALSE(match->isOnBoard(*guard));
   EXPECT_FALSE(match->isOnBoard(*beast));
   EXPECT_EQ(match.player(Player::player2).scrapPile, (std::vector<CardRef>{guard->card, beast->card}));
+}
+
+// --- Sun and Moon shift ---------------------------------------------------------------------------
+
+CardEffect phaseItemEffect(Json value, std::string phase) {
+  return CardEffect{.trigger = "on_equip", .value = std::move(value), .phaseCondition = std::move(phase)};
+}
+
+TEST(SunMoonShift, ItemsSwitchToTheHalfOfTheCycleTheMatchIsIn) {
+  test::TestMatch match({.turnNumber = 4});
+  const UnitRef knight = match.unit(Player::player1, {7, 7}, unitCard("Knight").itemSlots(1));
+  const UnitRef bare = match.unit(Player::player1, {7, 9}, unitCard("Bare").atk(2));
+  // Equipping reckons the Sun half, so a Moon match still shows the Sun bonus until the shift.
+  ASSERT_TRUE(knight->equipItem(test::itemCard("Tideglass")
+                                    .effect(phaseItemEffect(Json{{"atk", 2}}, "sun"))
+                                    .effect(phaseItemEffect(Json{{"def", 3}}, "moon")),
+                                0));
+  ASSERT_EQ(knight->itemAtkBonus, 2);
+
+  match->recalculateAllUnitBonuses();
+  EXPECT_EQ(knight->itemAtkBonus, 0);
+  EXPECT_EQ(knight->itemDefBonus, 3);
+  EXPECT_EQ(bare->itemAtkBonus, 0);
+  EXPECT_EQ(bare->effectiveAtkWithItems(), 2);
+
+  match->turnNumber = 7;  // the next cycle opens in the Sun
+  match->recalculateAllUnitBonuses();
+  EXPECT_EQ(knight->itemAtkBonus, 2);
+  EXPECT_EQ(knight->itemDefBonus, 0);
+  EXPECT_TRUE(test::isConsistent(match.state()));
 }
 
 }  // namespace
