@@ -20,7 +20,9 @@
 #include "game/core/models/position.h"
 #include "game/core/models/tile.h"
 #include "game/core/models/unit_on_board.h"
+#include "game/core/systems/vision_system.h"
 #include "game/core/systems/win_condition.h"
+#include "game/fog_memory.h"
 #include "game/log/game_action_log.h"
 
 namespace zv {
@@ -204,23 +206,83 @@ class GameState {
   GameOverResult checkGameOver() const { return zv::checkGameOver(player1, player2); }
 
   // --- Vision and fog memory --------------------------------------------------------------------
+  // (game_state_vision.cpp) Each side's sight is rebuilt whole by calculateVision after every action
+  // that can change what is seen: player 1 first, then player 2. Distances here are Chebyshev
+  // distances between anchors.
 
-  // Cells each side sees now.
+  // Cells each side sees now; replaced whole by calculateVision.
   PerPlayer<PositionSet> visiblePositions;
-  // Cells each side has ever seen; both start knowing the four bushes of the standard board.
+  // Cells each side has ever seen; only grows. Both start knowing the four bushes of the standard
+  // board.
   PerPlayer<PositionSet> everSeenPositions;
-  // Bush cells whose view is shared with each side.
+  // The bush cells of every bush group in which the side has a unit: it sees into them and what
+  // stands in them.
   PerPlayer<PositionSet> bushVisionPositions;
-  // Enemy buildings seen, by cell.
-  PositionMap<UnitRef> lastKnownBuildings;
-  // Last-seen copies of enemy units, by instance id.
-  tsl::ordered_map<std::string, UnitRef> lastKnownUnitStates;
-  // Cells each neutral unit sees, by instance id.
+  // Cells each living neutral unit sees, by instance id; rebuilt by calculateNeutralVision.
   tsl::ordered_map<std::string, PositionSet> neutralVisionPositions;
-  // The turn when each side last saw each unit, by instance id.
+  // The building last remembered on each cell: the live unit, which stays after it is destroyed.
+  PositionMap<UnitRef> lastKnownBuildings;
+  // Each side's own memory of the units it saw, by instance id: the fog copy as it last saw the
+  // unit, the anchor where it saw it and the turn number. A side remembers only what it could
+  // see, so neither side's memory tells anything of the other's sightings. Never cleared.
+  PerPlayer<tsl::ordered_map<std::string, UnitRef>> lastKnownUnitStates;
+  PerPlayer<tsl::ordered_map<std::string, Position>> lastKnownPositions;
   PerPlayer<tsl::ordered_map<std::string, int>> lastSeenTurns;
-  // The cell where each unit was last seen, by instance id.
-  tsl::ordered_map<std::string, Position> lastKnownPositions;
+
+  // Rebuilds the side's visible and bush sets (its setup zone during mulligan and setup), adds them
+  // to its ever-seen cells, remembers the enemy and neutral units it sees, reveals the enemy traps
+  // its detectors find, and rebuilds the neutral vision.
+  void calculateVision(Player player);
+  void calculateNeutralVision();
+  // Enemy traps on cells the side sees within the unmodified vision range of one of its
+  // trap-detecting units are revealed for good. Nothing changes when the side has no detector.
+  void calculateTrapVisibility(Player player);
+  // Seeds the building memory when the game starts: every building and champion on the board, of
+  // either side, under each cell it covers.
+  void seedLastKnownBuildings();
+
+  // The stored set: empty for a side whose vision was never computed.
+  const PositionSet& getVisiblePositions(Player player) const { return visiblePositions[player]; }
+  bool isVisibleTo(const Position& position, Player player) const {
+    return visiblePositions[player].contains(position);
+  }
+  // Every unit without an owner, living or not, in placement order.
+  std::vector<UnitRef> getNeutralUnits() const;
+  // The unit's sight range now: its vision with items, one less in the Moon (never below 1, and a
+  // range below 1 stays as it is) unless its card has night vision.
+  int visionRangeOf(const UnitOnBoard& unit) const;
+
+  // Whether `viewer` cannot make the unit out even on a cell it sees: unmasked stealth, unmasked
+  // invisibility, or a bush the viewer neither shares nor stands next to. Own units never are.
+  bool isUnitConcealed(const UnitOnBoard& unit, Player viewer) const;
+  // Whether the unit's stealth or invisibility is unmasked by its opponent (player 1 for a neutral
+  // unit); the board marks such units.
+  bool isStealthOrInvisibilityRevealed(const UnitOnBoard& unit) const;
+  // The other side's units, then the living neutral units, each in placement order, whose anchor
+  // the player sees and that are not concealed from it.
+  std::vector<UnitRef> getVisibleEnemyUnits(Player player) const;
+  // Null unless the other side's champion lives, stands in sight and is not concealed.
+  UnitRef getVisibleEnemyChampion(Player player) const;
+  // Null unless the other side's castle stands in sight; a castle cannot hide.
+  UnitRef getVisibleEnemyCastle(Player player) const;
+
+  // The side's fog copy of the unit, or null when the side never saw it.
+  UnitRef getLastKnownUnitState(const std::string& instanceId, Player viewer) const;
+  bool hasLastKnownState(const std::string& instanceId, Player viewer) const;
+  UnitRef getLastKnownBuilding(const Position& position) const;
+  // A remembered building of someone else on a cell the player does not see now.
+  bool isBuildingFogged(const Position& position, Player player) const;
+  // The side's fog copy of the enemy champion (castle) while it is out of sight; null while it is
+  // in sight, or when there is none or it was never seen.
+  UnitRef getLastKnownEnemyChampion(Player player) const;
+  UnitRef getLastKnownEnemyCastle(Player player) const;
+  std::optional<int> getUnitLastSeenTurn(const std::string& instanceId, Player player) const;
+  // 0.0 for a unit the side never saw; otherwise by the turns since it last saw it.
+  double getFoggedUnitConfidence(const std::string& instanceId, Player player) const;
+  // The visible enemy and neutral units first, then the living ones the side saw before and
+  // remembers, with their fog copies, last-known cells and confidences.
+  std::vector<AIUnitMemory> getKnownEnemyUnitsForAI(Player player) const;
+  UnitVisibilityState getUnitVisibilityState(const UnitOnBoard& unit, Player viewer) const;
 
  private:
   void _initializeTiles(const std::optional<Json>& mapJson);
@@ -232,6 +294,17 @@ class GameState {
   void _printAttackCapability(const UnitOnBoard& unit) const;
   static CardRef _createDefaultCastleCard(Player player);
   static CardRef _fallbackWallCard();
+
+  // Vision helpers (game_state_vision.cpp).
+  bool _cellBlocksVisionForUnit(const Position& cell, int viewerHighVision) const;
+  SightTest _sightTestFor(const UnitOnBoard& viewer) const;
+  // Adds the whole 8-connected bush group of every bush the side's units stand in; answers the
+  // side's bush set.
+  PositionSet _expandBushVision(Player player, PositionSet& seen) const;
+  void _floodFillBushes(const Position& start, PositionSet& visited, PositionSet& seen) const;
+  void _rememberSeenUnits(Player player, const PositionSet& seen);
+  bool _isStealthRevealedBy(const UnitOnBoard& unit, Player viewer) const;
+  bool _isInvisibilityRevealedBy(const UnitOnBoard& unit, Player viewer) const;
 
   UnitsByPosition _unitsByPosition;
   UnitsById _unitsById;

@@ -29,6 +29,12 @@ std::array<Position, 4> Position::orthogonalNeighbors() const {
   return {Position{row - 1, col}, Position{row + 1, col}, Position{row, col - 1}, Position{row, col + 1}};
 }
 
+std::array<Position, 8> Position::allNeighbors() const {
+  return {Position{row - 1, col},     Position{row + 1, col},     Position{row, col - 1},
+          Position{row, col + 1},     Position{row - 1, col - 1}, Position{row - 1, col + 1},
+          Position{row + 1, col - 1}, Position{row + 1, col + 1}};
+}
+
 std::string Position::toString() const { return fmt::format("Position({}, {})", row, col); }
 
 std::size_t Position::hash() const {

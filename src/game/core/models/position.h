@@ -29,6 +29,9 @@ struct Position {
   bool isAdjacentTo(const Position& other) const;
   // Up, down, left, right, in that order; cells off the board included.
   std::array<Position, 4> orthogonalNeighbors() const;
+  // The 8 surrounding cells: up, down, left, right, then up-left, up-right, down-left, down-right;
+  // cells off the board included.
+  std::array<Position, 8> allNeighbors() const;
 
   // "Position(<row>, <col>)": part of player-facing messages.
   std::string toString() const;

@@ -29,6 +29,15 @@ struct Tile {
 
   // Water terrain without a wood bridge over it.
   bool causesWaterlogged() const;
+  // River, water, ocean, river mouth or coast, bridged or not.
+  bool isWater() const { return isWaterTileType(type); }
+  // Water that stops a walker: a wood bridge over it makes it dry ground.
+  bool isWaterForMovement() const { return isWater() && !(upgrade && upgrade->isWoodBridge()); }
+  bool canBeEntered() const { return type != TileType::blocked; }
+  // A bush, of the terrain or as an upgrade: it hides what lies behind it from units without high
+  // vision, and the units standing in it (providesConcealment is the same test).
+  bool blocksVision() const { return type == TileType::bush || (upgrade && upgrade->isBush()); }
+  bool providesConcealment() const { return blocksVision(); }
   bool hasTrap() const { return !traps.empty(); }
   // Whether a trap of anyone but `player` lies here.
   bool hasEnemyTrap(Player player) const;

@@ -44,7 +44,7 @@ struct TileTrap {
   TrapType trapType = TrapType::mechanical;
   std::vector<TrapTriggerType> triggerTypes;
   TrapTargetMode targetMode = TrapTargetMode::opponent;
-  std::optional<std::vector<TileType>> allowedTileTypes;  // unset: any terrain
+  std::optional<std::vector<TileType>> allowedTileTypes{};  // unset: any terrain
   bool isRevealed = false;  // once an enemy that detects traps has seen it; it stays revealed
   int placedTurn = 0;
   bool persistsAfterTrigger = false;

@@ -234,6 +234,22 @@ struct UnitOnBoard {
   std::optional<std::string> selectRetaliateManifest(const Position& attackerPosition) const;
   bool canAttackPosition(const Position& target) const;
 
+  // --- Concealment and fog memory ---------------------------------------------------------------
+
+  // Stealth from the card's stats or the "Stealthed" status: hidden beyond adjacency unless an
+  // enemy's stealth vision reaches it.
+  bool hasStealth() const;
+  // The "Invisible" status: hidden even next to an enemy unless its invisibility vision reaches it.
+  bool isInvisible() const;
+  int effectiveStealthVisionRange() const;
+  int effectiveInvisibilityVisionRange() const;
+  // The tile type names the card may move on (never onto a wood bridge), or null for the ordinary
+  // movement rules. An empty list lets the unit enter nothing.
+  const std::vector<std::string>* movementTerrain() const;
+  // A detached snapshot for the opponent's memory: nothing done to this unit later (damage, buffs,
+  // items, statuses) reaches the copy. The gold-scaling bonus is not part of what is seen.
+  std::shared_ptr<UnitOnBoard> copyForFog() const;
+
   // --- Experience -------------------------------------------------------------------------------
 
   // A hero unit that is not a castle and has not reached the top level.

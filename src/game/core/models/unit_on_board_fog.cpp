@@ -1,0 +1,57 @@
+#include "game/core/models/unit_on_board.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+namespace zv {
+namespace {
+
+int clampedStat(std::int64_t value) {
+  return static_cast<int>(
+      std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+bool UnitOnBoard::hasStealth() const { return (_stats() != nullptr && _stats()->stealth) || hasStatus("Stealthed"); }
+
+bool UnitOnBoard::isInvisible() const { return hasStatus("Invisible"); }
+
+int UnitOnBoard::effectiveStealthVisionRange() const {
+  const int base = _stats() != nullptr ? clampedStat(_stats()->stealthVisionRange) : 0;
+  return base + itemStealthVisionBonus + shieldStealthVisionBonus + buffStealthVisionBonus;
+}
+
+int UnitOnBoard::effectiveInvisibilityVisionRange() const {
+  const int base = _stats() != nullptr ? clampedStat(_stats()->invisibilityVisionRange) : 0;
+  return base + itemInvisibilityVisionBonus + shieldInvisibilityVisionBonus + buffInvisibilityVisionBonus;
+}
+
+const std::vector<std::string>* UnitOnBoard::movementTerrain() const {
+  if (_stats() == nullptr || !_stats()->movementTerrain) return nullptr;
+  return &*_stats()->movementTerrain;
+}
+
+std::shared_ptr<UnitOnBoard> UnitOnBoard::copyForFog() const {
+  // Every member is a value (the card is shared but never changed), so the copy shares no mutable
+  // state with this unit; shields and buffs are copied as their own fog copies.
+  auto copy = std::make_shared<UnitOnBoard>(*this);
+  // What the card decides is taken from the card again, as for a new unit.
+  const UnitOnBoard fresh(card, instanceId, owner, position);
+  copy->basicAttackManifests = fresh.basicAttackManifests;
+  copy->suit = fresh.suit;
+  copy->zodiacSign = fresh.zodiacSign;
+  copy->shields.clear();
+  for (const ShieldInstance& shield : shields) copy->shields.push_back(shield.copyForFog());
+  copy->buffs.clear();
+  for (const BuffDebuffInstance& buff : buffs) copy->buffs.push_back(buff.copyForFog());
+  copy->debuffs.clear();
+  for (const BuffDebuffInstance& debuff : debuffs) copy->debuffs.push_back(debuff.copyForFog());
+  copy->recalculateBuffDebuffBonuses();
+  copy->goldScalingManifestAtkBonus.clear();
+  return copy;
+}
+
+}  // namespace zv
