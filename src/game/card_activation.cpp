@@ -4,6 +4,7 @@
 
 #include "core/async/wait.h"
 #include "core/log/log.h"
+#include "game/game_state.h"
 
 namespace zv {
 
@@ -16,6 +17,10 @@ Task<void> waitForDisplay(Scheduler& scheduler, Future<> display, std::int64_t t
 
 Task<void> doneAtOnce() { co_return; }
 
+CellVisibility visibilityIn(const GameState& state) {
+  return [&state](const Position& cell, Player viewer) { return state.isVisibleTo(cell, viewer); };
+}
+
 }  // namespace
 
 bool CardActivation::canOpponentSeeTarget(const CellVisibility& isVisibleTo) const {
@@ -25,6 +30,14 @@ bool CardActivation::canOpponentSeeTarget(const CellVisibility& isVisibleTo) con
 
 bool CardActivation::canOpponentRespond(const CellVisibility& isVisibleTo) const {
   return canOpponentSeeTarget(isVisibleTo);
+}
+
+bool CardActivation::canOpponentSeeTarget(const GameState& state) const {
+  return canOpponentSeeTarget(visibilityIn(state));
+}
+
+bool CardActivation::canOpponentRespond(const GameState& state) const {
+  return canOpponentRespond(visibilityIn(state));
 }
 
 CardActivationRef CardActivationManager::startActivation(Player player, CardRef card, CardActivationType type,
@@ -80,6 +93,11 @@ std::optional<CardActivationDisplayInfo> CardActivationManager::getDisplayInfo(c
                                    .type = activation.type,
                                    .targetVisible = targetVisible,
                                    .targetPosition = targetVisible ? activation.targetPosition : std::nullopt};
+}
+
+std::optional<CardActivationDisplayInfo> CardActivationManager::getDisplayInfo(const GameState& state,
+                                                                               Player viewer) const {
+  return getDisplayInfo(visibilityIn(state), viewer);
 }
 
 void CardActivationManager::_makeCurrent(CardActivationRef activation) {

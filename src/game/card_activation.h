@@ -19,6 +19,8 @@
 
 namespace zv {
 
+class GameState;
+
 // The kind of play an activation announces. The announcement banner labels the kinds by this
 // order; no play produces `ability`, which keeps its place in that order.
 enum class CardActivationType { summon, spell, trap, ability, equipment, socket };
@@ -66,6 +68,9 @@ struct CardActivation : CardActivationTargets {
   bool canOpponentSeeTarget(const CellVisibility& isVisibleTo) const;
   // A summon the opponent cannot see cannot be answered either.
   bool canOpponentRespond(const CellVisibility& isVisibleTo) const;
+  // The same, judged by what the opponent sees in the match now.
+  bool canOpponentSeeTarget(const GameState& state) const;
+  bool canOpponentRespond(const GameState& state) const;
 };
 
 using CardActivationRef = std::shared_ptr<const CardActivation>;
@@ -113,6 +118,7 @@ class CardActivationManager {
   // Unset when nothing is current. The opponent of a summon sees its cell only when that cell is
   // visible to them.
   std::optional<CardActivationDisplayInfo> getDisplayInfo(const CellVisibility& isVisibleTo, Player viewer) const;
+  std::optional<CardActivationDisplayInfo> getDisplayInfo(const GameState& state, Player viewer) const;
 
   const CardActivationRef& currentActivation() const { return _currentActivation; }
   const std::deque<CardActivationRef>& pendingActivations() const { return _pendingActivations; }

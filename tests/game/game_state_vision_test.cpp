@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "game/card_activation.h"
 #include "game/core/systems/vision_system.h"
 #include "game/game_state.h"
 #include "support/match_builder.h"
@@ -295,6 +296,23 @@ TEST_F(NeutralVision, IsRebuiltForLivingNeutralUnitsWithEachSidesVision) {
   ASSERT_EQ(match->neutralVisionPositions.size(), 1u);
   EXPECT_EQ(sortedCells(match->neutralVisionPositions.at(wolf->instanceId)), block(9, 11, 6, 8));
   EXPECT_EQ(match->getNeutralUnits(), (std::vector<UnitRef>{wolf, corpse}));
+}
+
+// --- What the opponent sees of a play -------------------------------------------------------------
+
+class PlayVisibility : public MatchTest {};
+
+TEST_F(PlayVisibility, ASummonIntoACellTheOpponentDoesNotSeeCannotBeAnswered) {
+  match.unit(Player::player2, {4, 7}, unitCard("Lookout").vision(2));
+  match->calculateVision(Player::player2);
+  const CardActivation seen(unitCard("Knight"), Player::player1, CardActivationType::summon,
+                            {.targetPosition = {{6, 7}}});
+  const CardActivation hidden(unitCard("Knight"), Player::player1, CardActivationType::summon,
+                              {.targetPosition = {{12, 7}}});
+  EXPECT_TRUE(seen.canOpponentSeeTarget(match.state()));
+  EXPECT_TRUE(seen.canOpponentRespond(match.state()));
+  EXPECT_FALSE(hidden.canOpponentSeeTarget(match.state()));
+  EXPECT_FALSE(hidden.canOpponentRespond(match.state()));
 }
 
 }  // namespace
