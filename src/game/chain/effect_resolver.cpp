@@ -106,6 +106,7 @@ void EffectResolver::_registerHandlers() {
   addDestroyActions(built);
   addEconomyActions(built);
   addDeckActions(built);
+  addBuffActions(built);
 
   // The table keeps the fixed key order whichever family supplied a handler.
   for (const auto key : kActionKeys) {

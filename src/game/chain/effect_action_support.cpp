@@ -1,0 +1,55 @@
+#include "game/chain/effect_action_support.h"
+
+#include <cctype>
+#include <cstdint>
+#include <limits>
+
+namespace zv {
+
+std::array<Position, 8> surroundingCells(const Position& cell) {
+  const int r = cell.row;
+  const int c = cell.col;
+  return {Position{r - 1, c},     Position{r + 1, c},     Position{r, c - 1},     Position{r, c + 1},
+          Position{r - 1, c - 1}, Position{r - 1, c + 1}, Position{r + 1, c - 1}, Position{r + 1, c + 1}};
+}
+
+std::string jsonTextForm(const Json& value) {
+  if (value.is_string()) return value.get<std::string>();
+  return value.dump();
+}
+
+std::optional<std::vector<std::string>> settingTextList(const Json& settings, std::string_view key) {
+  if (!settings.is_object()) return std::nullopt;
+  const auto found = settings.find(key);
+  if (found == settings.end() || !found->is_array()) return std::nullopt;
+  std::vector<std::string> texts;
+  for (const auto& entry : *found) texts.push_back(jsonTextForm(entry));
+  return texts;
+}
+
+std::optional<int> wholeJsonNumber(const Json& value) {
+  if (!value.is_number_integer()) return std::nullopt;
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<std::uint64_t>();
+    if (number > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return std::nullopt;
+    return static_cast<int>(number);
+  }
+  const auto number = value.get<std::int64_t>();
+  if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()) return std::nullopt;
+  return static_cast<int>(number);
+}
+
+int addClamped(int value, int change) {
+  const std::int64_t sum = static_cast<std::int64_t>(value) + change;
+  if (sum > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  if (sum < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  return static_cast<int>(sum);
+}
+
+std::string upperCased(std::string_view text) {
+  std::string upper(text);
+  for (char& letter : upper) letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  return upper;
+}
+
+}  // namespace zv
