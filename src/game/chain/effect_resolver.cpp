@@ -107,6 +107,7 @@ void EffectResolver::_registerHandlers() {
   addEconomyActions(built);
   addDeckActions(built);
   addBuffActions(built);
+  addHealingActions(built);
 
   // The table keeps the fixed key order whichever family supplied a handler.
   for (const auto key : kActionKeys) {
@@ -136,6 +137,15 @@ EffectResolutionResult EffectResolver::resolve(const ChainLink& link, GameState&
   _log("Result: " + result.message);
   if (onResolved) onResolved(link, result);
   return result;
+}
+
+void EffectResolver::_afterDelay(std::int64_t delayMs, std::function<void(EffectResolver&)> step) {
+  if (!scheduler) {
+    step(*this);
+    return;
+  }
+  std::erase_if(_delayedFeedback, [](const Timer& timer) { return !timer.isActive(); });
+  _delayedFeedback.push_back(Timer::oneShot(*scheduler, delayMs, [this, step = std::move(step)] { step(*this); }));
 }
 
 void EffectResolver::_log(std::string_view text) const {

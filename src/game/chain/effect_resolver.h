@@ -5,9 +5,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <tsl/ordered_map.h>
 
+#include "core/async/scheduler.h"
 #include "core/json/json.h"
 #include "game/chain/chain_link.h"
 #include "game/chain/context_data.h"
@@ -61,6 +63,9 @@ class EffectResolver {
  public:
   // Fills the handler table; nothing changes it afterwards.
   EffectResolver();
+  // Delayed feedback refers back to this resolver, so it stays where it was made.
+  EffectResolver(const EffectResolver&) = delete;
+  EffectResolver& operator=(const EffectResolver&) = delete;
 
   // Set by the chain controller.
   std::function<void(const std::string&)> onLog;
@@ -72,6 +77,8 @@ class EffectResolver {
   HitsplatController* hitsplats = nullptr;
   VfxPlayer* vfx = nullptr;
   UnitOverlayController* overlays = nullptr;
+  // The match's scheduler, for feedback shown after a pause; without one it shows at once.
+  Scheduler* scheduler = nullptr;
 
   // Fizzles, without calling `onResolved`, when the effect's source unit has left the board or
   // fallen, or when no handler is built for the action.
@@ -83,6 +90,9 @@ class EffectResolver {
 
   // --- Shared by the action families -----------------------------------------------------------
 
+  // Runs `step` after `delayMs` on the scheduler (at once without one). Only presentation waits
+  // like this; destroying the resolver drops the steps still waiting.
+  void _afterDelay(std::int64_t delayMs, std::function<void(EffectResolver&)> step);
   // "[EffectResolver] <text>" to `onLog`, when set.
   void _log(std::string_view text) const;
   // A whole number, or the whole number under "amount" of a map; anything else (texts, reals,
@@ -106,6 +116,7 @@ class EffectResolver {
   void _registerHandlers();
 
   EffectHandlerTable _handlers;
+  std::vector<Timer> _delayedFeedback;
 };
 
 }  // namespace zv
