@@ -108,6 +108,7 @@ void EffectResolver::_registerHandlers() {
   addDeckActions(built);
   addBuffActions(built);
   addHealingActions(built);
+  addDamageActions(built);
 
   // The table keeps the fixed key order whichever family supplied a handler.
   for (const auto key : kActionKeys) {
