@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "game/chain/effect_action_support.h"
 #include "game/game_state.h"
 
 namespace zv {
@@ -72,18 +73,6 @@ constexpr std::array<std::string_view, 54> kActionKeys = {
     "disarm_trap",
     "immobilize",
 };
-
-std::optional<int> wholeNumber(const Json& value) {
-  if (!value.is_number_integer()) return std::nullopt;
-  if (value.is_number_unsigned()) {
-    const auto number = value.get<std::uint64_t>();
-    if (number > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return std::nullopt;
-    return static_cast<int>(number);
-  }
-  const auto number = value.get<std::int64_t>();
-  if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()) return std::nullopt;
-  return static_cast<int>(number);
-}
 
 }  // namespace
 
@@ -154,10 +143,10 @@ void EffectResolver::_log(std::string_view text) const {
 }
 
 std::optional<int> EffectResolver::_getIntValue(const Json& value) {
-  if (value.is_number_integer()) return wholeNumber(value);
+  if (value.is_number_integer()) return wholeJsonNumber(value);
   if (value.is_object()) {
     const auto amount = value.find("amount");
-    if (amount != value.end()) return wholeNumber(*amount);
+    if (amount != value.end()) return wholeJsonNumber(*amount);
   }
   return std::nullopt;
 }
