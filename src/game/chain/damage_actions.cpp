@@ -24,6 +24,8 @@ constexpr int kDefaultNearbyDamage = 2;
 constexpr int kDefaultBurstDamage = 3;
 constexpr int kDefaultBurstHealing = 3;
 constexpr std::string_view kDeadUnitAtkValue = "equal_to_unit_atk";
+// Where a storm without a source unit is shown.
+constexpr Position kBoardCentre{7, 7};
 
 bool isManifest(std::string_view word) { return std::ranges::find(kManifests, word) != kManifests.end(); }
 
@@ -105,22 +107,51 @@ EffectResolutionResult dealDamage(EffectResolver& resolver, const ChainLink& lin
       Json{{"killed", killed}, {"damage_type", manifest ? Json(*manifest) : Json()}});
 }
 
+struct Strike {
+  int hit = 0;
+  std::vector<UnitRef> destroyed;
+};
+
+// Every unit but the buildings takes the amount as raw damage, in the order given; the destroyed
+// leave once the walk is over.
+Strike strikeAll(EffectResolver& resolver, const ChainLink& link, GameState& state, const std::vector<UnitRef>& units,
+                 int amount) {
+  Strike strike;
+  for (const UnitRef& unit : units) {
+    if (isBuilding(*unit)) continue;
+    unit->takeRawDamage(amount);
+    ++strike.hit;
+    showRawDamage(resolver, *unit, amount, sourceUnitId(link));
+    if (unit->hp < 1) strike.destroyed.push_back(unit);
+  }
+  removeDestroyed(state, strike.destroyed);
+  return strike;
+}
+
 // Neutral units are not the opponent's and buildings are never hit; champions are.
 EffectResolutionResult dealDamageAllEnemies(EffectResolver& resolver, const ChainLink& link, GameState& state) {
   const int amount = EffectResolver::_getIntValue(link.effect->value).value_or(kDefaultDamage);
-  int hit = 0;
-  std::vector<UnitRef> destroyed;
-  for (const UnitRef& unit : state.getPlayerUnits(EffectResolver::opponentOf(link.activatingPlayer))) {
-    if (isBuilding(*unit)) continue;
-    unit->takeRawDamage(amount);
-    ++hit;
-    showRawDamage(resolver, *unit, amount, sourceUnitId(link));
-    if (unit->hp < 1) destroyed.push_back(unit);
-  }
-  removeDestroyed(state, destroyed);
+  const Strike strike =
+      strikeAll(resolver, link, state, state.getPlayerUnits(EffectResolver::opponentOf(link.activatingPlayer)), amount);
   return EffectResolutionResult::succeeded(
-      fmt::format("Dealt {} damage to {} enemy units ({} destroyed)", amount, hit, destroyed.size()),
-      Json{{"killed", destroyed.size()}});
+      fmt::format("Dealt {} damage to {} enemy units ({} destroyed)", amount, strike.hit, strike.destroyed.size()),
+      Json{{"killed", strike.destroyed.size()}});
+}
+
+// Only what the activating side makes out is hit: the opponent's units and the living neutral
+// ones on cells it sees, never one concealed from it.
+EffectResolutionResult damageAllVisibleEnemies(EffectResolver& resolver, const ChainLink& link, GameState& state) {
+  const int amount = EffectResolver::_getIntValue(link.effect->value).value_or(kDefaultDamage);
+  const CardRef& card = link.effect->sourceCard;
+  if (resolver.vfx && card) {
+    const UnitRef& source = link.effect->sourceUnit;
+    resolver.vfx->playVfx(card->impactVfxId().value_or("burst_plague_storm"), source ? source->position : kBoardCentre);
+  }
+  const Strike strike = strikeAll(resolver, link, state, state.getVisibleEnemyUnits(link.activatingPlayer), amount);
+  resolver._log(fmt::format("Plague Storm: Dealt {} damage to {} visible enemies", amount, strike.hit));
+  return EffectResolutionResult::succeeded(fmt::format("Dealt {} damage to {} visible enemy units ({} destroyed)",
+                                                       amount, strike.hit, strike.destroyed.size()),
+                                           Json{{"killed", strike.destroyed.size()}});
 }
 
 struct AreaSettings {
@@ -344,6 +375,7 @@ void addDamageActions(EffectHandlerTable& table) {
   table["damage"] = dealDamage;
   table["deal_damage_all_enemies"] = dealDamageAllEnemies;
   table["damage_all_enemies"] = dealDamageAllEnemies;
+  table["damage_all_visible_enemies"] = damageAllVisibleEnemies;
   table["deal_damage_area"] = dealDamageArea;
   table["damage_killer"] = damageKiller;
   table["deal_damage_to_enemies_nearby"] = dealDamageToEnemiesNearby;

@@ -104,6 +104,52 @@ TEST_F(DamageActions, DamageAllEnemiesHitsTheChampionButNoBuildingOrNeutral) {
   EXPECT_TRUE(vfx.calls.empty());
 }
 
+TEST_F(DamageActions, DamageAllVisibleEnemiesHitsOnlyWhatTheSideMakesOut) {
+  const UnitRef boar = match.neutral({6, 5}, unitCard("Boar"));
+  const UnitRef rogue = match.unit(Player::player2, {5, 7}, unitCard("Rogue"));
+  const UnitRef fogged = match.unit(Player::player2, {2, 2}, unitCard("Fogged"));
+  const UnitRef imp = match.unit(Player::player2, {4, 9}, unitCard("Imp").hp(2));
+  const UnitRef tower =
+      match.unit(Player::player2, {3, 12}, unitCard("Tower").structure(), {.category = UnitCategory::building});
+  rogue->addStatusEffect("Stealthed");
+  match->visiblePositions[Player::player1] =
+      PositionSet{golem->position, boar->position, rogue->position, imp->position, tower->position, mage->position};
+
+  const auto result = resolve("damage_all_visible_enemies", 3, {.source = mage});
+
+  EXPECT_EQ(result.message, "Dealt 3 damage to 3 visible enemy units (1 destroyed)");
+  EXPECT_EQ(result.data, (Json{{"killed", 1}}));
+  EXPECT_TRUE(logged("Plague Storm: Dealt 3 damage to 3 visible enemies"));
+  EXPECT_EQ(golem->hp, 17);
+  EXPECT_EQ(boar->hp, 7);
+  EXPECT_FALSE(match->isOnBoard(*imp));
+  EXPECT_EQ(rogue->hp, 10);
+  EXPECT_EQ(fogged->hp, 10);
+  EXPECT_EQ(tower->hp, 10);
+  EXPECT_EQ(mage->hp, 10);
+  EXPECT_EQ(damageShown(),
+            (std::vector<std::string>{golem->instanceId + "-3", imp->instanceId + "-3", boar->instanceId + "-3"}));
+}
+
+TEST_F(DamageActions, DamageAllVisibleEnemiesInFullFogHitsNobody) {
+  const auto result = resolve("damage_all_visible_enemies", 3, {.source = mage});
+  EXPECT_EQ(result.message, "Dealt 3 damage to 0 visible enemy units (0 destroyed)");
+  EXPECT_EQ(golem->hp, 20);
+}
+
+TEST_F(DamageActions, DamageAllVisibleEnemiesShowsTheStormAtTheSourceOrTheBoardCentre) {
+  const CardRef storm = unitCard("Plague Storm");
+  resolve("damage_all_visible_enemies", 1, {.source = mage, .sourceCard = storm});
+  resolve("damage_all_visible_enemies", 1, {.sourceCard = storm});
+  resolve("damage_all_visible_enemies", 1, {.source = mage});
+
+  ASSERT_EQ(vfx.calls.size(), 2u);
+  EXPECT_EQ(vfx.calls[0].effectId, "burst_plague_storm");
+  EXPECT_FALSE(vfx.calls[0].damage);
+  EXPECT_EQ(vfx.calls[0].target, mage->position);
+  EXPECT_EQ(vfx.calls[1].target, (Position{7, 7}));
+}
+
 class AreaDamage : public DamageActions {
  protected:
   UnitRef caster = match.unit(Player::player1, {7, 7}, unitCard("Caster"));
