@@ -1,0 +1,273 @@
+#include "game/chain/continuous_socket_system.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
+#include <tsl/ordered_map.h>
+
+#include "core/text/format.h"
+#include "core/text/text_utils.h"
+#include "game/chain/effect_action_support.h"
+
+namespace zv {
+namespace {
+
+constexpr std::array<Player, 2> kSides = {Player::player1, Player::player2};
+constexpr std::string_view kMarkerPrefix = "aura_";
+// Buffs that the unit aura system makes carry this source; they are never socket markers.
+constexpr std::string_view kUnitAuraSourcePrefix = "aura:";
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+bool isPassiveStatEffect(const CardEffect& effect) {
+  return effect.trigger == "passive" && (effect.effect == "modify_stat" || effect.effect == "modify_manifest_stats");
+}
+
+// A manifest stat needs a manifest word before its suffix: "fireAtk" is fire ATK, "Atk" alone is
+// plain attack.
+std::optional<std::string> manifestOf(std::string_view stat, std::string_view suffix) {
+  if (stat.size() <= suffix.size() || !stat.ends_with(suffix)) return std::nullopt;
+  return std::string(stat.substr(0, stat.size() - suffix.size()));
+}
+
+void addTo(StatMap& map, const std::string& key, int amount) { map[key] = addClamped(map[key], amount); }
+
+std::string markerDescription(const std::vector<SocketStatModifier>& modifiers) {
+  std::vector<std::string> parts;
+  parts.reserve(modifiers.size());
+  for (const auto& modifier : modifiers) {
+    parts.push_back(fmt::format("{}{} {}", modifier.amount >= 1 ? "+" : "", modifier.amount, modifier.stat));
+  }
+  return join(parts, ", ");
+}
+
+}  // namespace
+
+void ContinuousSocketSystem::applyPassiveModifiers() {
+  if (!gameState) return;
+  tsl::ordered_set<std::string> activeMarkerIds;
+  for (const Player player : kSides) {
+    const auto modifiers = getActiveStatModifiers(player);
+    const PlayerState& playerState = gameState->getPlayerState(player);
+    for (const UnitRef& unit : gameState->getPlayerUnits(player)) {
+      unit->socketAtkBonus = 0;
+      unit->socketDefBonus = 0;
+      unit->socketVisionBonus = 0;
+      unit->socketMoveBonus = 0;
+      unit->socketSpeedBonus = 0;
+      unit->socketGrantedAbilities.clear();
+      unit->socketManifestAtkBonus.clear();
+      unit->socketManifestDefBonus.clear();
+
+      tsl::ordered_map<std::string, std::vector<SocketStatModifier>> bySocket;
+      for (const auto& modifier : modifiers) {
+        if (!_modifierAppliesToUnit(modifier, *unit)) continue;
+        _applyStatModifier(*unit, modifier);
+        bySocket[modifier.socketId].push_back(modifier);
+      }
+      for (const auto& [socketId, reaching] : bySocket) {
+        std::string markerId = fmt::format("{}{}_{}", kMarkerPrefix, socketId, unit->instanceId);
+        activeMarkerIds.insert(markerId);
+        const bool present = std::any_of(unit->buffs.begin(), unit->buffs.end(),
+                                         [&](const BuffDebuffInstance& buff) { return buff.id == markerId; });
+        if (present) continue;
+        const auto socket = _findSocketById(playerState, socketId);
+        const std::string name = socket ? socket->card->name : std::string("Socket Effect");
+        // Appended as it is: markers carry no bonuses (those sit in the socket fields), so they
+        // never merge with a buff of the same name and need no recalculation.
+        unit->buffs.push_back(BuffDebuffInstance{
+            .id = std::move(markerId),
+            .type = BuffDebuffType::buff,
+            .category = BuffDebuffCategory::magical,
+            .name = name,
+            .description = markerDescription(reaching),
+            .sourceCardId = socket ? std::optional<std::string>(socket->card->id) : std::nullopt,
+            .sourceName = name,
+            .iconId = "buff_aura",
+            .durationMode = DurationMode::permanent,
+            .stacks = 1,
+            .canBeDispelled = false,
+            .visibleToEnemy = true,
+            .appliedTurn = gameState->turnNumber,
+            .appliedBattlePhase = 0,
+        });
+      }
+    }
+  }
+  _cleanupStaleAuraBuffs(activeMarkerIds);
+}
+
+std::vector<SocketStatModifier> ContinuousSocketSystem::getActiveStatModifiers(Player player) const {
+  std::vector<SocketStatModifier> modifiers;
+  if (!gameState) return modifiers;
+  for (const auto& socket : gameState->getPlayerState(player).getActiveContinuousSockets()) {
+    for (const CardEffect& effect : socket->card->effects) {
+      if (effect.trigger != "passive") continue;
+      if (effect.effect == "modify_stat") {
+        const auto stat = _parseStatName(effect);
+        const int amount = wholeJsonNumber(effect.value).value_or(0);
+        if (stat && amount != 0) modifiers.push_back({socket->instanceId, *stat, amount, effect.target});
+      } else if (effect.effect == "modify_manifest_stats") {
+        if (!effect.value.is_object()) continue;
+        for (const auto& [key, entry] : effect.value.items()) {
+          const int amount = wholeJsonNumber(entry).value_or(0);
+          if (amount != 0) modifiers.push_back({socket->instanceId, key, amount, effect.target});
+        }
+      }
+    }
+  }
+  return modifiers;
+}
+
+std::vector<SocketAbilityGrant> ContinuousSocketSystem::getActiveAbilityGrants(Player player) const {
+  std::vector<SocketAbilityGrant> grants;
+  if (!gameState) return grants;
+  for (const auto& socket : gameState->getPlayerState(player).getActiveContinuousSockets()) {
+    for (const CardEffect& effect : socket->card->effects) {
+      if (effect.trigger == "passive" && effect.effect == "grant_ability" && _parseAbilityName(effect)) {
+        grants.push_back(SocketAbilityGrant{});
+      }
+    }
+  }
+  return grants;
+}
+
+void ContinuousSocketSystem::processStartOfTurnEffects(Player player) {
+  if (!gameState) return;
+  PlayerState& playerState = gameState->getPlayerState(player);
+  playerState.resetSocketsTurnState();
+  for (const auto& socket : playerState.getActiveContinuousSockets()) {
+    for (const CardEffect& effect : socket->card->effects) {
+      if (effect.trigger == "start_of_turn") _processStartOfTurnEffect(*socket, effect, playerState);
+    }
+  }
+}
+
+std::vector<UnitRef> ContinuousSocketSystem::getAffectedUnitsForCard(const CardModel& card, Player player) const {
+  std::vector<UnitRef> reached;
+  if (!gameState) return reached;
+  const auto units = gameState->getPlayerUnits(player);
+  for (const CardEffect& effect : card.effects) {
+    if (!isPassiveStatEffect(effect)) continue;
+    const SocketStatModifier probe{.targetFilter = effect.target};
+    for (const UnitRef& unit : units) {
+      if (!_modifierAppliesToUnit(probe, *unit)) continue;
+      if (std::find(reached.begin(), reached.end(), unit) == reached.end()) reached.push_back(unit);
+    }
+  }
+  return reached;
+}
+
+std::optional<std::string> ContinuousSocketSystem::_parseStatName(const CardEffect& effect) {
+  if (effect.stat && !effect.stat->empty()) return effect.stat;
+  if (effect.value.is_object() && effect.value.contains("stat")) {
+    const Json& stat = effect.value["stat"];
+    if (stat.is_string()) return stat.get<std::string>();
+    return std::nullopt;
+  }
+  const std::string description = toLowerAscii(effect.description);
+  if (contains(description, "atk") || contains(description, "attack")) return "atk";
+  if (contains(description, "def")) return "def";
+  if (contains(description, "vision")) return "visionRange";
+  if (contains(description, "move")) return "move";
+  if (contains(description, "speed")) return "speed";
+  return std::nullopt;
+}
+
+std::optional<std::string> ContinuousSocketSystem::_parseAbilityName(const CardEffect& effect) {
+  if (effect.value.is_string()) return effect.value.get<std::string>();
+  if (effect.value.is_object()) {
+    const auto found = effect.value.find("ability");
+    if (found != effect.value.end() && found->is_string()) return found->get<std::string>();
+    return std::nullopt;
+  }
+  const std::string description = toLowerAscii(effect.description);
+  for (const std::string_view ability : {"concealed", "flying", "ranged"}) {
+    if (contains(description, ability)) return std::string(ability);
+  }
+  return std::nullopt;
+}
+
+bool ContinuousSocketSystem::_modifierAppliesToUnit(const SocketStatModifier& modifier, const UnitOnBoard& unit) {
+  if (!modifier.targetFilter) return true;
+  const std::string& filter = *modifier.targetFilter;
+  if (filter == "all_friendly_non_structures" || filter == "all_non_structures") return unit.isNonStructure();
+  return true;
+}
+
+void ContinuousSocketSystem::_applyStatModifier(UnitOnBoard& unit, const SocketStatModifier& modifier) {
+  const std::string& stat = modifier.stat;
+  const std::string& unitName = unit.card->name;
+  if (const auto manifest = manifestOf(stat, "Atk")) {
+    addTo(unit.socketManifestAtkBonus, *manifest, modifier.amount);
+    _log(fmt::format("Applied {} ATK +{} to {} from socket {}", *manifest, modifier.amount, unitName,
+                     modifier.socketId));
+    return;
+  }
+  if (const auto manifest = manifestOf(stat, "Def")) {
+    addTo(unit.socketManifestDefBonus, *manifest, modifier.amount);
+    _log(fmt::format("Applied {} DEF +{} to {} from socket {}", *manifest, modifier.amount, unitName,
+                     modifier.socketId));
+    return;
+  }
+  const std::string lower = toLowerAscii(stat);
+  int* field = nullptr;
+  if (lower == "atk" || lower == "attack") field = &unit.socketAtkBonus;
+  if (lower == "def" || lower == "defense") field = &unit.socketDefBonus;
+  if (lower == "visionrange" || lower == "vision") field = &unit.socketVisionBonus;
+  if (lower == "move" || lower == "movement") field = &unit.socketMoveBonus;
+  if (lower == "speed") field = &unit.socketSpeedBonus;
+  if (field) *field = addClamped(*field, modifier.amount);
+  // An unrecognised stat changes nothing but is still reported, so that a card typo shows.
+  _log(fmt::format("Applied {} +{} to {} from socket {}", stat, modifier.amount, unitName, modifier.socketId));
+}
+
+void ContinuousSocketSystem::_cleanupStaleAuraBuffs(const tsl::ordered_set<std::string>& activeMarkerIds) {
+  if (!gameState) return;
+  for (const Player player : kSides) {
+    for (const UnitRef& unit : gameState->getPlayerUnits(player)) {
+      std::erase_if(unit->buffs, [&](const BuffDebuffInstance& buff) {
+        if (!buff.id.starts_with(kMarkerPrefix)) return false;
+        if (buff.sourceCardId && buff.sourceCardId->starts_with(kUnitAuraSourcePrefix)) return false;
+        return !activeMarkerIds.contains(buff.id);
+      });
+    }
+  }
+}
+
+std::shared_ptr<SocketedCard> ContinuousSocketSystem::_findSocketById(const PlayerState& playerState,
+                                                                      const std::string& socketId) {
+  for (const auto& slot : playerState.socketSlots) {
+    if (slot && slot->instanceId == socketId) return slot;
+  }
+  return nullptr;
+}
+
+void ContinuousSocketSystem::_processStartOfTurnEffect(const SocketedCard& socket, const CardEffect& effect,
+                                                       PlayerState& playerState) {
+  const int amount = wholeJsonNumber(effect.value).value_or(1);
+  const std::string& name = socket.card->name;
+  if (effect.effect == "gain_flow") {
+    // A maximum below 0 would invert the range; its lower bound, 0, wins.
+    const int gained = addClamped(playerState.flow, amount);
+    playerState.flow = playerState.maxFlow < 0 ? 0 : std::clamp(gained, 0, playerState.maxFlow);
+    _log(fmt::format("{}: Gained {} Flow (now {})", name, amount, playerState.flow));
+  } else if (effect.effect == "draw_card") {
+    if (playerState.drawCard()) _log(fmt::format("{}: Drew a card", name));
+  } else if (effect.effect == "heal_all") {
+    for (const UnitRef& unit : gameState->getPlayerUnits(playerState.player)) unit->heal(amount);
+    _log(fmt::format("{}: Healed all units for {}", name, amount));
+  } else {
+    _log(fmt::format("Unknown start_of_turn effect: {}", effect.effect));
+  }
+}
+
+void ContinuousSocketSystem::_log(const std::string& text) const {
+  if (onLog) onLog("[ContinuousSocketSystem] " + text);
+}
+
+}  // namespace zv
