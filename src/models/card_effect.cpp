@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/json/json_reader.h"
+#include "models/card_stats.h"
 
 namespace zv {
 namespace {
@@ -134,6 +135,21 @@ bool CardEffect::filterExcludesStructures() const {
   if (!targetFilter) return false;
   const auto it = targetFilter->find("exclude_structures");
   return it != targetFilter->end() && it->is_boolean() && it->get<bool>();
+}
+
+std::optional<std::string> getDamageManifest(const CardEffect& effect) {
+  if (effect.valueMap && effect.valueMap->is_object()) {
+    const auto type = effect.valueMap->find("damage_type");
+    if (type != effect.valueMap->end() && type->is_string() && isManifest(type->get_ref<const std::string&>())) {
+      return type->get<std::string>();
+    }
+  }
+  if (effect.tags) {
+    for (const auto& tag : *effect.tags) {
+      if (isManifest(tag)) return tag;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace zv

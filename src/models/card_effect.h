@@ -71,4 +71,9 @@ struct CardEffect {
   bool operator==(const CardEffect&) const = default;
 };
 
+// The manifest a damage effect deals: its value map's "damage_type" when that names one of the
+// nine manifests, else the first of its tags that does; null when neither does. The chain's damage
+// actions, spell damage and the computer opponent all judge a damage effect by this one rule.
+std::optional<std::string> getDamageManifest(const CardEffect& effect);
+
 }  // namespace zv

@@ -17,6 +17,13 @@ namespace zv {
 inline constexpr std::array<std::string_view, 9> kManifests = {"slash", "stab",    "crush", "fire",  "shock",
                                                                "magic", "psychic", "void",  "poison"};
 
+// Whether the word names one of the nine manifests (exact, lower case).
+constexpr bool isManifest(std::string_view word) {
+  for (const std::string_view manifest : kManifests)
+    if (manifest == word) return true;
+  return false;
+}
+
 // How one manifest's attack reaches and looks. Only `range` takes part in the rules; the rest is
 // carried for the views.
 struct ManifestAttackConfig {

@@ -183,6 +183,31 @@ INSTANTIATE_TEST_SUITE_P(Values, EffectiveIntValue,
                                            IntValueCase{"Nothing", "", std::nullopt}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct ManifestCase {
+  const char* name;
+  const char* document;
+  std::optional<std::string> expected;
+};
+
+class DamageManifest : public ::testing::TestWithParam<ManifestCase> {};
+
+TEST_P(DamageManifest, IsTheDamageTypeWhenItNamesOneElseTheFirstManifestTag) {
+  EXPECT_EQ(getDamageManifest(effectWith(GetParam().document)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Effects, DamageManifest,
+    ::testing::Values(
+        ManifestCase{"DamageTypeWinsOverTags", R"(,"value_map":{"damage_type":"fire"},"tags":["shock"])", "fire"},
+        ManifestCase{"UnknownDamageTypeFallsToTheTags",
+                     R"(,"value_map":{"damage_type":"holy"},"tags":["spell","void"])", "void"},
+        ManifestCase{"DamageTypeOfAnotherKindFallsToTheTags", R"(,"value_map":{"damage_type":3},"tags":["poison"])",
+                     "poison"},
+        ManifestCase{"CaseMatters", R"(,"value_map":{"damage_type":"Fire"},"tags":["Shock"])", std::nullopt},
+        ManifestCase{"PhysicalIsNoManifest", R"(,"tags":["physical"])", std::nullopt},
+        ManifestCase{"Nothing", "", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(CardEffect, EffectiveValueTakesTheFirstSetOfIntValueMapStatModsAndValue) {
   EXPECT_EQ(effectWith(R"(,"value_map":{"a":1},"value":5)").effectiveValue(), parseJson(R"({"a":1})"));
   EXPECT_EQ(effectWith(R"(,"int_value":2,"value_map":{"a":1})").effectiveValue(), Json(2));

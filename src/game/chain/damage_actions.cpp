@@ -13,7 +13,7 @@
 #include "game/core/systems/vision_system.h"
 #include "game/game_state.h"
 #include "game/hitsplat/hitsplat_controller.h"
-#include "models/card_stats.h"
+#include "models/card_effect.h"
 
 namespace zv {
 namespace {
@@ -27,30 +27,11 @@ constexpr std::string_view kDeadUnitAtkValue = "equal_to_unit_atk";
 // Where a storm without a source unit is shown.
 constexpr Position kBoardCentre{7, 7};
 
-bool isManifest(std::string_view word) { return std::ranges::find(kManifests, word) != kManifests.end(); }
-
-// The manifest a damage effect of a card deals: its "damage_type" setting when that names one,
-// else the first of its tags that does.
-std::optional<std::string> damageManifestOf(const CardEffect& effect) {
-  if (effect.valueMap && effect.valueMap->is_object()) {
-    const auto type = effect.valueMap->find("damage_type");
-    if (type != effect.valueMap->end() && type->is_string() && isManifest(type->get_ref<const std::string&>())) {
-      return type->get<std::string>();
-    }
-  }
-  if (effect.tags) {
-    for (const auto& tag : *effect.tags) {
-      if (isManifest(tag)) return tag;
-    }
-  }
-  return std::nullopt;
-}
-
 std::optional<std::string> sourceCardManifest(const CardRef& card) {
   if (!card) return std::nullopt;
   for (const auto& effect : card->effects) {
     if (effect.effect != "damage" && effect.effect != "deal_damage") continue;
-    if (auto manifest = damageManifestOf(effect)) return manifest;
+    if (auto manifest = getDamageManifest(effect)) return manifest;
   }
   return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include "core/text/format.h"
 #include "game/core/models/buff_debuff.h"
 #include "game/core/systems/effect_values.h"
+#include "models/card_stats.h"
 
 namespace zv {
 namespace {
@@ -17,16 +18,13 @@ using effect_values::entryOf;
 using effect_values::intOr;
 using effect_values::textOf;
 
-constexpr std::array<std::string_view, 9> kManifests = {"slash", "stab",   "crush",   "fire", "shock",
-                                                        "magic", "poison", "psychic", "void"};
-
 // The manifest that a "<manifest>Atk" or "<manifest>Def" stat key names. "strike" is an older word
 // for crush that card data still uses.
 std::optional<std::string> manifestOfKey(std::string_view key, std::string_view suffix) {
   if (key.size() <= suffix.size() || !key.ends_with(suffix)) return std::nullopt;
   const std::string_view word = key.substr(0, key.size() - suffix.size());
   if (word == "strike") return std::string("crush");
-  if (std::find(kManifests.begin(), kManifests.end(), word) == kManifests.end()) return std::nullopt;
+  if (!isManifest(word)) return std::nullopt;
   return std::string(word);
 }
 
