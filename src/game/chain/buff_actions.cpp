@@ -433,7 +433,7 @@ EffectResolutionResult buffAdjacent(EffectResolver& resolver, const ChainLink& l
 
   std::vector<std::string> descriptions;
   tsl::ordered_set<std::string> buffed;
-  for (const Position& cell : surroundingCells(source->position)) {
+  for (const Position& cell : source->position.allNeighbors()) {
     const UnitRef unit = state.unitAt(cell);
     if (!unit || unit->owner != source->owner || unit == source || buffed.contains(unit->instanceId)) continue;
     buffed.insert(unit->instanceId);

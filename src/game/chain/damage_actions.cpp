@@ -262,7 +262,7 @@ std::optional<Release> releaseOf(const ChainLink& link) {
 std::vector<UnitRef> unitsAround(const Position& cell, const GameState& state) {
   std::vector<UnitRef> units;
   tsl::ordered_set<std::string> met;
-  for (const Position& neighbour : surroundingCells(cell)) {
+  for (const Position& neighbour : cell.allNeighbors()) {
     const UnitRef unit = state.unitAt(neighbour);
     if (!unit || isBuilding(*unit) || !met.insert(unit->instanceId).second) continue;
     units.push_back(unit);

@@ -6,13 +6,6 @@
 
 namespace zv {
 
-std::array<Position, 8> surroundingCells(const Position& cell) {
-  const int r = cell.row;
-  const int c = cell.col;
-  return {Position{r - 1, c},     Position{r + 1, c},     Position{r, c - 1},     Position{r, c + 1},
-          Position{r - 1, c - 1}, Position{r - 1, c + 1}, Position{r + 1, c - 1}, Position{r + 1, c + 1}};
-}
-
 std::string jsonTextForm(const Json& value) {
   if (value.is_string()) return value.get<std::string>();
   return value.dump();

@@ -1,20 +1,14 @@
 #pragma once
 
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/json/json.h"
-#include "game/core/models/position.h"
 
-// Small readers and board walks that the buff, damage and healing actions share.
+// Small readers that the buff, damage and healing actions share.
 namespace zv {
-
-// The eight cells around `cell`: up, down, left, right, then up-left, up-right, down-left,
-// down-right. Cells off the board are included; the board simply holds no unit there.
-std::array<Position, 8> surroundingCells(const Position& cell);
 
 // A text as it stands, any other value as its JSON text.
 std::string jsonTextForm(const Json& value);

@@ -119,7 +119,7 @@ struct PendingHitsplat {
 template <typename OnHealed>
 void healSurroundingAllies(const UnitRef& source, const GameState& state, int amount, bool overheal,
                            OnHealed&& onHealed) {
-  for (const Position& cell : surroundingCells(source->position)) {
+  for (const Position& cell : source->position.allNeighbors()) {
     const UnitRef unit = state.unitAt(cell);
     if (!unit || unit->owner != source->owner || unit == source) continue;
     const int rise = healedBy(*unit, amount, overheal);

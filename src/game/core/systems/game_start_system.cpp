@@ -64,15 +64,6 @@ std::optional<std::int64_t> truncatedNumber(const Json& value) {
   return jsonAsInt(Json(parsed));
 }
 
-// The eight cells around a cell: the four sides (up, down, left, right), then the diagonals
-// (up-left, up-right, down-left, down-right).
-std::array<Position, 8> allNeighbors(const Position& cell) {
-  return {Position{cell.row - 1, cell.col},     Position{cell.row + 1, cell.col},
-          Position{cell.row, cell.col - 1},     Position{cell.row, cell.col + 1},
-          Position{cell.row - 1, cell.col - 1}, Position{cell.row - 1, cell.col + 1},
-          Position{cell.row + 1, cell.col - 1}, Position{cell.row + 1, cell.col + 1}};
-}
-
 std::optional<double> popupReal(const Json& json, const char* key, double fallback) {
   const auto found = json.find(key);
   if (found == json.end()) return fallback;
@@ -257,7 +248,7 @@ SummonBonusResult GameStartSystem::getSummonBonusHp(const UnitsByPosition& units
   std::vector<std::string> seen;
   std::int64_t bonus = 0;
   std::optional<std::string> sourceName;
-  for (const Position& neighbor : allNeighbors(cell)) {
+  for (const Position& neighbor : cell.allNeighbors()) {
     const auto found = unitsByPosition.find(neighbor);
     if (found == unitsByPosition.end() || !found->second) continue;
     const UnitRef& unit = found->second;
