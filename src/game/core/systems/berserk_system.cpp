@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
 #include <string_view>
 #include <utility>
 
 #include "core/text/format.h"
-#include "game/core/models/footprint.h"
 #include "game/core/models/tile_type.h"
-#include "game/core/systems/passive_ability_system.h"
 #include "game/game_state.h"
+#include "game/pathfinding/pathfinder.h"
 
 namespace zv {
 
@@ -33,85 +31,6 @@ bool isBushCell(const Tile& tile) { return tile.type == TileType::bush || (tile.
 
 bool isSeenBy(const GameState& state, const Position& cell, Player viewer) {
   return state.visiblePositions[viewer].contains(cell);
-}
-
-std::vector<Position> footprintAt(const UnitOnBoard& unit, const Position& anchor) {
-  if (!unit.isMultiTile()) return {anchor};
-  return computeFootprint(anchor, unit.width, unit.height);
-}
-
-// Where the unit's own movement may take it in one move: orthogonal steps, each onto a tile that is
-// not blocked. Flyers pass over anything on the ground but another flyer; others pass only their
-// own side's units that neither block movement nor are fixed buildings. A unit bound to terrain
-// keeps to it; a walker that steps into water stops there. Cells it can only pass through, and
-// its own cell, are not included.
-PositionSet reachableCells(const UnitOnBoard& unit, const GameState& state) {
-  const int allowance = unit.effectiveMoveWithItems();
-  const bool flies = PassiveAbilitySystem::hasFlying(unit);
-  const bool walker = !flies && !unit.hasWaterMovement();
-  const std::vector<std::string>* terrain =
-      unit.card->stats && unit.card->stats->movementTerrain && !unit.card->stats->movementTerrain->empty()
-          ? &*unit.card->stats->movementTerrain
-          : nullptr;
-  const int size = state.boardSize();
-
-  const auto isWater = [&](const Position& cell) {
-    const Tile* tile = state.getTile(cell);
-    return tile != nullptr && tile->causesWaterlogged();
-  };
-  const auto onTerrain = [&](const Position& cell) {
-    if (terrain == nullptr) return true;
-    const Tile* tile = state.getTile(cell);
-    if (tile == nullptr || (tile->upgrade && tile->upgrade->isWoodBridge())) return false;
-    return std::find(terrain->begin(), terrain->end(), kTileTypeTable.name(tile->type)) != terrain->end();
-  };
-  const auto passable = [&](const Position& cell) {
-    if (cell.row < 0 || cell.col < 0 || cell.row >= size || cell.col >= size) return false;
-    const Tile* tile = state.getTile(cell);
-    if (tile == nullptr || tile->type == TileType::blocked) return false;
-    const UnitRef occupant = state.unitAt(cell);
-    if (occupant == nullptr || occupant->instanceId == unit.instanceId) return true;
-    if (flies) return !PassiveAbilitySystem::hasFlying(*occupant);
-    const bool fixedBuilding =
-        !occupant->isNonStructure() && !(occupant->card->stats && occupant->card->stats->canMove);
-    return occupant->owner == unit.owner && !occupant->blocksMovement && !fixedBuilding;
-  };
-  const auto canEnd = [&](const Position& anchor) {
-    for (const Position& cell : footprintAt(unit, anchor)) {
-      const UnitRef occupant = state.unitAt(cell);
-      if (occupant != nullptr && occupant->instanceId != unit.instanceId) return false;
-    }
-    return true;
-  };
-
-  struct Step {
-    Position cell;
-    int cost;
-    bool inWater;
-  };
-  PositionSet reached;
-  PositionSet visitedOnLand{unit.position};
-  PositionSet visitedInWater;
-  std::deque<Step> queue{Step{unit.position, 0, isWater(unit.position)}};
-  while (!queue.empty()) {
-    const Step current = queue.front();
-    queue.pop_front();
-    for (const Position& next : current.cell.orthogonalNeighbors()) {
-      if (current.cost + 1 > allowance) continue;
-      const std::vector<Position> cells = footprintAt(unit, next);
-      if (!std::all_of(cells.begin(), cells.end(), passable) || !std::all_of(cells.begin(), cells.end(), onTerrain))
-        continue;
-      const bool nextInWater = isWater(next);
-      // Out of the water it starts in a walker may step onto dry ground; water it entered on the
-      // way holds it.
-      if (walker && current.inWater && (nextInWater || current.cost > 0)) continue;
-      PositionSet& visited = nextInWater ? visitedInWater : visitedOnLand;
-      if (!visited.insert(next).second) continue;
-      if (next != unit.position && canEnd(next)) reached.insert(next);
-      if (!(walker && nextInWater)) queue.push_back(Step{next, current.cost + 1, nextInWater});
-    }
-  }
-  return reached;
 }
 
 // Nearest to the goal first; cells at equal distance keep their scan order.
@@ -300,10 +219,10 @@ int BerserkSystem::_manhattanDistance(const Position& a, const Position& b) {
 std::vector<Position> BerserkSystem::_movementCandidates(const UnitOnBoard& unit, const GameState& state) const {
   const int move = unit.effectiveMoveWithItems();
   if (move < 1) return {};
-  // A cell within the move's distance is a candidate only when a path of the unit's movement gets
-  // there: a berserk unit is not steered, but it still cannot cross walls, water it must stop in,
-  // or terrain it is bound away from.
-  const PositionSet reachable = reachableCells(unit, state);
+  // A cell within the move's distance is a candidate only when the unit's ordinary movement can end
+  // there this turn: a berserk unit is not steered, but it still cannot cross walls, water it must
+  // stop in, or terrain it is bound away from.
+  const PositionMap<PathResult> reachable = Pathfinder(state).getReachablePositions(unit);
   std::vector<Position> candidates;
   for (int dRow = -move; dRow <= move; ++dRow) {
     for (int dCol = -move; dCol <= move; ++dCol) {

@@ -195,6 +195,13 @@ TEST_F(BerserkDecisions, StopsAtTheRiverInsteadOfCrossingIt) {
   expectMove(decide(brute), {7, 6});
 }
 
+// A berserk unit moves by the board's ordinary movement rules, so a card whose movement terrain
+// lists nothing leaves it nowhere to go.
+TEST_F(BerserkDecisions, AnEmptyMovementTerrainLeavesNoCellToMoveTo) {
+  UnitRef brute = berserk(Player::player1, {10, 5}, unitCard("Brute").waterMovement({}));
+  expectWait(decide(brute));
+}
+
 // --- Passive feral units, hostility and lurking -----------------------------------------------------
 
 TEST_F(BerserkDecisions, APassiveFeralUnitNextToAnEnemyWandersTowardTheCentre) {
