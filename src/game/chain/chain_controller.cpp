@@ -185,8 +185,7 @@ bool ChainController::onAttackDeclared(const UnitRef& attacker, const UnitRef& d
   if (onAttackDeclaredHook) onAttackDeclaredHook(attacker, defender);
   _lastChainPreventedDamage = false;
   chainLog("  Reset _lastChainPreventedDamage to false");
-  if (!attacker || !defender || !defender->owner ||
-      !_gameState->visiblePositions[*defender->owner].contains(attacker->position)) {
+  if (!attacker || !defender || !defender->owner || !_gameState->isVisibleTo(attacker->position, *defender->owner)) {
     chainLog("  Attack from hidden unit - no response window, returning false");
     return false;
   }

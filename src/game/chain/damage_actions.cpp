@@ -157,7 +157,7 @@ AreaSettings areaSettingsOf(const Json& value) {
 
 // The cells the side of `unit` sees; a neutral unit sees what neutral vision records.
 const PositionSet* sightOf(const UnitOnBoard& unit, const GameState& state) {
-  if (unit.owner) return &state.visiblePositions[*unit.owner];
+  if (unit.owner) return &state.getVisiblePositions(*unit.owner);
   const auto found = state.neutralVisionPositions.find(unit.instanceId);
   return found == state.neutralVisionPositions.end() ? nullptr : &found->second;
 }

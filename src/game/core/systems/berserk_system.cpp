@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "core/text/format.h"
-#include "game/core/models/tile_type.h"
 #include "game/game_state.h"
 #include "game/pathfinding/pathfinder.h"
 
@@ -26,12 +25,6 @@ constexpr Position kPlayer1WanderGoal{0, 7};
 constexpr Position kPlayer2WanderGoal{14, 7};
 
 Player opponentOf(Player player) { return player == Player::player1 ? Player::player2 : Player::player1; }
-
-bool isBushCell(const Tile& tile) { return tile.type == TileType::bush || (tile.upgrade && tile.upgrade->isBush()); }
-
-bool isSeenBy(const GameState& state, const Position& cell, Player viewer) {
-  return state.visiblePositions[viewer].contains(cell);
-}
 
 // Nearest to the goal first; cells at equal distance keep their scan order.
 void sortTowards(std::vector<Position>& cells, const Position& goal) {
@@ -115,7 +108,7 @@ BerserkActionResult BerserkSystem::decideAction(const UnitOnBoard& unit, const G
     targets = _getVisibleTargetsForHostile(unit, state);
   } else {
     for (const UnitRef& enemy : state.getPlayerUnits(opponentOf(*unit.owner)))
-      if (enemy->hp >= 1 && isSeenBy(state, enemy->position, *unit.owner)) targets.push_back(enemy);
+      if (enemy->hp >= 1 && state.isVisibleTo(enemy->position, *unit.owner)) targets.push_back(enemy);
   }
   std::vector<std::string> names;
   for (const UnitRef& target : targets) names.push_back(target->card->name);
@@ -192,7 +185,7 @@ std::vector<UnitRef> BerserkSystem::_getVisibleTargetsForHostile(const UnitOnBoa
   for (const UnitRef& other : state.allUnits()) {
     if (other->instanceId == unit.instanceId || other->hp < 1) continue;
     const bool seen =
-        unit.owner ? isSeenBy(state, other->position, *unit.owner) : neutralSight->contains(other->position);
+        unit.owner ? state.isVisibleTo(other->position, *unit.owner) : neutralSight->contains(other->position);
     if (seen) targets.push_back(other);
   }
   return targets;
@@ -239,7 +232,7 @@ bool BerserkSystem::_canMoveTo(const UnitOnBoard& unit, const Position& cell, co
   if (cell.row < 0 || cell.col < 0 || cell.row >= size || cell.col >= size) return false;
   if (_manhattanDistance(unit.position, cell) > unit.effectiveMoveWithItems()) return false;
   const Tile* tile = state.getTile(cell);
-  if (tile == nullptr || tile->type == TileType::blocked) return false;
+  if (tile == nullptr || !tile->canBeEntered()) return false;
   // Flyers too must land on a free cell.
   return state.unitAt(cell) == nullptr;
 }
@@ -271,7 +264,7 @@ Position BerserkSystem::_getWanderTarget(const UnitOnBoard& unit, const GameStat
 }
 
 std::optional<Position> BerserkSystem::_findMoveTowardGrass(const UnitOnBoard& unit, const GameState& state) {
-  if (const Tile* own = state.getTile(unit.position); own != nullptr && isBushCell(*own)) {
+  if (const Tile* own = state.getTile(unit.position); own != nullptr && own->providesConcealment()) {
     _log("  Already hiding in grass/bush, staying put");
     return std::nullopt;
   }
@@ -282,7 +275,7 @@ std::optional<Position> BerserkSystem::_findMoveTowardGrass(const UnitOnBoard& u
     for (int col = 0; col < size; ++col) {
       const Position cell{row, col};
       const Tile* tile = state.getTile(cell);
-      if (tile == nullptr || !isBushCell(*tile) || state.unitAt(cell) != nullptr) continue;
+      if (tile == nullptr || !tile->providesConcealment() || state.unitAt(cell) != nullptr) continue;
       const int distance = _manhattanDistance(unit.position, cell);
       if (distance < bestDistance) {
         bush = cell;
