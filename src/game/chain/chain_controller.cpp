@@ -96,6 +96,8 @@ ChainController::ChainController() {
   effectResolver.onLog = [](const std::string& text) { log::info("[ChainController] {}", text); };
 }
 
+ChainController::ChainController(Scheduler& scheduler) : ChainController() { effectResolver.scheduler = &scheduler; }
+
 void ChainController::setGameState(GameState* state) {
   _gameState = state;
   trapTriggerSystem.setGameState(state);

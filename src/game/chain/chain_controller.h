@@ -9,6 +9,7 @@
 
 #include <tsl/ordered_map.h>
 
+#include "core/async/scheduler.h"
 #include "game/chain/activatable_effect.h"
 #include "game/chain/chain_enums.h"
 #include "game/chain/chain_link.h"
@@ -60,6 +61,9 @@ class ChainController {
                                                 const std::optional<std::string>&, const CardRef&)>;
 
   ChainController();
+  // Resolver steps that wait (numbers shown after a pause) run on the match's scheduler, which
+  // outlives this controller; without one they happen at once.
+  explicit ChainController(Scheduler& scheduler);
   // The resolver's log callback points back at this controller.
   ChainController(const ChainController&) = delete;
   ChainController& operator=(const ChainController&) = delete;

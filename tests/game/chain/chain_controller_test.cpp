@@ -12,6 +12,7 @@
 
 #include "core/async/virtual_scheduler.h"
 #include "core/log/log_capture.h"
+#include "game/hitsplat/hitsplat_controller.h"
 #include "support/match_builder.h"
 #include "vfx/vfx_controller.h"
 
@@ -128,7 +129,7 @@ class ChainControllerTest : public test::MatchTest {
   VirtualScheduler scheduler;
   VfxDatabase database;
   VfxController vfx{scheduler, nullptr, &database};
-  ChainController chain;
+  ChainController chain{scheduler};
   std::shared_ptr<ResponseWindow> window;
   int windowsOpened = 0;
   std::vector<Notification> notifications;
@@ -161,6 +162,25 @@ TEST_F(ChainControllerTest, TheTurnPlayersTriggersAreTheLowerLinksAndResolveLast
   EXPECT_EQ(chain.chainManager.activeWindow(), nullptr);
   EXPECT_TRUE(chain.chainManager.chainHistory().empty());
   EXPECT_FALSE(chain.isSummonPending());
+}
+
+TEST_F(ChainControllerTest, AResolvedAreaHealShowsItsNumbersHalfASecondLaterOnTheMatchScheduler) {
+  HitsplatController hitsplats{scheduler};
+  chain.effectResolver.hitsplats = &hitsplats;
+  CardEffect resonance = entry("on_summon", "heal_self_and_adjacent");
+  resonance.value = 3;
+  const auto ally = match.unit(Player::player1, {12, 5}, test::unitCard("Squire"));
+  const auto healer = match.unit(Player::player1, {12, 4}, test::unitCard("Healer").effect(resonance));
+  ally->hp = 5;
+  healer->hp = 6;
+
+  chain.onUnitSummoned(healer, healer->card);
+  EXPECT_EQ(ally->hp, 8);
+  EXPECT_EQ(healer->hp, 9);
+  scheduler.advanceBy(499);
+  EXPECT_TRUE(hitsplats.hitsplats().empty());
+  scheduler.advanceBy(1);
+  EXPECT_EQ(hitsplats.hitsplats().size(), 2u);
 }
 
 TEST_F(ChainControllerTest, ASummonSetsOffEverySidesReactionButNotTheSummonersOwnSocket) {
