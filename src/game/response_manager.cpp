@@ -1,0 +1,348 @@
+#include "game/response_manager.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "core/log/log.h"
+#include "core/text/text_utils.h"
+#include "game/chain/context_data.h"
+#include "game/chain/effect_action_support.h"
+#include "game/chain/effect_parser.h"
+
+namespace zv {
+namespace {
+
+Player otherSide(Player player) { return player == Player::player1 ? Player::player2 : Player::player1; }
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+bool isMainPhasePoint(PhaseResponsePoint point) {
+  return point == PhaseResponsePoint::mainPhaseStart || point == PhaseResponsePoint::mainPhaseEnd;
+}
+
+ResponseTrigger triggerOf(PhaseResponsePoint point) {
+  switch (point) {
+    case PhaseResponsePoint::standbyPhaseStart:
+    case PhaseResponsePoint::mainPhaseStart:
+    case PhaseResponsePoint::endPhaseStart:
+      return ResponseTrigger::phaseStart;
+    default:
+      return ResponseTrigger::phaseEnd;
+  }
+}
+
+// Which sides' units an effect's target keyword may name; unset for targets that are no unit.
+enum class UnitTargetSide { enemy, ally, any };
+
+std::optional<UnitTargetSide> unitTargetSide(const ActivatableEffect& effect) {
+  if (!effect.target || effect.target->empty()) return std::nullopt;
+  const std::string target = toLowerAscii(*effect.target);
+  if (target == "unit" || target == "enemy_unit") return UnitTargetSide::enemy;
+  if (target == "ally_unit" || target == "friendly_unit") return UnitTargetSide::ally;
+  if (target == "any_unit") return UnitTargetSide::any;
+  return std::nullopt;
+}
+
+bool isQuickSpell(const CardModel& card) {
+  return card.type == "spell" && std::any_of(card.effects.begin(), card.effects.end(), [](const CardEffect& effect) {
+           return contains(effect.trigger, "quick");
+         });
+}
+
+void logLine(const std::string& text) { log::info("[ResponseManager] {}", text); }
+
+}  // namespace
+
+ResponseManager::ResponseManager() {
+  chainManager.onWindowOpened = [this](ResponseWindow& window) {
+    if (onWindowOpened) onWindowOpened(window);
+  };
+  chainManager.onWindowClosed = [this] {
+    if (onWindowClosed) onWindowClosed();
+  };
+  chainManager.onResolveLink = [this](const ChainLinkRef& link) { _resolveChainLink(link); };
+}
+
+bool ResponseManager::openPhaseResponseWindow(PhaseResponsePoint point) {
+  if (!gameState) return false;
+  logLine("openPhaseResponseWindow: " + kPhaseResponsePointTable.textForm(point));
+  const Player turnPlayer = gameState->currentPlayer;
+  const Player otherPlayer = otherSide(turnPlayer);
+
+  // A side whose collection fails offers nothing; the other side and the window still go ahead.
+  const auto collect = [&](Player player, const char* errorLabel) {
+    try {
+      return _collectPhaseEffects(player, point);
+    } catch (const std::exception& error) {
+      log::error("[ResponseManager] ERROR collecting {} effects: {}", errorLabel, error.what());
+      return std::vector<ActivatableEffectRef>{};
+    }
+  };
+  logLine("Collecting effects for turn player: " + kPlayerTable.textForm(turnPlayer));
+  const auto turnEffects = collect(turnPlayer, "turn player");
+  logLine(fmt::format("Turn player effects: {}", turnEffects.size()));
+  const auto otherEffects = collect(otherPlayer, "non-turn player");
+  logLine(fmt::format("Non-turn player effects: {}", otherEffects.size()));
+  if (turnEffects.empty() && otherEffects.empty()) {
+    logLine("No effects, skipping response window");
+    return false;
+  }
+
+  const auto validTurnEffects = _filterActivatableEffects(turnEffects, turnPlayer);
+  const auto validOtherEffects = _filterActivatableEffects(otherEffects, otherPlayer);
+  logLine(fmt::format("Valid turn player effects: {}/{}", validTurnEffects.size(), turnEffects.size()));
+  logLine(fmt::format("Valid non-turn player effects: {}/{}", validOtherEffects.size(), otherEffects.size()));
+  if (validTurnEffects.empty() && validOtherEffects.empty()) {
+    logLine("No valid activatable effects, auto-passing response window");
+    return false;
+  }
+
+  logLine(fmt::format("Opening response window with {} total valid effects",
+                      validTurnEffects.size() + validOtherEffects.size()));
+  ContextData triggerData;
+  triggerData.emplace("phase", Json(std::string(kPhaseResponsePointTable.name(point))));
+  chainManager.openResponseWindow(triggerOf(point), std::move(triggerData), turnPlayer, validTurnEffects,
+                                  validOtherEffects);
+  return true;
+}
+
+void ResponseManager::passPriority() {
+  const auto& window = chainManager.activeWindow();
+  if (!window) return;
+  _send(_getPlayerName(window->priorityPlayer) + " passes priority");
+  chainManager.passPriority();
+  _reportPriority();
+}
+
+std::optional<std::string> ResponseManager::passPriority(Player player) {
+  const auto& window = chainManager.activeWindow();
+  if (!window) return "No response window is open";
+  if (window->priorityPlayer != player) return "It is not your priority";
+  passPriority();
+  return std::nullopt;
+}
+
+std::optional<std::string> ResponseManager::activateEffect(Player player, const ActivatableEffectRef& effect,
+                                                           UnitRef targetUnit) {
+  const auto window = chainManager.activeWindow();
+  if (!window || !gameState) return "No response window is open";
+  if (window->priorityPlayer != player) return "It is not your priority";
+  const auto& offers = window->offeredEffects(player);
+  if (!effect || std::find(offers.begin(), offers.end(), effect) == offers.end()) {
+    return "That effect is not offered to you";
+  }
+  if (targetUnit && !gameState->isOnBoard(*targetUnit)) return "The target is no longer on the board";
+  if (const auto side = unitTargetSide(*effect)) {
+    if (!targetUnit) return "Choose a target unit for " + effect->name;
+    const bool ally = targetUnit->owner == player;
+    const bool enemy = targetUnit->owner == otherSide(player);
+    if ((*side == UnitTargetSide::enemy && !enemy) || (*side == UnitTargetSide::ally && !ally)) {
+      return fmt::format("{} cannot target {}", effect->name, targetUnit->card->name);
+    }
+  }
+  chainManager.activateEffect(player, effect, std::move(targetUnit));
+  _reportPriority();
+  return std::nullopt;
+}
+
+void ResponseManager::reset() {
+  chainManager.closeResponseWindow();
+  chainManager.clearTurnHistory();
+}
+
+std::vector<ActivatableEffectRef> ResponseManager::_collectPhaseEffects(Player player, PhaseResponsePoint point) const {
+  std::vector<ActivatableEffectRef> effects;
+  if (!gameState) return effects;
+  for (const UnitRef& unit : gameState->getPlayerUnits(player)) {
+    if (!unit->owner) continue;
+    for (auto& effect : EffectParser::getCardEffects(unit->card, player, unit)) {
+      if (_canActivateAtPhase(*effect, point, player)) effects.push_back(std::move(effect));
+    }
+  }
+  // Quick spells answer at every point, whatever the phase test says.
+  for (const CardRef& card : gameState->getPlayerState(player).hand) {
+    if (!card || !isQuickSpell(*card)) continue;
+    for (auto& effect : EffectParser::getFastEffects(EffectParser::getCardEffects(card, player))) {
+      effects.push_back(std::move(effect));
+    }
+  }
+  return effects;
+}
+
+bool ResponseManager::_canActivateAtPhase(const ActivatableEffect& effect, PhaseResponsePoint point,
+                                          Player player) const {
+  if (isFastSpeed(effect.speed)) return true;
+  if (effect.trigger == "activated_ability") return false;
+  if (effect.type == EffectType::ignition) {
+    return gameState && player == gameState->currentPlayer && isMainPhasePoint(point);
+  }
+  if (effect.type == EffectType::triggerMandatory || effect.type == EffectType::triggerOptional) {
+    switch (point) {
+      case PhaseResponsePoint::standbyPhaseStart:
+      case PhaseResponsePoint::standbyPhaseEnd:
+        return contains(effect.trigger, "standby");
+      case PhaseResponsePoint::drawPhaseEnd:
+        return contains(effect.trigger, "draw");
+      case PhaseResponsePoint::endPhaseStart:
+      case PhaseResponsePoint::endPhaseEnd:
+        return contains(effect.trigger, "end_phase");
+      default:
+        return false;
+    }
+  }
+  return false;
+}
+
+std::vector<ActivatableEffectRef> ResponseManager::_filterActivatableEffects(
+    const std::vector<ActivatableEffectRef>& effects, Player player) const {
+  std::vector<ActivatableEffectRef> valid;
+  if (!gameState) return valid;
+  for (const auto& effect : effects) {
+    if (!effect->target || effect->target->empty() || _hasValidTargets(*effect, player)) {
+      valid.push_back(effect);
+    } else {
+      logLine(fmt::format("Filtering out {} - no valid targets", effect->name));
+    }
+  }
+  return valid;
+}
+
+bool ResponseManager::_hasValidTargets(const ActivatableEffect& effect, Player player) const {
+  if (!gameState) return false;
+  const auto side = unitTargetSide(effect);
+  if (!side) return true;
+  const bool allies = !gameState->getPlayerUnits(player).empty();
+  const bool enemies = !gameState->getPlayerUnits(otherSide(player)).empty();
+  switch (*side) {
+    case UnitTargetSide::enemy:
+      return enemies;
+    case UnitTargetSide::ally:
+      return allies;
+    case UnitTargetSide::any:
+      return allies || enemies;
+  }
+  return true;
+}
+
+void ResponseManager::_resolveChainLink(const ChainLinkRef& link) {
+  if (!gameState || !link || !link->effect) return;
+  _executeEffect(*link->effect, *link);
+  _send(fmt::format("Chain Link {}: {} resolves", link->linkNumber, link->effect->name));
+}
+
+Json ResponseManager::_executeEffect(const ActivatableEffect& effect, const ChainLink& link) {
+  const std::optional<int> amount = wholeJsonNumber(effect.value);
+  const std::string& action = effect.action;
+  if (action == "deal_damage") return _executeDealDamage(link, amount.value_or(0));
+  if (action == "heal") return _executeHeal(link, amount.value_or(0));
+  if (action == "heal_adjacent") return _executeHealAdjacent(effect, link, amount.value_or(0));
+  if (action == "negate_attack") return _executeNegateAttack();
+  if (action == "destroy") return _executeDestroy(link);
+  if (action == "draw") return _executeDraw(effect, amount.value_or(1));
+  if (action == "buff_stats") return _executeBuffStats(effect, link);
+  _send("Effect " + action + " not implemented");
+  return nullptr;
+}
+
+Json ResponseManager::_executeDealDamage(const ChainLink& link, int amount) {
+  const UnitRef target = _liveTarget(link);
+  if (!target) return Json::object();
+  target->takeDamage(amount);
+  return Json{{"damage", amount}, {"target", target->card->name}};
+}
+
+Json ResponseManager::_executeHeal(const ChainLink& link, int amount) {
+  const UnitRef target = _liveTarget(link);
+  if (!target) return Json::object();
+  target->heal(amount);
+  return Json{{"healed", 1}, {"amount", amount}};
+}
+
+Json ResponseManager::_executeHealAdjacent(const ActivatableEffect& effect, const ChainLink& link, int amount) {
+  const UnitRef& source = effect.sourceUnit;
+  if (!source) return _executeHeal(link, amount);
+  int healed = 0;
+  if (source->owner) {
+    for (const UnitRef& unit : gameState->getPlayerUnits(*source->owner)) {
+      if (unit == source) continue;
+      const bool near = std::abs(unit->position.row - source->position.row) <= 1 &&
+                        std::abs(unit->position.col - source->position.col) <= 1;
+      if (!near) continue;
+      unit->heal(amount);
+      ++healed;
+    }
+  }
+  return Json{{"healed", healed}, {"amount", amount}};
+}
+
+Json ResponseManager::_executeNegateAttack() {
+  const auto& window = chainManager.activeWindow();
+  if (!window || !window->chain) return Json::object();
+  for (const auto& candidate : window->chain->links) {
+    if (!candidate->effect) continue;
+    if (candidate->effect->trigger == "on_attack" || candidate->effect->action == "attack") {
+      candidate->negated = true;
+      return Json{{"negated", candidate->effect->name}};
+    }
+  }
+  return Json::object();
+}
+
+Json ResponseManager::_executeDestroy(const ChainLink& link) {
+  const UnitRef target = _liveTarget(link);
+  if (!target) return Json::object();
+  // Only its hit points fall; the death handling that follows takes it off the board.
+  target->hp = 0;
+  return Json{{"destroyed", target->card->name}};
+}
+
+Json ResponseManager::_executeDraw(const ActivatableEffect& effect, int amount) {
+  PlayerState& owner = gameState->getPlayerState(effect.owner);
+  int drawn = 0;
+  while (drawn < amount && owner.drawCard()) ++drawn;
+  return Json{{"drawn", drawn}};
+}
+
+Json ResponseManager::_executeBuffStats(const ActivatableEffect& effect, const ChainLink& link) {
+  const UnitRef target = _liveTarget(link);
+  if (!target) return Json::object();
+  if (effect.value.is_object()) {
+    if (const auto it = effect.value.find("atk"); it != effect.value.end()) {
+      if (const auto atk = wholeJsonNumber(*it)) target->atk = addClamped(target->atk, *atk);
+    }
+    if (const auto it = effect.value.find("def"); it != effect.value.end()) {
+      if (const auto def = wholeJsonNumber(*it)) target->def = addClamped(target->def, *def);
+    }
+  } else if (const auto both = wholeJsonNumber(effect.value)) {
+    target->atk = addClamped(target->atk, *both);
+    target->def = addClamped(target->def, *both);
+  }
+  return Json{{"buffed", target->card->name}};
+}
+
+UnitRef ResponseManager::_liveTarget(const ChainLink& link) const {
+  // A unit that left the board while the chain was built is no longer anything's target.
+  if (!link.targetUnit || !gameState || !gameState->isOnBoard(*link.targetUnit)) return nullptr;
+  return link.targetUnit;
+}
+
+std::string ResponseManager::_getPlayerName(Player player) const {
+  if (!gameState) return std::string(kPlayerTable.name(player));
+  return gameState->getPlayerState(player).name;
+}
+
+void ResponseManager::_reportPriority() {
+  const auto window = chainManager.activeWindow();
+  if (window && onPriorityChanged) onPriorityChanged(*window);
+}
+
+void ResponseManager::_send(const std::string& text) const {
+  if (onLog) onLog("[ResponseManager] " + text);
+}
+
+}  // namespace zv
