@@ -42,11 +42,10 @@ class Auras : public test::MatchTest {
 };
 
 TEST_F(Auras, TheWarBastionBannersAlliesWithinTwoCellsUntilTheyLeave) {
-  // The built-in castle of player 2, as the match set-up gives it.
-  const CardRef bastion = test::castleCard("War Bastion")
-                              .id("castle_queen_clubs")
-                              .effect(aura("aura_manifest_atk", {{"slashAtk", 1}, {"stabAtk", 1}, {"crushAtk", 1}},
-                                           {{"target", "nearby_allies_range_2"}, {"radius", 2}}));
+  // Player 2 brought no castle, so the match gives it the built-in War Bastion.
+  match.player(Player::player2).castleCard = nullptr;
+  const CardRef bastion = match->getCastleCardForPlayer(Player::player2);
+  ASSERT_EQ(bastion->id, "castle_queen_clubs");
   const UnitRef castle = match.castle(Player::player2, {1, 7}, bastion);
   const UnitRef soldier = match.unit(Player::player2, {3, 7}, unitCard("Soldier"));
   const UnitRef enemy = match.unit(Player::player1, {2, 7}, unitCard("Raider"));
