@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 #include <tsl/ordered_set.h>
 
+#include "game/game_state.h"
+
 namespace zv {
 namespace {
 
@@ -129,6 +131,8 @@ void UnitOverlayController::removeAllForUnit(std::string_view unitId) {
   }
   if (!keys.empty()) notifyListeners();
 }
+
+void UnitOverlayController::syncWithGameState(const GameState& state) { syncWithGameState(state.unitList()); }
 
 void UnitOverlayController::syncWithGameState(const std::vector<UnitRef>& units) {
   log(fmt::format("syncWithGameState: {} units", units.size()));

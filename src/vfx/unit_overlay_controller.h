@@ -18,6 +18,8 @@
 
 namespace zv {
 
+class GameState;
+
 // The match's store of unit overlays: kill stacks, buffs, debuffs and shields, keyed by
 // "<unitId>_<type name>_<sourceId>" in insertion order. Every write notifies the change listeners
 // at once (the overlay renderer follows those) and announces an `added`, `updated` or `removed`
@@ -61,6 +63,8 @@ class UnitOverlayController : public ChangeNotifier {
   // Rebuilds the store from the units' kill stacks, buffs, debuffs and shields; every stored key
   // that none of them accounts for is removed (units missing from the list lose their overlays).
   void syncWithGameState(const std::vector<UnitRef>& units);
+  // The same over every unit on the match's board, in placement order.
+  void syncWithGameState(const GameState& state);
 
   // The look of an item's kill stacks: two items have their own, the rest the default.
   static KillStackOverlayConfig killStackConfigForItem(std::string_view itemCardId);

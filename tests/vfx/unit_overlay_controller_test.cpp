@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/async/virtual_scheduler.h"
+#include "game/game_state.h"
+#include "support/match_builder.h"
 
 namespace zv {
 namespace {
@@ -321,6 +324,21 @@ TEST_F(UnitOverlayStore, SyncWithNothingToRemoveDoesNotNotifyForRemovals) {
   store.syncWithGameState({unit("u1")});
   EXPECT_EQ(notifications, 0);
   EXPECT_EQ(takeLog(), (std::vector<std::string>{tagged("syncWithGameState: 1 units")}));
+}
+
+TEST_F(UnitOverlayStore, SyncWithTheMatchRebuildsFromEveryUnitOnItsBoard) {
+  test::TestMatch match;
+  const UnitRef knight = match.unit(Player::player1, {10, 4}, test::unitCard("Knight"));
+  const UnitRef raider = match.unit(Player::player2, {3, 4}, test::unitCard("Raider"));
+  knight->buffs.push_back(BuffDebuffInstance{.id = "b1", .stacks = 1});
+  raider->shields.push_back(ShieldInstance{.id = "s1", .currentValue = 4, .maxValue = 6});
+  store.updateBuffOverlay("gone", "b9", "curse", 1, 1);  // a unit no longer on the board
+
+  store.syncWithGameState(match.state());
+
+  EXPECT_EQ(keys(), (std::vector<std::string>{knight->instanceId + "_buff_b1", raider->instanceId + "_shield_s1"}));
+  const auto log = takeLog();
+  EXPECT_NE(std::find(log.begin(), log.end(), tagged("syncWithGameState: 2 units")), log.end());
 }
 
 }  // namespace
