@@ -23,8 +23,9 @@ constexpr std::string_view kUnitAuraSourcePrefix = "aura:";
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-bool isPassiveStatEffect(const CardEffect& effect) {
-  return effect.trigger == "passive" && (effect.effect == "modify_stat" || effect.effect == "modify_manifest_stats");
+bool reachesUnits(const CardEffect& effect) {
+  return effect.trigger == "passive" && (effect.effect == "modify_stat" || effect.effect == "modify_manifest_stats" ||
+                                         effect.effect == "grant_ability");
 }
 
 // A manifest stat needs a manifest word before its suffix: "fireAtk" is fire ATK, "Atk" alone is
@@ -36,13 +37,9 @@ std::optional<std::string> manifestOf(std::string_view stat, std::string_view su
 
 void addTo(StatMap& map, const std::string& key, int amount) { map[key] = addClamped(map[key], amount); }
 
-std::string markerDescription(const std::vector<SocketStatModifier>& modifiers) {
-  std::vector<std::string> parts;
-  parts.reserve(modifiers.size());
-  for (const auto& modifier : modifiers) {
-    parts.push_back(fmt::format("{}{} {}", modifier.amount >= 1 ? "+" : "", modifier.amount, modifier.stat));
-  }
-  return join(parts, ", ");
+// One socket's effect on one unit as its marker shows it: "+2 atk", "-1 magicDef", "first_strike".
+std::string modifierText(const SocketStatModifier& modifier) {
+  return fmt::format("{}{} {}", modifier.amount >= 1 ? "+" : "", modifier.amount, modifier.stat);
 }
 
 }  // namespace
@@ -52,6 +49,7 @@ void ContinuousSocketSystem::applyPassiveModifiers() {
   tsl::ordered_set<std::string> activeMarkerIds;
   for (const Player player : kSides) {
     const auto modifiers = getActiveStatModifiers(player);
+    const auto grants = getActiveAbilityGrants(player);
     const PlayerState& playerState = gameState->getPlayerState(player);
     for (const UnitRef& unit : gameState->getPlayerUnits(player)) {
       unit->socketAtkBonus = 0;
@@ -63,11 +61,21 @@ void ContinuousSocketSystem::applyPassiveModifiers() {
       unit->socketManifestAtkBonus.clear();
       unit->socketManifestDefBonus.clear();
 
-      tsl::ordered_map<std::string, std::vector<SocketStatModifier>> bySocket;
+      // What each socket does to this unit, in the order the sockets first come up.
+      tsl::ordered_map<std::string, std::vector<std::string>> bySocket;
       for (const auto& modifier : modifiers) {
         if (!_modifierAppliesToUnit(modifier, *unit)) continue;
         _applyStatModifier(*unit, modifier);
-        bySocket[modifier.socketId].push_back(modifier);
+        bySocket[modifier.socketId].push_back(modifierText(modifier));
+      }
+      for (const auto& grant : grants) {
+        if (!_targetFilterReaches(grant.targetFilter, *unit)) continue;
+        auto& abilities = unit->socketGrantedAbilities;
+        if (std::find(abilities.begin(), abilities.end(), grant.ability) == abilities.end()) {
+          abilities.push_back(grant.ability);
+        }
+        _log(fmt::format("Granted {} to {} from socket {}", grant.ability, unit->card->name, grant.socketId));
+        bySocket[grant.socketId].push_back(grant.ability);
       }
       for (const auto& [socketId, reaching] : bySocket) {
         std::string markerId = fmt::format("{}{}_{}", kMarkerPrefix, socketId, unit->instanceId);
@@ -84,7 +92,7 @@ void ContinuousSocketSystem::applyPassiveModifiers() {
             .type = BuffDebuffType::buff,
             .category = BuffDebuffCategory::magical,
             .name = name,
-            .description = markerDescription(reaching),
+            .description = join(reaching, ", "),
             .sourceCardId = socket ? std::optional<std::string>(socket->card->id) : std::nullopt,
             .sourceName = name,
             .iconId = "buff_aura",
@@ -128,9 +136,9 @@ std::vector<SocketAbilityGrant> ContinuousSocketSystem::getActiveAbilityGrants(P
   if (!gameState) return grants;
   for (const auto& socket : gameState->getPlayerState(player).getActiveContinuousSockets()) {
     for (const CardEffect& effect : socket->card->effects) {
-      if (effect.trigger == "passive" && effect.effect == "grant_ability" && _parseAbilityName(effect)) {
-        grants.push_back(SocketAbilityGrant{});
-      }
+      if (effect.trigger != "passive" || effect.effect != "grant_ability") continue;
+      auto ability = _parseAbilityName(effect);
+      if (ability && !ability->empty()) grants.push_back({socket->instanceId, std::move(*ability), effect.target});
     }
   }
   return grants;
@@ -152,10 +160,9 @@ std::vector<UnitRef> ContinuousSocketSystem::getAffectedUnitsForCard(const CardM
   if (!gameState) return reached;
   const auto units = gameState->getPlayerUnits(player);
   for (const CardEffect& effect : card.effects) {
-    if (!isPassiveStatEffect(effect)) continue;
-    const SocketStatModifier probe{.targetFilter = effect.target};
+    if (!reachesUnits(effect)) continue;
     for (const UnitRef& unit : units) {
-      if (!_modifierAppliesToUnit(probe, *unit)) continue;
+      if (!_targetFilterReaches(effect.target, *unit)) continue;
       if (std::find(reached.begin(), reached.end(), unit) == reached.end()) reached.push_back(unit);
     }
   }
@@ -193,8 +200,13 @@ std::optional<std::string> ContinuousSocketSystem::_parseAbilityName(const CardE
 }
 
 bool ContinuousSocketSystem::_modifierAppliesToUnit(const SocketStatModifier& modifier, const UnitOnBoard& unit) {
-  if (!modifier.targetFilter) return true;
-  const std::string& filter = *modifier.targetFilter;
+  return _targetFilterReaches(modifier.targetFilter, unit);
+}
+
+bool ContinuousSocketSystem::_targetFilterReaches(const std::optional<std::string>& targetFilter,
+                                                  const UnitOnBoard& unit) {
+  if (!targetFilter) return true;
+  const std::string& filter = *targetFilter;
   if (filter == "all_friendly_non_structures" || filter == "all_non_structures") return unit.isNonStructure();
   return true;
 }

@@ -26,11 +26,16 @@ struct SocketStatModifier {
   std::optional<std::string> targetFilter{};
 };
 
-// An ability that an active continuous socket names. It is only counted: no unit receives it.
-struct SocketAbilityGrant {};
+// An ability that an active continuous socket gives its owner's units ("first_strike", "flying").
+struct SocketAbilityGrant {
+  std::string socketId{};
+  std::string ability{};
+  std::optional<std::string> targetFilter{};
+};
 
 // What face-up continuous socket cards do while they stay in their slots: their passive stat
-// bonuses on the owner's units (with one aura marker per socket and unit), their start-of-turn
+// bonuses and granted abilities on the owner's units (with one aura marker per socket and unit),
+// their start-of-turn
 // Flow, draw and heal, and which units a card's bonuses would reach. It keeps nothing between
 // calls: the bonuses live on the units and are rebuilt from scratch by every
 // `applyPassiveModifiers`, so callers may call it as often as they like. One per match.
@@ -49,11 +54,12 @@ class ContinuousSocketSystem {
   // The passive "modify_stat" and "modify_manifest_stats" changes of the side's active
   // continuous sockets, in slot order and then card order; zero amounts are dropped.
   std::vector<SocketStatModifier> getActiveStatModifiers(Player player) const;
+  // The passive "grant_ability" effects of the side's active continuous sockets, in the same order.
   std::vector<SocketAbilityGrant> getActiveAbilityGrants(Player player) const;
   // Clears every socket's per-turn counters of the side, then runs the "start_of_turn" effects of
   // its active continuous sockets: "gain_flow", "draw_card" and "heal_all".
   void processStartOfTurnEffects(Player player);
-  // The side's units that the card's passive stat effects would reach, each once, in the order
+  // The side's units that the card's passive stat and ability effects would reach, each once, in the order
   // first reached. The card need not be socketed and its numbers are not read.
   std::vector<UnitRef> getAffectedUnitsForCard(const CardModel& card, Player player) const;
 
@@ -66,6 +72,7 @@ class ContinuousSocketSystem {
   // in the description.
   static std::optional<std::string> _parseAbilityName(const CardEffect& effect);
   static bool _modifierAppliesToUnit(const SocketStatModifier& modifier, const UnitOnBoard& unit);
+  static bool _targetFilterReaches(const std::optional<std::string>& targetFilter, const UnitOnBoard& unit);
 
  private:
   void _applyStatModifier(UnitOnBoard& unit, const SocketStatModifier& modifier);

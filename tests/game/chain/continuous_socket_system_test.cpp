@@ -302,19 +302,48 @@ TEST_F(ContinuousSocketTest, ARebuildReplacesBonusesThatNoSocketGrantsAnyMore) {
   EXPECT_TRUE(knight->socketGrantedAbilities.empty());
 }
 
-TEST_F(ContinuousSocketTest, AbilityGrantsAreCountedButReachNoUnit) {
+TEST_F(ContinuousSocketTest, GrantedAbilitiesReachTheUnitsTheirTargetNamesAndLeaveWithTheSocket) {
   const auto knight = match.unit(Player::player1, {12, 7}, unitCard("Knight"));
-  socket(Player::player1, 0,
-         socketCard("Drums",
-                    {passive("grant_ability", "first_strike"), passive("grant_ability", Json{{"ability", "flying"}}),
-                     passive("grant_ability", nullptr, std::nullopt, std::nullopt, "Units become CONCEALED"),
-                     passive("grant_ability", nullptr, std::nullopt, std::nullopt, "Units glow")}));
+  const auto tower = match.unit(Player::player1, {11, 5}, unitCard("Tower").structure());
+  const auto enemy = match.unit(Player::player2, {2, 7}, unitCard("Raider"));
+  const auto drums = socket(
+      Player::player1, 0,
+      socketCard("Drums", {passive("grant_ability", "first_strike", "all_friendly_non_structures"),
+                           passive("grant_ability", Json{{"ability", "flying"}}),
+                           passive("grant_ability", nullptr, std::nullopt, std::nullopt, "Units become CONCEALED"),
+                           passive("grant_ability", nullptr, std::nullopt, std::nullopt, "Units glow"),
+                           passive("grant_ability", "first_strike")}));
+
+  sockets.applyPassiveModifiers();
+  sockets.applyPassiveModifiers();
+
+  EXPECT_EQ(sockets.getActiveAbilityGrants(Player::player1).size(), 4u);
+  EXPECT_EQ(knight->socketGrantedAbilities, (std::vector<std::string>{"first_strike", "flying", "concealed"}));
+  EXPECT_TRUE(knight->hasAnyAbility("first_strike"));
+  EXPECT_EQ(tower->socketGrantedAbilities, (std::vector<std::string>{"flying", "concealed", "first_strike"}));
+  EXPECT_TRUE(enemy->socketGrantedAbilities.empty());
+  ASSERT_EQ(markerCount(*knight), 1);
+  EXPECT_EQ(knight->buffs.front().description, "first_strike, flying, concealed, first_strike");
+  EXPECT_TRUE(logged("[ContinuousSocketSystem] Granted flying to Tower from socket " + drums->instanceId));
+
+  drums->isFaceUp = false;
+  sockets.applyPassiveModifiers();
+
+  EXPECT_TRUE(knight->socketGrantedAbilities.empty());
+  EXPECT_FALSE(knight->hasAnyAbility("first_strike"));
+  EXPECT_EQ(markerCount(*knight), 0);
+}
+
+TEST_F(ContinuousSocketTest, AMarkerListsTheStatChangesBeforeTheAbilities) {
+  const auto knight = match.unit(Player::player1, {12, 7}, unitCard("Knight"));
+  socket(
+      Player::player1, 0,
+      socketCard("Drums", {passive("grant_ability", "first_strike"), passive("modify_stat", 1, std::nullopt, "atk")}));
 
   sockets.applyPassiveModifiers();
 
-  EXPECT_EQ(sockets.getActiveAbilityGrants(Player::player1).size(), 3u);
-  EXPECT_TRUE(knight->socketGrantedAbilities.empty());
-  EXPECT_FALSE(knight->hasAnyAbility("first_strike"));
+  ASSERT_EQ(markerCount(*knight), 1);
+  EXPECT_EQ(knight->buffs.front().description, "+1 atk, first_strike");
 }
 
 TEST(ContinuousSocketSystemWithoutMatch, DoesNothingAndFindsNothing) {
