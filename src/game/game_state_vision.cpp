@@ -14,8 +14,6 @@ namespace {
 
 constexpr std::string_view kTrapDetection = "trap_detection";
 
-Player otherPlayer(Player player) { return player == Player::player1 ? Player::player2 : Player::player1; }
-
 int cardHighVision(const UnitOnBoard& unit) {
   if (!unit.card->stats) return 0;
   return static_cast<int>(std::clamp<std::int64_t>(unit.card->stats->highVision, std::numeric_limits<int>::min(),
@@ -223,21 +221,21 @@ std::vector<UnitRef> GameState::getVisibleEnemyUnits(Player player) const {
   const auto keepIfSeen = [&](const UnitRef& unit) {
     if (isVisibleTo(unit->position, player) && !isUnitConcealed(*unit, player)) visible.push_back(unit);
   };
-  for (const UnitRef& unit : getPlayerUnits(otherPlayer(player))) keepIfSeen(unit);
+  for (const UnitRef& unit : getPlayerUnits(opponentOf(player))) keepIfSeen(unit);
   for (const UnitRef& unit : getNeutralUnits())
     if (unit->hp > 0) keepIfSeen(unit);
   return visible;
 }
 
 UnitRef GameState::getVisibleEnemyChampion(Player player) const {
-  const UnitRef& champion = getPlayerState(otherPlayer(player)).championUnit;
+  const UnitRef& champion = getPlayerState(opponentOf(player)).championUnit;
   if (champion == nullptr || champion->hp <= 0) return nullptr;
   if (!isVisibleTo(champion->position, player) || isUnitConcealed(*champion, player)) return nullptr;
   return champion;
 }
 
 UnitRef GameState::getVisibleEnemyCastle(Player player) const {
-  const UnitRef& castle = getPlayerState(otherPlayer(player)).castleUnit;
+  const UnitRef& castle = getPlayerState(opponentOf(player)).castleUnit;
   if (castle == nullptr || castle->hp <= 0 || !isVisibleTo(castle->position, player)) return nullptr;
   return castle;
 }
@@ -265,13 +263,13 @@ bool GameState::isBuildingFogged(const Position& position, Player player) const 
 }
 
 UnitRef GameState::getLastKnownEnemyChampion(Player player) const {
-  const UnitRef& champion = getPlayerState(otherPlayer(player)).championUnit;
+  const UnitRef& champion = getPlayerState(opponentOf(player)).championUnit;
   if (champion == nullptr || getVisibleEnemyChampion(player) != nullptr) return nullptr;
   return getLastKnownUnitState(champion->instanceId, player);
 }
 
 UnitRef GameState::getLastKnownEnemyCastle(Player player) const {
-  const UnitRef& castle = getPlayerState(otherPlayer(player)).castleUnit;
+  const UnitRef& castle = getPlayerState(opponentOf(player)).castleUnit;
   if (castle == nullptr || getVisibleEnemyCastle(player) != nullptr) return nullptr;
   return getLastKnownUnitState(castle->instanceId, player);
 }
@@ -298,7 +296,7 @@ std::vector<AIUnitMemory> GameState::getKnownEnemyUnitsForAI(Player player) cons
     return std::any_of(visible.begin(), visible.end(),
                        [&](const UnitRef& seen) { return seen->instanceId == unit->instanceId; });
   };
-  std::vector<UnitRef> candidates = getPlayerUnits(otherPlayer(player));
+  std::vector<UnitRef> candidates = getPlayerUnits(opponentOf(player));
   const std::vector<UnitRef> neutral = getNeutralUnits();
   candidates.insert(candidates.end(), neutral.begin(), neutral.end());
   for (const UnitRef& unit : candidates) {

@@ -34,7 +34,6 @@ void socketLog(fmt::format_string<Args...> format, Args&&... args) {
   log::info("[SOCKET] {}", fmt::format(format, std::forward<Args>(args)...));
 }
 
-Player otherPlayer(Player player) { return player == Player::player1 ? Player::player2 : Player::player1; }
 std::string playerName(Player player) { return player == Player::player1 ? "Player 1" : "Player 2"; }
 std::string playerShort(Player player) { return player == Player::player1 ? "P1" : "P2"; }
 std::string playerShort(std::optional<Player> player) { return player ? playerShort(*player) : "N/A"; }
@@ -304,7 +303,7 @@ ChainController::Effects ChainController::_collectDeathTriggers(const UnitRef& d
     context.insert({"deadUnit", dead});
     context.insert({"deadUnitAtk", Json(dead->atk)});
     context.insert({"killerUnit", killer});
-    append(out, _collectSocketTriggers(context, otherPlayer(*dead->owner), "when_your_unit_dies", dead->owner));
+    append(out, _collectSocketTriggers(context, opponentOf(*dead->owner), "when_your_unit_dies", dead->owner));
   }
   append(out, _collectTrapTriggersAtPosition(dead->position, TrapTriggerType::onDeath, dead->owner, dead));
   return out;
@@ -318,7 +317,7 @@ ChainController::Effects ChainController::_collectChampionDamageTriggers(const U
   context.insert({"damage", Json(damage)});
   context.insert({"source", source});
   const Player championOwner = champion->owner.value_or(Player::player1);
-  const Player eventPlayer = source && source->owner ? *source->owner : otherPlayer(championOwner);
+  const Player eventPlayer = source && source->owner ? *source->owner : opponentOf(championOwner);
   for (const auto* condition :
        {"when_champion_takes_damage", "when_champion_would_take_damage", "when_king_takes_damage"}) {
     append(out, _collectSocketTriggers(context, eventPlayer, condition, champion->owner));
@@ -562,7 +561,7 @@ void ChainController::_openResponseWindow(const Effects& mandatory, const Effect
     for (const auto& effect : *list) (effect->owner == turnPlayer ? turnPool : otherPool).push_back(effect);
   }
   _addFastEffectsToPool(turnPlayer, turnPool);
-  _addFastEffectsToPool(otherPlayer(turnPlayer), otherPool);
+  _addFastEffectsToPool(opponentOf(turnPlayer), otherPool);
 
   if (mandatory.empty() && turnPool.empty() && otherPool.empty()) return;
   chainManager.openResponseWindow(trigger, std::move(triggerData), turnPlayer, turnPool, otherPool);

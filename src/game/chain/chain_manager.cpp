@@ -6,8 +6,6 @@
 namespace zv {
 namespace {
 
-Player opponentOf(Player player) { return player == Player::player1 ? Player::player2 : Player::player1; }
-
 void sortOffers(const std::vector<ActivatableEffectRef>& offers, std::vector<ActivatableEffectRef>& optional,
                 std::vector<ActivatableEffectRef>& mandatory) {
   for (const auto& effect : offers) {

@@ -108,7 +108,7 @@ class EffectResolver {
 
   // The event data a handler reads: the link's copy, else the effect's own; null when neither.
   static const ContextData* contextOf(const ChainLink& link);
-  static Player opponentOf(Player player) { return player == Player::player1 ? Player::player2 : Player::player1; }
+  static Player opponentOf(Player player) { return zv::opponentOf(player); }
   // The "vfx_id" under `phase` in the card's "vfx_config", else `fallback`.
   static std::string cardVfxId(const CardRef& card, std::string_view phase, std::string_view fallback);
 

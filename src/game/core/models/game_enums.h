@@ -14,4 +14,7 @@ inline constexpr auto kPlayerTable =
 // The side's number as the trap records write it: 1 for player 1, 2 for player 2.
 constexpr int playerNumber(Player player) { return player == Player::player1 ? 1 : 2; }
 
+// The side facing `player`.
+constexpr Player opponentOf(Player player) { return player == Player::player1 ? Player::player2 : Player::player1; }
+
 }  // namespace zv

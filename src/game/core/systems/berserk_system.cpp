@@ -24,8 +24,6 @@ constexpr Position kBoardCentre{7, 7};
 constexpr Position kPlayer1WanderGoal{0, 7};
 constexpr Position kPlayer2WanderGoal{14, 7};
 
-Player opponentOf(Player player) { return player == Player::player1 ? Player::player2 : Player::player1; }
-
 // Nearest to the goal first; cells at equal distance keep their scan order.
 void sortTowards(std::vector<Position>& cells, const Position& goal) {
   std::stable_sort(cells.begin(), cells.end(),
