@@ -7,17 +7,11 @@
 #include "core/log/log.h"
 #include "core/text/format.h"
 #include "game/core/board/board_queries.h"
-#include "game/core/models/footprint.h"
 #include "game/core/systems/movement_system.h"
 #include "services/map_loader.h"
 
 namespace zv {
 namespace {
-
-std::vector<Position> footprintAt(const UnitOnBoard& unit, const Position& anchor) {
-  if (!unit.isMultiTile()) return {anchor};
-  return computeFootprint(anchor, unit.width, unit.height);
-}
 
 std::string listText(const std::vector<std::string>& items) { return "[" + join(items, ", ") + "]"; }
 
@@ -116,7 +110,7 @@ bool GameState::_isStandableCell(const Position& cell) const {
 bool GameState::placeUnit(const UnitRef& unit, const Position& target) {
   assert(unit != nullptr);
   if (_unitsById.contains(unit->instanceId)) return false;
-  const std::vector<Position> cells = footprintAt(*unit, target);
+  const std::vector<Position> cells = unit->footprintAt(target);
   if (cells.empty()) return false;
   for (const Position& cell : cells) {
     if (!_isStandableCell(cell) || _unitsByPosition.contains(cell)) return false;
@@ -137,7 +131,7 @@ bool GameState::moveUnit(const UnitRef& unit, const Position& target) {
   const Tile* destination = getTile(target);
   if (destination == nullptr) return false;
   if (unit->isMultiTile()) {
-    for (const Position& cell : footprintAt(*unit, target)) {
+    for (const Position& cell : unit->footprintAt(target)) {
       if (!_isStandableCell(cell)) return false;
       const UnitRef occupant = unitAt(cell);
       if (occupant != nullptr && occupant != unit) return false;

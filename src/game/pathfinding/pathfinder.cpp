@@ -17,11 +17,6 @@
 namespace zv {
 namespace {
 
-std::vector<Position> footprintAt(const UnitOnBoard& unit, const Position& anchor) {
-  if (!unit.isMultiTile()) return {anchor};
-  return computeFootprint(anchor, unit.width, unit.height);
-}
-
 bool flies(const UnitOnBoard& unit) { return PassiveAbilitySystem::hasFlying(unit); }
 
 // A walker neither flies nor moves through water: water holds it.
@@ -89,14 +84,14 @@ bool Pathfinder::_canPassThroughTile(const UnitOnBoard& unit, const Position& ce
 }
 
 bool Pathfinder::_canPassThrough(const UnitOnBoard& unit, const Position& anchor) const {
-  const std::vector<Position> cells = footprintAt(unit, anchor);
+  const std::vector<Position> cells = unit.footprintAt(anchor);
   return std::all_of(cells.begin(), cells.end(), [&](const Position& cell) { return _canPassThroughTile(unit, cell); });
 }
 
 bool Pathfinder::_canEndAt(const UnitOnBoard& unit, const Position& anchor) const {
   if (!unit.isMultiTile()) return _state.unitAt(anchor) == nullptr;
   if (!_isFootprintOnBoard(anchor, unit.width, unit.height)) return false;
-  for (const Position& cell : footprintAt(unit, anchor)) {
+  for (const Position& cell : unit.footprintAt(anchor)) {
     const UnitRef occupant = _state.unitAt(cell);
     if (occupant != nullptr && occupant->instanceId != unit.instanceId) return false;
   }
@@ -117,7 +112,7 @@ bool Pathfinder::_isWaterForMovement(const Position& cell) const {
 
 bool Pathfinder::_isGoalStandable(const UnitOnBoard& unit, const Position& goal) const {
   if (!_isFootprintOnBoard(goal, unit.width, unit.height)) return false;
-  const std::vector<Position> cells = footprintAt(unit, goal);
+  const std::vector<Position> cells = unit.footprintAt(goal);
   for (const Position& cell : cells) {
     const Tile* tile = _state.getTile(cell);
     if (tile == nullptr || !tile->canBeEntered()) return false;

@@ -142,9 +142,11 @@ void UnitOnBoard::refreshGoldScalingBonuses(int gold) {
   }
 }
 
-std::vector<Position> UnitOnBoard::getOccupiedPositions() const {
-  if (!isMultiTile()) return {position};
-  return computeFootprint(position, width, height);
+std::vector<Position> UnitOnBoard::getOccupiedPositions() const { return footprintAt(position); }
+
+std::vector<Position> UnitOnBoard::footprintAt(const Position& anchor) const {
+  if (!isMultiTile()) return {anchor};
+  return computeFootprint(anchor, width, height);
 }
 
 bool UnitOnBoard::occupiesPosition(const Position& target) const {

@@ -168,6 +168,8 @@ struct UnitOnBoard {
   // --- Footprint and predicates -----------------------------------------------------------------
 
   std::vector<Position> getOccupiedPositions() const;
+  // The cells the unit would cover anchored at `anchor` (a move's or a placement's footprint).
+  std::vector<Position> footprintAt(const Position& anchor) const;
   bool occupiesPosition(const Position& position) const;
   bool isMultiTile() const { return width > 1 || height > 1; }
 
