@@ -26,8 +26,6 @@ void say(fmt::format_string<Args...> format, Args&&... args) {
   log::write(log::Level::Info, std::string(kTag) + fmt::format(format, std::forward<Args>(args)...));
 }
 
-std::string_view word(bool flag) { return flag ? "true" : "false"; }
-
 }  // namespace
 
 SfxPlayback SfxPlayback::from(const SfxDefinition& definition) {
@@ -62,7 +60,7 @@ Task<void> AudioController::init() {
   say("Audio engine initialized");
   loadVolumeSettings();
   say("Volume settings: master={}, sfx={}, music={}, muted={}", formatReal(_masterVolume), formatReal(_sfxVolume),
-      formatReal(_musicVolume), word(_muted));
+      formatReal(_musicVolume), formatFlag(_muted));
 }
 
 void AudioController::loadVolumeSettings() {
@@ -103,7 +101,8 @@ std::optional<SfxPlayback> AudioController::lookUp(std::string_view id) const {
 
 Task<std::optional<VoiceHandle>> AudioController::playSfx(std::string id) {
   if (!_initialized || _muted || _sfxMuted) {
-    say("Cannot play \"{}\": init={}, headless={}, muted={}", id, word(_initialized), word(_headless), word(_muted));
+    say("Cannot play \"{}\": init={}, headless={}, muted={}", id, formatFlag(_initialized), formatFlag(_headless),
+        formatFlag(_muted));
     co_return std::nullopt;
   }
   const auto definition = lookUp(id);

@@ -26,8 +26,6 @@ void say(fmt::format_string<Args...> format, Args&&... args) {
   log::write(log::Level::Info, std::string(kTag) + fmt::format(format, std::forward<Args>(args)...));
 }
 
-std::string_view word(bool flag) { return flag ? "true" : "false"; }
-
 }  // namespace
 
 MusicLayer MusicLayer::fromJson(const Json& object) {
@@ -151,8 +149,8 @@ Task<void> MusicController::setContext(std::string name) {
 Task<void> MusicController::startTrack(AudioSourceId source, MusicContext context, std::int64_t fadeMs) {
   const double target = volumeFor(context.volume);
   const bool engineLooping = context.loop && context.tracks.size() <= 1;
-  say("Playing music: targetVol={}, fadeMs={}, loop={}, tracks={}", formatReal(target), fadeMs, word(engineLooping),
-      context.tracks.size());
+  say("Playing music: targetVol={}, fadeMs={}, loop={}, tracks={}", formatReal(target), fadeMs,
+      formatFlag(engineLooping), context.tracks.size());
   try {
     auto* audio = engine();
     if (audio == nullptr) throw AudioEngineError("no audio engine installed");

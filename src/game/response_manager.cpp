@@ -17,8 +17,6 @@
 namespace zv {
 namespace {
 
-Player otherSide(Player player) { return player == Player::player1 ? Player::player2 : Player::player1; }
-
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 bool isMainPhasePoint(PhaseResponsePoint point) {
@@ -72,7 +70,7 @@ bool ResponseManager::openPhaseResponseWindow(PhaseResponsePoint point) {
   if (!gameState) return false;
   logLine("openPhaseResponseWindow: " + kPhaseResponsePointTable.textForm(point));
   const Player turnPlayer = gameState->currentPlayer;
-  const Player otherPlayer = otherSide(turnPlayer);
+  const Player otherPlayer = opponentOf(turnPlayer);
 
   // A side whose collection fails offers nothing; the other side and the window still go ahead.
   const auto collect = [&](Player player, const char* errorLabel) {
@@ -140,7 +138,7 @@ std::optional<std::string> ResponseManager::activateEffect(Player player, const 
   if (const auto side = unitTargetSide(*effect)) {
     if (!targetUnit) return "Choose a target unit for " + effect->name;
     const bool ally = targetUnit->owner == player;
-    const bool enemy = targetUnit->owner == otherSide(player);
+    const bool enemy = targetUnit->owner == opponentOf(player);
     if ((*side == UnitTargetSide::enemy && !enemy) || (*side == UnitTargetSide::ally && !ally)) {
       return fmt::format("{} cannot target {}", effect->name, targetUnit->card->name);
     }
@@ -217,7 +215,7 @@ bool ResponseManager::_hasValidTargets(const ActivatableEffect& effect, Player p
   const auto side = unitTargetSide(effect);
   if (!side) return true;
   const bool allies = !gameState->getPlayerUnits(player).empty();
-  const bool enemies = !gameState->getPlayerUnits(otherSide(player)).empty();
+  const bool enemies = !gameState->getPlayerUnits(opponentOf(player)).empty();
   switch (*side) {
     case UnitTargetSide::enemy:
       return enemies;

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <tsl/ordered_set.h>
 
+#include "core/text/format.h"
 #include "game/game_state.h"
 
 namespace zv {
@@ -16,8 +17,6 @@ namespace {
 constexpr std::string_view kTag = "[UnitOverlayController] ";
 
 std::string_view textOrNull(const std::optional<std::string>& text) { return text ? std::string_view(*text) : "null"; }
-
-std::string_view flagText(bool flag) { return flag ? "true" : "false"; }
 
 // The first effect of the item that counts its bearer's kills, or null when it has none.
 const CardEffect* itemKillEffect(const EquippedItem& item) {
@@ -58,7 +57,7 @@ void UnitOverlayController::updateDebuffOverlay(const std::string& unitId, const
                                                 std::optional<std::string> category, int stacks, int maxStacks,
                                                 bool hasDot, std::optional<std::string> iconId) {
   log(fmt::format("updateDebuffOverlay: unit={}, debuff={}, stacks={}, dot={}, iconId={}", unitId, debuffId, stacks,
-                  flagText(hasDot), textOrNull(iconId)));
+                  formatFlag(hasDot), textOrNull(iconId)));
   const auto created = fmt::format("  -> Created new debuff overlay (iconId: {})", textOrNull(iconId));
   upsert(
       UnitOverlay::makeKey(unitId, UnitOverlayType::status, debuffId), stacks,

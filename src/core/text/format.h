@@ -12,6 +12,9 @@ std::string formatReal(double value);
 // Fixed number of decimals, rounding half away from zero: (2.345, 2) -> "2.35"; (1.0, 0) -> "1".
 std::string formatFixed(double value, int decimals);
 
+// "true" or "false", as the developer log lines spell a flag.
+constexpr const char* formatFlag(bool flag) { return flag ? "true" : "false"; }
+
 std::string join(const std::vector<std::string>& parts, std::string_view separator);
 
 }  // namespace zv

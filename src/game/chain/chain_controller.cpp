@@ -8,6 +8,7 @@
 
 #include "core/json/json.h"
 #include "core/log/log.h"
+#include "core/text/format.h"
 #include "game/chain/effect_parser.h"
 #include "vfx/card_animation_config.h"
 #include "vfx/vfx_controller.h"
@@ -37,7 +38,6 @@ void socketLog(fmt::format_string<Args...> format, Args&&... args) {
 std::string playerName(Player player) { return player == Player::player1 ? "Player 1" : "Player 2"; }
 std::string playerShort(Player player) { return player == Player::player1 ? "P1" : "P2"; }
 std::string playerShort(std::optional<Player> player) { return player ? playerShort(*player) : "N/A"; }
-const char* flag(bool value) { return value ? "true" : "false"; }
 std::string cardName(const UnitRef& unit) { return unit && unit->card ? unit->card->name : "Unknown"; }
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
@@ -200,7 +200,8 @@ bool ChainController::onAttackDeclared(const UnitRef& attacker, const UnitRef& d
   data.insert({"attacker", attacker});
   data.insert({"defender", defender});
   _answer(collected, ResponseTrigger::attack, std::move(data));
-  chainLog("  onAttackDeclared complete. Returning _lastChainPreventedDamage = {}", flag(_lastChainPreventedDamage));
+  chainLog("  onAttackDeclared complete. Returning _lastChainPreventedDamage = {}",
+           formatFlag(_lastChainPreventedDamage));
   return _lastChainPreventedDamage;
 }
 
@@ -403,14 +404,14 @@ ChainController::Effects ChainController::_collectSocketTriggers(const ContextDa
       const auto& card = *socket->card;
       socketLog("    Slot {}: {} | trigger={} | cost={} | enabled={} | faceUp={} | ready={} | socketedTurn={}", slot,
                 card.name, card.effects.empty() ? "none" : card.effects.front().trigger, card.cost,
-                flag(socket->isEnabled), flag(socket->isFaceUp), flag(socket->canTriggerOnTurn(turn)),
+                formatFlag(socket->isEnabled), formatFlag(socket->isFaceUp), formatFlag(socket->canTriggerOnTurn(turn)),
                 socket->socketedOnTurn);
     }
     auto& committed = _committedFlow[side];
     for (const auto& socket : ready) {
       const auto& card = *socket->card;
       const bool matches = _socketMatchesTrigger(*socket, condition, side, eventPlayer, affectedPlayer);
-      socketLog("    Checking {}: matches={}", card.name, flag(matches));
+      socketLog("    Checking {}: matches={}", card.name, formatFlag(matches));
       if (!matches) continue;
       // What the side's Flow still covers once the other sockets already collected for this event
       // are paid: two sockets never fire on one payment. A socket collected again (for a second
@@ -622,7 +623,7 @@ void ChainController::_resolveChain() {
       continue;
     }
     const auto result = effectResolver.resolve(*link, *_gameState);
-    chainLog("    Result: success={}, message=\"{}\"", flag(result.success), result.message);
+    chainLog("    Result: success={}, message=\"{}\"", formatFlag(result.success), result.message);
     chainLog("    Result.data: {}", result.data.is_null() ? "null" : result.data.dump());
     if (isTrue(result.data, "negatedEffect")) _negateEarlierLink(link, chain);
     const bool reduced =
@@ -634,7 +635,7 @@ void ChainController::_resolveChain() {
     _handleSocketTriggerResolution(*link);
     _handleTrapTriggerResolution(*link);
   }
-  chainLog("  Chain resolution complete. _lastChainPreventedDamage = {}", flag(_lastChainPreventedDamage));
+  chainLog("  Chain resolution complete. _lastChainPreventedDamage = {}", formatFlag(_lastChainPreventedDamage));
   _closeWindow();
 }
 

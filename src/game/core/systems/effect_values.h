@@ -26,7 +26,5 @@ std::optional<int> parseDecimalInt(std::string_view text);
 std::string textOf(const Json& value);
 // The entry of an object, or null when the value is no object or lacks the key.
 const Json* entryOf(const Json& object, std::string_view key);
-// "true" or "false", as the trace lines print flags.
-inline const char* flagText(bool flag) { return flag ? "true" : "false"; }
 
 }  // namespace zv::effect_values

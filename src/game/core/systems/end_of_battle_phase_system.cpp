@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/text/format.h"
 #include "game/core/systems/effect_values.h"
 
 namespace zv {
@@ -10,7 +11,6 @@ namespace {
 
 using effect_values::addClamped;
 using effect_values::entryOf;
-using effect_values::flagText;
 using effect_values::intOr;
 
 struct HealSettings {
@@ -87,7 +87,7 @@ std::optional<EndOfBattlePhaseSystem::_HealResult> EndOfBattlePhaseSystem::_proc
     const UnitOnBoard& source, const std::vector<UnitRef>& units, const CardEffect& effect) {
   const HealSettings settings = healSettingsOf(effect.value);
   _log("    Heal amount: " + std::to_string(settings.amount) + ", range: " + std::to_string(settings.range) +
-       ", excludeFullHp: " + flagText(settings.excludeFullHp));
+       ", excludeFullHp: " + formatFlag(settings.excludeFullHp));
 
   std::vector<UnitRef> candidates;
   for (const UnitRef& unit : units) {

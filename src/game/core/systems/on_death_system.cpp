@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/text/format.h"
 #include "game/core/systems/effect_values.h"
 
 namespace zv {
 namespace {
 
 using effect_values::addClamped;
-using effect_values::flagText;
 using effect_values::intOr;
 using effect_values::textOf;
 
@@ -37,8 +37,9 @@ bool OnDeathResult::hasEffects() const {
 OnDeathResult OnDeathSystem::processOnDeathEffects(const UnitOnBoard& dyingUnit, const DeathContext& context) {
   const std::string& name = dyingUnit.card->name;
   _log("Processing on-death effects for " + name);
-  _log(std::string("  Context: byDamage=") + flagText(context.byDamage) + ", byCombat=" + flagText(context.byCombat) +
-       ", bySpell=" + flagText(context.bySpell) + ", byDestroy=" + flagText(context.byDestroy));
+  _log(std::string("  Context: byDamage=") + formatFlag(context.byDamage) +
+       ", byCombat=" + formatFlag(context.byCombat) + ", bySpell=" + formatFlag(context.bySpell) +
+       ", byDestroy=" + formatFlag(context.byDestroy));
 
   OnDeathResult result;
   for (const CardEffect& effect : dyingUnit.card->effects) {
