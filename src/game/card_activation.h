@@ -63,7 +63,7 @@ struct CardActivation : CardActivationTargets {
   CardActivationType type;
 
   bool requiresTribute() const { return tributeUnits && !tributeUnits->empty(); }
-  Player opponent() const { return player == Player::player1 ? Player::player2 : Player::player1; }
+  Player opponent() const { return opponentOf(player); }
   // Only a summon can be hidden: into a cell the opponent does not see, or with no cell at all.
   bool canOpponentSeeTarget(const CellVisibility& isVisibleTo) const;
   // A summon the opponent cannot see cannot be answered either.

@@ -17,9 +17,7 @@ void ResponseWindow::resetPasses() {
   otherPlayerPassed = false;
 }
 
-Player ResponseWindow::otherPlayer() const {
-  return triggeringPlayer == Player::player1 ? Player::player2 : Player::player1;
-}
+Player ResponseWindow::otherPlayer() const { return opponentOf(triggeringPlayer); }
 
 const std::vector<ActivatableEffectRef>& ResponseWindow::offeredEffects(Player player) const {
   return player == triggeringPlayer ? triggeringPlayerEffects : otherPlayerEffects;
