@@ -1,7 +1,6 @@
 #include "game/response_manager.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <exception>
 #include <string_view>
 #include <utility>
@@ -268,9 +267,7 @@ Json ResponseManager::_executeHealAdjacent(const ActivatableEffect& effect, cons
   if (source->owner) {
     for (const UnitRef& unit : gameState->getPlayerUnits(*source->owner)) {
       if (unit == source) continue;
-      const bool near = std::abs(unit->position.row - source->position.row) <= 1 &&
-                        std::abs(unit->position.col - source->position.col) <= 1;
-      if (!near) continue;
+      if (unit->position.chebyshevDistanceTo(source->position) > 1) continue;
       unit->heal(amount);
       ++healed;
     }
