@@ -40,6 +40,13 @@ std::int64_t JsonReader::readInt(std::string_view key, const Json& value) const 
   return *result;
 }
 
+std::int64_t JsonReader::readWholeInt(std::string_view path, const Json& value) const {
+  if (!value.is_number_integer()) fail(path, "integer", value);
+  const auto result = jsonAsInt(value);
+  if (!result) throw JsonTypeError(_record, std::string(path), "integer in the 64-bit range", "a number out of range");
+  return *result;
+}
+
 double JsonReader::readReal(std::string_view key, const Json& value) const {
   if (!value.is_number()) fail(key, "real", value);
   return value.get<double>();
@@ -84,6 +91,25 @@ std::optional<std::int64_t> JsonReader::optionalInt(std::string_view key) const 
 std::int64_t JsonReader::integer(std::string_view key, std::int64_t fallback) const {
   const Json* v = presentValue(key);
   return v ? readInt(key, *v) : fallback;
+}
+
+std::optional<std::int64_t> JsonReader::optionalWholeInt(std::string_view key) const {
+  const Json* v = presentValue(key);
+  return v ? std::optional(readWholeInt(key, *v)) : std::nullopt;
+}
+std::int64_t JsonReader::wholeInt(std::string_view key, std::int64_t fallback) const {
+  const Json* v = presentValue(key);
+  return v ? readWholeInt(key, *v) : fallback;
+}
+std::vector<std::int64_t> JsonReader::wholeIntList(std::string_view key, std::vector<std::int64_t> fallback) const {
+  const Json* v = presentValue(key);
+  if (v == nullptr) return fallback;
+  if (!v->is_array()) fail(key, "list of integers", *v);
+  std::vector<std::int64_t> out;
+  out.reserve(v->size());
+  for (std::size_t i = 0; i < v->size(); ++i)
+    out.push_back(readWholeInt(std::string(key) + "[" + std::to_string(i) + "]", (*v)[i]));
+  return out;
 }
 
 double JsonReader::requiredReal(std::string_view key) const { return readReal(key, requiredValue(key, "real")); }

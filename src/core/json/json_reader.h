@@ -16,8 +16,9 @@ namespace zv {
 // - optional: missing or null leaves the member unset;
 // - default: missing or null gives the default; a present value (even an empty list) is used;
 // - a present, non-null value of another kind is always a type error.
-// Kinds: text, integer (any number, truncated toward zero), real (any number), flag, list of
-// texts, map (an object kept as it is), any (kept as it is, null included), record (read by
+// Kinds: text, integer (any number, truncated toward zero), whole integer (a JSON integer only:
+// 3.0 is a type error), real (any number), flag, list of texts, list of whole integers, map (an
+// object kept as it is), any (kept as it is, null included), record (read by
 // `R::fromJson(const Json&)`), list of records. Unknown keys are ignored.
 class JsonReader {
  public:
@@ -36,6 +37,10 @@ class JsonReader {
   std::int64_t requiredInt(std::string_view key) const;
   std::optional<std::int64_t> optionalInt(std::string_view key) const;
   std::int64_t integer(std::string_view key, std::int64_t fallback) const;
+
+  std::optional<std::int64_t> optionalWholeInt(std::string_view key) const;
+  std::int64_t wholeInt(std::string_view key, std::int64_t fallback) const;
+  std::vector<std::int64_t> wholeIntList(std::string_view key, std::vector<std::int64_t> fallback = {}) const;
 
   double requiredReal(std::string_view key) const;
   std::optional<double> optionalReal(std::string_view key) const;
@@ -97,6 +102,7 @@ class JsonReader {
   const Json& requiredValue(std::string_view key, std::string_view expected) const;
   std::string readText(std::string_view key, const Json& value) const;
   std::int64_t readInt(std::string_view key, const Json& value) const;
+  std::int64_t readWholeInt(std::string_view path, const Json& value) const;
   double readReal(std::string_view key, const Json& value) const;
   bool readFlag(std::string_view key, const Json& value) const;
   std::vector<std::string> readTextList(std::string_view key, const Json& value) const;

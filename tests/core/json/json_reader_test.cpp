@@ -26,6 +26,27 @@ TEST(JsonReader, IntegersTruncateTowardZeroAndRejectOutOfRangeNumbers) {
   EXPECT_THROW(r.requiredInt("huge"), JsonTypeError);
 }
 
+TEST(JsonReader, WholeIntegersTakeOnlyJsonIntegersAndListsNameTheFailingElement) {
+  const Json doc = parseJson(R"({"a": 7, "b": 3.0, "n": null, "huge": 18446744073709551615,
+                                 "list": [3, 7], "badList": [3, 7.5], "notList": 3})");
+  JsonReader r(doc, "Record");
+  EXPECT_EQ(r.wholeInt("a", 0), 7);
+  EXPECT_EQ(r.wholeInt("n", 4), 4);
+  EXPECT_EQ(r.optionalWholeInt("missing"), std::nullopt);
+  EXPECT_THROW(r.wholeInt("b", 0), JsonTypeError);
+  EXPECT_THROW(r.optionalWholeInt("huge"), JsonTypeError);
+  EXPECT_EQ(r.wholeIntList("list"), (std::vector<std::int64_t>{3, 7}));
+  EXPECT_EQ(r.wholeIntList("missing", {1}), std::vector<std::int64_t>{1});
+  try {
+    r.wholeIntList("badList");
+    FAIL() << "expected a type error";
+  } catch (const JsonTypeError& e) {
+    EXPECT_EQ(e.path(), "badList[1]");
+    EXPECT_EQ(e.found(), "real");
+  }
+  EXPECT_THROW(r.wholeIntList("notList"), JsonTypeError);
+}
+
 struct KindCase {
   const char* document;
   const char* key;
