@@ -1,0 +1,121 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
+#include <tsl/ordered_map.h>
+
+#include "core/json/json.h"
+#include "core/text/enum_table.h"
+#include "game/core/models/game_enums.h"
+#include "models/card_model.h"
+
+namespace zv {
+
+// How much of the computer opponent's reasoning reaches the developer console, least to most.
+enum class AILogLevel { quiet, normal, verbose };
+
+inline constexpr auto kAILogLevelTable = makeEnumTable<AILogLevel, 3>(
+    "AILogLevel", {{{AILogLevel::quiet, "quiet"}, {AILogLevel::normal, "normal"}, {AILogLevel::verbose, "verbose"}}});
+
+// A candidate's named score factors, in the order they were entered.
+using ScoreFactors = tsl::ordered_map<std::string, double>;
+
+// One scored candidate of a computer-opponent choice: a target, a manifest, a cell.
+struct ScoredOption {
+  std::string description{};
+  double score = 0.0;
+  ScoreFactors breakdown{};
+  bool chosen = false;
+
+  Json toJson() const;
+};
+
+// Builds one candidate's score from named factors; a factor that does not apply is not entered.
+class ScoreBreakdown {
+ public:
+  // Stores the value under its name and adds it to the total. Entering a name again replaces its
+  // stored value but both values count in the total, as the scorers that build on it expect.
+  void add(std::string factor, double value);
+
+  double total() const { return _total; }
+  const ScoreFactors& factors() const { return _factors; }
+  // The finished candidate: the total as its score, the factors as its breakdown.
+  ScoredOption toOption(std::string description) const;
+
+  // "Score: 12.5 (threat_level: +38.5, suicide_attack: -26.0)", or "Score: 12.5" without factors.
+  std::string toString() const;
+
+ private:
+  ScoreFactors _factors;
+  double _total = 0.0;
+};
+
+// The computer opponent's reasoning as "[AIController] ..." developer lines: banners, the hand,
+// the options weighed and the choice made. One process-wide level serves every controller; it is
+// set only before matches start and read by matches on any thread. Below `normal` nothing is
+// formatted, so headless runs pay nothing for the log.
+class AIDecisionLogger {
+ public:
+  AIDecisionLogger() = delete;  // static operations only
+
+  static constexpr std::string_view kTag = "[AIController]";
+
+  static AILogLevel logLevel() { return _level.load(std::memory_order_relaxed); }
+  // Development switch; the game never changes the level from `normal`.
+  static void setLogLevel(AILogLevel level) { _level.store(level, std::memory_order_relaxed); }
+  // Whether a line of `level` is written at the current level.
+  static bool isEnabled(AILogLevel level) { return static_cast<int>(level) <= static_cast<int>(logLevel()); }
+
+  static void log(std::string_view message, AILogLevel level = AILogLevel::normal);
+  // Formats the message only when a line of `level` is written.
+  template <typename... Args>
+  static void log(AILogLevel level, fmt::format_string<Args...> format, Args&&... args) {
+    if (!isEnabled(level)) return;
+    writeLine(fmt::format(format, std::forward<Args>(args)...));
+  }
+
+  // Traces meant for a level more detailed than `normal`.
+  static void logVerbose(std::string_view message) { log(message, AILogLevel::verbose); }
+  template <typename... Args>
+  static void logVerbose(fmt::format_string<Args...> format, Args&&... args) {
+    log(AILogLevel::verbose, format, std::forward<Args>(args)...);
+  }
+
+  // Two lines whatever the level: " ERROR: <message>" and " Exception: <error>" after the tag.
+  static void logError(std::string_view message, std::string_view error);
+
+  static void logTurnStart(std::int64_t cycle, std::int64_t turnNumber, Player player, std::string_view modeName,
+                           std::size_t handSize, std::int64_t flow, std::int64_t maxFlow, std::size_t ownUnits);
+  static void logTurnEnd();
+  static void logPhaseStart(std::string_view phaseName);
+  static void logPhaseEnd();
+  // "Hand contents:" and one "  [<index>] <name> (<type>, cost: <printed cost>)" line per card.
+  static void logHandContents(std::span<const CardRef> hand);
+  // The chosen option and its non-zero factors; nothing when nothing was chosen. The header and
+  // the options passed over are written only at the verbose level.
+  static void logPositionScores(const std::optional<ScoredOption>& chosen, std::string_view header,
+                                std::span<const ScoredOption> options) {
+    logChosen(chosen ? &*chosen : nullptr, header, options);
+  }
+  static void logPositionScores(const ScoredOption& chosen, std::string_view header,
+                                std::span<const ScoredOption> options) {
+    logChosen(&chosen, header, options);
+  }
+
+ private:
+  // Every decision line leaves through here.
+  static void writeLine(std::string_view message);
+  static void logChosen(const ScoredOption* chosen, std::string_view header, std::span<const ScoredOption> options);
+
+  static inline std::atomic<AILogLevel> _level{AILogLevel::normal};
+};
+
+}  // namespace zv
