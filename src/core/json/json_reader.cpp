@@ -93,6 +93,9 @@ std::int64_t JsonReader::integer(std::string_view key, std::int64_t fallback) co
   return v ? readInt(key, *v) : fallback;
 }
 
+std::int64_t JsonReader::requiredWholeInt(std::string_view key) const {
+  return readWholeInt(key, requiredValue(key, "integer"));
+}
 std::optional<std::int64_t> JsonReader::optionalWholeInt(std::string_view key) const {
   const Json* v = presentValue(key);
   return v ? std::optional(readWholeInt(key, *v)) : std::nullopt;

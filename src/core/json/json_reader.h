@@ -38,6 +38,7 @@ class JsonReader {
   std::optional<std::int64_t> optionalInt(std::string_view key) const;
   std::int64_t integer(std::string_view key, std::int64_t fallback) const;
 
+  std::int64_t requiredWholeInt(std::string_view key) const;
   std::optional<std::int64_t> optionalWholeInt(std::string_view key) const;
   std::int64_t wholeInt(std::string_view key, std::int64_t fallback) const;
   std::vector<std::int64_t> wholeIntList(std::string_view key, std::vector<std::int64_t> fallback = {}) const;

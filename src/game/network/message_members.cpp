@@ -51,8 +51,10 @@ const Json* MessageReader::present(std::string_view key) const {
 std::int64_t MessageReader::lenientInt(const std::string& path, const Json& value) const {
   if (!value.is_number()) fail(path, "integer", jsonKindName(value));
   if (const auto result = jsonAsInt(value)) return *result;
-  const bool finite = !value.is_number_float() || std::isfinite(value.get<double>());
-  fail(path, "integer", finite ? "a number outside the 64-bit range" : "a number without an integer value");
+  if (value.is_number_float() && !std::isfinite(value.get<double>())) {
+    fail(path, "integer", "a number without an integer value");
+  }
+  fail(path, "integer in the 64-bit range", "a number out of range");
 }
 
 std::string MessageReader::requiredText(std::string_view key) const {
@@ -64,15 +66,7 @@ std::optional<std::string> MessageReader::optionalText(std::string_view key) con
 }
 
 std::int64_t MessageReader::requiredStrictInt(std::string_view key) const {
-  const std::string path(key);
-  const Json* value = present(key);
-  if (value == nullptr) {
-    fail(path, "integer", _reader.object().contains(key) ? "null" : "nothing (missing)");
-  }
-  if (!value->is_number_integer()) fail(path, "integer", jsonKindName(*value));
-  const auto result = jsonAsInt(*value);
-  if (!result) fail(path, "integer", "a number outside the 64-bit range");
-  return *result;
+  return guarded([&] { return _reader.requiredWholeInt(key); });
 }
 
 std::int64_t MessageReader::requiredLenientInt(std::string_view key) const {

@@ -35,6 +35,10 @@ TEST(JsonReader, WholeIntegersTakeOnlyJsonIntegersAndListsNameTheFailingElement)
   EXPECT_EQ(r.optionalWholeInt("missing"), std::nullopt);
   EXPECT_THROW(r.wholeInt("b", 0), JsonTypeError);
   EXPECT_THROW(r.optionalWholeInt("huge"), JsonTypeError);
+  EXPECT_EQ(r.requiredWholeInt("a"), 7);
+  EXPECT_THROW(r.requiredWholeInt("b"), JsonTypeError);
+  EXPECT_THROW(r.requiredWholeInt("n"), JsonTypeError);
+  EXPECT_THROW(r.requiredWholeInt("missing"), JsonTypeError);
   EXPECT_EQ(r.wholeIntList("list"), (std::vector<std::int64_t>{3, 7}));
   EXPECT_EQ(r.wholeIntList("missing", {1}), std::vector<std::int64_t>{1});
   try {

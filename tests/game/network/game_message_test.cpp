@@ -232,8 +232,9 @@ INSTANTIATE_TEST_SUITE_P(
                  R"(Invalid game_over message at "winner": expected integer, found real)"},
         KindCase{"StrictIntegerWithExponent", R"({"type":"opponent_drew","hand_size":2e0})",
                  R"(Invalid opponent_drew message at "hand_size": expected integer, found real)"},
-        KindCase{"StrictIntegerBeyondTheRange", R"({"type":"state_hash","turn":18446744073709551615,"hash":"h"})",
-                 R"(Invalid state_hash message at "turn": expected integer, found a number outside the 64-bit range)"},
+        KindCase{
+            "StrictIntegerBeyondTheRange", R"({"type":"state_hash","turn":18446744073709551615,"hash":"h"})",
+            R"(Invalid state_hash message at "turn": expected integer in the 64-bit range, found a number out of range)"},
         KindCase{
             "PortAsText",
             R"({"type":"lan_announce","host_name":"H","port":"41235","version":"0.1.0","player_count":1,"max_players":2,"room_id":"r"})",
@@ -245,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{
             "LenientIntegerBeyondTheRange",
             R"({"type":"game_start","your_player":1,"p1_champion":"a","p2_champion":"b","p1_castle":"","p2_castle":"","p1_hand_size":5,"p2_hand_size":5,"seed":1e300})",
-            R"(Invalid game_start message at "seed": expected integer, found a number outside the 64-bit range)"},
+            R"(Invalid game_start message at "seed": expected integer in the 64-bit range, found a number out of range)"},
         KindCase{"RequiredMissing", R"({"type":"join_request","version":"0.1.0"})",
                  R"(Invalid join_request message at "player_name": expected text, found nothing (missing))"},
         KindCase{"RequiredNull", R"({"type":"join_accepted","player_number":null,"room_id":"r"})",
