@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ struct RoutingCase {
   ActionResultMessage result;
   std::vector<std::string> lines;  // the developer lines written, in order
   bool applied;                    // whether the action was handed on
+  friend void PrintTo(const RoutingCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ReceiveActionResult : public testing::TestWithParam<RoutingCase> {};

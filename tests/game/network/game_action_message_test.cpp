@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ struct FactoryCase {
   std::string name;
   GameActionMessage message;
   std::string encoded;
+  friend void PrintTo(const FactoryCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class GameActionFactories : public testing::TestWithParam<FactoryCase> {};

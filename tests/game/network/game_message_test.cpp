@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -80,6 +81,7 @@ struct RoundTripCase {
   std::string name;
   std::shared_ptr<const GameMessage> sample;
   std::function<bool(const GameMessage&)> equalsSample;
+  friend void PrintTo(const RoundTripCase& c, std::ostream* out) { *out << c.name; }
 };
 
 template <typename T>
@@ -217,6 +219,7 @@ struct KindCase {
   std::string name;
   std::string text;
   std::string error;  // "" when the text decodes
+  friend void PrintTo(const KindCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class GameMessageMemberKinds : public testing::TestWithParam<KindCase> {};
