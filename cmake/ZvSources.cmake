@@ -1,8 +1,33 @@
 # The folder does not decide the layer, the file's place in these patterns does:
-#   zv_app      — src/screens/, src/widgets/, src/navigation/, and any painting/ folder (Qt Widgets code)
+#   zv_app      — src/screens/ (but for the places listed below), src/widgets/, src/navigation/, and any
+#                 painting/ folder (Qt Widgets code)
 #   zv_services — any qt/ folder (Qt adapters of the core's ports)
 #   zv_core     — everything else (standard library only)
 # Tests follow the same patterns under tests/.
+
+# Places under screens/ that need no Qt and so belong to zv_core all the same: records and state the
+# screens share with the match controller, the scenario library and headless matches. A place ending
+# in "/" is a folder with everything below it; any other place is one file named without its
+# extension, whose test "<name>_test.cpp" follows it.
+set(ZV_CORE_SCREEN_PLACES
+  "screens/debug/scenarios/"
+  "screens/deck_builder/models/deck_draft")
+
+function(zv_is_core_screen_place rel out)
+  set(found FALSE)
+  foreach(place IN LISTS ZV_CORE_SCREEN_PLACES)
+    if(place MATCHES "/$")
+      string(FIND "${rel}" "${place}" at)
+      if(at EQUAL 0)
+        set(found TRUE)
+      endif()
+    elseif(rel STREQUAL "${place}.h" OR rel STREQUAL "${place}.cpp" OR rel STREQUAL "${place}_test.cpp")
+      set(found TRUE)
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 function(zv_split_sources root out_core out_services out_app)
   file(GLOB_RECURSE all CONFIGURE_DEPENDS "${root}/*.cpp" "${root}/*.h")
   set(core "")
@@ -10,7 +35,10 @@ function(zv_split_sources root out_core out_services out_app)
   set(app "")
   foreach(f IN LISTS all)
     file(RELATIVE_PATH rel "${root}" "${f}")
-    if(rel MATCHES "^(screens|widgets|navigation)/" OR rel MATCHES "(^|/)painting/")
+    zv_is_core_screen_place("${rel}" core_screen_place)
+    if(core_screen_place AND NOT rel MATCHES "(^|/)qt/")
+      list(APPEND core "${f}")
+    elseif(rel MATCHES "^(screens|widgets|navigation)/" OR rel MATCHES "(^|/)painting/")
       list(APPEND app "${f}")
     elseif(rel MATCHES "(^|/)qt/")
       list(APPEND services "${f}")
