@@ -1,0 +1,324 @@
+#include "screens/debug/scenarios/definitions/scenario_base.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/json/json.h"
+#include "support/record_json.h"
+
+namespace zv {
+namespace {
+
+using test::keysOf;
+using test::readRecord;
+using test::roundTrip;
+using test::typeErrorPath;
+
+ScenarioDefinition readScenario(std::string_view text) { return readRecord<ScenarioDefinition>(text); }
+
+TEST(ScenarioDefinition, AFileWithOnlyAnIdTakesEveryDefaultAndWritesBackThreeKeys) {
+  const ScenarioDefinition s = readScenario(R"({"id": "x"})");
+  EXPECT_EQ(s.id, "x");
+  EXPECT_EQ(s.name, "x");
+  EXPECT_EQ(s.description, "");
+  EXPECT_EQ(s.category, "General");
+  EXPECT_EQ(s.startPhase, GamePhase::mainPhase);
+  EXPECT_EQ(s.startTurnNumber, 1);
+  EXPECT_EQ(s.playerFlow, 10);
+  EXPECT_EQ(s.aiFlow, 10);
+  EXPECT_EQ(s.playerGold, 0);
+  EXPECT_EQ(s.aiGold, 0);
+  EXPECT_TRUE(s.skipSetup);
+  EXPECT_EQ(s.aiSettings, std::nullopt);
+  EXPECT_EQ(s.story, std::nullopt);
+  // Everything else is at its plain default: no lists, positions, switches or board sizes.
+  ScenarioDefinition expected;
+  expected.id = "x";
+  expected.name = "x";
+  EXPECT_EQ(s, expected);
+
+  EXPECT_EQ(keysOf(s.toJson()), (std::vector<std::string>{"id", "name", "description"}));
+}
+
+TEST(ScenarioDefinition, ANullNameTakesTheId) { EXPECT_EQ(readScenario(R"({"id": "x", "name": null})").name, "x"); }
+
+struct ReadCase {
+  const char* file;
+  std::function<bool(const ScenarioDefinition&)> holds;
+};
+
+class ScenarioDefinitionReads : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ScenarioDefinitionReads, LenientValuesTakeTheirDocumentedMeaning) {
+  EXPECT_TRUE(GetParam().holds(readScenario(GetParam().file))) << GetParam().file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScenarioDefinitionReads,
+    ::testing::Values(
+        ReadCase{R"({"id": "x", "startPhase": "battle"})",
+                 [](const auto& s) { return s.startPhase == GamePhase::mainPhase; }},
+        ReadCase{R"({"id": "x", "startPhase": "battlePhase"})",
+                 [](const auto& s) { return s.startPhase == GamePhase::battlePhase; }},
+        ReadCase{R"({"id": "x", "startPhase": 3})", [](const auto& s) { return s.startPhase == GamePhase::mainPhase; }},
+        ReadCase{R"({"id": "x", "tileOverrides": [{"position": {"row": 1, "col": 1}, "tileType": "lava"}]})",
+                 [](const auto& s) { return s.tileOverrides.at(0).tileType == TileType::grass; }},
+        ReadCase{R"({"id": "x", "tileOverrides": [{"position": {"row": 1, "col": 1}, "tileType": "riverOcean"}]})",
+                 [](const auto& s) { return s.tileOverrides.at(0).tileType == TileType::riverOcean; }},
+        // The owner comparison is exact: only "player2" names the second side.
+        ReadCase{
+            R"({"id": "x", "boardUnits": [{"position": {"row": 0, "col": 0}, "cardId": "a", "owner": "Player2"}]})",
+            [](const auto& s) { return s.boardUnits.at(0).owner == Player::player1; }},
+        ReadCase{R"({"id": "x", "boardUnits": [{"position": {"row": 0, "col": 0}, "cardId": "a"}]})",
+                 [](const auto& s) { return s.boardUnits.at(0).owner == Player::player1; }},
+        ReadCase{R"({"id": "x", "socketedCards": [{"cardId": "a", "owner": "player2"}]})",
+                 [](const auto& s) { return s.socketedCards.at(0).owner == Player::player2; }},
+        ReadCase{R"({"id": "x", "boardUnits": [{"position": {"row": 3.9, "col": -0.5}, "cardId": "a"}]})",
+                 [](const auto& s) {
+                   return s.boardUnits.at(0).position == Position{3, 0};
+                 }},
+        ReadCase{R"({"id": "x", "playerFlow": 7.8})", [](const auto& s) { return s.playerFlow == 7; }},
+        ReadCase{R"({"id": "x", "aiGold": -2.5})", [](const auto& s) { return s.aiGold == -2; }},
+        ReadCase{R"({"id": "x", "socketedCards": [{"cardId": "a", "slotIndex": 2.6}]})",
+                 [](const auto& s) { return s.socketedCards.at(0).slotIndex == 2; }},
+        ReadCase{R"({"id": "x", "socketedCards": [{"cardId": "a"}]})",
+                 [](const auto& s) {
+                   const ScenarioSocketCard& card = s.socketedCards.at(0);
+                   return !card.slotIndex && !card.isFaceUp && card.isEnabled;
+                 }},
+        ReadCase{R"({"id": "x", "playerHandCardIds": []})", [](const auto& s) { return s.playerHandCardIds.empty(); }},
+        ReadCase{
+            R"({"id": "x", "playerHandCardIds": null, "aiSettings": null, "story": null, "aiCastlePos": null})",
+            [](const auto& s) { return s.playerHandCardIds.empty() && !s.aiSettings && !s.story && !s.aiCastlePos; }},
+        ReadCase{
+            R"({"id": "x", "customBoardWidth": 9.5, "customBoardHeight": 11})",
+            [](const auto& s) { return s.customBoardWidth == 9 && s.customBoardHeight == 11 && !s.customBoardSize; }},
+        ReadCase{R"({"id": "x", "aiSettings": {"useScriptedAI": true}})",
+                 [](const auto& s) { return s.aiSettings && s.aiSettings->useScriptedAI; }}));
+
+struct MalformedCase {
+  const char* file;
+  const char* path;
+};
+
+class ScenarioDefinitionMalformed : public ::testing::TestWithParam<MalformedCase> {};
+
+TEST_P(ScenarioDefinitionMalformed, AWrongTypeFailsTheWholeFileAtTheNamedMember) {
+  EXPECT_EQ(typeErrorPath([] { readScenario(GetParam().file); }), GetParam().path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScenarioDefinitionMalformed,
+    ::testing::Values(
+        MalformedCase{R"({})", "id"}, MalformedCase{R"({"id": null})", "id"}, MalformedCase{R"({"id": 5})", "id"},
+        MalformedCase{R"({"id": "x", "name": 5})", "name"},
+        MalformedCase{R"({"id": "x", "playerFlow": "7"})", "playerFlow"},
+        MalformedCase{R"({"id": "x", "startTurnNumber": 3000000000})", "startTurnNumber"},
+        MalformedCase{R"({"id": "x", "aiFlow": 1e300})", "aiFlow"},
+        MalformedCase{R"({"id": "x", "skipSetup": "false"})", "skipSetup"},
+        MalformedCase{R"({"id": "x", "noCastle": 1})", "noCastle"},
+        MalformedCase{R"({"id": "x", "playerHandCardIds": "card_a"})", "playerHandCardIds"},
+        // A card id that is not text is refused here rather than when the hand is dealt.
+        MalformedCase{R"({"id": "x", "playerHandCardIds": ["card_a", 3]})", "playerHandCardIds[1]"},
+        MalformedCase{R"({"id": "x", "randomDeckExclude": [null]})", "randomDeckExclude[0]"},
+        MalformedCase{R"({"id": "x", "boardUnits": [5]})", "boardUnits[0]"},
+        MalformedCase{R"({"id": "x", "boardUnits": {"cardId": "a"}})", "boardUnits"},
+        MalformedCase{R"({"id": "x", "boardUnits": [{"cardId": "a"}]})", "boardUnits[0].position"},
+        MalformedCase{R"({"id": "x", "boardUnits": [{"position": {"row": 1, "col": 1}}]})", "boardUnits[0].cardId"},
+        MalformedCase{R"({"id": "x", "boardUnits": [{"position": {"row": 1}, "cardId": "a"}]})",
+                      "boardUnits[0].position.col"},
+        MalformedCase{R"({"id": "x", "boardUnits": [{"position": {"row": "1", "col": 1}, "cardId": "a"}]})",
+                      "boardUnits[0].position.row"},
+        MalformedCase{R"({"id": "x", "boardUnits": [{"position": {"row": 1, "col": 1}, "cardId": "a", "owner": 2}]})",
+                      "boardUnits[0].owner"},
+        MalformedCase{R"({"id": "x", "boardUnits": [{"position": {"row": 1, "col": 1}, "cardId": "a",
+                                                      "overrideHp": "5"}]})",
+                      "boardUnits[0].overrideHp"},
+        MalformedCase{R"({"id": "x", "socketedCards": [{"owner": "player2"}]})", "socketedCards[0].cardId"},
+        MalformedCase{R"({"id": "x", "socketedCards": [{"cardId": "a", "isFaceUp": "yes"}]})",
+                      "socketedCards[0].isFaceUp"},
+        MalformedCase{R"({"id": "x", "tileOverrides": [{"tileType": "water"}]})", "tileOverrides[0].position"},
+        MalformedCase{R"({"id": "x", "playerChampionPos": [14, 7]})", "playerChampionPos"},
+        MalformedCase{R"({"id": "x", "aiCastlePos": {"row": 0, "col": true}})", "aiCastlePos.col"},
+        MalformedCase{R"({"id": "x", "aiSettings": "scripted"})", "aiSettings"},
+        MalformedCase{R"({"id": "x", "aiSettings": {"actionDelayMs": 250.5}})", "aiSettings.actionDelayMs"},
+        MalformedCase{R"({"id": "x", "aiSettings": {"player2Actions": [{"targetPosition": {"row": 2.0, "col": 1}}]}})",
+                      "aiSettings.player2Actions[0].targetPosition.row"},
+        MalformedCase{R"({"id": "x", "story": ["won"]})", "story"},
+        MalformedCase{R"({"id": "x", "story": {"playerFlow": "x"}})", "story.playerFlow"},
+        MalformedCase{R"({"id": "x", "story": {"onWinFlags": "won"}})", "story.onWinFlags"}));
+
+// Every field away from its default, so a round trip that drops or swaps a field shows.
+ScenarioDefinition fullScenario() {
+  return ScenarioDefinition{
+      .id = "full",
+      .name = "Everything at once",
+      .description = "Every field set",
+      .category = "Sockets",
+      .startPhase = GamePhase::battlePhase,
+      .startTurnNumber = 4,
+      .playerFlow = 3,
+      .aiFlow = 12,
+      .playerGold = 5,
+      .aiGold = 7,
+      .playerHandCardIds = {"spell_fireball", "unit_squire"},
+      .aiHandCardIds = {"unit_archer"},
+      .playerScrapCardIds = {"unit_squire"},
+      .aiScrapCardIds = {"spell_heal"},
+      .boardUnits = {ScenarioUnit{.position = {7, 7},
+                                  .cardId = "unit_knight",
+                                  .owner = Player::player2,
+                                  .overrideHp = 2,
+                                  .equippedItemIds = {"item_sword"}},
+                     ScenarioUnit{.position = {8, 7}, .cardId = "unit_squire"}},
+      .socketedCards = {ScenarioSocketCard{
+          .cardId = "trap_snare", .owner = Player::player2, .slotIndex = 4, .isFaceUp = true, .isEnabled = false}},
+      .tileOverrides = {ScenarioTileOverride{.position = {6, 6}, .tileType = TileType::water}},
+      .skipSetup = false,
+      .playerChampionPos = Position{14, 7},
+      .playerCastlePos = Position{14, 8},
+      .aiChampionPos = Position{0, 7},
+      .aiCastlePos = Position{0, 6},
+      .aiEnabled = true,
+      .autoAdvancePhase = true,
+      .neverComplete = true,
+      .noCastle = true,
+      .playerAsChampion = true,
+      .customBoardSize = 9,
+      .customBoardWidth = 9,
+      .customBoardHeight = 11,
+      .customMap = true,
+      .playerChampionCardId = "hero_king_clubs",
+      .championEquipmentIds = {"equip_crown"},
+      .pvpStandard = true,
+      .randomDeck = true,
+      .randomDeckExclude = {"hero_queen_cups"},
+      .aiSettings = ScenarioAISettings::focusLowHp(),
+      .story = ScenarioStoryMeta{.opponentCharacterId = "vessa",
+                                 .background = "forest",
+                                 .music = "battle_theme",
+                                 .introText = "Hold the bridge.",
+                                 .onWinFlags = {"bridge_held"},
+                                 .onLoseFlags = {"bridge_lost"},
+                                 .onWinVars = {"trust += 1"},
+                                 .onLoseVars = {"trust -= 1"},
+                                 .requiredCondition = "chapter >= 2",
+                                 .playerFlow = 6,
+                                 .opponentFlow = 8,
+                                 .forceStartingHand = {"unit_squire"}},
+  };
+}
+
+TEST(ScenarioDefinition, AFullRecordWritesEveryKeyInFieldOrderAndReadsBackEqual) {
+  const ScenarioDefinition s = fullScenario();
+  const Json json = s.toJson();
+  EXPECT_EQ(keysOf(json), (std::vector<std::string>{
+                              "id",
+                              "name",
+                              "description",
+                              "category",
+                              "startPhase",
+                              "startTurnNumber",
+                              "playerFlow",
+                              "aiFlow",
+                              "playerGold",
+                              "aiGold",
+                              "playerHandCardIds",
+                              "aiHandCardIds",
+                              "playerScrapCardIds",
+                              "aiScrapCardIds",
+                              "boardUnits",
+                              "socketedCards",
+                              "tileOverrides",
+                              "skipSetup",
+                              "playerChampionPos",
+                              "playerCastlePos",
+                              "aiChampionPos",
+                              "aiCastlePos",
+                              "aiEnabled",
+                              "autoAdvancePhase",
+                              "neverComplete",
+                              "noCastle",
+                              "playerAsChampion",
+                              "customBoardSize",
+                              "customBoardWidth",
+                              "customBoardHeight",
+                              "customMap",
+                              "playerChampionCardId",
+                              "championEquipmentIds",
+                              "pvpStandard",
+                              "randomDeck",
+                              "randomDeckExclude",
+                              "aiSettings",
+                              "story",
+                          }));
+  EXPECT_EQ(json["startPhase"], "battlePhase");
+  EXPECT_EQ(keysOf(json["story"]),
+            (std::vector<std::string>{"opponentCharacterId", "background", "music", "introText", "onWinFlags",
+                                      "onLoseFlags", "onWinVars", "onLoseVars", "requiredCondition", "playerFlow",
+                                      "opponentFlow", "forceStartingHand"}));
+  EXPECT_EQ(roundTrip(s), s);
+}
+
+TEST(ScenarioDefinition, PartsWriteTheirFixedKeysEvenAtDefaults) {
+  const ScenarioUnit unit{.position = {2, 3}, .cardId = "unit_squire"};
+  EXPECT_EQ(unit.toJson().dump(), R"({"position":{"row":2,"col":3},"cardId":"unit_squire","owner":"player1"})");
+  const ScenarioSocketCard card{.cardId = "trap_snare"};
+  EXPECT_EQ(card.toJson().dump(), R"({"cardId":"trap_snare","owner":"player1","isFaceUp":false,"isEnabled":true})");
+  const ScenarioTileOverride tile{.position = {4, 5}};
+  EXPECT_EQ(tile.toJson().dump(), R"({"position":{"row":4,"col":5},"tileType":"grass"})");
+}
+
+TEST(ScenarioDefinition, SkipSetupIsWrittenOnlyWhenOff) {
+  ScenarioDefinition s{.id = "x", .name = "x"};
+  EXPECT_FALSE(s.toJson().contains("skipSetup"));
+  s.skipSetup = false;
+  EXPECT_EQ(s.toJson()["skipSetup"], false);
+  EXPECT_FALSE(roundTrip(s).skipSetup);
+}
+
+TEST(ScenarioDefinition, AnEmptyStoryBlockIsNotWrittenAndReadsBackAsNoBlock) {
+  const ScenarioDefinition s{.id = "x", .name = "x", .story = ScenarioStoryMeta{}};
+  EXPECT_TRUE(s.story->isEmpty());
+  EXPECT_FALSE(s.toJson().contains("story"));
+  EXPECT_EQ(roundTrip(s).story, std::nullopt);
+  EXPECT_EQ(readScenario(R"({"id": "x", "story": {"onWinFlags": []}})").story, ScenarioStoryMeta{});
+
+  // A single value keeps the block.
+  const ScenarioDefinition withFlow{.id = "x", .name = "x", .story = ScenarioStoryMeta{.opponentFlow = 4}};
+  EXPECT_FALSE(withFlow.story->isEmpty());
+  EXPECT_EQ(withFlow.toJson()["story"].dump(), R"({"opponentFlow":4})");
+  EXPECT_EQ(roundTrip(withFlow), withFlow);
+}
+
+// The two cell forms differ deliberately: the scenario's own cells take any number, truncated, and
+// are written "row" first; the cells of scripted steps and conditions take integers only and are
+// written "col" first. A fix that unifies them would change what existing battle files mean.
+TEST(ScenarioDefinition, ScenarioCellsAndScriptCellsKeepTheirOwnForms) {
+  EXPECT_EQ(readScenario(R"({"id": "x", "boardUnits": [{"position": {"row": 2.0, "col": 1}, "cardId": "a"}]})")
+                .boardUnits.at(0)
+                .position,
+            (Position{2, 1}));
+  EXPECT_EQ(typeErrorPath([] {
+              readScenario(R"({"id": "x", "aiSettings": {"player2Actions": [
+                {"type": "move", "targetPosition": {"row": 2.0, "col": 1}}]}})");
+            }),
+            "aiSettings.player2Actions[0].targetPosition.row");
+
+  EXPECT_EQ(scenarioPosToJson({2, 1}).dump(), R"({"row":2,"col":1})");
+  EXPECT_EQ(ScenarioAction::move({2, 1}).toJson()["targetPosition"].dump(), R"({"col":1,"row":2})");
+  EXPECT_EQ(scenarioPosFromJson(parseJson(R"({"col": 1, "row": 2})")), (Position{2, 1}));
+}
+
+TEST(ScenarioDefinition, OnlyTheExactTextPlayer2NamesTheSecondSide) {
+  EXPECT_EQ(scenarioPlayerFromJson("player2"), Player::player2);
+  EXPECT_EQ(scenarioPlayerFromJson("player1"), Player::player1);
+  EXPECT_EQ(scenarioPlayerFromJson("PLAYER2"), Player::player1);
+  EXPECT_EQ(scenarioPlayerFromJson(std::nullopt), Player::player1);
+}
+
+}  // namespace
+}  // namespace zv
