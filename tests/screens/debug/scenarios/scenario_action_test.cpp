@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -151,8 +152,10 @@ TEST(ScenarioAction, AFallbackChainLongerThanTheNestingLimitIsATypeErrorNotADeep
 }
 
 struct MalformedScript {
+  const char* name;
   const char* settings;
   const char* path;
+  friend void PrintTo(const MalformedScript& c, std::ostream* out) { *out << c.name; }
 };
 
 class ScenarioScriptMalformed : public ::testing::TestWithParam<MalformedScript> {};
@@ -164,35 +167,45 @@ TEST_P(ScenarioScriptMalformed, AWrongTypeFailsTheSettingsAtTheNamedMember) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScenarioScriptMalformed,
     ::testing::Values(
-        MalformedScript{R"({"useScriptedAI": "true"})", "useScriptedAI"},
-        MalformedScript{R"({"actionDelayMs": 250.5})", "actionDelayMs"},
-        MalformedScript{R"({"actionDelayMs": 300.0})", "actionDelayMs"},
-        MalformedScript{R"({"actionDelayMs": 3000000000})", "actionDelayMs"},
-        MalformedScript{R"({"verboseLogging": 1})", "verboseLogging"},
-        MalformedScript{R"({"player2PersonalityId": 7})", "player2PersonalityId"},
-        MalformedScript{R"({"player1Actions": {"type": "pass"}})", "player1Actions"},
-        MalformedScript{R"({"player2Actions": [{"type": "pass"}, 3]})", "player2Actions[1]"},
-        MalformedScript{R"({"player2Actions": [{"unitAtPosition": {"row": 2.0, "col": 1}}]})",
+        MalformedScript{"TextSwitch", R"({"useScriptedAI": "true"})", "useScriptedAI"},
+        MalformedScript{"FractionalDelay", R"({"actionDelayMs": 250.5})", "actionDelayMs"},
+        MalformedScript{"RealDelay", R"({"actionDelayMs": 300.0})", "actionDelayMs"},
+        MalformedScript{"DelayBeyondIntRange", R"({"actionDelayMs": 3000000000})", "actionDelayMs"},
+        MalformedScript{"NumericLogging", R"({"verboseLogging": 1})", "verboseLogging"},
+        MalformedScript{"NumericPersonality", R"({"player2PersonalityId": 7})", "player2PersonalityId"},
+        MalformedScript{"MapAsActionList", R"({"player1Actions": {"type": "pass"}})", "player1Actions"},
+        MalformedScript{"NumberAsAction", R"({"player2Actions": [{"type": "pass"}, 3]})", "player2Actions[1]"},
+        MalformedScript{"FractionalCellRow", R"({"player2Actions": [{"unitAtPosition": {"row": 2.0, "col": 1}}]})",
                         "player2Actions[0].unitAtPosition.row"},
-        MalformedScript{R"({"player2Actions": [{"targetPosition": {"row": 2}}]})",
+        MalformedScript{"CellWithoutCol", R"({"player2Actions": [{"targetPosition": {"row": 2}}]})",
                         "player2Actions[0].targetPosition.col"},
-        MalformedScript{R"({"player2Actions": [{"targetPosition": [2, 1]}]})", "player2Actions[0].targetPosition"},
-        MalformedScript{R"({"player2Actions": [{"socketSlot": 1.5}]})", "player2Actions[0].socketSlot"},
-        MalformedScript{R"({"player2Actions": [{"waitMs": "500"}]})", "player2Actions[0].waitMs"},
-        MalformedScript{R"({"player2Actions": [{"label": false}]})", "player2Actions[0].label"},
-        MalformedScript{R"({"player2Actions": [{"condition": "low"}]})", "player2Actions[0].condition"},
-        MalformedScript{R"({"player2Actions": [{"condition": {"minHp": 2.5}}]})", "player2Actions[0].condition.minHp"},
-        MalformedScript{R"({"player2Actions": [{"condition": {"targetExists": {"row": 1, "col": 0.5}}}]})",
+        MalformedScript{"ListAsCell", R"({"player2Actions": [{"targetPosition": [2, 1]}]})",
+                        "player2Actions[0].targetPosition"},
+        MalformedScript{"FractionalSlot", R"({"player2Actions": [{"socketSlot": 1.5}]})",
+                        "player2Actions[0].socketSlot"},
+        MalformedScript{"TextWait", R"({"player2Actions": [{"waitMs": "500"}]})", "player2Actions[0].waitMs"},
+        MalformedScript{"FlagLabel", R"({"player2Actions": [{"label": false}]})", "player2Actions[0].label"},
+        MalformedScript{"TextCondition", R"({"player2Actions": [{"condition": "low"}]})",
+                        "player2Actions[0].condition"},
+        MalformedScript{"FractionalMinHp", R"({"player2Actions": [{"condition": {"minHp": 2.5}}]})",
+                        "player2Actions[0].condition.minHp"},
+        MalformedScript{"FractionalConditionCell",
+                        R"({"player2Actions": [{"condition": {"targetExists": {"row": 1, "col": 0.5}}}]})",
                         "player2Actions[0].condition.targetExists.col"},
-        MalformedScript{R"({"player2Actions": [{"condition": {"requiredPhase": 6}}]})",
+        MalformedScript{"NumericPhase", R"({"player2Actions": [{"condition": {"requiredPhase": 6}}]})",
                         "player2Actions[0].condition.requiredPhase"},
-        MalformedScript{R"({"player2Actions": [{"fallbackAction": "pass"}]})", "player2Actions[0].fallbackAction"},
-        MalformedScript{R"({"player2Actions": [{"fallbackAction": {"fallbackAction": {"waitMs": 1.5}}}]})",
-                        "player2Actions[0].fallbackAction.fallbackAction.waitMs"}));
+        MalformedScript{"TextFallback", R"({"player2Actions": [{"fallbackAction": "pass"}]})",
+                        "player2Actions[0].fallbackAction"},
+        MalformedScript{"FractionalWaitInNestedFallback",
+                        R"({"player2Actions": [{"fallbackAction": {"fallbackAction": {"waitMs": 1.5}}}]})",
+                        "player2Actions[0].fallbackAction.fallbackAction.waitMs"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct ActionText {
+  const char* name;
   ScenarioAction action;
   const char* text;
+  friend void PrintTo(const ActionText& c, std::ostream* out) { *out << c.name; }
 };
 
 class ScenarioActionText : public ::testing::TestWithParam<ActionText> {};
@@ -204,16 +217,18 @@ TEST_P(ScenarioActionText, TheOneLineTextNamesWhatTheStepDoes) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScenarioActionText,
     ::testing::Values(
-        ActionText{ScenarioAction::attack({9, 7}),
+        ActionText{"FixedCrushAttack", ScenarioAction::attack({9, 7}),
                    "ScenarioAction(attack \"Attack with crush\", unit: hero_king_clubs, target: Position(9, 7), "
                    "manifest: crush)"},
-        ActionText{ScenarioAction::pass("Done"), "ScenarioAction(pass \"Done\")"},
-        ActionText{ScenarioAction{.type = ScenarioActionType::wait, .waitMs = 500},
+        ActionText{"LabelledPass", ScenarioAction::pass("Done"), "ScenarioAction(pass \"Done\")"},
+        ActionText{"UnlabelledWait", ScenarioAction{.type = ScenarioActionType::wait, .waitMs = 500},
                    "ScenarioAction(wait, wait: 500ms)"},
-        ActionText{ScenarioAction::attackDynamic("Hit", ScenarioTargetType::enemyCastle, "unit_archer"),
+        ActionText{"DynamicAttack",
+                   ScenarioAction::attackDynamic("Hit", ScenarioTargetType::enemyCastle, "unit_archer"),
                    "ScenarioAction(attack \"Hit\", unit: unit_archer, targetType: enemyCastle)"},
         // Neither the instance id, the equip target, the slot, the condition nor the fallback show.
-        ActionText{ScenarioAction{.type = ScenarioActionType::castCard,
+        ActionText{"HiddenFields",
+                   ScenarioAction{.type = ScenarioActionType::castCard,
                                   .unitInstanceId = "p2_unit_1",
                                   .unitAtPosition = Position{3, 4},
                                   .cardId = "spell_fireball",
@@ -222,8 +237,10 @@ INSTANTIATE_TEST_SUITE_P(
                                   .condition = ScenarioCondition{.minFlow = 3},
                                   .fallbackAction = std::make_shared<const ScenarioAction>()},
                    "ScenarioAction(castCard, unitAt: Position(3, 4), card: spell_fireball)"},
-        ActionText{ScenarioAction{.type = ScenarioActionType::move, .targetType = ScenarioTargetType::fixed},
-                   "ScenarioAction(move)"}));
+        ActionText{"FixedWithoutCell",
+                   ScenarioAction{.type = ScenarioActionType::move, .targetType = ScenarioTargetType::fixed},
+                   "ScenarioAction(move)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScenarioAction, EnumsPrintAsTypeAndValueName) {
   EXPECT_EQ(toString(ScenarioActionType::castFromSocket), "ScenarioActionType.castFromSocket");
@@ -231,9 +248,11 @@ TEST(ScenarioAction, EnumsPrintAsTypeAndValueName) {
 }
 
 struct ReadyMade {
+  const char* name;
   std::function<ScenarioAISettings()> make;
   ScenarioTargetType target;
   const char* label;
+  friend void PrintTo(const ReadyMade& c, std::ostream* out) { *out << c.name; }
 };
 
 class ScenarioReadyMadeSettings : public ::testing::TestWithParam<ReadyMade> {};
@@ -251,12 +270,13 @@ TEST_P(ScenarioReadyMadeSettings, PlayerTwoLoopsOneDynamicAttackThenTheSharedWai
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScenarioReadyMadeSettings,
-                         ::testing::Values(ReadyMade{ScenarioAISettings::focusLowHp, ScenarioTargetType::lowestHpEnemy,
-                                                     "Attack lowest HP enemy"},
-                                           ReadyMade{ScenarioAISettings::attackPlayerChampion,
+                         ::testing::Values(ReadyMade{"FocusLowHp", ScenarioAISettings::focusLowHp,
+                                                     ScenarioTargetType::lowestHpEnemy, "Attack lowest HP enemy"},
+                                           ReadyMade{"AttackPlayerChampion", ScenarioAISettings::attackPlayerChampion,
                                                      ScenarioTargetType::enemyChampion, "Attack enemy champion"},
-                                           ReadyMade{ScenarioAISettings::attackAdjacent,
-                                                     ScenarioTargetType::adjacentEnemy, "Attack adjacent enemy"}));
+                                           ReadyMade{"AttackAdjacent", ScenarioAISettings::attackAdjacent,
+                                                     ScenarioTargetType::adjacentEnemy, "Attack adjacent enemy"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScenarioAISettings, ScriptedAndPersonalitySettingsTakeTheirOwnDelays) {
   const ScenarioAISettings scripted = ScenarioAISettings::scriptedP2({ScenarioAction::move({5, 5})}, true);

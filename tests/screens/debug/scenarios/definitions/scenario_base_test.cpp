@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,10 @@ TEST(ScenarioDefinition, AFileWithOnlyAnIdTakesEveryDefaultAndWritesBackThreeKey
 TEST(ScenarioDefinition, ANullNameTakesTheId) { EXPECT_EQ(readScenario(R"({"id": "x", "name": null})").name, "x"); }
 
 struct ReadCase {
+  const char* name;
   const char* file;
   std::function<bool(const ScenarioDefinition&)> holds;
+  friend void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ScenarioDefinitionReads : public ::testing::TestWithParam<ReadCase> {};
@@ -59,49 +62,61 @@ TEST_P(ScenarioDefinitionReads, LenientValuesTakeTheirDocumentedMeaning) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScenarioDefinitionReads,
     ::testing::Values(
-        ReadCase{R"({"id": "x", "startPhase": "battle"})",
+        ReadCase{"UnknownPhaseIsMainPhase", R"({"id": "x", "startPhase": "battle"})",
                  [](const auto& s) { return s.startPhase == GamePhase::mainPhase; }},
-        ReadCase{R"({"id": "x", "startPhase": "battlePhase"})",
+        ReadCase{"ExactPhaseNameIsTaken", R"({"id": "x", "startPhase": "battlePhase"})",
                  [](const auto& s) { return s.startPhase == GamePhase::battlePhase; }},
-        ReadCase{R"({"id": "x", "startPhase": 3})", [](const auto& s) { return s.startPhase == GamePhase::mainPhase; }},
-        ReadCase{R"({"id": "x", "tileOverrides": [{"position": {"row": 1, "col": 1}, "tileType": "lava"}]})",
+        ReadCase{"NumericPhaseIsMainPhase", R"({"id": "x", "startPhase": 3})",
+                 [](const auto& s) { return s.startPhase == GamePhase::mainPhase; }},
+        ReadCase{"UnknownTileIsGrass",
+                 R"({"id": "x", "tileOverrides": [{"position": {"row": 1, "col": 1}, "tileType": "lava"}]})",
                  [](const auto& s) { return s.tileOverrides.at(0).tileType == TileType::grass; }},
-        ReadCase{R"({"id": "x", "tileOverrides": [{"position": {"row": 1, "col": 1}, "tileType": "riverOcean"}]})",
+        ReadCase{"ExactTileNameIsTaken",
+                 R"({"id": "x", "tileOverrides": [{"position": {"row": 1, "col": 1}, "tileType": "riverOcean"}]})",
                  [](const auto& s) { return s.tileOverrides.at(0).tileType == TileType::riverOcean; }},
         // The owner comparison is exact: only "player2" names the second side.
         ReadCase{
+            "CapitalisedOwnerIsPlayer1",
             R"({"id": "x", "boardUnits": [{"position": {"row": 0, "col": 0}, "cardId": "a", "owner": "Player2"}]})",
             [](const auto& s) { return s.boardUnits.at(0).owner == Player::player1; }},
-        ReadCase{R"({"id": "x", "boardUnits": [{"position": {"row": 0, "col": 0}, "cardId": "a"}]})",
+        ReadCase{"MissingOwnerIsPlayer1",
+                 R"({"id": "x", "boardUnits": [{"position": {"row": 0, "col": 0}, "cardId": "a"}]})",
                  [](const auto& s) { return s.boardUnits.at(0).owner == Player::player1; }},
-        ReadCase{R"({"id": "x", "socketedCards": [{"cardId": "a", "owner": "player2"}]})",
+        ReadCase{"Player2OwnsSocket", R"({"id": "x", "socketedCards": [{"cardId": "a", "owner": "player2"}]})",
                  [](const auto& s) { return s.socketedCards.at(0).owner == Player::player2; }},
-        ReadCase{R"({"id": "x", "boardUnits": [{"position": {"row": 3.9, "col": -0.5}, "cardId": "a"}]})",
+        ReadCase{"CellTruncatesTowardZero",
+                 R"({"id": "x", "boardUnits": [{"position": {"row": 3.9, "col": -0.5}, "cardId": "a"}]})",
                  [](const auto& s) {
                    return s.boardUnits.at(0).position == Position{3, 0};
                  }},
-        ReadCase{R"({"id": "x", "playerFlow": 7.8})", [](const auto& s) { return s.playerFlow == 7; }},
-        ReadCase{R"({"id": "x", "aiGold": -2.5})", [](const auto& s) { return s.aiGold == -2; }},
-        ReadCase{R"({"id": "x", "socketedCards": [{"cardId": "a", "slotIndex": 2.6}]})",
+        ReadCase{"FlowTruncates", R"({"id": "x", "playerFlow": 7.8})", [](const auto& s) { return s.playerFlow == 7; }},
+        ReadCase{"NegativeGoldTruncatesTowardZero", R"({"id": "x", "aiGold": -2.5})",
+                 [](const auto& s) { return s.aiGold == -2; }},
+        ReadCase{"SlotIndexTruncates", R"({"id": "x", "socketedCards": [{"cardId": "a", "slotIndex": 2.6}]})",
                  [](const auto& s) { return s.socketedCards.at(0).slotIndex == 2; }},
-        ReadCase{R"({"id": "x", "socketedCards": [{"cardId": "a"}]})",
+        ReadCase{"SocketDefaults", R"({"id": "x", "socketedCards": [{"cardId": "a"}]})",
                  [](const auto& s) {
                    const ScenarioSocketCard& card = s.socketedCards.at(0);
                    return !card.slotIndex && !card.isFaceUp && card.isEnabled;
                  }},
-        ReadCase{R"({"id": "x", "playerHandCardIds": []})", [](const auto& s) { return s.playerHandCardIds.empty(); }},
+        ReadCase{"EmptyHandListIsEmpty", R"({"id": "x", "playerHandCardIds": []})",
+                 [](const auto& s) { return s.playerHandCardIds.empty(); }},
         ReadCase{
+            "NullKeysTakeDefaults",
             R"({"id": "x", "playerHandCardIds": null, "aiSettings": null, "story": null, "aiCastlePos": null})",
             [](const auto& s) { return s.playerHandCardIds.empty() && !s.aiSettings && !s.story && !s.aiCastlePos; }},
         ReadCase{
-            R"({"id": "x", "customBoardWidth": 9.5, "customBoardHeight": 11})",
+            "BoardSizesTruncate", R"({"id": "x", "customBoardWidth": 9.5, "customBoardHeight": 11})",
             [](const auto& s) { return s.customBoardWidth == 9 && s.customBoardHeight == 11 && !s.customBoardSize; }},
-        ReadCase{R"({"id": "x", "aiSettings": {"useScriptedAI": true}})",
-                 [](const auto& s) { return s.aiSettings && s.aiSettings->useScriptedAI; }}));
+        ReadCase{"SettingsAreRead", R"({"id": "x", "aiSettings": {"useScriptedAI": true}})",
+                 [](const auto& s) { return s.aiSettings && s.aiSettings->useScriptedAI; }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct MalformedCase {
+  const char* name;
   const char* file;
   const char* path;
+  friend void PrintTo(const MalformedCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ScenarioDefinitionMalformed : public ::testing::TestWithParam<MalformedCase> {};
@@ -113,43 +128,52 @@ TEST_P(ScenarioDefinitionMalformed, AWrongTypeFailsTheWholeFileAtTheNamedMember)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScenarioDefinitionMalformed,
     ::testing::Values(
-        MalformedCase{R"({})", "id"}, MalformedCase{R"({"id": null})", "id"}, MalformedCase{R"({"id": 5})", "id"},
-        MalformedCase{R"({"id": "x", "name": 5})", "name"},
-        MalformedCase{R"({"id": "x", "playerFlow": "7"})", "playerFlow"},
-        MalformedCase{R"({"id": "x", "startTurnNumber": 3000000000})", "startTurnNumber"},
-        MalformedCase{R"({"id": "x", "aiFlow": 1e300})", "aiFlow"},
-        MalformedCase{R"({"id": "x", "skipSetup": "false"})", "skipSetup"},
-        MalformedCase{R"({"id": "x", "noCastle": 1})", "noCastle"},
-        MalformedCase{R"({"id": "x", "playerHandCardIds": "card_a"})", "playerHandCardIds"},
+        MalformedCase{"MissingId", R"({})", "id"}, MalformedCase{"NullId", R"({"id": null})", "id"},
+        MalformedCase{"NumericId", R"({"id": 5})", "id"},
+        MalformedCase{"NumericName", R"({"id": "x", "name": 5})", "name"},
+        MalformedCase{"TextFlow", R"({"id": "x", "playerFlow": "7"})", "playerFlow"},
+        MalformedCase{"TurnBeyondIntRange", R"({"id": "x", "startTurnNumber": 3000000000})", "startTurnNumber"},
+        MalformedCase{"FlowBeyondIntRange", R"({"id": "x", "aiFlow": 1e300})", "aiFlow"},
+        MalformedCase{"TextSwitch", R"({"id": "x", "skipSetup": "false"})", "skipSetup"},
+        MalformedCase{"NumericSwitch", R"({"id": "x", "noCastle": 1})", "noCastle"},
+        MalformedCase{"TextForCardList", R"({"id": "x", "playerHandCardIds": "card_a"})", "playerHandCardIds"},
         // A card id that is not text is refused here rather than when the hand is dealt.
-        MalformedCase{R"({"id": "x", "playerHandCardIds": ["card_a", 3]})", "playerHandCardIds[1]"},
-        MalformedCase{R"({"id": "x", "randomDeckExclude": [null]})", "randomDeckExclude[0]"},
-        MalformedCase{R"({"id": "x", "boardUnits": [5]})", "boardUnits[0]"},
-        MalformedCase{R"({"id": "x", "boardUnits": {"cardId": "a"}})", "boardUnits"},
-        MalformedCase{R"({"id": "x", "boardUnits": [{"cardId": "a"}]})", "boardUnits[0].position"},
-        MalformedCase{R"({"id": "x", "boardUnits": [{"position": {"row": 1, "col": 1}}]})", "boardUnits[0].cardId"},
-        MalformedCase{R"({"id": "x", "boardUnits": [{"position": {"row": 1}, "cardId": "a"}]})",
+        MalformedCase{"NumericCardId", R"({"id": "x", "playerHandCardIds": ["card_a", 3]})", "playerHandCardIds[1]"},
+        MalformedCase{"NullCardId", R"({"id": "x", "randomDeckExclude": [null]})", "randomDeckExclude[0]"},
+        MalformedCase{"NumberAsUnit", R"({"id": "x", "boardUnits": [5]})", "boardUnits[0]"},
+        MalformedCase{"MapAsUnitList", R"({"id": "x", "boardUnits": {"cardId": "a"}})", "boardUnits"},
+        MalformedCase{"UnitWithoutPosition", R"({"id": "x", "boardUnits": [{"cardId": "a"}]})",
+                      "boardUnits[0].position"},
+        MalformedCase{"UnitWithoutCardId", R"({"id": "x", "boardUnits": [{"position": {"row": 1, "col": 1}}]})",
+                      "boardUnits[0].cardId"},
+        MalformedCase{"CellWithoutCol", R"({"id": "x", "boardUnits": [{"position": {"row": 1}, "cardId": "a"}]})",
                       "boardUnits[0].position.col"},
-        MalformedCase{R"({"id": "x", "boardUnits": [{"position": {"row": "1", "col": 1}, "cardId": "a"}]})",
+        MalformedCase{"TextRow", R"({"id": "x", "boardUnits": [{"position": {"row": "1", "col": 1}, "cardId": "a"}]})",
                       "boardUnits[0].position.row"},
-        MalformedCase{R"({"id": "x", "boardUnits": [{"position": {"row": 1, "col": 1}, "cardId": "a", "owner": 2}]})",
+        MalformedCase{"NumericOwner",
+                      R"({"id": "x", "boardUnits": [{"position": {"row": 1, "col": 1}, "cardId": "a", "owner": 2}]})",
                       "boardUnits[0].owner"},
-        MalformedCase{R"({"id": "x", "boardUnits": [{"position": {"row": 1, "col": 1}, "cardId": "a",
+        MalformedCase{"TextOverrideHp", R"({"id": "x", "boardUnits": [{"position": {"row": 1, "col": 1}, "cardId": "a",
                                                       "overrideHp": "5"}]})",
                       "boardUnits[0].overrideHp"},
-        MalformedCase{R"({"id": "x", "socketedCards": [{"owner": "player2"}]})", "socketedCards[0].cardId"},
-        MalformedCase{R"({"id": "x", "socketedCards": [{"cardId": "a", "isFaceUp": "yes"}]})",
+        MalformedCase{"SocketWithoutCardId", R"({"id": "x", "socketedCards": [{"owner": "player2"}]})",
+                      "socketedCards[0].cardId"},
+        MalformedCase{"TextFaceUp", R"({"id": "x", "socketedCards": [{"cardId": "a", "isFaceUp": "yes"}]})",
                       "socketedCards[0].isFaceUp"},
-        MalformedCase{R"({"id": "x", "tileOverrides": [{"tileType": "water"}]})", "tileOverrides[0].position"},
-        MalformedCase{R"({"id": "x", "playerChampionPos": [14, 7]})", "playerChampionPos"},
-        MalformedCase{R"({"id": "x", "aiCastlePos": {"row": 0, "col": true}})", "aiCastlePos.col"},
-        MalformedCase{R"({"id": "x", "aiSettings": "scripted"})", "aiSettings"},
-        MalformedCase{R"({"id": "x", "aiSettings": {"actionDelayMs": 250.5}})", "aiSettings.actionDelayMs"},
-        MalformedCase{R"({"id": "x", "aiSettings": {"player2Actions": [{"targetPosition": {"row": 2.0, "col": 1}}]}})",
+        MalformedCase{"TileWithoutPosition", R"({"id": "x", "tileOverrides": [{"tileType": "water"}]})",
+                      "tileOverrides[0].position"},
+        MalformedCase{"ListAsCell", R"({"id": "x", "playerChampionPos": [14, 7]})", "playerChampionPos"},
+        MalformedCase{"FlagAsCol", R"({"id": "x", "aiCastlePos": {"row": 0, "col": true}})", "aiCastlePos.col"},
+        MalformedCase{"TextSettings", R"({"id": "x", "aiSettings": "scripted"})", "aiSettings"},
+        MalformedCase{"FractionalDelay", R"({"id": "x", "aiSettings": {"actionDelayMs": 250.5}})",
+                      "aiSettings.actionDelayMs"},
+        MalformedCase{"FractionalScriptCell",
+                      R"({"id": "x", "aiSettings": {"player2Actions": [{"targetPosition": {"row": 2.0, "col": 1}}]}})",
                       "aiSettings.player2Actions[0].targetPosition.row"},
-        MalformedCase{R"({"id": "x", "story": ["won"]})", "story"},
-        MalformedCase{R"({"id": "x", "story": {"playerFlow": "x"}})", "story.playerFlow"},
-        MalformedCase{R"({"id": "x", "story": {"onWinFlags": "won"}})", "story.onWinFlags"}));
+        MalformedCase{"ListAsStory", R"({"id": "x", "story": ["won"]})", "story"},
+        MalformedCase{"TextStoryFlow", R"({"id": "x", "story": {"playerFlow": "x"}})", "story.playerFlow"},
+        MalformedCase{"TextStoryFlags", R"({"id": "x", "story": {"onWinFlags": "won"}})", "story.onWinFlags"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Every field away from its default, so a round trip that drops or swaps a field shows.
 ScenarioDefinition fullScenario() {
