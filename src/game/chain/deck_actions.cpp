@@ -79,7 +79,9 @@ bool cardMatchesFilter(const CardModel& card, const Json& filter) {
 
 // Takes up to `count` matching cards out of the zone from its front, keeping the order of both the
 // taken cards and the rest.
+// The first match is always taken, so a count of 0 or less takes one card.
 std::vector<CardRef> takeMatching(std::vector<CardRef>& zone, int count, const Json* filter) {
+  count = std::max(count, 1);
   std::vector<CardRef> taken;
   std::vector<CardRef> kept;
   for (auto& card : zone) {
@@ -182,9 +184,6 @@ EffectResolutionResult searchDeck(EffectResolver&, const ChainLink& link, GameSt
   if (destination != "hand" && destination != "top_of_deck" && destination != "bottom_of_deck") {
     return EffectResolutionResult::fizzled("Unknown destination: " + destination);
   }
-  // A search for no cards takes none (rather than the first match) and leaves the deck alone.
-  if (count < 1) return EffectResolutionResult::fizzled("Count must be at least 1");
-
   PlayerState& player = state.getPlayerState(link.activatingPlayer);
   const std::vector<CardRef> found = takeMatching(player.deck, count, filter);
   if (found.empty()) {
@@ -221,8 +220,6 @@ EffectResolutionResult addToDeck(const ChainLink& link, GameState& state, bool t
   } else {
     return EffectResolutionResult::fizzled("Unknown source zone: " + source);
   }
-  if (count < 1) return EffectResolutionResult::fizzled("Count must be at least 1");
-
   // A filter that is not a map is malformed and matches nothing rather than every card.
   const Json* filter = settingMap(settings, "filter");
   const bool malformedFilter = !filter && settings.contains("filter") && !settings["filter"].is_null();

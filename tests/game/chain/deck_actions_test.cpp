@@ -218,16 +218,69 @@ TEST_P(SearchDeckRefusal, LeavesTheDeckUnshuffled) {
   EXPECT_EQ(matchSnapshot(match.state()), before);
 }
 
-// Deliberate: a count of 0 or less takes no card, where the first match used to be taken anyway.
 INSTANTIATE_TEST_SUITE_P(
     Values, SearchDeckRefusal,
     testing::Values(SearchRefusal{Json{{"filter", {{"type", "socket"}}}, {"destination", "graveyard"}},
                                   "Effect fizzled: Unknown destination: graveyard"},
                     SearchRefusal{3, "Effect fizzled: No search parameters"},
                     SearchRefusal{Json{{"count", 1}}, "Effect fizzled: No search filter specified"},
-                    SearchRefusal{Json{{"filter", "socket"}}, "Effect fizzled: No search filter specified"},
-                    SearchRefusal{Json{{"filter", {{"type", "socket"}}}, {"count", 0}},
-                                  "Effect fizzled: Count must be at least 1"}));
+                    SearchRefusal{Json{{"filter", "socket"}}, "Effect fizzled: No search filter specified"}));
+
+struct CountCase {
+  const char* label;
+  int count;
+  std::vector<std::string> taken;
+};
+
+class DeckCount : public DeckActions, public testing::WithParamInterface<CountCase> {};
+
+// The first match is always taken, as the rules say: a count of 0 or less still takes one card,
+// and a count above the matches takes every match.
+TEST_P(DeckCount, SearchTakesAtLeastTheFirstMatch) {
+  for (int i = 1; i <= 10; ++i) me().deck.push_back(card(fmt::format("Card {}", i)));
+
+  const auto result =
+      resolve("search_deck",
+              Json{{"filter", {{"name_contains", "card 1"}}}, {"count", GetParam().count}, {"shuffle_after", false}});
+
+  EXPECT_EQ(names(me().hand), GetParam().taken);
+  EXPECT_EQ(me().deck.size(), 10 - GetParam().taken.size());
+  EXPECT_EQ(result.data["found"], GetParam().taken.size());
+}
+
+TEST_P(DeckCount, AddToDeckMovesAtLeastTheFirstMatch) {
+  me().scrapPile = {card("Card 1"), card("Ash"), card("Card 10")};
+
+  const auto result =
+      resolve("add_to_top_of_deck",
+              Json{{"source", "graveyard"}, {"count", GetParam().count}, {"filter", {{"name_contains", "card 1"}}}});
+
+  EXPECT_TRUE(result.success);
+  EXPECT_EQ(names(me().deck), GetParam().taken);
+  EXPECT_EQ(me().scrapPile.size(), 3 - GetParam().taken.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, DeckCount,
+                         testing::Values(CountCase{"Zero", 0, {"Card 1"}}, CountCase{"Negative", -3, {"Card 1"}},
+                                         CountCase{"One", 1, {"Card 1"}},
+                                         CountCase{"AboveTheMatches", 5, {"Card 1", "Card 10"}}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(DeckActions, SearchWithCountZeroFindsTheNamedCardForTheHand) {
+  for (int i = 1; i <= 10; ++i) me().deck.push_back(card(fmt::format("Card {}", i)));
+
+  const auto result = resolve("search_deck", Json{{"filter", {{"name_contains", "card 4"}}}, {"count", 0}});
+
+  EXPECT_EQ(result.message, "Found 1 card(s): Card 4");
+  EXPECT_EQ(names(me().hand), (std::vector<std::string>{"Card 4"}));
+}
+
+TEST_F(DeckActions, AddToTopWithCountZeroMovesTheOnlyScrapPileCard) {
+  me().scrapPile = {card("Ash")};
+  const auto result = resolve("add_to_top_of_deck", Json{{"source", "graveyard"}, {"count", 0}});
+  EXPECT_EQ(result.message, "Added 1 card(s) to top of deck: Ash");
+  EXPECT_TRUE(me().scrapPile.empty());
+}
 
 class AddToDeck : public DeckActions {};
 
@@ -268,7 +321,6 @@ TEST_F(AddToDeck, RefusalsLeaveEveryZoneAsItWas) {
             "Effect fizzled: No matching cards found in source zone");
   EXPECT_EQ(resolve("add_to_bottom_of_deck", Json{{"filter", "spell"}}).message,
             "Effect fizzled: No matching cards found in source zone");
-  EXPECT_EQ(resolve("add_to_top_of_deck", Json{{"count", -1}}).message, "Effect fizzled: Count must be at least 1");
   EXPECT_EQ(matchSnapshot(match.state()), before);
 }
 
