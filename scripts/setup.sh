@@ -11,7 +11,7 @@ packages=(
   libsqlitecpp-dev libsqlite3-dev
   nlohmann-json3-dev libtsl-ordered-map-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth fonts-dejavu-core fonts-material-design-icons-iconfont
   libgl-dev clang-format
 )
 

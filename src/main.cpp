@@ -17,6 +17,7 @@
 #include "services/tile_art_manager.h"
 #include "vfx/vfx_controller.h"
 #include "vfx/vfx_database.h"
+#include "widgets/frame_ticker.h"
 
 namespace {
 
@@ -54,9 +55,10 @@ int main(int argc, char* argv[]) {
       std::make_shared<zv::FileAssetBundle>(QCoreApplication::applicationDirPath().toStdString()));
   zv::Preferences::setInstance(std::make_shared<zv::QtPreferences>());
   zv::QtScheduler scheduler;
+  zv::FrameTicker frames(scheduler);
 
-  zv::MainWindow window;
   auto& ui = zv::UISettings::instance();
+  zv::MainWindow window(frames, ui);
   ui.setScheduler(&scheduler);
   ui.setWindowSwitch([&window](bool fullScreen) -> zv::Task<void> {
     if (fullScreen) {

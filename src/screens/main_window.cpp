@@ -1,10 +1,24 @@
 #include "screens/main_window.h"
 
+#include <QStackedWidget>
+
+#include "config/ui_settings.h"
+#include "widgets/frame_ticker.h"
+#include "widgets/fullscreen_handler.h"
+#include "widgets/stream_cursor_overlay.h"
+
 namespace zv {
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(FrameTicker& frames, UISettings& settings, QWidget* parent)
+    : QMainWindow(parent),
+      _cursorOverlay(new StreamCursorOverlay(frames, settings, this)),
+      _routeHost(new QStackedWidget),
+      _fullscreenHandler(new FullscreenHandler(this, settings, frames.scheduler(), this)) {
   setWindowTitle(QStringLiteral("Zephyn Vantor"));
   resize(kDefaultWidth, kDefaultHeight);
+  _routeHost->setObjectName(QStringLiteral("routeHost"));
+  _cursorOverlay->setContent(_routeHost);
+  setCentralWidget(_cursorOverlay);
 }
 
 }  // namespace zv

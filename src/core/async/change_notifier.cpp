@@ -4,7 +4,7 @@
 
 namespace zv {
 
-Subscription ChangeNotifier::addListener(std::function<void()> listener) {
+Subscription ChangeNotifier::addListener(std::function<void()> listener) const {
   const auto id = _state->nextId++;
   _state->listeners.emplace(id, std::make_shared<std::function<void()>>(std::move(listener)));
   return Subscription([weak = std::weak_ptr<State>(_state), id] {

@@ -20,7 +20,8 @@ class ChangeNotifier {
   ChangeNotifier& operator=(const ChangeNotifier&) = delete;
   virtual ~ChangeNotifier() = default;
 
-  Subscription addListener(std::function<void()> listener);
+  // Listening does not change the object, so a read-only view can be listened to.
+  Subscription addListener(std::function<void()> listener) const;
   void notifyListeners();
   std::size_t listenerCount() const { return _state->listeners.size(); }
 

@@ -1,0 +1,38 @@
+#include "navigation/nav_ext.h"
+
+#include <QWidget>
+
+namespace zv {
+
+Navigator* findNavigator(const QWidget* widget) {
+  for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+    if (auto* navigator = dynamic_cast<Navigator*>(const_cast<QWidget*>(w))) return navigator;
+  }
+  return nullptr;
+}
+
+void toMainMenu(Navigator& navigator) { navigator.replace(kMainMenuRoute); }
+
+void backOrFallback(Navigator& navigator, std::string_view fallbackRoute) {
+  if (navigator.canPop()) {
+    navigator.pop();
+  } else {
+    navigator.replace(fallbackRoute);
+  }
+}
+
+bool toMainMenu(const QWidget* context) {
+  Navigator* navigator = findNavigator(context);
+  if (navigator == nullptr) return false;
+  toMainMenu(*navigator);
+  return true;
+}
+
+bool backOrFallback(const QWidget* context, std::string_view fallbackRoute) {
+  Navigator* navigator = findNavigator(context);
+  if (navigator == nullptr) return false;
+  backOrFallback(*navigator, fallbackRoute);
+  return true;
+}
+
+}  // namespace zv

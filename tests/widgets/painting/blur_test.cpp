@@ -1,0 +1,96 @@
+#include "widgets/painting/blur.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace zv {
+namespace {
+
+double totalAlpha(const QImage& image) {
+  double sum = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) sum += qAlpha(image.pixel(x, y));
+  return sum;
+}
+
+TEST(Blur, SpreadsADotEvenlyAndKeepsItsWeight) {
+  QImage image(61, 61, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  for (int y = 28; y <= 32; ++y)
+    for (int x = 28; x <= 32; ++x) image.setPixelColor(x, y, Qt::white);
+  const double before = totalAlpha(image);
+
+  gaussianBlur(image, 4.0);
+
+  EXPECT_NEAR(totalAlpha(image), before, before * 0.03);
+  EXPECT_EQ(qAlpha(image.pixel(30 - 6, 30)), qAlpha(image.pixel(30 + 6, 30)));
+  EXPECT_EQ(qAlpha(image.pixel(30, 30 - 6)), qAlpha(image.pixel(30, 30 + 6)));
+  EXPECT_GT(qAlpha(image.pixel(30, 30)), qAlpha(image.pixel(36, 30)));
+  EXPECT_GT(qAlpha(image.pixel(36, 30)), 0);
+  EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+}
+
+TEST(Blur, SigmaOfBoxShadowRadiusFollowsTheUsualConvention) {
+  EXPECT_DOUBLE_EQ(blurSigmaForRadius(0), 0);
+  EXPECT_NEAR(blurSigmaForRadius(28), 16.6658, 1e-4);
+  EXPECT_NEAR(blurSigmaForRadius(10), 6.2735, 1e-4);
+}
+
+QImage shadowOn(const QRectF& box, double corner, const BoxShadow& shadow, QSize size) {
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  paintBoxShadow(painter, box, corner, shadow);
+  return image;
+}
+
+// A large box is drawn from nine stretched pieces of one sprite; it must match a box small enough
+// to be blurred whole, edge profile for edge profile.
+TEST(Blur, NinePieceShadowMatchesAWholeBlur) {
+  clearShadowSpriteCache();
+  const BoxShadow shadow{QColor(0x80, 0xDE, 0xEA), 4, 12};
+  const QImage small = shadowOn(QRectF(40, 40, 20, 20), 6, shadow, QSize(100, 100));
+  const QImage large = shadowOn(QRectF(40, 40, 200, 160), 6, shadow, QSize(280, 240));
+  EXPECT_EQ(shadowSpriteCacheSize(), 2);
+
+  // Along the top edge, far from the small box's far side, the two profiles agree.
+  for (int dy = -20; dy <= 4; dy += 2) {
+    SCOPED_TRACE(dy);
+    const int y = 40 + dy;
+    EXPECT_NEAR(qAlpha(small.pixel(50, y)), qAlpha(large.pixel(140, y)), 24);
+  }
+  // Corners: the same distance out from the top-left corner gives the same strength.
+  EXPECT_NEAR(qAlpha(small.pixel(30, 30)), qAlpha(large.pixel(30, 30)), 24);
+  // Inside the large box the shadow is at full strength, and its colour is the shadow's.
+  EXPECT_EQ(large.pixelColor(140, 120).rgb(), QColor(0x80, 0xDE, 0xEA).rgb());
+  EXPECT_EQ(qAlpha(large.pixel(140, 120)), 255);
+  EXPECT_EQ(qAlpha(large.pixel(1, 1)), 0);
+}
+
+TEST(Blur, ShadowAlphaComesFromTheColourAndReusesTheSprite) {
+  clearShadowSpriteCache();
+  QColor faint(0, 0, 0, 64);
+  const QImage a = shadowOn(QRectF(20, 20, 160, 160), 0, {faint, 0, 10}, QSize(200, 200));
+  faint.setAlpha(128);
+  const QImage b = shadowOn(QRectF(20, 20, 160, 160), 0, {faint, 0, 10}, QSize(200, 200));
+  EXPECT_EQ(shadowSpriteCacheSize(), 1);
+  EXPECT_NEAR(qAlpha(a.pixel(100, 100)), 64, 1);
+  EXPECT_NEAR(qAlpha(b.pixel(100, 100)), 128, 1);
+  EXPECT_NEAR(qAlpha(b.pixel(100, 20)), 64, 6);  // half strength on the edge itself
+}
+
+TEST(Blur, CacheStaysWithinItsLimit) {
+  clearShadowSpriteCache();
+  QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&image);
+  for (int i = 0; i < kShadowSpriteCacheLimit + 20; ++i)
+    paintBoxShadow(painter, QRectF(10, 10, 10, 10), 0, {QColor::fromRgb(static_cast<QRgb>(i)), 0, 4});
+  EXPECT_EQ(shadowSpriteCacheSize(), kShadowSpriteCacheLimit);
+}
+
+}  // namespace
+}  // namespace zv

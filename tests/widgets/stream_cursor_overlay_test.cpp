@@ -1,0 +1,196 @@
+#include "widgets/stream_cursor_overlay.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "support/screen_fixture.h"
+
+namespace zv {
+namespace {
+
+class StreamCursorOverlayTest : public test::ScreenFixture {
+ protected:
+  StreamCursorOverlayTest() : overlay(frames, settings) {
+    overlay.resize(320, 240);
+    auto* content = new QWidget;
+    content->setAutoFillBackground(true);
+    QPalette palette;
+    palette.setColor(QPalette::Window, Qt::white);
+    content->setPalette(palette);
+    button = new QPushButton(QStringLiteral("Play"), content);
+    button->setGeometry(200, 150, 100, 60);
+    overlay.setContent(content);
+    overlay.show();
+    trail = overlay.displayedPosition().addListener([this] { shown.push_back(overlay.displayedPosition().value()); });
+  }
+  ~StreamCursorOverlayTest() override { trail.cancel(); }
+
+  // A pointer move delivered the way Qt delivers one: to the widget under the pointer.
+  void moveTo(QWidget* widget, QPointF position) {
+    QMouseEvent move(QEvent::MouseMove, position, widget->mapToGlobal(position), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+  }
+  void moveTo(QPointF position) { moveTo(&overlay, position); }
+  void leave() {
+    QEvent event(QEvent::Leave);
+    QApplication::sendEvent(&overlay, &event);
+  }
+  std::optional<QPointF> drawnAt() const { return overlay.displayedPosition().value(); }
+  QColor pixel(int x, int y) { return test::renderWidget(overlay).pixelColor(x, y); }
+
+  StreamCursorOverlay overlay;
+  QPushButton* button;
+  std::vector<std::optional<QPointF>> shown;
+  Subscription trail;
+};
+
+TEST(StreamCursorFollowStep, CoversFortyFivePercentAndSnapsWithinHalfAPixel) {
+  EXPECT_EQ(StreamCursorOverlay::followStep(std::nullopt, QPointF(7, 9)), QPointF(7, 9));
+  EXPECT_EQ(StreamCursorOverlay::followStep(QPointF(0, 0), QPointF(100, 0)), QPointF(45, 0));
+  EXPECT_EQ(StreamCursorOverlay::followStep(QPointF(0, 0), QPointF(0.3, 0.3)), QPointF(0.3, 0.3));
+  EXPECT_EQ(StreamCursorOverlay::followStep(QPointF(0, 0), QPointF(0.5, 0)), QPointF(0.225, 0));
+}
+
+TEST_F(StreamCursorOverlayTest, AHundredPixelJumpEasesInThenSnapsAndStopsRepainting) {
+  settings.setStreamCursorEnabled(true);
+  moveTo(QPointF(100, 100));
+  runFrames(1);
+  ASSERT_EQ(drawnAt(), QPointF(100, 100));
+  shown.clear();
+
+  moveTo(QPointF(200, 100));
+  runFrames(20);
+
+  const std::vector<double> expected{45,        24.75,     13.6125,   7.486875, 4.11778125,
+                                     2.2647797, 1.2456288, 0.6850958, 0.3768027};
+  ASSERT_EQ(shown.size(), expected.size() + 1);
+  double x = 100;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(shown[i].has_value());
+    EXPECT_NEAR(shown[i]->x() - x, expected[i], 1e-6);
+    EXPECT_DOUBLE_EQ(shown[i]->y(), 100);
+    x = shown[i]->x();
+  }
+  EXPECT_GT(200 - x, 0.45);  // the last step snaps over what is left
+  EXPECT_EQ(shown.back(), QPointF(200, 100));
+}
+
+TEST_F(StreamCursorOverlayTest, FollowsPointerMovesOverTheContentsOwnControls) {
+  settings.setStreamCursorEnabled(true);
+  moveTo(button, QPointF(10, 20));
+  runFrames(1);
+  EXPECT_EQ(drawnAt(), QPointF(210, 170));
+  EXPECT_TRUE(overlay.hidesSystemCursor());
+  ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
+}
+
+TEST_F(StreamCursorOverlayTest, ThePointerLeavingRemovesTheCursorAtTheNextFrame) {
+  settings.setStreamCursorEnabled(true);
+  moveTo(QPointF(50, 50));
+  runFrames(1);
+  leave();
+  EXPECT_TRUE(drawnAt().has_value());
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  runFrames(1);
+  EXPECT_FALSE(drawnAt().has_value());
+  EXPECT_EQ(pixel(50, 52), QColor(Qt::white));
+}
+
+TEST_F(StreamCursorOverlayTest, TurningTheSettingOffClearsTheCursorAtOnceAndRestoresTheSystemOne) {
+  settings.setStreamCursorEnabled(true);
+  moveTo(QPointF(50, 50));
+  runFrames(1);
+  settings.setStreamCursorEnabled(false);
+  EXPECT_FALSE(drawnAt().has_value());
+  EXPECT_FALSE(overlay.hidesSystemCursor());
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+  // Off, the frames and the pointer are ignored; on again, the cursor waits for the next move.
+  moveTo(QPointF(80, 80));
+  runFrames(3);
+  EXPECT_FALSE(drawnAt().has_value());
+  settings.setStreamCursorEnabled(true);
+  runFrames(3);
+  EXPECT_FALSE(drawnAt().has_value());
+  moveTo(QPointF(80, 80));
+  runFrames(1);
+  EXPECT_EQ(drawnAt(), QPointF(80, 80));
+}
+
+TEST_F(StreamCursorOverlayTest, LetsThePointerThroughToTheContent) {
+  settings.setStreamCursorEnabled(true);
+  EXPECT_EQ(overlay.childAt(QPoint(250, 180)), button);
+}
+
+struct StyleSample {
+  CursorStyle style;
+  int dx;
+  int dy;
+  enum Ink { white, dark, clear } ink;
+};
+
+class StreamCursorStyles : public StreamCursorOverlayTest, public ::testing::WithParamInterface<StyleSample> {};
+
+// The pointer rests at (60, 60); each sample is a pixel offset from it and what it must show.
+TEST_P(StreamCursorStyles, DrawsEachShapeAroundThePointer) {
+  const auto& sample = GetParam();
+  settings.setCursorStyle(sample.style);
+  settings.setStreamCursorEnabled(true);
+  moveTo(QPointF(60, 60));
+  runFrames(1);
+  const QColor color = pixel(60 + sample.dx, 60 + sample.dy);
+  switch (sample.ink) {
+    case StyleSample::white:
+      EXPECT_GT(color.lightness(), 230) << color.name().toStdString();
+      break;
+    case StyleSample::dark:
+      EXPECT_LT(color.lightness(), 100) << color.name().toStdString();
+      break;
+    case StyleSample::clear:
+      EXPECT_EQ(color, QColor(Qt::white));
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FourStyles, StreamCursorStyles,
+                         ::testing::Values(
+                             // The arrow's tip is at (x - 1, y - 1): its outline darkens the pixel touching it from
+                             // above and left, and the pixel beyond that is untouched.
+                             StyleSample{CursorStyle::arrow, -2, -2, StyleSample::dark},
+                             StyleSample{CursorStyle::arrow, -3, -3, StyleSample::clear},
+                             StyleSample{CursorStyle::arrow, 2, 8, StyleSample::white},
+                             StyleSample{CursorStyle::arrow, -2, 8, StyleSample::dark},
+                             StyleSample{CursorStyle::crosshair, 6, 0, StyleSample::white},
+                             StyleSample{CursorStyle::crosshair, 0, -7, StyleSample::white},
+                             StyleSample{CursorStyle::crosshair, 6, 1, StyleSample::dark},
+                             StyleSample{CursorStyle::crosshair, 6, 6, StyleSample::clear},
+                             StyleSample{CursorStyle::dot, 0, 0, StyleSample::white},
+                             StyleSample{CursorStyle::dot, 5, 0, StyleSample::dark},
+                             StyleSample{CursorStyle::dot, -9, -9, StyleSample::clear},
+                             StyleSample{CursorStyle::diamond, 0, 0, StyleSample::white},
+                             StyleSample{CursorStyle::diamond, 0, -11, StyleSample::dark},
+                             StyleSample{CursorStyle::diamond, -9, -9, StyleSample::clear}));
+
+TEST_F(StreamCursorOverlayTest, ChangingTheStyleRepaintsAtOnceInTheNewShape) {
+  settings.setStreamCursorEnabled(true);
+  moveTo(QPointF(60, 60));
+  runFrames(1);
+  // Below the crosshair's right arm lies its dark outline; the arrow leaves that pixel alone.
+  EXPECT_GT(pixel(66, 61).lightness(), 245);
+  settings.setCursorStyle(CursorStyle::crosshair);
+  EXPECT_LT(pixel(66, 61).lightness(), 100);
+  EXPECT_EQ(shown.size(), 1u);  // the point did not move
+}
+
+}  // namespace
+}  // namespace zv
