@@ -1,0 +1,51 @@
+#include <QApplication>
+#include <QStringList>
+
+#include <iostream>
+
+#include "component_sheets.h"
+#include "core/assets/asset_bundle.h"
+#include "screenshot_sheet.h"
+#include "widgets/icon_font.h"
+
+// Renders every scene at the review sizes into <out>/<width>x<height>/<scene>.png and fails when a
+// picture has clipped text, overlapping parts or missing glyphs.
+//   zv_screenshots [--out FOLDER] [--only SCENE]
+int main(int argc, char* argv[]) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const QStringList args = QApplication::arguments();
+  QString out = QApplication::applicationDirPath() + QStringLiteral("/screenshots");
+  QString only;
+  for (qsizetype i = 1; i < args.size(); ++i) {
+    if (args[i] == QStringLiteral("--out") && i + 1 < args.size()) {
+      out = args[++i];
+    } else if (args[i] == QStringLiteral("--only") && i + 1 < args.size()) {
+      only = args[++i];
+    } else {
+      std::cerr << "usage: zv_screenshots [--out FOLDER] [--only SCENE]\n";
+      return 2;
+    }
+  }
+
+  if (!zv::IconFont::instance().isLoaded()) {
+    std::cerr << "the icon font did not load; the pictures would lack their icons\n";
+    return 1;
+  }
+  const QSize sizes[] = {{1920, 1080}, {1280, 720}};
+  int failures = 0;
+  int rendered = 0;
+  for (const auto& scene : zv::screenshots::componentScenes()) {
+    if (!only.isEmpty() && QString::fromStdString(scene.name) != only) continue;
+    for (const QSize& size : sizes) {
+      ++rendered;
+      if (!zv::screenshots::renderScene(scene, size, out)) ++failures;
+    }
+  }
+  if (rendered == 0) {
+    std::cerr << "no scene named " << only.toStdString() << "\n";
+    return 2;
+  }
+  std::cout << rendered - failures << " passed, " << failures << " failed\n";
+  return failures == 0 ? 0 : 1;
+}

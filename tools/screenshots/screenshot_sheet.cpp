@@ -1,0 +1,173 @@
+#include "screenshot_sheet.h"
+
+#include <QDir>
+#include <QFontMetrics>
+#include <QImage>
+#include <QLabel>
+#include <QLayout>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+namespace zv::screenshots {
+
+namespace {
+
+constexpr const char* kOverlayProperty = "zvScreenshotOverlay";
+constexpr int kReferenceHeight = 1080;
+
+QString describe(const QWidget* widget) {
+  QString name = widget->objectName();
+  if (name.isEmpty()) name = QString::fromLatin1(widget->metaObject()->className());
+  if (const auto* label = qobject_cast<const QLabel*>(widget); label != nullptr && !label->text().isEmpty())
+    name += QStringLiteral(" \"%1\"").arg(label->text());
+  return name;
+}
+
+bool isOverlay(const QWidget* widget) {
+  return widget->property(kOverlayProperty).toBool() || widget->testAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void checkWidget(const QWidget& root, const QWidget& widget, std::vector<std::string>& problems) {
+  const QString who = describe(&widget);
+  const QSize need = widget.minimumSizeHint();
+  if (need.isValid() && (need.width() > widget.width() || need.height() > widget.height())) {
+    problems.push_back(QStringLiteral("%1 needs %2x%3 but has %4x%5")
+                           .arg(who)
+                           .arg(need.width())
+                           .arg(need.height())
+                           .arg(widget.width())
+                           .arg(widget.height())
+                           .toStdString());
+  }
+  if (const auto* label = qobject_cast<const QLabel*>(&widget);
+      label != nullptr && !label->wordWrap() && !label->text().isEmpty() && label->textFormat() != Qt::RichText) {
+    const QFontMetrics metrics(label->font());
+    const QRect text = metrics.boundingRect(label->contentsRect(), static_cast<int>(label->alignment()), label->text());
+    if (text.width() > label->contentsRect().width() || text.height() > label->contentsRect().height())
+      problems.push_back(QStringLiteral("%1: text cut short").arg(who).toStdString());
+  }
+  if (&widget != &root && !isOverlay(&widget)) {
+    const QWidget* parent = widget.parentWidget();
+    if (parent != nullptr && !parent->rect().contains(widget.geometry()))
+      problems.push_back(QStringLiteral("%1 reaches outside %2").arg(who, describe(parent)).toStdString());
+  }
+  std::vector<const QWidget*> children;
+  for (const QObject* child : widget.children()) {
+    if (!child->isWidgetType()) continue;
+    const auto* w = static_cast<const QWidget*>(child);
+    if (w->isVisibleTo(&root) && !w->isWindow()) children.push_back(w);
+  }
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    if (isOverlay(children[i])) continue;
+    for (std::size_t j = i + 1; j < children.size(); ++j) {
+      if (isOverlay(children[j])) continue;
+      if (children[i]->geometry().intersects(children[j]->geometry()))
+        problems.push_back(
+            QStringLiteral("%1 overlaps %2").arg(describe(children[i]), describe(children[j])).toStdString());
+    }
+  }
+  if (const auto* glyphs = dynamic_cast<const GlyphUser*>(&widget))
+    for (const auto& missing : glyphs->missingGlyphs())
+      problems.push_back(QStringLiteral("%1 has no glyph for ").arg(who).toStdString() + missing);
+  for (const QWidget* child : children) checkWidget(root, *child, problems);
+}
+
+void collectActors(QWidget& widget, std::vector<SceneActor*>& actors) {
+  if (auto* actor = dynamic_cast<SceneActor*>(&widget)) actors.push_back(actor);
+  for (QObject* child : widget.children())
+    if (child->isWidgetType()) collectActors(*static_cast<QWidget*>(child), actors);
+}
+
+}  // namespace
+
+SheetPage::SheetPage(const QString& title, const QString& subtitle, QSize size)
+    : _scale(static_cast<double>(size.height()) / kReferenceHeight) {
+  setObjectName(QStringLiteral("sheetPage"));
+  resize(size);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(px(56), px(40), px(56), px(40));
+  layout->setSpacing(px(6));
+  layout->addWidget(makeCaption(title, textPx(34), QColor(0xFFF5F1E6), true));
+  _subtitle = makeCaption(subtitle, textPx(17), QColor(0xFF9AA7B8));
+  layout->addWidget(_subtitle);
+  layout->addSpacing(px(22));
+  _body = new QVBoxLayout;
+  _body->setSpacing(px(18));
+  layout->addLayout(_body, 1);
+}
+
+int SheetPage::px(double logical) const { return std::max(1, static_cast<int>(std::lround(logical * _scale))); }
+
+int SheetPage::textPx(double logical) const { return std::max(11, px(logical)); }
+
+void SheetPage::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  QLinearGradient sky(0, 0, width() * 0.3, height());
+  sky.setColorAt(0.0, QColor(0xFF151B26));
+  sky.setColorAt(1.0, QColor(0xFF0B0E14));
+  painter.fillRect(rect(), sky);
+  painter.setPen(QPen(QColor(0x55C9A86A), 1));
+  const int rule = _subtitle->geometry().bottom() + px(11);
+  painter.drawLine(px(56), rule, width() - px(56), rule);
+}
+
+QLabel* makeCaption(const QString& text, int pixelSize, const QColor& color, bool bold) {
+  auto* label = new QLabel(text);
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(pixelSize);
+  font.setBold(bold);
+  label->setFont(font);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, color);
+  label->setPalette(palette);
+  return label;
+}
+
+void markAsOverlay(QWidget* widget) { widget->setProperty(kOverlayProperty, true); }
+
+std::vector<std::string> findLayoutProblems(QWidget& root) {
+  std::vector<std::string> problems;
+  checkWidget(root, root, problems);
+  return problems;
+}
+
+bool renderScene(const Scene& scene, QSize size, const QString& outputFolder) {
+  VirtualScheduler scheduler;
+  FrameTicker frames(scheduler);
+  UISettings settings;
+  SceneContext context{scheduler, frames, settings, size};
+  std::unique_ptr<QWidget> page = scene.build(context);
+  page->resize(size);
+  page->show();
+  if (QLayout* layout = page->layout()) layout->activate();
+
+  std::vector<SceneActor*> actors;
+  collectActors(*page, actors);
+  for (SceneActor* actor : actors) actor->onLaidOut(context);
+  scheduler.advanceTo(scene.atMs);
+
+  const QString label =
+      QStringLiteral("%1 at %2x%3").arg(QString::fromStdString(scene.name)).arg(size.width()).arg(size.height());
+  const auto problems = findLayoutProblems(*page);
+  for (const auto& problem : problems) std::cerr << label.toStdString() << ": " << problem << "\n";
+
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::black);
+  page->render(&image);
+  const QString folder = QStringLiteral("%1/%2x%3").arg(outputFolder).arg(size.width()).arg(size.height());
+  QDir().mkpath(folder);
+  const QString file = QStringLiteral("%1/%2.png").arg(folder, QString::fromStdString(scene.name));
+  if (!image.save(file)) {
+    std::cerr << label.toStdString() << ": could not write " << file.toStdString() << "\n";
+    return false;
+  }
+  std::cout << "wrote " << file.toStdString() << "\n";
+  return problems.empty();
+}
+
+}  // namespace zv::screenshots

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QColor>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/ui_settings.h"
+#include "core/async/virtual_scheduler.h"
+#include "widgets/frame_ticker.h"
+
+class QLabel;
+class QVBoxLayout;
+
+namespace zv::screenshots {
+
+// What a scene is built on: virtual time that the renderer moves on, its frame ticker, and
+// settings of the scene's own.
+struct SceneContext {
+  VirtualScheduler& scheduler;
+  FrameTicker& frames;
+  UISettings& settings;
+  QSize size;
+};
+
+// One picture: a fixture built at the page size, then drawn once virtual time reached `atMs`.
+struct Scene {
+  std::string name;
+  std::function<std::unique_ptr<QWidget>(SceneContext&)> build;
+  std::int64_t atMs = 0;
+};
+
+// A part of a scene that acts once the page is laid out (moves a pointer, selects a card), on the
+// scene's clock.
+class SceneActor {
+ public:
+  virtual ~SceneActor() = default;
+  virtual void onLaidOut(SceneContext& context) = 0;
+};
+
+// A part that draws glyphs: it names any its fonts lack, which would show as empty boxes.
+class GlyphUser {
+ public:
+  virtual ~GlyphUser() = default;
+  virtual std::vector<std::string> missingGlyphs() const = 0;
+};
+
+// The review page every scene stands on: a title, a line saying what is shown, and the content.
+class SheetPage : public QWidget {
+ public:
+  SheetPage(const QString& title, const QString& subtitle, QSize size);
+
+  QVBoxLayout* body() const { return _body; }
+  // 1 at 1080 lines, smaller on smaller pages.
+  double scale() const { return _scale; }
+  int px(double logical) const;
+  // A text size: scaled like px, but never below what stays readable.
+  int textPx(double logical) const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  double _scale;
+  QLabel* _subtitle;
+  QVBoxLayout* _body;
+};
+
+// A caption in the sheet's style.
+QLabel* makeCaption(const QString& text, int pixelSize, const QColor& color, bool bold = false);
+
+// Marks a widget as drawn over others on purpose (glows, cursor layers), so the overlap check
+// leaves it alone.
+void markAsOverlay(QWidget* widget);
+
+// Everything wrong with the page as laid out: text cut short (a widget smaller than it needs),
+// parts reaching outside their parent, and siblings lying on one another.
+std::vector<std::string> findLayoutProblems(QWidget& root);
+
+// Builds, runs and draws one scene at one size; false, with the problems written to stderr, when
+// the picture is not fit to review.
+bool renderScene(const Scene& scene, QSize size, const QString& outputFolder);
+
+}  // namespace zv::screenshots
