@@ -136,7 +136,7 @@ struct StyleSample {
   CursorStyle style;
   int dx;
   int dy;
-  enum Ink { white, dark, clear } ink;
+  enum Ink { white, dark, shaded, clear } ink;
 };
 
 class StreamCursorStyles : public StreamCursorOverlayTest, public ::testing::WithParamInterface<StyleSample> {};
@@ -156,6 +156,9 @@ TEST_P(StreamCursorStyles, DrawsEachShapeAroundThePointer) {
     case StyleSample::dark:
       EXPECT_LT(color.lightness(), 100) << color.name().toStdString();
       break;
+    case StyleSample::shaded:
+      EXPECT_LT(color.lightness(), 160) << color.name().toStdString();
+      break;
     case StyleSample::clear:
       EXPECT_EQ(color, QColor(Qt::white));
       break;
@@ -164,8 +167,10 @@ TEST_P(StreamCursorStyles, DrawsEachShapeAroundThePointer) {
 
 INSTANTIATE_TEST_SUITE_P(FourStyles, StreamCursorStyles,
                          ::testing::Values(
-                             // The arrow's tip is at (x - 1, y - 1): its outline darkens the pixel touching it from
-                             // above and left, and the pixel beyond that is untouched.
+                             // The arrow's tip is the corner point (x - 1, y - 1): the pixel below and right of it is
+                             // half outline and half fill, the one above and left is the outline's round join, and the
+                             // pixel beyond that is untouched.
+                             StyleSample{CursorStyle::arrow, -1, -1, StyleSample::shaded},
                              StyleSample{CursorStyle::arrow, -2, -2, StyleSample::dark},
                              StyleSample{CursorStyle::arrow, -3, -3, StyleSample::clear},
                              StyleSample{CursorStyle::arrow, 2, 8, StyleSample::white},
