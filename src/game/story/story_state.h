@@ -17,15 +17,22 @@
 
 namespace zv {
 
+namespace detail {
+// A flag is not a number, even though C++ counts it as an integer.
+template <typename T>
+concept StoryInteger = std::integral<T> && !std::same_as<T, bool>;
+}  // namespace detail
+
 // A numeric story variable. Integers stay integers until a real joins them (gold += 5 on 2 gives
 // 7, gold += 0.5 gives 7.5), so a script's counters are written back as the integers they were.
 class StoryNumber {
  public:
   constexpr StoryNumber() = default;
-  template <std::integral I>
-  constexpr StoryNumber(I value) : _value(static_cast<std::int64_t>(value)) {}  // NOLINT: numbers convert freely
+  // Implicit on purpose: scripts' numbers are plain numbers wherever they are passed.
+  template <detail::StoryInteger I>
+  constexpr StoryNumber(I value) : _value(static_cast<std::int64_t>(value)) {}
   template <std::floating_point F>
-  constexpr StoryNumber(F value) : _value(static_cast<double>(value)) {}  // NOLINT: numbers convert freely
+  constexpr StoryNumber(F value) : _value(static_cast<double>(value)) {}
 
   bool isInteger() const { return std::holds_alternative<std::int64_t>(_value); }
   // The integer itself; only for an integer.
