@@ -214,13 +214,14 @@ bool evaluateStoryCondition(std::string_view condition, const StoryState& state)
   return true;
 }
 
-StoryState applyStorySetVar(const StoryState& state, std::string_view expression) {
+StoryState applyStorySetVar(const StoryState& state, std::string_view expression,
+                            const StoryVariablesCatalog& catalog) {
   const auto assignment = parseSetVar(expression, numberReaderOf(state));
   if (!assignment) {
     log::warning("[StoryController] Ignoring malformed setVar: \"{}\"", expression);
     return state;
   }
-  const StoryNumber value = StoryVariablesCatalog::instance().clamp(assignment->name, assignment->value);
+  const StoryNumber value = catalog.clamp(assignment->name, assignment->value);
   return state.withVariable(assignment->name, value.toJson());
 }
 

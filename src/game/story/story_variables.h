@@ -75,10 +75,6 @@ bool evaluateVarExpression(std::string_view expression, const StoryNumberReader&
 // true.
 bool evaluateStoryCondition(std::string_view condition, const StoryState& state);
 
-// The state with an assignment applied and its result held within the catalogue's bounds. A
-// malformed assignment is logged and changes nothing.
-StoryState applyStorySetVar(const StoryState& state, std::string_view expression);
-
 // One known variable: its default, seeded into a state that lacks it, and the bounds assignments
 // are held to.
 struct StoryVariableDef {
@@ -132,5 +128,10 @@ class StoryVariablesCatalog {
   DefinitionMap _definitions;
   bool _loaded = false;
 };
+
+// The state with an assignment applied and its result held within the catalogue's bounds. A
+// malformed assignment is logged and changes nothing, and the same state comes back.
+StoryState applyStorySetVar(const StoryState& state, std::string_view expression,
+                            const StoryVariablesCatalog& catalog = StoryVariablesCatalog::instance());
 
 }  // namespace zv
