@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <coroutine>
 #include <cstdint>
 #include <exception>
@@ -83,6 +84,15 @@ class Future {
   bool hasError() const { return _state && _state->done && _state->error; }
   // The error a failed future settled with; null while pending or after a normal completion.
   std::exception_ptr error() const { return _state && _state->done ? _state->error : nullptr; }
+
+  // The value of a settled future, or its error rethrown; for a callback of onSettled, which
+  // cannot await. Calling it while the future is pending is a bug.
+  template <typename U = T>
+  requires(!std::is_void_v<U>) const U& value() const {
+    assert(isCompleted() && "reading a pending future");
+    if (_state->error) std::rethrow_exception(_state->error);
+    return *_state->value;
+  }
 
   // Calls `callback` once when the future settles (at once if it already has). Cancelling the
   // subscription first withdraws it.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,5 +13,11 @@ std::string toLowerAscii(std::string_view text);
 std::string_view trimWhitespace(std::string_view text);
 // Every piece between separators, empty pieces included ("a,,b," gives a, "", b, "").
 std::vector<std::string_view> splitText(std::string_view text, char separator);
+
+// Lengths and cuts counted in UTF-16 code units, as the peers' own texts count characters: a
+// character beyond the Basic Multilingual Plane counts two. A cut never splits a character: one
+// that would straddle the limit is left out. Bytes that are no valid UTF-8 count one each.
+std::size_t utf16Length(std::string_view utf8);
+std::string_view utf16Prefix(std::string_view utf8, std::size_t maxUnits);
 
 }  // namespace zv

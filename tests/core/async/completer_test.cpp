@@ -97,5 +97,24 @@ TEST(Future, OnSettledRunsOnceAndCanBeWithdrawn) {
   EXPECT_EQ(calls, 2);
 }
 
+TEST(Future, ValueReadsTheSettledResultWithoutAwaiting) {
+  Completer<std::string> completed;
+  completed.complete("open");
+  EXPECT_EQ(completed.future().value(), "open");
+
+  Completer<std::string> failed;
+  failed.fail("refused");
+  EXPECT_THROW(
+      {
+        try {
+          (void)failed.future().value();
+        } catch (const AsyncError& e) {
+          EXPECT_STREQ(e.what(), "refused");
+          throw;
+        }
+      },
+      AsyncError);
+}
+
 }  // namespace
 }  // namespace zv
