@@ -111,14 +111,15 @@ class ServerCore : public std::enable_shared_from_this<ServerCore> {
   void _takeUpgraded() {
     auto keepAlive = shared_from_this();
     while (QWebSocket* webSocket = _upgrader->nextPendingConnection()) {
-      // The link owns its TCP socket from now on; the server's deletion must not take it along.
+      // The link owns its TCP socket from now on: QWebSocket does not delete a socket it was handed,
+      // and the server's deletion must not take it along.
+      webSocket->setParent(nullptr);
       for (QTcpSocket* tcp : _tcp->findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly)) {
         if (tcp->peerPort() == webSocket->peerPort() && tcp->peerAddress() == webSocket->peerAddress()) {
-          tcp->setParent(nullptr);
+          tcp->setParent(webSocket);
           break;
         }
       }
-      webSocket->setParent(nullptr);
       limitIncomingMessages(*webSocket, _maxMessageBytes);
       auto link = std::make_shared<QtWebSocket>(webSocket);
       // A link that arrives once the server is closed is closed again as it is dropped.
