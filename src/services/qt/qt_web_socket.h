@@ -40,8 +40,9 @@ class QtWebSocket final : public WebSocket {
   QMetaObject::Connection _onDisconnected;
 };
 
-// Opens client links with QWebSocket ("ws://" and "wss://" addresses). Its handshake time limit is
-// Qt's; links still opening are children of this object.
+// Opens client links with QWebSocket ("ws://" and "wss://" addresses). It sets no handshake time
+// limit of its own: the screens that join bound their waits. Links still opening are children of
+// this object.
 class QtWebSocketClient final : public QObject, public WebSocketClient {
   Q_OBJECT
 
