@@ -33,6 +33,10 @@ class WatchedPreferences final : public Preferences {
     ++accesses;
     return inner.getBool(key);
   }
+  std::optional<std::vector<std::string>> getStringList(std::string_view key) const override {
+    ++accesses;
+    return inner.getStringList(key);
+  }
   void setString(std::string_view key, std::string_view value) override {
     ++accesses;
     inner.setString(key, value);
@@ -48,6 +52,10 @@ class WatchedPreferences final : public Preferences {
   void setBool(std::string_view key, bool value) override {
     ++accesses;
     inner.setBool(key, value);
+  }
+  void setStringList(std::string_view key, const std::vector<std::string>& value) override {
+    ++accesses;
+    inner.setStringList(key, value);
   }
   bool contains(std::string_view key) const override {
     ++accesses;

@@ -20,6 +20,9 @@ std::optional<std::string> MemoryPreferences::getString(std::string_view key) co
 std::optional<std::int64_t> MemoryPreferences::getInt(std::string_view key) const { return get<std::int64_t>(key); }
 std::optional<double> MemoryPreferences::getDouble(std::string_view key) const { return get<double>(key); }
 std::optional<bool> MemoryPreferences::getBool(std::string_view key) const { return get<bool>(key); }
+std::optional<std::vector<std::string>> MemoryPreferences::getStringList(std::string_view key) const {
+  return get<std::vector<std::string>>(key);
+}
 void MemoryPreferences::setString(std::string_view key, std::string_view value) {
   _values.insert_or_assign(std::string(key), std::string(value));
 }
@@ -30,6 +33,9 @@ void MemoryPreferences::setDouble(std::string_view key, double value) {
   _values.insert_or_assign(std::string(key), value);
 }
 void MemoryPreferences::setBool(std::string_view key, bool value) { _values.insert_or_assign(std::string(key), value); }
+void MemoryPreferences::setStringList(std::string_view key, const std::vector<std::string>& value) {
+  _values.insert_or_assign(std::string(key), value);
+}
 bool MemoryPreferences::contains(std::string_view key) const { return _values.find(key) != _values.end(); }
 void MemoryPreferences::remove(std::string_view key) {
   auto it = _values.find(key);

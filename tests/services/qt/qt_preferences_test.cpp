@@ -1,8 +1,14 @@
 #include "services/qt/qt_preferences.h"
 
+#include <QFile>
+#include <QSettings>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace zv {
 namespace {
@@ -40,6 +46,50 @@ TEST(QtPreferences, ClearRemovesEveryKeyFromTheFile) {
   QtPreferences reopened(file);
   EXPECT_FALSE(reopened.contains("card_version"));
   EXPECT_FALSE(reopened.contains("audio_muted"));
+}
+
+// The settings store caches a file for the whole process; a copy under a new name is read back from
+// disk, as the next run of the game would read it.
+QString copiedFile(const QTemporaryDir& dir, const QString& file) {
+  const QString copy = dir.filePath(QStringLiteral("copy.ini"));
+  QFile::remove(copy);
+  EXPECT_TRUE(QFile::copy(file, copy));
+  return copy;
+}
+
+TEST(QtPreferences, ListsOfAnyLengthComeBackFromTheFileAsLists) {
+  using Names = std::vector<std::string>;
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("prefs.ini"));
+  {
+    QtPreferences prefs(file);
+    prefs.setStringList("none", {});
+    prefs.setStringList("one", {"Ember, \"the\" Deck"});
+    prefs.setStringList("three", {"Zéphyn", "Tide", ""});
+  }
+  QtPreferences reopened(copiedFile(dir, file));
+  EXPECT_EQ(reopened.getStringList("none"), Names{});
+  EXPECT_EQ(reopened.getStringList("one"), Names{"Ember, \"the\" Deck"});
+  EXPECT_EQ(reopened.getStringList("three"), (Names{"Zéphyn", "Tide", ""}));
+  EXPECT_EQ(reopened.getString("one"), std::nullopt);
+  EXPECT_EQ(reopened.getInt("none"), std::nullopt);
+  EXPECT_EQ(reopened.getStringList("missing"), std::nullopt);
+}
+
+TEST(QtPreferences, ATextIsNoListButAListWrittenByTheSettingsStoreIs) {
+  using Names = std::vector<std::string>;
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("prefs.ini"));
+  {
+    QSettings raw(file, QSettings::IniFormat);
+    raw.setValue(QStringLiteral("text"), QStringLiteral("Ember"));
+    raw.setValue(QStringLiteral("number"), 4);
+    raw.setValue(QStringLiteral("pair"), QStringList{QStringLiteral("Ember"), QStringLiteral("Tide")});
+  }
+  QtPreferences reopened(copiedFile(dir, file));
+  EXPECT_EQ(reopened.getStringList("text"), std::nullopt);
+  EXPECT_EQ(reopened.getStringList("number"), std::nullopt);
+  EXPECT_EQ(reopened.getStringList("pair"), (Names{"Ember", "Tide"}));
 }
 
 }  // namespace
