@@ -14,6 +14,13 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#else
+#include <io.h>
+
+#include <cstdio>
 #endif
 
 namespace zv {
@@ -119,6 +126,44 @@ void LocalFileSystem::writeText(const fs::path& path, std::string_view text) {
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   out.flush();
   if (!out) throw FileSystemError(fmt::format("Cannot write {}", path.string()));
+}
+
+void LocalFileSystem::writeTextFlushed(const fs::path& path, std::string_view text) {
+#if !defined(_WIN32)
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw FileSystemError(fmt::format("Cannot write {}: {}", path.string(), std::strerror(errno)));
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const auto n = ::write(fd, text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      throw FileSystemError(fmt::format("Cannot write {}: {}", path.string(), std::strerror(error)));
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) {
+    const int error = errno;
+    ::close(fd);
+    throw FileSystemError(fmt::format("Cannot flush {}: {}", path.string(), std::strerror(error)));
+  }
+  if (::close(fd) != 0) throw FileSystemError(fmt::format("Cannot write {}: {}", path.string(), std::strerror(errno)));
+#else
+  std::FILE* file = ::_wfopen(path.c_str(), L"wb");
+  if (file == nullptr) throw FileSystemError(fmt::format("Cannot write {}", path.string()));
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  const bool flushed = written && std::fflush(file) == 0 && ::_commit(::_fileno(file)) == 0;
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed) throw FileSystemError(fmt::format("Cannot write {}", path.string()));
+  if (!flushed) throw FileSystemError(fmt::format("Cannot flush {}", path.string()));
+#endif
+}
+
+void LocalFileSystem::copyFile(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+  if (ec) fail("Cannot copy", from, ec);
 }
 
 void LocalFileSystem::rename(const fs::path& from, const fs::path& to) {
@@ -249,6 +294,20 @@ void MemoryFileSystem::writeText(const fs::path& path, std::string_view text) {
   if (!isDirectory(fs::path(k).parent_path()))
     throw FileSystemError(fmt::format("Cannot write {}: no such folder", path.string()));
   _files[k] = File{std::string(text), Clock::instance().epochMicros()};
+}
+
+// Memory has no disk to wait for: a write is as durable as it will ever be once it is made.
+void MemoryFileSystem::writeTextFlushed(const fs::path& path, std::string_view text) { writeText(path, text); }
+
+void MemoryFileSystem::copyFile(const fs::path& from, const fs::path& to) {
+  const auto target = key(to);
+  checkChangeAllowed(target);
+  auto it = _files.find(key(from));
+  if (it == _files.end()) throw FileSystemError(fmt::format("Cannot copy {}: no such file", from.string()));
+  if (!isDirectory(fs::path(target).parent_path()))
+    throw FileSystemError(fmt::format("Cannot copy to {}: no such folder", to.string()));
+  if (isDirectory(to)) throw FileSystemError(fmt::format("Cannot copy to {}: a folder is in the way", to.string()));
+  _files[target] = File{it->second.text, Clock::instance().epochMicros()};
 }
 
 void MemoryFileSystem::rename(const fs::path& from, const fs::path& to) {

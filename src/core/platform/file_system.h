@@ -52,6 +52,11 @@ class FileSystem {
   virtual std::string readText(const std::filesystem::path& path) const = 0;
   // Creates or replaces the file; its folder must exist.
   virtual void writeText(const std::filesystem::path& path, std::string_view text) = 0;
+  // writeText that returns only once the text is on the disk itself, so that a crash or a power
+  // cut right after it keeps the file whole.
+  virtual void writeTextFlushed(const std::filesystem::path& path, std::string_view text) = 0;
+  // Copies the file to `to`, replacing `to` when it exists; the folder of `to` must exist.
+  virtual void copyFile(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
   // Replaces `to` when it exists.
   virtual void rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
   // False when there was no such file.
@@ -83,6 +88,8 @@ class LocalFileSystem final : public FileSystem {
   std::vector<DirectoryEntry> list(const std::filesystem::path& folder) const override;
   std::string readText(const std::filesystem::path& path) const override;
   void writeText(const std::filesystem::path& path, std::string_view text) override;
+  void writeTextFlushed(const std::filesystem::path& path, std::string_view text) override;
+  void copyFile(const std::filesystem::path& from, const std::filesystem::path& to) override;
   void rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
   bool removeFile(const std::filesystem::path& path) override;
   bool removeAll(const std::filesystem::path& path) override;
@@ -106,6 +113,8 @@ class MemoryFileSystem final : public FileSystem {
   std::vector<DirectoryEntry> list(const std::filesystem::path& folder) const override;
   std::string readText(const std::filesystem::path& path) const override;
   void writeText(const std::filesystem::path& path, std::string_view text) override;
+  void writeTextFlushed(const std::filesystem::path& path, std::string_view text) override;
+  void copyFile(const std::filesystem::path& from, const std::filesystem::path& to) override;
   void rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
   bool removeFile(const std::filesystem::path& path) override;
   bool removeAll(const std::filesystem::path& path) override;

@@ -48,6 +48,33 @@ TEST_P(FileSystemContract, WritesReadsRenamesAndDeletes) {
 
 TEST_P(FileSystemContract, WritingIntoAMissingFolderFails) {
   EXPECT_THROW(files->writeText(root / "missing" / "x.txt", "x"), FileSystemError);
+  EXPECT_THROW(files->writeTextFlushed(root / "missing" / "x.txt", "x"), FileSystemError);
+}
+
+TEST_P(FileSystemContract, AFlushedWriteCreatesAndReplacesTheWholeFile) {
+  const auto path = root / "save.json.tmp";
+  files->writeTextFlushed(path, "a longer first text");
+  files->writeTextFlushed(path, "short");
+  EXPECT_EQ(files->readText(path), "short");
+  files->writeTextFlushed(path, "");
+  EXPECT_EQ(files->readText(path), "");
+}
+
+TEST_P(FileSystemContract, CopyReplacesItsTargetAndKeepsTheSource) {
+  const auto source = root / "save.json";
+  const auto copy = root / "save.json.bak";
+  files->writeText(source, "new");
+  files->writeText(copy, "older and longer");
+  files->copyFile(source, copy);
+  EXPECT_EQ(files->readText(copy), "new");
+  EXPECT_EQ(files->readText(source), "new");
+}
+
+TEST_P(FileSystemContract, CopyFailsWithoutItsSourceOrItsTargetFolder) {
+  files->writeText(root / "save.json", "x");
+  EXPECT_THROW(files->copyFile(root / "missing.json", root / "copy.json"), FileSystemError);
+  EXPECT_THROW(files->copyFile(root / "save.json", root / "missing" / "copy.json"), FileSystemError);
+  EXPECT_FALSE(files->exists(root / "copy.json"));
 }
 
 TEST_P(FileSystemContract, ListsDirectEntriesSortedAndRemovesFoldersWithContent) {
@@ -114,6 +141,19 @@ TEST(MemoryFileSystem, RefusedPathsThrowAndStayUnchanged) {
   EXPECT_THROW(files.removeAll("/data/story_saves"), FileSystemError);
   EXPECT_THROW(files.removeFile("/data/story_saves/slot_1.json"), FileSystemError);
   EXPECT_EQ(files.readText("/data/story_saves/slot_1.json"), "{}");
+}
+
+TEST(MemoryFileSystem, ARefusedTargetTakesNoCopyAndNoWrite) {
+  MemoryFileSystem files;
+  files.addFile("/saves/a.json", "new");
+  files.addFile("/saves/b.json", "old");
+  files.refuseChanges("/saves/b.json");
+  EXPECT_THROW(files.copyFile("/saves/a.json", "/saves/b.json"), FileSystemError);
+  EXPECT_THROW(files.writeTextFlushed("/saves/b.json", "new"), FileSystemError);
+  EXPECT_EQ(files.readText("/saves/b.json"), "old");
+  // Only the target counts: a refused file can still be copied elsewhere.
+  files.copyFile("/saves/b.json", "/saves/c.json");
+  EXPECT_EQ(files.readText("/saves/c.json"), "old");
 }
 
 }  // namespace
