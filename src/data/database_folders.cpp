@@ -7,8 +7,12 @@ std::filesystem::path databaseFolder(const Environment& environment) {
   return environment.executableFolder() / "databases";
 }
 
+std::filesystem::path storySavesFolderBeside(const std::filesystem::path& databaseFolder) {
+  return databaseFolder.parent_path() / kStorySavesFolderName;
+}
+
 std::filesystem::path storySavesFolder(const Environment& environment) {
-  return databaseFolder(environment).parent_path() / "story_saves";
+  return storySavesFolderBeside(databaseFolder(environment));
 }
 
 }  // namespace zv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 #include "core/platform/environment.h"
 
@@ -10,6 +11,12 @@ namespace zv {
 // the local application-data folder), or "databases" beside the executable when the environment
 // names no data folder.
 std::filesystem::path databaseFolder(const Environment& environment);
+
+inline constexpr std::string_view kStorySavesFolderName = "story_saves";
+
+// The story save folder that belongs to a database folder: "story_saves" beside it, in the same
+// parent. The one rule for where story saves live, shared by the saves and the demo reset.
+std::filesystem::path storySavesFolderBeside(const std::filesystem::path& databaseFolder);
 
 // The story save folder: "story_saves" beside the database folder, in the same parent.
 std::filesystem::path storySavesFolder(const Environment& environment);

@@ -9,6 +9,7 @@
 #include "core/log/log.h"
 #include "core/platform/file_system.h"
 #include "core/platform/preferences.h"
+#include "data/database_folders.h"
 #include "data/database_helper.h"
 
 namespace zv {
@@ -44,7 +45,7 @@ Task<void> DemoResetService::wipeDesktopSaveData() {
   }
   if (failure) log::warning("[DemoReset] Failed to delete SQLite DB (non-fatal): {}", *failure);
 
-  const auto storySaves = DatabaseHelper::databaseDirectory().parent_path() / "story_saves";
+  const auto storySaves = storySavesFolderBeside(DatabaseHelper::databaseDirectory());
   try {
     auto& files = FileSystem::instance();
     if (files.exists(storySaves)) {
