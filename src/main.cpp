@@ -14,6 +14,7 @@
 #include "services/map_loader.h"
 #include "services/qt/qt_preferences.h"
 #include "services/qt/qt_scheduler.h"
+#include "services/story_progress_service.h"
 #include "services/tile_art_manager.h"
 #include "vfx/vfx_controller.h"
 #include "vfx/vfx_database.h"
@@ -70,6 +71,7 @@ int main(int argc, char* argv[]) {
   });
   zv::SoundManager::configure(zv::makeQtAudioEngine(), scheduler);
   zv::VfxController::configureInstance(scheduler);
+  zv::StoryProgressService::configureInstance(scheduler);
 
   window.show();
   zv::log::info("[Main] Window shown");
@@ -77,6 +79,7 @@ int main(int argc, char* argv[]) {
   startUp.spawn(startFoundation(), "start-up");
   const int code = QApplication::exec();
   startUp.cancelAll();
+  zv::StoryProgressService::resetInstance();
   zv::VfxController::resetInstance();
   zv::SoundManager::resetInstance();
   return code;
