@@ -10,9 +10,9 @@ namespace zv {
 
 namespace {
 
-Task<void> waitForDisplay(Scheduler& scheduler, Future<> display, std::int64_t timeoutMs) {
+Task<void> waitForDisplay(Scheduler& scheduler, Future<> display, std::int64_t timeoutMs, log::Channel log) {
   const bool signalled = co_await waitWithTimeout(scheduler, std::move(display), timeoutMs);
-  if (!signalled) log::info("[CardActivationManager] waitForDisplayComplete timed out after 5s");
+  if (!signalled) log.info("[CardActivationManager] waitForDisplayComplete timed out after 5s");
 }
 
 Task<void> doneAtOnce() { co_return; }
@@ -66,7 +66,7 @@ void CardActivationManager::resolveCurrentActivation() {
 
 Task<void> CardActivationManager::waitForDisplayComplete() {
   if (!hasOpenDisplay()) return doneAtOnce();
-  return waitForDisplay(_scheduler, _displayCompleter->future(), kDisplayWaitTimeoutMs);
+  return waitForDisplay(_scheduler, _displayCompleter->future(), kDisplayWaitTimeoutMs, _log);
 }
 
 void CardActivationManager::signalDisplayComplete() {

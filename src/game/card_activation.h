@@ -91,7 +91,8 @@ class CardActivationManager {
  public:
   static constexpr std::int64_t kDisplayWaitTimeoutMs = 5000;
 
-  explicit CardActivationManager(Scheduler& scheduler) : _scheduler(scheduler) {}
+  // The match's scheduler times the display waits; the timeout line goes to the match's log.
+  CardActivationManager(Scheduler& scheduler, log::Channel log) : _scheduler(scheduler), _log(std::move(log)) {}
   // Waiters hold its display completion; a copy would announce plays twice.
   CardActivationManager(const CardActivationManager&) = delete;
   CardActivationManager& operator=(const CardActivationManager&) = delete;
@@ -128,6 +129,7 @@ class CardActivationManager {
   void _makeCurrent(CardActivationRef activation);
 
   Scheduler& _scheduler;
+  log::Channel _log;
   CardActivationRef _currentActivation;
   std::deque<CardActivationRef> _pendingActivations;
   std::optional<Completer<>> _displayCompleter;

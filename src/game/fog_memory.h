@@ -18,7 +18,7 @@ inline constexpr auto kUnitVisibilityStateTable =
 
 // What a side knows of one enemy or neutral unit: the computer opponent plans with these.
 struct AIUnitMemory {
-  UnitRef unit;             // the live unit while visible, else the side's fog copy
+  UnitSnapshot unit;        // the live unit while visible, else the side's fog copy
   bool isVisible = false;   // in sight now
   Position position;        // the anchor while visible, else where the side last saw it
   double confidence = 0.0;  // 1.0 while visible, fading with the turns since the last sighting

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cassert>
+#include <unordered_map>
 #include <utility>
 
-#include "core/log/log.h"
 #include "core/text/format.h"
 #include "game/core/board/board_queries.h"
 #include "game/core/systems/movement_system.h"
-#include "services/map_loader.h"
 
 namespace zv {
 namespace {
@@ -28,29 +27,44 @@ std::string mapText(const StatMap& map) {
 GameState::GameState(PlayerState player1, PlayerState player2, GameStateOptions options)
     : player1(std::move(player1)),
       player2(std::move(player2)),
-      random(options.seed),
       boardWidth(options.boardWidth),
-      boardHeight(options.boardHeight) {
+      boardHeight(options.boardHeight),
+      _context(options.seed, std::move(options.logSink), options.scheduler) {
   _initializeTiles(options.mapJson);
-  this->player1.onGoldChanged = [this] { refreshGoldScalingForPlayer(Player::player1); };
-  this->player2.onGoldChanged = [this] { refreshGoldScalingForPlayer(Player::player2); };
+  this->player1.setGoldListener(this);
+  this->player2.setGoldListener(this);
+}
+
+std::unique_ptr<GameState> GameState::clone(GameStateCloneOptions options) const {
+  std::unique_ptr<GameState> copy(new GameState(*this));
+  copy->_detachFromOriginal(std::move(options));
+  return copy;
+}
+
+void GameState::_detachFromOriginal(GameStateCloneOptions options) {
+  // One copy per original unit, found by identity, so a unit that two places hold (the registry's
+  // cells, its id, a player's champion) stays one unit in the copy.
+  std::unordered_map<const UnitOnBoard*, UnitRef> copies;
+  copies.reserve(_unitsById.size() + 4);
+  const auto copyOf = [&copies](const UnitRef& original) -> UnitRef {
+    if (original == nullptr) return nullptr;
+    auto [it, inserted] = copies.try_emplace(original.get());
+    if (inserted) it->second = std::make_shared<UnitOnBoard>(*original);
+    return it->second;
+  };
+  for (auto it = _unitsById.begin(); it != _unitsById.end(); ++it) it.value() = copyOf(it->second);
+  for (auto it = _unitsByPosition.begin(); it != _unitsByPosition.end(); ++it) it.value() = copyOf(it->second);
+  player1 = player1.cloneWith(copyOf);
+  player2 = player2.cloneWith(copyOf);
+  player1.setGoldListener(this);
+  player2.setGoldListener(this);
+  // The player-facing log belongs to the screens watching the original.
+  actionLog = nullptr;
+  _context = _context.cloneWith(std::move(options.logSink), options.scheduler);
 }
 
 void GameState::_initializeTiles(const std::optional<Json>& mapJson) {
-  if (mapJson) {
-    tiles = createBoardTilesFromMap(*mapJson);
-  } else if (const std::optional<Json>& loaded = MapLoader::instance().mapData()) {
-    // The start-up map is shared by every match: a broken one must not make every match fail.
-    try {
-      tiles = createBoardTilesFromMap(*loaded);
-    } catch (const JsonTypeError& error) {
-      log::warning("[GameState] Map {} is unreadable ({}); using the built-in board", MapLoader::kMapAssetPath,
-                   error.what());
-      tiles = createBoardTiles();
-    }
-  } else {
-    tiles = createBoardTiles();
-  }
+  tiles = mapJson ? createBoardTilesFromMap(*mapJson) : createBoardTiles();
   // Every side knows where the standard board's bushes are, whichever map is played.
   for (const Position& bush : kDefaultBushCells) {
     everSeenPositions[Player::player1].insert(bush);
@@ -72,11 +86,6 @@ bool GameState::isSunPhase() const {
 }
 
 int GameState::cycleNumber() const { return (turnNumber - 1) / 6 + 1; }
-
-std::string GameState::generateInstanceId(const std::string& prefix) {
-  ++_instanceCounter;
-  return prefix + "_" + std::to_string(_instanceCounter);
-}
 
 // --- Board ----------------------------------------------------------------------------------------
 
@@ -238,19 +247,21 @@ std::optional<std::string> GameState::checkConsistency() const {
 }
 
 void GameState::_printAttackCapability(const UnitOnBoard& unit) const {
-  log::info("[GameState] === ATTACK CAPABILITY DEBUG ===");
-  log::info("[GameState] Placed unit: {}", unit.card->name);
-  log::info("[GameState]   attackRange: {}", unit.attackRange);
-  log::info("[GameState]   basicAttackManifests: {}", listText(unit.basicAttackManifests));
-  log::info("[GameState]   hasManifestStats: {}", unit.hasManifestStats());
-  log::info("[GameState]   currentManifestAtk: {}", mapText(unit.manifestAtk));
+  const log::Channel& out = log();
+  if (!out.isEnabled(log::Level::Info)) return;
+  out.info("[GameState] === ATTACK CAPABILITY DEBUG ===");
+  out.info("[GameState] Placed unit: {}", unit.card->name);
+  out.info("[GameState]   attackRange: {}", unit.attackRange);
+  out.info("[GameState]   basicAttackManifests: {}", listText(unit.basicAttackManifests));
+  out.info("[GameState]   hasManifestStats: {}", unit.hasManifestStats());
+  out.info("[GameState]   currentManifestAtk: {}", mapText(unit.manifestAtk));
   if (!unit.basicAttackManifests.empty()) {
-    log::info("[GameState]   Manifest ATK values:");
+    out.info("[GameState]   Manifest ATK values:");
     for (const std::string& manifest : unit.basicAttackManifests)
-      log::info("[GameState]     - {}: {}", manifest, unit.getEffectiveManifestAtk(manifest));
+      out.info("[GameState]     - {}: {}", manifest, unit.getEffectiveManifestAtk(manifest));
   }
-  log::info("[GameState]   ✓ canDeclareAttacks: {}", unit.canDeclareAttacks());
-  log::info("[GameState] === END DEBUG ===");
+  out.info("[GameState]   ✓ canDeclareAttacks: {}", unit.canDeclareAttacks());
+  out.info("[GameState] === END DEBUG ===");
 }
 
 // --- Equipment ------------------------------------------------------------------------------------

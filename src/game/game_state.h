@@ -10,7 +10,9 @@
 
 #include <tsl/ordered_map.h>
 
+#include "core/async/scheduler.h"
 #include "core/json/json.h"
+#include "core/log/log.h"
 #include "core/random/random.h"
 #include "game/core/board/board_layout.h"
 #include "game/core/models/game_enums.h"
@@ -24,6 +26,7 @@
 #include "game/core/systems/win_condition.h"
 #include "game/fog_memory.h"
 #include "game/log/game_action_log.h"
+#include "game/match/match_context.h"
 
 namespace zv {
 
@@ -37,28 +40,60 @@ using UnitsById = tsl::ordered_map<std::string, UnitRef>;
 struct GameStateOptions {
   int boardWidth = kDefaultBoardSize;
   int boardHeight = kDefaultBoardSize;
-  // The match's own map document. Unset: the start-up map loader's map, or the built-in board when
-  // the loader holds none.
+  // The board map document of this match (the match owner passes the map loaded at start-up,
+  // MapLoader::mapForMatch). Unset: the built-in board.
   std::optional<Json> mapJson{};
-  // Seeds `random` until the match set-up installs its own generator, so that even a state built
-  // without a set-up draws the same sequence every run.
+  // The match seed: every generator of the match comes from it (MatchContext).
   std::uint64_t seed = 0;
+  // Where the match's log lines go: the process log by default (the app), a capturing sink in
+  // tests, the null sink for headless runs. Null: the null sink.
+  std::shared_ptr<log::Sink> logSink = log::processSink();
+  // The scheduler the match runs on; it outlives the state. Null for a state that never waits.
+  Scheduler* scheduler = nullptr;
+};
+
+// What a clone takes instead of the original's log sink and scheduler, which are not match state.
+struct GameStateCloneOptions {
+  // Null: the null sink, so a look-ahead copy prints nothing.
+  std::shared_ptr<log::Sink> logSink{};
+  Scheduler* scheduler = nullptr;
 };
 
 // The mutable state of one match: both sides, the board's tiles, the registry of units on the
-// board, the phase and turn counter, the match's generator and each side's fog memory. The match
-// owner creates it right after the two player states and owns it for the whole match; the turn
-// loop, executors, rule systems, computer opponent and screens read and change it in place.
+// board, the phase and turn counter, each side's fog memory, and the match context (generators,
+// ids, log, scheduler). The match owner creates it right after the two player states and owns it
+// for the whole match; the turn loop, executors, rule systems, computer opponent and screens read
+// and change it in place. It is a closed value: a rule reads and writes only what hangs off it, so
+// matches on different threads never meet, and `clone()` and `fingerprint()` see all of it.
 //
 // The registry operations answer success flags and never explain a refusal: the executors check a
 // player's action first and word the refusal. A refused operation changes nothing.
-class GameState {
+class GameState : private GoldListener {
  public:
   // Throws JsonTypeError naming the member when `options.mapJson` is not a board map document.
   GameState(PlayerState player1, PlayerState player2, GameStateOptions options = {});
-  // The player states' gold callbacks point back at this state.
-  GameState(const GameState&) = delete;
-  GameState& operator=(const GameState&) = delete;
+  GameState& operator=(const GameState&) = delete;  // the registry and the players point into it
+
+  // --- The match as a value ---------------------------------------------------------------------
+
+  MatchContext& context() { return _context; }
+  const MatchContext& context() const { return _context; }
+  // The match generator: set-up shuffles and deck effects.
+  Random& random() { return _context.generators().match; }
+  const Random& random() const { return _context.generators().match; }
+  MatchIds& ids() { return _context.ids(); }
+  // The match's log channel; rule code writes its developer lines here.
+  const log::Channel& log() const { return _context.log(); }
+
+  // A deep copy that shares no mutable object with this state: every unit is copied once (the
+  // registry, the champions and castles, dead or alive, map to the copies by identity), socketed
+  // cards are copied, the fog memory's snapshots are shared because nothing changes them. The
+  // copy has no action log, no gold observers and the sink and scheduler of `options`. Its
+  // fingerprint equals this one's until either changes.
+  std::unique_ptr<GameState> clone(GameStateCloneOptions options = {}) const;
+  // A 64-bit hash of the whole match state, the same across runs, machines and compilers; the
+  // inputs are listed in game_state_fingerprint.cpp.
+  std::uint64_t fingerprint() const;
 
   // --- Sides and turns --------------------------------------------------------------------------
 
@@ -80,8 +115,6 @@ class GameState {
   // Plain lines that operations append ("<name> goes first", "Wall demolished at ..."); apart from
   // the player-facing action log.
   std::vector<std::string> messages;
-  // The match's generator; the match set-up replaces it with its seeded one at once.
-  Random random;
   // Attached by the match controller after set-up; null until then, and logging is skipped.
   std::shared_ptr<GameActionLog> actionLog;
 
@@ -98,10 +131,11 @@ class GameState {
   // The number of the current group of six turns, from 1; the Flow rule grows with it.
   int cycleNumber() const;
 
-  // "<prefix>_<n>": one counter serves every prefix, so ids are unique within the match and the
-  // first ends in "_1". Callers choose the prefix ("player1_unit", "neutral_token", "trap", "buff").
-  std::string generateInstanceId(const std::string& prefix);
-  int instanceCounter() const { return _instanceCounter; }
+  // "<prefix>_<n>" from the match's ids: one counter serves every prefix (buffs and shields
+  // included), so ids are unique within the match and the first ends in "_1". Callers choose the
+  // prefix ("player1_unit", "neutral_token", "trap", "buff").
+  std::string generateInstanceId(std::string_view prefix) { return ids().next(prefix); }
+  int instanceCounter() const { return static_cast<int>(_context.ids().count()); }
 
   // --- Board ------------------------------------------------------------------------------------
 
@@ -220,12 +254,13 @@ class GameState {
   PerPlayer<PositionSet> bushVisionPositions;
   // Cells each living neutral unit sees, by instance id; rebuilt by calculateNeutralVision.
   tsl::ordered_map<std::string, PositionSet> neutralVisionPositions;
-  // The building last remembered on each cell: the live unit, which stays after it is destroyed.
-  PositionMap<UnitRef> lastKnownBuildings;
+  // Each side's memory of the building on each cell: a copy as the side last saw it (hit points
+  // included), kept after the building is destroyed.
+  PerPlayer<PositionMap<UnitSnapshot>> lastKnownBuildings;
   // Each side's own memory of the units it saw, by instance id: the fog copy as it last saw the
   // unit, the anchor where it saw it and the turn number. A side remembers only what it could
   // see, so neither side's memory tells anything of the other's sightings. Never cleared.
-  PerPlayer<tsl::ordered_map<std::string, UnitRef>> lastKnownUnitStates;
+  PerPlayer<tsl::ordered_map<std::string, UnitSnapshot>> lastKnownUnitStates;
   PerPlayer<tsl::ordered_map<std::string, Position>> lastKnownPositions;
   PerPlayer<tsl::ordered_map<std::string, int>> lastSeenTurns;
 
@@ -237,8 +272,8 @@ class GameState {
   // Enemy traps on cells the side sees within the unmodified vision range of one of its
   // trap-detecting units are revealed for good. Nothing changes when the side has no detector.
   void calculateTrapVisibility(Player player);
-  // Seeds the building memory when the game starts: every building and champion on the board, of
-  // either side, under each cell it covers.
+  // Seeds both sides' building memory when the game starts: a copy of every building and champion
+  // on the board, of either side, under each cell it covers.
   void seedLastKnownBuildings();
 
   // The stored set: empty for a side whose vision was never computed.
@@ -267,15 +302,16 @@ class GameState {
   UnitRef getVisibleEnemyCastle(Player player) const;
 
   // The side's fog copy of the unit, or null when the side never saw it.
-  UnitRef getLastKnownUnitState(const std::string& instanceId, Player viewer) const;
+  UnitSnapshot getLastKnownUnitState(const std::string& instanceId, Player viewer) const;
   bool hasLastKnownState(const std::string& instanceId, Player viewer) const;
-  UnitRef getLastKnownBuilding(const Position& position) const;
+  // The side's copy of the building it last saw on the cell, or null.
+  UnitSnapshot getLastKnownBuilding(const Position& position, Player viewer) const;
   // A remembered building of someone else on a cell the player does not see now.
   bool isBuildingFogged(const Position& position, Player player) const;
   // The side's fog copy of the enemy champion (castle) while it is out of sight; null while it is
   // in sight, or when there is none or it was never seen.
-  UnitRef getLastKnownEnemyChampion(Player player) const;
-  UnitRef getLastKnownEnemyCastle(Player player) const;
+  UnitSnapshot getLastKnownEnemyChampion(Player player) const;
+  UnitSnapshot getLastKnownEnemyCastle(Player player) const;
   std::optional<int> getUnitLastSeenTurn(const std::string& instanceId, Player player) const;
   // 0.0 for a unit the side never saw; otherwise by the turns since it last saw it.
   double getFoggedUnitConfidence(const std::string& instanceId, Player player) const;
@@ -285,6 +321,12 @@ class GameState {
   UnitVisibilityState getUnitVisibilityState(const UnitOnBoard& unit, Player viewer) const;
 
  private:
+  // Member by member, units still shared: only clone() uses it, and rebinds them at once.
+  GameState(const GameState&) = default;
+  // Gives the copy its own units, sockets and context; see clone().
+  void _detachFromOriginal(GameStateCloneOptions options);
+  void onGoldChanged(Player player) override { refreshGoldScalingForPlayer(player); }
+
   void _initializeTiles(const std::optional<Json>& mapJson);
   // Whether the cell lies inside the square board and has a tile that is not blocked.
   bool _isStandableCell(const Position& cell) const;
@@ -308,7 +350,7 @@ class GameState {
 
   UnitsByPosition _unitsByPosition;
   UnitsById _unitsById;
-  int _instanceCounter = 0;
+  MatchContext _context;
 };
 
 }  // namespace zv

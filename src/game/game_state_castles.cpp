@@ -203,7 +203,7 @@ int GameState::getEffectiveCost(const CardModel& card, Player player) const {
 
 bool GameState::attack(const UnitRef& attacker, const UnitRef& defender, std::optional<std::string> manifest) {
   assert(attacker != nullptr && defender != nullptr);
-  if (!canAttack(*attacker, *defender)) return false;
+  if (!canAttack(*attacker, *defender, log())) return false;
   const bool firstStrike = attacker->hasAnyAbility("first_strike");
   const bool doubleStrike = attacker->hasAnyAbility("double_strike");
 

@@ -120,13 +120,19 @@ void GameState::_rememberSeenUnits(Player player, const PositionSet& seen) {
     if (unit == nullptr || unit->owner == player) continue;
     const bool canBeMadeOut = unit->isCastle() || !isUnitConcealed(*unit, player);
     if (!canBeMadeOut) continue;
-    if (unit->category == UnitCategory::building) lastKnownBuildings.insert_or_assign(cell, unit);
-    // A unit covering several seen cells is the same sighting: one copy is enough.
-    if (std::find(recordedIds.begin(), recordedIds.end(), unit->instanceId) != recordedIds.end()) continue;
-    recordedIds.push_back(unit->instanceId);
-    lastKnownUnitStates[player].insert_or_assign(unit->instanceId, unit->copyForFog());
-    lastSeenTurns[player].insert_or_assign(unit->instanceId, turnNumber);
-    lastKnownPositions[player].insert_or_assign(unit->instanceId, unit->position);
+    // A unit covering several seen cells is the same sighting: one copy serves every cell.
+    UnitSnapshot sighting;
+    const auto recorded = std::find(recordedIds.begin(), recordedIds.end(), unit->instanceId);
+    if (recorded != recordedIds.end()) {
+      sighting = lastKnownUnitStates[player].at(unit->instanceId);
+    } else {
+      sighting = unit->copyForFog();
+      recordedIds.push_back(unit->instanceId);
+      lastKnownUnitStates[player].insert_or_assign(unit->instanceId, sighting);
+      lastSeenTurns[player].insert_or_assign(unit->instanceId, turnNumber);
+      lastKnownPositions[player].insert_or_assign(unit->instanceId, unit->position);
+    }
+    if (unit->category == UnitCategory::building) lastKnownBuildings[player].insert_or_assign(cell, sighting);
   }
 }
 
@@ -163,7 +169,10 @@ void GameState::calculateNeutralVision() {
 void GameState::seedLastKnownBuildings() {
   for (const UnitRef& unit : unitList()) {
     if (unit->category != UnitCategory::building && unit->category != UnitCategory::champion) continue;
-    for (const Position& cell : unit->getOccupiedPositions()) lastKnownBuildings.insert_or_assign(cell, unit);
+    // Where every building and champion starts is public, so both sides know it from the start.
+    const UnitSnapshot copy = unit->copyForFog();
+    for (const Player viewer : {Player::player1, Player::player2})
+      for (const Position& cell : unit->getOccupiedPositions()) lastKnownBuildings[viewer].insert_or_assign(cell, copy);
   }
 }
 
@@ -242,7 +251,7 @@ UnitRef GameState::getVisibleEnemyCastle(Player player) const {
 
 // --- Memory ---------------------------------------------------------------------------------------
 
-UnitRef GameState::getLastKnownUnitState(const std::string& instanceId, Player viewer) const {
+UnitSnapshot GameState::getLastKnownUnitState(const std::string& instanceId, Player viewer) const {
   const auto& states = lastKnownUnitStates[viewer];
   const auto it = states.find(instanceId);
   return it == states.end() ? nullptr : it->second;
@@ -252,23 +261,24 @@ bool GameState::hasLastKnownState(const std::string& instanceId, Player viewer) 
   return lastKnownUnitStates[viewer].contains(instanceId);
 }
 
-UnitRef GameState::getLastKnownBuilding(const Position& position) const {
-  const auto it = lastKnownBuildings.find(position);
-  return it == lastKnownBuildings.end() ? nullptr : it->second;
+UnitSnapshot GameState::getLastKnownBuilding(const Position& position, Player viewer) const {
+  const auto& remembered = lastKnownBuildings[viewer];
+  const auto it = remembered.find(position);
+  return it == remembered.end() ? nullptr : it->second;
 }
 
 bool GameState::isBuildingFogged(const Position& position, Player player) const {
-  const UnitRef building = getLastKnownBuilding(position);
+  const UnitSnapshot building = getLastKnownBuilding(position, player);
   return building != nullptr && building->owner != player && !isVisibleTo(position, player);
 }
 
-UnitRef GameState::getLastKnownEnemyChampion(Player player) const {
+UnitSnapshot GameState::getLastKnownEnemyChampion(Player player) const {
   const UnitRef& champion = getPlayerState(opponentOf(player)).championUnit;
   if (champion == nullptr || getVisibleEnemyChampion(player) != nullptr) return nullptr;
   return getLastKnownUnitState(champion->instanceId, player);
 }
 
-UnitRef GameState::getLastKnownEnemyCastle(Player player) const {
+UnitSnapshot GameState::getLastKnownEnemyCastle(Player player) const {
   const UnitRef& castle = getPlayerState(opponentOf(player)).castleUnit;
   if (castle == nullptr || getVisibleEnemyCastle(player) != nullptr) return nullptr;
   return getLastKnownUnitState(castle->instanceId, player);
@@ -301,7 +311,7 @@ std::vector<AIUnitMemory> GameState::getKnownEnemyUnitsForAI(Player player) cons
   candidates.insert(candidates.end(), neutral.begin(), neutral.end());
   for (const UnitRef& unit : candidates) {
     if (unit->hp <= 0 || isVisibleUnit(unit)) continue;
-    const UnitRef copy = getLastKnownUnitState(unit->instanceId, player);
+    const UnitSnapshot copy = getLastKnownUnitState(unit->instanceId, player);
     const auto position = lastKnownPositions[player].find(unit->instanceId);
     if (!getUnitLastSeenTurn(unit->instanceId, player) || copy == nullptr ||
         position == lastKnownPositions[player].end())

@@ -43,7 +43,9 @@ void PhaseWindowWaiter::autoPassResponseWindowIfNeeded() {
     const Player holder = window->priorityPlayer;
     const bool computer = isPlayerAI && isPlayerAI(holder);
     if (!computer && !window->offeredEffects(holder).empty()) return;
-    log::info("[TurnManager] Auto-passing for {} ({})", kPlayerTable.name(holder),
+    const GameState* state = _responseManager.gameState;
+    (state ? state->log() : log::nullChannel())
+        .info("[TurnManager] Auto-passing for {} ({})", kPlayerTable.name(holder),
               computer ? "AI player" : "no available effects");
     _responseManager.passPriority();
   }

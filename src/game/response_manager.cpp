@@ -51,7 +51,10 @@ bool isQuickSpell(const CardModel& card) {
          });
 }
 
-void logLine(const std::string& text) { log::info("[ResponseManager] {}", text); }
+// To the match's log; the manager writes only while it serves a match.
+const log::Channel& channelOf(const GameState* state) { return state ? state->log() : log::nullChannel(); }
+
+void logLine(const GameState* state, std::string_view text) { channelOf(state).info("[ResponseManager] {}", text); }
 
 }  // namespace
 
@@ -67,7 +70,7 @@ ResponseManager::ResponseManager() {
 
 bool ResponseManager::openPhaseResponseWindow(PhaseResponsePoint point) {
   if (!gameState) return false;
-  logLine("openPhaseResponseWindow: " + kPhaseResponsePointTable.textForm(point));
+  logLine(gameState, "openPhaseResponseWindow: " + kPhaseResponsePointTable.textForm(point));
   const Player turnPlayer = gameState->currentPlayer;
   const Player otherPlayer = opponentOf(turnPlayer);
 
@@ -76,31 +79,32 @@ bool ResponseManager::openPhaseResponseWindow(PhaseResponsePoint point) {
     try {
       return _collectPhaseEffects(player, point);
     } catch (const std::exception& error) {
-      log::error("[ResponseManager] ERROR collecting {} effects: {}", errorLabel, error.what());
+      channelOf(gameState).error("[ResponseManager] ERROR collecting {} effects: {}", errorLabel, error.what());
       return std::vector<ActivatableEffectRef>{};
     }
   };
-  logLine("Collecting effects for turn player: " + kPlayerTable.textForm(turnPlayer));
+  logLine(gameState, "Collecting effects for turn player: " + kPlayerTable.textForm(turnPlayer));
   const auto turnEffects = collect(turnPlayer, "turn player");
-  logLine(fmt::format("Turn player effects: {}", turnEffects.size()));
+  logLine(gameState, fmt::format("Turn player effects: {}", turnEffects.size()));
   const auto otherEffects = collect(otherPlayer, "non-turn player");
-  logLine(fmt::format("Non-turn player effects: {}", otherEffects.size()));
+  logLine(gameState, fmt::format("Non-turn player effects: {}", otherEffects.size()));
   if (turnEffects.empty() && otherEffects.empty()) {
-    logLine("No effects, skipping response window");
+    logLine(gameState, "No effects, skipping response window");
     return false;
   }
 
   const auto validTurnEffects = _filterActivatableEffects(turnEffects, turnPlayer);
   const auto validOtherEffects = _filterActivatableEffects(otherEffects, otherPlayer);
-  logLine(fmt::format("Valid turn player effects: {}/{}", validTurnEffects.size(), turnEffects.size()));
-  logLine(fmt::format("Valid non-turn player effects: {}/{}", validOtherEffects.size(), otherEffects.size()));
+  logLine(gameState, fmt::format("Valid turn player effects: {}/{}", validTurnEffects.size(), turnEffects.size()));
+  logLine(gameState,
+          fmt::format("Valid non-turn player effects: {}/{}", validOtherEffects.size(), otherEffects.size()));
   if (validTurnEffects.empty() && validOtherEffects.empty()) {
-    logLine("No valid activatable effects, auto-passing response window");
+    logLine(gameState, "No valid activatable effects, auto-passing response window");
     return false;
   }
 
-  logLine(fmt::format("Opening response window with {} total valid effects",
-                      validTurnEffects.size() + validOtherEffects.size()));
+  logLine(gameState, fmt::format("Opening response window with {} total valid effects",
+                                 validTurnEffects.size() + validOtherEffects.size()));
   ContextData triggerData;
   triggerData.emplace("phase", Json(std::string(kPhaseResponsePointTable.name(point))));
   chainManager.openResponseWindow(triggerOf(point), std::move(triggerData), turnPlayer, validTurnEffects,
@@ -203,7 +207,7 @@ std::vector<ActivatableEffectRef> ResponseManager::_filterActivatableEffects(
     if (!effect->target || effect->target->empty() || _hasValidTargets(*effect, player)) {
       valid.push_back(effect);
     } else {
-      logLine(fmt::format("Filtering out {} - no valid targets", effect->name));
+      logLine(gameState, fmt::format("Filtering out {} - no valid targets", effect->name));
     }
   }
   return valid;

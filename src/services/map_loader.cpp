@@ -5,6 +5,7 @@
 
 #include "core/assets/asset_bundle.h"
 #include "core/log/log.h"
+#include "game/core/board/board_layout.h"
 
 namespace zv {
 
@@ -47,6 +48,17 @@ void MapLoader::initialize() {
   const std::size_t tileCount = tiles != decoded->end() && tiles->is_array() ? tiles->size() : 0;
   _mapData = std::move(decoded);
   log::info("[MapLoader] Loaded map: {} ({} tiles)", kMapName, tileCount);
+}
+
+std::optional<Json> MapLoader::mapForMatch() const {
+  if (!_mapData) return std::nullopt;
+  try {
+    createBoardTilesFromMap(*_mapData);
+  } catch (const JsonTypeError& error) {
+    log::warning("[GameState] Map {} is unreadable ({}); using the built-in board", kMapAssetPath, error.what());
+    return std::nullopt;
+  }
+  return _mapData;
 }
 
 }  // namespace zv

@@ -8,14 +8,16 @@
 
 namespace zv {
 
-// Holds the board map read once at start-up from the asset bundle. A match created without a map
-// of its own builds its tiles from this map, or from the built-in layout when the loader holds none.
+// Holds the board map read once at start-up from the asset bundle; the match owner hands it to
+// each new match (mapForMatch), which builds its tiles from it, or from the built-in layout when
+// there is none.
 class MapLoader {
  public:
   static constexpr std::string_view kMapName = "default_pvp";
   static constexpr std::string_view kMapAssetPath = "assets/maps/default_pvp.json";
 
-  // The process-wide loader, created on first use.
+  // The process-wide loader, created on first use. Read-only data: initialised once at start-up,
+  // before any match, and only read afterwards (from any thread).
   static MapLoader& instance();
   // Replaces the process-wide loader (tests); null installs a fresh, unloaded one.
   static void setInstance(std::shared_ptr<MapLoader> loader);
@@ -29,6 +31,10 @@ class MapLoader {
   // The decoded map object, or nullopt when none was loaded. Its tile entries are read by the
   // board's map reader, not here.
   const std::optional<Json>& mapData() const { return _mapData; }
+  // The map for a new match's GameStateOptions: the loaded map when it reads as a board, else
+  // unset (the built-in board). The start-up map is shared by every match, so a broken one is
+  // logged and stands aside rather than failing each match.
+  std::optional<Json> mapForMatch() const;
 
  private:
   bool _loaded = false;

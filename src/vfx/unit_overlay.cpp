@@ -6,8 +6,6 @@
 
 #include <fmt/format.h>
 
-#include "core/time/clock.h"
-
 namespace zv {
 namespace {
 
@@ -19,8 +17,6 @@ std::uint32_t blendChannel(Argb from, Argb to, int shift, double t) {
   const auto mixed = std::lround(a + (b - a) * t);
   return static_cast<std::uint32_t>(std::clamp<long>(mixed, 0, 255)) << shift;
 }
-
-std::int64_t nowMicros() { return Clock::instance().epochMicros(); }
 
 }  // namespace
 
@@ -64,7 +60,6 @@ UnitOverlay::UnitOverlay(std::string unitIdValue, UnitOverlayType typeValue, std
       type(typeValue),
       value(valueIn),
       maxValue(maxValueIn),
-      lastUpdated(nowMicros()),
       killStackConfig(std::move(look.killStackConfig)),
       buffDebuffConfig(std::move(look.buffDebuffConfig)),
       shieldConfig(look.shieldConfig),
@@ -112,9 +107,9 @@ Argb UnitOverlay::effectiveColor() const {
   return color;
 }
 
-void UnitOverlay::updateValue(int newValue, std::optional<Position> sourcePosition) {
+void UnitOverlay::updateValue(int newValue, std::int64_t nowMicros, std::optional<Position> sourcePosition) {
   value = newValue;
-  lastUpdated = nowMicros();
+  lastUpdated = nowMicros;
   if (sourcePosition) {
     sourceRow = sourcePosition->row;
     sourceCol = sourcePosition->col;

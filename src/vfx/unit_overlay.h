@@ -94,8 +94,8 @@ struct UnitOverlayLook {
 };
 
 // One persistent marker on a unit: the kill stacks of an item, one buff, one debuff or one shield.
-// Presentation only; no rule reads it. `lastUpdated` is wall-clock microseconds since the epoch
-// (the kill-stack painter animates for a moment after it).
+// Presentation only; no rule reads it. `lastUpdated` is epoch microseconds on the match's
+// scheduler, which the store stamps (the kill-stack painter animates for a moment after it).
 struct UnitOverlay {
   UnitOverlay(std::string unitId, UnitOverlayType type, std::string_view sourceId, int value, int maxValue,
               UnitOverlayLook look = {});
@@ -113,16 +113,16 @@ struct UnitOverlay {
 
   // The kill-stack colour for the current stacks when there is a kill-stack look; else `color`.
   Argb effectiveColor() const;
-  // Sets the value and stamps the time; the position, when given, is where the last kill came
-  // from. The maximum, colour and look stay as the creating call set them.
-  void updateValue(int newValue, std::optional<Position> sourcePosition = std::nullopt);
+  // Sets the value and the time of the change; the position, when given, is where the last kill
+  // came from. The maximum, colour and look stay as the creating call set them.
+  void updateValue(int newValue, std::int64_t nowMicros, std::optional<Position> sourcePosition = std::nullopt);
 
   std::string key;
   std::string unitId;
   UnitOverlayType type;
   int value;     // drawn only while at least 1
   int maxValue;  // below 1: no maximum
-  std::int64_t lastUpdated;
+  std::int64_t lastUpdated = 0;
   std::optional<KillStackOverlayConfig> killStackConfig;
   std::optional<BuffDebuffOverlayConfig> buffDebuffConfig;
   std::optional<ShieldOverlayConfig> shieldConfig;

@@ -91,11 +91,13 @@ void UnitOverlayController::upsert(const std::string& key, int value, const std:
   if (auto it = _overlays.find(key); it != _overlays.end()) {
     auto& overlay = it.value();
     const int old = overlay.value;
-    overlay.updateValue(value, sourcePosition);
+    overlay.updateValue(value, _scheduler.epochMicros(), sourcePosition);
     log(fmt::format("  -> Updated: {} -> {}", old, value));
     emitEvent(UnitOverlayEventType::updated, overlay);
   } else {
-    auto [inserted, _] = _overlays.emplace(key, make());
+    UnitOverlay made = make();
+    made.lastUpdated = _scheduler.epochMicros();
+    auto [inserted, _] = _overlays.emplace(key, std::move(made));
     log(std::string(createdLine));
     emitEvent(UnitOverlayEventType::added, inserted->second);
   }

@@ -30,7 +30,8 @@ class UnitOverlayController : public ChangeNotifier {
   // The item card whose kill stacks count when its bearer kills.
   static constexpr std::string_view kItemKillTrigger = "on_equipped_unit_kills";
 
-  explicit UnitOverlayController(Scheduler& scheduler) : _events(scheduler) {}
+  // The match's scheduler: it delivers the events and its clock stamps the overlays.
+  explicit UnitOverlayController(Scheduler& scheduler) : _scheduler(scheduler), _events(scheduler) {}
 
   // Receives every log line with the "[UnitOverlayController] " tag in front; unset: silent.
   std::function<void(const std::string&)> onLog;
@@ -77,6 +78,7 @@ class UnitOverlayController : public ChangeNotifier {
   void log(const std::string& text) const;
 
   tsl::ordered_map<std::string, UnitOverlay> _overlays;
+  Scheduler& _scheduler;
   Broadcast<UnitOverlayEvent> _events;
 };
 

@@ -19,7 +19,7 @@ CardRef card(const std::string& name) { return makeCardRef(CardModel{.id = name,
 // A manager on a virtual clock whose callbacks record "started:<card>" and "resolved:<card>".
 class CardActivationManagerTest : public testing::Test {
  protected:
-  CardActivationManagerTest() : manager(scheduler) {
+  CardActivationManagerTest() : manager(scheduler, log::processChannel()) {
     manager.onActivationStarted = [this](const CardActivationRef& a) { events.push_back("started:" + a->card->id); };
     manager.onActivationResolved = [this](const CardActivationRef& a) { events.push_back("resolved:" + a->card->id); };
   }

@@ -342,7 +342,7 @@ TEST_F(InstantAttack, BothBlowsLandAndTheAttackerIsSpent) {
 TEST_F(InstantAttack, ARefusedAttackChangesNothing) {
   const UnitRef knight = attackerOf(unitCard("Knight").atk(4));
   const UnitRef far = match.unit(Player::player2, {4, 7}, unitCard("Far").atk(3));
-  knight->addShield(createPermanentShield(ShieldOptions{.value = 2}));
+  knight->addShield(createPermanentShield(match->ids(), ShieldOptions{.value = 2}));
   EXPECT_FALSE(match->attack(knight, far));
   EXPECT_EQ(far->hp, 10);
   EXPECT_EQ(knight->hp, 10);
@@ -358,7 +358,7 @@ TEST_F(InstantAttack, ARefusedAttackChangesNothing) {
 TEST_F(InstantAttack, AFirstStrikeThatKillsTakesNoCounterAndKeepsItsShields) {
   const UnitRef duelist = attackerOf(unitCard("Duelist").atk(6).passive("first_strike"));
   duelist->applyCardPassives();
-  duelist->addShield(createPermanentShield(ShieldOptions{.value = 2}));
+  duelist->addShield(createPermanentShield(match->ids(), ShieldOptions{.value = 2}));
   const UnitRef guard = defenderOf(unitCard("Guard").atk(5).hp(5));
   EXPECT_TRUE(match->attack(duelist, guard));
   EXPECT_FALSE(match->isOnBoard(*guard));
@@ -379,7 +379,7 @@ TEST_F(InstantAttack, DoubleStrikePutsTwiceTheDamageAgainstTheShields) {
   const UnitRef twinblade = attackerOf(unitCard("Twinblade").atk(3));
   twinblade->itemGrantedAbilities = {"double_strike"};
   const UnitRef guard = defenderOf(unitCard("Guard").atk(0).hp(10));
-  guard->addShield(createPermanentShield(ShieldOptions{.value = 10}));
+  guard->addShield(createPermanentShield(match->ids(), ShieldOptions{.value = 10}));
   EXPECT_TRUE(match->attack(twinblade, guard));
   EXPECT_EQ(guard->shields.front().currentValue, 4);
   EXPECT_EQ(guard->hp, 10);
@@ -392,7 +392,7 @@ TEST_F(InstantAttack, ACounterTheShieldsAbsorbTriggersNoOnDamagedHandling) {
                         .valueMap = Json{{"absorb_types", {"physical"}}, {"heal_amount", 3}}};
   const UnitRef knight = attackerOf(unitCard("Rune Knight").atk(1).hp(10).effect(rune));
   knight->hp = 5;
-  knight->addShield(createPermanentShield(ShieldOptions{.value = 10}));
+  knight->addShield(createPermanentShield(match->ids(), ShieldOptions{.value = 10}));
   const UnitRef guard = defenderOf(unitCard("Guard").atk(4).hp(10));
   EXPECT_TRUE(match->attack(knight, guard));
   EXPECT_EQ(knight->shields.front().currentValue, 6);
@@ -413,8 +413,8 @@ TEST_F(InstantAttack, AChosenManifestHitsWithThatManifest) {
   };
   const UnitRef mage = attackerOf(unitCard("Mage").stats(mageStats));
   const UnitRef guard = defenderOf(unitCard("Guard").atk(0).hp(10).stats([](CardStats& s) { s.fireDef = 1; }));
-  guard->addShield(
-      createPermanentShield(ShieldOptions{.value = 3, .manifestFilter = std::vector<std::string>{"slash"}}));
+  guard->addShield(createPermanentShield(
+      match->ids(), ShieldOptions{.value = 3, .manifestFilter = std::vector<std::string>{"slash"}}));
   EXPECT_TRUE(match->attack(mage, guard, "fire"));
   EXPECT_EQ(guard->hp, 5);
   EXPECT_EQ(guard->shields.front().currentValue, 3);

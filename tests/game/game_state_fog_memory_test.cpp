@@ -170,7 +170,7 @@ TEST_F(FogMemory, RecordsWhatTheSideSawAndKeepsItOnceOutOfSight) {
   match->calculateVision(Player::player1);
   EXPECT_EQ(match->getUnitLastSeenTurn(enemy->instanceId, Player::player1), 3);
   EXPECT_EQ(match->lastKnownPositions[Player::player1].at(enemy->instanceId), (Position{9, 7}));
-  const UnitRef copy = match->getLastKnownUnitState(enemy->instanceId, Player::player1);
+  const UnitSnapshot copy = match->getLastKnownUnitState(enemy->instanceId, Player::player1);
   ASSERT_NE(copy, nullptr);
   EXPECT_NE(copy, enemy);
   EXPECT_EQ(copy->instanceId, enemy->instanceId);
@@ -194,7 +194,7 @@ TEST_F(FogMemory, DamagingTheLiveUnitLeavesItsFogCopyUnchanged) {
   rage.name = "Rage";
   rage.statModifiers["atk"] = 3;
   enemy->addBuff(rage);
-  const UnitRef copy = match->getLastKnownUnitState(enemy->instanceId, Player::player1);
+  const UnitSnapshot copy = match->getLastKnownUnitState(enemy->instanceId, Player::player1);
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->hp, 8);
   EXPECT_TRUE(copy->buffs.empty());
@@ -238,12 +238,47 @@ TEST_F(FogMemory, EachSideRemembersOnlyItsOwnSightings) {
   EXPECT_EQ(match->getFoggedUnitConfidence(wolf->instanceId, Player::player1), 0.0);
 }
 
-TEST_F(FogMemory, ABuildingIsRememberedAsTheLiveUnitUnderEachSeenCell) {
+TEST_F(FogMemory, ABuildingIsRememberedAsOneCopyUnderEachSeenCell) {
   const UnitRef fort = match.unit(Player::player2, {9, 7}, unitCard("Fort").size(2, 2).structure(),
                                   UnitOptions{.category = UnitCategory::building});
   match.unit(Player::player1, {12, 7}, watcherCard());
   match->calculateVision(Player::player1);
-  for (const Position& cell : fort->getOccupiedPositions()) EXPECT_EQ(match->getLastKnownBuilding(cell), fort) << cell;
+  const UnitSnapshot copy = match->getLastKnownBuilding(fort->position, Player::player1);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, fort);
+  EXPECT_EQ(copy->instanceId, fort->instanceId);
+  for (const Position& cell : fort->getOccupiedPositions())
+    EXPECT_EQ(match->getLastKnownBuilding(cell, Player::player1), copy) << cell;
+  EXPECT_EQ(copy, match->getLastKnownUnitState(fort->instanceId, Player::player1)) << "the same sighting";
+}
+
+// The mend: a remembered building used to be the live unit, so its hit points showed through fog.
+TEST_F(FogMemory, ARememberedBuildingKeepsTheHitPointsItWasSeenWith) {
+  const UnitRef tower = match.unit(Player::player2, {9, 7}, unitCard("Tower").hp(12).structure(),
+                                   UnitOptions{.category = UnitCategory::building});
+  const UnitRef scout = match.unit(Player::player1, {11, 7}, watcherCard());
+  match->calculateVision(Player::player1);
+  ASSERT_TRUE(match->moveUnit(scout, {14, 0}));
+  match->calculateVision(Player::player1);
+  tower->applyDamage(7);
+  ASSERT_TRUE(match->isBuildingFogged(tower->position, Player::player1));
+  EXPECT_EQ(match->getLastKnownBuilding(tower->position, Player::player1)->hp, 12);
+
+  // Seen again, the memory catches up.
+  scout->hasMoved = false;
+  ASSERT_TRUE(match->moveUnit(scout, {11, 7}));
+  match->calculateVision(Player::player1);
+  EXPECT_EQ(match->getLastKnownBuilding(tower->position, Player::player1)->hp, 5);
+}
+
+TEST_F(FogMemory, EachSideRemembersBuildingsOnlyFromItsOwnSightings) {
+  const UnitRef tower = match.unit(Player::player2, {9, 7}, unitCard("Tower").hp(12).structure(),
+                                   UnitOptions{.category = UnitCategory::building});
+  match.unit(Player::player1, {11, 7}, watcherCard());
+  match->calculateVision(Player::player1);
+  match->calculateVision(Player::player2);
+  EXPECT_NE(match->getLastKnownBuilding(tower->position, Player::player1), nullptr);
+  EXPECT_EQ(match->getLastKnownBuilding(tower->position, Player::player2), nullptr) << "its own building";
 }
 
 TEST_F(FogMemory, ABuildingIsFoggedOnlyForTheOtherSideAndOnlyOutOfSight) {
@@ -251,7 +286,11 @@ TEST_F(FogMemory, ABuildingIsFoggedOnlyForTheOtherSideAndOnlyOutOfSight) {
   const UnitRef enemyCastle = match.castle(Player::player2, {1, 7});
   match->seedLastKnownBuildings();
   match->calculateVision(Player::player1);
-  EXPECT_EQ(match->getLastKnownBuilding({1, 7}), enemyCastle);
+  const UnitSnapshot seeded = match->getLastKnownBuilding({1, 7}, Player::player1);
+  ASSERT_NE(seeded, nullptr);
+  EXPECT_NE(seeded, enemyCastle);
+  EXPECT_EQ(seeded->instanceId, enemyCastle->instanceId);
+  EXPECT_EQ(seeded->hp, enemyCastle->hp);
   EXPECT_TRUE(match->isBuildingFogged({1, 7}, Player::player1));
   EXPECT_FALSE(match->isBuildingFogged({13, 7}, Player::player1)) << "its own";
   EXPECT_TRUE(match->isBuildingFogged({13, 7}, Player::player2));
@@ -270,7 +309,7 @@ TEST_F(FogMemory, TheEnemyChampionsFogCopyAppearsOnceItLeavesSight) {
   EXPECT_EQ(match->getLastKnownEnemyChampion(Player::player1), nullptr) << "in sight";
   ASSERT_TRUE(match->moveUnit(scout, {14, 0}));
   match->calculateVision(Player::player1);
-  const UnitRef copy = match->getLastKnownEnemyChampion(Player::player1);
+  const UnitSnapshot copy = match->getLastKnownEnemyChampion(Player::player1);
   ASSERT_NE(copy, nullptr);
   EXPECT_NE(copy, champion);
   EXPECT_EQ(copy->instanceId, champion->instanceId);

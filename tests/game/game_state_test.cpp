@@ -81,9 +81,16 @@ TEST_F(GameStateConstruction, ANewMatchStartsInTheMulliganAtTurnOneWithPlayerOne
   }
 }
 
-TEST_F(GameStateConstruction, TakesTheStartUpMapWhenTheMatchHasNoneOfItsOwn) {
-  loadStartUpMap(R"({"tiles": [{"row": 0, "col": 0, "type": "grass"}, {"row": 0, "col": 1, "type": "blocked"}]})");
+TEST_F(GameStateConstruction, ANewMatchWithoutAMapPlaysTheBuiltInBoardWhateverTheLoaderHolds) {
+  loadStartUpMap(R"({"tiles": [{"row": 0, "col": 0, "type": "grass"}]})");
   const GameState state(sideOf(Player::player1), sideOf(Player::player2));
+  EXPECT_EQ(state.tiles, createBoardTiles());
+}
+
+TEST_F(GameStateConstruction, TakesTheStartUpMapTheOwnerHandsIt) {
+  loadStartUpMap(R"({"tiles": [{"row": 0, "col": 0, "type": "grass"}, {"row": 0, "col": 1, "type": "blocked"}]})");
+  const GameState state(sideOf(Player::player1), sideOf(Player::player2),
+                        {.mapJson = MapLoader::instance().mapForMatch()});
   ASSERT_EQ(state.tiles.size(), 2u);
   EXPECT_EQ(state.getTile({0, 1})->type, TileType::blocked);
   EXPECT_EQ(state.getTile({1, 1}), nullptr);
@@ -91,7 +98,7 @@ TEST_F(GameStateConstruction, TakesTheStartUpMapWhenTheMatchHasNoneOfItsOwn) {
   EXPECT_EQ(state.everSeenPositions[Player::player1].size(), 4u);
 }
 
-TEST_F(GameStateConstruction, TheMatchesOwnMapWinsOverTheStartUpMap) {
+TEST_F(GameStateConstruction, TheMatchesOwnMapIsTheOneItPlays) {
   loadStartUpMap(R"({"tiles": [{"row": 0, "col": 0, "type": "grass"}]})");
   const GameState state(sideOf(Player::player1), sideOf(Player::player2),
                         {.mapJson = parseJson(R"({"tiles": [{"row": 3, "col": 4, "type": "river"}]})")});
@@ -104,7 +111,8 @@ TEST_F(GameStateConstruction, TheMatchesOwnMapWinsOverTheStartUpMap) {
 TEST_F(GameStateConstruction, AnUnreadableStartUpMapFallsBackToTheBuiltInBoard) {
   loadStartUpMap(R"({"tiles": 5})");
   log::ScopedCapture capture;
-  const GameState state(sideOf(Player::player1), sideOf(Player::player2));
+  const GameState state(sideOf(Player::player1), sideOf(Player::player2),
+                        {.mapJson = MapLoader::instance().mapForMatch()});
   EXPECT_EQ(state.tiles, createBoardTiles());
   EXPECT_TRUE(capture.contains("[GameState] Map assets/maps/default_pvp.json is unreadable"));
 }

@@ -163,12 +163,13 @@ CardBuilder castleCard(std::string name) {
 TestMatch::TestMatch(TestMatchOptions options) {
   PlayerState one(Player::player1, "Player 1", unitCard("Champion One").hero(), castleCard("Castle One"), {});
   PlayerState two(Player::player2, "Player 2", unitCard("Champion Two").hero(), castleCard("Castle Two"), {});
-  // A map document without tiles is the built-in board, so the process-wide map loader plays no part.
   _state = std::make_unique<GameState>(std::move(one), std::move(two),
                                        GameStateOptions{.boardWidth = options.boardWidth,
                                                         .boardHeight = options.boardHeight,
-                                                        .mapJson = options.mapJson.value_or(Json::object()),
-                                                        .seed = options.seed});
+                                                        .mapJson = std::move(options.mapJson),
+                                                        .seed = options.seed,
+                                                        .logSink = std::move(options.logSink),
+                                                        .scheduler = options.scheduler});
   _state->phase = options.phase;
   _state->turnNumber = options.turnNumber;
 }

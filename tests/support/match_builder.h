@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/async/scheduler.h"
 #include "core/json/json.h"
+#include "core/log/log.h"
 #include "game/core/models/game_enums.h"
 #include "game/core/models/game_phase.h"
 #include "game/core/models/position.h"
@@ -85,11 +87,14 @@ CardBuilder castleCard(std::string name = "Test Castle");
 struct TestMatchOptions {
   GamePhase phase = GamePhase::mainPhase;
   int turnNumber = 1;
-  // Unset: the built-in board, whatever map the process-wide loader holds.
+  // Unset: the built-in board.
   std::optional<Json> mapJson{};
   int boardWidth = kDefaultBoardSize;
   int boardHeight = kDefaultBoardSize;
   std::uint64_t seed = 1;
+  // The process log by default, so log::ScopedCapture hears the match.
+  std::shared_ptr<log::Sink> logSink = log::processSink();
+  Scheduler* scheduler = nullptr;
 };
 
 // A match state with two sides ("Player 1" and "Player 2", empty decks and hands) on which tests

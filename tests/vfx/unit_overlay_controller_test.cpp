@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/async/virtual_scheduler.h"
+#include "core/time/clock.h"
 #include "game/game_state.h"
 #include "support/match_builder.h"
 
@@ -91,6 +92,20 @@ TEST_F(UnitOverlayStore, FirstBuffCallCreatesAndSecondOnlyChangesValueAndTime) {
   EXPECT_EQ(seen[0].type, UnitOverlayEventType::added);
   EXPECT_EQ(seen[1].type, UnitOverlayEventType::updated);
   EXPECT_EQ(seen[1].value, 2);
+}
+
+// The painter compares with the match's clock, so the stamps come from it and never from the
+// process clock.
+TEST_F(UnitOverlayStore, StampsCreationAndUpdatesWithTheSchedulersClock) {
+  const auto frozenWallClock = std::make_shared<ManualClock>(42);
+  Clock::setInstance(frozenWallClock);
+  store.updateKillStackOverlay(*makeUnit(item("knight"), "u1", Player::player1, {0, 0}), "item_x", 1, 5);
+  const std::int64_t created = scheduler.epochMicros();
+  EXPECT_EQ(store.overlays().begin()->second.lastUpdated, created);
+  scheduler.advanceBy(250);
+  store.updateKillStackOverlay(*makeUnit(item("knight"), "u1", Player::player1, {0, 0}), "item_x", 2, 5);
+  EXPECT_EQ(store.overlays().begin()->second.lastUpdated, created + 250'000);
+  Clock::setInstance(nullptr);
 }
 
 TEST_F(UnitOverlayStore, UpdateWithAnUnchangedValueStillAnnouncesAndNotifies) {

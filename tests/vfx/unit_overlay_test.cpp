@@ -6,8 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "core/time/clock.h"
-
 namespace zv {
 namespace {
 
@@ -58,12 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CategoryColor,
                                            CategoryCase{"Physical", 0xFF9E9E9E}, CategoryCase{"holy", 0xFF9E9E9E},
                                            CategoryCase{std::nullopt, 0xFF9E9E9E}));
 
-class UnitOverlayRecord : public ::testing::Test {
- protected:
-  void SetUp() override { Clock::setInstance(clock); }
-  void TearDown() override { Clock::setInstance(nullptr); }
-  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-};
+class UnitOverlayRecord : public ::testing::Test {};
 
 TEST_F(UnitOverlayRecord, FactoriesBuildTheKeyColourAndLookOfTheirKind) {
   const auto buff = UnitOverlay::buff("u1", "b7", "curse", 2, 3, "flame");
@@ -102,22 +95,20 @@ TEST_F(UnitOverlayRecord, DebuffPulsesFasterOnlyWithDamageOverTime) {
 TEST_F(UnitOverlayRecord, EffectiveColourFollowsKillStacksOnlyForKillStackOverlays) {
   auto stacks = UnitOverlay::killStack("u", "i", 5, 10, {}, std::nullopt);
   EXPECT_EQ(stacks.effectiveColor(), 0xFFA50063u);
-  stacks.updateValue(10);
+  stacks.updateValue(10, 0);
   EXPECT_EQ(stacks.effectiveColor(), 0xFFFF0044u);
 
   const auto buff = UnitOverlay::buff("u", "b", "physical", 5, 10, {});
   EXPECT_EQ(buff.effectiveColor(), 0xFFFF9800u);
 }
 
-TEST_F(UnitOverlayRecord, UpdateValueStampsTheTimeAndKeepsTheRest) {
+TEST_F(UnitOverlayRecord, UpdateValueTakesTheTimeGivenAndKeepsTheRest) {
   auto overlay = UnitOverlay::killStack("u", "i", 1, 10, {}, Position{1, 1});
-  const auto created = overlay.lastUpdated;
-  clock->advanceMicros(500);
-  overlay.updateValue(2);
+  overlay.updateValue(2, 1500);
   EXPECT_EQ(overlay.value, 2);
-  EXPECT_EQ(overlay.lastUpdated, created + 500);
+  EXPECT_EQ(overlay.lastUpdated, 1500);
   EXPECT_EQ(overlay.sourceRow, 1);  // no position given: the last one stays
-  overlay.updateValue(3, Position{6, 2});
+  overlay.updateValue(3, 2000, Position{6, 2});
   EXPECT_EQ(overlay.sourceRow, 6);
   EXPECT_EQ(overlay.sourceCol, 2);
   EXPECT_EQ(overlay.maxValue, 10);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,20 +12,32 @@
 
 namespace zv::log {
 
+// In rising order: a channel set to a level keeps that level and those above it.
 enum class Level { Info, Warning, Error };
 
 // "info", "warning" or "error": the words the management tool expects.
 std::string_view levelName(Level level);
 
-// Receives every developer line. Lines begin with a bracketed tag, as in "[TurnManager] ...".
+// Receives developer lines. Lines begin with a bracketed tag, as in "[TurnManager] ...".
 class Sink {
  public:
   virtual ~Sink() = default;
   virtual void write(Level level, std::string_view line) = 0;
+  // Whether the sink keeps lines of that level; a writer formats no line the sink would drop.
+  virtual bool accepts(Level /*level*/) const { return true; }
+};
+
+// Drops everything, so writers never format a line: headless matches and computer-opponent
+// look-ahead log here.
+class NullSink final : public Sink {
+ public:
+  void write(Level, std::string_view) override {}
+  bool accepts(Level) const override { return false; }
 };
 
 // The process-wide log. It writes to the console unless that is switched off, and to every
-// added sink, in the order they were added.
+// added sink, in the order they were added. Process-wide because the console is: writers on any
+// thread are serialised, one whole line (console and sinks) at a time.
 class Logger {
  public:
   static Logger& instance();
@@ -33,8 +46,8 @@ class Logger {
   // Returns a handle for removeSink.
   std::uint64_t addSink(std::shared_ptr<Sink> sink);
   void removeSink(std::uint64_t handle);
-  void setConsoleEnabled(bool enabled) { _consoleEnabled = enabled; }
-  bool consoleEnabled() const { return _consoleEnabled; }
+  void setConsoleEnabled(bool enabled);
+  bool consoleEnabled() const;
 
  private:
   Logger();
@@ -42,10 +55,65 @@ class Logger {
     std::uint64_t handle;
     std::shared_ptr<Sink> sink;
   };
+  // Recursive, so that a sink may add or remove sinks while it writes.
+  mutable std::recursive_mutex _mutex;
   std::vector<Entry> _sinks;
   std::uint64_t _nextHandle = 1;
   bool _consoleEnabled = true;
 };
+
+// The process log as a sink: the console sink of the app's matches.
+std::shared_ptr<Sink> processSink();
+// One shared NullSink.
+std::shared_ptr<Sink> nullSink();
+
+// One writer's way into a sink, with the lowest level it keeps. A line below that level, or one
+// the sink does not accept, is never formatted, so a muted channel costs a comparison per line.
+// A match writes through its own channel; copying a channel shares its sink.
+class Channel {
+ public:
+  explicit Channel(std::shared_ptr<Sink> sink = processSink(), Level lowest = Level::Info)
+      : _sink(sink ? std::move(sink) : nullSink()), _lowest(lowest) {}
+
+  bool isEnabled(Level level) const { return level >= _lowest && _sink->accepts(level); }
+  const std::shared_ptr<Sink>& sink() const { return _sink; }
+  Level lowestLevel() const { return _lowest; }
+  void setLowestLevel(Level level) { _lowest = level; }
+
+  void write(Level level, std::string_view line) const {
+    if (isEnabled(level)) _sink->write(level, line);
+  }
+  void info(std::string_view line) const { write(Level::Info, line); }
+  void warning(std::string_view line) const { write(Level::Warning, line); }
+  void error(std::string_view line) const { write(Level::Error, line); }
+
+  template <typename... Args>
+  void info(fmt::format_string<Args...> format, Args&&... args) const {
+    _formatted(Level::Info, format, std::forward<Args>(args)...);
+  }
+  template <typename... Args>
+  void warning(fmt::format_string<Args...> format, Args&&... args) const {
+    _formatted(Level::Warning, format, std::forward<Args>(args)...);
+  }
+  template <typename... Args>
+  void error(fmt::format_string<Args...> format, Args&&... args) const {
+    _formatted(Level::Error, format, std::forward<Args>(args)...);
+  }
+
+ private:
+  template <typename... Args>
+  void _formatted(Level level, fmt::format_string<Args...> format, Args&&... args) const {
+    if (isEnabled(level)) _sink->write(level, fmt::format(format, std::forward<Args>(args)...));
+  }
+
+  std::shared_ptr<Sink> _sink;
+  Level _lowest;
+};
+
+// The process log as a channel, for code that belongs to no match (start-up, loaders, screens).
+const Channel& processChannel();
+// A channel to the null sink.
+const Channel& nullChannel();
 
 inline void write(Level level, std::string_view line) { Logger::instance().write(level, line); }
 

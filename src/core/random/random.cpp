@@ -38,6 +38,16 @@ std::uint64_t Random::deriveSeed(std::uint64_t seed, std::string_view purpose) {
 
 Random Random::derive(std::uint64_t seed, std::string_view purpose) { return Random(deriveSeed(seed, purpose)); }
 
+Random Random::atPosition(std::uint64_t seed, std::uint64_t position) {
+  Random random(seed);
+  random.discard(position);
+  return random;
+}
+
+void Random::discard(std::uint64_t count) {
+  for (std::uint64_t i = 0; i < count; ++i) nextU64();
+}
+
 std::uint64_t Random::nextU64() {
   const std::uint64_t result = rotl(_state[1] * 5, 7) * 9;
   const std::uint64_t t = _state[1] << 17;
@@ -47,6 +57,7 @@ std::uint64_t Random::nextU64() {
   _state[0] ^= _state[3];
   _state[2] ^= t;
   _state[3] = rotl(_state[3], 45);
+  ++_position;
   return result;
 }
 

@@ -10,7 +10,8 @@ namespace zv {
 
 // The match's random source: xoshiro256** seeded through splitmix64, with its own range reduction
 // and Fisher–Yates shuffle, so one seed gives one sequence on every platform and compiler.
-// Copying a generator copies its position in the sequence.
+// Copying a generator copies its position in the sequence. Its seed and the number of raw draws
+// made since seeding are its whole state, so that pair is how a saved match keeps a generator.
 class Random {
  public:
   explicit Random(std::uint64_t seed = 0);
@@ -21,7 +22,16 @@ class Random {
   static Random derive(std::uint64_t seed, std::string_view purpose);
   static std::uint64_t deriveSeed(std::uint64_t seed, std::string_view purpose);
 
+  // The generator `seed` gives after `position` raw draws: a saved generator restored.
+  static Random atPosition(std::uint64_t seed, std::uint64_t position);
+
   std::uint64_t seed() const { return _seed; }
+  // Raw draws made since seeding (a bounded draw may take more than one).
+  std::uint64_t position() const { return _position; }
+  // The four words of the sequence state, for a fingerprint.
+  const std::array<std::uint64_t, 4>& stateWords() const { return _state; }
+  // Draws `count` raw numbers and forgets them.
+  void discard(std::uint64_t count);
 
   std::uint64_t nextU64();
   // Uniform in [0, bound). A bound of zero or less gives 0 and draws nothing.
@@ -48,6 +58,7 @@ class Random {
 
   std::uint64_t _seed;
   std::array<std::uint64_t, 4> _state;
+  std::uint64_t _position = 0;
 };
 
 }  // namespace zv

@@ -1,15 +1,19 @@
 #include "core/time/clock.h"
 
 #include <chrono>
-
-#include <fmt/format.h>
+#include <mutex>
 
 namespace zv {
 namespace {
 
-std::shared_ptr<const Clock>& installedClock() {
-  static std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>();
-  return clock;
+struct InstalledClock {
+  std::mutex mutex;
+  std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>();
+};
+
+InstalledClock& installedClock() {
+  static InstalledClock installed;
+  return installed;
 }
 
 }  // namespace
@@ -19,20 +23,16 @@ std::int64_t SystemClock::epochMicros() const {
   return std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch).count();
 }
 
-const Clock& Clock::instance() { return *installedClock(); }
+const Clock& Clock::instance() {
+  InstalledClock& installed = installedClock();
+  const std::lock_guard lock(installed.mutex);
+  return *installed.clock;
+}
 
 void Clock::setInstance(std::shared_ptr<const Clock> clock) {
-  installedClock() = clock ? std::move(clock) : std::make_shared<SystemClock>();
-}
-
-std::uint64_t nextIdSequence() {
-  static std::uint64_t counter = 0;
-  return ++counter;
-}
-
-std::string timestampId(std::string_view prefix) {
-  const auto micros = Clock::instance().epochMicros();
-  return fmt::format("{}{}_{}_{}", prefix, micros / 1000, micros % 1000, nextIdSequence());
+  InstalledClock& installed = installedClock();
+  const std::lock_guard lock(installed.mutex);
+  installed.clock = clock ? std::move(clock) : std::make_shared<SystemClock>();
 }
 
 }  // namespace zv

@@ -2,19 +2,19 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <string_view>
 
 namespace zv {
 
-// Wall-clock time for records that carry a time stamp (buff ids, shield ids, log entries).
-// Process-wide and replaceable, so tests run on a fixed, advancing clock.
+// Wall-clock time for the process's own needs: log lines, file times, database time stamps. A
+// match never reads it; its time is its scheduler's.
 class Clock {
  public:
   virtual ~Clock() = default;
   virtual std::int64_t epochMicros() const = 0;
   std::int64_t epochMillis() const { return epochMicros() / 1000; }
 
+  // Process-wide because the wall clock is; replaced only by tests, before the code under test
+  // runs, and safe to read from any thread.
   static const Clock& instance();
   // Null restores the system clock.
   static void setInstance(std::shared_ptr<const Clock> clock);
@@ -36,12 +36,5 @@ class ManualClock final : public Clock {
  private:
   std::int64_t _micros;
 };
-
-// The next value of a per-process counter (1, 2, 3 ...), shared by every time-stamped id.
-std::uint64_t nextIdSequence();
-
-// "<prefix><milliseconds since the epoch>_<microsecond part>_<sequence>", e.g. "bd_1767225600000_0_7".
-// The sequence suffix keeps two ids made within one microsecond apart; nothing parses these ids.
-std::string timestampId(std::string_view prefix);
 
 }  // namespace zv

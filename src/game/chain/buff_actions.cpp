@@ -58,10 +58,10 @@ std::optional<std::string> sourceCardName(const ChainLink& link) {
 }
 
 // The common record of "apply_buff" and the new format of "buff_adjacent".
-BuffDebuffInstance buffFromSettings(const ChainLink& link, const Json& settings, const GameState& state) {
+BuffDebuffInstance buffFromSettings(const ChainLink& link, const Json& settings, GameState& state) {
   const auto duration = settingInt(settings, "duration");
   return BuffDebuffInstance{
-      .id = generateBuffDebuffId(),
+      .id = generateBuffDebuffId(state.ids()),
       .type = BuffDebuffType::buff,
       .category = categoryOf(settings, "magical", BuffDebuffCategory::magical),
       .name = settingText(settings, "name").value_or("Buff"),
@@ -153,7 +153,7 @@ EffectResolutionResult applyDebuff(EffectResolver& resolver, const ChainLink& li
 
   const auto duration = settingInt(settings, "duration");
   BuffDebuffInstance debuff{
-      .id = generateBuffDebuffId(),
+      .id = generateBuffDebuffId(state.ids()),
       .type = BuffDebuffType::debuff,
       .category = categoryOf(settings, "curse", BuffDebuffCategory::curse),
       .name = settingText(settings, "name").value_or("Debuff"),
@@ -235,9 +235,9 @@ EffectResolutionResult applyShield(EffectResolver& resolver, const ChainLink& li
       .grantedManifestDef = settingNumberMap(settings, "granted_manifest_def"),
       .grantedAbilities = settingTextList(settings, "granted_abilities").value_or(std::vector<std::string>{}),
   };
-  ShieldInstance shield = kind == "decaying" ? createDecayingShield(std::move(options))
-                          : kind == "timed"  ? createTimedShield(std::move(options), *duration)
-                                             : createPermanentShield(std::move(options));
+  ShieldInstance shield = kind == "decaying" ? createDecayingShield(state.ids(), std::move(options))
+                          : kind == "timed"  ? createTimedShield(state.ids(), std::move(options), *duration)
+                                             : createPermanentShield(state.ids(), std::move(options));
   const std::string kindName(kShieldTypeTable.name(shield.type));
   const ShieldInstance applied = shield;
   unit->addShield(std::move(shield));

@@ -26,13 +26,14 @@ constexpr int kPlayer1NotificationRow = 13;
 constexpr int kPlayer2NotificationRow = 1;
 
 template <typename... Args>
-void chainLog(fmt::format_string<Args...> format, Args&&... args) {
-  log::info("[ChainController] {}", fmt::format(format, std::forward<Args>(args)...));
+void chainLog(const log::Channel& out, fmt::format_string<Args...> format, Args&&... args) {
+  if (out.isEnabled(log::Level::Info))
+    out.info("[ChainController] {}", fmt::format(format, std::forward<Args>(args)...));
 }
 
 template <typename... Args>
-void socketLog(fmt::format_string<Args...> format, Args&&... args) {
-  log::info("[SOCKET] {}", fmt::format(format, std::forward<Args>(args)...));
+void socketLog(const log::Channel& out, fmt::format_string<Args...> format, Args&&... args) {
+  if (out.isEnabled(log::Level::Info)) out.info("[SOCKET] {}", fmt::format(format, std::forward<Args>(args)...));
 }
 
 std::string playerName(Player player) { return player == Player::player1 ? "Player 1" : "Player 2"; }
@@ -92,7 +93,11 @@ void VfxControllerPlayer::playDamageVfx(const std::string& effectId, const Posit
 }
 
 ChainController::ChainController() {
-  effectResolver.onLog = [](const std::string& text) { log::info("[ChainController] {}", text); };
+  effectResolver.onLog = [this](const std::string& text) { _channel().info("[ChainController] {}", text); };
+}
+
+const log::Channel& ChainController::_channel() const {
+  return _gameState != nullptr ? _gameState->log() : log::nullChannel();
 }
 
 ChainController::ChainController(Scheduler& scheduler) : ChainController() { effectResolver.scheduler = &scheduler; }
@@ -117,11 +122,11 @@ void ChainController::setOnSpecialNotification(decltype(EffectResolver::onSpecia
 void ChainController::onSpellCast(const CardRef& spell, Player caster) {
   if (!_gameState) return;
   _committedFlow = {};
-  chainLog("Spell cast: {} by {}", spell ? spell->name : "Unknown", playerName(caster));
+  chainLog(_channel(), "Spell cast: {} by {}", spell ? spell->name : "Unknown", playerName(caster));
   if (onSpellCastHook) onSpellCastHook(spell, caster);
   const auto collected = _collectSpellTriggers(spell, caster);
   if (collected.empty()) {
-    chainLog("No triggers for spell");
+    chainLog(_channel(), "No triggers for spell");
     return;
   }
   ContextData data;
@@ -133,7 +138,8 @@ void ChainController::onSpellCast(const CardRef& spell, Player caster) {
 void ChainController::onUnitSummoned(const UnitRef& unit, const CardRef& card) {
   if (!_gameState) return;
   _committedFlow = {};
-  chainLog("Unit summoned: {} at {}", card ? card->name : "Unknown", unit ? unit->position.toString() : "?");
+  chainLog(_channel(), "Unit summoned: {} at {}", card ? card->name : "Unknown",
+           unit ? unit->position.toString() : "?");
   if (onUnitSummonedHook) onUnitSummonedHook(unit, card);
   _pendingSummon = PendingSummon{};
   // Whichever way the event ends, the summon is no longer pending afterwards.
@@ -143,7 +149,7 @@ void ChainController::onUnitSummoned(const UnitRef& unit, const CardRef& card) {
   } clearPending{_pendingSummon};
   const auto collected = _collectSummonTriggers(unit);
   if (collected.empty()) {
-    chainLog("No triggers for summon");
+    chainLog(_channel(), "No triggers for summon");
     return;
   }
   _answer(collected, ResponseTrigger::summon, ContextData{});
@@ -152,7 +158,7 @@ void ChainController::onUnitSummoned(const UnitRef& unit, const CardRef& card) {
 void ChainController::onUnitDied(const UnitRef& dead, const UnitRef& killer) {
   if (!_gameState) return;
   _committedFlow = {};
-  chainLog("Unit died: {} (killed by {})", cardName(dead), cardName(killer));
+  chainLog(_channel(), "Unit died: {} (killed by {})", cardName(dead), cardName(killer));
   if (onUnitDiedHook) onUnitDiedHook(dead, killer);
   const auto collected = _collectDeathTriggers(dead, killer);
   if (collected.empty()) return;
@@ -165,10 +171,10 @@ void ChainController::onUnitDied(const UnitRef& dead, const UnitRef& killer) {
 bool ChainController::onChampionDamage(const UnitRef& champion, int damage, const UnitRef& source) {
   if (!_gameState || !champion || champion->category != UnitCategory::champion) return false;
   _committedFlow = {};
-  chainLog("Champion damage: {} would take {} damage", cardName(champion), damage);
+  chainLog(_channel(), "Champion damage: {} would take {} damage", cardName(champion), damage);
   const auto collected = _collectChampionDamageTriggers(champion, damage, source);
   if (collected.empty()) {
-    chainLog("No triggers for champion damage");
+    chainLog(_channel(), "No triggers for champion damage");
     return false;
   }
   ContextData data;
@@ -182,25 +188,25 @@ bool ChainController::onChampionDamage(const UnitRef& champion, int damage, cons
 bool ChainController::onAttackDeclared(const UnitRef& attacker, const UnitRef& defender) {
   if (!_gameState) return false;
   _committedFlow = {};
-  chainLog("=== onAttackDeclared: {} → {} ===", cardName(attacker), cardName(defender));
+  chainLog(_channel(), "=== onAttackDeclared: {} → {} ===", cardName(attacker), cardName(defender));
   if (onAttackDeclaredHook) onAttackDeclaredHook(attacker, defender);
   _lastChainPreventedDamage = false;
-  chainLog("  Reset _lastChainPreventedDamage to false");
+  chainLog(_channel(), "  Reset _lastChainPreventedDamage to false");
   if (!attacker || !defender || !defender->owner || !_gameState->isVisibleTo(attacker->position, *defender->owner)) {
-    chainLog("  Attack from hidden unit - no response window, returning false");
+    chainLog(_channel(), "  Attack from hidden unit - no response window, returning false");
     return false;
   }
   const auto collected = _collectAttackTriggers(attacker, defender);
-  chainLog("  Collected {} attack triggers", collected.size());
+  chainLog(_channel(), "  Collected {} attack triggers", collected.size());
   if (collected.empty()) {
-    chainLog("  No triggers for attack, returning false");
+    chainLog(_channel(), "  No triggers for attack, returning false");
     return false;
   }
   ContextData data;
   data.insert({"attacker", attacker});
   data.insert({"defender", defender});
   _answer(collected, ResponseTrigger::attack, std::move(data));
-  chainLog("  onAttackDeclared complete. Returning _lastChainPreventedDamage = {}",
+  chainLog(_channel(), "  onAttackDeclared complete. Returning _lastChainPreventedDamage = {}",
            formatFlag(_lastChainPreventedDamage));
   return _lastChainPreventedDamage;
 }
@@ -208,10 +214,10 @@ bool ChainController::onAttackDeclared(const UnitRef& attacker, const UnitRef& d
 void ChainController::onEndOfTurn(Player player) {
   if (!_gameState) return;
   _committedFlow = {};
-  chainLog("End of turn for {}", playerName(player));
+  chainLog(_channel(), "End of turn for {}", playerName(player));
   const auto collected = _collectEndOfTurnTriggers(player);
   if (collected.empty()) {
-    chainLog("No end of turn triggers");
+    chainLog(_channel(), "No end of turn triggers");
     return;
   }
   ContextData data;
@@ -222,10 +228,10 @@ void ChainController::onEndOfTurn(Player player) {
 void ChainController::onZephynSocketDestroyed(const CardRef& card, Player owner, Player destroyer) {
   if (!_gameState) return;
   _committedFlow = {};
-  chainLog("Zephyn socket destroyed: {} (owner: {})", card ? card->name : "Unknown", playerShort(owner));
+  chainLog(_channel(), "Zephyn socket destroyed: {} (owner: {})", card ? card->name : "Unknown", playerShort(owner));
   const auto collected = _collectZephynSocketDestroyedTriggers(card, owner, destroyer);
   if (collected.empty()) {
-    chainLog("No triggers for zephyn socket destruction");
+    chainLog(_channel(), "No triggers for zephyn socket destruction");
     return;
   }
   ContextData data;
@@ -253,7 +259,7 @@ ChainController::Effects ChainController::_collectSpellTriggers(const CardRef& s
         return candidate.trigger == "on_cast" && candidate.effect == effect->action;
       });
       if (entry != entries.end() && entry->condition == Json("spell_cost_3_or_more") && spellCost < 3) {
-        chainLog("on_cast condition not met: {} costs {} (need 3+)", spell->name, spellCost);
+        chainLog(_channel(), "on_cast condition not met: {} costs {} (need 3+)", spell->name, spellCost);
         continue;
       }
       // The spell is the event, not the card entry's target: the copy answers the cast itself.
@@ -262,7 +268,7 @@ ChainController::Effects ChainController::_collectSpellTriggers(const CardRef& s
       copy.targetPosition = std::nullopt;
       copy.overheal = false;
       copy.contextData = context;
-      chainLog("Found on_cast trigger from {}: {}", unit->card->name, copy.action);
+      chainLog(_channel(), "Found on_cast trigger from {}: {}", unit->card->name, copy.action);
       out.push_back(makeActivatableEffect(std::move(copy)));
     }
   }
@@ -274,7 +280,7 @@ ChainController::Effects ChainController::_collectSummonTriggers(const UnitRef& 
   if (!unit) return out;
   if (unit->owner) {
     for (auto& effect : unitEffectsFor(unit, {"on_summon", "when_summoned"})) {
-      chainLog("Found on_summon trigger for summoned unit: {}", effect->name);
+      chainLog(_channel(), "Found on_summon trigger for summoned unit: {}", effect->name);
       out.push_back(std::move(effect));
     }
   }
@@ -282,7 +288,7 @@ ChainController::Effects ChainController::_collectSummonTriggers(const UnitRef& 
   for (const auto& other : _gameState->unitList()) {
     if (other->instanceId == unit->instanceId) continue;
     for (auto& effect : unitEffectsFor(other, {"when_opponent_summons"})) {
-      chainLog("Found when_opponent_summons reaction from: {}", cardName(other));
+      chainLog(_channel(), "Found when_opponent_summons reaction from: {}", cardName(other));
       out.push_back(std::move(effect));
     }
   }
@@ -353,7 +359,7 @@ ChainController::Effects ChainController::_collectEndOfTurnTriggers(Player playe
   for (const auto& unit : _gameState->getPlayerUnits(player)) {
     if (unit->hp <= 0) continue;
     for (auto& effect : unitEffectsFor(unit, {"end_of_turn"})) {
-      chainLog("Found end_of_turn trigger: {}", effect->name);
+      chainLog(_channel(), "Found end_of_turn trigger: {}", effect->name);
       out.push_back(std::move(effect));
     }
   }
@@ -375,7 +381,8 @@ ChainController::Effects ChainController::_collectTrapTriggersAtPosition(const P
   for (const auto& trigger : trapTriggerSystem.checkTrapsAtPosition(position, type, player, unit).triggers) {
     auto effect = TrapTriggerSystem::createActivatableEffect(trigger);
     if (!effect) continue;
-    chainLog("Trap trigger: {} at ({}, {})", trigger.trap.cardName, trigger.position.row, trigger.position.col);
+    chainLog(_channel(), "Trap trigger: {} at ({}, {})", trigger.trap.cardName, trigger.position.row,
+             trigger.position.col);
     out.push_back(std::move(effect));
   }
   return out;
@@ -387,22 +394,23 @@ ChainController::Effects ChainController::_collectSocketTriggers(const ContextDa
   Effects out;
   if (!_gameState) return out;
   const int turn = _gameState->turnNumber;
-  socketLog("=== COLLECTING SOCKET TRIGGERS ===");
-  socketLog("  Condition: {}", condition);
-  socketLog("  Event Player: {}", playerShort(eventPlayer));
-  socketLog("  Affected Player: {}", playerShort(affectedPlayer));
-  socketLog("  Current Turn: {}", turn);
+  socketLog(_channel(), "=== COLLECTING SOCKET TRIGGERS ===");
+  socketLog(_channel(), "  Condition: {}", condition);
+  socketLog(_channel(), "  Event Player: {}", playerShort(eventPlayer));
+  socketLog(_channel(), "  Affected Player: {}", playerShort(affectedPlayer));
+  socketLog(_channel(), "  Current Turn: {}", turn);
 
   for (const Player side : {Player::player1, Player::player2}) {
     const auto& state = _gameState->getPlayerState(side);
     const auto ready = state.getReadyTriggers(turn);
-    socketLog("  {}: {} sockets, {} ready triggers, Flow: {}", playerShort(side), state.occupiedSocketCount(),
-              ready.size(), state.flow);
+    socketLog(_channel(), "  {}: {} sockets, {} ready triggers, Flow: {}", playerShort(side),
+              state.occupiedSocketCount(), ready.size(), state.flow);
     for (std::size_t slot = 0; slot < state.socketSlots.size(); ++slot) {
       const auto& socket = state.socketSlots[slot];
       if (!socket) continue;
       const auto& card = *socket->card;
-      socketLog("    Slot {}: {} | trigger={} | cost={} | enabled={} | faceUp={} | ready={} | socketedTurn={}", slot,
+      socketLog(_channel(),
+                "    Slot {}: {} | trigger={} | cost={} | enabled={} | faceUp={} | ready={} | socketedTurn={}", slot,
                 card.name, card.effects.empty() ? "none" : card.effects.front().trigger, card.cost,
                 formatFlag(socket->isEnabled), formatFlag(socket->isFaceUp), formatFlag(socket->canTriggerOnTurn(turn)),
                 socket->socketedOnTurn);
@@ -411,7 +419,7 @@ ChainController::Effects ChainController::_collectSocketTriggers(const ContextDa
     for (const auto& socket : ready) {
       const auto& card = *socket->card;
       const bool matches = _socketMatchesTrigger(*socket, condition, side, eventPlayer, affectedPlayer);
-      socketLog("    Checking {}: matches={}", card.name, formatFlag(matches));
+      socketLog(_channel(), "    Checking {}: matches={}", card.name, formatFlag(matches));
       if (!matches) continue;
       // What the side's Flow still covers once the other sockets already collected for this event
       // are paid: two sockets never fire on one payment. A socket collected again (for a second
@@ -421,19 +429,19 @@ ChainController::Effects ChainController::_collectSocketTriggers(const ContextDa
         if (instanceId != socket->instanceId) available -= cost;
       }
       if (available < card.cost) {
-        socketLog("    >>> TRIGGER SKIPPED: {} - insufficient Flow (cost={}, have={})", card.name, card.cost,
-                  available);
+        socketLog(_channel(), "    >>> TRIGGER SKIPPED: {} - insufficient Flow (cost={}, have={})", card.name,
+                  card.cost, available);
         continue;
       }
       auto effect = _createSocketActivatableEffect(*socket, contextData);
       if (!effect) continue;
       committed.insert_or_assign(socket->instanceId, static_cast<int>(std::max<std::int64_t>(card.cost, 0)));
-      socketLog("    >>> TRIGGER FOUND: {} ({}) - cost={}, affordable", card.name, condition, card.cost);
+      socketLog(_channel(), "    >>> TRIGGER FOUND: {} ({}) - cost={}, affordable", card.name, condition, card.cost);
       out.push_back(std::move(effect));
     }
   }
-  socketLog("  Total triggers found: {}", out.size());
-  socketLog("=================================");
+  socketLog(_channel(), "  Total triggers found: {}", out.size());
+  socketLog(_channel(), "=================================");
   return out;
 }
 
@@ -442,51 +450,52 @@ bool ChainController::_socketMatchesTrigger(const SocketedCard& socket, std::str
   for (const auto& effect : socket.card->effects) {
     const std::string& trigger = effect.trigger;
     if (trigger != condition) {
-      socketLog("      Trigger mismatch: card has \"{}\", looking for \"{}\"", trigger, condition);
+      socketLog(_channel(), "      Trigger mismatch: card has \"{}\", looking for \"{}\"", trigger, condition);
       continue;
     }
-    socketLog("      Trigger condition matched: {}", trigger);
+    socketLog(_channel(), "      Trigger condition matched: {}", trigger);
     if (startsWith(trigger, "when_opponent_")) {
       if (socketOwner != eventPlayer) {
-        socketLog("      ACCEPTED: Opponent trigger - socket owner {}, event by {}", playerShort(socketOwner),
-                  playerShort(eventPlayer));
+        socketLog(_channel(), "      ACCEPTED: Opponent trigger - socket owner {}, event by {}",
+                  playerShort(socketOwner), playerShort(eventPlayer));
         return true;
       }
-      socketLog("      REJECTED: \"when_opponent_\" trigger but event caused by socket owner ({} == {})",
+      socketLog(_channel(), "      REJECTED: \"when_opponent_\" trigger but event caused by socket owner ({} == {})",
                 playerShort(socketOwner), playerShort(eventPlayer));
     } else if (trigger == "when_your_unit_dies") {
       if (affectedPlayer == socketOwner) {
-        socketLog("      ACCEPTED: Your unit dies trigger - socket owner {}", playerShort(socketOwner));
+        socketLog(_channel(), "      ACCEPTED: Your unit dies trigger - socket owner {}", playerShort(socketOwner));
         return true;
       }
-      socketLog("      REJECTED: \"when_your_unit_dies\" but affected player != socket owner");
+      socketLog(_channel(), "      REJECTED: \"when_your_unit_dies\" but affected player != socket owner");
     } else if (isOneOf(trigger,
                        {"when_champion_takes_damage", "when_champion_would_take_damage", "when_king_takes_damage"})) {
       if (affectedPlayer == socketOwner) {
-        socketLog("      ACCEPTED: Champion damage trigger - socket owner {}", playerShort(socketOwner));
+        socketLog(_channel(), "      ACCEPTED: Champion damage trigger - socket owner {}", playerShort(socketOwner));
         return true;
       }
-      socketLog("      REJECTED: Champion damage trigger but affected player != socket owner");
+      socketLog(_channel(), "      REJECTED: Champion damage trigger but affected player != socket owner");
     } else if (trigger == "when_ally_attacked") {
       if (affectedPlayer == socketOwner && socketOwner != eventPlayer) {
-        socketLog("      ACCEPTED: Ally attacked trigger - socket owner {}, attacker {}", playerShort(socketOwner),
-                  playerShort(eventPlayer));
+        socketLog(_channel(), "      ACCEPTED: Ally attacked trigger - socket owner {}, attacker {}",
+                  playerShort(socketOwner), playerShort(eventPlayer));
         return true;
       }
       if (affectedPlayer != socketOwner) {
-        socketLog("      REJECTED: \"when_ally_attacked\" but affected player != socket owner");
+        socketLog(_channel(), "      REJECTED: \"when_ally_attacked\" but affected player != socket owner");
       } else {
-        socketLog("      REJECTED: \"when_ally_attacked\" but attacker is socket owner");
+        socketLog(_channel(), "      REJECTED: \"when_ally_attacked\" but attacker is socket owner");
       }
     } else if (trigger == "when_zephyn_socket_destroyed") {
-      socketLog("      ACCEPTED: Zephyn socket destroyed trigger - socket owner {}", playerShort(socketOwner));
+      socketLog(_channel(), "      ACCEPTED: Zephyn socket destroyed trigger - socket owner {}",
+                playerShort(socketOwner));
       return true;
     } else {
-      socketLog("      ACCEPTED: Generic trigger match");
+      socketLog(_channel(), "      ACCEPTED: Generic trigger match");
       return true;
     }
   }
-  socketLog("      NO MATCH: No effects matched the trigger condition");
+  socketLog(_channel(), "      NO MATCH: No effects matched the trigger condition");
   return false;
 }
 
@@ -546,15 +555,15 @@ void ChainController::_answer(const Effects& collected, ResponseTrigger trigger,
 void ChainController::_openResponseWindow(const Effects& mandatory, const Effects& others, ResponseTrigger trigger,
                                           ContextData triggerData) {
   if (!_gameState) return;
-  chainLog("_openResponseWindow: trigger={}", kResponseTriggerTable.textForm(trigger));
-  chainLog("  mandatoryTriggers: {}", mandatory.size());
-  chainLog("  optionalTriggers: {}", others.size());
+  chainLog(_channel(), "_openResponseWindow: trigger={}", kResponseTriggerTable.textForm(trigger));
+  chainLog(_channel(), "  mandatoryTriggers: {}", mandatory.size());
+  chainLog(_channel(), "  optionalTriggers: {}", others.size());
   for (const auto& effect : mandatory) {
-    chainLog("    Mandatory: {} (owner={}, type={})", effect->name, playerShort(effect->owner),
+    chainLog(_channel(), "    Mandatory: {} (owner={}, type={})", effect->name, playerShort(effect->owner),
              kEffectTypeTable.textForm(effect->type));
   }
   const Player turnPlayer = _gameState->currentPlayer;
-  chainLog("  turnPlayer: {}", playerShort(turnPlayer));
+  chainLog(_channel(), "  turnPlayer: {}", playerShort(turnPlayer));
 
   Effects turnPool;
   Effects otherPool;
@@ -571,21 +580,22 @@ void ChainController::_openResponseWindow(const Effects& mandatory, const Effect
 }
 
 void ChainController::_addMandatoryTriggersToChain(const Effects& mandatory, Player turnPlayer) {
-  chainLog("_addMandatoryTriggersToChain: {} triggers, turnPlayer={}", mandatory.size(), playerShort(turnPlayer));
+  chainLog(_channel(), "_addMandatoryTriggersToChain: {} triggers, turnPlayer={}", mandatory.size(),
+           playerShort(turnPlayer));
   Effects turnPlayers;
   Effects opponents;
   for (const auto& effect : mandatory) (effect->owner == turnPlayer ? turnPlayers : opponents).push_back(effect);
-  chainLog("  Turn player triggers: {}", turnPlayers.size());
-  chainLog("  Opponent triggers: {}", opponents.size());
+  chainLog(_channel(), "  Turn player triggers: {}", turnPlayers.size());
+  chainLog(_channel(), "  Opponent triggers: {}", opponents.size());
   const auto activate = [this](const ActivatableEffectRef& effect) {
     chainManager.activateEffect(effect->owner, effect, effect->target == "self" ? effect->sourceUnit : nullptr);
   };
   for (const auto& effect : turnPlayers) {
-    chainLog("  Adding turn player trigger: {}", effect->name);
+    chainLog(_channel(), "  Adding turn player trigger: {}", effect->name);
     activate(effect);
   }
   for (const auto& effect : opponents) {
-    chainLog("  Adding opponent trigger: {}", effect->name);
+    chainLog(_channel(), "  Adding opponent trigger: {}", effect->name);
     activate(effect);
   }
 }
@@ -593,49 +603,51 @@ void ChainController::_addMandatoryTriggersToChain(const Effects& mandatory, Pla
 void ChainController::_autoResolveForTesting() {
   const auto& window = chainManager.activeWindow();
   if (window && window->chain && !window->chain->isEmpty()) {
-    chainLog("Auto-resolving chain with {} mandatory trigger(s):", window->chain->links.size());
-    for (const auto& link : window->chain->links) chainLog("  - {} ({})", link->effect->name, link->effect->action);
+    chainLog(_channel(), "Auto-resolving chain with {} mandatory trigger(s):", window->chain->links.size());
+    for (const auto& link : window->chain->links)
+      chainLog(_channel(), "  - {} ({})", link->effect->name, link->effect->action);
     _resolveChain();
     return;
   }
-  chainLog("Auto-resolve: No chain or empty chain - closing window");
+  chainLog(_channel(), "Auto-resolve: No chain or empty chain - closing window");
   _closeWindow();
 }
 
 void ChainController::_resolveChain() {
   const auto window = chainManager.activeWindow();
   if (!window || !window->chain || window->chain->isEmpty()) {
-    chainLog("_resolveChain: No chain or empty chain, closing window");
+    chainLog(_channel(), "_resolveChain: No chain or empty chain, closing window");
     _closeWindow();
     return;
   }
   // The links are shared, so a negation reaches the link below even if a resolving effect
   // replaces the window meanwhile.
   const Chain chain = *window->chain;
-  chainLog("=== _resolveChain: Resolving chain with {} links ===", chain.links.size());
+  chainLog(_channel(), "=== _resolveChain: Resolving chain with {} links ===", chain.links.size());
   _lastChainPreventedDamage = false;
-  chainLog("  Reset _lastChainPreventedDamage to false");
+  chainLog(_channel(), "  Reset _lastChainPreventedDamage to false");
 
   for (const auto& link : chain.resolutionOrder()) {
-    chainLog("  Resolving link: {} (action: {})", link->effect->name, link->effect->action);
+    chainLog(_channel(), "  Resolving link: {} (action: {})", link->effect->name, link->effect->action);
     if (link->negated) {
-      chainLog("    Chain link {} was negated - skipping", link->linkNumber);
+      chainLog(_channel(), "    Chain link {} was negated - skipping", link->linkNumber);
       continue;
     }
     const auto result = effectResolver.resolve(*link, *_gameState);
-    chainLog("    Result: success={}, message=\"{}\"", formatFlag(result.success), result.message);
-    chainLog("    Result.data: {}", result.data.is_null() ? "null" : result.data.dump());
+    chainLog(_channel(), "    Result: success={}, message=\"{}\"", formatFlag(result.success), result.message);
+    chainLog(_channel(), "    Result.data: {}", result.data.is_null() ? "null" : result.data.dump());
     if (isTrue(result.data, "negatedEffect")) _negateEarlierLink(link, chain);
     const bool reduced =
         result.data.is_object() && result.data.contains("reduceDamage") && !result.data["reduceDamage"].is_null();
     if (isTrue(result.data, "preventDamage") || reduced) {
       _lastChainPreventedDamage = true;
-      chainLog("    >>> Setting _lastChainPreventedDamage = TRUE (effect prevented/reduced damage)");
+      chainLog(_channel(), "    >>> Setting _lastChainPreventedDamage = TRUE (effect prevented/reduced damage)");
     }
     _handleSocketTriggerResolution(*link);
     _handleTrapTriggerResolution(*link);
   }
-  chainLog("  Chain resolution complete. _lastChainPreventedDamage = {}", formatFlag(_lastChainPreventedDamage));
+  chainLog(_channel(), "  Chain resolution complete. _lastChainPreventedDamage = {}",
+           formatFlag(_lastChainPreventedDamage));
   _closeWindow();
 }
 
@@ -643,7 +655,7 @@ void ChainController::_negateEarlierLink(const ChainLinkRef& link, const Chain& 
   const auto below = chain.linkBefore(link);
   if (!below) return;
   below->negated = true;
-  chainLog("{} was negated by {}", below->effect->name, link->effect->name);
+  chainLog(_channel(), "{} was negated by {}", below->effect->name, link->effect->name);
 }
 
 void ChainController::_handleSocketTriggerResolution(const ChainLink& link) {
@@ -661,14 +673,14 @@ void ChainController::_handleSocketTriggerResolution(const ChainLink& link) {
 
   if (card->cost > 0) {
     owner.spendFlow(static_cast<int>(card->cost));
-    chainLog("Socket trigger {} paid {} Flow (remaining: {})", card->name, card->cost, owner.flow);
+    chainLog(_channel(), "Socket trigger {} paid {} Flow (remaining: {})", card->name, card->cost, owner.flow);
   }
   socket->flipFaceUp();
-  chainLog("Socket trigger {} flipped face-up", card->name);
+  chainLog(_channel(), "Socket trigger {} flipped face-up", card->name);
   _playSocketTriggerVfx(*socket, context);
   _fireSocketNotification(*socket, link);
   if (socket->isOneShot()) {
-    chainLog("One-shot socket {} removed and sent to scrap pile", card->name);
+    chainLog(_channel(), "One-shot socket {} removed and sent to scrap pile", card->name);
     slot->reset();
     owner.scrapPile.push_back(card);
   }
@@ -687,13 +699,13 @@ void ChainController::_handleTrapTriggerResolution(const ChainLink& link) {
   const Position position{static_cast<int>(*row), static_cast<int>(*col)};
   const Json persists = contextJson(context, "persistsAfterTrigger");
   if (persists.is_boolean() && persists.get<bool>()) {
-    chainLog("Trap at ({}, {}) persists after trigger", position.row, position.col);
+    chainLog(_channel(), "Trap at ({}, {}) persists after trigger", position.row, position.col);
     return;
   }
   auto* tile = _gameState->getTile(position);
   if (!tile) return;
   if (const auto removed = tile->removeTrapById(trapId.get<std::string>())) {
-    chainLog("Trap \"{}\" consumed at ({}, {})", removed->cardName, position.row, position.col);
+    chainLog(_channel(), "Trap \"{}\" consumed at ({}, {})", removed->cardName, position.row, position.col);
   }
 }
 
@@ -715,7 +727,7 @@ void ChainController::_playSocketTriggerVfx(const SocketedCard& socket, const Co
       firstUnitPosition(context, {"defender", "deadUnit", "summonedUnit", "champion"})
           .value_or(Position{socket.owner == Player::player1 ? kPlayer1EffectRow : kPlayer2EffectRow, kSocketColumn});
   vfxController->play(effectId, position);
-  chainLog("Playing socket trigger VFX: {} at {} for {}", effectId, position.toString(), card.name);
+  chainLog(_channel(), "Playing socket trigger VFX: {} at {} for {}", effectId, position.toString(), card.name);
 }
 
 void ChainController::_fireSocketNotification(const SocketedCard& socket, const ChainLink& link) {
@@ -727,7 +739,7 @@ void ChainController::_fireSocketNotification(const SocketedCard& socket, const 
                              kSocketColumn});
   const std::optional<std::string> description =
       card->effects.empty() ? std::nullopt : std::optional<std::string>(card->effects.front().description);
-  chainLog("Firing socket notification: {} at {}", card->name, position.toString());
+  chainLog(_channel(), "Firing socket notification: {} at {}", card->name, position.toString());
   onSocketNotification(card->name, card->karma, position, description, card);
 }
 

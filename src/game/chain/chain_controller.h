@@ -149,6 +149,8 @@ class ChainController {
   void _playSocketTriggerVfx(const SocketedCard& socket, const ContextData* context);
   void _fireSocketNotification(const SocketedCard& socket, const ChainLink& link);
   void _closeWindow();
+  // The match's log; without a match, nothing is written.
+  const log::Channel& _channel() const;
 
   GameState* _gameState = nullptr;
   std::unique_ptr<VfxControllerPlayer> _vfxPlayer;

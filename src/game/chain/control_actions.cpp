@@ -46,9 +46,9 @@ EffectResolutionResult disarmTrap(EffectResolver& resolver, const ChainLink& lin
   return EffectResolutionResult::succeeded(fmt::format("Disarmed {}", trap->cardName));
 }
 
-BuffDebuffInstance divineProtection(const CardRef& sourceCard, int turnNumber) {
+BuffDebuffInstance divineProtection(MatchIds& ids, const CardRef& sourceCard, int turnNumber) {
   return BuffDebuffInstance{
-      .id = generateBuffDebuffId(),
+      .id = generateBuffDebuffId(ids),
       .type = BuffDebuffType::buff,
       .category = BuffDebuffCategory::spiritual,
       .name = "Divine Protection",
@@ -75,7 +75,7 @@ EffectResolutionResult grantDamageImmunity(EffectResolver& resolver, const Chain
   const UnitRef unit = EffectResolver::_getCurrentUnit(link.targetUnit, state);
   if (!unit) return EffectResolutionResult::fizzled("Target no longer exists");
   const CardRef& sourceCard = link.effect->sourceCard;
-  BuffDebuffInstance buff = divineProtection(sourceCard, state.turnNumber);
+  BuffDebuffInstance buff = divineProtection(state.ids(), sourceCard, state.turnNumber);
   const std::string buffId = buff.id;
   unit->addBuff(std::move(buff));
   if (resolver.vfx) {

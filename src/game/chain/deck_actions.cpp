@@ -167,7 +167,7 @@ EffectResolutionResult forceDiscardOneCard(EffectResolver&, const ChainLink& lin
 }
 
 EffectResolutionResult shuffleDeck(EffectResolver&, const ChainLink& link, GameState& state) {
-  state.random.shuffle(state.getPlayerState(link.activatingPlayer).deck);
+  state.random().shuffle(state.getPlayerState(link.activatingPlayer).deck);
   return EffectResolutionResult::succeeded("Deck shuffled");
 }
 
@@ -187,7 +187,7 @@ EffectResolutionResult searchDeck(EffectResolver&, const ChainLink& link, GameSt
   PlayerState& player = state.getPlayerState(link.activatingPlayer);
   const std::vector<CardRef> found = takeMatching(player.deck, count, filter);
   if (found.empty()) {
-    if (shuffleAfter) state.random.shuffle(player.deck);
+    if (shuffleAfter) state.random().shuffle(player.deck);
     return EffectResolutionResult::succeeded("No matching cards found in deck", Json{{"found", 0}});
   }
   if (destination == "hand") {
@@ -195,7 +195,7 @@ EffectResolutionResult searchDeck(EffectResolver&, const ChainLink& link, GameSt
   } else {
     placeOnDeck(player.deck, found, destination == "top_of_deck");
   }
-  if (shuffleAfter) state.random.shuffle(player.deck);
+  if (shuffleAfter) state.random().shuffle(player.deck);
 
   const int n = static_cast<int>(found.size());
   state.messages.push_back(fmt::format("  ↘ Found {} card(s)", n));

@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
 namespace zv {
 
 HitsplatController::HitsplatController(Scheduler& scheduler)
@@ -39,8 +41,16 @@ void HitsplatController::showGoldSteal(int amount, Position position, const std:
   addHitsplat(HitsplatEvent::goldSteal(amount, position, unitInstanceId, sourceInstanceId));
 }
 
+HitsplatEvent HitsplatController::stamped(HitsplatEvent event) {
+  if (!event.id.empty()) return event;
+  event.id = _ids.next(fmt::format("{}_{}", event.unitInstanceId, kHitsplatTypeTable.name(event.type)));
+  event.timestamp = _scheduler.epochMicros();
+  return event;
+}
+
 void HitsplatController::addHitsplat(HitsplatEvent event) {
   if (_disposed) return;
+  event = stamped(std::move(event));
   const std::string id = event.id;
   const std::string unitId = event.unitInstanceId;
   // Storing over a live id would leave its first timer and count behind.

@@ -10,16 +10,20 @@
 #include "core/async/scheduler.h"
 #include "game/core/models/position.h"
 #include "game/hitsplat/hitsplat_event.h"
+#include "game/match/match_ids.h"
 
 namespace zv {
 
 // The match's live hitsplats. At most five per unit: a sixth pushes out that unit's earliest. Each
 // is removed by its own timer once its style's duration has passed. Additions and removals are
 // announced on two streams, delivered after the step that made them; a removal is announced once.
+// It names and times what it shows itself (stamped), from its own counter and the match's
+// scheduler, so the match's ids never depend on what is shown.
 class HitsplatController {
  public:
   static constexpr int kMaxHitsplatsPerUnit = 5;
 
+  // The match's scheduler: its clock stamps the hitsplats and its timers remove them.
   explicit HitsplatController(Scheduler& scheduler);
   HitsplatController(const HitsplatController&) = delete;  // its timers point back at it
   HitsplatController& operator=(const HitsplatController&) = delete;
@@ -36,8 +40,11 @@ class HitsplatController {
   void showGoldSteal(int amount, Position position, const std::string& unitInstanceId,
                      const std::string& sourceInstanceId);
 
-  // Stores, announces and times one hitsplat. An event whose id is already live replaces it (the
-  // old one is removed and announced first). Ignored after dispose().
+  // The event with its id and time, when it has no id yet; an event with an id is returned as it is.
+  HitsplatEvent stamped(HitsplatEvent event);
+  // Stores, announces and times one hitsplat, stamping it first when it is not. An event whose id
+  // is already live replaces it (the old one is removed and announced first). Ignored after
+  // dispose().
   void addHitsplat(HitsplatEvent event);
   // An id that is not live is ignored.
   void removeHitsplat(const std::string& id);
@@ -56,6 +63,7 @@ class HitsplatController {
   void removeOldestForUnit(const std::string& unitInstanceId);
 
   Scheduler& _scheduler;
+  IdSequence _ids;
   tsl::ordered_map<std::string, HitsplatEvent> _hitsplats;
   tsl::ordered_map<std::string, Timer> _timers;
   tsl::ordered_map<std::string, int> _unitCounts;  // a unit with no live hitsplat has no entry

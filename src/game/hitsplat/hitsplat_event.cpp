@@ -5,8 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "core/time/clock.h"
-
 namespace zv {
 namespace {
 
@@ -99,11 +97,8 @@ HitsplatEvent::HitsplatEvent(HitsplatType typeValue, std::optional<int> valueIn,
       customText(std::move(customTextValue)),
       position(positionValue),
       unitInstanceId(std::move(unitId)),
-      timestamp(Clock::instance().epochMicros()),
       sourceInstanceId(std::move(options.sourceInstanceId)),
-      manifest(std::move(options.manifest)) {
-  id = fmt::format("{}_{}_{}_{}", timestamp / 1000, unitInstanceId, kHitsplatTypeTable.name(type), nextIdSequence());
-}
+      manifest(std::move(options.manifest)) {}
 
 HitsplatEvent HitsplatEvent::damage(int amount, Position position, std::string unitInstanceId,
                                     HitsplatOptions options) {

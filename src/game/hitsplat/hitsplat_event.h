@@ -45,9 +45,9 @@ struct HitsplatOptions {
   std::optional<std::string> sourceInstanceId{};  // the unit that dealt it; its side colours the marker
 };
 
-// One floating number over a board cell. Treated as immutable once made. The id is
-// "<epoch ms>_<unitInstanceId>_<type name>_<sequence>": the sequence keeps two hitsplats of one
-// type for one unit in the same millisecond apart, so both show and both go.
+// One floating number over a board cell. Treated as immutable once stamped. The store that shows
+// it stamps it: the id "<unitInstanceId>_<type name>_<n>", n counting that store's hitsplats, so two
+// of one type for one unit always differ and both show and go; the time from the match's scheduler.
 struct HitsplatEvent {
   HitsplatEvent(HitsplatType type, std::optional<int> value, Position position, std::string unitInstanceId,
                 HitsplatOptions options = {}, std::optional<std::string> customText = std::nullopt);
@@ -68,13 +68,13 @@ struct HitsplatEvent {
   // "-12", "+3 Gold", "BLOCKED".
   std::string displayText() const;
 
-  std::string id;
+  std::string id;  // empty until stamped
   HitsplatType type;
   std::optional<int> value;
   std::optional<std::string> customText;
   Position position;
   std::string unitInstanceId;
-  std::int64_t timestamp;  // wall-clock microseconds since the epoch; the earliest is evicted first
+  std::int64_t timestamp = 0;  // epoch microseconds on the match's scheduler; the earliest is evicted first
   std::optional<std::string> sourceInstanceId;
   std::optional<std::string> manifest;
 };

@@ -3,10 +3,6 @@
 #include <utility>
 #include <vector>
 
-#include <fmt/format.h>
-
-#include "core/time/clock.h"
-
 namespace zv {
 
 SocketNotificationStyle SocketNotificationStyle::forKarma(std::string_view karma) {
@@ -21,17 +17,16 @@ Argb SocketNotificationStyle::karmaColor(std::string_view karma) {
   return 0xFF6B8E9F;
 }
 
-SocketNotificationEvent::SocketNotificationEvent(CardRef cardValue, std::string cardNameValue,
+SocketNotificationEvent::SocketNotificationEvent(std::string idValue, CardRef cardValue, std::string cardNameValue,
                                                  std::optional<std::string> effectTextValue, std::string karmaValue,
-                                                 Position positionValue)
-    : cardName(std::move(cardNameValue)),
+                                                 Position positionValue, std::int64_t timestampValue)
+    : id(std::move(idValue)),
+      cardName(std::move(cardNameValue)),
       karma(std::move(karmaValue)),
       position(positionValue),
       effectText(std::move(effectTextValue)),
       card(std::move(cardValue)),
-      timestamp(Clock::instance().epochMicros()) {
-  id = fmt::format("{}_socket_{}_{}", timestamp / 1000, cardName, nextIdSequence());
-}
+      timestamp(timestampValue) {}
 
 SocketNotificationController::SocketNotificationController(Scheduler& scheduler)
     : _scheduler(scheduler), _added(scheduler), _removed(scheduler) {}
@@ -42,9 +37,9 @@ void SocketNotificationController::showNotification(CardRef card, std::string ca
   if (_disposed) return;
   if (_notifications.size() >= kMaxNotifications) removeOldest();
 
-  SocketNotificationEvent event(std::move(card), std::move(cardName), std::move(effectText), std::move(karma),
-                                position);
-  const std::string id = event.id;
+  const std::string id = _ids.next("socket_" + cardName);
+  SocketNotificationEvent event(id, std::move(card), std::move(cardName), std::move(effectText), std::move(karma),
+                                position, _scheduler.epochMicros());
   auto [stored, inserted] = _notifications.insert_or_assign(id, std::move(event));
   _added.emit(stored->second);
   _timers.insert_or_assign(id, Timer::oneShot(_scheduler, kLifetimeMs, [this, id] { removeNotification(id); }));

@@ -10,6 +10,7 @@
 #include "core/async/broadcast.h"
 #include "core/async/scheduler.h"
 #include "game/core/models/position.h"
+#include "game/match/match_ids.h"
 #include "models/card_model.h"
 #include "vfx/argb.h"
 
@@ -29,11 +30,12 @@ struct SocketNotificationStyle {
   bool operator==(const SocketNotificationStyle&) const = default;
 };
 
-// One "TRIGGERED!" popup for a socket card that fired. Treated as immutable once made. The id is
-// "<epoch ms>_socket_<cardName>_<sequence>", so two cards of one name in one millisecond differ.
+// One "TRIGGERED!" popup for a socket card that fired. Treated as immutable once made. The store
+// that shows it names it "socket_<cardName>_<n>", n counting that store's notifications, so two
+// cards of one name always differ, and stamps it with its scheduler's time.
 struct SocketNotificationEvent {
-  SocketNotificationEvent(CardRef card, std::string cardName, std::optional<std::string> effectText, std::string karma,
-                          Position position);
+  SocketNotificationEvent(std::string id, CardRef card, std::string cardName, std::optional<std::string> effectText,
+                          std::string karma, Position position, std::int64_t timestamp);
 
   SocketNotificationStyle style() const { return SocketNotificationStyle::forKarma(karma); }
 
@@ -43,7 +45,7 @@ struct SocketNotificationEvent {
   Position position;
   std::optional<std::string> effectText;  // unset: the popup has no text bar
   CardRef card;                           // for the miniature
-  std::int64_t timestamp;                 // wall-clock microseconds since the epoch; the oldest goes first
+  std::int64_t timestamp;                 // epoch microseconds on the match's scheduler; the oldest goes first
 };
 
 // The match's socket-trigger popups: at most three live, each removed 1500 ms after it was shown
@@ -76,6 +78,7 @@ class SocketNotificationController {
   void removeOldest();
 
   Scheduler& _scheduler;
+  IdSequence _ids;
   tsl::ordered_map<std::string, SocketNotificationEvent> _notifications;
   tsl::ordered_map<std::string, Timer> _timers;
   Broadcast<SocketNotificationEvent> _added;

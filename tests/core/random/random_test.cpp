@@ -71,5 +71,16 @@ TEST(Random, ACopyContinuesTheSameSequence) {
   EXPECT_EQ(a.nextU64(), b.nextU64());
 }
 
+TEST(Random, SeedAndPositionRestoreAGeneratorMidSequence) {
+  Random original = Random::derive(7, "berserk");
+  std::vector<int> cards{1, 2, 3, 4, 5, 6, 7, 8};
+  original.shuffle(cards);
+  original.nextIntInRange(-3, 9);
+  Random restored = Random::atPosition(original.seed(), original.position());
+  EXPECT_EQ(restored, original);
+  EXPECT_EQ(restored.nextU64(), original.nextU64());
+  EXPECT_EQ(Random(5).position(), 0u);
+}
+
 }  // namespace
 }  // namespace zv

@@ -2,18 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace zv {
 namespace {
 
-TEST(TimestampId, TwoIdsMadeInTheSameMicrosecondDiffer) {
+TEST(Clock, AnInstalledClockServesUntilTheSystemClockIsRestored) {
   auto clock = std::make_shared<ManualClock>(1767225600123456LL);
   Clock::setInstance(clock);
-  const auto first = timestampId("bd_");
-  const auto second = timestampId("bd_");
+  EXPECT_EQ(Clock::instance().epochMillis(), 1767225600123LL);
+  clock->advanceMicros(1000);
+  EXPECT_EQ(Clock::instance().epochMicros(), 1767225600124456LL);
   Clock::setInstance(nullptr);
-  EXPECT_NE(first, second);
-  EXPECT_EQ(first.rfind("bd_1767225600123_456_", 0), 0u) << first;
-  EXPECT_EQ(second.rfind("bd_1767225600123_456_", 0), 0u) << second;
+  EXPECT_GT(Clock::instance().epochMicros(), 1767225600124456LL);
 }
 
 }  // namespace

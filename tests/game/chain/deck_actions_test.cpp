@@ -130,7 +130,7 @@ TEST_F(DeckActions, ShuffleUsesTheMatchGenerator) {
   const std::vector<CardRef> cards = {card("A"), card("B"), card("C"), card("D"), card("E"), card("F")};
   me().deck = cards;
   std::vector<CardRef> expected = cards;
-  Random twin = match->random;
+  Random twin = match->random();
   twin.shuffle(expected);
 
   EXPECT_EQ(resolve("shuffle_deck").message, "Deck shuffled");
@@ -146,7 +146,7 @@ class SearchDeck : public DeckActions {
 
   // The order that shuffling `deck` with the match's generator gives, without touching it.
   std::vector<std::string> shuffledByMatch(std::vector<CardRef> deck) const {
-    Random twin = match->random;
+    Random twin = match->random();
     twin.shuffle(deck);
     return names(deck);
   }

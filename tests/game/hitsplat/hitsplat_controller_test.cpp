@@ -19,10 +19,6 @@ class HitsplatStore : public ::testing::Test {
     added = hitsplats.hitsplatStream().listen([this](const HitsplatEvent& event) { stream.push_back("+" + event.id); });
     removed = hitsplats.removalStream().listen([this](const std::string& id) { stream.push_back("-" + id); });
   }
-  // A clock that stands still: every hitsplat of a test is made in the same millisecond.
-  void SetUp() override { Clock::setInstance(clock); }
-  void TearDown() override { Clock::setInstance(nullptr); }
-
   std::vector<std::string> liveIds() const {
     std::vector<std::string> out;
     for (const auto& [id, event] : hitsplats.hitsplats()) out.push_back(id);
@@ -33,7 +29,7 @@ class HitsplatStore : public ::testing::Test {
     return std::exchange(stream, {});
   }
 
-  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  // The match's clock, which stands still unless a test advances it.
   VirtualScheduler scheduler;
   HitsplatController hitsplats{scheduler};
   std::vector<std::string> stream;
@@ -79,11 +75,12 @@ TEST_F(HitsplatStore, TwoOfOneTypeForOneUnitInOneMillisecondBothShowAndBothGo) {
 }
 
 TEST_F(HitsplatStore, EvictsTheEarliestTimestampNotTheFirstStored) {
-  // An event made earlier but added later is the oldest of the unit.
-  const auto early = HitsplatEvent::damage(1, {0, 0}, "u1");
-  clock->advanceMicros(5000);
+  // An event stamped earlier but added later is the oldest of the unit.
+  const auto early = hitsplats.stamped(HitsplatEvent::damage(1, {0, 0}, "u1"));
+  scheduler.advanceBy(5);
   for (int i = 0; i < 4; ++i) hitsplats.showDamage(2, {0, 0}, "u1");
   hitsplats.addHitsplat(early);
+  ASSERT_TRUE(hitsplats.hitsplats().contains(early.id));
   hitsplats.showDamage(3, {0, 0}, "u1");
   EXPECT_FALSE(hitsplats.hitsplats().contains(early.id));
   EXPECT_EQ(hitsplats.getStackOffset("u1"), 5);
@@ -142,7 +139,7 @@ TEST_F(HitsplatStore, DirectRemovalCancelsTheTimerAndUnknownIdsAreIgnored) {
 }
 
 TEST_F(HitsplatStore, AddingALiveIdAgainReplacesItWithoutLeavingAStaleCount) {
-  const auto event = HitsplatEvent::damage(1, {0, 0}, "u1");
+  const auto event = hitsplats.stamped(HitsplatEvent::damage(1, {0, 0}, "u1"));
   hitsplats.addHitsplat(event);
   scheduler.advanceBy(600);
   hitsplats.addHitsplat(event);
@@ -166,6 +163,32 @@ TEST_F(HitsplatStore, DisposeCancelsTimersAndRemovesEveryLiveHitsplat) {
   hitsplats.showDamage(1, {0, 0}, "u1");
   EXPECT_TRUE(hitsplats.hitsplats().empty());
   EXPECT_EQ(scheduler.pendingTimers(), 0u);
+}
+
+// Ids and times come from the store and the match's scheduler: the same hitsplats under a frozen and
+// under a running wall clock are named and stamped alike.
+TEST(HitsplatStamps, DoNotDependOnTheWallClock) {
+  const auto run = [] {
+    VirtualScheduler scheduler;
+    HitsplatController hitsplats(scheduler);
+    hitsplats.showDamage(1, {0, 0}, "u1");
+    hitsplats.showDamage(1, {0, 0}, "u1");
+    scheduler.advanceBy(3);
+    hitsplats.showHealing(2, {0, 1}, "u2");
+    std::vector<std::pair<std::string, std::int64_t>> stamps;
+    for (const auto& [id, event] : hitsplats.hitsplats()) stamps.emplace_back(id, event.timestamp);
+    return stamps;
+  };
+  Clock::setInstance(std::make_shared<ManualClock>(5));
+  const auto frozen = run();
+  Clock::setInstance(nullptr);
+  const auto running = run();
+  EXPECT_EQ(frozen, running);
+  ASSERT_EQ(frozen.size(), 3u);
+  EXPECT_EQ(frozen[0].first, "u1_damage_1");
+  EXPECT_EQ(frozen[1].first, "u1_damage_2");
+  EXPECT_EQ(frozen[2].first, "u2_healing_3");
+  EXPECT_EQ(frozen[2].second - frozen[0].second, 3000);
 }
 
 TEST(HitsplatLifetime, DestroyingTheControllerCancelsItsTimers) {

@@ -5,6 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "core/async/virtual_scheduler.h"
+#include "game/hitsplat/hitsplat_controller.h"
+
 namespace zv {
 namespace {
 
@@ -88,10 +91,14 @@ TEST(HitsplatEventRecord, FactoriesCarryTheirSourceAndManifest) {
 }
 
 TEST(HitsplatEventRecord, IdsOfOneUnitAndTypeInOneMillisecondDiffer) {
-  const auto first = HitsplatEvent::damage(1, {0, 0}, "u1");
-  const auto second = HitsplatEvent::damage(1, {0, 0}, "u1");
+  VirtualScheduler scheduler;
+  HitsplatController store(scheduler);
+  const auto first = store.stamped(HitsplatEvent::damage(1, {0, 0}, "u1"));
+  const auto second = store.stamped(HitsplatEvent::damage(1, {0, 0}, "u1"));
+  EXPECT_EQ(first.timestamp, second.timestamp);
   EXPECT_NE(first.id, second.id);
-  EXPECT_TRUE(first.id.starts_with(std::to_string(first.timestamp / 1000) + "_u1_damage_")) << first.id;
+  EXPECT_EQ(first.id, "u1_damage_1");
+  EXPECT_EQ(store.stamped(first).id, first.id) << "a stamped event keeps its id";
 }
 
 }  // namespace

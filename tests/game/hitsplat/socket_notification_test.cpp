@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/async/virtual_scheduler.h"
-#include "core/time/clock.h"
 
 namespace zv {
 namespace {
@@ -20,9 +19,6 @@ class SocketNotifications : public ::testing::Test {
         [this](const SocketNotificationEvent& event) { stream.push_back("+" + event.cardName); });
     removed = notifications.removalStream().listen([this](const std::string& id) { stream.push_back("-" + id); });
   }
-  void SetUp() override { Clock::setInstance(clock); }
-  void TearDown() override { Clock::setInstance(nullptr); }
-
   void show(const std::string& name, std::string karma = "white") {
     notifications.showNotification(card, name, "Deal 2 damage", std::move(karma), {5, 6});
   }
@@ -42,7 +38,6 @@ class SocketNotifications : public ::testing::Test {
     return std::exchange(stream, {});
   }
 
-  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
   VirtualScheduler scheduler;
   SocketNotificationController notifications{scheduler};
   CardRef card = makeCardRef(CardModel{.id = "socket_mirror", .name = "Mirror", .type = "socket"});
@@ -53,9 +48,9 @@ class SocketNotifications : public ::testing::Test {
 
 TEST_F(SocketNotifications, FourthNotificationRemovesTheOldestFirst) {
   show("A");
-  clock->advanceMicros(1000);
+  scheduler.advanceBy(1);
   show("B");
-  clock->advanceMicros(1000);
+  scheduler.advanceBy(1);
   show("C");
   const auto oldest = idOf("A");
   delivered();
@@ -116,7 +111,8 @@ TEST_F(SocketNotifications, ActiveNotificationsIsACopyOfTheLiveOnes) {
   EXPECT_EQ(event.card, card);
   EXPECT_EQ(event.effectText, "Deal 2 damage");
   EXPECT_EQ(event.position, (Position{5, 6}));
-  EXPECT_TRUE(event.id.starts_with(std::to_string(clock->epochMillis()) + "_socket_A_")) << event.id;
+  EXPECT_EQ(event.id, "socket_A_1");
+  EXPECT_EQ(event.timestamp, scheduler.epochMicros());
 }
 
 TEST_F(SocketNotifications, RemovalOfAnUnknownIdChangesNothing) {

@@ -6,7 +6,6 @@
 
 #include "core/json/json_reader.h"
 #include "core/text/format.h"
-#include "core/time/clock.h"
 #include "game/core/models/unit_on_board.h"
 
 namespace zv {
@@ -102,7 +101,7 @@ std::string CombatCondition::toString() const {
 
 // --- BuffDebuffInstance ---------------------------------------------------------------------------
 
-std::string generateBuffDebuffId() { return timestampId("bd_"); }
+std::string generateBuffDebuffId(MatchIds& ids) { return ids.next("bd"); }
 
 StatMap BuffDebuffInstance::getEffectiveStatModifiers() const { return timesStacks(statModifiers, stacks); }
 

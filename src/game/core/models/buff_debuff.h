@@ -7,6 +7,7 @@
 #include "core/json/json.h"
 #include "core/text/enum_table.h"
 #include "game/core/models/unit_types.h"
+#include "game/match/match_ids.h"
 
 namespace zv {
 
@@ -117,8 +118,8 @@ struct BuffDebuffInstance {
   bool operator==(const BuffDebuffInstance&) const = default;
 };
 
-// "bd_<ms>_<us>_<sequence>": unique within the process, compared only for equality.
-std::string generateBuffDebuffId();
+// "bd_<n>" from the match's ids: unique within the match, compared only for equality.
+std::string generateBuffDebuffId(MatchIds& ids);
 
 // One debuff's damage over time at its owner's turn start.
 struct DamageOverTimeTick {

@@ -164,7 +164,15 @@ void PlayerState::exitAllSocketCooldowns() {
   }
 }
 
+void PlayerState::_detach() {
+  for (SocketSlot& slot : socketSlots)
+    if (slot) slot = std::make_shared<SocketedCard>(*slot);
+  onGoldChanged = nullptr;
+  _goldListener = nullptr;
+}
+
 void PlayerState::_notifyGoldChanged() {
+  if (_goldListener != nullptr) _goldListener->onGoldChanged(player);
   if (onGoldChanged) onGoldChanged();
 }
 

@@ -30,6 +30,15 @@ struct ZephynTurnResult {
   bool playerOut = false;
 };
 
+// Told of every gold change of a side. The game state listens, to keep gold-scaled bonuses current.
+class GoldListener {
+ public:
+  virtual void onGoldChanged(Player player) = 0;
+
+ protected:
+  ~GoldListener() = default;
+};
+
 // One side of a match: its cards (deck, hand, scrap pile), champion and castle, Flow and gold,
 // the once-per-match mulligan and the five Zephyn Socket slots. The game state owns it for the
 // whole match; the turn loop, executors, effect systems and the computer opponent change it in
@@ -40,11 +49,22 @@ class PlayerState {
 
   // The deck is shuffled by the match set-up before it is handed over; its first card is the top.
   PlayerState(Player player, std::string name, CardRef championCard, CardRef castleCard, std::vector<CardRef> deck);
-  // Socketed cards and units are shared with the systems that act on them; a copy would alias them.
-  PlayerState(const PlayerState&) = delete;
+  // Socketed cards and units are shared with the systems that act on them; a plain copy would
+  // alias them (cloneWith copies them).
   PlayerState& operator=(const PlayerState&) = delete;
   PlayerState(PlayerState&&) = default;
   PlayerState& operator=(PlayerState&&) = default;
+
+  // A deep copy for a cloned match: socketed cards are copied, the champion and castle become
+  // `unitOf` of the originals, and no listener or observer comes along.
+  template <typename UnitOf>
+  PlayerState cloneWith(UnitOf&& unitOf) const {
+    PlayerState copy(*this);
+    copy._detach();
+    copy.championUnit = unitOf(championUnit);
+    copy.castleUnit = unitOf(castleUnit);
+    return copy;
+  }
 
   Player player;
   // The display name: the prefix of socket ids and the subject of the match's messages.
@@ -68,8 +88,11 @@ class PlayerState {
   bool hasUsedMulligan = false;
   // Index = slot index 0..4; empty slots are null.
   std::array<SocketSlot, kSocketSlotCount> socketSlots{};
-  // Runs after every change of gold; the game state sets it when it takes the player state.
+  // Runs after every change of gold, for an observer outside the match (a screen, a test); not
+  // copied into a clone.
   std::function<void()> onGoldChanged;
+  // The game state that owns this side, told first of every gold change; null for a lone side.
+  void setGoldListener(GoldListener* listener) { _goldListener = listener; }
 
   // Cards and resources.
 
@@ -122,9 +145,14 @@ class PlayerState {
   void exitAllSocketCooldowns();
 
  private:
+  friend class GameState;  // its private member-wise copy copies the sides before detaching them
+  PlayerState(const PlayerState&) = default;
+  // Gives the copy its own socketed cards and drops the listener and observer.
+  void _detach();
   void _notifyGoldChanged();
 
   int _gold = 0;
+  GoldListener* _goldListener = nullptr;
 };
 
 // The generator a mulligan shuffles with when the match has a shared seed: seeded with

@@ -3,14 +3,13 @@
 #include <utility>
 
 #include "core/text/format.h"
-#include "core/time/clock.h"
 
 namespace zv {
 namespace {
 
-ShieldInstance makeShield(ShieldType type, ShieldOptions options, std::optional<int> duration) {
+ShieldInstance makeShield(MatchIds& ids, ShieldType type, ShieldOptions options, std::optional<int> duration) {
   ShieldInstance shield;
-  shield.id = generateShieldId();
+  shield.id = generateShieldId(ids);
   shield.type = type;
   shield.currentValue = options.value;
   shield.maxValue = options.value;
@@ -34,18 +33,18 @@ Json orNull(const std::optional<T>& value) {
 
 }  // namespace
 
-std::string generateShieldId() { return timestampId("shield_"); }
+std::string generateShieldId(MatchIds& ids) { return ids.next("shield"); }
 
-ShieldInstance createPermanentShield(ShieldOptions options) {
-  return makeShield(ShieldType::permanent, std::move(options), std::nullopt);
+ShieldInstance createPermanentShield(MatchIds& ids, ShieldOptions options) {
+  return makeShield(ids, ShieldType::permanent, std::move(options), std::nullopt);
 }
 
-ShieldInstance createTimedShield(ShieldOptions options, int duration) {
-  return makeShield(ShieldType::timed, std::move(options), duration);
+ShieldInstance createTimedShield(MatchIds& ids, ShieldOptions options, int duration) {
+  return makeShield(ids, ShieldType::timed, std::move(options), duration);
 }
 
-ShieldInstance createDecayingShield(ShieldOptions options) {
-  return makeShield(ShieldType::decaying, std::move(options), std::nullopt);
+ShieldInstance createDecayingShield(MatchIds& ids, ShieldOptions options) {
+  return makeShield(ids, ShieldType::decaying, std::move(options), std::nullopt);
 }
 
 bool ShieldInstance::tickBattlePhase() {

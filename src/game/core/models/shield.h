@@ -7,6 +7,7 @@
 #include "core/json/json.h"
 #include "core/text/enum_table.h"
 #include "game/core/models/unit_types.h"
+#include "game/match/match_ids.h"
 
 namespace zv {
 
@@ -48,8 +49,8 @@ struct ShieldInstance {
   bool operator==(const ShieldInstance&) const = default;
 };
 
-// "shield_<ms>_<us>_<sequence>": unique within the process, compared only for equality.
-std::string generateShieldId();
+// "shield_<n>" from the match's ids: unique within the match, compared only for equality.
+std::string generateShieldId(MatchIds& ids);
 
 // What the shield factories take. They check nothing: producers refuse a shield of fewer than 1
 // point, or a timed one without a positive duration, before calling them.
@@ -65,9 +66,10 @@ struct ShieldOptions {
   std::vector<std::string> grantedAbilities{};
 };
 
-ShieldInstance createPermanentShield(ShieldOptions options);
-ShieldInstance createTimedShield(ShieldOptions options, int duration);
-ShieldInstance createDecayingShield(ShieldOptions options);
+// Each names the shield from the match's ids.
+ShieldInstance createPermanentShield(MatchIds& ids, ShieldOptions options);
+ShieldInstance createTimedShield(MatchIds& ids, ShieldOptions options, int duration);
+ShieldInstance createDecayingShield(MatchIds& ids, ShieldOptions options);
 
 // How much of a hit the shields would take, without touching them.
 struct ShieldPreview {

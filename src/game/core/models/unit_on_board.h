@@ -402,6 +402,9 @@ struct UnitOnBoard {
 };
 
 using UnitRef = std::shared_ptr<UnitOnBoard>;
+// A unit as one side last saw it: a fog copy, never changed after it was taken, so a match and its
+// clones may share it.
+using UnitSnapshot = std::shared_ptr<const UnitOnBoard>;
 
 inline UnitRef makeUnit(CardRef card, std::string instanceId, std::optional<Player> owner, Position position,
                         UnitOptions options = {}) {

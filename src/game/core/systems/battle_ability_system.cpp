@@ -9,7 +9,6 @@
 #include <fmt/format.h>
 
 #include "core/log/log.h"
-#include "core/time/clock.h"
 #include "game/core/models/buff_debuff.h"
 #include "game/core/models/tile.h"
 #include "game/game_state.h"
@@ -131,14 +130,12 @@ std::string ownerWord(const std::optional<Player>& owner) {
 }
 
 // A buff or debuff made from the ability's parameters, sourced from the user's card.
-BuffDebuffInstance buildBuffDebuff(const BattleAbility& ability, const UnitOnBoard& user, const GameState& state,
+BuffDebuffInstance buildBuffDebuff(const BattleAbility& ability, const UnitOnBoard& user, GameState& state,
                                    BuffDebuffType type) {
   const Json& params = ability.params;
   const bool isDebuff = type == BuffDebuffType::debuff;
   BuffDebuffInstance instance;
-  // Two made in one millisecond keep apart by the per-process sequence at the end.
-  instance.id = fmt::format("{}_{}_{}_{}", isDebuff ? "debuff" : "buff", user.instanceId,
-                            Clock::instance().epochMillis(), nextIdSequence());
+  instance.id = state.ids().next(fmt::format("{}_{}", isDebuff ? "debuff" : "buff", user.instanceId));
   instance.type = type;
   instance.name = textParam(params, "name").value_or(isDebuff ? "Debuff" : "Buff");
   instance.category =
@@ -475,15 +472,16 @@ BattleAbilityResult BattleAbilitySystem::useBattleAbility(UnitOnBoard& unit, Gam
       target->heal(amount);
       result.healedAmount = target->hp - before;
       result.message = fmt::format("{} healed {} for {} HP", userName, target->card->name, result.healedAmount);
-      log::info("[BattleAbility] {} healed {} for {} HP (cost: {} Flow)", userName, target->card->name,
-                result.healedAmount, result.flowPaid);
+      state.log().info("[BattleAbility] {} healed {} for {} HP (cost: {} Flow)", userName, target->card->name,
+                       result.healedAmount, result.flowPaid);
     } else {
       const BuffDebuffInstance& debuff =
           target->addDebuff(buildBuffDebuff(ability, unit, state, BuffDebuffType::debuff));
       const std::string debuffName = debuff.name;
       const int duration = intParam(ability.params, "duration").value_or(1);
       result.message = fmt::format("{} applied {} to {}", userName, debuffName, target->card->name);
-      log::info("[BattleAbility] {} applied {} to {} for {} turns", userName, debuffName, target->card->name, duration);
+      state.log().info("[BattleAbility] {} applied {} to {} for {} turns", userName, debuffName, target->card->name,
+                       duration);
     }
   } else if (ability.effect == "apply_buff_self") {
     BuffDebuffInstance buff = buildBuffDebuff(ability, unit, state, BuffDebuffType::buff);
@@ -495,13 +493,13 @@ BattleAbilityResult BattleAbilitySystem::useBattleAbility(UnitOnBoard& unit, Gam
     result.targetPosition = unit.position;
     result.targetUnitId = unit.instanceId;
     result.message = fmt::format("{} gained {}", userName, buffName);
-    log::info("[BattleAbility] {} applied {} to self for {} {}", userName, buffName, duration,
-              mode == DurationMode::battleBased ? "battle phases" : "turns");
+    state.log().info("[BattleAbility] {} applied {} to self for {} {}", userName, buffName, duration,
+                     mode == DurationMode::battleBased ? "battle phases" : "turns");
   } else if (ability.effect == "line_aoe_damage") {
     if (!targetPosition) return failureAfterPayment(paid, "No direction selected (cost was still paid)");
     std::vector<Position> line = getLineFromClickedPosition(unit, state, ability, *targetPosition);
     if (line.empty()) return failureAfterPayment(paid, "Invalid direction (cost was still paid)");
-    log::info("[BattleAbility] {} used Flame Wave targeting {} tiles", userName, line.size());
+    state.log().info("[BattleAbility] {} used Flame Wave targeting {} tiles", userName, line.size());
     result.affectedPositions = std::move(line);
     result.message = fmt::format("{} unleashed Flame Wave!", userName);
   } else {

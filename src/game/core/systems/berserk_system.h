@@ -10,6 +10,7 @@
 #include "core/text/enum_table.h"
 #include "game/core/models/position.h"
 #include "game/core/models/unit_on_board.h"
+#include "game/match/match_context.h"
 
 namespace zv {
 
@@ -29,7 +30,7 @@ inline constexpr const char* kGrassLurkerStatus = "grass_lurker";
 
 // The purpose a match derives its berserk generator from, so that peers replaying one match seed
 // send their berserk and feral units to the same cells.
-inline constexpr std::string_view kBerserkRandomPurpose = "berserk";
+inline constexpr std::string_view kBerserkRandomPurpose = MatchGenerators::kBerserkPurpose;
 
 // What a berserk or feral unit does on its battle turn. The battle action executor carries it out.
 struct BerserkActionResult {
@@ -47,14 +48,15 @@ struct BerserkActionResult {
 
 // Chooses the battle turn of units their player does not steer: neutral units, feral units and
 // units of a human side under the "berserk" status. It only reads the match; its one draw source
-// is its own generator, which the match owner derives from the match seed.
+// is the match's berserk generator, which stays in the match context (saved, cloned and
+// fingerprinted with the match).
 class BerserkSystem {
  public:
-  // The match owner passes Random::derive(matchSeed, kBerserkRandomPurpose).
-  explicit BerserkSystem(Random random) : random(random) {}
+  // The match owner passes `state.context().generators().berserk`, which outlives the system.
+  explicit BerserkSystem(Random& random) : random(random) {}
 
   // Draws only when a unit wanders at random: one real, and one integer on the random branch.
-  Random random;
+  Random& random;
   // Trace lines, each prefixed "[Berserk] "; the match owner prints them.
   std::function<void(const std::string&)> onLog;
 

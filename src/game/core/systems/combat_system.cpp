@@ -38,8 +38,12 @@ std::optional<std::pair<std::string, int>> bestManifestAttack(const UnitOnBoard&
   return best;
 }
 
-void printRefusal(const UnitOnBoard& attacker, std::string_view reason) {
-  log::info("[CombatSystem] canAttack FAILED: {}{}", attacker.card->name, reason);
+template <typename... Args>
+void printRefusal(const log::Channel& log, const UnitOnBoard& attacker, fmt::format_string<Args...> reason,
+                  Args&&... args) {
+  if (!log.isEnabled(log::Level::Info)) return;
+  log.info("[CombatSystem] canAttack FAILED: {}{}", attacker.card->name,
+           fmt::format(reason, std::forward<Args>(args)...));
 }
 
 // What a forecast starts from: the damage of one blow, the manifest the defender's shields see and
@@ -141,31 +145,30 @@ std::optional<std::string> getSelectedManifestForAttack(const UnitOnBoard& attac
   return attacker.selectBestManifestForUnit(target);
 }
 
-bool canAttack(const UnitOnBoard& attacker, const UnitOnBoard& target) {
+bool canAttack(const UnitOnBoard& attacker, const UnitOnBoard& target, const log::Channel& log) {
   if (attacker.hasAttacked) {
-    printRefusal(attacker, " hasAttacked=true");
+    printRefusal(log, attacker, " hasAttacked=true");
     return false;
   }
   const int distance = attacker.position.attackDistanceTo(target.position);
   if (distance > attacker.attackRange || distance == 0) {
-    printRefusal(attacker,
-                 fmt::format(" at {} → {} at {}, attackDistance={}, attackRange={}", attacker.position.toString(),
-                             target.card->name, target.position.toString(), distance, attacker.attackRange));
+    printRefusal(log, attacker, " at {} → {} at {}, attackDistance={}, attackRange={}", attacker.position.toString(),
+                 target.card->name, target.position.toString(), distance, attacker.attackRange);
     return false;
   }
   if (attacker.manifestAtk.empty()) {
     const int atk = attacker.effectiveAtkWithItems();
     if (atk > 0) return true;
-    printRefusal(attacker, fmt::format(" effectiveAtk={}", atk));
+    printRefusal(log, attacker, " effectiveAtk={}", atk);
     return false;
   }
   if (attacker.basicAttackManifests.empty()) {
-    printRefusal(attacker, " has no attack manifests");
+    printRefusal(log, attacker, " has no attack manifests");
     return false;
   }
   const bool hasPower = std::any_of(attacker.basicAttackManifests.begin(), attacker.basicAttackManifests.end(),
                                     [&](const std::string& m) { return attacker.getEffectiveManifestAtk(m) > 0; });
-  if (!hasPower) printRefusal(attacker, " has no attack power");
+  if (!hasPower) printRefusal(log, attacker, " has no attack power");
   return hasPower;
 }
 

@@ -4,12 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/log/log.h"
 #include "game/core/models/unit_on_board.h"
 #include "game/core/models/unit_types.h"
 
 // The combat arithmetic of the match: basic, counter and chosen-manifest damage, the manifest
 // choices, the legality of an attack and the forecasts. Pure functions that read units and change
-// nothing; only canAttack prints its refusal to the console.
+// nothing; only canAttack writes its refusal to the match's log.
 //
 // A unit "attacks with manifests" when it has base manifest ATK and at least one basic-attack
 // manifest; otherwise it deals flat damage, max(1, ATK with items - the target's DEF with items),
@@ -54,8 +55,9 @@ bool hasMultipleAttackOptions(const UnitOnBoard& attacker);
 // The manifest to preselect; unset for a unit without manifest attacks.
 std::optional<std::string> getSelectedManifestForAttack(const UnitOnBoard& attacker, const UnitOnBoard& target);
 // Whether the attacker may strike the target: not attacked yet, the target within its own attack
-// range and not on its cell, and some attack power. Checks neither sides, phase nor turn.
-bool canAttack(const UnitOnBoard& attacker, const UnitOnBoard& target);
+// range and not on its cell, and some attack power. Checks neither sides, phase nor turn. A refusal
+// is written to `log` (the match's), naming the first check that failed.
+bool canAttack(const UnitOnBoard& attacker, const UnitOnBoard& target, const log::Channel& log);
 
 // The forecast of a basic attack: the attack count, the defender's aura reduction and shields,
 // lifesteal, and the counter unless a first strike kills.

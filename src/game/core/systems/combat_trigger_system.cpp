@@ -72,8 +72,8 @@ std::vector<std::string> textListMember(const Json& map, std::string_view key) {
 int sign(int value) { return (value > 0) - (value < 0); }
 
 BuffDebuffInstance curseDebuff(const CardModel& source, const CardEffect& effect, int amount, int appliedTurn,
-                               int appliedBattlePhase) {
-  BuffDebuffInstance curse{.id = generateBuffDebuffId(),
+                               int appliedBattlePhase, MatchIds& ids) {
+  BuffDebuffInstance curse{.id = generateBuffDebuffId(ids),
                            .type = BuffDebuffType::debuff,
                            .category = BuffDebuffCategory::curse,
                            .name = "Cursed",
@@ -97,8 +97,8 @@ BuffDebuffInstance curseDebuff(const CardModel& source, const CardEffect& effect
 }
 
 BuffDebuffInstance poisonDebuff(const CardModel& source, const CardEffect& effect, int damage, int appliedTurn,
-                                int appliedBattlePhase) {
-  BuffDebuffInstance poison{.id = generateBuffDebuffId(),
+                                int appliedBattlePhase, MatchIds& ids) {
+  BuffDebuffInstance poison{.id = generateBuffDebuffId(ids),
                             .type = BuffDebuffType::debuff,
                             .category = BuffDebuffCategory::poison,
                             .name = "Poisoned",
@@ -123,7 +123,7 @@ BuffDebuffInstance poisonDebuff(const CardModel& source, const CardEffect& effec
 
 OnAttackResult CombatTriggerSystem::processOnAttackEffects(const UnitOnBoard& attacker, const UnitOnBoard& target,
                                                            const PushCellPredicate& canEnter, int appliedTurn,
-                                                           int appliedBattlePhase) {
+                                                           int appliedBattlePhase, MatchIds& ids) {
   OnAttackResult result;
   const CardModel& card = *attacker.card;
   for (const CardEffect& effect : card.effects) {
@@ -140,7 +140,7 @@ OnAttackResult CombatTriggerSystem::processOnAttackEffects(const UnitOnBoard& at
       result.pushDestination = destination;
     } else if (effect.effect == "curse") {
       const int amount = _getIntValue(effect.effectiveValue()).value_or(1);
-      result.debuffsApplied.push_back(curseDebuff(card, effect, amount, appliedTurn, appliedBattlePhase));
+      result.debuffsApplied.push_back(curseDebuff(card, effect, amount, appliedTurn, appliedBattlePhase, ids));
       result.messages.push_back(fmt::format("{} cursed {} (-{} to all ATK manifests until end of next turn)", card.name,
                                             target.card->name, amount));
     }
@@ -185,7 +185,7 @@ WhenAttackedResult CombatTriggerSystem::processWhenAttackedEffects(const UnitOnB
 // --- On hit ---------------------------------------------------------------------------------------
 
 OnHitResult CombatTriggerSystem::processOnHitEffects(const UnitOnBoard& attacker, const UnitOnBoard& target, int damage,
-                                                     int appliedTurn, int appliedBattlePhase) {
+                                                     int appliedTurn, int appliedBattlePhase, MatchIds& ids) {
   OnHitResult result;
   if (damage < 1) return result;
   const CardModel& card = *attacker.card;
@@ -194,7 +194,8 @@ OnHitResult CombatTriggerSystem::processOnHitEffects(const UnitOnBoard& attacker
     if (effect.effect == "apply_debuff") {
       const Json value = effect.effectiveValue();
       if (!value.is_object()) continue;
-      BuffDebuffInstance debuff = _createDebuffFromValue(appliedBattlePhase, appliedTurn, card.id, card.name, value);
+      BuffDebuffInstance debuff =
+          _createDebuffFromValue(appliedBattlePhase, appliedTurn, card.id, card.name, value, ids);
       result.messages.push_back(fmt::format("{} applied {} to {}", card.name, debuff.name, target.card->name));
       result.debuffsApplied.push_back(std::move(debuff));
     } else if (effect.effect == "poison") {
@@ -207,7 +208,7 @@ OnHitResult CombatTriggerSystem::processOnHitEffects(const UnitOnBoard& attacker
       // or more) gets no second instance; only a single-stack one is offered a fresh instance, which
       // the unit's merge turns into a refresh.
       if (existing == target.debuffs.end() || (existing->maxStacks && *existing->maxStacks <= 1))
-        result.debuffsApplied.push_back(poisonDebuff(card, effect, perTurn, appliedTurn, appliedBattlePhase));
+        result.debuffsApplied.push_back(poisonDebuff(card, effect, perTurn, appliedTurn, appliedBattlePhase, ids));
       result.messages.push_back(fmt::format("{} poisoned {}", card.name, target.card->name));
       result.poisoned = true;
     }
@@ -229,8 +230,9 @@ std::optional<int> CombatTriggerSystem::_getIntValue(const Json& value) {
 
 BuffDebuffInstance CombatTriggerSystem::_createDebuffFromValue(int appliedBattlePhase, int appliedTurn,
                                                                const std::string& sourceCardId,
-                                                               const std::string& sourceCardName, const Json& value) {
-  BuffDebuffInstance debuff{.id = generateBuffDebuffId(), .type = BuffDebuffType::debuff};
+                                                               const std::string& sourceCardName, const Json& value,
+                                                               MatchIds& ids) {
+  BuffDebuffInstance debuff{.id = generateBuffDebuffId(ids), .type = BuffDebuffType::debuff};
   debuff.name = textMember(value, "name").value_or("Debuff");
   // Enum words match only in their declared form: "turn_based" is no duration mode.
   debuff.category =

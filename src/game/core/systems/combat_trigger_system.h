@@ -50,10 +50,10 @@ class CombatTriggerSystem {
   CombatTriggerSystem() = delete;  // a group of rule functions, never an object
 
   // The attacker's on-attack effects, when the attack is declared. The applied turn and battle phase
-  // stamp the debuffs made.
+  // stamp the debuffs made, which the match's ids name.
   static OnAttackResult processOnAttackEffects(const UnitOnBoard& attacker, const UnitOnBoard& target,
                                                const PushCellPredicate& canEnter, int appliedTurn,
-                                               int appliedBattlePhase);
+                                               int appliedBattlePhase, MatchIds& ids);
   // The defender's when-attacked effects. `distance` is the Chebyshev distance between the anchors;
   // `isMelee` holds when the range of the manifest used is at most 1. Thorns need melee, counter
   // damage only adjacency.
@@ -62,7 +62,7 @@ class CombatTriggerSystem {
   // The attacker's on-hit and passive effects after a hit. `damage` is the hit before shields, so a
   // hit the shields absorb entirely still fires them; a damage below 1 fires nothing.
   static OnHitResult processOnHitEffects(const UnitOnBoard& attacker, const UnitOnBoard& target, int damage,
-                                         int appliedTurn, int appliedBattlePhase);
+                                         int appliedTurn, int appliedBattlePhase, MatchIds& ids);
 
  private:
   // An integer, a truncated number, or the first number under "amount", "value", "damage",
@@ -70,7 +70,7 @@ class CombatTriggerSystem {
   static std::optional<int> _getIntValue(const Json& value);
   static BuffDebuffInstance _createDebuffFromValue(int appliedBattlePhase, int appliedTurn,
                                                    const std::string& sourceCardId, const std::string& sourceCardName,
-                                                   const Json& value);
+                                                   const Json& value, MatchIds& ids);
   // Steps up to `distance` cells from the target, away from the attacker (diagonally when both
   // differ), stopping before the first cell the predicate refuses. Unset for no distance or no
   // direction; the target's own cell when the first step is refused.

@@ -52,8 +52,8 @@ void addTo(tsl::ordered_map<std::string, int>& map, const std::string& key, int 
 
 }  // namespace
 
-EndOfBattlePhaseSystem EndOfBattlePhaseSystem::forMatch(std::uint64_t matchSeed) {
-  return EndOfBattlePhaseSystem(Random::derive(matchSeed, kRandomPurpose));
+EndOfBattlePhaseSystem EndOfBattlePhaseSystem::forMatch(MatchContext& context) {
+  return EndOfBattlePhaseSystem(context.generators().endOfBattle);
 }
 
 EndOfBattlePhaseResult EndOfBattlePhaseSystem::processEndOfBattlePhaseEffects(const std::vector<UnitRef>& units) {

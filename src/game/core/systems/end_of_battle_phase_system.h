@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <tsl/ordered_map.h>
@@ -11,6 +12,7 @@
 #include "core/json/json.h"
 #include "core/random/random.h"
 #include "game/core/models/unit_on_board.h"
+#include "game/match/match_context.h"
 #include "models/card_effect.h"
 
 namespace zv {
@@ -28,15 +30,16 @@ struct EndOfBattlePhaseResult {
 };
 
 // Carries out the "end_of_battle_phase" effects: heal_lowest_hp_ally and damage_all_enemies. One
-// per match. It draws only to break ties between equally wounded allies, from its own generator,
-// which the match derives from its seed so that networked peers pick the same ally.
+// per match. It draws only to break ties between equally wounded allies, from the match's
+// end-of-battle generator, derived from the match seed so that networked peers pick the same ally.
 class EndOfBattlePhaseSystem {
  public:
-  static constexpr const char* kRandomPurpose = "end_of_battle";
+  static constexpr std::string_view kRandomPurpose = MatchGenerators::kEndOfBattlePurpose;
 
-  explicit EndOfBattlePhaseSystem(Random random) : _random(std::move(random)) {}
-  // The system of a match with that seed: its generator is Random::derive(seed, kRandomPurpose).
-  static EndOfBattlePhaseSystem forMatch(std::uint64_t matchSeed);
+  // The generator outlives the system.
+  explicit EndOfBattlePhaseSystem(Random& random) : _random(random) {}
+  // The system of the match: it draws from the context's end-of-battle generator.
+  static EndOfBattlePhaseSystem forMatch(MatchContext& context);
 
   // Receives every trace line with its "[EndOfBattlePhaseSystem] " tag; unset: silent.
   std::function<void(const std::string&)> onLog;
@@ -67,7 +70,7 @@ class EndOfBattlePhaseSystem {
   static int _parseIntValue(const Json& value);
   void _log(const std::string& text) const;
 
-  Random _random;
+  Random& _random;
 };
 
 }  // namespace zv

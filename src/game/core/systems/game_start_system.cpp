@@ -42,14 +42,15 @@ std::optional<std::string> actionLogLine(const CardEffect& effect, const std::st
   return cardName + ": " + replaceAll(message->get<std::string>(), "{player}", playerName);
 }
 
-std::optional<DrawVfxInfo> drawVisual(const CardEffect& effect, const std::string& cardName, int amount) {
+std::optional<DrawVfxInfo> drawVisual(const CardEffect& effect, const std::string& cardName, int amount,
+                                      const log::Channel& log) {
   if (!effect.vfx) return std::nullopt;
   DrawVfxInfo info{.vfxId = effect.vfx->vfxId,
                    .durationMs = toInt(effect.vfx->durationMs),
                    .cardCount = amount,
                    .sourceCardName = cardName};
   if (!effect.description.empty()) info.description = effect.description;
-  if (effect.notificationPopup) info.popupConfig = NotificationPopupConfig::fromJson(*effect.notificationPopup);
+  if (effect.notificationPopup) info.popupConfig = NotificationPopupConfig::fromJson(*effect.notificationPopup, log);
   return info;
 }
 
@@ -82,35 +83,34 @@ std::optional<int> popupMs(const Json& json, const char* key, int fallback) {
 
 // --- Notification popup -----------------------------------------------------------------------
 
-NotificationPopupConfig NotificationPopupConfig::fromJson(const Json& json) {
+NotificationPopupConfig NotificationPopupConfig::fromJson(const Json& json, const log::Channel& log) {
   NotificationPopupConfig config;
   if (!json.is_object()) {
-    log::warning("[GameStartSystem] notification_popup is a {}, not a map; using the default popup",
-                 jsonKindName(json));
+    log.warning("[GameStartSystem] notification_popup is a {}, not a map; using the default popup", jsonKindName(json));
     return config;
   }
   const auto readReal = [&](const char* key, double& field) {
     if (std::optional<double> value = popupReal(json, key, field)) {
       field = *value;
     } else {
-      log::warning("[GameStartSystem] notification_popup.{} is a {}, not a number; using {}", key,
-                   jsonKindName(json.at(key)), field);
+      log.warning("[GameStartSystem] notification_popup.{} is a {}, not a number; using {}", key,
+                  jsonKindName(json.at(key)), field);
     }
   };
   const auto readMs = [&](const char* key, int& field) {
     if (std::optional<int> value = popupMs(json, key, field)) {
       field = *value;
     } else {
-      log::warning("[GameStartSystem] notification_popup.{} is a {}, not a number; using {}", key,
-                   jsonKindName(json.at(key)), field);
+      log.warning("[GameStartSystem] notification_popup.{} is a {}, not a number; using {}", key,
+                  jsonKindName(json.at(key)), field);
     }
   };
   if (const auto anchor = json.find("anchor_on_unit"); anchor != json.end()) {
     if (anchor->is_boolean()) {
       config.anchorOnUnit = anchor->get<bool>();
     } else {
-      log::warning("[GameStartSystem] notification_popup.anchor_on_unit is a {}, not a flag; using false",
-                   jsonKindName(*anchor));
+      log.warning("[GameStartSystem] notification_popup.anchor_on_unit is a {}, not a flag; using false",
+                  jsonKindName(*anchor));
     }
   }
   readReal("anchor_x", config.anchorX);
@@ -138,16 +138,18 @@ Json NotificationPopupConfig::toJson() const {
 
 // --- Game start -------------------------------------------------------------------------------
 
-GameStartResult GameStartSystem::processGameStartEffects(const UnitOnBoard& castle, const std::string& playerName) {
-  return _processStartEffects(*castle.card, playerName, false);
+GameStartResult GameStartSystem::processGameStartEffects(const UnitOnBoard& castle, const std::string& playerName,
+                                                         const log::Channel& log) {
+  return _processStartEffects(*castle.card, playerName, false, log);
 }
 
-GameStartResult GameStartSystem::processRelicGameStartEffects(const std::string& playerName, const CardModel& relic) {
-  return _processStartEffects(relic, playerName, true);
+GameStartResult GameStartSystem::processRelicGameStartEffects(const std::string& playerName, const CardModel& relic,
+                                                              const log::Channel& log) {
+  return _processStartEffects(relic, playerName, true, log);
 }
 
 GameStartResult GameStartSystem::_processStartEffects(const CardModel& card, const std::string& playerName,
-                                                      bool isRelic) {
+                                                      bool isRelic, const log::Channel& log) {
   GameStartResult result;
   for (const CardEffect& effect : card.effects) {
     if (effect.trigger != "on_game_start") continue;
@@ -163,7 +165,7 @@ GameStartResult GameStartSystem::_processStartEffects(const CardModel& card, con
       result.messages.push_back(actionLogLine(effect, card.name, playerName)
                                     .value_or(card.name + ": " + playerName + " draws " + std::to_string(amount) +
                                               " extra " + plural(amount, "card")));
-      if (std::optional<DrawVfxInfo> visual = drawVisual(effect, card.name, amount))
+      if (std::optional<DrawVfxInfo> visual = drawVisual(effect, card.name, amount, log))
         result.drawVisuals.push_back(std::move(*visual));
     }
   }
@@ -173,7 +175,7 @@ GameStartResult GameStartSystem::_processStartEffects(const CardModel& card, con
 // --- Turn start -------------------------------------------------------------------------------
 
 TurnStartResult GameStartSystem::processTurnStartEffects(const UnitOnBoard& castle, int turnNumber,
-                                                         const std::string& playerName) {
+                                                         const std::string& playerName, const log::Channel& log) {
   TurnStartResult result;
   const CardModel& card = *castle.card;
   for (const CardEffect& effect : card.effects) {
@@ -183,7 +185,7 @@ TurnStartResult GameStartSystem::processTurnStartEffects(const UnitOnBoard& cast
     result.extraCards += amount;
     result.messages.push_back(card.name + ": " + playerName + " draws " + std::to_string(amount) + " " +
                               plural(amount, "card") + " (Turn " + std::to_string(turnNumber) + ")");
-    if (std::optional<DrawVfxInfo> visual = drawVisual(effect, card.name, amount))
+    if (std::optional<DrawVfxInfo> visual = drawVisual(effect, card.name, amount, log))
       result.drawVisuals.push_back(std::move(*visual));
   }
   return result;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/json/json.h"
+#include "core/log/log.h"
 #include "game/core/models/game_enums.h"
 #include "game/core/models/position.h"
 #include "game/core/models/tile.h"
@@ -27,9 +28,9 @@ struct NotificationPopupConfig {
   int fadeOutMs = 300;
 
   // Missing keys keep their defaults; the times are truncated to whole milliseconds. A key of the
-  // wrong kind (or a map that is not an object) is logged and keeps its default, so a badly
-  // written card still shows its popup.
-  static NotificationPopupConfig fromJson(const Json& json);
+  // wrong kind (or a map that is not an object) is logged to `log` and keeps its default, so a
+  // badly written card still shows its popup.
+  static NotificationPopupConfig fromJson(const Json& json, const log::Channel& log);
   // All eight keys; the four placement values as reals.
   Json toJson() const;
 
@@ -89,13 +90,16 @@ class GameStartSystem {
  public:
   GameStartSystem() = delete;  // a group of rule functions, never an object
 
-  // The castle's "on_game_start" Flow and draw effects; conditions are not consulted.
-  static GameStartResult processGameStartEffects(const UnitOnBoard& castle, const std::string& playerName);
+  // The castle's "on_game_start" Flow and draw effects; conditions are not consulted. A broken
+  // popup map of the card is reported to `log`, the match's.
+  static GameStartResult processGameStartEffects(const UnitOnBoard& castle, const std::string& playerName,
+                                                 const log::Channel& log);
   // The same for a relic card; only its default Flow line differs from a castle's.
-  static GameStartResult processRelicGameStartEffects(const std::string& playerName, const CardModel& relic);
+  static GameStartResult processRelicGameStartEffects(const std::string& playerName, const CardModel& relic,
+                                                      const log::Channel& log);
   // The castle's "on_turn_start" draws whose turn interval holds for `turnNumber`.
   static TurnStartResult processTurnStartEffects(const UnitOnBoard& castle, int turnNumber,
-                                                 const std::string& playerName);
+                                                 const std::string& playerName, const log::Channel& log);
   // The "on_turn_start" Flow gains of the side's units. A unit is visited once per cell it covers,
   // each time with that cell's tile condition, so a large unit can gain several times.
   static UnitTurnStartResult processUnitTurnStartEffects(const UnitsByPosition& unitsByPosition, Player player,
@@ -108,7 +112,8 @@ class GameStartSystem {
  private:
   static bool _checkEffectCondition(const CardEffect& effect, int turnNumber);
   static bool _checkTileCondition(const CardEffect& effect, const Position& cell, const TileMap& tiles);
-  static GameStartResult _processStartEffects(const CardModel& card, const std::string& playerName, bool isRelic);
+  static GameStartResult _processStartEffects(const CardModel& card, const std::string& playerName, bool isRelic,
+                                              const log::Channel& log);
 };
 
 }  // namespace zv

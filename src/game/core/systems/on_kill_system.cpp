@@ -115,7 +115,8 @@ bool OnKillResult::hasEffects() const {
          flowGain >= 1 || goldEarned >= 1 || !permanentStatGains.empty() || buffApplied;
 }
 
-OnKillResult OnKillSystem::processOnKillEffects(UnitOnBoard& killer, const UnitOnBoard& victim, int currentTurn) {
+OnKillResult OnKillSystem::processOnKillEffects(UnitOnBoard& killer, const UnitOnBoard& victim, int currentTurn,
+                                                MatchIds& ids) {
   const std::string& name = killer.card->name;
   _log("Processing on-kill effects for " + name + " killing " + victim.card->name);
 
@@ -213,7 +214,7 @@ OnKillResult OnKillSystem::processOnKillEffects(UnitOnBoard& killer, const UnitO
         _log("    -> Gain gold: +" + std::to_string(n));
       }
     } else if (keyword == "apply_buff") {
-      _ApplyBuffInfo info = _applyBuffFromEffect(killer, effect, result.messages, currentTurn);
+      _ApplyBuffInfo info = _applyBuffFromEffect(killer, effect, result.messages, currentTurn, ids);
       result.buffApplied = true;
       result.buffApplyVfx = std::move(info.applyVfxId);
       result.buffId = std::move(info.buffId);
@@ -295,7 +296,8 @@ std::string OnKillSystem::_formatBuffs(const StatMap& buffs) {
 }
 
 OnKillSystem::_ApplyBuffInfo OnKillSystem::_applyBuffFromEffect(UnitOnBoard& killer, const CardEffect& effect,
-                                                                std::vector<std::string>& messages, int currentTurn) {
+                                                                std::vector<std::string>& messages, int currentTurn,
+                                                                MatchIds& ids) {
   const Json& value = effect.value;
   if (!value.is_object()) {
     _log("    -> apply_buff: Invalid value (not a Map)");
@@ -327,7 +329,7 @@ OnKillSystem::_ApplyBuffInfo OnKillSystem::_applyBuffFromEffect(UnitOnBoard& kil
   }
 
   BuffDebuffInstance buff{
-      .id = generateBuffDebuffId(),
+      .id = generateBuffDebuffId(ids),
       .type = BuffDebuffType::buff,
       .category = kBuffDebuffCategoryTable.parseOr(category, BuffDebuffCategory::magical),
       .name = buffName,

@@ -48,9 +48,9 @@ class OnKillSystem {
   // Receives every trace line with its "[OnKillSystem] " tag; unset: silent.
   std::function<void(const std::string&)> onLog;
 
-  // `currentTurn` stamps the buffs that apply_buff makes. Never throws; unknown keywords are logged
-  // and skipped.
-  OnKillResult processOnKillEffects(UnitOnBoard& killer, const UnitOnBoard& victim, int currentTurn);
+  // `currentTurn` stamps the buffs that apply_buff makes, which the match's ids name. Never throws;
+  // unknown keywords are logged and skipped.
+  OnKillResult processOnKillEffects(UnitOnBoard& killer, const UnitOnBoard& victim, int currentTurn, MatchIds& ids);
 
  private:
   struct _ApplyBuffInfo {
@@ -67,7 +67,7 @@ class OnKillSystem {
   static int _getCurrentStatBonus(const UnitOnBoard& killer, const std::string& key);
   static std::string _formatBuffs(const StatMap& buffs);
   _ApplyBuffInfo _applyBuffFromEffect(UnitOnBoard& killer, const CardEffect& effect, std::vector<std::string>& messages,
-                                      int currentTurn);
+                                      int currentTurn, MatchIds& ids);
   void _log(const std::string& text) const;
 };
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "core/time/clock.h"
 #include "game/core/models/unit_on_board.h"
 #include "support/record_json.h"
 
@@ -16,20 +15,11 @@ namespace {
 using test::keysOf;
 using test::typeErrorPath;
 
-class BuffDebuffIds : public ::testing::Test {
- protected:
-  void SetUp() override { Clock::setInstance(clock); }
-  void TearDown() override { Clock::setInstance(nullptr); }
-  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(1767225600123456LL);
-};
-
-TEST_F(BuffDebuffIds, CarryTheClockAndDifferWithinOneMicrosecond) {
-  const std::string first = generateBuffDebuffId();
-  const std::string second = generateBuffDebuffId();
-  EXPECT_TRUE(first.starts_with("bd_1767225600123_456_")) << first;
-  EXPECT_NE(first, second);
-  const std::string shield = generateShieldId();
-  EXPECT_TRUE(shield.starts_with("shield_1767225600123_456_")) << shield;
+TEST(BuffDebuffIds, ShareTheMatchCounterWithShields) {
+  MatchIds ids;
+  EXPECT_EQ(generateBuffDebuffId(ids), "bd_1");
+  EXPECT_EQ(generateBuffDebuffId(ids), "bd_2");
+  EXPECT_EQ(generateShieldId(ids), "shield_3");
 }
 
 struct StackCase {

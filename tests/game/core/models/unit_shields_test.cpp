@@ -29,6 +29,7 @@ CardRef cardWith(CardStats stats, std::vector<CardEffect> effects = {}) {
 class UnitShields : public ::testing::Test {
  protected:
   UnitRef unit = makeUnit(cardWith(CardStats{.hp = 10}), "unit_1", Player::player1, {4, 4});
+  MatchIds ids;
 };
 
 // An older fire-only shield of 5 under a newer universal shield of 3.
@@ -145,8 +146,8 @@ TEST_F(UnitShields, TheGroupSumsEveryShieldsGrants) {
 // --- The shield clock -----------------------------------------------------------------------------
 
 TEST_F(UnitShields, ADecayingShieldLosesAPointEachPostCombat) {
-  unit->addShield(createDecayingShield({.value = 1}));
-  unit->addShield(createDecayingShield({.value = 3}));
+  unit->addShield(createDecayingShield(ids, {.value = 1}));
+  unit->addShield(createDecayingShield(ids, {.value = 3}));
   const std::string one = unit->shields[1].id;
   const std::string three = unit->shields[0].id;
   EXPECT_EQ(unit->tickShieldsBattlePhase(), Ids{one});
@@ -157,7 +158,7 @@ TEST_F(UnitShields, ADecayingShieldLosesAPointEachPostCombat) {
 }
 
 TEST_F(UnitShields, ATimedShieldLastsItsPhasesWhateverItsPoints) {
-  unit->addShield(createTimedShield({.value = 9, .grantedStats = {{"def", 1}}}, 2));
+  unit->addShield(createTimedShield(ids, {.value = 9, .grantedStats = {{"def", 1}}}, 2));
   EXPECT_EQ(unit->tickShieldsBattlePhase(), Ids{});
   EXPECT_EQ(unit->shields[0].currentValue, 9);
   EXPECT_EQ(unit->shields[0].remainingDuration, 1);
@@ -167,7 +168,7 @@ TEST_F(UnitShields, ATimedShieldLastsItsPhasesWhateverItsPoints) {
 }
 
 TEST_F(UnitShields, PermanentShieldsAndTimedOnesWithoutDurationNeverRunOut) {
-  unit->addShield(createPermanentShield({.value = 2}));
+  unit->addShield(createPermanentShield(ids, {.value = 2}));
   unit->addShield(shieldOf("t", ShieldType::timed, 2));
   for (int i = 0; i < 5; ++i) EXPECT_EQ(unit->tickShieldsBattlePhase(), Ids{});
   EXPECT_EQ(unit->shields.size(), 2u);
@@ -175,14 +176,16 @@ TEST_F(UnitShields, PermanentShieldsAndTimedOnesWithoutDurationNeverRunOut) {
 }
 
 TEST(ShieldFactories, FillEveryFieldFromTheirArguments) {
-  const ShieldInstance shield = createTimedShield({.value = 4,
+  MatchIds ids;
+  const ShieldInstance shield = createTimedShield(ids,
+                                                  {.value = 4,
                                                    .appliedBattlePhase = 7,
                                                    .displayName = "Aegis",
                                                    .sourceCardId = "card_1",
                                                    .manifestFilter = Ids{"fire"},
                                                    .grantedAbilities = {"taunt"}},
                                                   3);
-  EXPECT_TRUE(shield.id.starts_with("shield_"));
+  EXPECT_EQ(shield.id, "shield_1");
   EXPECT_EQ(shield.type, ShieldType::timed);
   EXPECT_EQ(shield.currentValue, 4);
   EXPECT_EQ(shield.maxValue, 4);
@@ -192,9 +195,9 @@ TEST(ShieldFactories, FillEveryFieldFromTheirArguments) {
   EXPECT_EQ(shield.sourceCardId, "card_1");
   EXPECT_EQ(shield.manifestFilter, Ids{"fire"});
   EXPECT_TRUE(shield.hasBonuses());
-  EXPECT_EQ(createPermanentShield({.value = 2}).remainingDuration, std::nullopt);
-  EXPECT_FALSE(createDecayingShield({.value = 2}).hasBonuses());
-  EXPECT_NE(createPermanentShield({.value = 1}).id, createPermanentShield({.value = 1}).id);
+  EXPECT_EQ(createPermanentShield(ids, {.value = 2}).remainingDuration, std::nullopt);
+  EXPECT_FALSE(createDecayingShield(ids, {.value = 2}).hasBonuses());
+  EXPECT_NE(createPermanentShield(ids, {.value = 1}).id, createPermanentShield(ids, {.value = 1}).id);
 }
 
 // --- Texts and JSON -------------------------------------------------------------------------------
@@ -285,7 +288,7 @@ TEST_F(UnitShields, DamageStopsAtZeroButReportsTheWholeHit) {
 }
 
 TEST_F(UnitShields, ShieldsAreNotConsultedByTheDamageOperations) {
-  unit->addShield(createPermanentShield({.value = 5}));
+  unit->addShield(createPermanentShield(ids, {.value = 5}));
   EXPECT_EQ(unit->takeRawDamage(3), 3);
   EXPECT_EQ(unit->hp, 7);
   EXPECT_EQ(unit->shields[0].currentValue, 5);

@@ -8,7 +8,6 @@
 
 #include "core/json/json.h"
 #include "core/log/log_capture.h"
-#include "core/time/clock.h"
 #include "game/core/models/tile_upgrade.h"
 #include "support/match_builder.h"
 #include "support/token_cards.h"
@@ -172,9 +171,6 @@ TEST(BattleAbilityReading, TheInputTheControllerAsksForFollowsTheEffect) {
 
 class BattleAbilityTest : public MatchTest {
  protected:
-  BattleAbilityTest() { Clock::setInstance(clock); }
-  ~BattleAbilityTest() override { Clock::setInstance(nullptr); }
-
   UnitRef user(CardEffect ability, Position at = {10, 5}, Player owner = Player::player1, int hp = 10) {
     return match.unit(owner, at, unitCard("Mystic").hp(hp).effect(std::move(ability)));
   }
@@ -191,7 +187,6 @@ class BattleAbilityTest : public MatchTest {
     one().flow = flow;
   }
 
-  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
   test::FakeTokenCards tokens;
 };
 
@@ -779,7 +774,7 @@ TEST_F(BattleAbilityTest, DebuffIsBuiltFromTheParameters) {
   EXPECT_EQ(result.targetUnitId, victim->instanceId);
   ASSERT_EQ(victim->debuffs.size(), 1u);
   const BuffDebuffInstance& hex = victim->debuffs.front();
-  EXPECT_EQ(hex.id.rfind("debuff_" + caster->instanceId + "_" + std::to_string(clock->epochMillis()) + "_", 0), 0u);
+  EXPECT_EQ(hex.id, "debuff_" + caster->instanceId + "_" + std::to_string(match->instanceCounter()));
   EXPECT_EQ(hex.type, BuffDebuffType::debuff);
   EXPECT_EQ(hex.category, BuffDebuffCategory::curse);
   EXPECT_EQ(hex.durationMode, DurationMode::battleBased);

@@ -47,7 +47,8 @@ class BerserkDecisions : public MatchTest {
   BerserkActionResult decide(const UnitRef& unit) { return system.decideAction(*unit, match.state()); }
   bool logged(const std::string& line) const { return std::find(log.begin(), log.end(), line) != log.end(); }
 
-  BerserkSystem system{Random::derive(1, kBerserkRandomPurpose)};
+  Random berserkRandom = Random::derive(1, kBerserkRandomPurpose);
+  BerserkSystem system{berserkRandom};
   std::vector<std::string> log;
 };
 
@@ -322,7 +323,7 @@ TEST(BerserkWandering, DrawsFromTheGeneratorItWasGiven) {
   for (std::uint64_t seed = 1; seed <= 40; ++seed) {
     TestMatch match({.seed = seed});
     UnitRef lurker = lurkerOnBareBoard(match);
-    BerserkSystem system(Random::derive(seed, kBerserkRandomPurpose));
+    BerserkSystem system(match->context().generators().berserk);
     Random probe = Random::derive(seed, kBerserkRandomPurpose);
 
     Position expected{9, 4};
@@ -357,7 +358,7 @@ std::vector<Choice> playChoices(std::uint64_t seed) {
     match.unit(Player::player2, cell, unitCard("Enemy"));
     match->visiblePositions[Player::player1].insert(cell);
   }
-  BerserkSystem system(Random::derive(seed, kBerserkRandomPurpose));
+  BerserkSystem system(match->context().generators().berserk);
   std::vector<Choice> choices;
   for (int turn = 0; turn < 12; ++turn) {
     for (const UnitRef& unit : {brute, lurker}) {

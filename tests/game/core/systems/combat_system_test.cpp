@@ -35,12 +35,16 @@ CardBuilder manifestCard(std::string name, std::vector<std::string> manifests,
   });
 }
 
+// Names the shields of this file's units, one counter for all, as a match would.
+MatchIds shieldIds;
+
 ShieldInstance universalShield(int value) {
-  return createPermanentShield(ShieldOptions{.value = value, .displayName = "Ward"});
+  return createPermanentShield(shieldIds, ShieldOptions{.value = value, .displayName = "Ward"});
 }
 
 ShieldInstance filteredShield(int value, std::vector<std::string> filter) {
-  return createPermanentShield(ShieldOptions{.value = value, .displayName = "Ward", .manifestFilter = filter});
+  return createPermanentShield(shieldIds,
+                               ShieldOptions{.value = value, .displayName = "Ward", .manifestFilter = filter});
 }
 
 // --- Flat and manifest damage ---------------------------------------------------------------------
@@ -210,7 +214,7 @@ TEST_P(Legality, ChecksInOrderAndNamesTheFirstFailure) {
   const UnitRef attacker = c.attacker();
   const UnitRef target = unitOf(unitCard("Goblin"), c.targetAt, Player::player2);
   log::ScopedCapture capture;
-  EXPECT_EQ(canAttack(*attacker, *target), c.allowed);
+  EXPECT_EQ(canAttack(*attacker, *target, log::processChannel()), c.allowed);
   if (c.allowed) {
     EXPECT_FALSE(capture.contains("canAttack FAILED"));
   } else {

@@ -43,8 +43,9 @@ class PushBack : public ::testing::Test {
     for (int i = 0; i < pushes; ++i) effects.push_back(effectOf("on_attack", "push_back", distance));
     const UnitRef attacker = unitWith("Ogre", from, effects);
     const UnitRef defender = unitWith("Goblin", target, {}, Player::player2);
-    return CombatTriggerSystem::processOnAttackEffects(*attacker, *defender, canEnter, 3, 3);
+    return CombatTriggerSystem::processOnAttackEffects(*attacker, *defender, canEnter, 3, 3, ids);
   }
+  MatchIds ids;
 };
 
 struct PushCase {
@@ -91,12 +92,13 @@ TEST_F(PushBack, ASecondPushOfTheCardStartsFromTheUnmovedCellAndReplacesTheFirst
 }
 
 TEST(OnAttackCurse, WeakensEveryManifestUntilTheEndOfTheNextTurn) {
+  MatchIds ids;
   CardEffect curse = effectOf("on_attack", "curse", 2);
   curse.maxStacks = 3;
   const UnitRef witch = unitWith("Witch", {4, 4}, {curse, effectOf("on_attack", "unknown_keyword", 5)});
   const UnitRef target = unitWith("Goblin", {4, 5}, {}, Player::player2);
   const OnAttackResult result = CombatTriggerSystem::processOnAttackEffects(
-      *witch, *target, [](const Position&) { return true; }, 7, 6);
+      *witch, *target, [](const Position&) { return true; }, 7, 6, ids);
   EXPECT_FALSE(result.pushed);
   EXPECT_TRUE(result.hasEffects());
   EXPECT_EQ(result.messages, (Lines{"Witch cursed Goblin (-2 to all ATK manifests until end of next turn)"}));
@@ -131,10 +133,11 @@ TEST(OnAttackCurse, WeakensEveryManifestUntilTheEndOfTheNextTurn) {
 }
 
 TEST(OnAttackCurse, AnUnreadableValueCursesByOneWithASingleStack) {
+  MatchIds ids;
   const UnitRef witch = unitWith("Witch", {4, 4}, {effectOf("on_attack", "curse", "strong")});
   const UnitRef target = unitWith("Goblin", {4, 5}, {}, Player::player2);
   const OnAttackResult result = CombatTriggerSystem::processOnAttackEffects(
-      *witch, *target, [](const Position&) { return true; }, 1, 1);
+      *witch, *target, [](const Position&) { return true; }, 1, 1, ids);
   ASSERT_EQ(result.debuffsApplied.size(), 1u);
   EXPECT_EQ(result.debuffsApplied.front().manifestAtkModifiers.at("void"), -1);
   EXPECT_EQ(result.debuffsApplied.front().maxStacks, 1);
@@ -208,8 +211,9 @@ class OnHit : public ::testing::Test {
   UnitRef target = unitWith("Goblin", {4, 5}, {}, Player::player2);
 
   OnHitResult hit(const UnitRef& attacker, int damage = 3) {
-    return CombatTriggerSystem::processOnHitEffects(*attacker, *target, damage, 4, 5);
+    return CombatTriggerSystem::processOnHitEffects(*attacker, *target, damage, 4, 5, ids);
   }
+  MatchIds ids;
 };
 
 TEST_F(OnHit, AHitOfNoDamageTriggersNothing) {

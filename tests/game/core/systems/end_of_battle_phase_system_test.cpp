@@ -42,7 +42,7 @@ class EndOfBattle : public test::MatchTest {
   EndOfBattlePhaseResult run() { return system.processEndOfBattlePhaseEffects(match->unitList()); }
   bool logged(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
 
-  EndOfBattlePhaseSystem system = EndOfBattlePhaseSystem::forMatch(1);
+  EndOfBattlePhaseSystem system = EndOfBattlePhaseSystem::forMatch(match->context());
   std::vector<std::string> lines;
 };
 
@@ -139,11 +139,11 @@ TEST_F(EndOfBattle, HealSettingsFallBackWhenTheValueIsNoMapOrInteger) {
 
 // Three equally wounded allies around a healer whose ties are drawn; the ally it picks.
 std::string tieBreakTarget(std::uint64_t seed) {
-  test::TestMatch match;
+  test::TestMatch match({.seed = seed});
   match.unit(Player::player1, {7, 7},
              unitCard("Healer").effect(endOfBattle("heal_lowest_hp_ally", healSettings(true, true))));
   for (const Position at : {Position{6, 7}, Position{7, 8}, Position{8, 7}}) match.unit(Player::player1, at)->hp = 4;
-  EndOfBattlePhaseSystem system = EndOfBattlePhaseSystem::forMatch(seed);
+  EndOfBattlePhaseSystem system = EndOfBattlePhaseSystem::forMatch(match->context());
   return system.processEndOfBattlePhaseEffects(match->unitList()).healedByUnit.begin()->first;
 }
 

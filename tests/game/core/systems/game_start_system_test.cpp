@@ -66,7 +66,7 @@ class GameStart : public MatchTest {};
 TEST_F(GameStart, ACastlesFlowBonusGivesTheMaxFlowLine) {
   UnitRef keep =
       match.castle(Player::player1, {13, 7}, castleCard("Sun Keep").effect(onGameStart("increase_max_flow", 2)));
-  const GameStartResult result = GameStartSystem::processGameStartEffects(*keep, "Player 1");
+  const GameStartResult result = GameStartSystem::processGameStartEffects(*keep, "Player 1", log::processChannel());
   EXPECT_EQ(result.flowBonus, 2);
   EXPECT_EQ(result.extraCards, 0);
   EXPECT_EQ(result.messages, (Lines{"Sun Keep: Player 1 starts with +2 Max Flow"}));
@@ -75,7 +75,8 @@ TEST_F(GameStart, ACastlesFlowBonusGivesTheMaxFlowLine) {
 
 TEST_F(GameStart, ARelicWithTheSameEffectSaysAdditionalFlow) {
   const CardModel relic{.name = "Moon Shard", .type = "relic", .effects = {onGameStart("increase_max_flow", 2)}};
-  const GameStartResult result = GameStartSystem::processRelicGameStartEffects("Player 2", relic);
+  const GameStartResult result =
+      GameStartSystem::processRelicGameStartEffects("Player 2", relic, log::processChannel());
   EXPECT_EQ(result.flowBonus, 2);
   EXPECT_EQ(result.messages, (Lines{"Moon Shard: Player 2 starts with +2 additional Flow"}));
 }
@@ -86,7 +87,8 @@ TEST_F(GameStart, FlowAndDrawEffectsAddUpAndOtherEffectsAreIgnored) {
                         .effects = {onGameStart("gain_flow"), onGameStart("draw_cards", 2),
                                     onGameStart("increase_max_flow", 3), onGameStart("summon_dragon", 9),
                                     startEffect("on_turn_start", "gain_flow", 5), onGameStart("draw_cards")}};
-  const GameStartResult result = GameStartSystem::processRelicGameStartEffects("Player 1", relic);
+  const GameStartResult result =
+      GameStartSystem::processRelicGameStartEffects("Player 1", relic, log::processChannel());
   EXPECT_EQ(result.flowBonus, 4);
   EXPECT_EQ(result.extraCards, 3);
   EXPECT_EQ(result.messages,
@@ -100,7 +102,7 @@ TEST_F(GameStart, TheCardsOwnLogMessageNamesThePlayerEverywhere) {
   CardEffect notText = onGameStart("draw_cards", 1);
   notText.actionLog = Json{{"message", 5}};
   UnitRef keep = match.castle(Player::player1, {13, 7}, castleCard("Tide Keep").effect(flow).effect(notText));
-  const GameStartResult result = GameStartSystem::processGameStartEffects(*keep, "Ada");
+  const GameStartResult result = GameStartSystem::processGameStartEffects(*keep, "Ada", log::processChannel());
   EXPECT_EQ(result.messages, (Lines{"Tide Keep: Ada feels the tide; Ada rises", "Tide Keep: Ada draws 1 extra card"}));
 }
 
@@ -111,7 +113,7 @@ TEST_F(GameStart, ADrawWithAVisualCarriesItsCountDescriptionAndPopup) {
   described.notificationPopup = Json{{"anchor_on_unit", true}, {"hold_ms", 2000}};
   UnitRef keep = match.castle(Player::player1, {13, 7}, castleCard("Library").effect(plain).effect(described));
 
-  const GameStartResult result = GameStartSystem::processGameStartEffects(*keep, "Player 1");
+  const GameStartResult result = GameStartSystem::processGameStartEffects(*keep, "Player 1", log::processChannel());
   ASSERT_EQ(result.drawVisuals.size(), 2u);
   EXPECT_EQ(result.drawVisuals[0],
             (DrawVfxInfo{.vfxId = "card_draw_gold", .durationMs = 900, .cardCount = 3, .sourceCardName = "Library"}));
@@ -133,7 +135,8 @@ TEST_F(GameStart, AnUnconditionedTurnStartDrawHappensEveryTurnAndNamesIt) {
                                   .effect(startEffect("on_turn_start", "increase_max_flow", 2))
                                   .effect(onGameStart("draw_cards", 1)));
   for (int turn : {1, 4, 9}) {
-    const TurnStartResult result = GameStartSystem::processTurnStartEffects(*keep, turn, "Player 1");
+    const TurnStartResult result =
+        GameStartSystem::processTurnStartEffects(*keep, turn, "Player 1", log::processChannel());
     EXPECT_EQ(result.extraCards, 1);
     EXPECT_EQ(result.messages, (Lines{"Scriptorium: Player 1 draws 1 card (Turn " + std::to_string(turn) + ")"}));
   }
@@ -143,7 +146,7 @@ TEST_F(GameStart, ATurnStartDrawIgnoresTheCardsLogMessageAndPluralises) {
   CardEffect draw = withVfx(onTurnStartDraw(2), "card_draw_gold", 700);
   draw.actionLog = Json{{"message", "never shown"}};
   UnitRef keep = match.castle(Player::player2, {1, 7}, castleCard("Archive").effect(draw));
-  const TurnStartResult result = GameStartSystem::processTurnStartEffects(*keep, 4, "Player 2");
+  const TurnStartResult result = GameStartSystem::processTurnStartEffects(*keep, 4, "Player 2", log::processChannel());
   EXPECT_EQ(result.messages, (Lines{"Archive: Player 2 draws 2 cards (Turn 4)"}));
   ASSERT_EQ(result.drawVisuals.size(), 1u);
   EXPECT_EQ(result.drawVisuals[0].cardCount, 2);
@@ -162,7 +165,8 @@ TEST_P(TurnIntervalCondition, HoldsOnTheTurnsOfTheInterval) {
                               castleCard("Clock Tower").effect(onTurnStartDraw(1, turnInterval(GetParam().params))));
   std::vector<int> drawn;
   for (int turn = 1; turn <= 10; ++turn)
-    if (GameStartSystem::processTurnStartEffects(*keep, turn, "Player 1").extraCards > 0) drawn.push_back(turn);
+    if (GameStartSystem::processTurnStartEffects(*keep, turn, "Player 1", log::processChannel()).extraCards > 0)
+      drawn.push_back(turn);
   EXPECT_EQ(drawn, GetParam().drawTurns);
 }
 
@@ -179,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(GameStart, OtherConditionTypesHoldOnEveryTurn) {
   UnitRef keep = match.castle(Player::player1, {13, 7},
                               castleCard("Keep").effect(onTurnStartDraw(1, EffectCondition{.type = "on_tile_type"})));
-  EXPECT_EQ(GameStartSystem::processTurnStartEffects(*keep, 2, "Player 1").extraCards, 1);
+  EXPECT_EQ(GameStartSystem::processTurnStartEffects(*keep, 2, "Player 1", log::processChannel()).extraCards, 1);
 }
 
 // --- Unit turn-start Flow -------------------------------------------------------------------------
@@ -310,29 +314,29 @@ INSTANTIATE_TEST_SUITE_P(Values, SummonBonusAmount,
 // --- Notification popup ---------------------------------------------------------------------------
 
 TEST(NotificationPopupConfigJson, AnEmptyMapIsTheDefaultAndWritesAllEightKeys) {
-  const NotificationPopupConfig config = NotificationPopupConfig::fromJson(Json::object());
+  const NotificationPopupConfig config = NotificationPopupConfig::fromJson(Json::object(), log::processChannel());
   EXPECT_EQ(config, kDefaultNotificationPopupConfig);
   EXPECT_EQ(config.toJson().dump(), R"({"anchor_on_unit":false,"anchor_x":0.5,"anchor_y":0.0,"offset_x":0.0,)"
                                     R"("offset_y":60.0,"fade_in_ms":400,"hold_ms":1200,"fade_out_ms":300})");
 }
 
 TEST(NotificationPopupConfigJson, TruncatesTimesAndReadsPlacementsAsReals) {
-  const NotificationPopupConfig config =
-      NotificationPopupConfig::fromJson(Json{{"hold_ms", 2000.7}, {"anchor_x", 1}, {"offset_y", -12.5}});
+  const NotificationPopupConfig config = NotificationPopupConfig::fromJson(
+      Json{{"hold_ms", 2000.7}, {"anchor_x", 1}, {"offset_y", -12.5}}, log::processChannel());
   EXPECT_EQ(config, (NotificationPopupConfig{.anchorX = 1.0, .offsetY = -12.5, .holdMs = 2000}));
   const Json written = config.toJson();
   EXPECT_TRUE(written["anchor_x"].is_number_float());
-  EXPECT_EQ(NotificationPopupConfig::fromJson(written), config);
+  EXPECT_EQ(NotificationPopupConfig::fromJson(written, log::processChannel()), config);
 }
 
 TEST(NotificationPopupConfigJson, AValueOfTheWrongKindKeepsItsDefaultAndIsLogged) {
   log::ScopedCapture capture;
-  const NotificationPopupConfig config =
-      NotificationPopupConfig::fromJson(Json{{"fade_in_ms", "slow"}, {"anchor_on_unit", 1}, {"hold_ms", 900}});
+  const NotificationPopupConfig config = NotificationPopupConfig::fromJson(
+      Json{{"fade_in_ms", "slow"}, {"anchor_on_unit", 1}, {"hold_ms", 900}}, log::processChannel());
   EXPECT_EQ(config, (NotificationPopupConfig{.holdMs = 900}));
   EXPECT_TRUE(capture.contains("notification_popup.fade_in_ms"));
   EXPECT_TRUE(capture.contains("notification_popup.anchor_on_unit"));
-  EXPECT_EQ(NotificationPopupConfig::fromJson(Json::array()), kDefaultNotificationPopupConfig);
+  EXPECT_EQ(NotificationPopupConfig::fromJson(Json::array(), log::processChannel()), kDefaultNotificationPopupConfig);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ class OnKill : public test::MatchTest {
 
   OnKillResult kill(const UnitRef& killer, const UnitRef& dead, int turn = 3) {
     lines.clear();
-    return system.processOnKillEffects(*killer, *dead, turn);
+    return system.processOnKillEffects(*killer, *dead, turn, match->ids());
   }
   bool logged(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
 

@@ -1,0 +1,449 @@
+// The fingerprint of a match: every input, in one place. A field that the rules read or write and
+// that lives in the match goes here, in the function of the record that holds it; a field left out
+// says why. The hasher takes numbers by value and text by bytes, so the fingerprint is the same
+// on every machine and with every compiler.
+
+#include "game/game_state.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/hash/stable_hasher.h"
+
+namespace zv {
+namespace {
+
+// Section marks keep two neighbouring lists from hashing alike when an entry moves between them.
+enum class Mark : std::uint64_t {
+  context = 0xC0,
+  player,
+  socket,
+  board,
+  tile,
+  trap,
+  unit,
+  bonusGroups,
+  item,
+  buff,
+  shield,
+  registry,
+  vision,
+  memory,
+};
+
+void add(StableHasher& h, Mark mark) { h.add(static_cast<std::uint64_t>(mark)); }
+
+template <typename Enum>
+void addEnum(StableHasher& h, Enum value) {
+  h.add(static_cast<std::int64_t>(value));
+}
+
+template <typename Enum>
+void addEnum(StableHasher& h, const std::optional<Enum>& value) {
+  h.add(value.has_value());
+  if (value) addEnum(h, *value);
+}
+
+void add(StableHasher& h, const std::vector<std::string>& texts) {
+  h.add(static_cast<std::uint64_t>(texts.size()));
+  for (const std::string& text : texts) h.add(text);
+}
+
+void add(StableHasher& h, const std::optional<std::vector<std::string>>& texts) {
+  h.add(texts.has_value());
+  if (texts) add(h, *texts);
+}
+
+void add(StableHasher& h, const StatMap& map) {
+  h.add(static_cast<std::uint64_t>(map.size()));
+  for (const auto& [key, value] : map) h.add(key).add(value);
+}
+
+void add(StableHasher& h, const Position& cell) { h.addPair(cell.row, cell.col); }
+
+void add(StableHasher& h, const PositionSet& cells) {
+  h.add(static_cast<std::uint64_t>(cells.size()));
+  for (const Position& cell : cells) add(h, cell);
+}
+
+// Cards are read-only data shared by every match: their id stands for them.
+void add(StableHasher& h, const CardRef& card) {
+  h.add(card != nullptr);
+  if (card) h.add(card->id);
+}
+
+void add(StableHasher& h, const std::vector<CardRef>& cards) {
+  h.add(static_cast<std::uint64_t>(cards.size()));
+  for (const CardRef& card : cards) add(h, card);
+}
+
+void add(StableHasher& h, const Json& json) {
+  addEnum(h, json.type());
+  switch (json.type()) {
+    case Json::value_t::object:
+      h.add(static_cast<std::uint64_t>(json.size()));
+      for (const auto& [key, value] : json.items()) {
+        h.add(key);
+        add(h, value);
+      }
+      break;
+    case Json::value_t::array:
+      h.add(static_cast<std::uint64_t>(json.size()));
+      for (const Json& value : json) add(h, value);
+      break;
+    case Json::value_t::string:
+      h.add(json.get_ref<const std::string&>());
+      break;
+    case Json::value_t::boolean:
+      h.add(json.get<bool>());
+      break;
+    case Json::value_t::number_integer:
+      h.add(json.get<std::int64_t>());
+      break;
+    case Json::value_t::number_unsigned:
+      h.add(json.get<std::uint64_t>());
+      break;
+    case Json::value_t::number_float:
+      h.add(json.get<double>());
+      break;
+    default:
+      break;
+  }
+}
+
+// --- Units ----------------------------------------------------------------------------------------
+
+void add(StableHasher& h, const CombatCondition& condition) {
+  h.add(condition.targetKarma).add(condition.targetType).add(condition.targetSubtype);
+  h.add(condition.targetMinHpPercent).add(condition.targetMaxHpPercent);
+  h.add(condition.targetHasStatus).add(condition.targetNotStatus);
+}
+
+void add(StableHasher& h, const BuffDebuffInstance& buff) {
+  add(h, Mark::buff);
+  h.add(buff.id);
+  addEnum(h, buff.type);
+  addEnum(h, buff.category);
+  h.add(buff.name).add(buff.description).add(buff.sourceCardId).add(buff.sourceName).add(buff.iconId);
+  addEnum(h, buff.durationMode);
+  h.add(buff.remainingDuration).add(buff.maxDuration).add(buff.stacks).add(buff.maxStacks);
+  h.add(buff.canBeDispelled);
+  add(h, buff.statModifiers);
+  add(h, buff.manifestAtkModifiers);
+  add(h, buff.manifestDefModifiers);
+  add(h, buff.grantedAbilities);
+  add(h, buff.removedAbilities);
+  h.add(buff.dotDamage).add(buff.dotManifest).add(buff.visibleToEnemy);
+  h.add(buff.combatCondition.has_value());
+  if (buff.combatCondition) add(h, *buff.combatCondition);
+  h.addPair(buff.appliedTurn, buff.appliedBattlePhase);
+  h.add(buff.applyVfxId).add(buff.tickVfxId).add(buff.expireVfxId).add(buff.onExpireEffect);
+}
+
+void add(StableHasher& h, const ShieldInstance& shield) {
+  add(h, Mark::shield);
+  h.add(shield.id);
+  addEnum(h, shield.type);
+  h.addPair(shield.currentValue, shield.maxValue);
+  h.add(shield.remainingDuration);
+  add(h, shield.manifestFilter);
+  h.add(shield.appliedBattlePhase).add(shield.sourceCardId).add(shield.displayName);
+  add(h, shield.grantedStats);
+  add(h, shield.grantedManifestAtk);
+  add(h, shield.grantedManifestDef);
+  add(h, shield.grantedAbilities);
+}
+
+void add(StableHasher& h, const EquippedItem& item) {
+  add(h, Mark::item);
+  add(h, item.card);
+  h.addPair(item.currentCooldown, item.remainingUses);
+  h.add(item.possessedHp).add(item.killStacks);
+}
+
+// Every bonus group of a unit: one block per source, as the unit keeps them.
+void addBonusGroups(StableHasher& h, const UnitOnBoard& unit) {
+  add(h, Mark::bonusGroups);
+  // Continuous sockets.
+  h.addPair(unit.socketAtkBonus, unit.socketDefBonus).addPair(unit.socketVisionBonus, unit.socketMoveBonus);
+  h.add(unit.socketSpeedBonus);
+  add(h, unit.socketGrantedAbilities);
+  add(h, unit.socketManifestAtkBonus);
+  add(h, unit.socketManifestDefBonus);
+  // Items.
+  h.addPair(unit.itemAtkBonus, unit.itemDefBonus).addPair(unit.itemSpeedBonus, unit.itemMoveBonus);
+  h.addPair(unit.itemVisionBonus, unit.itemStealthVisionBonus).add(unit.itemInvisibilityVisionBonus);
+  add(h, unit.itemManifestAtkBonus);
+  add(h, unit.itemManifestDefBonus);
+  add(h, unit.itemEffectivenessBonus);
+  add(h, unit.itemGrantedAbilities);
+  // The champion's equipment.
+  h.addPair(unit.equipmentHpBonus, unit.equipmentAtkBonus).addPair(unit.equipmentDefBonus, unit.equipmentSpeedBonus);
+  h.addPair(unit.equipmentMoveBonus, unit.equipmentVisionBonus);
+  add(h, unit.equipmentManifestAtkBonus);
+  add(h, unit.equipmentManifestDefBonus);
+  add(h, unit.equipmentEffectivenessBonus);
+  add(h, unit.equipmentGrantedAbilities);
+  // Shields.
+  h.addPair(unit.shieldAtkBonus, unit.shieldDefBonus).addPair(unit.shieldSpeedBonus, unit.shieldMoveBonus);
+  h.addPair(unit.shieldVisionBonus, unit.shieldStealthVisionBonus).add(unit.shieldInvisibilityVisionBonus);
+  add(h, unit.shieldManifestAtkBonus);
+  add(h, unit.shieldManifestDefBonus);
+  add(h, unit.shieldGrantedAbilities);
+  // Buffs and debuffs.
+  h.addPair(unit.buffAtkBonus, unit.buffDefBonus).addPair(unit.buffSpeedBonus, unit.buffMoveBonus);
+  h.addPair(unit.buffVisionBonus, unit.buffStealthVisionBonus).add(unit.buffInvisibilityVisionBonus);
+  add(h, unit.buffManifestAtkBonus);
+  add(h, unit.buffManifestDefBonus);
+  add(h, unit.buffGrantedAbilities);
+  add(h, unit.buffRemovedAbilities);
+  // Auras and gold scaling.
+  h.addPair(unit.auraHealBonus, unit.auraDamageReduction);
+  add(h, unit.auraManifestAtkBonus);
+  add(h, unit.goldScalingManifestAtkBonus);
+  add(h, unit.auraManifestDefBonus);
+  // Permanent gains.
+  h.addPair(unit.permanentAtkBonus, unit.permanentDefBonus).addPair(unit.permanentHpBonus, unit.permanentSpeedBonus);
+  h.add(unit.permanentMoveBonus);
+  add(h, unit.permanentManifestAtkBonus);
+  add(h, unit.permanentManifestDefBonus);
+}
+
+void add(StableHasher& h, const UnitOnBoard& unit) {
+  add(h, Mark::unit);
+  h.add(unit.instanceId);
+  add(h, unit.card);
+  addEnum(h, unit.owner);
+  add(h, unit.position);
+  addEnum(h, unit.category);
+  h.addPair(unit.zIndex, unit.hp).addPair(unit.speed, unit.move).addPair(unit.attackRange, unit.visionRange);
+  h.addPair(unit.atk, unit.def).addPair(unit.level, unit.exp);
+  add(h, unit.manifestAtk);
+  add(h, unit.manifestDef);
+  add(h, unit.effectiveness);
+  add(h, unit.basicAttackManifests);
+  h.add(unit.suit).add(unit.zodiacSign);
+  h.add(unit.hasMoved).add(unit.hasAttacked).add(unit.isTapped);
+  add(h, unit.statuses);
+  addEnum(h, unit.feralBehavior);
+  add(h, unit.buildupCounters);
+  h.add(static_cast<std::uint64_t>(unit.equippedItems.size()));
+  for (const auto& [slot, item] : unit.equippedItems) {
+    h.add(slot);
+    add(h, item);
+  }
+  addBonusGroups(h, unit);
+  h.add(static_cast<std::uint64_t>(unit.buffs.size()));
+  for (const BuffDebuffInstance& buff : unit.buffs) add(h, buff);
+  h.add(static_cast<std::uint64_t>(unit.debuffs.size()));
+  for (const BuffDebuffInstance& debuff : unit.debuffs) add(h, debuff);
+  h.add(unit.extraAttacks).add(unit.blocksMovement).add(unit.blocksVision);
+  h.addPair(unit.width, unit.height);
+  h.add(static_cast<std::uint64_t>(unit.shields.size()));
+  for (const ShieldInstance& shield : unit.shields) add(h, shield);
+}
+
+// Each unit's own hash, taken once per fingerprint: the registry, the sides and the fog memory
+// often hold one unit (or one snapshot) several times. The value depends only on the unit's
+// content, never on which objects are shared.
+class UnitHashes {
+ public:
+  explicit UnitHashes(std::size_t expected) {
+    std::size_t size = 16;
+    while (size < expected * 2) size *= 2;
+    _slots.resize(size);
+  }
+
+  void add(StableHasher& h, const UnitOnBoard* unit) {
+    h.add(unit != nullptr);
+    if (unit) h.add(of(*unit));
+  }
+
+ private:
+  struct Slot {
+    const UnitOnBoard* unit = nullptr;
+    std::uint64_t hash = 0;
+  };
+
+  std::uint64_t of(const UnitOnBoard& unit) {
+    const std::size_t mask = _slots.size() - 1;
+    std::size_t index = (reinterpret_cast<std::uintptr_t>(&unit) >> 4) & mask;
+    for (std::size_t probes = 0; probes < _slots.size(); ++probes, index = (index + 1) & mask) {
+      Slot& slot = _slots[index];
+      if (slot.unit == &unit) return slot.hash;
+      if (slot.unit == nullptr) {
+        slot = {&unit, hashOf(unit)};
+        return slot.hash;
+      }
+    }
+    return hashOf(unit);  // full: hash without keeping it
+  }
+
+  static std::uint64_t hashOf(const UnitOnBoard& unit) {
+    StableHasher own;
+    zv::add(own, unit);
+    return own.finish();
+  }
+
+  std::vector<Slot> _slots;
+};
+
+// --- Board ----------------------------------------------------------------------------------------
+
+void add(StableHasher& h, const TileTrap& trap) {
+  add(h, Mark::trap);
+  h.add(trap.id).add(trap.cardId).add(trap.cardName);
+  addEnum(h, trap.owner);
+  addEnum(h, trap.trapType);
+  h.add(static_cast<std::uint64_t>(trap.triggerTypes.size()));
+  for (const TrapTriggerType trigger : trap.triggerTypes) addEnum(h, trigger);
+  addEnum(h, trap.targetMode);
+  h.add(trap.allowedTileTypes.has_value());
+  if (trap.allowedTileTypes) {
+    h.add(static_cast<std::uint64_t>(trap.allowedTileTypes->size()));
+    for (const TileType type : *trap.allowedTileTypes) addEnum(h, type);
+  }
+  h.add(trap.isRevealed).add(trap.placedTurn).add(trap.persistsAfterTrigger);
+  h.add(static_cast<std::uint64_t>(trap.effects.size()));
+  for (const Json& effect : trap.effects) add(h, effect);
+  h.add(trap.cost);
+}
+
+// Left out: `isHighlighted` (the developer readout's marking) and `artVariant` (which picture the
+// board draws); no rule reads either.
+void add(StableHasher& h, const Tile& tile) {
+  add(h, tile.position);
+  addEnum(h, tile.type);
+  add(h, tile.effects);
+  h.add(tile.upgrade.has_value());
+  if (tile.upgrade) {
+    h.add(tile.upgrade->type);
+    addEnum(h, tile.upgrade->owner);
+    h.addPair(tile.upgrade->hp, tile.upgrade->maxHp);
+  }
+  h.add(static_cast<std::uint64_t>(tile.traps.size()));
+  for (const TileTrap& trap : tile.traps) add(h, trap);
+}
+
+// --- Sides ----------------------------------------------------------------------------------------
+
+void add(StableHasher& h, const SocketedCard& socket) {
+  add(h, Mark::socket);
+  h.add(socket.instanceId);
+  add(h, socket.card);
+  addEnum(h, socket.owner);
+  h.addPair(socket.slotIndex, socket.socketedOnTurn);
+  h.add(socket.isInCooldown).add(socket.isFaceUp).add(socket.isEnabled);
+  h.add(socket.triggersThisTurn).add(socket.hasUsedIgnitionThisTurn);
+}
+
+// Left out: the observers (`onGoldChanged` and the game state as listener), which are wiring.
+void add(StableHasher& h, const PlayerState& side, UnitHashes& units) {
+  add(h, Mark::player);
+  addEnum(h, side.player);
+  h.add(side.name);
+  add(h, side.championCard);
+  add(h, side.castleCard);
+  add(h, side.deck);
+  add(h, side.hand);
+  add(h, side.scrapPile);
+  // A champion or castle that fell has left the registry but still counts.
+  units.add(h, side.championUnit.get());
+  units.add(h, side.castleUnit.get());
+  add(h, side.relicCard);
+  h.addPair(side.flow, side.maxFlow).addPair(side.startingFlowBonus, side.cardsDrawnThisTurn);
+  h.add(side.isFirstTurn).add(side.hasUsedMulligan);
+  for (const PlayerState::SocketSlot& slot : side.socketSlots) {
+    h.add(slot != nullptr);
+    if (slot) add(h, *slot);
+  }
+  h.add(side.gold());
+}
+
+// --- The context ----------------------------------------------------------------------------------
+
+// Left out: the log sink and the scheduler, which are where the match writes and runs, not what
+// it is.
+void add(StableHasher& h, const MatchContext& context) {
+  add(h, Mark::context);
+  h.add(context.seed());
+  context.generators().forEach([&h](std::string_view, const Random& random) {
+    h.add(random.seed());
+    for (const std::uint64_t word : random.stateWords()) h.add(word);
+  });
+  h.add(context.ids().count());
+}
+
+}  // namespace
+
+// Left out: `actionLog`, the player-facing log that the screens attach and read from one side's
+// point of view.
+std::uint64_t GameState::fingerprint() const {
+  StableHasher h;
+  std::size_t remembered = 0;
+  for (const Player side : {Player::player1, Player::player2})
+    remembered += lastKnownBuildings[side].size() + lastKnownUnitStates[side].size();
+  UnitHashes units(_unitsById.size() + remembered + 4);
+  add(h, _context);
+
+  add(h, player1, units);
+  add(h, player2, units);
+  addEnum(h, currentPlayer);
+  h.add(noCastle);
+  add(h, championEquipmentMods);
+  add(h, championEquipmentAbilities);
+  addEnum(h, championEquipmentPlayer);
+  addEnum(h, phase);
+  h.add(turnNumber);
+  add(h, messages);
+
+  add(h, Mark::board);
+  h.addPair(boardWidth, boardHeight);
+  h.add(static_cast<std::uint64_t>(tiles.size()));
+  for (const auto& [cell, tile] : tiles) add(h, tile);
+
+  // The units in placement order, then the cell index in its own order: rules that visit cells
+  // visit them in that order.
+  add(h, Mark::registry);
+  h.add(static_cast<std::uint64_t>(_unitsById.size()));
+  for (const auto& [id, unit] : _unitsById) units.add(h, unit.get());
+  h.add(static_cast<std::uint64_t>(_unitsByPosition.size()));
+  for (const auto& [cell, unit] : _unitsByPosition) {
+    add(h, cell);
+    h.add(unit->instanceId);
+  }
+
+  add(h, Mark::vision);
+  for (const Player side : {Player::player1, Player::player2}) {
+    add(h, visiblePositions[side]);
+    add(h, everSeenPositions[side]);
+    add(h, bushVisionPositions[side]);
+  }
+  h.add(static_cast<std::uint64_t>(neutralVisionPositions.size()));
+  for (const auto& [id, cells] : neutralVisionPositions) {
+    h.add(id);
+    add(h, cells);
+  }
+
+  add(h, Mark::memory);
+  for (const Player side : {Player::player1, Player::player2}) {
+    h.add(static_cast<std::uint64_t>(lastKnownBuildings[side].size()));
+    for (const auto& [cell, building] : lastKnownBuildings[side]) {
+      add(h, cell);
+      units.add(h, building.get());
+    }
+    h.add(static_cast<std::uint64_t>(lastKnownUnitStates[side].size()));
+    for (const auto& [id, copy] : lastKnownUnitStates[side]) units.add(h, copy.get());
+    h.add(static_cast<std::uint64_t>(lastKnownPositions[side].size()));
+    for (const auto& [id, cell] : lastKnownPositions[side]) {
+      h.add(id);
+      add(h, cell);
+    }
+    h.add(static_cast<std::uint64_t>(lastSeenTurns[side].size()));
+    for (const auto& [id, turn] : lastSeenTurns[side]) h.add(id).add(turn);
+  }
+  return h.finish();
+}
+
+}  // namespace zv
