@@ -47,6 +47,7 @@ class AudioController {
   AudioController(const AudioController&) = delete;  // owns the engine's source cache
   AudioController& operator=(const AudioController&) = delete;
 
+  // App-only: the one audio engine of the app's speakers.
   static AudioController& instance();
   // A fresh, uninitialised controller (tests); the engine and lookup are dropped too.
   static void resetInstance();

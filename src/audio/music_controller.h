@@ -60,6 +60,7 @@ class MusicController {
   MusicController& operator=(const MusicController&) = delete;
   ~MusicController();
 
+  // App-only: the one music player of the app's speakers, driven by the screens.
   static MusicController& instance();
   // Disposes the current controller and starts afresh (tests).
   static void resetInstance();

@@ -32,6 +32,7 @@ class SoundManager {
   static constexpr std::string_view kSpotsPath = "assets/audio/sound_spots.json";
   static constexpr std::string_view kBattleMusicContext = "gameplay_battle";
 
+  // App-only: the app's sound effects, played for the match on screen; rule code never reaches it.
   static SoundManager& instance();
   // Resets the facade and the audio controller and music controller behind it (tests).
   static void resetInstance();

@@ -17,6 +17,8 @@ class AnimationConfig : public ChangeNotifier {
   static constexpr std::int64_t kMovementStepBaseMs = 200;
   static constexpr std::int64_t kPhaseAnnouncementBaseMs = 1200;
 
+  // App-only: the player's animation speed, read by the screens and the app's match owner, never by
+  // rule code; a headless match runs at its own speed.
   static AnimationConfig& instance();
   // Back to construction values, listeners dropped (tests).
   static void resetInstance();

@@ -26,6 +26,7 @@ struct BuildSettings {
   // The values this build was made with.
   static BuildSettings compiled();
 
+  // Process-wide and read-only: the build's own constants, fixed before start-up ends.
   static const BuildSettings& instance();
   // Null restores the compiled values.
   static void setInstance(std::shared_ptr<const BuildSettings> settings);

@@ -71,6 +71,7 @@ class UISettings : public ChangeNotifier {
   static constexpr double kHorizontalTarget = 85;
   static constexpr std::int64_t kFullscreenSettleMs = 200;
 
+  // App-only: the window's layout settings, read and changed by the screens on the app's thread.
   static UISettings& instance();
   // A fresh instance with construction values and no listeners (tests).
   static void resetInstance();

@@ -27,6 +27,8 @@ class DatabaseHelper {
   DatabaseHelper(const DatabaseHelper&) = delete;  // one door per process
   DatabaseHelper& operator=(const DatabaseHelper&) = delete;
 
+  // App-only: the local database door of the app (decks, cards, settings); matches receive their
+  // cards before they start and never open it.
   static DatabaseHelper& instance();
   // Closes the connection and forgets the folder, as at process start (tests).
   static void resetInstance();

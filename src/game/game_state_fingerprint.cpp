@@ -14,6 +14,23 @@
 namespace zv {
 namespace {
 
+// A field added to one of these records changes its size, and the build stops here until the field
+// is hashed below (or its leaving out is written down) and the size updated. The sizes are those of
+// libstdc++ on 64-bit targets; elsewhere the guard is off.
+#if defined(__GLIBCXX__) && UINTPTR_MAX == UINT64_MAX
+static_assert(sizeof(UnitOnBoard) == 3656, "UnitOnBoard changed: update the fingerprint's unit inputs");
+static_assert(sizeof(BuffDebuffInstance) == 1192, "BuffDebuffInstance changed: update the fingerprint's buff inputs");
+static_assert(sizeof(ShieldInstance) == 608, "ShieldInstance changed: update the fingerprint's shield inputs");
+static_assert(sizeof(EquippedItem) == 40, "EquippedItem changed: update the fingerprint's item inputs");
+static_assert(sizeof(Tile) == 160, "Tile changed: update the fingerprint's tile inputs");
+static_assert(sizeof(TileTrap) == 216, "TileTrap changed: update the fingerprint's trap inputs");
+static_assert(sizeof(TileUpgrade) == 48, "TileUpgrade changed: update the fingerprint's tile inputs");
+static_assert(sizeof(PlayerState) == 344, "PlayerState changed: update the fingerprint's side inputs");
+static_assert(sizeof(SocketedCard) == 72, "SocketedCard changed: update the fingerprint's socket inputs");
+static_assert(sizeof(MatchContext) == 432, "MatchContext changed: update the fingerprint's context inputs");
+static_assert(sizeof(GameState) == 3808, "GameState changed: update GameState::fingerprint");
+#endif
+
 // Section marks keep two neighbouring lists from hashing alike when an entry moves between them.
 enum class Mark : std::uint64_t {
   context = 0xC0,

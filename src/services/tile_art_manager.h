@@ -24,6 +24,8 @@ class TileArtManager {
   static constexpr std::string_view kArtRoot = "assets/tile_art/";
   static constexpr std::string_view kUpgradeFolderPrefix = "upgrade_";
 
+  // Read-only after start-up: the index of tile art, built before any match and then only read by
+  // the painters.
   static TileArtManager& instance();
   static void resetInstance();
 

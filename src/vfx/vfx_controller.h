@@ -94,6 +94,8 @@ class VfxController {
   ~VfxController();
 
   // The process-wide controller, made on first use over the scheduler `configureInstance` gave.
+  // App-only: the screen's effects of the one match the app shows; a headless match or a second
+  // match makes its own controller and hands it to its chain controller.
   static VfxController& instance();
   static void configureInstance(Scheduler& scheduler);
   // Tests: disposes of the process-wide controller and forgets it and its scheduler.

@@ -39,7 +39,8 @@ class VfxDatabase {
   VfxDatabase(const VfxDatabase&) = delete;  // one catalogue per process; a copy would drift from it
   VfxDatabase& operator=(const VfxDatabase&) = delete;
 
-  // The process-wide database, created empty on first use.
+  // The process-wide database, created empty on first use. Read-only after start-up: the effect
+  // definitions load before any match and are only read afterwards, from any thread.
   static VfxDatabase& instance();
   // Tests: replaces the process-wide database with a fresh, empty one. References to the old one
   // must not be used afterwards.

@@ -24,7 +24,8 @@ class AssetBundle {
   virtual std::vector<std::string> listAssets(std::string_view prefix) const = 0;
 
   // The process-wide bundle: the assets beside the executable unless replaced (tests install an
-  // in-memory bundle). Replacing it with null restores the default.
+  // in-memory bundle). Replacing it with null restores the default. Read-only after start-up: the
+  // loaders read it before matches start.
   static AssetBundle& instance();
   static void setInstance(std::shared_ptr<AssetBundle> bundle);
 };

@@ -23,6 +23,7 @@ class Environment {
   virtual std::filesystem::path executableFolder() const = 0;
 
   // The process-wide environment: the real one unless replaced. Null restores the real one.
+  // Read-only after start-up: the process's variables and folders; replaced only by tests.
   static Environment& instance();
   static void setInstance(std::shared_ptr<Environment> environment);
 };

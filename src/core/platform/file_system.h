@@ -72,6 +72,7 @@ class FileSystem {
   virtual std::unique_ptr<FileLock> tryLock(const std::filesystem::path& path, LockMode mode) = 0;
 
   // The process-wide file system: the real disk unless replaced. Null restores the disk.
+  // Process-wide because the disk is; used by loaders, saves and the app, never by rule code.
   static FileSystem& instance();
   static void setInstance(std::shared_ptr<FileSystem> fileSystem);
 };

@@ -34,7 +34,8 @@ class Preferences {
   // Removes every key, whoever wrote it.
   virtual void clear() = 0;
 
-  // The process-wide store: in memory until the app installs the persistent one.
+  // The process-wide store: in memory until the app installs the persistent one. App-only: the
+  // screens' settings; no match reads or writes it.
   static Preferences& instance();
   static void setInstance(std::shared_ptr<Preferences> preferences);
 };

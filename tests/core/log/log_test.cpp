@@ -2,7 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "core/log/log_capture.h"
+
+// Counts how often a line that names it is formatted.
+struct Counted {
+  int* formatted;
+};
+
+template <>
+struct fmt::formatter<Counted> : fmt::formatter<int> {
+  auto format(const Counted& counted, fmt::format_context& context) const {
+    ++*counted.formatted;
+    return fmt::formatter<int>::format(*counted.formatted, context);
+  }
+};
 
 namespace zv {
 namespace {
@@ -28,6 +46,65 @@ TEST(Log, ARemovedSinkHearsNothingMore) {
   log::info("[Test] two");
   ASSERT_EQ(sink->lines.size(), 1u);
   EXPECT_EQ(sink->lines[0].text, "[Test] one");
+}
+
+// A sink that keeps only warnings and errors.
+class WarningsOnly final : public log::Sink {
+ public:
+  void write(log::Level, std::string_view line) override { lines.emplace_back(line); }
+  bool accepts(log::Level level) const override { return level != log::Level::Info; }
+  std::vector<std::string> lines;
+};
+
+TEST(LogChannel, FormatsALineOnlyWhenItsLevelIsOn) {
+  int formatted = 0;
+  const log::Channel muted(log::nullSink());
+  muted.info("[Test] {}", Counted{&formatted});
+  muted.error("[Test] {}", Counted{&formatted});
+  EXPECT_EQ(formatted, 0);
+
+  auto sink = std::make_shared<WarningsOnly>();
+  log::Channel channel(sink);
+  channel.info("[Test] {}", Counted{&formatted});
+  EXPECT_EQ(formatted, 0) << "the sink refuses info";
+  channel.warning("[Test] {}", Counted{&formatted});
+  EXPECT_EQ(formatted, 1);
+  channel.setLowestLevel(log::Level::Error);
+  channel.warning("[Test] {}", Counted{&formatted});
+  channel.error("[Test] {}", Counted{&formatted});
+  EXPECT_EQ(formatted, 2);
+  EXPECT_EQ(sink->lines, (std::vector<std::string>{"[Test] 1", "[Test] 2"}));
+}
+
+TEST(LogChannel, ANullSinkStandsInForNone) {
+  const log::Channel channel(nullptr);
+  EXPECT_FALSE(channel.isEnabled(log::Level::Error));
+  EXPECT_EQ(channel.sink(), log::nullSink());
+}
+
+TEST(LogChannel, TheProcessChannelReachesTheProcessLog) {
+  log::ScopedCapture capture;
+  log::processChannel().warning("[Test] {} to the process", "lines");
+  ASSERT_EQ(capture.lines().size(), 1u);
+  EXPECT_EQ(capture.lines()[0].text, "[Test] lines to the process");
+  EXPECT_EQ(capture.lines()[0].level, log::Level::Warning);
+}
+
+// The process log is shared by every match of the process, so writers on many threads each get
+// whole lines through, none lost.
+TEST(Log, WritersOnManyThreadsAreSerialised) {
+  log::ScopedCapture capture;
+  const bool console = log::Logger::instance().consoleEnabled();
+  log::Logger::instance().setConsoleEnabled(false);
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t)
+    writers.emplace_back([t] {
+      for (int i = 0; i < 250; ++i) log::processChannel().info("[Writer{}] line {}", t, i);
+    });
+  for (std::thread& writer : writers) writer.join();
+  log::Logger::instance().setConsoleEnabled(console);
+  EXPECT_EQ(capture.lines().size(), 1000u);
+  EXPECT_EQ(capture.count("[Writer3] line "), 250u);
 }
 
 }  // namespace

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "core/async/virtual_scheduler.h"
+#include "game/game_state.h"
+#include "support/match_builder.h"
+
+namespace zv {
+namespace {
+
+using test::MatchTest;
+using test::unitCard;
+
+// A small board with one of everything the fingerprint reads: units with a buff and a shield, a
+// trap, cards in every zone, a socketed card, fog memory, drawn generators and used ids.
+class MatchFingerprint : public MatchTest {
+ protected:
+  void SetUp() override {
+    match.hand(Player::player1, {unitCard("Scout")});
+    match.player(Player::player2).deck = {unitCard("Spare"), unitCard("Reserve")};
+    match.gold(Player::player1, 3);
+    knight = match.unit(Player::player1, {10, 5}, unitCard("Knight").id("unit_knight"));
+    raider = match.unit(Player::player2, {9, 6}, unitCard("Raider").id("unit_raider"));
+    knight->addBuff(BuffDebuffInstance{.id = generateBuffDebuffId(match->ids()), .name = "Valour"});
+    raider->addShield(createTimedShield(match->ids(), {.value = 3}, 2));
+    match.tile({8, 8}).addTrap(TileTrap{.id = match->generateInstanceId("trap"), .cardId = "trap_snare"});
+    match.player(Player::player2).socketSlots[1] = std::make_shared<SocketedCard>(
+        unitCard("Ward").id("socket_ward"), "Player 2_socket_1_1", true, false, Player::player2, 1, 1);
+    match->calculateVision(Player::player1);
+    match->random().nextU64();
+  }
+
+  UnitRef knight;
+  UnitRef raider;
+};
+
+// Pinned, so that a change of the hasher or of the input list shows: the value is the same on
+// every machine and compiler. When a field is added to the inputs on purpose, take the new value.
+TEST_F(MatchFingerprint, IsPinnedForAFixedBoard) { EXPECT_EQ(match->fingerprint(), 3091175837613372250u); }
+
+TEST_F(MatchFingerprint, IsTheSameForTheSameStateBuiltTwice) {
+  test::TestMatch twin;
+  EXPECT_EQ(twin->fingerprint(), test::TestMatch()->fingerprint());
+  EXPECT_NE(twin->fingerprint(), match->fingerprint());
+}
+
+// What is not match state: where the match logs and runs, what the developer readout marks, which
+// picture a tile draws, the screens' action log and observers of gold.
+TEST_F(MatchFingerprint, LeavesOutWhatIsNotMatchState) {
+  const std::uint64_t before = match->fingerprint();
+  VirtualScheduler scheduler;
+  match->context().setScheduler(&scheduler);
+  match->context().setLogSink(nullptr);
+  match.tile({4, 4}).isHighlighted = true;
+  match.tile({4, 4}).artVariant = "grass_b";
+  match->actionLog = std::make_shared<GameActionLog>();
+  match->actionLog->log(ActionCategory::other, "Ann goes first");
+  match.player(Player::player1).onGoldChanged = [] {};
+  EXPECT_EQ(match->fingerprint(), before);
+}
+
+}  // namespace
+}  // namespace zv
