@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Configures, builds and runs every test through ctest (extra arguments go to ctest).
 #   ZV_SANITIZE=ON   build with AddressSanitizer and UndefinedBehaviorSanitizer (build/test-sanitize)
+#   ZV_SANITIZE=thread  build with ThreadSanitizer (build/test-thread); a race fails the run, e.g.
+#                    ZV_SANITIZE=thread ZV_TARGET=zv_core_tests scripts/test.sh --gtest_filter='MatchDeterminism.*'
 #   ZV_TARGET=name   build and run only that test binary
 #   ZV_WERROR=OFF    relax warnings-as-errors locally (CI always keeps them)
 #   ZV_JOBS=n        parallel build and test jobs
@@ -11,6 +13,11 @@ werror="${ZV_WERROR:-ON}"
 [ "${CI:-}" = "true" ] && werror=ON
 build="$root/build/test"
 [ "$sanitize" = "ON" ] && build="$root/build/test-sanitize"
+[ "$sanitize" = "thread" ] && build="$root/build/test-thread"
+case "$sanitize" in
+  OFF | ON | thread) ;;
+  *) echo "ZV_SANITIZE must be OFF, ON or thread, not '$sanitize'" >&2 && exit 2 ;;
+esac
 jobs="${ZV_JOBS:-$(nproc)}"
 # CI needs no debug information, which costs build time.
 debug_flags="-g"
@@ -19,6 +26,8 @@ debug_flags="-g"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$debug_flags" \
   -DZV_SANITIZE="$sanitize" -DZV_WERROR="$werror" -DZV_BUILD_TESTS=ON -DZV_BUILD_BENCH=ON >/dev/null
 export QT_QPA_PLATFORM=offscreen
+# A ThreadSanitizer report ends the run with a failure, also when ZV_TARGET runs a binary directly.
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 
 if [ -n "${ZV_TARGET:-}" ]; then
   cmake --build "$build" -j "$jobs" --target "$ZV_TARGET"

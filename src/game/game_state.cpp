@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cassert>
-#include <unordered_map>
+#include <functional>
 #include <utility>
+#include <vector>
 
 #include "core/text/format.h"
 #include "game/core/board/board_queries.h"
@@ -43,16 +44,25 @@ std::unique_ptr<GameState> GameState::clone(GameStateCloneOptions options) const
 
 void GameState::_detachFromOriginal(GameStateCloneOptions options) {
   // One copy per original unit, found by identity, so a unit that two places hold (the registry's
-  // cells, its id, a player's champion) stays one unit in the copy.
-  std::unordered_map<const UnitOnBoard*, UnitRef> copies;
-  copies.reserve(_unitsById.size() + 4);
-  const auto copyOf = [&copies](const UnitRef& original) -> UnitRef {
+  // cells, its id, a player's champion) stays one unit in the copy. Sorted by address for the
+  // look-ups; the order never reaches the copy.
+  using Copy = std::pair<const UnitOnBoard*, UnitRef>;
+  std::vector<Copy> copies;
+  copies.reserve(_unitsById.size());
+  for (auto it = _unitsById.begin(); it != _unitsById.end(); ++it) {
+    UnitRef copy = std::make_shared<UnitOnBoard>(*it->second);
+    copies.emplace_back(it->second.get(), copy);
+    it.value() = std::move(copy);
+  }
+  const auto byAddress = [](const Copy& a, const Copy& b) { return std::less<>()(a.first, b.first); };
+  std::sort(copies.begin(), copies.end(), byAddress);
+  const auto copyOf = [&copies, &byAddress](const UnitRef& original) -> UnitRef {
     if (original == nullptr) return nullptr;
-    auto [it, inserted] = copies.try_emplace(original.get());
-    if (inserted) it->second = std::make_shared<UnitOnBoard>(*original);
-    return it->second;
+    const auto found = std::lower_bound(copies.begin(), copies.end(), Copy{original.get(), nullptr}, byAddress);
+    if (found != copies.end() && found->first == original.get()) return found->second;
+    // A champion or castle that has left the board.
+    return std::make_shared<UnitOnBoard>(*original);
   };
-  for (auto it = _unitsById.begin(); it != _unitsById.end(); ++it) it.value() = copyOf(it->second);
   for (auto it = _unitsByPosition.begin(); it != _unitsByPosition.end(); ++it) it.value() = copyOf(it->second);
   player1 = player1.cloneWith(copyOf);
   player2 = player2.cloneWith(copyOf);

@@ -5,6 +5,8 @@
 
 #include "game/game_state.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,9 +20,9 @@ namespace {
 // is hashed below (or its leaving out is written down) and the size updated. The sizes are those of
 // libstdc++ on 64-bit targets; elsewhere the guard is off.
 #if defined(__GLIBCXX__) && UINTPTR_MAX == UINT64_MAX
-static_assert(sizeof(UnitOnBoard) == 3656, "UnitOnBoard changed: update the fingerprint's unit inputs");
-static_assert(sizeof(BuffDebuffInstance) == 1192, "BuffDebuffInstance changed: update the fingerprint's buff inputs");
-static_assert(sizeof(ShieldInstance) == 608, "ShieldInstance changed: update the fingerprint's shield inputs");
+static_assert(sizeof(UnitOnBoard) == 2424, "UnitOnBoard changed: update the fingerprint's unit inputs");
+static_assert(sizeof(BuffDebuffInstance) == 1024, "BuffDebuffInstance changed: update the fingerprint's buff inputs");
+static_assert(sizeof(ShieldInstance) == 440, "ShieldInstance changed: update the fingerprint's shield inputs");
 static_assert(sizeof(EquippedItem) == 40, "EquippedItem changed: update the fingerprint's item inputs");
 static_assert(sizeof(Tile) == 160, "Tile changed: update the fingerprint's tile inputs");
 static_assert(sizeof(TileTrap) == 216, "TileTrap changed: update the fingerprint's trap inputs");
@@ -28,7 +30,7 @@ static_assert(sizeof(TileUpgrade) == 48, "TileUpgrade changed: update the finger
 static_assert(sizeof(PlayerState) == 344, "PlayerState changed: update the fingerprint's side inputs");
 static_assert(sizeof(SocketedCard) == 72, "SocketedCard changed: update the fingerprint's socket inputs");
 static_assert(sizeof(MatchContext) == 432, "MatchContext changed: update the fingerprint's context inputs");
-static_assert(sizeof(GameState) == 3808, "GameState changed: update GameState::fingerprint");
+static_assert(sizeof(GameState) == 3752, "GameState changed: update GameState::fingerprint");
 #endif
 
 // Section marks keep two neighbouring lists from hashing alike when an entry moves between them.
@@ -79,9 +81,21 @@ void add(StableHasher& h, const StatMap& map) {
 
 void add(StableHasher& h, const Position& cell) { h.addPair(cell.row, cell.col); }
 
+// Board cells fit in 16 bits a coordinate: four to a word.
+std::uint64_t packed(const Position& cell) {
+  return static_cast<std::uint64_t>(static_cast<std::uint16_t>(cell.row)) << 16 | static_cast<std::uint16_t>(cell.col);
+}
+
 void add(StableHasher& h, const PositionSet& cells) {
   h.add(static_cast<std::uint64_t>(cells.size()));
-  for (const Position& cell : cells) add(h, cell);
+  std::uint64_t pending = 0;
+  bool half = false;
+  for (const Position& cell : cells) {
+    if (half) h.add(pending << 32 | packed(cell));
+    pending = packed(cell);
+    half = !half;
+  }
+  if (half) h.add(pending);
 }
 
 // Cards are read-only data shared by every match: their id stands for them.
@@ -129,6 +143,38 @@ void add(StableHasher& h, const Json& json) {
   }
 }
 
+// The numbers of a list in pairs, two to a word.
+template <std::size_t N>
+void addNumbers(StableHasher& h, const std::array<int, N>& numbers) {
+  std::size_t i = 0;
+  for (; i + 1 < N; i += 2) h.addPair(numbers[i], numbers[i + 1]);
+  if (i < N) h.add(numbers[i]);
+}
+
+// Which maps of the list hold anything, as one word, then the entries of those that do: a unit's
+// maps are mostly empty.
+template <std::size_t N>
+void addMaps(StableHasher& h, const std::array<const StatMap*, N>& maps) {
+  static_assert(N <= 64);
+  std::uint64_t filled = 0;
+  for (std::size_t i = 0; i < N; ++i)
+    if (!maps[i]->empty()) filled |= std::uint64_t{1} << i;
+  h.add(filled);
+  for (const StatMap* map : maps)
+    if (!map->empty()) add(h, *map);
+}
+
+template <std::size_t N>
+void addLists(StableHasher& h, const std::array<const std::vector<std::string>*, N>& lists) {
+  static_assert(N <= 64);
+  std::uint64_t filled = 0;
+  for (std::size_t i = 0; i < N; ++i)
+    if (!lists[i]->empty()) filled |= std::uint64_t{1} << i;
+  h.add(filled);
+  for (const std::vector<std::string>* list : lists)
+    if (!list->empty()) add(h, *list);
+}
+
 // --- Units ----------------------------------------------------------------------------------------
 
 void add(StableHasher& h, const CombatCondition& condition) {
@@ -137,25 +183,41 @@ void add(StableHasher& h, const CombatCondition& condition) {
   h.add(condition.targetHasStatus).add(condition.targetNotStatus);
 }
 
+// Which of the optional texts are set, as one word, then the set ones.
+template <std::size_t N>
+void addOptionalTexts(StableHasher& h, const std::array<const std::optional<std::string>*, N>& texts) {
+  static_assert(N <= 64);
+  std::uint64_t set = 0;
+  for (std::size_t i = 0; i < N; ++i)
+    if (texts[i]->has_value()) set |= std::uint64_t{1} << i;
+  h.add(set);
+  for (const std::optional<std::string>* text : texts)
+    if (text->has_value()) h.add(**text);
+}
+
+// An optional number as a pair: set or not, then the value.
+std::array<int, 2> optionalNumber(const std::optional<int>& value) { return {value.has_value(), value.value_or(0)}; }
+
 void add(StableHasher& h, const BuffDebuffInstance& buff) {
   add(h, Mark::buff);
-  h.add(buff.id);
-  addEnum(h, buff.type);
-  addEnum(h, buff.category);
-  h.add(buff.name).add(buff.description).add(buff.sourceCardId).add(buff.sourceName).add(buff.iconId);
-  addEnum(h, buff.durationMode);
-  h.add(buff.remainingDuration).add(buff.maxDuration).add(buff.stacks).add(buff.maxStacks);
-  h.add(buff.canBeDispelled);
-  add(h, buff.statModifiers);
-  add(h, buff.manifestAtkModifiers);
-  add(h, buff.manifestDefModifiers);
-  add(h, buff.grantedAbilities);
-  add(h, buff.removedAbilities);
-  h.add(buff.dotDamage).add(buff.dotManifest).add(buff.visibleToEnemy);
+  h.add(buff.id).add(buff.name);
+  h.add(static_cast<std::uint64_t>(buff.type) << 48 | static_cast<std::uint64_t>(buff.category) << 32 |
+        static_cast<std::uint64_t>(buff.durationMode) << 16 | std::uint64_t{buff.canBeDispelled} << 1 |
+        std::uint64_t{buff.visibleToEnemy});
+  const auto [hasRemaining, remaining] = optionalNumber(buff.remainingDuration);
+  const auto [hasMaxDuration, maxDuration] = optionalNumber(buff.maxDuration);
+  const auto [hasMaxStacks, maxStacks] = optionalNumber(buff.maxStacks);
+  const auto [hasDot, dot] = optionalNumber(buff.dotDamage);
+  addNumbers(h, std::array{buff.stacks, buff.appliedTurn, buff.appliedBattlePhase, hasRemaining, remaining,
+                           hasMaxDuration, maxDuration, hasMaxStacks, maxStacks, hasDot, dot});
+  addOptionalTexts(h, std::array<const std::optional<std::string>*, 9>{
+                          &buff.description, &buff.sourceCardId, &buff.sourceName, &buff.iconId, &buff.dotManifest,
+                          &buff.applyVfxId, &buff.tickVfxId, &buff.expireVfxId, &buff.onExpireEffect});
+  addMaps(h,
+          std::array<const StatMap*, 3>{&buff.statModifiers, &buff.manifestAtkModifiers, &buff.manifestDefModifiers});
+  addLists(h, std::array<const std::vector<std::string>*, 2>{&buff.grantedAbilities, &buff.removedAbilities});
   h.add(buff.combatCondition.has_value());
   if (buff.combatCondition) add(h, *buff.combatCondition);
-  h.addPair(buff.appliedTurn, buff.appliedBattlePhase);
-  h.add(buff.applyVfxId).add(buff.tickVfxId).add(buff.expireVfxId).add(buff.onExpireEffect);
 }
 
 void add(StableHasher& h, const ShieldInstance& shield) {
@@ -179,85 +241,60 @@ void add(StableHasher& h, const EquippedItem& item) {
   h.add(item.possessedHp).add(item.killStacks);
 }
 
-// Every bonus group of a unit: one block per source, as the unit keeps them.
-void addBonusGroups(StableHasher& h, const UnitOnBoard& unit) {
-  add(h, Mark::bonusGroups);
-  // Continuous sockets.
-  h.addPair(unit.socketAtkBonus, unit.socketDefBonus).addPair(unit.socketVisionBonus, unit.socketMoveBonus);
-  h.add(unit.socketSpeedBonus);
-  add(h, unit.socketGrantedAbilities);
-  add(h, unit.socketManifestAtkBonus);
-  add(h, unit.socketManifestDefBonus);
-  // Items.
-  h.addPair(unit.itemAtkBonus, unit.itemDefBonus).addPair(unit.itemSpeedBonus, unit.itemMoveBonus);
-  h.addPair(unit.itemVisionBonus, unit.itemStealthVisionBonus).add(unit.itemInvisibilityVisionBonus);
-  add(h, unit.itemManifestAtkBonus);
-  add(h, unit.itemManifestDefBonus);
-  add(h, unit.itemEffectivenessBonus);
-  add(h, unit.itemGrantedAbilities);
-  // The champion's equipment.
-  h.addPair(unit.equipmentHpBonus, unit.equipmentAtkBonus).addPair(unit.equipmentDefBonus, unit.equipmentSpeedBonus);
-  h.addPair(unit.equipmentMoveBonus, unit.equipmentVisionBonus);
-  add(h, unit.equipmentManifestAtkBonus);
-  add(h, unit.equipmentManifestDefBonus);
-  add(h, unit.equipmentEffectivenessBonus);
-  add(h, unit.equipmentGrantedAbilities);
-  // Shields.
-  h.addPair(unit.shieldAtkBonus, unit.shieldDefBonus).addPair(unit.shieldSpeedBonus, unit.shieldMoveBonus);
-  h.addPair(unit.shieldVisionBonus, unit.shieldStealthVisionBonus).add(unit.shieldInvisibilityVisionBonus);
-  add(h, unit.shieldManifestAtkBonus);
-  add(h, unit.shieldManifestDefBonus);
-  add(h, unit.shieldGrantedAbilities);
-  // Buffs and debuffs.
-  h.addPair(unit.buffAtkBonus, unit.buffDefBonus).addPair(unit.buffSpeedBonus, unit.buffMoveBonus);
-  h.addPair(unit.buffVisionBonus, unit.buffStealthVisionBonus).add(unit.buffInvisibilityVisionBonus);
-  add(h, unit.buffManifestAtkBonus);
-  add(h, unit.buffManifestDefBonus);
-  add(h, unit.buffGrantedAbilities);
-  add(h, unit.buffRemovedAbilities);
-  // Auras and gold scaling.
-  h.addPair(unit.auraHealBonus, unit.auraDamageReduction);
-  add(h, unit.auraManifestAtkBonus);
-  add(h, unit.goldScalingManifestAtkBonus);
-  add(h, unit.auraManifestDefBonus);
-  // Permanent gains.
-  h.addPair(unit.permanentAtkBonus, unit.permanentDefBonus).addPair(unit.permanentHpBonus, unit.permanentSpeedBonus);
-  h.add(unit.permanentMoveBonus);
-  add(h, unit.permanentManifestAtkBonus);
-  add(h, unit.permanentManifestDefBonus);
-}
-
+// A unit: its identity, then every number, flag, map and list in one list each, the bonus groups
+// last in each (one block per source of bonuses, as the unit keeps them), then its records.
 void add(StableHasher& h, const UnitOnBoard& unit) {
   add(h, Mark::unit);
   h.add(unit.instanceId);
   add(h, unit.card);
-  addEnum(h, unit.owner);
   add(h, unit.position);
-  addEnum(h, unit.category);
-  h.addPair(unit.zIndex, unit.hp).addPair(unit.speed, unit.move).addPair(unit.attackRange, unit.visionRange);
-  h.addPair(unit.atk, unit.def).addPair(unit.level, unit.exp);
-  add(h, unit.manifestAtk);
-  add(h, unit.manifestDef);
-  add(h, unit.effectiveness);
-  add(h, unit.basicAttackManifests);
+  h.add((static_cast<std::uint64_t>(unit.owner ? static_cast<int>(*unit.owner) + 1 : 0) << 32) |
+        (static_cast<std::uint64_t>(static_cast<int>(unit.category)) << 16) |
+        static_cast<std::uint64_t>(unit.feralBehavior ? static_cast<int>(*unit.feralBehavior) + 1 : 0));
   h.add(unit.suit).add(unit.zodiacSign);
-  h.add(unit.hasMoved).add(unit.hasAttacked).add(unit.isTapped);
-  add(h, unit.statuses);
-  addEnum(h, unit.feralBehavior);
-  add(h, unit.buildupCounters);
-  h.add(static_cast<std::uint64_t>(unit.equippedItems.size()));
+  h.add(std::uint64_t{unit.hasMoved} | std::uint64_t{unit.hasAttacked} << 1 | std::uint64_t{unit.isTapped} << 2 |
+        std::uint64_t{unit.blocksMovement} << 3 | std::uint64_t{unit.blocksVision} << 4);
+  addNumbers(
+      h, std::array{unit.zIndex, unit.hp, unit.speed, unit.move, unit.attackRange, unit.visionRange, unit.atk, unit.def,
+                    unit.level, unit.exp, unit.extraAttacks, unit.width, unit.height,
+                    // Bonus groups: continuous sockets, items, equipment, shields, buffs, auras, permanent.
+                    unit.socketAtkBonus, unit.socketDefBonus, unit.socketVisionBonus, unit.socketMoveBonus,
+                    unit.socketSpeedBonus,  //
+                    unit.itemAtkBonus, unit.itemDefBonus, unit.itemSpeedBonus, unit.itemMoveBonus, unit.itemVisionBonus,
+                    unit.itemStealthVisionBonus, unit.itemInvisibilityVisionBonus,  //
+                    unit.equipmentHpBonus, unit.equipmentAtkBonus, unit.equipmentDefBonus, unit.equipmentSpeedBonus,
+                    unit.equipmentMoveBonus, unit.equipmentVisionBonus,  //
+                    unit.shieldAtkBonus, unit.shieldDefBonus, unit.shieldSpeedBonus, unit.shieldMoveBonus,
+                    unit.shieldVisionBonus, unit.shieldStealthVisionBonus, unit.shieldInvisibilityVisionBonus,  //
+                    unit.buffAtkBonus, unit.buffDefBonus, unit.buffSpeedBonus, unit.buffMoveBonus, unit.buffVisionBonus,
+                    unit.buffStealthVisionBonus, unit.buffInvisibilityVisionBonus,  //
+                    unit.auraHealBonus, unit.auraDamageReduction,                   //
+                    unit.permanentAtkBonus, unit.permanentDefBonus, unit.permanentHpBonus, unit.permanentSpeedBonus,
+                    unit.permanentMoveBonus});
+  add(h, Mark::bonusGroups);
+  addMaps(h, std::array<const StatMap*, 21>{
+                 &unit.manifestAtk, &unit.manifestDef, &unit.effectiveness, &unit.buildupCounters,
+                 // Bonus groups.
+                 &unit.socketManifestAtkBonus, &unit.socketManifestDefBonus,  //
+                 &unit.itemManifestAtkBonus, &unit.itemManifestDefBonus, &unit.itemEffectivenessBonus,
+                 &unit.equipmentManifestAtkBonus, &unit.equipmentManifestDefBonus, &unit.equipmentEffectivenessBonus,
+                 &unit.shieldManifestAtkBonus, &unit.shieldManifestDefBonus,  //
+                 &unit.buffManifestAtkBonus, &unit.buffManifestDefBonus,      //
+                 &unit.auraManifestAtkBonus, &unit.goldScalingManifestAtkBonus, &unit.auraManifestDefBonus,
+                 &unit.permanentManifestAtkBonus, &unit.permanentManifestDefBonus});
+  addLists(h, std::array<const std::vector<std::string>*, 8>{
+                  &unit.basicAttackManifests, &unit.statuses,
+                  // Bonus groups.
+                  &unit.socketGrantedAbilities, &unit.itemGrantedAbilities, &unit.equipmentGrantedAbilities,
+                  &unit.shieldGrantedAbilities, &unit.buffGrantedAbilities, &unit.buffRemovedAbilities});
+  h.add(static_cast<std::uint64_t>(unit.equippedItems.size()) | static_cast<std::uint64_t>(unit.buffs.size()) << 16 |
+        static_cast<std::uint64_t>(unit.debuffs.size()) << 32 | static_cast<std::uint64_t>(unit.shields.size()) << 48);
   for (const auto& [slot, item] : unit.equippedItems) {
     h.add(slot);
     add(h, item);
   }
-  addBonusGroups(h, unit);
-  h.add(static_cast<std::uint64_t>(unit.buffs.size()));
   for (const BuffDebuffInstance& buff : unit.buffs) add(h, buff);
-  h.add(static_cast<std::uint64_t>(unit.debuffs.size()));
   for (const BuffDebuffInstance& debuff : unit.debuffs) add(h, debuff);
-  h.add(unit.extraAttacks).add(unit.blocksMovement).add(unit.blocksVision);
-  h.addPair(unit.width, unit.height);
-  h.add(static_cast<std::uint64_t>(unit.shields.size()));
   for (const ShieldInstance& shield : unit.shields) add(h, shield);
 }
 
@@ -330,16 +367,15 @@ void add(StableHasher& h, const TileTrap& trap) {
 // Left out: `isHighlighted` (the developer readout's marking) and `artVariant` (which picture the
 // board draws); no rule reads either.
 void add(StableHasher& h, const Tile& tile) {
-  add(h, tile.position);
-  addEnum(h, tile.type);
-  add(h, tile.effects);
-  h.add(tile.upgrade.has_value());
+  h.add(packed(tile.position) << 32 | static_cast<std::uint64_t>(tile.type) << 24 |
+        static_cast<std::uint64_t>(!tile.effects.empty()) << 17 |
+        static_cast<std::uint64_t>(tile.upgrade.has_value()) << 16 | std::min<std::size_t>(tile.traps.size(), 0xFFFF));
+  if (!tile.effects.empty()) add(h, tile.effects);
   if (tile.upgrade) {
     h.add(tile.upgrade->type);
     addEnum(h, tile.upgrade->owner);
     h.addPair(tile.upgrade->hp, tile.upgrade->maxHp);
   }
-  h.add(static_cast<std::uint64_t>(tile.traps.size()));
   for (const TileTrap& trap : tile.traps) add(h, trap);
 }
 

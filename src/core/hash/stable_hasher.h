@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <optional>
@@ -12,9 +13,10 @@ namespace zv {
 // can compare what they hashed. Order matters. Not for security.
 class StableHasher {
  public:
+  // Four lanes take the words in turn, so consecutive words mix in parallel; `finish` folds them.
   StableHasher& add(std::uint64_t value) {
-    _state ^= value * kMultiplier1;
-    _state = std::rotl(_state, 29) * kMultiplier2;
+    std::uint64_t& lane = _lanes[_words & 3];
+    lane = std::rotl(lane ^ value, 29) * kMultiplier2;
     ++_words;
     return *this;
   }
@@ -47,7 +49,8 @@ class StableHasher {
   }
 
   std::uint64_t finish() const {
-    std::uint64_t z = _state ^ (_words * kMultiplier1);
+    std::uint64_t z = _words * kMultiplier1;
+    for (const std::uint64_t lane : _lanes) z = std::rotl(z ^ lane, 31) * kMultiplier2;
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
     return z ^ (z >> 31);
@@ -63,7 +66,8 @@ class StableHasher {
     return word;
   }
 
-  std::uint64_t _state = 0x243F6A8885A308D3ULL;
+  std::array<std::uint64_t, 4> _lanes{0x243F6A8885A308D3ULL, 0x13198A2E03707344ULL, 0xA4093822299F31D0ULL,
+                                      0x082EFA98EC4E6C89ULL};
   std::uint64_t _words = 0;
 };
 

@@ -19,8 +19,9 @@ namespace {
 
 using test::ScriptedMatch;
 
-std::vector<std::uint64_t> play(std::uint64_t seed, const std::shared_ptr<const test::ScriptCards>& cards) {
-  ScriptedMatch match(seed, cards);
+std::vector<std::uint64_t> play(std::uint64_t seed, const std::shared_ptr<const test::ScriptCards>& cards,
+                                std::shared_ptr<log::Sink> sink = nullptr) {
+  ScriptedMatch match(seed, cards, std::move(sink));
   return match.playAll();
 }
 
@@ -50,13 +51,23 @@ TEST(MatchDeterminism, ADifferentSeedGivesADifferentFingerprint) {
 TEST(MatchDeterminism, FourMatchesOnFourThreadsGiveTheSameFingerprints) {
   const auto cards = ScriptedMatch::cards();
   const std::vector<std::uint64_t> alone = play(7, cards);
-  constexpr int kThreads = 4;
+  constexpr std::size_t kThreads = 4;
   std::vector<std::vector<std::uint64_t>> results(kThreads);
+  // Each match writes its own log; they read alike.
+  std::vector<std::shared_ptr<log::CapturingSink>> logs(kThreads);
   std::vector<std::thread> threads;
-  for (int i = 0; i < kThreads; ++i)
-    threads.emplace_back([&cards, &results, i] { results[static_cast<std::size_t>(i)] = play(7, cards); });
+  for (std::size_t i = 0; i < kThreads; ++i) {
+    logs[i] = std::make_shared<log::CapturingSink>();
+    threads.emplace_back([&cards, &results, &logs, i] { results[i] = play(7, cards, logs[i]); });
+  }
   for (std::thread& thread : threads) thread.join();
-  for (int i = 0; i < kThreads; ++i) EXPECT_EQ(results[static_cast<std::size_t>(i)], alone) << "thread " << i;
+  for (std::size_t i = 0; i < kThreads; ++i) {
+    EXPECT_EQ(results[i], alone) << "thread " << i;
+    ASSERT_EQ(logs[i]->lines.size(), logs[0]->lines.size()) << "thread " << i;
+    for (std::size_t line = 0; line < logs[0]->lines.size(); ++line)
+      EXPECT_EQ(logs[i]->lines[line].text, logs[0]->lines[line].text) << "thread " << i << ", line " << line;
+  }
+  EXPECT_FALSE(logs[0]->lines.empty());
 }
 
 TEST(MatchDeterminism, TheScriptReallyPlaysItsEvents) {

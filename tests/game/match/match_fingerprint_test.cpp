@@ -38,7 +38,7 @@ class MatchFingerprint : public MatchTest {
 
 // Pinned, so that a change of the hasher or of the input list shows: the value is the same on
 // every machine and compiler. When a field is added to the inputs on purpose, take the new value.
-TEST_F(MatchFingerprint, IsPinnedForAFixedBoard) { EXPECT_EQ(match->fingerprint(), 3091175837613372250u); }
+TEST_F(MatchFingerprint, IsPinnedForAFixedBoard) { EXPECT_EQ(match->fingerprint(), 2007357495339375443u); }
 
 TEST_F(MatchFingerprint, IsTheSameForTheSameStateBuiltTwice) {
   test::TestMatch twin;

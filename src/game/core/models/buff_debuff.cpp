@@ -33,9 +33,8 @@ void putIfSet(Json& out, const char* key, const std::optional<T>& value) {
   if (value) out[key] = *value;
 }
 
-template <typename Collection>
-void putIfNotEmpty(Json& out, const char* key, const Collection& value) {
-  if (!value.empty()) out[key] = json_maps::toJson(value);
+void putIfNotEmpty(Json& out, const char* key, const StatMap& value) {
+  if (!value.empty()) out[key] = statMapToJson(value);
 }
 
 void putIfNotEmpty(Json& out, const char* key, const std::vector<std::string>& value) {

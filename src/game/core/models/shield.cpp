@@ -90,9 +90,9 @@ Json ShieldInstance::toJson() const {
   out["appliedBattlePhase"] = appliedBattlePhase;
   out["sourceCardId"] = orNull(sourceCardId);
   out["displayName"] = orNull(displayName);
-  if (!grantedStats.empty()) out["grantedStats"] = json_maps::toJson(grantedStats);
-  if (!grantedManifestAtk.empty()) out["grantedManifestAtk"] = json_maps::toJson(grantedManifestAtk);
-  if (!grantedManifestDef.empty()) out["grantedManifestDef"] = json_maps::toJson(grantedManifestDef);
+  if (!grantedStats.empty()) out["grantedStats"] = statMapToJson(grantedStats);
+  if (!grantedManifestAtk.empty()) out["grantedManifestAtk"] = statMapToJson(grantedManifestAtk);
+  if (!grantedManifestDef.empty()) out["grantedManifestDef"] = statMapToJson(grantedManifestDef);
   if (!grantedAbilities.empty()) out["grantedAbilities"] = grantedAbilities;
   return out;
 }

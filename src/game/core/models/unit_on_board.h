@@ -31,6 +31,12 @@ struct UnitOptions {
 
 inline constexpr int kMaxUnitLevel = 5;
 
+// A unit's equipped items by slot index, in the order equipped; in a vector, like StatMap, so that
+// a unit without items costs nothing to copy.
+using EquippedItems =
+    tsl::ordered_map<int, EquippedItem, std::hash<int>, std::equal_to<int>,
+                     std::allocator<std::pair<int, EquippedItem>>, std::vector<std::pair<int, EquippedItem>>>;
+
 // A card in play on the board: champion, castle, wall, summoned unit, token or neutral unit. It
 // keeps the live numbers copied from the card, its per-turn flags and statuses, and one group of
 // bonus fields per source of bonuses. Each source rebuilds or adds to its own group only; the
@@ -79,7 +85,7 @@ struct UnitOnBoard {
   StatMap socketManifestDefBonus;
 
   // Equipped items, by slot index; the item group is rebuilt from them.
-  tsl::ordered_map<int, EquippedItem> equippedItems;
+  EquippedItems equippedItems;
   int itemAtkBonus = 0;
   int itemDefBonus = 0;
   int itemSpeedBonus = 0;
