@@ -5,10 +5,26 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-if rule_globals=$(git ls-files -co --exclude-standard -- 'src/game/*.cpp' 'src/game/*.h' |
-  xargs -r grep -nE '::instance\(\)|\blog::(info|warning|error|write)\(' -- ); then
+
+# The few files under src/game/ that may reach a process-wide object, each for its reason:
+#   ai/ai_personality_manager.*  the computer opponents' catalogue, read-only data loaded at start-up
+#   story/story_variables.*      the story's variable catalogue, read-only data loaded at start-up
+#   story/story_state.cpp        the calendar dates of story progress, a wall-clock need
+allowed_globals='^src/game/(ai/ai_personality_manager\.(h|cpp)|story/story_variables\.(h|cpp)|story/story_state\.cpp)$'
+# The story engine and the network clients run outside any match, and the personality catalogue
+# loads before matches start: they log to the process log. The computer opponent's decision trace
+# does too until its controller exists, which is to hand it the match's channel.
+outside_matches='^src/game/(story|network)/|^src/game/ai/(ai_personality_manager|ai_decision_logger)\.cpp$'
+mapfile -t game_files < <(git ls-files -co --exclude-standard -- 'src/game/*.cpp' 'src/game/*.h')
+offences=()
+for f in "${game_files[@]}"; do
+  [[ "$f" =~ $allowed_globals ]] || mapfile -t -O "${#offences[@]}" offences < <(grep -nHE '::instance\(\)' -- "$f")
+  [[ "$f" =~ $outside_matches ]] ||
+    mapfile -t -O "${#offences[@]}" offences < <(grep -nHE '\blog::(info|warning|error|write)\(' -- "$f")
+done
+if [ ${#offences[@]} -gt 0 ]; then
   echo "rule code under src/game/ must not reach process-wide objects; use the match's context:" >&2
-  echo "$rule_globals" >&2
+  printf '%s\n' "${offences[@]}" >&2
   exit 1
 fi
 

@@ -30,7 +30,7 @@ class StoryLoaderService {
   StoryLoaderService(const StoryLoaderService&) = delete;  // one cache per process
   StoryLoaderService& operator=(const StoryLoaderService&) = delete;
 
-  // Created empty on first use.
+  // Created empty on first use. App-only: the story screens' episode cache; no match reads it.
   static StoryLoaderService& instance();
   // Tests: replaces the process-wide service with a fresh one, its cache and list empty.
   static void resetInstance();

@@ -29,7 +29,8 @@ class IconFont {
  public:
   static constexpr std::string_view kAssetPath = "assets/fonts/MaterialIcons-Regular.ttf";
 
-  // Loads from the process-wide asset bundle the first time; needs the GUI application.
+  // Loads from the process-wide asset bundle the first time; needs the GUI application. App-only:
+  // the screens' icons.
   static IconFont& instance();
 
   // Every known name, sorted.

@@ -46,7 +46,8 @@ class AIPersonalityManager {
   AIPersonalityManager(const AIPersonalityManager&) = delete;  // one catalogue per process; a copy would drift
   AIPersonalityManager& operator=(const AIPersonalityManager&) = delete;
 
-  // The process-wide catalogue, created empty on first use.
+  // The process-wide catalogue, created empty on first use. Read-only after start-up: loaded once
+  // before any match starts and only read afterwards, from any thread.
   static AIPersonalityManager& instance();
   // The same catalogue as a shared read-only handle, for handing to whoever sets up a match.
   static std::shared_ptr<const AIPersonalityManager> sharedInstance();

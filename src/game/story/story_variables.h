@@ -101,7 +101,8 @@ class StoryVariablesCatalog {
   StoryVariablesCatalog(const StoryVariablesCatalog&) = delete;  // one catalogue per process
   StoryVariablesCatalog& operator=(const StoryVariablesCatalog&) = delete;
 
-  // Created empty and not loaded on first use.
+  // Created empty and not loaded on first use. Read-only after start-up: the variable definitions
+  // load once before any story runs and are only read afterwards.
   static StoryVariablesCatalog& instance();
   // Tests: replaces the process-wide catalogue with a fresh, empty one.
   static void resetInstance();
