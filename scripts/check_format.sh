@@ -6,11 +6,12 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
-# The few files under src/game/ that may reach a process-wide object, each for its reason:
+# What under src/game/ may reach a process-wide object, each for its reason:
 #   ai/ai_personality_manager.*  the computer opponents' catalogue, read-only data loaded at start-up
-#   story/story_variables.*      the story's variable catalogue, read-only data loaded at start-up
-#   story/story_state.cpp        the calendar dates of story progress, a wall-clock need
-allowed_globals='^src/game/(ai/ai_personality_manager\.(h|cpp)|story/story_variables\.(h|cpp)|story/story_state\.cpp)$'
+#   story/                       the story engine, which runs outside any match: its catalogues
+#                                (read-only after start-up), the player's progress kept in the
+#                                preferences, and calendar dates
+allowed_globals='^src/game/(ai/ai_personality_manager\.(h|cpp)|story/.*)$'
 # The story engine and the network clients run outside any match, and the personality catalogue
 # loads before matches start: they log to the process log. The computer opponent's decision trace
 # does too until its controller exists, which is to hand it the match's channel.
