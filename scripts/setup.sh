@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core fonts-material-design-icons-iconfont
   libgl-dev clang-format
+  python3-pil python3-numpy  # scripts/generate_card_art.py
 )
 
 missing=()

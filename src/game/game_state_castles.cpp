@@ -60,7 +60,7 @@ CardRef GameState::_createDefaultCastleCard(Player player) {
     card.description =
         "A fortified trading post where information flows like gold. The merchants within ensure you start each "
         "battle well-prepared.";
-    card.art = CardIllustration{.imagePath = "assets/card_art/minor_arcana/image(13).jpg", .isTemp = true};
+    card.art = CardIllustration{.imagePath = "assets/cards/art/castle_jack_diamonds.jpg"};
     CardStats stats = castleStats(5);
     stats.slashDef = 3;
     stats.stabDef = 3;
@@ -81,7 +81,7 @@ CardRef GameState::_createDefaultCastleCard(Player player) {
     card.cardNumber = "C03/006";
     card.description =
         "A fortress built for conquest, not defense. Warriors who fight near its walls strike with enhanced fury.";
-    card.art = CardIllustration{.imagePath = "assets/card_art/minor_arcana/image(17).jpg", .isTemp = true};
+    card.art = CardIllustration{.imagePath = "assets/cards/art/castle_queen_clubs.jpg"};
     CardStats stats = castleStats(3);
     stats.slashDef = 5;
     stats.stabDef = 4;
@@ -110,6 +110,7 @@ CardRef GameState::_fallbackWallCard() {
                  .rarity = "token",
                  .description = "A defensive wall that blocks movement and vision.",
                  .cardNumber = "T005/---"};
+  card.art = CardIllustration{.imagePath = "assets/cards/art/token_wall.jpg"};
   card.stats = CardStats{.atk = 0,
                          .def = 3,
                          .hp = 10,

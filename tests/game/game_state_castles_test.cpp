@@ -54,8 +54,8 @@ TEST_F(BuiltInCastle, TheMerchantsStrongholdDrawsACardAtTheStart) {
   EXPECT_EQ(card.rarity, "legendary");
   EXPECT_EQ(card.cardNumber, "C06/006");
   ASSERT_TRUE(card.art.has_value());
-  EXPECT_EQ(card.art->imagePath, "assets/card_art/minor_arcana/image(13).jpg");
-  EXPECT_TRUE(card.art->isTemp);
+  EXPECT_EQ(card.art->imagePath, "assets/cards/art/castle_jack_diamonds.jpg");
+  EXPECT_FALSE(card.art->isTemp);
   ASSERT_TRUE(card.stats.has_value());
   EXPECT_EQ(card.stats->hp, 25);
   EXPECT_EQ(card.stats->visionRange, 5);
@@ -81,7 +81,7 @@ TEST_F(BuiltInCastle, TheWarBastionRaisesNearbyAlliesAttack) {
   EXPECT_EQ(card.karma, "black");
   EXPECT_EQ(card.cost, 10);
   EXPECT_EQ(card.cardNumber, "C03/006");
-  EXPECT_EQ(card.art->imagePath, "assets/card_art/minor_arcana/image(17).jpg");
+  EXPECT_EQ(card.art->imagePath, "assets/cards/art/castle_queen_clubs.jpg");
   EXPECT_EQ(card.stats->visionRange, 3);
   EXPECT_EQ(card.stats->manifestDef(),
             (TextKeyedMap<std::int64_t>{{"slash", 5}, {"stab", 4}, {"crush", 6}, {"fire", 4}, {"poison", 4}}));
@@ -149,6 +149,8 @@ TEST_F(WallSetup, EachIsABlockingBuildingOfItsSideThatSeesOneCell) {
   const CardModel& card = *walls().front()->card;
   EXPECT_EQ(card.rarity, "token");
   EXPECT_EQ(card.cardNumber, "T005/---");
+  ASSERT_TRUE(card.art.has_value());
+  EXPECT_EQ(card.art->imagePath, "assets/cards/art/token_wall.jpg");
   EXPECT_EQ(card.description, "A defensive wall that blocks movement and vision.");
   EXPECT_TRUE(card.effects.empty());
   EXPECT_TRUE(card.stats->isStructure);
