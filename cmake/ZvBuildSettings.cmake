@@ -14,12 +14,23 @@ set(ZV_AI_GAME_SPEED "" CACHE STRING "Computer-versus-computer: game speed (deci
 set(ZV_AI_AUTO_RESTART "" CACHE STRING "Computer-versus-computer: restart after each match (switch)")
 set(ZV_AI_VISION "" CACHE STRING "Computer-versus-computer: spectator vision (show-all, p1, p2)")
 set(ZV_AI_AUTO_LAUNCH "" CACHE STRING "Computer-versus-computer: start the first match by itself (switch)")
+set(ZV_DEV_CHECKOUT "" CACHE STRING
+    "Developer checkout whose card files and art a debug build prefers; empty: this source tree in debug builds, OFF: none")
 
 set(zv_demo_build_id "${ZV_DEMO_BUILD_ID}")
 string(TOLOWER "${ZV_APP_MODE}" zv_app_mode_lower)
 if(zv_demo_build_id STREQUAL "" AND zv_app_mode_lower STREQUAL "demo")
   string(TIMESTAMP zv_configure_seconds "%s" UTC)
   set(zv_demo_build_id "${zv_configure_seconds}000")
+endif()
+
+# The developer checkout: this source tree unless named, and nothing outside debug builds (which
+# would not honour it anyway).
+set(zv_dev_checkout "${ZV_DEV_CHECKOUT}")
+if(zv_dev_checkout STREQUAL "" AND zv_app_mode_lower STREQUAL "debug")
+  set(zv_dev_checkout "${CMAKE_SOURCE_DIR}")
+elseif(zv_dev_checkout STREQUAL "OFF" OR NOT zv_app_mode_lower STREQUAL "debug")
+  set(zv_dev_checkout "")
 endif()
 
 configure_file("${CMAKE_SOURCE_DIR}/cmake/zv_build_settings.h.in"

@@ -29,6 +29,7 @@ BuildSettings BuildSettings::compiled() {
   settings.aiAutoRestart = generated::kAiAutoRestart;
   settings.aiVision = generated::kAiVision;
   settings.aiAutoLaunch = generated::kAiAutoLaunch;
+  settings.devCheckout = generated::kDevCheckout;
   return settings;
 }
 

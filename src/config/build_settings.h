@@ -22,6 +22,9 @@ struct BuildSettings {
   std::string aiAutoRestart;
   std::string aiVision;
   std::string aiAutoLaunch;
+  // The root of a developer working copy whose card files and art a debug build prefers to the
+  // packaged ones; empty for none.
+  std::string devCheckout;
 
   // The values this build was made with.
   static BuildSettings compiled();
