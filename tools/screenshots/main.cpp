@@ -3,6 +3,7 @@
 
 #include <iostream>
 
+#include "card_view_sheets.h"
 #include "component_sheets.h"
 #include "core/assets/asset_bundle.h"
 #include "screenshot_sheet.h"
@@ -35,7 +36,9 @@ int main(int argc, char* argv[]) {
   const QSize sizes[] = {{1920, 1080}, {1280, 720}};
   int failures = 0;
   int rendered = 0;
-  for (const auto& scene : zv::screenshots::componentScenes()) {
+  std::vector<zv::screenshots::Scene> scenes = zv::screenshots::componentScenes();
+  for (auto& scene : zv::screenshots::cardViewScenes()) scenes.push_back(std::move(scene));
+  for (const auto& scene : scenes) {
     if (!only.isEmpty() && QString::fromStdString(scene.name) != only) continue;
     for (const QSize& size : sizes) {
       ++rendered;

@@ -7,6 +7,7 @@
 #include <QLayout>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -26,6 +27,14 @@ QString describe(const QWidget* widget) {
   if (const auto* label = qobject_cast<const QLabel*>(widget); label != nullptr && !label->text().isEmpty())
     name += QStringLiteral(" \"%1\"").arg(label->text());
   return name;
+}
+
+// The content of a scroll area is meant to be larger than the window it scrolls in.
+bool isScrolledContent(const QWidget* widget) {
+  const QWidget* viewport = widget->parentWidget();
+  if (viewport == nullptr) return false;
+  const auto* area = qobject_cast<const QAbstractScrollArea*>(viewport->parentWidget());
+  return area != nullptr && area->viewport() == viewport;
 }
 
 bool isOverlay(const QWidget* widget) {
@@ -53,7 +62,7 @@ void checkWidget(const QWidget& root, const QWidget& widget, std::vector<std::st
   }
   if (&widget != &root && !isOverlay(&widget)) {
     const QWidget* parent = widget.parentWidget();
-    if (parent != nullptr && !parent->rect().contains(widget.geometry()))
+    if (parent != nullptr && !isScrolledContent(&widget) && !parent->rect().contains(widget.geometry()))
       problems.push_back(QStringLiteral("%1 reaches outside %2").arg(who, describe(parent)).toStdString());
   }
   std::vector<const QWidget*> children;

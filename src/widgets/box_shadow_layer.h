@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+#include "widgets/painting/blur.h"
+
+namespace zv {
+
+// The outer shadows and glows of a widget's rounded box, which reach past its edges. The layer
+// sits just beneath its target among the target's siblings and follows it, so a glow never moves
+// the layout; it lets the pointer through. A target without a parent gets no layer to draw in.
+class BoxShadowLayer final : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit BoxShadowLayer(QWidget* target);
+  ~BoxShadowLayer() override;
+
+  // Shadows in the order they are drawn, around the target's whole rectangle.
+  void setShadows(std::vector<BoxShadow> shadows, double cornerRadius);
+  const std::vector<BoxShadow>& shadows() const { return _shadows; }
+  // How far past the target's box the shadows reach.
+  int reach() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void followTarget();
+
+  QPointer<QWidget> _target;
+  std::vector<BoxShadow> _shadows;
+  double _cornerRadius = 0;
+};
+
+}  // namespace zv

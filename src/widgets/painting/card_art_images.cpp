@@ -1,0 +1,102 @@
+#include "widgets/painting/card_art_images.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QPainter>
+
+#include <algorithm>
+#include <list>
+#include <unordered_map>
+
+#include "core/assets/asset_bundle.h"
+#include "core/assets/safe_path.h"
+
+namespace zv {
+
+namespace {
+
+// Oldest first; the map points into the list.
+struct ArtCache {
+  std::list<std::pair<QString, QImage>> entries;
+  std::unordered_map<QString, std::list<std::pair<QString, QImage>>::iterator> index;
+};
+
+ArtCache& artCache() {
+  static ArtCache cache;
+  return cache;
+}
+
+QImage decode(const std::optional<std::vector<std::uint8_t>>& bytes) {
+  if (!bytes || bytes->empty()) return {};
+  QImage image;
+  image.loadFromData(bytes->data(), static_cast<int>(bytes->size()));
+  if (image.isNull()) return {};
+  return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+template <typename Load>
+QImage cachedImage(const QString& key, const Load& load) {
+  ArtCache& cache = artCache();
+  if (const auto it = cache.index.find(key); it != cache.index.end()) {
+    cache.entries.splice(cache.entries.end(), cache.entries, it->second);
+    return it->second->second;
+  }
+  QImage image = load();
+  if (static_cast<int>(cache.entries.size()) >= CardArtImages::kCacheLimit) {
+    cache.index.erase(cache.entries.front().first);
+    cache.entries.pop_front();
+  }
+  cache.entries.emplace_back(key, image);
+  cache.index.emplace(key, std::prev(cache.entries.end()));
+  return image;
+}
+
+}  // namespace
+
+CardArtImages& CardArtImages::instance() {
+  static CardArtImages images;
+  return images;
+}
+
+QImage CardArtImages::assetImage(std::string_view imagePath) { return assetImage(AssetBundle::instance(), imagePath); }
+
+QImage CardArtImages::assetImage(const AssetBundle& bundle, std::string_view imagePath) {
+  const auto path = normalizeRelativePath(imagePath, "[CardArt]");
+  if (!path) return {};
+  // The bundle is part of the key: tests and tools swap bundles that hold different pictures.
+  const QString key =
+      QStringLiteral("asset:%1:%2").arg(reinterpret_cast<quintptr>(&bundle)).arg(QString::fromStdString(*path));
+  return cachedImage(key, [&] { return decode(bundle.loadBytes(*path)); });
+}
+
+QImage CardArtImages::fileImage(const std::filesystem::path& file) {
+  const QString name = QString::fromStdString(file.string());
+  return cachedImage(QStringLiteral("file:") + name, [&] {
+    QFile in(name);
+    if (!in.open(QIODevice::ReadOnly)) return QImage();
+    const QByteArray data = in.readAll();
+    QImage image = QImage::fromData(data);
+    return image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  });
+}
+
+int CardArtImages::size() const { return static_cast<int>(artCache().entries.size()); }
+
+void CardArtImages::clear() {
+  artCache().entries.clear();
+  artCache().index.clear();
+}
+
+void drawImageCover(QPainter& painter, const QRectF& target, const QImage& image) {
+  if (image.isNull() || target.isEmpty()) return;
+  const double scale = std::max(target.width() / image.width(), target.height() / image.height());
+  const QSizeF shown(target.width() / scale, target.height() / scale);
+  const QRectF source((image.width() - shown.width()) / 2.0, (image.height() - shown.height()) / 2.0, shown.width(),
+                      shown.height());
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(target, image, source);
+  painter.restore();
+}
+
+}  // namespace zv

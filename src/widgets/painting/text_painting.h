@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+
+class QPainter;
+
+namespace zv {
+
+// The typeface the card and unit views write in, at a whole number of logical pixels. Views that
+// scale (the card tile) draw in their own design units on a scaled painter instead of asking for
+// fractional sizes.
+QFont viewFont(int pixelSize, bool bold = false, bool italic = false);
+
+// `text` broken into lines no wider than `width`, at most `maxLines` of them; when the text runs on,
+// the last line ends in an ellipsis. A word too long for a line is broken as well.
+QStringList elidedLines(const QString& text, const QFont& font, double width, int maxLines);
+
+// One line of text over a soft shadow: its glyphs blurred by `blurRadius`, moved by `shadowOffset`.
+void paintShadowedText(QPainter& painter, const QFont& font, QPointF baseline, const QString& text, const QColor& color,
+                       const QColor& shadow, QPointF shadowOffset, double blurRadius);
+
+}  // namespace zv

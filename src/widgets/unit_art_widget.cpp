@@ -1,0 +1,61 @@
+#include "widgets/unit_art_widget.h"
+
+#include <QEvent>
+#include <QPainter>
+
+#include "services/qt/qt_text.h"
+#include "widgets/box_shadow_layer.h"
+
+namespace zv {
+
+namespace {
+
+// A board cell's size, for a tile shown without a board around it.
+constexpr int kCellSize = 48;
+
+}  // namespace
+
+UnitArtWidget::UnitArtWidget(UnitRef unit, UnitArtFlags flags, QWidget* parent)
+    : QWidget(parent), _unit(std::move(unit)), _flags(flags) {
+  setObjectName(QStringLiteral("unitArt"));
+  if (_unit && _unit->card) setAccessibleName(toQString(_unit->card->name));
+  setAttribute(Qt::WA_TranslucentBackground);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  updateGlows();
+}
+
+UnitArtWidget::~UnitArtWidget() { delete _glows; }
+
+QSize UnitArtWidget::sizeHint() const {
+  const int cells = _unit ? std::max(1, _unit->width) : 1;
+  const int rows = _unit ? std::max(1, _unit->height) : 1;
+  return {cells * kCellSize, rows * kCellSize};
+}
+
+void UnitArtWidget::setFlags(const UnitArtFlags& flags) {
+  _flags = flags;
+  updateGlows();
+  update();
+}
+
+void UnitArtWidget::updateGlows() {
+  if (parentWidget() == nullptr || !_unit) return;
+  if (_glows == nullptr) _glows = new BoxShadowLayer(this);
+  _glows->setShadows(UnitArtPainter::glowsFor(*_unit, _flags), UnitArtPainter::cornerRadiusOf(*_unit));
+}
+
+bool UnitArtWidget::event(QEvent* event) {
+  if (event->type() == QEvent::ParentChange) {
+    delete _glows;
+    updateGlows();
+  }
+  return QWidget::event(event);
+}
+
+void UnitArtWidget::paintEvent(QPaintEvent*) {
+  if (!_unit) return;
+  QPainter painter(this);
+  UnitArtPainter::paint(painter, QRectF(rect()), *_unit, _flags);
+}
+
+}  // namespace zv
