@@ -110,7 +110,7 @@ class Chip : public QWidget {
         _leadFont(viewFont(textSize + 3, false)),
         _pill(pill) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAccessibleName(_text);
+    setAccessibleName(_lead.isEmpty() ? _text : _lead + QLatin1Char(' ') + _text);
   }
 
   QString text() const { return _text; }

@@ -46,12 +46,14 @@ QPainterPath rounded(const QRectF& box, double radius) {
 // The box of a tile with its border drawn inside it; answers the area the border leaves free.
 QRectF paintBorderedBox(QPainter& painter, const QRectF& box, double radius, const QColor& border, double width,
                         const QColor& fill) {
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(border);
-  painter.drawPath(rounded(box, radius));
   const QRectF inner = box.adjusted(width, width, -width, -width);
+  const QPainterPath inside = rounded(inner, std::max(0.0, radius - width));
+  painter.setPen(Qt::NoPen);
+  // The fill lies over what is behind the tile, not over the border, so a see-through fill stays so.
   painter.setBrush(fill);
-  painter.drawPath(rounded(inner, std::max(0.0, radius - width)));
+  painter.drawPath(inside);
+  painter.setBrush(border);
+  painter.drawPath(rounded(box, radius).subtracted(inside));
   return inner;
 }
 

@@ -1,0 +1,70 @@
+#include "widgets/unit_art_widget.h"
+
+#include <gtest/gtest.h>
+
+#include "support/match_builder.h"
+#include "support/screen_fixture.h"
+
+namespace zv {
+namespace {
+
+using test::unitCard;
+
+UnitRef unitOf(CardRef card, std::optional<Player> owner, UnitCategory category = UnitCategory::unit) {
+  return makeUnit(std::move(card), "u1", owner, Position{3, 3}, UnitOptions{.category = category});
+}
+
+class UnitArtWidgetTest : public ::testing::Test {
+ protected:
+  UnitArtWidgetTest() { board.resize(300, 300); }
+  QWidget board;
+};
+
+TEST_F(UnitArtWidgetTest, FillsTheSpaceItsParentGivesIt) {
+  auto* tile = new UnitArtWidget(unitOf(unitCard(), Player::player1), {}, &board);
+  EXPECT_EQ(tile->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+  EXPECT_EQ(tile->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+  tile->setGeometry(40, 40, 120, 60);
+  board.show();
+  EXPECT_EQ(test::renderWidget(*tile).pixelColor(119, 30).rgb(), QColor::fromRgba(0xFF2196F3).rgb());
+}
+
+TEST_F(UnitArtWidgetTest, AUnitWithoutAFlagHasNoGlow) {
+  auto* tile = new UnitArtWidget(unitOf(unitCard(), Player::player2), {}, &board);
+  tile->setGeometry(100, 100, 60, 60);
+  board.show();
+  ASSERT_NE(tile->glowLayer(), nullptr);
+  EXPECT_TRUE(tile->glowLayer()->shadows().empty());
+  EXPECT_FALSE(tile->glowLayer()->isVisible());
+}
+
+TEST_F(UnitArtWidgetTest, AHighlightGlowsBeyondTheTileAndFollowsItsFlags) {
+  auto* tile = new UnitArtWidget(unitOf(unitCard(), Player::player1), {.isAttackTarget = true}, &board);
+  tile->setGeometry(100, 100, 60, 60);
+  board.show();
+  BoxShadowLayer* glow = tile->glowLayer();
+  ASSERT_TRUE(glow->isVisible());
+  EXPECT_EQ(glow->shadows().size(), 3u);
+  EXPECT_TRUE(glow->geometry().contains(tile->geometry().adjusted(-10, -10, 10, 10)));
+  // Yellow light just outside the tile.
+  const QColor beside = test::renderWidget(board).pixelColor(96, 130);
+  EXPECT_GT(beside.red(), 100);
+  EXPECT_GT(beside.green(), 100);
+
+  tile->setFlags({.canAct = true});
+  EXPECT_EQ(glow->shadows().size(), 1u);
+  tile->setFlags({});
+  EXPECT_FALSE(glow->isVisible());
+}
+
+TEST_F(UnitArtWidgetTest, ASelectedBuildingShowsNoHighlight) {
+  auto* wall = new UnitArtWidget(unitOf(unitCard("Wall").structure(), Player::player1, UnitCategory::building),
+                                 {.isSelected = true}, &board);
+  wall->setGeometry(100, 100, 60, 60);
+  board.show();
+  EXPECT_TRUE(wall->glowLayer()->shadows().empty());
+  EXPECT_EQ(test::renderWidget(*wall).pixelColor(0, 30).rgb(), QColor::fromRgba(0xFF5C4A3D).rgb());
+}
+
+}  // namespace
+}  // namespace zv
