@@ -822,8 +822,11 @@ def humanoid(scene, spec, cx=0.5, feet=0.9, height=0.62, flip=False):
     robe(fig, layers, rng, shoulder, waist, hem, ragged=spec.get("ragged", 0.0), top=top)
     if spec.get("armour"):
         for side in (-1, 1):
-            fig.ell(layers.metal_d, side * (shoulder - 0.03), top - 0.04, 0.055, 0.035)
-        fig.thick(layers.gold_d, [(-waist - 0.01, 0.5), (waist + 0.01, 0.5)], 0.014)
+            # A shoulder guard: a low dome resting on the shoulder's slope.
+            cu, cv = side * (shoulder - 0.035), top - 0.075
+            dome = [(cu + 0.062 * math.cos(a), cv + 0.05 * math.sin(a)) for a in np.linspace(0, math.pi, 14)]
+            poly(layers.metal_d, fig.ps(dome + [(cu - 0.055, cv - 0.012), (cu + 0.055, cv - 0.012)]))
+        fig.thick(layers.trim_d, [(-waist - 0.005, 0.5), (waist + 0.005, 0.5)], 0.016)
     if spec.get("sash"):
         poly(layers.trim_d, fig.ps([(-shoulder + 0.02, top - 0.03), (-shoulder + 0.06, top - 0.05), (waist, 0.42), (waist - 0.05, 0.4)]))
     if spec.get("emblem"):
