@@ -804,44 +804,44 @@ def contact_shadow(scene, cx, y, width):
     paint(scene.canvas, [0, 0, 0], blur(to_np(img), 10) * 0.6)
 
 
-def humanoid(scene, spec, cx=0.5, feet=0.9, height=0.62, flip=False):
+def humanoid(scene, pose, cx=0.5, feet=0.9, height=0.62, flip=False):
     """One standing figure: robe or armour, head, arms and what it carries."""
     rng = scene.rng
     fig = Figure(cx, feet, height, flip)
-    layers = spec.get("layers") or Layers()
-    build = spec.get("build", "normal")
+    layers = pose.get("layers") or Layers()
+    build = pose.get("build", "normal")
     shoulder, waist, hem = {"slim": (0.14, 0.1, 0.22), "normal": (0.16, 0.12, 0.25), "bulky": (0.22, 0.18, 0.27),
                             "gown": (0.14, 0.09, 0.33), "hunched": (0.17, 0.13, 0.22)}[build]
-    if spec.get("wings"):
-        wings(fig, layers, spec["wings"], span=spec.get("span", 0.55))
-    if spec.get("halo"):
+    if pose.get("wings"):
+        wings(fig, layers, pose["wings"], span=pose.get("span", 0.55))
+    if pose.get("halo"):
         halo(fig, layers)
-    if spec.get("tail"):
+    if pose.get("tail"):
         fig.taper(layers.body_d, (0.08, 0.15), (0.35, 0.05), (0.4, 0.3), 0.05, 0.008)
     top = 0.74 if build == "hunched" else 0.8
-    robe(fig, layers, rng, shoulder, waist, hem, ragged=spec.get("ragged", 0.0), top=top)
-    if spec.get("armour"):
+    robe(fig, layers, rng, shoulder, waist, hem, ragged=pose.get("ragged", 0.0), top=top)
+    if pose.get("armour"):
         for side in (-1, 1):
             # A shoulder guard: a low dome resting on the shoulder's slope.
             cu, cv = side * (shoulder - 0.035), top - 0.075
             dome = [(cu + 0.062 * math.cos(a), cv + 0.05 * math.sin(a)) for a in np.linspace(0, math.pi, 14)]
             poly(layers.metal_d, fig.ps(dome + [(cu - 0.055, cv - 0.012), (cu + 0.055, cv - 0.012)]))
         fig.thick(layers.trim_d, [(-waist - 0.005, 0.5), (waist + 0.005, 0.5)], 0.016)
-    if spec.get("sash"):
+    if pose.get("sash"):
         poly(layers.trim_d, fig.ps([(-shoulder + 0.02, top - 0.03), (-shoulder + 0.06, top - 0.05), (waist, 0.42), (waist - 0.05, 0.4)]))
-    if spec.get("emblem"):
-        emblem_mark(fig, layers, spec["emblem"], 0.0, 0.6, 0.055)
+    if pose.get("emblem"):
+        emblem_mark(fig, layers, pose["emblem"], 0.0, 0.6, 0.055)
     if build == "hunched":
         # Reaching forward, as the restless dead do.
         for v in (0.6, 0.66):
             fig.thick(layers.body_d, [(0.1, top - 0.04), (0.26, v), (0.36, v - 0.04)], 0.05)
-    head(fig, layers, spec.get("head", "hood"), rng, eyes=spec.get("eyes"))
-    if spec.get("weapon"):
-        weapon(fig, layers, spec["weapon"], rng, hand=spec.get("hand", (0.25, 0.62)))
-    if spec.get("offhand") in ("heater", "round"):
-        shield(fig, layers, spec["offhand"])
-    elif spec.get("offhand"):
-        weapon(Figure(cx, feet, height, not flip), layers, spec["offhand"], rng, hand=(0.25, 0.6))
+    head(fig, layers, pose.get("head", "hood"), rng, eyes=pose.get("eyes"))
+    if pose.get("weapon"):
+        weapon(fig, layers, pose["weapon"], rng, hand=pose.get("hand", (0.25, 0.62)))
+    if pose.get("offhand") in ("heater", "round"):
+        shield(fig, layers, pose["offhand"])
+    elif pose.get("offhand"):
+        weapon(Figure(cx, feet, height, not flip), layers, pose["offhand"], rng, hand=(0.25, 0.6))
     return fig, layers
 
 
@@ -1850,7 +1850,7 @@ MAJOR_UNITS = {
 }
 
 
-def figure_spec(card, theme):
+def figure_pose(card, theme):
     """How a unit stands: its head, build, what it carries, from its kinds, name and attack."""
     stats = card.get("stats") or {}
     kinds = set(card.get("unit_subtypes") or [])
@@ -1859,45 +1859,45 @@ def figure_spec(card, theme):
     first = manifests[0] if manifests else None
     weapon_by_manifest = {"slash": "sword", "stab": "spear", "crush": "mace", "magic": "staff", "psychic": "orb",
                           "shock": "staff", "fire": "flame", "void": "orb", "poison": "orb"}
-    spec = {"weapon": weapon_by_manifest.get(first, "none"), "head": "hood"}
+    pose = {"weapon": weapon_by_manifest.get(first, "none"), "head": "hood"}
     rank = stats.get("heroRank")
     if rank == "king":
-        spec.update(head="crown", build="bulky", weapon="greatsword" if first in ("slash", "crush") else "sceptre",
+        pose.update(head="crown", build="bulky", weapon="greatsword" if first in ("slash", "crush") else "sceptre",
                     armour=True, sash=True)
     elif rank == "queen":
-        spec.update(head="tiara", build="gown", weapon="sceptre" if first in ("magic", "poison", "void") else "sword")
+        pose.update(head="tiara", build="gown", weapon="sceptre" if first in ("magic", "poison", "void") else "sword")
     elif rank == "jack":
-        spec.update(head="cap", build="slim", weapon="spear" if first == "stab" else "sword", offhand="heater")
+        pose.update(head="cap", build="slim", weapon="spear" if first == "stab" else "sword", offhand="heater")
     if "knight" in kinds:
-        spec.update(head="plume", armour=True, offhand="heater", weapon="sword")
+        pose.update(head="plume", armour=True, offhand="heater", weapon="sword")
     if "soldier" in kinds:
-        spec.update(head="helm", armour=True, offhand="heater" if first != "stab" else None)
+        pose.update(head="helm", armour=True, offhand="heater" if first != "stab" else None)
     if "archer" in kinds:
-        spec.update(head="hood", weapon="bow")
+        pose.update(head="hood", weapon="bow")
     if "mage" in kinds:
-        spec.update(head="hat" if card["karma"] == "black" else "hood", weapon="staff")
+        pose.update(head="hat" if card["karma"] == "black" else "hood", weapon="staff")
     if "cleric" in kinds:
-        spec.update(head="hood", halo=card["karma"] == "white", weapon="staff" if first == "magic" else "mace")
+        pose.update(head="hood", halo=card["karma"] == "white", weapon="staff" if first == "magic" else "mace")
     if "witch" in kinds:
-        spec.update(head="hat", weapon="staff" if first == "magic" else "orb", build="slim")
+        pose.update(head="hat", weapon="staff" if first == "magic" else "orb", build="slim")
     if "rogue" in kinds:
-        spec.update(head="hood", weapon="daggers", build="slim")
+        pose.update(head="hood", weapon="daggers", build="slim")
     if "seer" in kinds:
-        spec.update(head="hood", weapon="orb", eyes="psychic")
+        pose.update(head="hood", weapon="orb", eyes="psychic")
     if "cultist" in kinds or "necromancer" in kinds:
-        spec.update(head="hood", weapon="staff", eyes="poison" if first == "poison" else "void", ragged=0.05)
+        pose.update(head="hood", weapon="staff", eyes="poison" if first == "poison" else "void", ragged=0.05)
     if "musician" in kinds:
-        spec.update(head="helm", weapon="drum")
+        pose.update(head="helm", weapon="drum")
     if "builder" in kinds or "dwarf" in kinds:
-        spec.update(head="helm", weapon="hammer", build="bulky")
+        pose.update(head="helm", weapon="hammer", build="bulky")
     if "warrior" in kinds:
-        spec.update(head="wild", weapon="axe", build="bulky")
+        pose.update(head="wild", weapon="axe", build="bulky")
     if "undead" in kinds:
-        spec.update(head="skull", ragged=0.06, eyes="fire" if card["karma"] != "black" else "void")
+        pose.update(head="skull", ragged=0.06, eyes="fire" if card["karma"] != "black" else "void")
     if "celestial" in kinds:
-        spec.update(head="bare", wings="feather", halo=True, weapon="spear", armour=True)
+        pose.update(head="bare", wings="feather", halo=True, weapon="spear", armour=True)
     if "demon" in kinds:
-        spec.update(head="horns", wings="bat", eyes="fire", tail=True)
+        pose.update(head="horns", wings="bat", eyes="fire", tail=True)
     for word, change in (("lantern", dict(weapon="lantern")), ("bell", dict(weapon="bell")),
                          ("standard", dict(weapon="banner")), ("herald", dict(weapon="banner", head="cap")),
                          ("warcaller", dict(weapon="banner")), ("martyr", dict(weapon="none", halo=True)),
@@ -1910,10 +1910,10 @@ def figure_spec(card, theme):
                          ("leech", dict(build="hunched", weapon="none")), ("shrine", dict(weapon="staff")),
                          ("wanderer", dict(head="cap", weapon="staff")), ("dancer", dict(build="slim", head="bare"))):
         if word in name:
-            spec.update(change)
-    if spec.get("weapon") == "none":
-        spec.pop("weapon")
-    return spec
+            pose.update(change)
+    if pose.get("weapon") == "none":
+        pose.pop("weapon")
+    return pose
 
 
 def creature_kind(card):
@@ -1990,26 +1990,26 @@ def paint_unit(scene, card):
     scene.sky()
     scene.land()
     scene.motes(scene.accent, 28, area=(0.05, 0.95, 0.08, 0.8), embers=scene.theme == "fire")
-    spec = dict(MAJOR_UNITS.get(number, {})) if number is not None else {}
+    pose = dict(MAJOR_UNITS.get(number, {})) if number is not None else {}
     creature = creature_kind(card) if number is None else None
-    if spec.get("emblem_back"):
+    if pose.get("emblem_back"):
         back, db = new_mask()
-        emblem_shape(db, spec.pop("emblem_back"), 0.5, 0.34, 0.2)
+        emblem_shape(db, pose.pop("emblem_back"), 0.5, 0.34, 0.2)
         scene.light(blur(to_np(back), 2) * 0.55, scene.pal["glow"], strength=0.6, spread=12, core=0.35)
-    if number is not None and not spec.get("moon"):
-        base = figure_spec(card, scene.theme)
-        base.update({k: v for k, v in spec.items() if k not in ("lion", "hanged", "wreath")})
-        if spec.get("wreath"):
+    if number is not None and not pose.get("moon"):
+        base = figure_pose(card, scene.theme)
+        base.update({k: v for k, v in pose.items() if k not in ("lion", "hanged", "wreath")})
+        if pose.get("wreath"):
             ring, dr = new_mask()
             dr.ellipse([px(0.25), px(0.2), px(0.75), px(0.86)], outline=255, width=int(px(0.03)))
             scene.light(to_np(ring), rgb(ACCENTS["nature"]), strength=0.6, spread=6, core=0.4)
-        if spec.get("lion"):
+        if pose.get("lion"):
             layers = Layers()
             beast(scene, layers, "lion", cx=0.62, feet=0.92, size=0.32)
             render_layers(scene, layers)
             contact_shadow(scene, 0.42, 0.9, 0.15)
             _, layers = humanoid(scene, base, cx=0.4, height=0.56)
-        elif spec.get("hanged"):
+        elif pose.get("hanged"):
             beam, dbm = new_mask()
             line(dbm, [(0.22, 0.14), (0.78, 0.14)], 0.025)
             line(dbm, [(0.28, 0.14), (0.28, 0.9)], 0.022)
@@ -2026,7 +2026,7 @@ def paint_unit(scene, card):
             contact_shadow(scene, 0.5, 0.9, 0.2)
             _, layers = humanoid(scene, base)
         render_layers(scene, layers)
-    elif spec.get("moon"):
+    elif pose.get("moon"):
         moon, dm = new_mask()
         ellipse(dm, 0.5, 0.3, 0.14, 0.14)
         scene.light(to_np(moon), rgb("#f1e6ff"), strength=0.9, spread=14)
@@ -2038,7 +2038,7 @@ def paint_unit(scene, card):
         paint_creature(scene, card, creature)
     else:
         contact_shadow(scene, 0.5, 0.9, 0.2)
-        _, layers = humanoid(scene, figure_spec(card, scene.theme))
+        _, layers = humanoid(scene, figure_pose(card, scene.theme))
         render_layers(scene, layers)
 
 
@@ -2076,8 +2076,8 @@ def paint_creature(scene, card, kind):
         humanoid(scene, dict(head="horns", build="slim", wings="bat", span=0.6, tail=True, eyes="fire",
                              weapon="flame" if "fire" in manifests_of(card) else "orb", layers=layers), height=0.4)
     elif kind == "djinn":
-        spec = dict(head="horns", build="bulky", weapon="flame", eyes="fire", layers=layers)
-        humanoid(scene, spec, feet=0.78, height=0.5)
+        pose = dict(head="horns", build="bulky", weapon="flame", eyes="fire", layers=layers)
+        humanoid(scene, pose, feet=0.78, height=0.5)
         flame, df = new_mask()
         fig = Figure(0.5, 0.78, 0.5)
         fig.taper(df, (0, 0.1), (0.2, -0.1), (-0.05, -0.25), 0.4, 0.02)
