@@ -16,6 +16,13 @@ set(ZV_AI_VISION "" CACHE STRING "Computer-versus-computer: spectator vision (sh
 set(ZV_AI_AUTO_LAUNCH "" CACHE STRING "Computer-versus-computer: start the first match by itself (switch)")
 set(ZV_DEV_CHECKOUT "" CACHE STRING
     "Developer checkout whose card files and art a debug build prefers; empty: this source tree in debug builds, OFF: none")
+set(ZV_ACCOUNT_SERVICE_URL "https://accounts.zephynvantor.com"
+    CACHE STRING "Online account service of demo and release builds (debug builds use http://127.0.0.1:5000)")
+
+# The login token and passwords travel to this address, so it must be encrypted.
+if(NOT ZV_ACCOUNT_SERVICE_URL MATCHES "^https://[^/?#]+")
+  message(FATAL_ERROR "ZV_ACCOUNT_SERVICE_URL must be an https:// address, got \"${ZV_ACCOUNT_SERVICE_URL}\"")
+endif()
 
 set(zv_demo_build_id "${ZV_DEMO_BUILD_ID}")
 string(TOLOWER "${ZV_APP_MODE}" zv_app_mode_lower)

@@ -30,6 +30,7 @@ BuildSettings BuildSettings::compiled() {
   settings.aiVision = generated::kAiVision;
   settings.aiAutoLaunch = generated::kAiAutoLaunch;
   settings.devCheckout = generated::kDevCheckout;
+  settings.accountServiceUrl = generated::kAccountServiceUrl;
   return settings;
 }
 

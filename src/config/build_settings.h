@@ -25,6 +25,7 @@ struct BuildSettings {
   // The root of a developer working copy whose card files and art a debug build prefers to the
   // packaged ones; empty for none.
   std::string devCheckout;
+  std::string accountServiceUrl;  // the online account service of demo and release builds (https)
 
   // The values this build was made with.
   static BuildSettings compiled();

@@ -1,0 +1,61 @@
+#include "services/online_api.h"
+
+#include <fmt/format.h>
+
+#include "core/text/text_utils.h"
+
+namespace zv {
+
+std::string serverErrorWithBody(int statusCode, std::string_view body) {
+  std::string quoted(body);
+  if (utf16Length(body) > kQuotedBodyLimit) quoted = std::string(utf16Prefix(body, kQuotedBodyLimit)) + "...";
+  return fmt::format("Server error ({}): {}", statusCode, quoted);
+}
+
+std::string refusalText(int statusCode, std::string_view body, std::string withoutError) {
+  const auto reply = jsonObjectOf(body);
+  if (!reply) return serverErrorWithBody(statusCode, body);
+  const auto error = reply->find("error");
+  if (error == reply->end() || error->is_null()) return withoutError;
+  if (!error->is_string()) return serverErrorWithBody(statusCode, body);
+  return error->get<std::string>();
+}
+
+std::string failureText(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+std::string failureText(const std::exception& error) { return error.what(); }
+
+std::string pathSegment(std::string_view id) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(id.size());
+  for (const char c : id) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~';
+    if (unreserved) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    }
+  }
+  return out;
+}
+
+std::optional<Json> jsonObjectOf(std::string_view body) {
+  auto parsed = tryParseJson(body);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  return parsed;
+}
+
+}  // namespace zv

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "core/json/json.h"
+
+namespace zv {
+
+// A call to the online account service that failed with a text the online screens show as it is
+// ("Not authenticated", "Deck has no champion selected", the server's own refusal ...).
+class OnlineServiceError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A refusal body quoted in an error: longer than this many characters, it is cut and ends in "...".
+inline constexpr std::size_t kQuotedBodyLimit = 200;
+
+// "Server error (<status>): " followed by the body, cut to kQuotedBodyLimit characters.
+std::string serverErrorWithBody(int statusCode, std::string_view body);
+
+// The message of a refused request whose body should carry {"error": text}: that text;
+// `withoutError` when the object has none; serverErrorWithBody when the body is no JSON object or
+// its "error" is no text.
+std::string refusalText(int statusCode, std::string_view body, std::string withoutError);
+
+// The text of an error that stopped a call, as the caller shows it.
+std::string failureText(const std::exception_ptr& error);
+std::string failureText(const std::exception& error);
+
+// An id percent-encoded as one path segment: every byte but ASCII letters, digits and "-._~"
+// becomes "%XX", so an id can never reach another path of the service.
+std::string pathSegment(std::string_view id);
+
+// The body read as a JSON object; nullopt when it is no JSON or another kind of value.
+std::optional<Json> jsonObjectOf(std::string_view body);
+
+}  // namespace zv
