@@ -27,32 +27,15 @@
 #include "services/qt/qt_udp_socket.h"
 #include "services/qt/qt_web_socket.h"
 #include "services/qt/qt_web_socket_server.h"
+#include "support/qt_event_loop.h"
 
 namespace zv {
 namespace {
 
+using test::runUntil;
+using test::settles;
+
 constexpr std::size_t kLimit = 1024 * 1024;
-constexpr int kWaitMs = 5000;
-
-// Runs the Qt loop until `done` holds or the time limit passes; every test stays on loopback and
-// is bounded by this.
-bool runUntil(const std::function<bool()>& done, int timeoutMs = kWaitMs) {
-  if (done()) return true;
-  QEventLoop loop;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (done()) loop.quit();
-  });
-  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-  poll.start(5);
-  loop.exec();
-  return done();
-}
-
-template <typename T>
-bool settles(const Future<T>& future) {
-  return runUntil([&] { return future.isCompleted(); });
-}
 
 std::string wsUrl(std::uint16_t port, std::string_view rest = "") {
   return "ws://127.0.0.1:" + std::to_string(port) + std::string(rest);
