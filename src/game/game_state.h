@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <ranges>
 #include <string>
 #include <vector>
 
 #include <tsl/ordered_map.h>
 
 #include "core/async/scheduler.h"
+#include "core/collections/map_values.h"
 #include "core/json/json.h"
 #include "core/log/log.h"
 #include "core/random/random.h"
@@ -183,7 +183,7 @@ class GameState : private GoldListener {
   bool isOnBoard(const UnitOnBoard& unit) const;
   // A live view of the registered units in placement order; it must not be walked while units are
   // placed or removed (take unitList() then).
-  auto allUnits() const { return std::views::values(_unitsById); }
+  MapValues<UnitsById> allUnits() const { return mapValues(_unitsById); }
   // A new list of every unit in placement order.
   std::vector<UnitRef> unitList() const;
   // A new list of the side's units in placement order.

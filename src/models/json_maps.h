@@ -48,7 +48,7 @@ template <typename V>
 Json toJson(const TextKeyedMap<V>& map) {
   Json out = Json::object();
   for (const auto& [key, value] : map) {
-    if constexpr (requires { value.toJson(); }) {
+    if constexpr (requires(const V& record) { record.toJson(); }) {
       out[key] = value.toJson();
     } else {
       out[key] = value;
