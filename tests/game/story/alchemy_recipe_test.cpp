@@ -66,7 +66,10 @@ TEST(AlchemyRecipe, AValueOfTheWrongKindFailsTheWholeFile) {
       {R"({"output": {"kind": 1}})", "output.kind"},
       {R"({"output": {"amount": "many"}})", "output.amount"},
   };
-  for (const auto& [text, path] : cases) EXPECT_EQ(typeErrorPath([&] { readRecord<AlchemyRecipe>(text); }), path);
+  for (const auto& [text, path] : cases) {
+    const char* document = text;  // a lambda may not capture a structured binding under clang 14
+    EXPECT_EQ(typeErrorPath([&] { readRecord<AlchemyRecipe>(document); }), path);
+  }
 }
 
 class RecipeCatalogTest : public ::testing::Test {

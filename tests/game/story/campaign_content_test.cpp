@@ -174,11 +174,12 @@ TEST_F(ShippedCampaign, OpponentsSpeakAsThemselvesOrAsKnownCharacters) {
     const auto personality = personalities->getPersonality(deck.personality.value_or(""));
     ASSERT_NE(personality, nullptr) << id;
     const std::string self = lowerCase(personality->character.name);
+    const std::string& deckId = id;  // a lambda may not capture a structured binding under clang 14
     forEachBeat(deck, [&](const StoryBeat& beat) {
       const std::string speaker = beat.speaker.value_or("narrator");
-      EXPECT_TRUE(kKnownSpeakers.contains(speaker) || speaker == self) << id << ": " << speaker;
-      EXPECT_TRUE(beat.text.has_value() && !beat.text->empty()) << id;
-      EXPECT_FALSE(beat.setVar || beat.setFlag) << id << ": duels keep no story variables";
+      EXPECT_TRUE(kKnownSpeakers.contains(speaker) || speaker == self) << deckId << ": " << speaker;
+      EXPECT_TRUE(beat.text.has_value() && !beat.text->empty()) << deckId;
+      EXPECT_FALSE(beat.setVar || beat.setFlag) << deckId << ": duels keep no story variables";
     });
   }
 }
