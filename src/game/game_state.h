@@ -68,7 +68,7 @@ struct GameStateCloneOptions {
 //
 // The registry operations answer success flags and never explain a refusal: the executors check a
 // player's action first and word the refusal. A refused operation changes nothing.
-class GameState : private GoldListener {
+class GameState final : private GoldListener {
  public:
   // Throws JsonTypeError naming the member when `options.mapJson` is not a board map document.
   GameState(PlayerState player1, PlayerState player2, GameStateOptions options = {});
