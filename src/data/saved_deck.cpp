@@ -28,9 +28,16 @@ std::string text(const Json& value, const char* key) {
   return value.get<std::string>();
 }
 
-std::int64_t integer(const Json& value, const char* key) {
+// A whole JSON number within [low, high]. An unsigned number is read as such: 18446744073709551615
+// is out of range, never -1.
+std::int64_t integer(const Json& value, const std::string& key,
+                     std::int64_t low = std::numeric_limits<std::int64_t>::min(),
+                     std::int64_t high = std::numeric_limits<std::int64_t>::max()) {
   if (!value.is_number_integer()) throw JsonTypeError(kRecord, key, "integer", jsonKindName(value));
-  return value.get<std::int64_t>();
+  const std::optional<std::int64_t> number = jsonAsInt(value);
+  if (!number || *number < low || *number > high)
+    throw JsonTypeError(kRecord, key, fmt::format("integer from {} to {}", low, high), jsonLogText(value));
+  return *number;
 }
 
 }  // namespace
@@ -52,10 +59,9 @@ SavedDeck SavedDeck::fromRow(const Json& row) {
     const auto& cardId = member(entry, "card_id");
     const auto& quantity = member(entry, "quantity");
     if (!cardId.is_string()) throw JsonTypeError(kRecord, path + ".card_id", "text", jsonKindName(cardId));
-    if (!quantity.is_number_integer() || quantity.get<std::int64_t>() > std::numeric_limits<int>::max() ||
-        quantity.get<std::int64_t>() < std::numeric_limits<int>::min())
-      throw JsonTypeError(kRecord, path + ".quantity", "integer", jsonKindName(quantity));
-    deck.cardCounts[cardId.get<std::string>()] = static_cast<int>(quantity.get<std::int64_t>());
+    const auto count =
+        integer(quantity, path + ".quantity", std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    deck.cardCounts[cardId.get<std::string>()] = static_cast<int>(count);
   }
 
   const auto& slots = member(row, "socket_slots");

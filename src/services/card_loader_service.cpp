@@ -198,7 +198,10 @@ std::vector<CardRef> CardLoaderService::_parseCardRows(const std::vector<Json>& 
     try {
       cards.push_back(makeCardRef(parseCard(row.at("card_data").get<std::string>())));
     } catch (const std::exception& e) {
-      log::error("[CardLoader] ERROR parsing card {}: {}", row.value("card_id", Json()).dump(), e.what());
+      // The id is shown as stored, and a hand-edited one may not be UTF-8; the log line must not
+      // fail in turn, or one bad row would lose the whole catalogue.
+      const auto id = row.is_object() ? row.find("card_id") : row.end();
+      log::error("[CardLoader] ERROR parsing card {}: {}", id == row.end() ? "null" : jsonLogText(*id), e.what());
     }
   }
   return cards;

@@ -332,6 +332,16 @@ CardAnimationConfig CardAnimationConfig::fromJson(const std::optional<Json>& obj
   return object ? fromJson(*object) : CardAnimationConfig{};
 }
 
+std::optional<CardAnimationConfig> CardAnimationConfig::tryFromJson(const std::optional<Json>& object,
+                                                                    std::string* error) {
+  try {
+    return fromJson(object);
+  } catch (const JsonTypeError& e) {
+    if (error != nullptr) *error = e.what();
+    return std::nullopt;
+  }
+}
+
 Json CardAnimationConfig::toJson() const {
   Json out = Json::object();
   if (casting) out["casting"] = casting->toJson();

@@ -174,6 +174,10 @@ struct CardAnimationConfig {
   // In the nested form a record key whose value is not an object is simply absent.
   static CardAnimationConfig fromJson(const Json& object);
   static CardAnimationConfig fromJson(const std::optional<Json>& object);
+  // The same, answering nullopt with the reason in `error` instead of throwing: a card's raw map
+  // is read only when an animation plays, and a bad one must not stop the rule that plays it.
+  static std::optional<CardAnimationConfig> tryFromJson(const std::optional<Json>& object,
+                                                        std::string* error = nullptr);
   // Always the nested form; absent records and empty maps are left out.
   Json toJson() const;
 

@@ -185,5 +185,67 @@ INSTANTIATE_TEST_SUITE_P(
                       BadRowCase{"SlotNotText", "socket_slots", R"(["a",2])"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A hand-edited row fails with the reader's documented errors only, by name and by id, and the
+// row stays as it was.
+enum class RowError { parse, type };
+
+struct EditedRowCase {
+  const char* name;
+  const char* column;
+  std::string value;
+  RowError error;
+};
+
+class SavedDeckEditedRow : public SavedDeckTest, public ::testing::WithParamInterface<EditedRowCase> {
+ protected:
+  template <typename Load>
+  void expectDocumentedError(Load load) {
+    if (GetParam().error == RowError::parse) {
+      EXPECT_THROW(load(), JsonParseError);
+    } else {
+      EXPECT_THROW(load(), JsonTypeError);
+    }
+  }
+};
+
+TEST_P(SavedDeckEditedRow, FailsWithTheDocumentedErrorAndKeepsTheRow) {
+  const auto id = save(deck("A"));
+  sandbox.run(
+      door().update(std::string(db::kLocalDecks), {{GetParam().column, GetParam().value}}, "deck_name = ?", {"A"}));
+  const auto before = rawRows();
+  expectDocumentedError([&] { load("A"); });
+  expectDocumentedError([&] { sandbox.run(door().loadDeckById(id)); });
+  EXPECT_EQ(rawRows(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SavedDeckEditedRow,
+    ::testing::Values(EditedRowCase{"QuantityAsLargestUnsigned", "deck_contents",
+                                    R"([{"card_id":"a","quantity":18446744073709551615}])", RowError::type},
+                      EditedRowCase{"QuantityBeyondInt", "deck_contents", R"([{"card_id":"a","quantity":2147483648}])",
+                                    RowError::type},
+                      EditedRowCase{"QuantityBelowInt", "deck_contents", R"([{"card_id":"a","quantity":-2147483649}])",
+                                    RowError::type},
+                      EditedRowCase{"QuantityBeyondADouble", "deck_contents", R"([{"card_id":"a","quantity":1e400}])",
+                                    RowError::parse},
+                      EditedRowCase{"CardIdNotUtf8", "deck_contents", "[{\"card_id\":\"\xff\",\"quantity\":1}]",
+                                    RowError::parse},
+                      EditedRowCase{"SlotNotUtf8", "socket_slots", "[\"\xc3\"]", RowError::parse},
+                      EditedRowCase{"SlotsNestedTooDeep", "socket_slots", std::string(200, '[') + std::string(200, ']'),
+                                    RowError::type}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SavedDeckTest, QuantityAtTheEndsOfTheIntRangeLoads) {
+  save(deck("A"));
+  sandbox.run(door().update(
+      std::string(db::kLocalDecks),
+      {{"deck_contents", R"([{"card_id":"a","quantity":2147483647},{"card_id":"b","quantity":-2147483648}])"}},
+      "deck_name = ?", {"A"}));
+  const auto loaded = load("A");
+  ASSERT_TRUE(loaded.has_value());
+  EXPECT_EQ(loaded->cardCounts.at("a"), 2147483647);
+  EXPECT_EQ(loaded->cardCounts.at("b"), -2147483648);
+}
+
 }  // namespace
 }  // namespace zv

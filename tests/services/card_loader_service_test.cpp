@@ -215,6 +215,56 @@ TEST_F(CardLoaderTest, UnavailableAndUnparsableRows) {
   EXPECT_ANY_THROW(sandbox.run(loader.getCardById("card_c")));
 }
 
+// The card text of "card_c" with its cost written exactly as `raw`.
+std::string withRawCost(const std::string& raw) {
+  std::string text = cardText("card_c", "C", 7);
+  const std::string written = "\"cost\": 7";
+  return text.replace(text.find(written), written.size(), "\"cost\": " + raw);
+}
+
+// A row edited by hand is left out and logged; every reader of the whole catalogue goes on with
+// the others.
+struct EditedCardRow {
+  const char* name;
+  std::string cardId;  // empty: the id stays "card_c"
+  std::string cardData;
+};
+
+class CardLoaderEditedRow : public CardLoaderTest, public ::testing::WithParamInterface<EditedCardRow> {};
+
+TEST_P(CardLoaderEditedRow, IsLeftOutAndLoggedWhileTheRestLoads) {
+  addCard("assets/cards/minor_arcana/a.json", cardText("card_a", "A"));
+  addCard("assets/cards/minor_arcana/c.json", cardText("card_c", "C"));
+  load();
+  Json values = {{"card_data", GetParam().cardData}};
+  if (!GetParam().cardId.empty()) values["card_id"] = GetParam().cardId;
+  sandbox.run(DatabaseHelper::instance().update(std::string(db::kCardDefinitions), values, "card_id = ?", {"card_c"}));
+  capture.clear();
+
+  EXPECT_EQ(names(), std::vector<std::string>{"A"});
+  EXPECT_TRUE(capture.contains("[CardLoader] ERROR parsing card "));
+  EXPECT_EQ(sandbox.run(loader.getCardStatistics()).totalCards, 1);
+  EXPECT_TRUE(sandbox.run(loader.validateCards()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CardLoaderEditedRow,
+    ::testing::Values(EditedCardRow{"BrokenTextUnderAnIdThatIsNotUtf8", "card_\xff\xfe", "{broken"},
+                      EditedCardRow{"CostBeyondADouble", "", withRawCost("1e400")},
+                      EditedCardRow{"CostAsLargestUnsigned", "", withRawCost("18446744073709551615")},
+                      EditedCardRow{"NameNotUtf8", "card_\xc3", "{\"id\": \"c\", \"name\": \"\xc3\"}"},
+                      EditedCardRow{"NestedTooDeep", "", std::string(300, '[') + std::string(300, ']')}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CardLoaderTest, ACardByIdWithARowThatCannotBeReadRaisesTheReadersError) {
+  addCard("assets/cards/minor_arcana/c.json", cardText("card_c", "C"));
+  load();
+  sandbox.run(DatabaseHelper::instance().update(std::string(db::kCardDefinitions),
+                                                {{"card_data", R"({"id": "card_c", "cost": 1e400})"}}, "card_id = ?",
+                                                {"card_c"}));
+  EXPECT_THROW(sandbox.run(loader.getCardById("card_c")), JsonParseError);
+}
+
 TEST_F(CardLoaderTest, StatisticsCountByFirstMetKeys) {
   addCard("assets/cards/minor_arcana/a.json", cardText("a", "A", 3, {{"type", "trap"}}));
   addCard("assets/cards/minor_arcana/b.json", cardText("b", "B", 1, {{"karma", "white"}}));

@@ -162,7 +162,12 @@ struct FailureCase {
 
 class CardAnimationRefusal : public ::testing::TestWithParam<FailureCase> {};
 
-TEST_P(CardAnimationRefusal, FailsTheWholeReading) { EXPECT_THROW(read(GetParam().document), JsonTypeError); }
+TEST_P(CardAnimationRefusal, FailsTheWholeReading) {
+  EXPECT_THROW(read(GetParam().document), JsonTypeError);
+  std::string error;
+  EXPECT_EQ(CardAnimationConfig::tryFromJson(parseJson(GetParam().document), &error), std::nullopt);
+  EXPECT_NE(error.find("Type error in "), std::string::npos) << error;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CardAnimationRefusal,
@@ -177,6 +182,12 @@ INSTANTIATE_TEST_SUITE_P(
                                                           {"fire": {"vfx_id": "f", "duration_ms": "fast"}}})"},
                       FailureCase{"StatusEffectThatIsNotText", R"({"casting": {"vfx_id": "c"}, "status_vfx": 1})"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CardAnimationConfig, TryingAReadableConfigGivesWhatTheReaderGives) {
+  const Json object = parseJson(R"({"trigger": {"vfx_id": "t", "duration_ms": 90}})");
+  EXPECT_EQ(CardAnimationConfig::tryFromJson(object), CardAnimationConfig::fromJson(object));
+  EXPECT_EQ(CardAnimationConfig::tryFromJson(std::nullopt), CardAnimationConfig{});
+}
 
 TEST(CardAnimationConfig, ANestedRecordKeyWithANonObjectValueIsSimplyAbsent) {
   const auto config = read(R"({"attack": "attack_slash", "death": {"vfx_id": "d"}, "tether": [1],

@@ -37,7 +37,9 @@ Json parseJson(std::string_view text) {
   };
   try {
     return Json::parse(text.begin(), text.end(), limitDepth);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
+    // Every failure of the parser itself, not only malformed syntax: a number too large for a
+    // double ("1e400") is an out_of_range, and callers catch one documented error.
     throw JsonParseError(e.what());
   }
 }
@@ -50,6 +52,8 @@ std::optional<Json> tryParseJson(std::string_view text, std::string* error) {
     return std::nullopt;
   }
 }
+
+std::string jsonLogText(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 std::string jsonKindName(const Json& value) {
   switch (value.type()) {

@@ -38,17 +38,22 @@ class JsonTypeError : public std::runtime_error {
   std::string _found;
 };
 
-// Text that is not JSON at all.
+// Text that is not JSON at all, or JSON the parser cannot hold (invalid UTF-8, a number beyond a
+// double's range).
 class JsonParseError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-// Parses a document. Throws JsonParseError for malformed text and JsonTypeError for a document
-// nested deeper than kMaxJsonDepth.
+// Parses a document. Throws JsonParseError for any text the parser refuses and JsonTypeError for a
+// document nested deeper than kMaxJsonDepth; nothing else of the parser escapes.
 Json parseJson(std::string_view text);
 // The same, answering nullopt with the reason in `error` instead of throwing.
 std::optional<Json> tryParseJson(std::string_view text, std::string* error = nullptr);
+
+// The value's compact JSON text for a log line or a message. Bytes of a text that are not UTF-8
+// (a hand-edited database row) show as U+FFFD instead of making the dump throw.
+std::string jsonLogText(const Json& value);
 
 // "text", "integer", "real", "flag", "list", "map" or "null": the kind names used in type errors.
 std::string jsonKindName(const Json& value);

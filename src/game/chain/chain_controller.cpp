@@ -713,9 +713,11 @@ void ChainController::_playSocketTriggerVfx(const SocketedCard& socket, const Co
   if (!vfxController || !_gameState) return;
   const auto& card = *socket.card;
   std::string effectId;
-  const auto animation = CardAnimationConfig::fromJson(card.vfxConfig);
-  if (animation.trigger && !animation.trigger->vfxId.empty()) {
-    effectId = animation.trigger->vfxId;
+  std::string unreadable;
+  const auto animation = CardAnimationConfig::tryFromJson(card.vfxConfig, &unreadable);
+  if (!animation) chainLog(_channel(), "Ignoring the unreadable vfx_config of {}: {}", card.name, unreadable);
+  if (animation && animation->trigger && !animation->trigger->vfxId.empty()) {
+    effectId = animation->trigger->vfxId;
   } else if (card.karma == "white") {
     effectId = "socket_trigger_white";
   } else if (card.karma == "black") {

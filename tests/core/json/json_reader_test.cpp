@@ -132,6 +132,35 @@ TEST(ParseJson, RefusesNestingDeeperThan128) {
   EXPECT_NE(error.find("nesting"), std::string::npos);
 }
 
+struct RefusedText {
+  const char* name;
+  std::string text;
+};
+
+class ParseJsonRefusal : public ::testing::TestWithParam<RefusedText> {};
+
+// Whatever the parser itself refuses reaches callers as the one documented error.
+TEST_P(ParseJsonRefusal, IsAParseError) {
+  EXPECT_THROW(parseJson(GetParam().text), JsonParseError);
+  std::string error;
+  EXPECT_FALSE(tryParseJson(GetParam().text, &error).has_value());
+  EXPECT_FALSE(error.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ParseJsonRefusal,
+                         ::testing::Values(RefusedText{"NumberBeyondADouble", "1e400"},
+                                           RefusedText{"NegativeNumberBeyondADouble", "[-1e400]"},
+                                           RefusedText{"NestedNumberBeyondADouble", R"({"cost": 1e400})"},
+                                           RefusedText{"TextThatIsNotUtf8", "\"\xff\xfe\""},
+                                           RefusedText{"LoneSurrogateEscape", R"("\ud800")"}, RefusedText{"Empty", ""},
+                                           RefusedText{"Truncated", R"({"a": )"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JsonLogText, ShowsBytesThatAreNotUtf8AsReplacementCharacters) {
+  EXPECT_EQ(jsonLogText(Json(std::string("a\xff"))), "\"a\xEF\xBF\xBD\"");
+  EXPECT_EQ(jsonLogText(Json{{"id", 5}}), R"({"id":5})");
+}
+
 TEST(ParseJson, KeepsKeyOrder) { EXPECT_EQ(parseJson(R"({"z": 1, "a": 2, "m": 3})").dump(), R"({"z":1,"a":2,"m":3})"); }
 
 }  // namespace

@@ -514,13 +514,30 @@ TEST_P(SocketTriggerEffects, PlayTheCardsTriggerAnimationElseOneByKarma) {
                                " for Sigil"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Karma, SocketTriggerEffects,
-                         testing::Values(SocketEffectCase{"white", std::nullopt, "socket_trigger_white"},
-                                         SocketEffectCase{"black", std::nullopt, "socket_trigger_black"},
-                                         SocketEffectCase{"neutral", std::nullopt, "socket_trigger_neutral"},
-                                         SocketEffectCase{"grey", std::nullopt, "socket_trigger_neutral"},
-                                         SocketEffectCase{"white", Json{{"trigger", {{"vfx_id", "ward_flash"}}}},
-                                                          "ward_flash"}));
+INSTANTIATE_TEST_SUITE_P(
+    Karma, SocketTriggerEffects,
+    testing::Values(SocketEffectCase{"white", std::nullopt, "socket_trigger_white"},
+                    SocketEffectCase{"black", std::nullopt, "socket_trigger_black"},
+                    SocketEffectCase{"neutral", std::nullopt, "socket_trigger_neutral"},
+                    SocketEffectCase{"grey", std::nullopt, "socket_trigger_neutral"},
+                    SocketEffectCase{"white", Json{{"trigger", {{"vfx_id", "ward_flash"}}}}, "ward_flash"},
+                    // A config the card reader kept but the animation reader
+                    // refuses plays the karma's effect; the chain goes on.
+                    SocketEffectCase{"white", Json{{"trigger", Json::object()}}, "socket_trigger_white"},
+                    SocketEffectCase{"black", Json{{"trigger", {{"vfx_id", "ward_flash"}, {"duration_ms", 1.5}}}},
+                                     "socket_trigger_black"}));
+
+TEST_F(ChainControllerTest, AnUnreadableAnimationConfigIsLoggedAndTheSocketStillFires) {
+  CardModel card = *socketCard("Sigil", {entry("when_opponent_attacks", "mark")}, 0, "white");
+  card.vfxConfig = Json{{"trigger", {{"vfx_id", 5}}}};
+  const auto attacker = match.unit(Player::player1, {8, 4});
+  const auto defender = match.unit(Player::player2, {7, 4});
+  seen(attacker, Player::player2);
+  socket(Player::player2, 0, makeCardRef(card));
+  EXPECT_NO_THROW(chain.onAttackDeclared(attacker, defender));
+  EXPECT_TRUE(capture.contains("[ChainController] Ignoring the unreadable vfx_config of Sigil: "));
+  EXPECT_TRUE(capture.contains("Socket trigger Sigil flipped face-up"));
+}
 
 TEST_F(ChainControllerTest, AResolvedTrapLeavesItsTileUnlessItPersists) {
   ASSERT_TRUE(match.tile({12, 4}).addTrap(trap("trap_1", Player::player2, TrapTriggerType::onSummon)));
