@@ -1,5 +1,7 @@
 #include "audio/wav_decoder.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -41,7 +43,10 @@ float sampleAt(std::span<const std::uint8_t> b, std::size_t at, int bits, bool i
       if (isFloat) {
         float f = 0;
         std::memcpy(&f, &raw, sizeof f);
-        return f;
+        // A float file may hold anything a float can: loud samples beyond full scale are clipped,
+        // and NaN is silence, so the mixer only ever sees [-1, 1].
+        if (std::isnan(f)) return 0.0F;
+        return std::clamp(f, -1.0F, 1.0F);
       }
       return static_cast<float>(static_cast<double>(static_cast<std::int32_t>(raw)) / 2147483648.0);
     }

@@ -66,15 +66,23 @@ Task<void> UISettings::load() {
   try {
     _defaults = UISettingsDefaults::forCurrentMode();
     const auto& prefs = Preferences::instance();
-    _infoPanelPercent = prefs.getDouble(kInfoPanelKey).value_or(_defaults.infoPanelPercent);
-    _boardPercent = prefs.getDouble(kBoardKey).value_or(_defaults.boardPercent);
-    _playerPanelPercent = prefs.getDouble(kPlayerPanelKey).value_or(_defaults.playerPanelPercent);
-    _actionPanelWidth = prefs.getDouble(kActionPanelWidthKey).value_or(_defaults.actionPanelWidth);
-    _gameAreaPercent = prefs.getDouble(kGameAreaKey).value_or(_defaults.gameAreaPercent);
-    _handAreaPercent = prefs.getDouble(kHandAreaKey).value_or(_defaults.handAreaPercent);
+    // A stored value is held to the range its setter allows, as if the player had dragged it
+    // there; one that is not a number at all (NaN) gives the default.
+    const auto stored = [&prefs](std::string_view key, double fallback, double low, double high) {
+      const double value = prefs.getDouble(key).value_or(fallback);
+      return std::isnan(value) ? fallback : std::clamp(value, low, high);
+    };
+    _infoPanelPercent = stored(kInfoPanelKey, _defaults.infoPanelPercent, kMinSidePanelPercent, kMaxSidePanelPercent);
+    _boardPercent = stored(kBoardKey, _defaults.boardPercent, kMinBoardPercent, kMaxBoardPercent);
+    _playerPanelPercent =
+        stored(kPlayerPanelKey, _defaults.playerPanelPercent, kMinSidePanelPercent, kMaxSidePanelPercent);
+    _actionPanelWidth =
+        stored(kActionPanelWidthKey, _defaults.actionPanelWidth, kMinActionPanelWidth, kMaxActionPanelWidth);
+    _gameAreaPercent = stored(kGameAreaKey, _defaults.gameAreaPercent, kMinGameAreaPercent, kMaxGameAreaPercent);
+    _handAreaPercent = stored(kHandAreaKey, _defaults.handAreaPercent, kMinHandAreaPercent, kMaxHandAreaPercent);
     _lockAspectRatio = prefs.getBool(kLockAspectKey).value_or(_defaults.lockAspectRatio);
-    _boardWidthPercent = prefs.getDouble(kBoardWidthKey).value_or(_defaults.boardWidthPercent);
-    _boardHeightPercent = prefs.getDouble(kBoardHeightKey).value_or(_defaults.boardHeightPercent);
+    _boardWidthPercent = stored(kBoardWidthKey, _defaults.boardWidthPercent, kMinBoardPercent, kMaxBoardPercent);
+    _boardHeightPercent = stored(kBoardHeightKey, _defaults.boardHeightPercent, kMinBoardPercent, kMaxBoardPercent);
     const auto presetIndex = std::clamp<std::int64_t>(prefs.getInt(kPresetKey).value_or(0), 0, 5);
     _preset = static_cast<UIPreset>(presetIndex);
     _streamCursorEnabled = prefs.getBool(kStreamCursorKey).value_or(_defaults.streamCursorEnabled);

@@ -1,6 +1,8 @@
 #include "audio/audio_mixer.h"
 
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -44,6 +46,52 @@ std::vector<std::uint8_t> wav16(int rate, int channels, const std::vector<std::i
   put32(b, static_cast<std::uint32_t>(samples.size() * 2));
   for (auto s : samples) put16(b, static_cast<std::uint16_t>(s));
   return b;
+}
+
+// A mono 32-bit float WAVE file with the given samples.
+std::vector<std::uint8_t> wavFloat(const std::vector<float>& samples) {
+  std::vector<std::uint8_t> b;
+  putTag(b, "RIFF");
+  put32(b, static_cast<std::uint32_t>(36 + samples.size() * 4));
+  putTag(b, "WAVE");
+  putTag(b, "fmt ");
+  put32(b, 16);
+  put16(b, 3);
+  put16(b, 1);
+  put32(b, 8000);
+  put32(b, 8000 * 4);
+  put16(b, 4);
+  put16(b, 32);
+  putTag(b, "data");
+  put32(b, static_cast<std::uint32_t>(samples.size() * 4));
+  for (const float sample : samples) {
+    std::uint32_t raw = 0;
+    std::memcpy(&raw, &sample, sizeof raw);
+    put32(b, raw);
+  }
+  return b;
+}
+
+TEST(WavDecoder, ClipsFloatSamplesToFullScaleAndReadsNanAsSilence) {
+  struct Case {
+    float stored;
+    float decoded;
+  };
+  const Case cases[] = {{0.25F, 0.25F},
+                        {-1.0F, -1.0F},
+                        {1.5F, 1.0F},
+                        {-3.0F, -1.0F},
+                        {std::numeric_limits<float>::infinity(), 1.0F},
+                        {-std::numeric_limits<float>::infinity(), -1.0F},
+                        {std::numeric_limits<float>::quiet_NaN(), 0.0F},
+                        {-std::numeric_limits<float>::signaling_NaN(), 0.0F},
+                        {std::numeric_limits<float>::max(), 1.0F}};
+  std::vector<float> stored;
+  for (const Case& c : cases) stored.push_back(c.stored);
+  const auto sound = decodeWav(wavFloat(stored));
+  ASSERT_EQ(sound.samples.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(sound.samples[i], cases[i].decoded) << "stored " << cases[i].stored;
 }
 
 TEST(WavDecoder, ReadsSixteenBitPcmPastOtherChunks) {

@@ -1,7 +1,10 @@
 #include "config/ui_settings.h"
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -78,10 +81,50 @@ INSTANTIATE_TEST_SUITE_P(Table, UISettingsIndexClamp,
                                            IndexCase{-3, UIPreset::balanced, -1, CursorStyle::arrow},
                                            IndexCase{2, UIPreset::cardFocus, 1, CursorStyle::crosshair}));
 
-TEST_F(UISettingsTest, LoadTakesStoredPercentagesWithoutClamping) {
-  prefs->setDouble("ui_board_percent", 95);
+struct StoredValueCase {
+  const char* name;
+  const char* key;
+  double stored;
+  double (UISettings::*read)() const;
+  double loaded;
+};
+
+class UISettingsStoredValue : public UISettingsTest, public ::testing::WithParamInterface<StoredValueCase> {};
+
+// An edited or damaged preference file cannot make a layout the setters would refuse.
+TEST_P(UISettingsStoredValue, IsHeldToItsSettingsRange) {
+  prefs->setDouble(GetParam().key, GetParam().stored);
   load();
-  EXPECT_DOUBLE_EQ(settings().boardPercent(), 95);
+  EXPECT_DOUBLE_EQ((settings().*GetParam().read)(), GetParam().loaded);
+  const double kept = *prefs->getDouble(GetParam().key);
+  EXPECT_TRUE(kept == GetParam().stored || (std::isnan(kept) && std::isnan(GetParam().stored)))
+      << "the store is left alone";
+}
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UISettingsStoredValue,
+    ::testing::Values(
+        StoredValueCase{"InfoPanelInRange", "ui_info_panel_percent", 20, &UISettings::infoPanelPercent, 20},
+        StoredValueCase{"InfoPanelHuge", "ui_info_panel_percent", 1e10, &UISettings::infoPanelPercent, 25},
+        StoredValueCase{"InfoPanelNegative", "ui_info_panel_percent", -5, &UISettings::infoPanelPercent, 8},
+        StoredValueCase{"BoardTooWide", "ui_board_percent", 95, &UISettings::boardPercent, 80},
+        StoredValueCase{"PlayerPanelNotANumber", "ui_player_panel_percent", std::nan(""),
+                        &UISettings::playerPanelPercent, 17.5},
+        StoredValueCase{"ActionPanelHuge", "ui_action_panel_width", 1e9, &UISettings::actionPanelWidth, 300},
+        StoredValueCase{"ActionPanelZero", "ui_action_panel_width", 0, &UISettings::actionPanelWidth, 120},
+        StoredValueCase{"GameAreaAll", "ui_game_area_percent", 100, &UISettings::gameAreaPercent, 85},
+        StoredValueCase{"HandAreaNone", "ui_hand_area_percent", 0, &UISettings::handAreaPercent, 15},
+        StoredValueCase{"BoardWidthInfinite", "ui_board_width_percent", kInfinity, &UISettings::boardWidthPercent, 80},
+        StoredValueCase{"BoardHeightMinusInfinite", "ui_board_height_percent", -kInfinity,
+                        &UISettings::boardHeightPercent, 40}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UISettingsTest, AHugeStoredPanelGivesTheFlexOfItsLargestShare) {
+  prefs->setDouble("ui_info_panel_percent", 1e10);
+  load();
+  EXPECT_EQ(settings().infoPanelFlex(), 250);
 }
 
 TEST_F(UISettingsTest, DemoModeTurnsTheStreamCursorOffWithoutTouchingTheStore) {

@@ -15,6 +15,8 @@ namespace {
 constexpr int kJack = 11;
 constexpr int kQueen = 12;
 constexpr int kKing = 13;
+// The kicker of five of a kind: higher than any card's rank.
+constexpr int kAboveEveryRank = kKing + 1;
 constexpr int kLowestCostRank = 1;
 constexpr int kHighestCostRank = 10;
 constexpr std::string_view kDefaultSuit = "spades";
@@ -150,8 +152,9 @@ PokerHandResult evaluateHand(const std::vector<PokerCard>& cards) {
             "Four of a Kind (" + rankName(*quad) + "s)"};
   if (const auto five = findNOfAKind(counts, 5)) {
     // Ranks repeat across the catalogue, so five cards can share one. Such a hand is ranked as
-    // four of a kind whose fifth card matches, which beats every other four of that rank.
-    return {PokerHandRank::fourOfAKind, {*five, *five}, "Five of a Kind (" + rankName(*five) + "s)"};
+    // four of a kind whose fifth card outranks every card, so it beats every other four of that
+    // rank (four 2s and a King included) and still loses to any higher four.
+    return {PokerHandRank::fourOfAKind, {*five, kAboveEveryRank}, "Five of a Kind (" + rankName(*five) + "s)"};
   }
   const auto triple = findNOfAKind(counts, 3);
   const auto pair = findNOfAKind(counts, 2);

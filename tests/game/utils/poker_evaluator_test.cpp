@@ -76,8 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
         HandCase{"TwoPair", "13h 13d 4c 4s 9h", PokerHandRank::twoPair, {13, 4, 9}, "Two Pair (Kings and 4s)"},
         HandCase{"OnePair", "13h 13d 4c 2s 9h", PokerHandRank::onePair, {13, 9, 4, 2}, "Pair of Kings"},
         HandCase{"HighCard", "1h 3d 5c 7s 10h", PokerHandRank::highCard, {10, 7, 5, 3, 1}, "High Card (10)"},
-        // Deliberate: five cards of one rank rank as the best four of a kind of that rank.
-        HandCase{"FiveOfAKind", "13h 13d 13c 13s 13h", PokerHandRank::fourOfAKind, {13, 13}, "Five of a Kind (Kings)"}),
+        // Deliberate: five cards of one rank rank as the best four of a kind of that rank, its
+        // fifth card above every rank.
+        HandCase{"FiveOfAKind", "13h 13d 13c 13s 13h", PokerHandRank::fourOfAKind, {13, 14}, "Five of a Kind (Kings)"},
+        HandCase{"FiveLowCards", "2h 2d 2c 2s 2h", PokerHandRank::fourOfAKind, {2, 14}, "Five of a Kind (2s)"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(PokerCompare, DecidesByCategoryThenKickersInOrder) {
@@ -91,6 +93,17 @@ TEST(PokerCompare, DecidesByCategoryThenKickersInOrder) {
   EXPECT_EQ(compareHands(pair, highCard), 1);
   EXPECT_EQ(compareHands(evaluateHand(hand("5h 4d 3c 2s 1h")), evaluateHand(hand("13h 13d 13c 2s 2h"))), -1);
   EXPECT_EQ(compareHands(evaluateHand(hand("13h 13d 13c 13s 13h")), evaluateHand(hand("13h 13d 13c 13s 12h"))), 1);
+}
+
+TEST(PokerCompare, FiveOfAKindBeatsEveryFourOfItsRankAndLosesToAHigherFour) {
+  const auto fiveTwos = evaluateHand(hand("2h 2d 2c 2s 2h"));
+  for (const char* four : {"2h 2d 2c 2s 13h", "2h 2d 2c 2s 1h", "2h 2d 2c 2s 12c"}) {
+    EXPECT_EQ(compareHands(fiveTwos, evaluateHand(hand(four))), 1) << four;
+    EXPECT_EQ(compareHands(evaluateHand(hand(four)), fiveTwos), -1) << four;
+  }
+  EXPECT_EQ(compareHands(fiveTwos, evaluateHand(hand("3h 3d 3c 3s 1h"))), -1);
+  EXPECT_EQ(compareHands(fiveTwos, evaluateHand(hand("2c 2s 2h 2d 2c"))), 0);
+  EXPECT_EQ(compareHands(fiveTwos, evaluateHand(hand("13h 13d 13c 12s 12h"))), 1);
 }
 
 TEST(PokerCompare, TiesIdenticalRanksInDifferentSuits) {
