@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/log/log.h"
+#include "core/math/saturating.h"
 #include "core/text/text_utils.h"
 #include "game/chain/context_data.h"
 #include "game/chain/effect_action_support.h"
@@ -312,14 +313,14 @@ Json ResponseManager::_executeBuffStats(const ActivatableEffect& effect, const C
   if (!target) return Json::object();
   if (effect.value.is_object()) {
     if (const auto it = effect.value.find("atk"); it != effect.value.end()) {
-      if (const auto atk = wholeJsonNumber(*it)) target->atk = addClamped(target->atk, *atk);
+      if (const auto atk = wholeJsonNumber(*it)) target->atk = saturatingAdd(target->atk, *atk);
     }
     if (const auto it = effect.value.find("def"); it != effect.value.end()) {
-      if (const auto def = wholeJsonNumber(*it)) target->def = addClamped(target->def, *def);
+      if (const auto def = wholeJsonNumber(*it)) target->def = saturatingAdd(target->def, *def);
     }
   } else if (const auto both = wholeJsonNumber(effect.value)) {
-    target->atk = addClamped(target->atk, *both);
-    target->def = addClamped(target->def, *both);
+    target->atk = saturatingAdd(target->atk, *both);
+    target->def = saturatingAdd(target->def, *both);
   }
   return Json{{"buffed", target->card->name}};
 }

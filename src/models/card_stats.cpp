@@ -4,7 +4,10 @@
 #include <cctype>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "core/json/json_reader.h"
+#include "core/math/saturating.h"
 
 namespace zv {
 namespace {
@@ -74,6 +77,15 @@ std::string lowerCase(std::string_view word) {
   return out;
 }
 
+std::int64_t footprintSide(const JsonReader& reader, std::string_view key) {
+  const std::int64_t side = reader.integer(key, 1);
+  if (side < 1 || side > kMaxFootprintSide) {
+    throw JsonTypeError(reader.recordName(), std::string(key), fmt::format("integer from 1 to {}", kMaxFootprintSide),
+                        std::to_string(side));
+  }
+  return side;
+}
+
 }  // namespace
 
 ManifestAttackConfig ManifestAttackConfig::fromJson(const Json& json) {
@@ -134,8 +146,8 @@ CardStats CardStats::fromJson(const Json& json) {
   out.stealthVisionRange = r.integer("stealthVisionRange", 0);
   out.invisibilityVisionRange = r.integer("invisibilityVisionRange", 0);
   out.nightVision = r.flag("nightVision", false);
-  out.width = r.integer("width", 1);
-  out.height = r.integer("height", 1);
+  out.width = footprintSide(r, "width");
+  out.height = footprintSide(r, "height");
   out.canRotate = r.flag("canRotate", false);
   out.goldOnKill = r.integer("gold_on_kill", 0);
   return out;
@@ -230,7 +242,8 @@ std::string CardStats::effectiveAttackVfxId() const {
 
 std::int64_t CardStats::expToLevel() const {
   if (!isHeroUnit || !level) return 0;
-  return *level * 10;
+  // The level a unit can hold is an int, so the threshold never passes the 64-bit range.
+  return std::int64_t{saturateToInt(*level)} * 10;
 }
 
 std::optional<TextKeyedMap<std::int64_t>> CardStats::getGainsForLevel() const {

@@ -37,6 +37,10 @@ struct ManifestAttackConfig {
   bool operator==(const ManifestAttackConfig&) const = default;
 };
 
+// The largest side of any board. A footprint is read from 1 to this many cells wide and tall: a
+// larger one could never stand on a board, and building its cells would exhaust memory.
+inline constexpr std::int64_t kMaxFootprintSide = 32;
+
 // A card's numbers and unit flags (the card's "stats"). Unset numbers are turned into unit defaults
 // by the unit record (attack and defence 0, move 2, vision 5, attack range 1, level 1, speed 0).
 struct CardStats {

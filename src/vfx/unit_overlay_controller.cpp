@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <tsl/ordered_set.h>
 
+#include "core/math/saturating.h"
 #include "core/text/format.h"
 #include "game/game_state.h"
 
@@ -25,11 +26,6 @@ const CardEffect* itemKillEffect(const EquippedItem& item) {
     if (effect.trigger == UnitOverlayController::kItemKillTrigger) return &effect;
   }
   return nullptr;
-}
-
-int clampToInt(std::int64_t value) {
-  return static_cast<int>(
-      std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 }  // namespace
@@ -145,7 +141,7 @@ void UnitOverlayController::syncWithGameState(const std::vector<UnitRef>& units)
       const CardEffect* killEffect = itemKillEffect(item);
       if (killEffect == nullptr || item.killStacks <= 0) continue;
       seen.insert(UnitOverlay::makeKey(unitId, UnitOverlayType::killStack, item.card->id));
-      const int cap = killEffect->maxStacks ? clampToInt(*killEffect->maxStacks) : -1;
+      const int cap = killEffect->maxStacks ? saturateToInt(*killEffect->maxStacks) : -1;
       updateKillStackOverlay(*unit, item.card->id, item.killStacks, cap);
     }
     for (const auto& buff : unit->buffs) {

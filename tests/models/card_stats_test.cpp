@@ -87,8 +87,11 @@ const std::vector<std::string> kStatsKeys = {
 // not read, not written or written under another key shows.
 Json fullStatsDocument() {
   Json doc = Json::object();
-  std::int64_t next = 2;
+  // Footprint sides must fit the largest board; every other number lies above them.
+  std::int64_t next = kMaxFootprintSide + 1;
   for (const auto& key : kStatsKeys) doc[key] = next++;
+  doc["width"] = 2;
+  doc["height"] = 3;
   for (const char* flag : {"is_structure", "skipBattlePhaseTurn", "autoNova", "canMove", "is_castle", "isHeroUnit",
                            "uses_projectile", "blocksVision", "stealth", "nightVision", "canRotate"})
     doc[flag] = true;
@@ -160,8 +163,20 @@ INSTANTIATE_TEST_SUITE_P(
                       StatsFailure{"ConfigNotAnObject", R"({"hp":5,"manifestAttackConfigs":{"slash":3}})",
                                    "manifestAttackConfigs.slash"},
                       StatsFailure{"ConfigsAsList", R"({"hp":5,"manifestAttackConfigs":[]})", "manifestAttackConfigs"},
-                      StatsFailure{"HpBeyond64Bits", R"({"hp":1e300})", "hp"}),
+                      StatsFailure{"HpBeyond64Bits", R"({"hp":1e300})", "hp"},
+                      // No board is wider than 32 cells; a footprint covers at least its anchor.
+                      StatsFailure{"WidthBeyondTheLargestBoard", R"({"hp":5,"width":33})", "width"},
+                      StatsFailure{"WidthOfAHundredThousand", R"({"hp":5,"width":100000})", "width"},
+                      StatsFailure{"HeightAsLargestUnsigned", R"({"hp":5,"height":18446744073709551615})", "height"},
+                      StatsFailure{"ZeroWidth", R"({"hp":5,"width":0})", "width"},
+                      StatsFailure{"NegativeHeight", R"({"hp":5,"height":-2})", "height"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CardStats, FootprintSidesUpToTheLargestBoardAreRead) {
+  const auto stats = CardStats::fromJson(parseJson(R"({"hp":5,"width":32,"height":1})"));
+  EXPECT_EQ(stats.width, kMaxFootprintSide);
+  EXPECT_EQ(stats.height, 1);
+}
 
 TEST(CardStats, AttackConfigIsInferredForABasicManifest) {
   const auto stats = readRecord<CardStats>(R"({"hp":5,"attackRange":3,"basicAttackManifests":["fire"]})");

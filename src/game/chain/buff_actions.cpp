@@ -10,6 +10,7 @@
 #include <tsl/ordered_set.h>
 
 #include "core/json/json_reader.h"
+#include "core/math/saturating.h"
 #include "core/text/format.h"
 #include "game/chain/effect_action_support.h"
 #include "game/chain/effect_settings.h"
@@ -390,25 +391,25 @@ std::vector<std::string> raiseOwnStats(UnitOnBoard& unit, const Json& changes) {
     const int change = wholeJsonNumber(entry).value_or(0);
     if (change == 0) continue;
     if (const auto manifest = manifestOfKey(key, "Atk")) {
-      unit.setManifestAtk(*manifest, addClamped(unit.getManifestAtk(*manifest), change));
+      unit.setManifestAtk(*manifest, saturatingAdd(unit.getManifestAtk(*manifest), change));
       descriptions.push_back(fmt::format("+{} {}Atk", change, *manifest));
     } else if (const auto manifestDef = manifestOfKey(key, "Def")) {
-      unit.setManifestDef(*manifestDef, addClamped(unit.getManifestDef(*manifestDef), change));
+      unit.setManifestDef(*manifestDef, saturatingAdd(unit.getManifestDef(*manifestDef), change));
       descriptions.push_back(fmt::format("+{} {}Def", change, *manifestDef));
     } else if (key == "atk") {
-      unit.atk = addClamped(unit.atk, change);
+      unit.atk = saturatingAdd(unit.atk, change);
       descriptions.push_back(fmt::format("+{} ATK", change));
     } else if (key == "def") {
-      unit.def = addClamped(unit.def, change);
+      unit.def = saturatingAdd(unit.def, change);
       descriptions.push_back(fmt::format("+{} DEF", change));
     } else if (key == "hp") {
-      unit.hp = addClamped(unit.hp, change);
+      unit.hp = saturatingAdd(unit.hp, change);
       descriptions.push_back(fmt::format("+{} HP", change));
     } else if (key == "speed") {
-      unit.speed = addClamped(unit.speed, change);
+      unit.speed = saturatingAdd(unit.speed, change);
       descriptions.push_back(fmt::format("+{} Speed", change));
     } else if (key == "move") {
-      unit.move = addClamped(unit.move, change);
+      unit.move = saturatingAdd(unit.move, change);
       descriptions.push_back(fmt::format("+{} Move", change));
     }
   }
@@ -463,8 +464,8 @@ EffectResolutionResult buffAdjacent(EffectResolver& resolver, const ChainLink& l
     } else if (value.is_object()) {
       for (auto& text : raiseOwnStats(*unit, value)) addOnce(descriptions, std::move(text));
     } else if (const auto bonus = wholeJsonNumber(value)) {
-      unit->atk = addClamped(unit->atk, *bonus);
-      unit->def = addClamped(unit->def, *bonus);
+      unit->atk = saturatingAdd(unit->atk, *bonus);
+      unit->def = saturatingAdd(unit->def, *bonus);
       addOnce(descriptions, fmt::format("+{}/+{}", *bonus, *bonus));
     }
   }
@@ -503,8 +504,8 @@ EffectResolutionResult buffStats(EffectResolver&, const ChainLink& link, GameSta
   const UnitRef unit = EffectResolver::_getCurrentUnit(link.targetUnit, state);
   if (!unit) return targetGone();
   const AtkDef amounts = atkDefOf(link.effect->value, true);
-  unit->atk = addClamped(unit->atk, amounts.atk);
-  unit->def = addClamped(unit->def, amounts.def);
+  unit->atk = saturatingAdd(unit->atk, amounts.atk);
+  unit->def = saturatingAdd(unit->def, amounts.def);
   return EffectResolutionResult::succeeded(
       fmt::format("Buffed {} +{}/+{}", unit->card->name, amounts.atk, amounts.def));
 }
@@ -532,8 +533,8 @@ EffectResolutionResult buffStartingChampionHp(EffectResolver& resolver, const Ch
       EffectResolver::_getCurrentUnit(state.getPlayerState(link.activatingPlayer).championUnit, state);
   if (!champion || champion->hp <= 0) return EffectResolutionResult::fizzled("Starting champion not on field");
 
-  champion->hp = addClamped(champion->hp, amount);
-  champion->permanentHpBonus = addClamped(champion->permanentHpBonus, amount);
+  champion->hp = saturatingAdd(champion->hp, amount);
+  champion->permanentHpBonus = saturatingAdd(champion->permanentHpBonus, amount);
   const std::string& championName = champion->card->name;
   resolver._log(fmt::format("{} gained +{} HP from {}", championName, amount, effect.name));
   if (resolver.hitsplats) {

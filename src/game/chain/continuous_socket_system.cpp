@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <tsl/ordered_map.h>
 
+#include "core/math/saturating.h"
 #include "core/text/format.h"
 #include "core/text/text_utils.h"
 #include "game/chain/effect_action_support.h"
@@ -35,7 +36,7 @@ std::optional<std::string> manifestOf(std::string_view stat, std::string_view su
   return std::string(stat.substr(0, stat.size() - suffix.size()));
 }
 
-void addTo(StatMap& map, const std::string& key, int amount) { map[key] = addClamped(map[key], amount); }
+void addTo(StatMap& map, const std::string& key, int amount) { map[key] = saturatingAdd(map[key], amount); }
 
 // One socket's effect on one unit as its marker shows it: "+2 atk", "-1 magicDef", "first_strike".
 std::string modifierText(const SocketStatModifier& modifier) {
@@ -233,7 +234,7 @@ void ContinuousSocketSystem::_applyStatModifier(UnitOnBoard& unit, const SocketS
   if (lower == "visionrange" || lower == "vision") field = &unit.socketVisionBonus;
   if (lower == "move" || lower == "movement") field = &unit.socketMoveBonus;
   if (lower == "speed") field = &unit.socketSpeedBonus;
-  if (field) *field = addClamped(*field, modifier.amount);
+  if (field) *field = saturatingAdd(*field, modifier.amount);
   // An unrecognised stat changes nothing but is still reported, so that a card typo shows.
   _log(fmt::format("Applied {} +{} to {} from socket {}", stat, modifier.amount, unitName, modifier.socketId));
 }
@@ -265,7 +266,7 @@ void ContinuousSocketSystem::_processStartOfTurnEffect(const SocketedCard& socke
   const std::string& name = socket.card->name;
   if (effect.effect == "gain_flow") {
     // A maximum below 0 would invert the range; its lower bound, 0, wins.
-    const int gained = addClamped(playerState.flow, amount);
+    const int gained = saturatingAdd(playerState.flow, amount);
     playerState.flow = playerState.maxFlow < 0 ? 0 : std::clamp(gained, 0, playerState.maxFlow);
     _log(fmt::format("{}: Gained {} Flow (now {})", name, amount, playerState.flow));
   } else if (effect.effect == "draw_card") {

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <tsl/ordered_set.h>
 
+#include "core/math/saturating.h"
 #include "game/chain/effect_action_support.h"
 #include "game/chain/effect_settings.h"
 #include "game/core/systems/vision_system.h"
@@ -70,7 +71,7 @@ EffectResolutionResult dealDamage(EffectResolver& resolver, const ChainLink& lin
 
   // A manifest hit is softened by the target's defence of that kind, but always lands for 1.
   const auto manifest = sourceCardManifest(card);
-  if (manifest) amount = std::max(1, addClamped(amount, -target->getEffectiveManifestDef(*manifest)));
+  if (manifest) amount = std::max(1, saturatingAdd(amount, -target->getEffectiveManifestDef(*manifest)));
   target->takeRawDamage(amount);
   if (resolver.hitsplats) {
     if (manifest) {
@@ -187,7 +188,7 @@ EffectResolutionResult dealDamageArea(EffectResolver& resolver, const ChainLink&
 
     int dealt = settings.damage;
     if (settings.damageType) {
-      const int reduced = addClamped(settings.damage, -unit->getManifestDef(*settings.damageType));
+      const int reduced = saturatingAdd(settings.damage, -unit->getManifestDef(*settings.damageType));
       dealt = std::max(0, std::min(reduced, settings.damage));
     }
     if (dealt > 0 || !settings.damageType) unit->takeRawDamage(dealt);
@@ -306,8 +307,8 @@ EffectResolutionResult spiritLightBurst(EffectResolver& resolver, const ChainLin
   const ContextData* context = EffectResolver::contextOf(link);
   const int bonus = context ? wholeJsonNumber(contextJson(*context, "effectivenessBonus")).value_or(0) : 0;
   const Json& value = link.effect->value;
-  const int damage = addClamped(settingInt(value, "base_damage").value_or(kDefaultBurstDamage), bonus);
-  const int healing = addClamped(settingInt(value, "base_healing").value_or(kDefaultBurstHealing), bonus);
+  const int damage = saturatingAdd(settingInt(value, "base_damage").value_or(kDefaultBurstDamage), bonus);
+  const int healing = saturatingAdd(settingInt(value, "base_healing").value_or(kDefaultBurstHealing), bonus);
   const std::string damageType = settingText(value, "damage_type").value_or("shock");
   if (resolver.vfx) {
     resolver.vfx->playVfx(EffectResolver::cardVfxId(link.effect->sourceCard, "on_spirit_released", "lightning_burst"),

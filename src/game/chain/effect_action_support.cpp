@@ -32,13 +32,6 @@ std::optional<int> wholeJsonNumber(const Json& value) {
   return static_cast<int>(number);
 }
 
-int addClamped(int value, int change) {
-  const std::int64_t sum = static_cast<std::int64_t>(value) + change;
-  if (sum > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  if (sum < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-  return static_cast<int>(sum);
-}
-
 std::string upperCased(std::string_view text) {
   std::string upper(text);
   for (char& letter : upper) letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));

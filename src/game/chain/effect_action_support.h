@@ -17,8 +17,6 @@ std::optional<std::vector<std::string>> settingTextList(const Json& settings, st
 // A whole JSON number (never a real or a text) inside the int range.
 std::optional<int> wholeJsonNumber(const Json& value);
 
-// Stat changes of card data are added without overflowing the unit's numbers.
-int addClamped(int value, int change);
 std::string upperCased(std::string_view text);
 
 }  // namespace zv

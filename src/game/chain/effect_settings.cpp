@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/math/saturating.h"
+
 namespace zv {
 namespace {
 
@@ -12,11 +14,6 @@ const Json* member(const Json& settings, std::string_view key) {
   const auto found = settings.find(key);
   if (found == settings.end() || found->is_null()) return nullptr;
   return &*found;
-}
-
-int clampToInt(std::int64_t value) {
-  return static_cast<int>(
-      std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 }  // namespace
@@ -33,7 +30,7 @@ std::optional<int> settingInt(const Json& settings, std::string_view key) {
   if (!value) return std::nullopt;
   const auto number = jsonAsInt(*value);
   if (!number) return std::nullopt;
-  return clampToInt(*number);
+  return saturateToInt(*number);
 }
 
 std::optional<bool> settingFlag(const Json& settings, std::string_view key) {
@@ -53,7 +50,7 @@ StatMap settingNumberMap(const Json& settings, std::string_view key) {
   if (!map) return numbers;
   for (const auto& [name, entry] : map->items()) {
     const auto number = jsonAsInt(entry);
-    if (number) numbers[name] = clampToInt(*number);
+    if (number) numbers[name] = saturateToInt(*number);
   }
   return numbers;
 }

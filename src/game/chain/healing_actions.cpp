@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "core/math/saturating.h"
 #include "core/text/format.h"
 #include "game/chain/effect_action_support.h"
 #include "game/game_state.h"
@@ -35,7 +36,7 @@ int amountOf(const ChainLink& link, int fallback) {
 int healedBy(UnitOnBoard& unit, int amount, bool overheal) {
   const int before = unit.hp;
   unit.heal(amount, overheal);
-  return unit.hp - before;
+  return saturatingSub(unit.hp, before);
 }
 
 std::optional<std::string> sourceUnitId(const ChainLink& link) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -409,7 +410,28 @@ INSTANTIATE_TEST_SUITE_P(
                     AtkDefCase{"buff_stats", "big", 3, 2, "Buffed Knight +0/+0"},
                     AtkDefCase{"debuff_target", Json{{"atk", 5}, {"def", 1}}, 0, 1, "Debuffed Knight -5/-1"},
                     AtkDefCase{"debuff_target", Json{{"atk", -1000}}, 999, 2, "Debuffed Knight --1000/-0"},
-                    AtkDefCase{"debuff_target", 2, 3, 2, "Debuffed Knight -0/-0"}));
+                    AtkDefCase{"debuff_target", 2, 3, 2, "Debuffed Knight -0/-0"},
+                    // Extreme card numbers raise a stat as far as an int goes, never round.
+                    AtkDefCase{"buff_stats", std::numeric_limits<int>::max(), std::numeric_limits<int>::max(),
+                               std::numeric_limits<int>::max(), "Buffed Knight +2147483647/+2147483647"},
+                    AtkDefCase{"buff_target", Json{{"atk", std::numeric_limits<int>::max()}},
+                               std::numeric_limits<int>::max(), 2, "Buffed Knight: +2147483647 ATK"}));
+
+TEST_F(BuffActions, BuffRecordsAtTheEndsOfTheIntRangeHoldTheBonusThere) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  // Two stacks of one buff and a second buff, each at the largest int.
+  resolve("apply_buff", Json{{"name", "Might"}, {"stats", {{"atk", kMax}}}, {"manifest_atk", {{"fire", kMax}}}},
+          {.target = knight});
+  resolve("apply_buff", Json{{"name", "Might"}, {"stats", {{"atk", kMax}}}}, {.target = knight});
+  resolve("apply_buff", Json{{"name", "Valour"}, {"stats", {{"atk", kMax}, {"def", kMin}}}}, {.target = knight});
+  EXPECT_EQ(knight->buffs.front().stacks, 2);
+  EXPECT_EQ(knight->buffAtkBonus, kMax);
+  EXPECT_EQ(knight->buffDefBonus, kMin);
+  EXPECT_EQ(knight->effectiveAtkWithItems(), kMax);
+  EXPECT_EQ(knight->buffManifestAtkBonus.at("fire"), kMax);
+  EXPECT_EQ(knight->getEffectiveManifestAtk("fire"), kMax);
+}
 
 class StartingChampionHp : public BuffActions {
  protected:
@@ -457,6 +479,15 @@ TEST_F(StartingChampionHp, WithoutASourceUnitOnlyTheChampionChanges) {
   EXPECT_EQ(resolve("buff_starting_champion_hp", 5).message, "Champion gained +5 HP (now 25/25)");
   EXPECT_EQ(match->messages, messagesBefore);
   EXPECT_TRUE(notifications.empty());
+}
+
+TEST_F(StartingChampionHp, ACeilingNearTheLargestIntStopsThere) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  champion->hp = kMax - 1;
+  champion->permanentHpBonus = kMax - 1;
+  EXPECT_EQ(resolve("buff_starting_champion_hp", 5).message, "Champion gained +5 HP (now 2147483647/2147483647)");
+  EXPECT_EQ(champion->hp, kMax);
+  EXPECT_EQ(champion->permanentHpBonus, kMax);
 }
 
 TEST_F(StartingChampionHp, AFallenChampionFizzles) {

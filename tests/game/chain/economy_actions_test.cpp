@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 #include "game/chain/effect_resolver.h"
 #include "game/game_state.h"
 #include "support/resolver_fixture.h"
@@ -79,6 +82,43 @@ TEST_F(EconomyActions, NegativeGainTakesNothingAway) {
   EXPECT_EQ(result.message, "Player 1 gained 0 Gold");
   EXPECT_EQ(match.player(Player::player1).gold(), 4);
 }
+
+struct ExtremeGoldCase {
+  const char* name;
+  const char* action;
+  Json value;
+  int player1Before;
+  int player2Before;
+  int player1After;
+  int player2After;
+};
+
+class EconomyExtremeAmounts : public ResolverTest, public testing::WithParamInterface<ExtremeGoldCase> {};
+
+// Gold is an int: amounts at its ends move it as far as it can go and never wrap round.
+TEST_P(EconomyExtremeAmounts, HoldTheGoldInsideTheIntRange) {
+  const auto& c = GetParam();
+  match.gold(Player::player1, c.player1Before);
+  match.gold(Player::player2, c.player2Before);
+  EXPECT_TRUE(resolve(c.action, c.value).success);
+  EXPECT_EQ(match.player(Player::player1).gold(), c.player1After);
+  EXPECT_EQ(match.player(Player::player2).gold(), c.player2After);
+}
+
+constexpr int kMaxGold = std::numeric_limits<int>::max();
+constexpr int kMinAmount = std::numeric_limits<int>::min();
+
+INSTANTIATE_TEST_SUITE_P(
+    Amounts, EconomyExtremeAmounts,
+    testing::Values(ExtremeGoldCase{"StealTheLowestInt", "steal_gold", kMinAmount, 3, 5, 3, 5},
+                    ExtremeGoldCase{"DrainTheLowestInt", "drain_gold", kMinAmount, 3, 5, 3, 5},
+                    ExtremeGoldCase{"StealTheLowestIntFromAFullPurse", "steal_gold", kMinAmount, 0, kMaxGold, 0,
+                                    kMaxGold},
+                    ExtremeGoldCase{"StealIntoAFullPurse", "steal_gold", kMaxGold, kMaxGold, kMaxGold, kMaxGold, 0},
+                    ExtremeGoldCase{"DrainTheHighestInt", "drain_gold", kMaxGold, 0, kMaxGold, 0, 0},
+                    ExtremeGoldCase{"GainIntoAFullPurse", "gain_gold", kMaxGold, kMaxGold, 0, kMaxGold, 0},
+                    ExtremeGoldCase{"GainTheLowestInt", "gain_gold", kMinAmount, 7, 0, 7, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct RefundCase {
   int flow;

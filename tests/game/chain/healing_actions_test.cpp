@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,24 @@ TEST_F(HealingActions, HealTargetStopsAtTheCeilingAndNamesTheRise) {
   EXPECT_EQ(healingShown(), (std::vector<std::string>{cleric->instanceId + "+2"}));
   ASSERT_EQ(vfx.calls.size(), 1u);
   EXPECT_EQ(vfx.calls.front().effectId, "heal_burst");
+}
+
+TEST_F(HealingActions, RisesAtTheEndsOfTheIntRangeHoldInsideIt) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  // From the lowest hit points a rule can leave, the largest heal rises by more than an int holds;
+  // the rise shown stops at the largest.
+  cleric->hp = kMin;
+  EXPECT_EQ(resolve("heal_target", kMax, {.target = cleric}).message,
+            "Healed Cleric for " + std::to_string(kMax) + " HP");
+  EXPECT_EQ(cleric->hp, 0);
+  cleric->hp = kMax;
+  EXPECT_EQ(resolveWithOverheal("heal_target", kMax, {.target = cleric}).message, "Healed Cleric for 0 HP");
+  EXPECT_EQ(cleric->hp, kMax);
+  // Bringing an overhealed unit down to its ceiling is no heal at all.
+  EXPECT_EQ(resolve("heal_target", 1, {.target = cleric}).message, "Healed Cleric for 0 HP");
+  EXPECT_EQ(cleric->hp, 10);
+  EXPECT_EQ(healingShown(), (std::vector<std::string>{cleric->instanceId + "+" + std::to_string(kMax)}));
 }
 
 TEST_F(HealingActions, HealTargetWithOverhealGoesPastTheCeiling) {

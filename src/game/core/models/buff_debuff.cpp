@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/json/json_reader.h"
+#include "core/math/saturating.h"
 #include "core/text/format.h"
 #include "game/core/models/unit_on_board.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 StatMap timesStacks(const StatMap& modifiers, int stacks) {
   StatMap out;
-  for (const auto& [key, value] : modifiers) out.emplace(key, value * stacks);
+  for (const auto& [key, value] : modifiers) out.emplace(key, saturatingMul(value, stacks));
   return out;
 }
 
@@ -115,11 +116,12 @@ StatMap BuffDebuffInstance::getEffectiveManifestDefModifiers() const {
 bool BuffDebuffInstance::addStacks(int n) {
   if (n < 1) return false;
   if (!maxStacks) {
-    stacks += n;
-    return true;
+    const int before = stacks;
+    stacks = saturatingAdd(stacks, n);
+    return stacks != before;
   }
   // A cap below 1 inverts the clamp's range; the lower bound, 1, wins.
-  const int target = *maxStacks < 1 ? 1 : std::clamp(stacks + n, 1, *maxStacks);
+  const int target = *maxStacks < 1 ? 1 : std::clamp(saturatingAdd(stacks, n), 1, *maxStacks);
   if (stacks >= target) return false;
   stacks = target;
   return true;

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "core/math/saturating.h"
 #include "game/core/systems/flow_system.h"
 
 namespace zv {
@@ -41,16 +42,16 @@ void PlayerState::discardCard(const CardRef& card) {
 }
 
 void PlayerState::addGold(int amount) {
-  _gold += amount;
+  _gold = saturatingAdd(_gold, amount);
   _notifyGoldChanged();
 }
 
 void PlayerState::spendGold(int amount) {
-  _gold = clampToStock(_gold - amount, 0, _gold);
+  _gold = clampToStock(saturatingSub(_gold, amount), 0, _gold);
   _notifyGoldChanged();
 }
 
-void PlayerState::spendFlow(int amount) { flow = clampToStock(flow - amount, 0, maxFlow); }
+void PlayerState::spendFlow(int amount) { flow = clampToStock(saturatingSub(flow, amount), 0, maxFlow); }
 
 std::optional<std::string> PlayerState::mulligan(Random& random) {
   if (hasUsedMulligan) return "Already used mulligan";

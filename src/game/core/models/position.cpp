@@ -1,5 +1,7 @@
 #include "game/core/models/position.h"
 
+#include "core/math/saturating.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -25,15 +27,33 @@ bool Position::isAdjacentTo(const Position& other) const {
   return std::abs(row - other.row) <= 1 && std::abs(col - other.col) <= 1 && *this != other;
 }
 
-std::array<Position, 4> Position::orthogonalNeighbors() const {
-  return {Position{row - 1, col}, Position{row + 1, col}, Position{row, col - 1}, Position{row, col + 1}};
+namespace {
+
+struct Step {
+  int rows;
+  int cols;
+};
+
+constexpr std::array<Step, 8> kNeighbourSteps{{{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}}};
+
+// The cells `steps` away from `from` that a Position can hold, in the order of the steps.
+template <std::size_t N>
+CellList<N> stepsFrom(const Position& from, const Step* steps) {
+  CellList<N> cells;
+  for (std::size_t i = 0; i < N; ++i) {
+    const std::int64_t row = static_cast<std::int64_t>(from.row) + steps[i].rows;
+    const std::int64_t col = static_cast<std::int64_t>(from.col) + steps[i].cols;
+    if (row != saturateToInt(row) || col != saturateToInt(col)) continue;
+    cells.push_back(Position{static_cast<int>(row), static_cast<int>(col)});
+  }
+  return cells;
 }
 
-std::array<Position, 8> Position::allNeighbors() const {
-  return {Position{row - 1, col},     Position{row + 1, col},     Position{row, col - 1},
-          Position{row, col + 1},     Position{row - 1, col - 1}, Position{row - 1, col + 1},
-          Position{row + 1, col - 1}, Position{row + 1, col + 1}};
-}
+}  // namespace
+
+CellList<4> Position::orthogonalNeighbors() const { return stepsFrom<4>(*this, kNeighbourSteps.data()); }
+
+CellList<8> Position::allNeighbors() const { return stepsFrom<8>(*this, kNeighbourSteps.data()); }
 
 std::string Position::toString() const { return fmt::format("Position({}, {})", row, col); }
 

@@ -11,6 +11,24 @@
 
 namespace zv {
 
+struct Position;
+
+// Up to N cells in a fixed order, without a heap allocation; walked like a container.
+template <std::size_t N>
+class CellList {
+ public:
+  void push_back(const Position& cell);
+  const Position* begin() const { return _cells.data(); }
+  const Position* end() const { return _cells.data() + _count; }
+  std::size_t size() const { return _count; }
+  bool empty() const { return _count == 0; }
+  const Position& operator[](std::size_t index) const { return _cells[index]; }
+
+ private:
+  std::array<Position, N> _cells{};
+  std::size_t _count = 0;
+};
+
 // One cell of the board: rows grow downwards from 0 at the top, columns to the right from 0 at the
 // left. A plain value compared field by field. Nothing here checks the board's bounds.
 struct Position {
@@ -27,11 +45,12 @@ struct Position {
   int attackDistanceTo(const Position& other) const;
   // One of the 8 surrounding cells; the cell itself is not adjacent.
   bool isAdjacentTo(const Position& other) const;
-  // Up, down, left, right, in that order; cells off the board included.
-  std::array<Position, 4> orthogonalNeighbors() const;
+  // Up, down, left, right, in that order; cells off the board included. A cell whose row or column
+  // would pass the ends of the int range has no such neighbour.
+  CellList<4> orthogonalNeighbors() const;
   // The 8 surrounding cells: up, down, left, right, then up-left, up-right, down-left, down-right;
-  // cells off the board included.
-  std::array<Position, 8> allNeighbors() const;
+  // cells off the board included, cells past the ends of the int range left out.
+  CellList<8> allNeighbors() const;
 
   // "Position(<row>, <col>)": part of player-facing messages.
   std::string toString() const;
@@ -40,6 +59,11 @@ struct Position {
 };
 
 std::ostream& operator<<(std::ostream& out, const Position& position);
+
+template <std::size_t N>
+void CellList<N>::push_back(const Position& cell) {
+  _cells[_count++] = cell;
+}
 
 }  // namespace zv
 

@@ -7,6 +7,7 @@
 #include <limits>
 #include <utility>
 
+#include "core/math/saturating.h"
 #include "game/core/models/footprint.h"
 
 namespace zv {
@@ -17,10 +18,7 @@ constexpr int kExpPerVictimLevelHero = 10;
 constexpr int kExpPerVictimLevelOther = 5;
 constexpr std::array<int, kMaxUnitLevel> kThresholdsWithoutStats = {0, 10, 25, 50, 100};
 
-int toStat(std::int64_t value) {
-  return static_cast<int>(
-      std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
+int toStat(std::int64_t value) { return saturateToInt(value); }
 
 int toStat(double value) {
   const double truncated = std::trunc(value);
@@ -44,7 +42,7 @@ int valueIn(const StatMap& map, std::string_view key) {
 
 // Adds every entry of `from`; keys not yet present are appended.
 void addEntries(StatMap& into, const StatMap& from) {
-  for (const auto& [key, value] : from) into[key] += value;
+  for (const auto& [key, value] : from) into[key] = saturatingAdd(into[key], value);
 }
 
 bool contains(const std::vector<std::string>& list, std::string_view word) {
@@ -138,7 +136,10 @@ void UnitOnBoard::refreshGoldScalingBonuses(int gold) {
     if (!manifest || goldPerPoint <= 0) continue;
     // A cap below 0 inverts the clamp's range; the lower bound wins, so such a passive gives nothing.
     const int bonus = cap < 0 ? 0 : std::clamp(gold / goldPerPoint, 0, cap);
-    if (bonus > 0) goldScalingManifestAtkBonus[*manifest] += bonus;
+    if (bonus > 0) {
+      int& total = goldScalingManifestAtkBonus[*manifest];
+      total = saturatingAdd(total, bonus);
+    }
   }
 }
 
@@ -171,24 +172,27 @@ bool UnitOnBoard::hasAnyAbility(std::string_view keyword) const {
 
 int UnitOnBoard::maxHp() const {
   const int base = _stats() != nullptr ? toStat(_stats()->hp) : hp;
-  return base + permanentHpBonus + equipmentHpBonus;
+  return saturatingSum(base, permanentHpBonus, equipmentHpBonus);
 }
 
 int UnitOnBoard::effectiveAtkWithItems() const {
-  return atk + socketAtkBonus + itemAtkBonus + equipmentAtkBonus + shieldAtkBonus + buffAtkBonus + permanentAtkBonus;
+  return saturatingSum(atk, socketAtkBonus, itemAtkBonus, equipmentAtkBonus, shieldAtkBonus, buffAtkBonus,
+                       permanentAtkBonus);
 }
 
 int UnitOnBoard::effectiveDefWithItems() const {
-  return def + socketDefBonus + itemDefBonus + equipmentDefBonus + shieldDefBonus + buffDefBonus + permanentDefBonus;
+  return saturatingSum(def, socketDefBonus, itemDefBonus, equipmentDefBonus, shieldDefBonus, buffDefBonus,
+                       permanentDefBonus);
 }
 
 int UnitOnBoard::effectiveSpeedWithItems() const {
-  return speed + socketSpeedBonus + itemSpeedBonus + equipmentSpeedBonus + shieldSpeedBonus + buffSpeedBonus +
-         permanentSpeedBonus;
+  return saturatingSum(speed, socketSpeedBonus, itemSpeedBonus, equipmentSpeedBonus, shieldSpeedBonus, buffSpeedBonus,
+                       permanentSpeedBonus);
 }
 
 int UnitOnBoard::effectiveVisionWithItems() const {
-  return visionRange + socketVisionBonus + itemVisionBonus + equipmentVisionBonus + shieldVisionBonus + buffVisionBonus;
+  return saturatingSum(visionRange, socketVisionBonus, itemVisionBonus, equipmentVisionBonus, shieldVisionBonus,
+                       buffVisionBonus);
 }
 
 bool UnitOnBoard::_isHeldByWater() const {
@@ -196,15 +200,15 @@ bool UnitOnBoard::_isHeldByWater() const {
 }
 
 int UnitOnBoard::effectiveMove() const {
-  const int value = move + socketMoveBonus;
+  const int value = saturatingAdd(move, socketMoveBonus);
   return _isHeldByWater() ? waterCapped(value) : value;
 }
 
 int UnitOnBoard::effectiveMoveWithItems() const {
   // The cap applies before the other bonuses and again after them, so a held unit's negative
   // bonus can take it below 1 even from a high base move.
-  const int value =
-      effectiveMove() + itemMoveBonus + equipmentMoveBonus + shieldMoveBonus + buffMoveBonus + permanentMoveBonus;
+  const int value = saturatingSum(effectiveMove(), itemMoveBonus, equipmentMoveBonus, shieldMoveBonus, buffMoveBonus,
+                                  permanentMoveBonus);
   return _isHeldByWater() ? waterCapped(value) : value;
 }
 
@@ -245,16 +249,17 @@ void UnitOnBoard::setManifestDef(std::string_view manifest, int value) {
 }
 
 int UnitOnBoard::getEffectiveManifestAtk(std::string_view m) const {
-  return valueIn(manifestAtk, m) + valueIn(socketManifestAtkBonus, m) + valueIn(itemManifestAtkBonus, m) +
-         valueIn(equipmentManifestAtkBonus, m) + valueIn(shieldManifestAtkBonus, m) + valueIn(buffManifestAtkBonus, m) +
-         valueIn(permanentManifestAtkBonus, m) + valueIn(auraManifestAtkBonus, m) +
-         valueIn(goldScalingManifestAtkBonus, m);
+  return saturatingSum(valueIn(manifestAtk, m), valueIn(socketManifestAtkBonus, m), valueIn(itemManifestAtkBonus, m),
+                       valueIn(equipmentManifestAtkBonus, m), valueIn(shieldManifestAtkBonus, m),
+                       valueIn(buffManifestAtkBonus, m), valueIn(permanentManifestAtkBonus, m),
+                       valueIn(auraManifestAtkBonus, m), valueIn(goldScalingManifestAtkBonus, m));
 }
 
 int UnitOnBoard::getEffectiveManifestDef(std::string_view m) const {
-  return valueIn(manifestDef, m) + valueIn(socketManifestDefBonus, m) + valueIn(itemManifestDefBonus, m) +
-         valueIn(equipmentManifestDefBonus, m) + valueIn(shieldManifestDefBonus, m) + valueIn(buffManifestDefBonus, m) +
-         valueIn(permanentManifestDefBonus, m) + valueIn(auraManifestDefBonus, m);
+  return saturatingSum(valueIn(manifestDef, m), valueIn(socketManifestDefBonus, m), valueIn(itemManifestDefBonus, m),
+                       valueIn(equipmentManifestDefBonus, m), valueIn(shieldManifestDefBonus, m),
+                       valueIn(buffManifestDefBonus, m), valueIn(permanentManifestDefBonus, m),
+                       valueIn(auraManifestDefBonus, m));
 }
 
 StatMap UnitOnBoard::effectiveManifestAtk() const {
@@ -278,7 +283,8 @@ StatMap UnitOnBoard::effectiveManifestDef() const {
 int UnitOnBoard::getEffectiveness(std::string_view key) const { return valueIn(effectiveness, key); }
 
 int UnitOnBoard::getEffectiveEffectiveness(std::string_view key) const {
-  return valueIn(effectiveness, key) + valueIn(itemEffectivenessBonus, key) + valueIn(equipmentEffectivenessBonus, key);
+  return saturatingSum(valueIn(effectiveness, key), valueIn(itemEffectivenessBonus, key),
+                       valueIn(equipmentEffectivenessBonus, key));
 }
 
 StatMap UnitOnBoard::effectiveEffectiveness() const {
@@ -385,9 +391,11 @@ int UnitOnBoard::expForNextLevel() const {
 
 bool UnitOnBoard::gainExp(int amount) {
   if (_stats() == nullptr || !_stats()->isHeroUnit || _stats()->isCastle) return false;
-  exp += amount;
+  exp = saturatingAdd(exp, amount);
+  // From level 1 or above a gain can climb at most to the top level; a card level far below 1
+  // would otherwise climb one level at a time through billions of them.
   bool leveled = false;
-  while (canLevelUp() && exp >= expForNextLevel()) {
+  for (int step = 0; step < kMaxUnitLevel && canLevelUp() && exp >= expForNextLevel(); ++step) {
     levelUp();
     leveled = true;
   }
@@ -401,24 +409,24 @@ void UnitOnBoard::levelUp() {
     for (const auto& [key, rawGain] : *gains) {
       const int gain = toStat(rawGain);
       if (key == "hp") {
-        hp += gain;
-        permanentHpBonus += gain;
+        hp = saturatingAdd(hp, gain);
+        permanentHpBonus = saturatingAdd(permanentHpBonus, gain);
       } else if (key == "atk") {
-        atk += gain;
+        atk = saturatingAdd(atk, gain);
       } else if (key == "def") {
-        def += gain;
+        def = saturatingAdd(def, gain);
       } else if (key == "speed") {
-        speed += gain;
+        speed = saturatingAdd(speed, gain);
       } else if (key == "move") {
-        move += gain;
+        move = saturatingAdd(move, gain);
       } else if (key == "visionRange") {
-        visionRange += gain;
+        visionRange = saturatingAdd(visionRange, gain);
       } else if (endsWith(key, "Atk")) {
         const std::string manifest = key.substr(0, key.size() - 3);
-        setManifestAtk(manifest, getManifestAtk(manifest) + gain);
+        setManifestAtk(manifest, saturatingAdd(getManifestAtk(manifest), gain));
       } else if (endsWith(key, "Def")) {
         const std::string manifest = key.substr(0, key.size() - 3);
-        setManifestDef(manifest, getManifestDef(manifest) + gain);
+        setManifestDef(manifest, saturatingAdd(getManifestDef(manifest), gain));
       }
     }
   }
@@ -427,7 +435,7 @@ void UnitOnBoard::levelUp() {
 
 int UnitOnBoard::expValueOnKill() const {
   const bool hero = _stats() != nullptr && _stats()->isHeroUnit;
-  return level * (hero ? kExpPerVictimLevelHero : kExpPerVictimLevelOther);
+  return saturateToInt(static_cast<std::int64_t>(level) * (hero ? kExpPerVictimLevelHero : kExpPerVictimLevelOther));
 }
 
 }  // namespace zv

@@ -266,8 +266,8 @@ struct UnitOnBoard {
   std::array<int, kMaxUnitLevel> expThresholds() const;
   // 0 at level 5.
   int expForNextLevel() const;
-  // Adds the experience and levels up as often as it allows. Non-heroes and castles refuse (false,
-  // nothing changed). True when at least one level was gained.
+  // Adds the experience and levels up as often as it allows, at most kMaxUnitLevel times. Non-heroes
+  // and castles refuse (false, nothing changed). True when at least one level was gained.
   bool gainExp(int amount);
   // Raises the level by one and applies the card's gains per level; nothing when the unit cannot
   // level.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <utility>
 
+#include "core/math/saturating.h"
 #include "game/core/models/unit_on_board.h"
 
 namespace zv {
@@ -132,18 +133,23 @@ void UnitOnBoard::recalculateBuffDebuffBonuses() {
 
 void UnitOnBoard::_applyBuffDebuffModifiers(const BuffDebuffInstance& instance) {
   const StatMap stats = instance.getEffectiveStatModifiers();
-  buffAtkBonus += valueIn(stats, "atk");
-  buffDefBonus += valueIn(stats, "def");
-  buffSpeedBonus += valueIn(stats, "speed");
-  buffMoveBonus += valueIn(stats, "move");
-  buffVisionBonus += valueIn(stats, "visionRange");
-  buffStealthVisionBonus += valueIn(stats, "stealthVisionRange");
-  buffInvisibilityVisionBonus += valueIn(stats, "invisibilityVisionRange");
+  const auto raise = [&stats](int& bonus, const char* key) { bonus = saturatingAdd(bonus, valueIn(stats, key)); };
+  raise(buffAtkBonus, "atk");
+  raise(buffDefBonus, "def");
+  raise(buffSpeedBonus, "speed");
+  raise(buffMoveBonus, "move");
+  raise(buffVisionBonus, "visionRange");
+  raise(buffStealthVisionBonus, "stealthVisionRange");
+  raise(buffInvisibilityVisionBonus, "invisibilityVisionRange");
   // Conditional buffs count here too, always; the condition only adds a second helping in combat.
-  for (const auto& [manifest, value] : instance.getEffectiveManifestAtkModifiers())
-    buffManifestAtkBonus[manifest] += value;
-  for (const auto& [manifest, value] : instance.getEffectiveManifestDefModifiers())
-    buffManifestDefBonus[manifest] += value;
+  for (const auto& [manifest, value] : instance.getEffectiveManifestAtkModifiers()) {
+    int& bonus = buffManifestAtkBonus[manifest];
+    bonus = saturatingAdd(bonus, value);
+  }
+  for (const auto& [manifest, value] : instance.getEffectiveManifestDefModifiers()) {
+    int& bonus = buffManifestDefBonus[manifest];
+    bonus = saturatingAdd(bonus, value);
+  }
   for (const std::string& ability : instance.grantedAbilities) appendOnce(buffGrantedAbilities, ability);
   for (const std::string& ability : instance.removedAbilities) appendOnce(buffRemovedAbilities, ability);
 }
@@ -153,7 +159,7 @@ int UnitOnBoard::getCombatConditionalManifestAtk(std::string_view manifest, cons
   for (const BuffDebuffInstance& buff : buffs) {
     if (!buff.combatCondition || !buff.combatCondition->isMet(target)) continue;
     const auto it = buff.manifestAtkModifiers.find(std::string(manifest));
-    if (it != buff.manifestAtkModifiers.end()) total += it->second * buff.stacks;
+    if (it != buff.manifestAtkModifiers.end()) total = saturatingAdd(total, saturatingMul(it->second, buff.stacks));
   }
   return total;
 }
@@ -225,7 +231,7 @@ void UnitOnBoard::clearAuraBonuses() {
 std::vector<DamageOverTimeTick> UnitOnBoard::calculateDoT() const {
   std::vector<DamageOverTimeTick> ticks;
   for (const BuffDebuffInstance& debuff : debuffs) {
-    const int damage = debuff.dotDamage && *debuff.dotDamage >= 1 ? *debuff.dotDamage * debuff.stacks : 0;
+    const int damage = debuff.dotDamage && *debuff.dotDamage >= 1 ? saturatingMul(*debuff.dotDamage, debuff.stacks) : 0;
     if (damage > 0) ticks.push_back({damage, debuff.id, debuff.dotManifest});
   }
   return ticks;
@@ -234,7 +240,10 @@ std::vector<DamageOverTimeTick> UnitOnBoard::calculateDoT() const {
 bool UnitOnBoard::debugVerifyBuffState() const {
   StatMap expected;
   for (const BuffDebuffInstance& buff : buffs)
-    for (const auto& [manifest, value] : buff.getEffectiveManifestAtkModifiers()) expected[manifest] += value;
+    for (const auto& [manifest, value] : buff.getEffectiveManifestAtkModifiers()) {
+      int& sum = expected[manifest];
+      sum = saturatingAdd(sum, value);
+    }
   for (const auto& [manifest, value] : buffManifestAtkBonus) {
     const auto it = expected.find(manifest);
     if (value != (it == expected.end() ? 0 : it->second)) return false;

@@ -1,32 +1,23 @@
 #include "game/core/models/unit_on_board.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <limits>
 #include <memory>
 
+#include "core/math/saturating.h"
+
 namespace zv {
-namespace {
-
-int clampedStat(std::int64_t value) {
-  return static_cast<int>(
-      std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-}  // namespace
 
 bool UnitOnBoard::hasStealth() const { return (_stats() != nullptr && _stats()->stealth) || hasStatus("Stealthed"); }
 
 bool UnitOnBoard::isInvisible() const { return hasStatus("Invisible"); }
 
 int UnitOnBoard::effectiveStealthVisionRange() const {
-  const int base = _stats() != nullptr ? clampedStat(_stats()->stealthVisionRange) : 0;
-  return base + itemStealthVisionBonus + shieldStealthVisionBonus + buffStealthVisionBonus;
+  const int base = _stats() != nullptr ? saturateToInt(_stats()->stealthVisionRange) : 0;
+  return saturatingSum(base, itemStealthVisionBonus, shieldStealthVisionBonus, buffStealthVisionBonus);
 }
 
 int UnitOnBoard::effectiveInvisibilityVisionRange() const {
-  const int base = _stats() != nullptr ? clampedStat(_stats()->invisibilityVisionRange) : 0;
-  return base + itemInvisibilityVisionBonus + shieldInvisibilityVisionBonus + buffInvisibilityVisionBonus;
+  const int base = _stats() != nullptr ? saturateToInt(_stats()->invisibilityVisionRange) : 0;
+  return saturatingSum(base, itemInvisibilityVisionBonus, shieldInvisibilityVisionBonus, buffInvisibilityVisionBonus);
 }
 
 const std::vector<std::string>* UnitOnBoard::movementTerrain() const {

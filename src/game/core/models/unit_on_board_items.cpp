@@ -11,6 +11,8 @@
 #include <string_view>
 #include <utility>
 
+#include "core/math/saturating.h"
+
 namespace zv {
 namespace {
 
@@ -21,11 +23,8 @@ std::optional<std::string> itemKindOf(const CardModel& card) {
 }
 
 // Item numbers are summed into int fields; a sum past the int range stops at its end.
-void addTo(int& field, std::int64_t amount) {
-  const std::int64_t sum = static_cast<std::int64_t>(field) + amount;
-  field =
-      static_cast<int>(std::clamp<std::int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
+// Amounts are int-sized, or kill stacks times an int-sized number, so the 64-bit sum is exact.
+void addTo(int& field, std::int64_t amount) { field = saturateToInt(field + amount); }
 
 void addTo(StatMap& map, std::string_view key, std::int64_t amount) { addTo(map[std::string(key)], amount); }
 
@@ -35,7 +34,7 @@ std::optional<std::int64_t> wholeNumber(const Json& value) {
   if (!value.is_number_integer()) return std::nullopt;
   const std::optional<std::int64_t> number = jsonAsInt(value);
   if (!number) return std::nullopt;
-  return std::clamp<std::int64_t>(*number, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+  return saturateToInt(*number);
 }
 
 bool endsWith(std::string_view text, std::string_view suffix) {

@@ -2,21 +2,16 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <utility>
 
+#include "core/math/saturating.h"
 #include "game/core/models/unit_on_board.h"
 
 namespace zv {
 namespace {
 
-int toInt(std::int64_t value) {
-  return static_cast<int>(
-      std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
 // Hit points after a loss, never below 0; computed wide so that extreme amounts cannot overflow.
-int hpAfterLoss(int hp, std::int64_t loss) { return toInt(std::max<std::int64_t>(0, hp - loss)); }
+int hpAfterLoss(int hp, std::int64_t loss) { return saturateToInt(std::max<std::int64_t>(0, hp - loss)); }
 
 void eraseFirst(std::vector<std::string>& list, std::string_view word) {
   const auto it = std::find(list.begin(), list.end(), word);
@@ -64,10 +59,16 @@ void UnitOnBoard::recalculateShieldBonuses() {
   for (const ShieldInstance& shield : shields) {
     for (const auto& [stat, value] : shield.grantedStats) {
       for (const auto& [name, field] : statFields)
-        if (stat == name) this->*field += value;
+        if (stat == name) this->*field = saturatingAdd(this->*field, value);
     }
-    for (const auto& [manifest, value] : shield.grantedManifestAtk) shieldManifestAtkBonus[manifest] += value;
-    for (const auto& [manifest, value] : shield.grantedManifestDef) shieldManifestDefBonus[manifest] += value;
+    for (const auto& [manifest, value] : shield.grantedManifestAtk) {
+      int& bonus = shieldManifestAtkBonus[manifest];
+      bonus = saturatingAdd(bonus, value);
+    }
+    for (const auto& [manifest, value] : shield.grantedManifestDef) {
+      int& bonus = shieldManifestDefBonus[manifest];
+      bonus = saturatingAdd(bonus, value);
+    }
     for (const std::string& ability : shield.grantedAbilities)
       if (std::find(shieldGrantedAbilities.begin(), shieldGrantedAbilities.end(), ability) ==
           shieldGrantedAbilities.end())
@@ -161,7 +162,7 @@ ShieldPreview UnitOnBoard::previewShieldedDamage(int amount, std::optional<std::
 int UnitOnBoard::takeDamage(int amount) {
   if (isDamageImmune()) return 0;
   // Only the unit's own base DEF counts here, and every hit costs at least 1.
-  const int loss = toInt(std::max<std::int64_t>(1, static_cast<std::int64_t>(amount) - def));
+  const int loss = saturateToInt(std::max<std::int64_t>(1, static_cast<std::int64_t>(amount) - def));
   hp = hpAfterLoss(hp, loss);
   return loss;
 }
@@ -185,12 +186,12 @@ int UnitOnBoard::applyDamage(int amount) {
 void UnitOnBoard::heal(int amount, bool allowOverheal) {
   const std::int64_t sum = static_cast<std::int64_t>(hp) + amount;
   if (allowOverheal) {
-    hp = toInt(sum);
+    hp = saturateToInt(sum);
     return;
   }
   // A maximum below 0 inverts the clamp's range; the lower bound, 0, wins.
   const int cap = maxHp();
-  hp = cap < 0 ? 0 : toInt(std::clamp<std::int64_t>(sum, 0, cap));
+  hp = cap < 0 ? 0 : saturateToInt(std::clamp<std::int64_t>(sum, 0, cap));
 }
 
 void UnitOnBoard::processOnDamaged(std::optional<std::string_view> manifest) {
@@ -207,7 +208,7 @@ void UnitOnBoard::processOnDamaged(std::optional<std::string_view> manifest) {
     const auto amount = values.find("heal_amount");
     const std::optional<std::int64_t> healAmount =
         amount != values.end() && amount->is_number() ? jsonAsInt(*amount) : std::nullopt;
-    heal(toInt(healAmount.value_or(1)));
+    heal(saturateToInt(healAmount.value_or(1)));
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "core/math/saturating.h"
 #include "game/game_state.h"
 
 namespace zv {
@@ -17,18 +18,13 @@ namespace {
 
 constexpr std::string_view kActivatedTrigger = "activated_ability";
 
-int clampToInt(std::int64_t value) {
-  return static_cast<int>(
-      std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
 // The first of the keys that holds a number, truncated toward zero; else the fallback.
 int intParamOr(const Json& params, std::initializer_list<std::string_view> keys, int fallback) {
   if (!params.is_object()) return fallback;
   for (const std::string_view key : keys) {
     const auto it = params.find(key);
     if (it == params.end()) continue;
-    if (const std::optional<std::int64_t> number = jsonAsInt(*it)) return clampToInt(*number);
+    if (const std::optional<std::int64_t> number = jsonAsInt(*it)) return saturateToInt(*number);
   }
   return fallback;
 }
@@ -48,7 +44,7 @@ struct Cost {
 };
 
 Cost readCost(const CardEffect& effect) {
-  if (effect.costConfig) return {costTypeFromWord(effect.costConfig->type), clampToInt(effect.costConfig->amount)};
+  if (effect.costConfig) return {costTypeFromWord(effect.costConfig->type), saturateToInt(effect.costConfig->amount)};
   const Json& cost = effect.cost;
   if (cost.is_object()) {
     const auto type = cost.find("type");

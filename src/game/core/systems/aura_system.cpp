@@ -4,13 +4,13 @@
 #include <string_view>
 #include <utility>
 
+#include "core/math/saturating.h"
 #include "game/core/systems/effect_values.h"
 #include "game/game_state.h"
 
 namespace zv {
 namespace {
 
-using effect_values::addClamped;
 using effect_values::intOr;
 
 constexpr std::string_view kAuraSourcePrefix = "aura:";
@@ -199,8 +199,8 @@ void AuraSystem::_applyAuraEffect(const UnitOnBoard& source, UnitOnBoard& target
   std::string id = baseId;
   for (int n = 2; holdsId(target.buffs, id) || holdsId(target.debuffs, id); ++n) id = baseId + "_" + std::to_string(n);
 
-  target.auraHealBonus = addClamped(target.auraHealBonus, shape->healBonus);
-  target.auraDamageReduction = addClamped(target.auraDamageReduction, shape->damageReduction);
+  target.auraHealBonus = saturatingAdd(target.auraHealBonus, shape->healBonus);
+  target.auraDamageReduction = saturatingAdd(target.auraDamageReduction, shape->damageReduction);
   // Appended as it is, never merged through addBuff: two sources of the same aura both count.
   list.push_back(BuffDebuffInstance{
       .id = std::move(id),

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "core/log/log.h"
+#include "core/math/saturating.h"
 #include "game/core/models/buff_debuff.h"
 #include "game/core/models/tile.h"
 #include "game/game_state.h"
@@ -22,18 +23,13 @@ constexpr std::string_view kBattleTrigger = "battle_ability";
 constexpr int kPlacementBoardSize = 15;
 constexpr int kDefaultLineLength = 3;
 
-int clampToInt(std::int64_t value) {
-  return static_cast<int>(
-      std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
 std::optional<int> intParam(const Json& params, std::string_view key) {
   if (!params.is_object()) return std::nullopt;
   const auto it = params.find(key);
   if (it == params.end()) return std::nullopt;
   const std::optional<std::int64_t> number = jsonAsInt(*it);
   if (!number) return std::nullopt;
-  return clampToInt(*number);
+  return saturateToInt(*number);
 }
 
 std::optional<std::string> textParam(const Json& params, std::string_view key) {
@@ -61,7 +57,7 @@ std::string mapCostWord(std::string_view word) {
 void readCost(const CardEffect& effect, BattleAbility& ability) {
   if (effect.costConfig) {
     const EffectCost& config = *effect.costConfig;
-    const int amount = clampToInt(config.amount);
+    const int amount = saturateToInt(config.amount);
     if (config.type == "pay_flow_variable") {
       const Json params = config.params.value_or(Json::object());
       ability.costType = "pay_flow";
@@ -149,7 +145,7 @@ BuffDebuffInstance buildBuffDebuff(const BattleAbility& ability, const UnitOnBoa
   if (const auto stats = params.find("stats"); stats != params.end() && stats->is_object()) {
     for (const auto& [stat, change] : stats->items())
       if (const std::optional<std::int64_t> number = jsonAsInt(change))
-        instance.statModifiers[stat] = clampToInt(*number);
+        instance.statModifiers[stat] = saturateToInt(*number);
   }
   instance.iconId = textParam(params, "icon_id");
   instance.sourceCardId = user.card->id;
@@ -192,7 +188,7 @@ BattleAbility BattleAbility::fromEffect(const CardEffect& effect) {
   if (!ability.range) ability.range = intParam(ability.params, "range");
 
   ability.effect = effect.effect;
-  if (effect.intValue) ability.value = clampToInt(*effect.intValue);
+  if (effect.intValue) ability.value = saturateToInt(*effect.intValue);
   ability.target = effect.target;
   return ability;
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/json/json.h"
+#include "core/math/saturating.h"
 #include "core/text/format.h"
 
 namespace zv {
@@ -17,11 +18,6 @@ constexpr int kDefaultHealSelf = 2;
 constexpr int kDefaultStealthThreshold = 2;
 constexpr int kDefaultInvisibilityThreshold = 3;
 constexpr int kDefaultInvisibilityBattlePhases = 2;
-
-int toInt(std::int64_t value) {
-  return static_cast<int>(
-      std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
 
 // Player 2 watches player 1's units; player 1 watches player 2's and the neutral ones.
 Player enemyOf(const UnitOnBoard& unit) { return unit.owner == Player::player1 ? Player::player2 : Player::player1; }
@@ -126,7 +122,7 @@ int invisibilityBattlePhases(const CardEffect& effect) {
   const auto found = effect.valueMap->find("duration");
   if (found == effect.valueMap->end()) return kDefaultInvisibilityBattlePhases;
   const std::optional<std::int64_t> phases = jsonAsInt(*found);
-  return phases ? toInt(*phases) : kDefaultInvisibilityBattlePhases;
+  return phases ? saturateToInt(*phases) : kDefaultInvisibilityBattlePhases;
 }
 
 }  // namespace
@@ -177,7 +173,7 @@ BattleTurnTriggerResult BattleTurnTriggerSystem::processBattleTurnStart(UnitOnBo
 }
 
 std::optional<std::string> BattleTurnTriggerSystem::_processHealSelf(const CardEffect& effect, UnitOnBoard& unit) {
-  const int amount = toInt(effect.effectiveIntValue().value_or(kDefaultHealSelf));
+  const int amount = saturateToInt(effect.effectiveIntValue().value_or(kDefaultHealSelf));
   const std::string& cardName = unit.card->name;
   const int before = unit.hp;
   // The ordinary heal without overheal: an overhealed unit comes down to its maximum.
@@ -227,7 +223,7 @@ std::optional<BattleTurnTriggerSystem::_BuffResult> BattleTurnTriggerSystem::_pr
 
   std::vector<std::string> parts;
   for (const auto& [key, rawValue] : changes) {
-    const int value = toInt(rawValue);
+    const int value = saturateToInt(rawValue);
     // Case-sensitive on purpose: "atk" and "def" are the plain stats, "fireAtk" a manifest's.
     if (key.size() > 3 && endsWith(key, "Atk")) {
       buff.manifestAtkModifiers[key.substr(0, key.size() - 3)] = value;
@@ -311,7 +307,7 @@ std::optional<BattleTurnTriggerSystem::_BuffResult> BattleTurnTriggerSystem::_pr
     _log("  " + cardName + " already " + buildup.status + ", skipping buildup");
     return std::nullopt;
   }
-  const int threshold = toInt(effect.effectiveIntValue().value_or(buildup.defaultThreshold));
+  const int threshold = saturateToInt(effect.effectiveIntValue().value_or(buildup.defaultThreshold));
   const auto counter = unit.buildupCounters.find(buildup.counterKey);
   const int count = counter == unit.buildupCounters.end() ? 0 : counter->second;
 

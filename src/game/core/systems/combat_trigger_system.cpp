@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "core/math/saturating.h"
+
 namespace zv {
 namespace {
 
@@ -15,18 +17,13 @@ namespace {
 constexpr std::array<std::string_view, 9> kCursedManifests = {"slash", "stab",   "crush",   "fire", "shock",
                                                               "magic", "poison", "psychic", "void"};
 
-int clampToInt(std::int64_t value) {
-  return static_cast<int>(
-      std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-int clampToInt(std::optional<std::int64_t> value, int fallback) { return value ? clampToInt(*value) : fallback; }
+int clampedOr(std::optional<std::int64_t> value, int fallback) { return value ? saturateToInt(*value) : fallback; }
 
 std::optional<int> numberOf(const Json& value) {
   if (!value.is_number()) return std::nullopt;
   const std::optional<std::int64_t> number = jsonAsInt(value);
   if (!number) return std::nullopt;
-  return clampToInt(*number);
+  return saturateToInt(*number);
 }
 
 const Json* member(const Json& map, std::string_view key) {
@@ -85,7 +82,7 @@ BuffDebuffInstance curseDebuff(const CardModel& source, const CardEffect& effect
                            .remainingDuration = 2,
                            .maxDuration = 2,
                            .stacks = 1,
-                           .maxStacks = clampToInt(effect.maxStacks, 1),
+                           .maxStacks = clampedOr(effect.maxStacks, 1),
                            .canBeDispelled = true,
                            .visibleToEnemy = true,
                            .appliedTurn = appliedTurn,
@@ -113,7 +110,7 @@ BuffDebuffInstance poisonDebuff(const CardModel& source, const CardEffect& effec
                             .appliedTurn = appliedTurn,
                             .appliedBattlePhase = appliedBattlePhase,
                             .tickVfxId = "poison_tick"};
-  if (effect.maxStacks) poison.maxStacks = clampToInt(*effect.maxStacks);
+  if (effect.maxStacks) poison.maxStacks = saturateToInt(*effect.maxStacks);
   return poison;
 }
 

@@ -4,18 +4,13 @@
 #include <charconv>
 #include <limits>
 
+#include "core/math/saturating.h"
+
 namespace zv::effect_values {
-
-int clampToInt(std::int64_t value) {
-  return static_cast<int>(
-      std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-int addClamped(int a, int b) { return clampToInt(static_cast<std::int64_t>(a) + b); }
 
 int intOr(const Json& value, int fallback) {
   const std::optional<std::int64_t> number = jsonAsInt(value);
-  return number ? clampToInt(*number) : fallback;
+  return number ? saturateToInt(*number) : fallback;
 }
 
 std::optional<int> parseDecimalInt(std::string_view text) {

@@ -13,10 +13,6 @@ namespace zv::effect_values {
 // numbers, texts and maps wherever a keyword allows, so every reader has a fallback and never
 // throws.
 
-// A wide number brought into the int range of unit stats.
-int clampToInt(std::int64_t value);
-// The sum, held at the ends of the int range instead of overflowing.
-int addClamped(int a, int b);
 // A number read as an integer: an integer unchanged, another number truncated toward zero;
 // anything else (a text, a map, null) gives the fallback.
 int intOr(const Json& value, int fallback);

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/math/saturating.h"
 #include "core/text/format.h"
 #include "game/core/systems/effect_values.h"
 
 namespace zv {
 namespace {
 
-using effect_values::addClamped;
 using effect_values::entryOf;
 using effect_values::intOr;
 
@@ -46,7 +46,7 @@ void addTo(tsl::ordered_map<std::string, int>& map, const std::string& key, int 
   if (it == map.end()) {
     map.emplace(key, amount);
   } else {
-    it.value() = addClamped(it->second, amount);
+    it.value() = saturatingAdd(it->second, amount);
   }
 }
 

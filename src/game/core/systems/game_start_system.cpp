@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/log/log.h"
+#include "core/math/saturating.h"
 #include "game/core/models/tile_type.h"
 
 namespace zv {
@@ -18,12 +19,9 @@ namespace {
 
 constexpr int kDefaultStartAmount = 1;
 
-int toInt(std::int64_t value) {
-  return static_cast<int>(
-      std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+int startAmount(const CardEffect& effect) {
+  return saturateToInt(effect.effectiveIntValue().value_or(kDefaultStartAmount));
 }
-
-int startAmount(const CardEffect& effect) { return toInt(effect.effectiveIntValue().value_or(kDefaultStartAmount)); }
 
 std::string plural(int amount, std::string_view word) { return std::string(word) + (amount >= 2 ? "s" : ""); }
 
@@ -46,7 +44,7 @@ std::optional<DrawVfxInfo> drawVisual(const CardEffect& effect, const std::strin
                                       const log::Channel& log) {
   if (!effect.vfx) return std::nullopt;
   DrawVfxInfo info{.vfxId = effect.vfx->vfxId,
-                   .durationMs = toInt(effect.vfx->durationMs),
+                   .durationMs = saturateToInt(effect.vfx->durationMs),
                    .cardCount = amount,
                    .sourceCardName = cardName};
   if (!effect.description.empty()) info.description = effect.description;
@@ -76,7 +74,7 @@ std::optional<int> popupMs(const Json& json, const char* key, int fallback) {
   if (found == json.end()) return fallback;
   const std::optional<std::int64_t> ms = jsonAsInt(*found);
   if (!ms) return std::nullopt;
-  return toInt(*ms);
+  return saturateToInt(*ms);
 }
 
 }  // namespace
@@ -268,7 +266,7 @@ SummonBonusResult GameStartSystem::getSummonBonusHp(const UnitsByPosition& units
     }
   }
   if (bonus < 1) return {};
-  const int bonusHp = toInt(bonus);
+  const int bonusHp = saturateToInt(bonus);
   return SummonBonusResult{.bonusHp = bonusHp,
                            .sourceName = sourceName,
                            .message = *sourceName + " grants +" + std::to_string(bonusHp) + " HP to summoned unit"};

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/math/saturating.h"
 #include "core/text/format.h"
 #include "game/core/systems/effect_values.h"
 
 namespace zv {
 namespace {
 
-using effect_values::addClamped;
 using effect_values::intOr;
 using effect_values::textOf;
 
@@ -58,25 +58,25 @@ OnDeathResult OnDeathSystem::processOnDeathEffects(const UnitOnBoard& dyingUnit,
       _log("    -> Return to hand");
     } else if (keyword == "damage_all_enemies") {
       const int n = amount(1);
-      result.damageAllEnemies = addClamped(result.damageAllEnemies, n);
+      result.damageAllEnemies = saturatingAdd(result.damageAllEnemies, n);
       result.messages.push_back(name + " deals " + std::to_string(n) + " damage to all enemies on death");
       _log("    -> Damage all enemies: " + std::to_string(n));
     } else if (keyword == "damage_visible_non_structure_enemies") {
       const int n = amount(1);
-      result.damageVisibleEnemies = addClamped(result.damageVisibleEnemies, n);
+      result.damageVisibleEnemies = saturatingAdd(result.damageVisibleEnemies, n);
       result.messages.push_back(name + " deals " + std::to_string(n) + " damage to all visible enemy units on death");
       _log("    -> Damage visible non-structure enemies: " + std::to_string(n));
     } else if (keyword == "damage_killer") {
       const int n = amount(0);
       if (n > 0) {
         const std::string killerName = context.killer ? context.killer->card->name : "its killer";
-        result.damageToKiller = addClamped(result.damageToKiller, n);
+        result.damageToKiller = saturatingAdd(result.damageToKiller, n);
         result.messages.push_back(name + " deals " + std::to_string(n) + " damage to " + killerName);
         _log("    -> Damage killer: " + std::to_string(n));
       }
     } else if (keyword == "draw_card" || keyword == "draw_cards") {
       const int n = amount(1);
-      result.cardsToDraw = addClamped(result.cardsToDraw, n);
+      result.cardsToDraw = saturatingAdd(result.cardsToDraw, n);
       result.messages.push_back("Owner draws " + std::to_string(n) + " card(s) from " + name + "'s death");
       _log("    -> Draw " + std::to_string(n) + " card(s)");
     } else if (keyword == "summon_token") {
@@ -89,12 +89,12 @@ OnDeathResult OnDeathSystem::processOnDeathEffects(const UnitOnBoard& dyingUnit,
     } else if (keyword == "explode") {
       const int n = amount(1);
       const int radius = intOr(effect.radius, 1);
-      result.explosionDamage = addClamped(result.explosionDamage, n);
+      result.explosionDamage = saturatingAdd(result.explosionDamage, n);
       result.messages.push_back(name + " explodes for " + std::to_string(n) + " damage");
       _log("    -> Explode: " + std::to_string(n) + " damage, radius " + std::to_string(radius));
     } else if (keyword == "transfer_owner_gold_to_killer") {
       const int percent = transferPercentOf(effect);
-      result.goldTransferPercent = std::clamp(addClamped(result.goldTransferPercent, percent), 0, 100);
+      result.goldTransferPercent = std::clamp(saturatingAdd(result.goldTransferPercent, percent), 0, 100);
       _log("    -> Transfer owner gold to killer: " + std::to_string(percent) + "%");
     } else {
       _log("    -> Unknown on_death effect: " + keyword);

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/math/saturating.h"
 #include "core/text/format.h"
 #include "game/core/models/buff_debuff.h"
 #include "game/core/systems/effect_values.h"
@@ -13,7 +14,6 @@
 namespace zv {
 namespace {
 
-using effect_values::addClamped;
 using effect_values::entryOf;
 using effect_values::intOr;
 using effect_values::textOf;
@@ -33,7 +33,7 @@ int entryIn(const StatMap& map, const std::string& key) {
   return it == map.end() ? 0 : it->second;
 }
 
-void addTo(StatMap& map, const std::string& key, int amount) { map[key] = addClamped(entryIn(map, key), amount); }
+void addTo(StatMap& map, const std::string& key, int amount) { map[key] = saturatingAdd(entryIn(map, key), amount); }
 
 std::string displayNameOf(const std::string& key) {
   static const std::array<std::pair<std::string_view, std::string_view>, 19> kNames = {{
@@ -124,7 +124,7 @@ OnKillResult OnKillSystem::processOnKillEffects(UnitOnBoard& killer, const UnitO
   const bool championOrCastle = victim.category == UnitCategory::champion || victim.isCastle();
   const bool ownUnit = victim.owner.has_value() && victim.owner == killer.owner;
   if (!championOrCastle && !ownUnit) {
-    const int bounty = victim.card->stats ? effect_values::clampToInt(victim.card->stats->goldOnKill) : 0;
+    const int bounty = victim.card->stats ? saturateToInt(victim.card->stats->goldOnKill) : 0;
     if (bounty >= 1) {
       result.goldEarned = bounty;
       result.messages.push_back("Earned " + std::to_string(bounty) + " gold for defeating " + victim.card->name);
@@ -140,12 +140,12 @@ OnKillResult OnKillSystem::processOnKillEffects(UnitOnBoard& killer, const UnitO
 
     if (keyword == "rampage") {
       const int n = amount(1);
-      result.extraAttacks = addClamped(result.extraAttacks, n);
+      result.extraAttacks = saturatingAdd(result.extraAttacks, n);
       result.messages.push_back(name + " goes on a rampage! +" + std::to_string(n) + " attack(s)");
       _log("    -> Rampage: +" + std::to_string(n) + " extra attacks");
     } else if (keyword == "permanent_buff") {
       const StatMap parsed = _parseBuffValue(effect.value);
-      const int cap = effect.maxStacks ? effect_values::clampToInt(*effect.maxStacks) : 0;
+      const int cap = effect.maxStacks ? saturateToInt(*effect.maxStacks) : 0;
       const StatMap applied = _applyPermanentBuffsWithCap(killer, parsed, cap);
       if (applied.empty()) {
         _log("    -> Permanent buff: At max stacks, no buff applied");
@@ -167,13 +167,13 @@ OnKillResult OnKillSystem::processOnKillEffects(UnitOnBoard& killer, const UnitO
       result.maxStacks = cap;
     } else if (keyword == "permanent_buff_atk") {
       const int n = amount(1);
-      killer.permanentAtkBonus = addClamped(killer.permanentAtkBonus, n);
+      killer.permanentAtkBonus = saturatingAdd(killer.permanentAtkBonus, n);
       addTo(result.permanentStatGains, "atk", n);
       result.messages.push_back(name + " gained +" + std::to_string(n) + " permanent ATK");
       _log("    -> Permanent ATK buff: +" + std::to_string(n));
     } else if (keyword == "permanent_buff_def") {
       const int n = amount(1);
-      killer.permanentDefBonus = addClamped(killer.permanentDefBonus, n);
+      killer.permanentDefBonus = saturatingAdd(killer.permanentDefBonus, n);
       addTo(result.permanentStatGains, "def", n);
       result.messages.push_back(name + " gained +" + std::to_string(n) + " permanent DEF");
       _log("    -> Permanent DEF buff: +" + std::to_string(n));
@@ -183,13 +183,13 @@ OnKillResult OnKillSystem::processOnKillEffects(UnitOnBoard& killer, const UnitO
       _log("    -> Return to hand");
     } else if (keyword == "draw_card" || keyword == "draw_cards") {
       const int n = amount(1);
-      result.cardsToDraw = addClamped(result.cardsToDraw, n);
+      result.cardsToDraw = saturatingAdd(result.cardsToDraw, n);
       result.messages.push_back(name + " draws " + std::to_string(n) + " card(s)");
       _log("    -> Draw " + std::to_string(n) + " card(s)");
     } else if (keyword == "heal_on_kill") {
       const int n = amount(0);
       if (n > 0) {
-        result.healAmount = addClamped(result.healAmount, n);
+        result.healAmount = saturatingAdd(result.healAmount, n);
         result.messages.push_back(name + " heals for " + std::to_string(n) + " HP");
         _log("    -> Heal " + std::to_string(n) + " HP");
       }
@@ -201,7 +201,7 @@ OnKillResult OnKillSystem::processOnKillEffects(UnitOnBoard& killer, const UnitO
       _log("    -> Permanent HP gain: +" + std::to_string(n));
     } else if (keyword == "gain_flow") {
       const int n = amount(1);
-      result.flowGain = addClamped(result.flowGain, n);
+      result.flowGain = saturatingAdd(result.flowGain, n);
       result.messages.push_back(name + " absorbs " + std::to_string(n) + " flow");
       _log("    -> Gain flow: +" + std::to_string(n));
     } else if (keyword == "gain_gold") {
@@ -209,7 +209,7 @@ OnKillResult OnKillSystem::processOnKillEffects(UnitOnBoard& killer, const UnitO
       // hold none.
       if (!championOrCastle) {
         const int n = amount(1);
-        result.goldEarned = addClamped(result.goldEarned, n);
+        result.goldEarned = saturatingAdd(result.goldEarned, n);
         result.messages.push_back(name + " loots " + std::to_string(n) + " bonus gold");
         _log("    -> Gain gold: +" + std::to_string(n));
       }
@@ -260,17 +260,17 @@ StatMap OnKillSystem::_applyPermanentBuffsWithCap(UnitOnBoard& killer, const Sta
 
 void OnKillSystem::_applyStatBonus(UnitOnBoard& killer, const std::string& key, int amount) {
   if (key == "atk") {
-    killer.permanentAtkBonus = addClamped(killer.permanentAtkBonus, amount);
+    killer.permanentAtkBonus = saturatingAdd(killer.permanentAtkBonus, amount);
   } else if (key == "def") {
-    killer.permanentDefBonus = addClamped(killer.permanentDefBonus, amount);
+    killer.permanentDefBonus = saturatingAdd(killer.permanentDefBonus, amount);
   } else if (key == "hp") {
     // A higher maximum comes with the same hit points on top, so the gain is not just headroom.
-    killer.permanentHpBonus = addClamped(killer.permanentHpBonus, amount);
-    killer.hp = addClamped(killer.hp, amount);
+    killer.permanentHpBonus = saturatingAdd(killer.permanentHpBonus, amount);
+    killer.hp = saturatingAdd(killer.hp, amount);
   } else if (key == "speed") {
-    killer.permanentSpeedBonus = addClamped(killer.permanentSpeedBonus, amount);
+    killer.permanentSpeedBonus = saturatingAdd(killer.permanentSpeedBonus, amount);
   } else if (key == "move") {
-    killer.permanentMoveBonus = addClamped(killer.permanentMoveBonus, amount);
+    killer.permanentMoveBonus = saturatingAdd(killer.permanentMoveBonus, amount);
   } else if (const auto manifest = manifestOfKey(key, "Atk")) {
     addTo(killer.permanentManifestAtkBonus, *manifest, amount);
   } else if (const auto manifestDef = manifestOfKey(key, "Def")) {

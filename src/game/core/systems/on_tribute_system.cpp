@@ -1,11 +1,11 @@
 #include "game/core/systems/on_tribute_system.h"
 
+#include "core/math/saturating.h"
 #include "game/core/systems/effect_values.h"
 
 namespace zv {
 
 namespace {
-using effect_values::addClamped;
 using effect_values::intOr;
 }  // namespace
 
@@ -20,7 +20,7 @@ OnTributeResult OnTributeSystem::processOnTributeEffects(const UnitOnBoard& trib
       const Json& value = effect.value;
       const int n = value.is_string() ? effect_values::parseDecimalInt(value.get_ref<const std::string&>()).value_or(1)
                                       : intOr(value, 1);
-      result.flowGained = addClamped(result.flowGained, n);
+      result.flowGained = saturatingAdd(result.flowGained, n);
       result.messages.push_back(name + " grants " + std::to_string(n) + " Flow on tribute");
       _log("    -> Gain flow: +" + std::to_string(n));
     } else {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -200,6 +201,29 @@ TEST_F(PlayerStateTest, SpendingGoldWhenNegativeSettlesAtZero) {
   state.addGold(-5);
   state.spendGold(1);
   EXPECT_EQ(state.gold(), 0);
+}
+
+TEST_F(PlayerStateTest, GoldAndFlowHoldAtTheEndsOfTheIntRange) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  state.addGold(5);
+  state.spendGold(kMin);
+  EXPECT_EQ(state.gold(), 5);
+  state.addGold(kMax);
+  EXPECT_EQ(state.gold(), kMax);
+  state.spendGold(kMin);
+  EXPECT_EQ(state.gold(), kMax);
+  state.spendGold(kMax);
+  EXPECT_EQ(state.gold(), 0);
+  state.addGold(kMin);
+  state.addGold(kMin);
+  EXPECT_EQ(state.gold(), kMin);
+  state.spendGold(kMax);
+  EXPECT_EQ(state.gold(), 0);
+  state.flow = 2;
+  state.maxFlow = 10;
+  state.spendFlow(kMin);
+  EXPECT_EQ(state.flow, 10);
 }
 
 TEST_F(PlayerStateTest, OnPlayGoldCostsAboveTheStockCannotBePaid) {

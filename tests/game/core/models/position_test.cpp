@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -65,6 +67,45 @@ TEST(Position, ListsOrthogonalNeighboursUpDownLeftRightEvenOffTheBoard) {
             (std::vector<Position>{{-1, 0}, {1, 0}, {0, -1}, {0, 1}}));
 }
 
+constexpr int kIntMax = std::numeric_limits<int>::max();
+constexpr int kIntMin = std::numeric_limits<int>::min();
+
+struct EdgeCellCase {
+  const char* name;
+  Position cell;
+  std::vector<Position> neighbours;  // all eight directions, in their order, less the unrepresentable
+  std::vector<Position> orthogonal;
+};
+
+class PositionAtTheIntLimits : public ::testing::TestWithParam<EdgeCellCase> {};
+
+TEST_P(PositionAtTheIntLimits, ListsOnlyNeighboursAPositionCanHold) {
+  const auto all = GetParam().cell.allNeighbors();
+  EXPECT_EQ(std::vector<Position>(all.begin(), all.end()), GetParam().neighbours);
+  const auto orthogonal = GetParam().cell.orthogonalNeighbors();
+  EXPECT_EQ(std::vector<Position>(orthogonal.begin(), orthogonal.end()), GetParam().orthogonal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, PositionAtTheIntLimits,
+    ::testing::Values(EdgeCellCase{"BottomRightCorner",
+                                   {kIntMax, kIntMax},
+                                   {{kIntMax - 1, kIntMax}, {kIntMax, kIntMax - 1}, {kIntMax - 1, kIntMax - 1}},
+                                   {{kIntMax - 1, kIntMax}, {kIntMax, kIntMax - 1}}},
+                      EdgeCellCase{"TopLeftCorner",
+                                   {kIntMin, kIntMin},
+                                   {{kIntMin + 1, kIntMin}, {kIntMin, kIntMin + 1}, {kIntMin + 1, kIntMin + 1}},
+                                   {{kIntMin + 1, kIntMin}, {kIntMin, kIntMin + 1}}},
+                      EdgeCellCase{"LastRow",
+                                   {kIntMax, 0},
+                                   {{kIntMax - 1, 0}, {kIntMax, -1}, {kIntMax, 1}, {kIntMax - 1, -1}, {kIntMax - 1, 1}},
+                                   {{kIntMax - 1, 0}, {kIntMax, -1}, {kIntMax, 1}}},
+                      EdgeCellCase{"Ordinary",
+                                   {0, 0},
+                                   {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}},
+                                   {{-1, 0}, {1, 0}, {0, -1}, {0, 1}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Position, HashesEveryCellOfALargeBoardApart) {
   // Row XOR column would put every mirrored pair, and every cell of the main diagonal, in one bucket.
   std::unordered_set<std::size_t> hashes;
@@ -110,6 +151,23 @@ TEST(Footprint, MembershipTestAgreesWithTheCoveredCells) {
       }
     }
   }
+}
+
+TEST(Footprint, NeverCoversMoreThanTheLargestBoard) {
+  // No board is wider or taller than 32 cells, so a larger side covers what 32 would.
+  EXPECT_EQ(computeFootprint({0, 0}, 100000, 1), computeFootprint({0, 0}, 32, 1));
+  EXPECT_EQ(computeFootprint({5, 5}, kIntMax, kIntMax).size(), 32u * 32u);
+  EXPECT_TRUE(isInFootprint({0, 15}, {0, 0}, 100000, 1));
+  EXPECT_FALSE(isInFootprint({0, 17}, {0, 0}, 100000, 1));
+  EXPECT_TRUE(computeFootprint({5, 5}, -3, 4).empty());
+}
+
+TEST(Footprint, LeavesOutCellsPastTheEndsOfTheIntRange) {
+  EXPECT_EQ(computeFootprint({kIntMax, kIntMax}, 2, 2), (std::vector<Position>{{kIntMax, kIntMax}}));
+  EXPECT_EQ(computeFootprint({kIntMin, 0}, 1, 3), (std::vector<Position>{{kIntMin, 0}, {kIntMin + 1, 0}}));
+  EXPECT_TRUE(isInFootprint({kIntMax, kIntMax}, {kIntMax, kIntMax}, 3, 3));
+  EXPECT_TRUE(isInFootprint({kIntMax - 1, kIntMax}, {kIntMax, kIntMax}, 3, 3));
+  EXPECT_FALSE(isInFootprint({kIntMin, kIntMin}, {kIntMax, kIntMax}, 3, 3));
 }
 
 }  // namespace

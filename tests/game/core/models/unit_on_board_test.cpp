@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -238,44 +240,72 @@ constexpr auto kVision = &UnitOnBoard::effectiveVisionWithItems;
 constexpr auto kMoveAll = &UnitOnBoard::effectiveMoveWithItems;
 constexpr auto kMoveBase = &UnitOnBoard::effectiveMove;
 
-INSTANTIATE_TEST_SUITE_P(Groups, UnitEffectiveStatSums,
-                         ::testing::Values(BonusCase{"AtkBase", &UnitOnBoard::atk, kAtk},
-                                           BonusCase{"AtkSocket", &UnitOnBoard::socketAtkBonus, kAtk},
-                                           BonusCase{"AtkItem", &UnitOnBoard::itemAtkBonus, kAtk},
-                                           BonusCase{"AtkEquipment", &UnitOnBoard::equipmentAtkBonus, kAtk},
-                                           BonusCase{"AtkShield", &UnitOnBoard::shieldAtkBonus, kAtk},
-                                           BonusCase{"AtkBuff", &UnitOnBoard::buffAtkBonus, kAtk},
-                                           BonusCase{"AtkPermanent", &UnitOnBoard::permanentAtkBonus, kAtk},
-                                           BonusCase{"DefBase", &UnitOnBoard::def, kDef},
-                                           BonusCase{"DefSocket", &UnitOnBoard::socketDefBonus, kDef},
-                                           BonusCase{"DefItem", &UnitOnBoard::itemDefBonus, kDef},
-                                           BonusCase{"DefEquipment", &UnitOnBoard::equipmentDefBonus, kDef},
-                                           BonusCase{"DefShield", &UnitOnBoard::shieldDefBonus, kDef},
-                                           BonusCase{"DefBuff", &UnitOnBoard::buffDefBonus, kDef},
-                                           BonusCase{"DefPermanent", &UnitOnBoard::permanentDefBonus, kDef},
-                                           BonusCase{"SpeedBase", &UnitOnBoard::speed, kSpeed},
-                                           BonusCase{"SpeedSocket", &UnitOnBoard::socketSpeedBonus, kSpeed},
-                                           BonusCase{"SpeedItem", &UnitOnBoard::itemSpeedBonus, kSpeed},
-                                           BonusCase{"SpeedEquipment", &UnitOnBoard::equipmentSpeedBonus, kSpeed},
-                                           BonusCase{"SpeedShield", &UnitOnBoard::shieldSpeedBonus, kSpeed},
-                                           BonusCase{"SpeedBuff", &UnitOnBoard::buffSpeedBonus, kSpeed},
-                                           BonusCase{"SpeedPermanent", &UnitOnBoard::permanentSpeedBonus, kSpeed},
-                                           BonusCase{"VisionBase", &UnitOnBoard::visionRange, kVision},
-                                           BonusCase{"VisionSocket", &UnitOnBoard::socketVisionBonus, kVision},
-                                           BonusCase{"VisionItem", &UnitOnBoard::itemVisionBonus, kVision},
-                                           BonusCase{"VisionEquipment", &UnitOnBoard::equipmentVisionBonus, kVision},
-                                           BonusCase{"VisionShield", &UnitOnBoard::shieldVisionBonus, kVision},
-                                           BonusCase{"VisionBuff", &UnitOnBoard::buffVisionBonus, kVision},
-                                           BonusCase{"MoveBase", &UnitOnBoard::move, kMoveBase},
-                                           BonusCase{"MoveSocket", &UnitOnBoard::socketMoveBonus, kMoveBase},
-                                           BonusCase{"MoveAllBase", &UnitOnBoard::move, kMoveAll},
-                                           BonusCase{"MoveAllSocket", &UnitOnBoard::socketMoveBonus, kMoveAll},
-                                           BonusCase{"MoveAllItem", &UnitOnBoard::itemMoveBonus, kMoveAll},
-                                           BonusCase{"MoveAllEquipment", &UnitOnBoard::equipmentMoveBonus, kMoveAll},
-                                           BonusCase{"MoveAllShield", &UnitOnBoard::shieldMoveBonus, kMoveAll},
-                                           BonusCase{"MoveAllBuff", &UnitOnBoard::buffMoveBonus, kMoveAll},
-                                           BonusCase{"MoveAllPermanent", &UnitOnBoard::permanentMoveBonus, kMoveAll}),
+constexpr BonusCase kBonusCases[] = {BonusCase{"AtkBase", &UnitOnBoard::atk, kAtk},
+                                     BonusCase{"AtkSocket", &UnitOnBoard::socketAtkBonus, kAtk},
+                                     BonusCase{"AtkItem", &UnitOnBoard::itemAtkBonus, kAtk},
+                                     BonusCase{"AtkEquipment", &UnitOnBoard::equipmentAtkBonus, kAtk},
+                                     BonusCase{"AtkShield", &UnitOnBoard::shieldAtkBonus, kAtk},
+                                     BonusCase{"AtkBuff", &UnitOnBoard::buffAtkBonus, kAtk},
+                                     BonusCase{"AtkPermanent", &UnitOnBoard::permanentAtkBonus, kAtk},
+                                     BonusCase{"DefBase", &UnitOnBoard::def, kDef},
+                                     BonusCase{"DefSocket", &UnitOnBoard::socketDefBonus, kDef},
+                                     BonusCase{"DefItem", &UnitOnBoard::itemDefBonus, kDef},
+                                     BonusCase{"DefEquipment", &UnitOnBoard::equipmentDefBonus, kDef},
+                                     BonusCase{"DefShield", &UnitOnBoard::shieldDefBonus, kDef},
+                                     BonusCase{"DefBuff", &UnitOnBoard::buffDefBonus, kDef},
+                                     BonusCase{"DefPermanent", &UnitOnBoard::permanentDefBonus, kDef},
+                                     BonusCase{"SpeedBase", &UnitOnBoard::speed, kSpeed},
+                                     BonusCase{"SpeedSocket", &UnitOnBoard::socketSpeedBonus, kSpeed},
+                                     BonusCase{"SpeedItem", &UnitOnBoard::itemSpeedBonus, kSpeed},
+                                     BonusCase{"SpeedEquipment", &UnitOnBoard::equipmentSpeedBonus, kSpeed},
+                                     BonusCase{"SpeedShield", &UnitOnBoard::shieldSpeedBonus, kSpeed},
+                                     BonusCase{"SpeedBuff", &UnitOnBoard::buffSpeedBonus, kSpeed},
+                                     BonusCase{"SpeedPermanent", &UnitOnBoard::permanentSpeedBonus, kSpeed},
+                                     BonusCase{"VisionBase", &UnitOnBoard::visionRange, kVision},
+                                     BonusCase{"VisionSocket", &UnitOnBoard::socketVisionBonus, kVision},
+                                     BonusCase{"VisionItem", &UnitOnBoard::itemVisionBonus, kVision},
+                                     BonusCase{"VisionEquipment", &UnitOnBoard::equipmentVisionBonus, kVision},
+                                     BonusCase{"VisionShield", &UnitOnBoard::shieldVisionBonus, kVision},
+                                     BonusCase{"VisionBuff", &UnitOnBoard::buffVisionBonus, kVision},
+                                     BonusCase{"MoveBase", &UnitOnBoard::move, kMoveBase},
+                                     BonusCase{"MoveSocket", &UnitOnBoard::socketMoveBonus, kMoveBase},
+                                     BonusCase{"MoveAllBase", &UnitOnBoard::move, kMoveAll},
+                                     BonusCase{"MoveAllSocket", &UnitOnBoard::socketMoveBonus, kMoveAll},
+                                     BonusCase{"MoveAllItem", &UnitOnBoard::itemMoveBonus, kMoveAll},
+                                     BonusCase{"MoveAllEquipment", &UnitOnBoard::equipmentMoveBonus, kMoveAll},
+                                     BonusCase{"MoveAllShield", &UnitOnBoard::shieldMoveBonus, kMoveAll},
+                                     BonusCase{"MoveAllBuff", &UnitOnBoard::buffMoveBonus, kMoveAll},
+                                     BonusCase{"MoveAllPermanent", &UnitOnBoard::permanentMoveBonus, kMoveAll}};
+
+INSTANTIATE_TEST_SUITE_P(Groups, UnitEffectiveStatSums, ::testing::ValuesIn(kBonusCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+constexpr int kIntMax = std::numeric_limits<int>::max();
+constexpr int kIntMin = std::numeric_limits<int>::min();
+
+// Every group of the same sum at the same extreme: the sum holds at that end of the int range.
+void setEveryGroupOf(UnitOnBoard& unit, int (UnitOnBoard::*getter)() const, int value) {
+  for (const BonusCase& c : kBonusCases)
+    if (c.getter == getter) unit.*c.field = value;
+}
+
+TEST_P(UnitEffectiveStatSums, HoldAtTheEndsOfTheIntRange) {
+  const UnitRef unit = unitWith(CardStats{.hp = 3});
+  setEveryGroupOf(*unit, GetParam().getter, kIntMax);
+  EXPECT_EQ(((*unit).*GetParam().getter)(), kIntMax);
+  setEveryGroupOf(*unit, GetParam().getter, kIntMin);
+  EXPECT_EQ(((*unit).*GetParam().getter)(), kIntMin);
+  // A large bonus and an equally large malus cancel out, whichever comes first.
+  setEveryGroupOf(*unit, GetParam().getter, 0);
+  (*unit).*GetParam().field = kIntMax;
+  for (const BonusCase& c : kBonusCases) {
+    if (c.getter == GetParam().getter && c.field != GetParam().field) {
+      (*unit).*c.field = -kIntMax;
+      break;
+    }
+  }
+  EXPECT_EQ(((*unit).*GetParam().getter)(), 0);
+}
 
 TEST(UnitEffectiveStats, SomeGroupsDeliberatelyStayOutOfTheSums) {
   const UnitRef unit = unitWith(CardStats{.atk = 2, .hp = 3, .move = 3, .visionRange = 4});
@@ -305,6 +335,29 @@ TEST(UnitMaxHp, AddsPermanentAndEquipmentHitPointsToTheCardHp) {
   const UnitRef statless = unitWith(std::nullopt);
   statless->hp = 7;
   EXPECT_EQ(statless->maxHp(), 7);
+}
+
+TEST(UnitMaxHp, HoldsAtTheEndsOfTheIntRange) {
+  const UnitRef unit = unitWith(CardStats{.hp = std::numeric_limits<std::int64_t>::max()});
+  EXPECT_EQ(unit->hp, kIntMax);
+  unit->permanentHpBonus = kIntMax;
+  unit->equipmentHpBonus = kIntMax;
+  EXPECT_EQ(unit->maxHp(), kIntMax);
+  const UnitRef low = unitWith(CardStats{.hp = std::numeric_limits<std::int64_t>::min()});
+  low->permanentHpBonus = kIntMin;
+  EXPECT_EQ(low->maxHp(), kIntMin);
+}
+
+TEST(UnitManifestValues, SumsHoldAtTheEndsOfTheIntRange) {
+  const UnitRef unit = unitWith(CardStats{.fireAtk = std::numeric_limits<std::int64_t>::max(), .hp = 3});
+  unit->buffManifestAtkBonus["fire"] = kIntMax;
+  unit->goldScalingManifestAtkBonus["fire"] = kIntMax;
+  unit->manifestDef["fire"] = kIntMin;
+  unit->shieldManifestDefBonus["fire"] = kIntMin;
+  EXPECT_EQ(unit->getEffectiveManifestAtk("fire"), kIntMax);
+  EXPECT_EQ(unit->effectiveManifestAtk().at("fire"), kIntMax);
+  EXPECT_EQ(unit->getEffectiveManifestDef("fire"), kIntMin);
+  EXPECT_EQ(unit->effectiveManifestDef().at("fire"), kIntMin);
 }
 
 struct WaterCase {
@@ -654,6 +707,21 @@ TEST(UnitExperience, AKillIsWorthTenPerLevelForAHeroAndFiveOtherwise) {
   EXPECT_EQ(heroUnit->expValueOnKill(), 30);
   const UnitRef other = unitWith(CardStats{.hp = 3, .level = 3});
   EXPECT_EQ(other->expValueOnKill(), 15);
+}
+
+TEST(UnitExperience, ExtremeCardLevelsNeitherOverflowNorLevelUp) {
+  const UnitRef top = unitWith(hero(std::numeric_limits<std::int64_t>::max()));
+  EXPECT_EQ(top->level, kIntMax);
+  EXPECT_EQ(top->expValueOnKill(), kIntMax);
+  EXPECT_FALSE(top->gainExp(kIntMax));
+  EXPECT_EQ(hero(std::numeric_limits<std::int64_t>::max()).expToLevel(), std::int64_t{kIntMax} * 10);
+  // A card level far below 1 climbs no more levels from one gain than a level-0 hero can.
+  const UnitRef bottom = unitWith(hero(std::numeric_limits<std::int64_t>::min()));
+  EXPECT_EQ(bottom->expValueOnKill(), kIntMin);
+  bottom->exp = kIntMax;
+  EXPECT_TRUE(bottom->gainExp(kIntMax));
+  EXPECT_EQ(bottom->exp, kIntMax);
+  EXPECT_EQ(bottom->level, kIntMin + kMaxUnitLevel);
 }
 
 TEST(CardStatsExperience, StepAndGainsBelongToHeroes) {
