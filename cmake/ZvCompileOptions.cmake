@@ -15,3 +15,12 @@ elseif(ZV_SANITIZE)
                                               -fno-sanitize-recover=undefined)
   target_link_options(zv_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(ZV_FUZZ)
+  # Coverage for libFuzzer everywhere; the fuzz executables add its driver when they link. Any
+  # sanitizer report stops the run, so it counts as a finding. clang 14 cannot emit the function
+  # sanitizer's prologue data for coroutines with coverage on ("Cannot represent a difference
+  # across sections"), so that one check, of calls through mistyped function pointers, is off.
+  target_compile_options(zv_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function
+                                              -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  target_link_options(zv_options INTERFACE -fsanitize=address,undefined)
+endif()

@@ -14,6 +14,7 @@ packages=(
   xvfb xauth fonts-dejavu-core fonts-material-design-icons-iconfont
   libgl-dev clang-format
   python3-pil python3-numpy  # scripts/generate_card_art.py
+  clang libclang-rt-14-dev  # the clang build and scripts/fuzz.sh (libFuzzer, sanitizer runtimes)
 )
 
 missing=()

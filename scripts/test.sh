@@ -6,6 +6,7 @@
 #   ZV_TARGET=name   build and run only that test binary
 #   ZV_WERROR=OFF    relax warnings-as-errors locally (CI always keeps them)
 #   ZV_JOBS=n        parallel build and test jobs
+#   ZV_COMPILER=clang  build with clang++ instead of the default g++ (build/test-clang)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 sanitize="${ZV_SANITIZE:-OFF}"
@@ -18,12 +19,24 @@ case "$sanitize" in
   OFF | ON | thread) ;;
   *) echo "ZV_SANITIZE must be OFF, ON or thread, not '$sanitize'" >&2 && exit 2 ;;
 esac
+compiler_flags=()
+case "${ZV_COMPILER:-}" in
+  "" | gcc) ;;
+  clang)
+    build="$build-clang"
+    compiler_flags=(-DCMAKE_CXX_COMPILER=clang++)
+    ;;
+  *)
+    echo "test: unknown ZV_COMPILER ${ZV_COMPILER}" >&2
+    exit 2
+    ;;
+esac
 jobs="${ZV_JOBS:-$(nproc)}"
 # CI needs no debug information, which costs build time.
 debug_flags="-g"
 [ "${CI:-}" = "true" ] && debug_flags="-O0"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$debug_flags" \
+cmake -S "$root" -B "$build" -G Ninja "${compiler_flags[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$debug_flags" \
   -DZV_SANITIZE="$sanitize" -DZV_WERROR="$werror" -DZV_BUILD_TESTS=ON -DZV_BUILD_BENCH=ON >/dev/null
 export QT_QPA_PLATFORM=offscreen
 # A ThreadSanitizer report ends the run with a failure, also when ZV_TARGET runs a binary directly.

@@ -192,7 +192,7 @@ Task<std::int64_t> CardLoaderService::loadCardsFromJsonStrings(tsl::ordered_map<
   co_return inserted;
 }
 
-std::vector<CardRef> CardLoaderService::_parseCardRows(const std::vector<Json>& rows) const {
+std::vector<CardRef> CardLoaderService::_parseCardRows(const std::vector<Json>& rows) {
   std::vector<CardRef> cards;
   for (const auto& row : rows) {
     try {

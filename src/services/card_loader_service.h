@@ -60,13 +60,16 @@ class CardLoaderService {
   // "{a: 1, b: 2}", as the start-up check prints the statistics.
   static std::string formatCounts(const tsl::ordered_map<std::string, std::int64_t>& counts);
 
+  // The cards of catalogue rows, in row order; a row whose "card_data" does not read as a card is
+  // logged with its "card_id" and left out. Never throws for what a row holds.
+  static std::vector<CardRef> _parseCardRows(const std::vector<Json>& rows);
+
  private:
   std::vector<std::string> _discoverCardFiles(std::string_view prefix) const;
   // True when inserted, false when the id exists already; raises on a bad file.
   bool _loadCardFromFile(SqlConnection& sql, const std::string& path);
   void _clearExistingCards(SqlConnection& sql);
   void _updateStoredVersion();
-  std::vector<CardRef> _parseCardRows(const std::vector<Json>& rows) const;
 
   DatabaseHelper& _database;
 };
