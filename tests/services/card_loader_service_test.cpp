@@ -245,6 +245,7 @@ TEST_P(CardLoaderEditedRow, IsLeftOutAndLoggedWhileTheRestLoads) {
   EXPECT_TRUE(capture.contains("[CardLoader] ERROR parsing card "));
   EXPECT_EQ(sandbox.run(loader.getCardStatistics()).totalCards, 1);
   EXPECT_TRUE(sandbox.run(loader.validateCards()).empty());
+  EXPECT_EQ(sandbox.run(loader.getCardCount()), 2) << "the edited row stays in the catalogue";
 }
 
 INSTANTIATE_TEST_SUITE_P(
