@@ -29,7 +29,8 @@ void BoxShadowLayer::setShadows(std::vector<BoxShadow> shadows, double cornerRad
 int BoxShadowLayer::reach() const {
   double reach = 0;
   for (const BoxShadow& shadow : _shadows)
-    reach = std::max(reach, shadow.spreadRadius + 3.0 * blurSigmaForRadius(shadow.blurRadius));
+    reach = std::max(reach, shadow.spreadRadius + 3.0 * blurSigmaForRadius(shadow.blurRadius) +
+                                std::max(std::abs(shadow.offset.x()), std::abs(shadow.offset.y())));
   return static_cast<int>(std::ceil(reach)) + 2;
 }
 

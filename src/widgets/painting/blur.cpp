@@ -169,7 +169,8 @@ void clearShadowSpriteCache() {
 void paintBoxShadow(QPainter& painter, const QRectF& box, double cornerRadius, const BoxShadow& shadow) {
   if (shadow.color.alpha() == 0) return;
   const QRectF grown =
-      box.adjusted(-shadow.spreadRadius, -shadow.spreadRadius, shadow.spreadRadius, shadow.spreadRadius);
+      box.translated(shadow.offset)
+          .adjusted(-shadow.spreadRadius, -shadow.spreadRadius, shadow.spreadRadius, shadow.spreadRadius);
   if (grown.width() <= 0 || grown.height() <= 0) return;
   // Blur and corner go in quarter-pixel steps: a pulsing glow then needs a few dozen sprites.
   const int sigmaQuarters = static_cast<int>(std::lround(blurSigmaForRadius(shadow.blurRadius) * 4.0));

@@ -35,11 +35,13 @@ struct BoxShadow {
   QColor color;
   double spreadRadius = 0;
   double blurRadius = 0;
+  // How far the shadow lies from the box (a drop shadow falls a little below it).
+  QPointF offset{};
 };
 
-// Paints a soft shadow of the rounded box: the box grown by the spread, blurred by the blur radius,
-// in the colour (its alpha included). Sprites are cached per colour, corner and blur step; large
-// boxes are drawn as nine stretched pieces of one sprite.
+// Paints a soft shadow of the rounded box: the box moved by the offset, grown by the spread, blurred
+// by the blur radius, in the colour (its alpha included). Sprites are cached per colour, corner and
+// blur step; large boxes are drawn as nine stretched pieces of one sprite.
 void paintBoxShadow(QPainter& painter, const QRectF& box, double cornerRadius, const BoxShadow& shadow);
 
 // Sprites the box shadows hold at most; the oldest is dropped past it.

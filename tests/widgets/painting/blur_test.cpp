@@ -71,6 +71,16 @@ TEST(Blur, NinePieceShadowMatchesAWholeBlur) {
   EXPECT_EQ(qAlpha(large.pixel(1, 1)), 0);
 }
 
+TEST(Blur, AnOffsetShadowFallsBelowItsBox) {
+  clearShadowSpriteCache();
+  const BoxShadow drop{.color = QColor(Qt::black), .spreadRadius = 0, .blurRadius = 4, .offset = QPointF(0, 6)};
+  const QImage image = shadowOn(QRectF(20, 20, 60, 60), 8, drop, QSize(100, 100));
+  // Just below the box the shadow is strong; just above it, where the box moved away, it is faint.
+  EXPECT_GT(qAlpha(image.pixel(50, 82)), 200);
+  EXPECT_LT(qAlpha(image.pixel(50, 22)), 40);
+  EXPECT_EQ(qAlpha(image.pixel(50, 50)), 255);
+}
+
 TEST(Blur, ShadowAlphaComesFromTheColourAndReusesTheSprite) {
   clearShadowSpriteCache();
   QColor faint(0, 0, 0, 64);
