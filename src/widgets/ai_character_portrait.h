@@ -10,12 +10,12 @@
 #include <string_view>
 
 #include "game/ai/ai_personality.h"
+#include "widgets/box_shadow_layer.h"
 
 class QSvgRenderer;
 
 namespace zv {
 
-class BoxShadowLayer;
 class Scheduler;
 
 // A computer opponent's portrait picture: its image (a vector image when the path ends in ".svg",

@@ -3,12 +3,12 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "widgets/box_shadow_layer.h"
 #include "widgets/painting/player_portrait_frame_painter.h"
 
 namespace zv {
 
 class AICharacterPortrait;
-class BoxShadowLayer;
 class Scheduler;
 
 // The framed portrait in a player panel: red for the local player's opponent and blue otherwise,

@@ -464,9 +464,15 @@ TEST_P(ShippedPersonalityFile, HasAWholeCharacterSheet) {
   EXPECT_FALSE(character.age.empty());
 
   const auto& look = character.appearance;
-  // No portrait art ships yet; the opponent choosers draw their placeholder.
+  // Each opponent ships a finished portrait of its own, a vector picture among the assets; the
+  // app's portrait tests draw every one of them.
   EXPECT_EQ(look.avatarPath, "");
-  EXPECT_EQ(look.portraitPath, "");
+  EXPECT_EQ(look.portraitPath, "assets/portraits/" + personality().id + ".svg");
+  EXPECT_FALSE(look.isTemp);
+  const auto picture = FileAssetBundle(test::sourceRoot()).loadText(look.portraitPath);
+  ASSERT_TRUE(picture.has_value()) << look.portraitPath;
+  EXPECT_TRUE(picture->starts_with("<svg ")) << look.portraitPath;
+  EXPECT_NE(picture->find(R"(viewBox="0 0 512 512")"), std::string::npos) << look.portraitPath;
   const std::set<std::string> colours = {look.primaryColor, look.secondaryColor, look.accentColor};
   EXPECT_EQ(colours.size(), 3u) << "three distinct colours";
   for (const auto& colour : colours) EXPECT_TRUE(parseColour(colour).has_value()) << colour;
