@@ -65,6 +65,9 @@ PlayerPortraitFrame::PlayerPortraitFrame(PlayerPortraitFrameLook look, QWidget* 
   setAccessibleName(PlayerPortraitFramePainter::nameOf(_look));
   if (_avatar != nullptr) {
     _avatar->setParent(this);
+    // The frame gives the avatar its space, whatever size it was made with.
+    _avatar->setMinimumSize(0, 0);
+    _avatar->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     _avatar->show();
   } else if (_look.personality) {
     _portrait = new AICharacterPortrait(_look.personality, PlayerPortraitFramePainter::kPortraitSize * _look.height,

@@ -167,6 +167,7 @@ TEST_F(PlayerPortraitFrameTest, TheLabelBadgeSitsTopLeftInTheThemesColour) {
 
 TEST_F(PlayerPortraitFrameTest, AHumanWithAnAvatarShowsItInsideTheBorderAndNeverThePlaceholder) {
   auto* avatar = new Swatch(Qt::yellow);
+  avatar->setFixedSize(300, 300);
   PlayerPortraitFrame* view = frame(look(nullptr, false), avatar);
   EXPECT_EQ(view->avatar(), avatar);
   EXPECT_EQ(avatar->parentWidget(), view);

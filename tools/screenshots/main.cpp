@@ -6,6 +6,7 @@
 #include "card_view_sheets.h"
 #include "component_sheets.h"
 #include "core/assets/asset_bundle.h"
+#include "portrait_sheets.h"
 #include "screenshot_sheet.h"
 #include "widgets/icon_font.h"
 
@@ -38,6 +39,7 @@ int main(int argc, char* argv[]) {
   int rendered = 0;
   std::vector<zv::screenshots::Scene> scenes = zv::screenshots::componentScenes();
   for (auto& scene : zv::screenshots::cardViewScenes()) scenes.push_back(std::move(scene));
+  for (auto& scene : zv::screenshots::portraitScenes()) scenes.push_back(std::move(scene));
   for (const auto& scene : scenes) {
     if (!only.isEmpty() && QString::fromStdString(scene.name) != only) continue;
     for (const QSize& size : sizes) {
