@@ -132,7 +132,8 @@ def smoothstep(e0, e1, x):
     return t * t * (3 - 2 * t)
 
 
-def s(points):
+def scaled(points):
+    """Canvas points at the painting's doubled size."""
     return [(x * SS, y * SS) for x, y in points]
 
 
@@ -164,7 +165,7 @@ def mirrored(right_side):
 
 def poly(points, smooth=True):
     img, d = new_draw()
-    d.polygon(s(catmull(points) if smooth else points), fill=255)
+    d.polygon(scaled(catmull(points) if smooth else points), fill=255)
     return to_np(img)
 
 
@@ -187,7 +188,7 @@ def capsule(p0, p1, r0, r1):
     pts = [(x0 + nx * r0, y0 + ny * r0), (x1 + nx * r1, y1 + ny * r1),
            (x1 - nx * r1, y1 - ny * r1), (x0 - nx * r0, y0 - ny * r0)]
     img, d = new_draw()
-    d.polygon(s(pts), fill=255)
+    d.polygon(scaled(pts), fill=255)
     d.ellipse([(x0 - r0) * SS, (y0 - r0) * SS, (x0 + r0) * SS, (y0 + r0) * SS], fill=255)
     d.ellipse([(x1 - r1) * SS, (y1 - r1) * SS, (x1 + r1) * SS, (y1 + r1) * SS], fill=255)
     return to_np(img)
@@ -198,7 +199,7 @@ def stroke(points, width, smooth=True, closed=False):
     pts = catmull(points, closed=closed) if smooth and len(points) > 2 else list(points)
     if closed:
         pts = pts + [pts[0]]
-    d.line(s(pts), fill=255, width=max(1, int(round(width * SS))), joint="curve")
+    d.line(scaled(pts), fill=255, width=max(1, int(round(width * SS))), joint="curve")
     for x, y in (pts[0], pts[-1]):
         r = width / 2
         d.ellipse([(x - r) * SS, (y - r) * SS, (x + r) * SS, (y + r) * SS], fill=255)
@@ -491,7 +492,6 @@ def paint_coat():
         cuff = capsule((CX + side * WRIST[0], WRIST[1] - 20), (CX + side * (WRIST[0] + 1), WRIST[1] - 6), 27, 27) * arms
         part(layer, cuff * (YY > WRIST[1] - 26), gold, width=1.0, radius=6)
     coat = torso_mask(CLOTH, grow=8, bottom=850, flare=46) * (YY > SHOULDER_Y - 30)
-    shirt = poly([(CX - 30, SHOULDER_Y - 28), (CX + 30, SHOULDER_Y - 28), (CX + 24, 600), (CX - 24, 600)], smooth=False)
     neck = ellipse(CX, SHOULDER_Y - 30, 30, 22)
     part(layer, minus(coat, neck), violet, radius=24)
     # The shirt between the open fronts, and the coat's skirts parted below the waist.
@@ -855,7 +855,7 @@ def paint_sun_amulet():
     for side in (1, -1):
         chain = catmull([(CX + side * 30, SHOULDER_Y - 14), (CX + side * 36, SHOULDER_Y + 30), (CX + side * 14, 432),
                          (CX, 440)], closed=False, n=10)
-        for k, (x, y) in enumerate(chain[::2]):
+        for x, y in chain[::2]:
             part(layer, ellipse(x, y, 2.6, 2.6), gold, width=0.6, radius=2)
     rays = star(CX, 458, 26, 14, 12)
     part(layer, rays, gold, width=1.0, radius=8)
@@ -942,7 +942,6 @@ def paint_bat_wings():
         root = (40, 440)
         elbow = (170, 300)
         tips = [(250, 250), (246, 380), (214, 500), (150, 560)]
-        web = [root, elbow] + tips + [(90, 560)]
         pts = [(sx(x), y) for x, y in [root, elbow, tips[0]]]
         for a, b in zip(tips, tips[1:]):
             mid = ((a[0] + b[0]) / 2 - 18, (a[1] + b[1]) / 2 - 10)

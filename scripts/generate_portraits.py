@@ -215,10 +215,11 @@ def motif_keys(svg, c):
     svg.path("M 256 40 L 256 200 M 220 70 L 292 70 M 206 104 L 306 104 M 192 138 L 320 138",
              stroke=c["accent"], width=12, opacity=0.75)
     for side, color in ((-1, "#E1BE59"), (1, "#C9CDD6")):
-        svg.group(f"rotate({side * 32} 256 420)", lambda color=color: (
-            svg.path("M 256 150 L 256 420", stroke=color, width=14),
-            svg.circle(256, 430, 26, stroke=color, width=12),
-            svg.path("M 256 170 L 290 170 M 256 200 L 282 200", stroke=color, width=12)))
+        def key(color=color):
+            svg.path("M 256 150 L 256 420", stroke=color, width=14)
+            svg.circle(256, 430, 26, stroke=color, width=12)
+            svg.path("M 256 170 L 290 170 M 256 200 L 282 200", stroke=color, width=12)
+        svg.group(f"rotate({side * 32} 256 420)", key)
 
 
 def motif_heart(svg, c):
@@ -316,9 +317,11 @@ def motif_cups(svg, c):
     svg.path("M 120 160 C 180 40, 330 40, 392 160", stroke="#7FD3F7", width=14, opacity=0.8)
     svg.path("M 120 160 C 180 40, 330 40, 392 160", stroke="#FFFFFF", width=4, opacity=0.8)
     for x, flip in ((104, 1), (408, -1)):
-        svg.group(f"rotate({flip * -25} {x} 190)", lambda x=x: svg.path(
-            f"M {x - 34} 150 L {x + 34} 150 C {x + 34} 200, {x + 10} 214, {x} 214 L {x} 240 L {x + 22} 252 L {x - 22} 252 "
-            f"L {x} 240 L {x} 214 C {x - 10} 214, {x - 34} 200, {x - 34} 150 Z", "#E6C25A", stroke=INK, width=3))
+        def cup(x=x):
+            svg.path(f"M {x - 34} 150 L {x + 34} 150 C {x + 34} 200, {x + 10} 214, {x} 214 L {x} 240 L {x + 22} 252 "
+                     f"L {x - 22} 252 L {x} 240 L {x} 214 C {x - 10} 214, {x - 34} 200, {x - 34} 150 Z", "#E6C25A",
+                     stroke=INK, width=3)
+        svg.group(f"rotate({flip * -25} {x} 190)", cup)
     svg.polygon([(CX, 24), (CX - 22, 62), (CX + 22, 62)], light(c["accent"], 0.2), stroke=INK, width=2)
 
 
