@@ -33,6 +33,13 @@ Json unitSnapshot(const UnitOnBoard& unit) {
   for (const auto& debuff : unit.debuffs) debuffs.push_back(debuff.toJson());
   Json shields = Json::array();
   for (const auto& shield : unit.shields) shields.push_back(shield.toJson());
+  Json items = Json::array();
+  for (const auto& [slot, item] : unit.equippedItems)
+    items.push_back(Json{{"slot", slot},
+                         {"card", item.card ? item.card->id : ""},
+                         {"cooldown", item.currentCooldown},
+                         {"uses", item.remainingUses},
+                         {"killStacks", item.killStacks}});
   return Json{{"id", unit.instanceId},
               {"card", unit.card ? unit.card->id : ""},
               {"row", unit.position.row},
@@ -43,6 +50,8 @@ Json unitSnapshot(const UnitOnBoard& unit) {
               {"speed", unit.speed},
               {"move", unit.move},
               {"statuses", unit.statuses},
+              {"tapped", unit.isTapped},
+              {"items", std::move(items)},
               {"buffs", std::move(buffs)},
               {"debuffs", std::move(debuffs)},
               {"shields", std::move(shields)}};

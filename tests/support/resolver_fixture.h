@@ -63,7 +63,7 @@ class RecordingVfxPlayer : public VfxPlayer {
 };
 
 // Both sides' card zones, resources and sockets, every unit on the board with its numbers,
-// statuses, buffs and shields, the traps on the tiles and the match's messages, as one value: two
+// statuses, items, buffs and shields, the traps on the tiles and the match's messages, as one value: two
 // equal snapshots mean the resolver changed nothing it could have touched.
 Json matchSnapshot(const GameState& state);
 
