@@ -19,6 +19,9 @@ inline constexpr CubicCurve kEaseIn{0.42, 0.0, 1.0, 1.0};
 inline constexpr CubicCurve kEaseOut{0.0, 0.0, 0.58, 1.0};
 inline constexpr CubicCurve kEaseInOut{0.42, 0.0, 0.58, 1.0};
 inline constexpr CubicCurve kEaseOutBack{0.175, 0.885, 0.32, 1.275};
+inline constexpr CubicCurve kEaseOutCubic{0.215, 0.61, 0.355, 1.0};
+inline constexpr CubicCurve kEaseOutQuart{0.25, 1.0, 0.5, 1.0};
+inline constexpr CubicCurve kFastOutSlowIn{0.4, 0.0, 0.2, 1.0};
 }  // namespace curves
 
 }  // namespace zv
