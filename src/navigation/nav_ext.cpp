@@ -2,7 +2,17 @@
 
 #include <QWidget>
 
+#include <string>
+
 namespace zv {
+
+std::optional<Future<RouteResult>> Navigator::push(std::string_view routeName, RouteArgument argument) {
+  return pushRoute(StandardPageRoute::named(std::string(routeName), std::move(argument)));
+}
+
+std::optional<Future<RouteResult>> Navigator::replace(std::string_view routeName, RouteArgument argument) {
+  return replaceRoute(StandardPageRoute::named(std::string(routeName), std::move(argument)), RouteResult{});
+}
 
 Navigator* findNavigator(const QWidget* widget) {
   for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string_view>
+
+#include "core/async/completer.h"
+#include "navigation/page_route.h"
 
 class QWidget;
 
@@ -11,15 +16,27 @@ inline constexpr std::string_view kMainMenuRoute = "/main-menu";
 inline constexpr std::string_view kScenarioTestRoute = "/scenario-test";
 
 // The stack of screens a screen was opened on. The app shell implements it over its route table.
+// Opening a screen gives a future of what it hands back when it is popped (empty when it hands back
+// nothing, or when it is replaced); a name that makes no route opens nothing and gives none.
+// Nothing here waits: callers await the future, or not.
 class Navigator {
  public:
   virtual ~Navigator() = default;
 
   virtual bool canPop() const = 0;
-  // Closes the current screen, showing the one below it.
-  virtual void pop() = 0;
-  // Puts the named route in place of the current screen; the screens below stay.
-  virtual void replace(std::string_view routeName) = 0;
+  // Closes the current screen, showing the one below it; its opener's future completes with
+  // `result`. The first screen is never popped.
+  virtual void popRoute(RouteResult result) = 0;
+  // Opens `route` over the current screen; the screens below stay.
+  virtual std::optional<Future<RouteResult>> pushRoute(std::unique_ptr<PageRoute> route) = 0;
+  // Opens `route` in place of the current screen, whose opener's future completes with `result`;
+  // the screens below stay.
+  virtual std::optional<Future<RouteResult>> replaceRoute(std::unique_ptr<PageRoute> route, RouteResult result) = 0;
+
+  void pop(RouteResult result = {}) { popRoute(std::move(result)); }
+  // The named route in the standard transition.
+  std::optional<Future<RouteResult>> push(std::string_view routeName, RouteArgument argument = {});
+  std::optional<Future<RouteResult>> replace(std::string_view routeName, RouteArgument argument = {});
 };
 
 // The navigator of the screen that holds `widget`: the nearest widget, starting with `widget`

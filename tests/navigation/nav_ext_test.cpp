@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,8 +17,15 @@ class FakeNavigator final : public QWidget, public Navigator {
  public:
   explicit FakeNavigator(std::vector<std::string> stack) : stack(std::move(stack)) {}
   bool canPop() const override { return stack.size() > 1; }
-  void pop() override { stack.pop_back(); }
-  void replace(std::string_view routeName) override { stack.back() = std::string(routeName); }
+  void popRoute(RouteResult) override { stack.pop_back(); }
+  std::optional<Future<RouteResult>> pushRoute(std::unique_ptr<PageRoute> route) override {
+    stack.push_back(route->name());
+    return Completer<RouteResult>().future();
+  }
+  std::optional<Future<RouteResult>> replaceRoute(std::unique_ptr<PageRoute> route, RouteResult) override {
+    stack.back() = route->name();
+    return Completer<RouteResult>().future();
+  }
 
   std::vector<std::string> stack;
 };
