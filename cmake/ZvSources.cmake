@@ -1,6 +1,6 @@
 # The folder does not decide the layer, the file's place in these patterns does:
-#   zv_app      — src/screens/ (but for the places listed below), src/widgets/, src/navigation/, and any
-#                 painting/ folder (Qt Widgets code)
+#   zv_app      — src/screens/ (but for the core places listed below), src/widgets/, src/navigation/,
+#                 any painting/ folder and the app places listed below (Qt Widgets code)
 #   zv_services — any qt/ folder (Qt adapters of the core's ports)
 #   zv_core     — everything else (standard library only)
 # Tests follow the same patterns under tests/.
@@ -11,11 +11,18 @@
 # extension, whose test "<name>_test.cpp" follows it.
 set(ZV_CORE_SCREEN_PLACES
   "screens/debug/scenarios/"
-  "screens/deck_builder/models/deck_draft")
+  "screens/deck_builder/models/deck_draft"
+  "screens/splash/constellations"
+  "screens/splash/splash_sky")
 
-function(zv_is_core_screen_place rel out)
+# Places outside screens/, widgets/ and navigation/ that are Qt Widgets code all the same and so
+# belong to zv_app, written like the places above: the app shell.
+set(ZV_APP_PLACES
+  "config/launch_settings")
+
+function(zv_is_listed_place rel places out)
   set(found FALSE)
-  foreach(place IN LISTS ZV_CORE_SCREEN_PLACES)
+  foreach(place IN LISTS ${places})
     if(place MATCHES "/$")
       string(FIND "${rel}" "${place}" at)
       if(at EQUAL 0)
@@ -35,10 +42,11 @@ function(zv_split_sources root out_core out_services out_app)
   set(app "")
   foreach(f IN LISTS all)
     file(RELATIVE_PATH rel "${root}" "${f}")
-    zv_is_core_screen_place("${rel}" core_screen_place)
+    zv_is_listed_place("${rel}" ZV_CORE_SCREEN_PLACES core_screen_place)
+    zv_is_listed_place("${rel}" ZV_APP_PLACES app_place)
     if(core_screen_place AND NOT rel MATCHES "(^|/)qt/")
       list(APPEND core "${f}")
-    elseif(rel MATCHES "^(screens|widgets|navigation)/" OR rel MATCHES "(^|/)painting/")
+    elseif(app_place OR rel MATCHES "^(screens|widgets|navigation)/" OR rel MATCHES "(^|/)painting/")
       list(APPEND app "${f}")
     elseif(rel MATCHES "(^|/)qt/")
       list(APPEND services "${f}")

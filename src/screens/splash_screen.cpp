@@ -1,0 +1,232 @@
+#include "screens/splash_screen.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include <exception>
+#include <memory>
+
+#include "config/app_mode_config.h"
+#include "core/log/log.h"
+#include "navigation/cosmic_fade_page_route.h"
+#include "navigation/nav_ext.h"
+#include "navigation/route_table.h"
+#include "navigation/screen_context.h"
+#include "screens/splash/splash_content.h"
+#include "screens/splash/splash_sky_view.h"
+#include "services/localization.h"
+#include "services/management_log.h"
+#include "widgets/frame_ticker.h"
+#include "widgets/fullscreen_handler.h"
+#include "widgets/painting/curves.h"
+
+namespace zv {
+
+namespace {
+
+constexpr std::int64_t kStarTwinkleMs = 3000;
+constexpr std::int64_t kTitleGlowMs = 2000;
+constexpr std::int64_t kPressButtonMs = 1200;
+constexpr std::int64_t kFadeInMs = 800;
+constexpr std::int64_t kShootingStarMs = 8000;
+constexpr std::int64_t kNebulaMs = 6000;
+constexpr std::int64_t kPlanetMs = 30000;
+constexpr std::int64_t kOrbitMs = 120000;
+constexpr std::int64_t kExitMs = 1000;
+
+QString text(const Localization& texts, std::string_view key) { return QString::fromStdString(texts.text(key)); }
+
+// An exit value: the exit progress through [begin, end], eased, from `from` to `to`.
+double exitValue(double progress, double begin, double end, const CubicCurve& curve, double from, double to) {
+  return from + (to - from) * curve.transform(intervalProgress(progress, begin, end));
+}
+
+}  // namespace
+
+SplashScreen::SplashScreen(ScreenContext& context, Random random, WarmUp warmUp, QWidget* parent)
+    : QWidget(parent),
+      _scheduler(context.scheduler),
+      _frames(context.frames),
+      _texts(context.texts),
+      _warmUp(std::move(warmUp)),
+      _starTwinkleController(_scheduler, kStarTwinkleMs),
+      _titleGlowController(_scheduler, kTitleGlowMs),
+      _pressButtonController(_scheduler, kPressButtonMs),
+      _fadeInController(_scheduler, kFadeInMs),
+      _shootingStarController(_scheduler, kShootingStarMs),
+      _nebulaController(_scheduler, kNebulaMs),
+      _planetController(_scheduler, kPlanetMs),
+      _orbitController(_scheduler, kOrbitMs),
+      _exitController(_scheduler, kExitMs),
+      _bornMs(_scheduler.now()),
+      _sky(nullptr),
+      _content(nullptr),
+      _version(nullptr),
+      _errorDialog(nullptr) {
+  setObjectName(QStringLiteral("splashScreen"));
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+
+  _starTwinkleController.repeat();
+  _titleGlowController.repeatReverse();
+  _pressButtonController.repeatReverse();
+  _shootingStarController.repeat();
+  _nebulaController.repeatReverse();
+  _planetController.repeat();
+  _orbitController.repeat();
+
+  _sky = new splash::SplashSkyView(splash::generateSpaceObjects(random), this);
+  _content = new splash::SplashContent(text(_texts, "app.title"), text(_texts, "splash.press_any_button"),
+                                       text(_texts, "splash.loading"), this);
+  _version = new splash::SplashVersionLine(AppModeConfig::isDemo(), this);
+  _errorDialog = new splash::SplashErrorDialog(text(_texts, "errors.unknown"), text(_texts, "common.retry"), this);
+  connect(_errorDialog->retryButton(), &QPushButton::clicked, this, &SplashScreen::retry);
+
+  _frame = _frames.addFrameCallback([this](std::int64_t) { onFrame(); });
+  onFrame();
+  _tasks.spawn(initializeApp(), "splash start");
+}
+
+SplashScreen::~SplashScreen() {
+  _frame.cancel();
+  _mainMenuTimer.cancel();
+  _tasks.cancelAll();
+}
+
+void SplashScreen::registerRoute(RouteTable& routes, ScreenContext& context) {
+  routes.add(std::string(kRoute),
+             [&context] { return std::make_unique<SplashScreen>(context, context.newRandom("splash-sky")); });
+}
+
+double SplashScreen::exitButtonFade() const {
+  return exitValue(_exitController.value(), 0.0, 0.3, curves::kEaseOut, 1.0, 0.0);
+}
+
+double SplashScreen::exitUIFade() const {
+  return exitValue(_exitController.value(), 0.0, 0.6, curves::kEaseInOut, 1.0, 0.0);
+}
+
+double SplashScreen::exitPlanetZoom() const {
+  return exitValue(_exitController.value(), 0.0, 0.8, curves::kEaseInOut, 1.0, 1.08);
+}
+
+double SplashScreen::exitVignetteTighten() const {
+  return exitValue(_exitController.value(), 0.0, 0.8, curves::kEaseIn, 1.0, 0.7);
+}
+
+Task<void> SplashScreen::initializeApp() {
+  std::string failure;
+  try {
+    mirrorToManagement(log::Level::Info, "Splash screen initializing");
+    if (_warmUp) {
+      co_await _warmUp();
+    } else {
+      co_await _scheduler.delay(kWaitMs);
+    }
+    mirrorToManagement(log::Level::Info, "Initialization complete, ready for input");
+    _isLoading = false;
+    _isReady = true;
+    rebuild();
+    _fadeInController.forward();
+    setFocus(Qt::OtherFocusReason);
+    co_return;
+  } catch (const std::exception& e) {
+    failure = e.what();
+  } catch (...) {
+    failure = "unknown error";
+  }
+  // The stack of a failure is not kept; the error's own text says what went wrong.
+  log::error("[SplashScreen] ERROR: {}", failure);
+  mirrorToManagement(log::Level::Error, "Initialization failed: " + failure);
+  showErrorDialog(failure);
+}
+
+void SplashScreen::showErrorDialog(const std::string& error) {
+  _errorDialog->showError(text(_texts, "errors.unknown") + QStringLiteral(": ") + QString::fromStdString(error));
+  Q_EMIT stateChanged();
+}
+
+void SplashScreen::retry() {
+  _errorDialog->hide();
+  _isLoading = true;
+  _isReady = false;
+  rebuild();
+  _tasks.spawn(initializeApp(), "splash start");
+}
+
+void SplashScreen::keyPressEvent(QKeyEvent* event) {
+  // Repeats are not new presses; the full-screen keys belong to the full-screen handler.
+  if (event->isAutoRepeat() || FullscreenHandler::isToggleKey(*event) || !_isReady || _isExiting) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  onInputDetected();
+}
+
+void SplashScreen::mousePressEvent(QMouseEvent* event) {
+  _pressed = true;
+  event->accept();
+}
+
+void SplashScreen::mouseReleaseEvent(QMouseEvent* event) {
+  const bool tap = _pressed && rect().contains(event->position().toPoint());
+  _pressed = false;
+  event->accept();
+  if (tap) onInputDetected();
+}
+
+void SplashScreen::onInputDetected() {
+  if (!_isReady || _isExiting) return;
+  _isExiting = true;
+  rebuild();
+  mirrorToManagement(log::Level::Info, "Input detected, starting exit animation");
+  _exitController.forward();
+  _mainMenuTimer = Timer::oneShot(_scheduler, kMainMenuDelayMs, [this] { openMainMenu(); });
+}
+
+void SplashScreen::openMainMenu() {
+  Navigator* navigator = findNavigator(parentWidget());
+  const bool opened =
+      navigator != nullptr && navigator->replaceRoute(CosmicFadePageRoute::named(std::string(kMainMenuRoute)), {});
+  if (opened) return;
+  // No main menu to go to: the sky settles back and the splash listens again.
+  log::warning("[SplashScreen] The main menu did not open; staying on the splash");
+  _isExiting = false;
+  _exitController.reverse();
+  rebuild();
+}
+
+void SplashScreen::rebuild() {
+  onFrame();
+  Q_EMIT stateChanged();
+}
+
+void SplashScreen::onFrame() {
+  _sky->setDrivers({_starTwinkleController.value(), _nebulaController.value(), _shootingStarController.value(),
+                    _planetController.value(), _orbitController.value()});
+  _sky->setZoom(exitPlanetZoom());
+  _sky->setVignette(exitVignetteTighten());
+  splash::SplashContentState state;
+  state.loading = _isLoading;
+  state.glow = _titleGlowController.value();
+  state.pressPulse = _pressButtonController.value();
+  state.promptFadeIn = _fadeInController.value();
+  state.buttonFade = exitButtonFade();
+  state.uiFade = exitUIFade();
+  state.exitProgress = _exitController.value();
+  state.spinnerMs = _scheduler.now() - _bornMs;
+  _content->setState(state);
+  _version->setFade(exitUIFade());
+}
+
+void SplashScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  _sky->setGeometry(rect());
+  _content->relayout(size());
+  _version->place(size());
+  if (_errorDialog->isVisible()) _errorDialog->setGeometry(rect());
+}
+
+}  // namespace zv
