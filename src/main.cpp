@@ -5,12 +5,15 @@
 
 #include "audio/qt/qt_audio_engine.h"
 #include "audio/sound_manager.h"
+#include "config/launch_settings.h"
 #include "config/ui_settings.h"
 #include "core/assets/asset_bundle.h"
 #include "core/async/task_scope.h"
 #include "core/log/log.h"
 #include "core/platform/preferences.h"
+#include "navigation/screen_context.h"
 #include "screens/main_window.h"
+#include "services/localization.h"
 #include "services/map_loader.h"
 #include "services/qt/qt_preferences.h"
 #include "services/qt/qt_scheduler.h"
@@ -59,8 +62,12 @@ int main(int argc, char* argv[]) {
   zv::FrameTicker frames(scheduler);
 
   auto& ui = zv::UISettings::instance();
-  zv::MainWindow window(frames, ui);
   ui.setScheduler(&scheduler);
+  zv::Localization::instance().load(zv::AssetBundle::instance());
+  QApplication::setPalette(zv::MyApp::theme());
+  zv::MyApp shell(
+      zv::ScreenContext{scheduler, frames, ui, zv::Localization::instance(), zv::clockSeededRandom(scheduler)});
+  zv::MainWindow& window = shell.window();
   ui.setWindowSwitch([&window](bool fullScreen) -> zv::Task<void> {
     if (fullScreen) {
       window.showFullScreen();

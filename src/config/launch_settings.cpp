@@ -1,0 +1,101 @@
+#include "config/launch_settings.h"
+
+#include <QApplication>
+#include <QStackedWidget>
+
+#include <iterator>
+
+#include "config/app_mode_config.h"
+#include "config/auto_test_config.h"
+#include "config/launch_config.h"
+#include "core/log/log.h"
+#include "navigation/app_navigator.h"
+#include "screens/main_window.h"
+#include "screens/splash_screen.h"
+#include "services/localization.h"
+#include "services/management_log.h"
+
+namespace zv {
+
+namespace {
+
+// The dark tones of a deep-purple seed (0xFF673AB7): surfaces near black with a violet cast,
+// lilac for what is chosen or can be pressed.
+constexpr QRgb kSurface = 0xFF141218;
+constexpr QRgb kSurfaceLowest = 0xFF0F0D13;
+constexpr QRgb kSurfaceContainer = 0xFF211F26;
+constexpr QRgb kSurfaceHigh = 0xFF2B2930;
+constexpr QRgb kSurfaceHighest = 0xFF36343B;
+constexpr QRgb kOnSurface = 0xFFE6E0E9;
+constexpr QRgb kOnSurfaceVariant = 0xFFCAC4D0;
+constexpr QRgb kOutline = 0xFF938F99;
+constexpr QRgb kOutlineVariant = 0xFF49454F;
+constexpr QRgb kPrimary = 0xFFD0BCFF;
+constexpr QRgb kOnPrimary = 0xFF381E72;
+constexpr QRgb kDisabledText = 0x61E6E0E9;  // on-surface at 38 %
+
+}  // namespace
+
+MyApp::MyApp(ScreenContext context) : _context(std::move(context)) {
+  log::info("[GameClient] Building app shell with {} routes", std::size(kAppRouteNames));
+  mirrorToManagement(log::Level::Info, "Building app UI with routes");
+  mirrorToManagement(log::Level::Info, "Launch setting: " + launchSettingText());
+  mirrorToManagement(log::Level::Info, "App mode: " + std::string(AppModeConfig::displayName()));
+
+  registerRoutes();
+  _window = std::make_unique<MainWindow>(_context.frames, _context.settings);
+  _window->setWindowTitle(QString::fromStdString(_context.texts.text("app.title")));
+  _window->setPalette(theme());
+  _navigator = new AppNavigator(_routes, _context.frames);
+  _window->routeHost()->addWidget(_navigator);
+  _window->routeHost()->setCurrentWidget(_navigator);
+
+  const std::string first = firstRoute();
+  if (!_navigator->openFirst(first)) log::error("[GameClient] The first route {} opened nothing", first);
+}
+
+MyApp::~MyApp() = default;
+
+void MyApp::registerRoutes() {
+  for (const std::string_view name : kAppRouteNames) _routes.declare(std::string(name));
+  SplashScreen::registerRoute(_routes, _context);
+}
+
+std::string MyApp::firstRoute() {
+  if (AutoTestConfig::isAutoLoginEnabled()) return std::string(kOnlineModeRoute);
+  return std::string(LaunchConfig::initialRoute());
+}
+
+std::string MyApp::launchSettingText() { return kLaunchSettingTable.textForm(LaunchConfig::current()); }
+
+QPalette MyApp::theme() {
+  QPalette palette;
+  const auto set = [&palette](QPalette::ColorRole role, QRgb color) {
+    palette.setColor(QPalette::All, role, QColor::fromRgba(color));
+  };
+  set(QPalette::Window, kSurface);
+  set(QPalette::WindowText, kOnSurface);
+  set(QPalette::Base, kSurfaceLowest);
+  set(QPalette::AlternateBase, kSurfaceContainer);
+  set(QPalette::ToolTipBase, kSurfaceHighest);
+  set(QPalette::ToolTipText, kOnSurface);
+  set(QPalette::PlaceholderText, kOutline);
+  set(QPalette::Text, kOnSurface);
+  set(QPalette::Button, kSurfaceHigh);
+  set(QPalette::ButtonText, kOnSurface);
+  set(QPalette::BrightText, 0xFFFFFFFF);
+  set(QPalette::Light, kSurfaceHighest);
+  set(QPalette::Midlight, kSurfaceHigh);
+  set(QPalette::Mid, kOutlineVariant);
+  set(QPalette::Dark, kSurfaceLowest);
+  set(QPalette::Shadow, 0xFF000000);
+  set(QPalette::Highlight, kPrimary);
+  set(QPalette::HighlightedText, kOnPrimary);
+  set(QPalette::Link, kPrimary);
+  set(QPalette::LinkVisited, kOnSurfaceVariant);
+  for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    palette.setColor(QPalette::Disabled, role, QColor::fromRgba(kDisabledText));
+  return palette;
+}
+
+}  // namespace zv
