@@ -226,7 +226,7 @@ void SplashScreen::resizeEvent(QResizeEvent* event) {
   _sky->setGeometry(rect());
   _content->relayout(size());
   _version->place(size());
-  if (_errorDialog->isVisible()) _errorDialog->setGeometry(rect());
+  if (!_errorDialog->isHidden()) _errorDialog->setGeometry(rect());
 }
 
 }  // namespace zv

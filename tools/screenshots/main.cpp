@@ -8,6 +8,7 @@
 #include "core/assets/asset_bundle.h"
 #include "portrait_sheets.h"
 #include "screenshot_sheet.h"
+#include "splash_sheets.h"
 #include "widgets/icon_font.h"
 
 // Renders every scene at the review sizes into <out>/<width>x<height>/<scene>.png and fails when a
@@ -40,6 +41,7 @@ int main(int argc, char* argv[]) {
   std::vector<zv::screenshots::Scene> scenes = zv::screenshots::componentScenes();
   for (auto& scene : zv::screenshots::cardViewScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::portraitScenes()) scenes.push_back(std::move(scene));
+  for (auto& scene : zv::screenshots::splashScenes()) scenes.push_back(std::move(scene));
   for (const auto& scene : scenes) {
     if (!only.isEmpty() && QString::fromStdString(scene.name) != only) continue;
     for (const QSize& size : sizes) {

@@ -53,12 +53,11 @@ void fillCircle(QPainter& painter, QPointF centre, double radius, const QBrush& 
   painter.restore();
 }
 
-// A linear gradient across the box of a line from `a` to `b`, running left to right.
-QLinearGradient acrossBox(QPointF a, QPointF b) {
-  const double left = std::min(a.x(), b.x());
-  const double right = std::max(a.x(), b.x());
-  const double mid = (a.y() + b.y()) / 2.0;
-  return QLinearGradient(QPointF(left, mid), QPointF(right > left ? right : left + 1.0, mid));
+// A linear gradient along a line, from its `from` end to its `to` end, so a ray fades away from
+// the sun and a streak from its head whichever way either points.
+QLinearGradient alongLine(QPointF from, QPointF to) {
+  if (from == to) to += QPointF(1.0, 0.0);
+  return QLinearGradient(from, to);
 }
 
 QPointF rotate(QPointF p, double angle) {
@@ -172,7 +171,7 @@ void DistantSunPainter::paint(QPainter& painter, QSizeF size) const {
     const double a = kTau * j / 12 + 0.3 * _t;
     const double length = (20 + 8 * std::sin(3 * a + 4 * _t)) * u;
     const QPointF end = sun + length * QPointF(std::cos(a), std::sin(a));
-    QLinearGradient shade = acrossBox(sun, end);
+    QLinearGradient shade = alongLine(sun, end);
     shade.setColorAt(0.0, withAlpha(c, 0.08 * s));
     shade.setColorAt(0.4, withAlpha(c, 0.02 * s));
     shade.setColorAt(1.0, clear(c));
@@ -695,7 +694,7 @@ void ShootingStarPainter::paint(QPainter& painter, QSizeF size) const {
   for (const auto& star : _stars) {
     const auto streak = streakOf(star, _t, size);
     if (!streak) continue;
-    QLinearGradient shade = acrossBox(streak->head, streak->tail);
+    QLinearGradient shade = alongLine(streak->head, streak->tail);
     shade.setColorAt(0.0, withAlpha(kWhite, streak->alpha));
     shade.setColorAt(0.3, withAlpha(kWhite, 0.5 * streak->alpha));
     shade.setColorAt(1.0, clear(kWhite));

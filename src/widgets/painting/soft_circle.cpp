@@ -20,6 +20,8 @@ constexpr int kStops = 22;
 constexpr double kRatioSteps = 40.0;
 // Beyond this ratio the blur is too thin to see and the circle is drawn sharp.
 constexpr double kSharpRatio = 40.0;
+// Strokes that make up one soft stroke.
+constexpr int kStrokeBands = 8;
 
 // exp(-x) I0(x), the scaled modified Bessel function of order 0.
 double scaledBesselI0(double x) {
@@ -118,6 +120,7 @@ void paintSoftStroke(QPainter& painter, const QPainterPath& path, const QBrush& 
   painter.setBrush(Qt::NoBrush);
   const double base = painter.opacity();
   auto stroke = [&](double w, double opacity) {
+    if (opacity <= 0.0) return;
     painter.setOpacity(base * opacity);
     painter.setPen(QPen(brush, w, Qt::SolidLine, cap, Qt::RoundJoin));
     painter.drawPath(path);
@@ -125,10 +128,23 @@ void paintSoftStroke(QPainter& painter, const QPainterPath& path, const QBrush& 
   if (sigma <= 0.0) {
     stroke(width, 1.0);
   } else {
-    // Three nested strokes whose sum falls off roughly like the blurred stroke's cross-section.
-    stroke(width + 4.0 * sigma, 0.22);
-    stroke(width + 2.0 * sigma, 0.34);
-    stroke(std::max(width * 0.6, width - sigma), 0.62);
+    // Nested strokes, widest first: each band between two of them gets the blurred stroke's
+    // cross-section at its middle, so the glow falls off smoothly with no visible steps.
+    const double half = width / 2.0;
+    const double reach = half + 3.0 * sigma;
+    const auto crossSection = [&](double d) {
+      const double k = 1.0 / (sigma * std::numbers::sqrt2);
+      return 0.5 * (std::erf((d + half) * k) - std::erf((d - half) * k));
+    };
+    std::array<double, kStrokeBands> edges{};
+    for (int i = 0; i < kStrokeBands; ++i) edges[static_cast<std::size_t>(i)] = reach * (i + 1) / kStrokeBands;
+    double outer = 0.0;
+    for (int i = kStrokeBands - 1; i >= 0; --i) {
+      const double inner = i > 0 ? edges[static_cast<std::size_t>(i - 1)] : 0.0;
+      const double level = crossSection((inner + edges[static_cast<std::size_t>(i)]) / 2.0);
+      stroke(2.0 * edges[static_cast<std::size_t>(i)], level - outer);
+      outer = std::max(outer, level);
+    }
   }
   painter.restore();
 }

@@ -22,8 +22,8 @@ double blurredDiscCoverage(double distance, double radius, double sigma);
 // draws it sharp and antialiased.
 void paintSoftCircle(QPainter& painter, QPointF centre, double radius, const QColor& color, double sigma);
 
-// A stroke of `width` along `path` in `brush`, softened as if blurred by `sigma` (several widening,
-// fainter strokes); zero sigma draws a plain stroke.
+// A stroke of `width` along `path` in `brush`, softened as if blurred by `sigma`: nested strokes
+// whose bands follow the blurred stroke's cross-section; zero sigma draws a plain stroke.
 void paintSoftStroke(QPainter& painter, const QPainterPath& path, const QBrush& brush, double width, double sigma,
                      Qt::PenCapStyle cap = Qt::RoundCap);
 
