@@ -58,9 +58,13 @@ VfxController::VfxController(Scheduler& scheduler, std::shared_ptr<VfxSoundPort>
       _databaseOverride(database),
       _started(scheduler),
       _ended(scheduler),
-      _screenEffects(scheduler) {}
+      _screenEffects(scheduler),
+      _pauses(scheduler) {}
 
 VfxController::~VfxController() {
+  // A sequence still in its pause finishes now, while the controller can still answer it.
+  _disposed = true;
+  _pauses.releaseAll();
   _cleanupTimer.cancel();
   _layerTimers.clear();
   _soundTasks.cancelAll();
@@ -152,9 +156,128 @@ std::optional<VfxInstance> VfxController::playDamage(const std::string& effectId
   return instance;
 }
 
+std::optional<VfxInstance> VfxController::playSummon(const Position& position, std::string_view karma,
+                                                     std::optional<std::string> suit) {
+  const auto definition = _database().getSummonEffect(karma);
+  if (!definition) return std::nullopt;
+  return playEffect(VfxPlayRequest{.effectId = definition->id,
+                                   .source = std::nullopt,
+                                   .target = position,
+                                   .targetUnitId = std::nullopt,
+                                   .suit = std::move(suit)});
+}
+
+std::optional<VfxInstance> VfxController::playProjectile(const std::string& effectId, const Position& from,
+                                                         const Position& to) {
+  return play(effectId, to, from);
+}
+
+std::optional<VfxInstance> VfxController::playDamageReceived(const Position& position) {
+  return play("damage_received", position);
+}
+
+std::optional<VfxInstance> VfxController::playAbilityCast(const Position& position, std::string_view karma) {
+  const auto definition = _database().getAbilityCastEffect(karma);
+  if (!definition) return std::nullopt;
+  return play(definition->id, position);
+}
+
+std::optional<VfxInstance> VfxController::playAbilityHeal(const Position& target, const Position& caster,
+                                                          std::string_view size) {
+  const auto definition = _database().getHealEffect(size);
+  if (!definition) return std::nullopt;
+  if (size == "beam" || size == "projectile") return play(definition->id, target, caster);
+  return play(definition->id, target);
+}
+
+std::optional<VfxInstance> VfxController::playAbilityDamage(const Position& target, const Position& /*caster*/) {
+  const auto definition = _database().getDamageEffect();
+  if (!definition) return std::nullopt;
+  return play(definition->id, target);
+}
+
+Task<std::int64_t> VfxController::playAbilitySequence(Position caster, std::string karma, std::string targetEffectId,
+                                                      Position target) {
+  _log(fmt::format("playAbilitySequence: caster={}, target={}, karma={}, effect={}", caster.toString(),
+                   target.toString(), karma, targetEffectId));
+  playAbilityCast(caster, karma);
+  co_await _pauses.wait(kAbilityPauseMs);
+
+  const auto definition = _database().getVfx(targetEffectId);
+  if (!definition) {
+    _log("Warning: Target effect not found: " + targetEffectId);
+    co_return kAbilityPauseMs;
+  }
+  _playTargetEffect(*definition, definition->requiresSource, caster, target);
+  co_return delayMs(definition->calculatedDuration()) + kAbilityPauseMs;
+}
+
+Task<std::int64_t> VfxController::playHealAbilitySequence(Position caster, std::string size, std::string karma,
+                                                          Position target) {
+  if (size == "beam" || size == "projectile") {
+    // No fallback to another heal here: a missing beam reports the bare pause.
+    std::string effectId = "ability_heal_" + size;
+    co_return co_await playAbilitySequence(caster, std::move(karma), std::move(effectId), target);
+  }
+  _log(fmt::format("playHealAbilitySequence: caster={}, target={}, karma={}, size={}", caster.toString(),
+                   target.toString(), karma, size));
+  playAbilityCast(caster, karma);
+  co_await _pauses.wait(kAbilityPauseMs);
+  playAbilityHeal(target, caster, size);
+  co_return kHealSequenceMs;
+}
+
+Task<std::int64_t> VfxController::playCustomAbilitySequence(Position caster, std::string defaultTargetEffectId,
+                                                            std::string karma, Position target, Json configuration) {
+  const bool isMap = configuration.is_object();
+  _log(fmt::format("playCustomAbilitySequence: caster={}, target={}, config={}", caster.toString(), target.toString(),
+                   isMap ? configuration.dump() : std::string("{}")));
+  // Read leniently: a value of the wrong kind counts as absent.
+  const auto text = [&](const char* key) -> std::optional<std::string> {
+    if (!isMap) return std::nullopt;
+    const auto it = configuration.find(key);
+    if (it == configuration.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+  };
+  const auto castEffectId = text("castEffectId");
+  const auto targetEffectId = text("targetEffectId");
+  bool useProjectile = false;
+  if (isMap) {
+    const auto it = configuration.find("useProjectile");
+    useProjectile = it != configuration.end() && it->is_boolean() && it->get<bool>();
+  }
+
+  if (castEffectId && _database().getVfx(*castEffectId)) {
+    play(*castEffectId, caster);
+  } else {
+    playAbilityCast(caster, karma);
+  }
+  co_await _pauses.wait(kAbilityPauseMs);
+
+  const std::string effectId = targetEffectId.value_or(defaultTargetEffectId);
+  const auto definition = _database().getVfx(effectId);
+  if (!definition) {
+    _log(fmt::format("Warning: Custom effect not found: {}, using default", effectId));
+    playAbilityDamage(target, caster);
+    co_return kCustomFallbackSequenceMs;
+  }
+  _playTargetEffect(*definition, definition->requiresSource || useProjectile, caster, target);
+  co_return delayMs(definition->calculatedDuration()) + kAbilityPauseMs;
+}
+
+void VfxController::_playTargetEffect(const VfxDefinition& definition, bool fromCaster, const Position& caster,
+                                      const Position& target) {
+  if (fromCaster && caster != target) {
+    play(definition.id, target, caster);
+  } else {
+    play(definition.id, target);
+  }
+}
+
 void VfxController::dispose() {
   if (_disposed) return;
   _disposed = true;
+  _pauses.releaseAll();
   _cleanupTimer.cancel();
   _layerTimers.clear();
   _soundTasks.cancelAll();

@@ -12,9 +12,11 @@
 
 #include "audio/audio_engine.h"
 #include "core/async/broadcast.h"
+#include "core/async/delay_group.h"
 #include "core/async/scheduler.h"
 #include "core/async/task.h"
 #include "core/async/task_scope.h"
+#include "core/json/json.h"
 #include "game/core/models/position.h"
 #include "vfx/vfx_database.h"
 #include "vfx/vfx_definition.h"
@@ -83,6 +85,14 @@ class VfxController {
   static constexpr std::int64_t kCleanupIntervalMs = 50;
   // How many known ids the "Available VFX: " line of a failed lookup lists.
   static constexpr std::size_t kListedIdsOnMiss = 10;
+  // The pause between an ability's cast effect and its target effect. Fixed: the animation speed
+  // setting does not scale it.
+  static constexpr std::int64_t kAbilityPauseMs = 500;
+  // What a custom ability sequence reports when its target effect is missing and the small damage
+  // effect stands in for it.
+  static constexpr std::int64_t kCustomFallbackSequenceMs = 900;
+  // What a plain heal sequence (not a beam or a projectile) reports.
+  static constexpr std::int64_t kHealSequenceMs = 1000;
 
   // Null `sound` plays through the game's audio; null `database` reads the process-wide effect
   // database at each lookup (which tests may reset).
@@ -115,6 +125,37 @@ class VfxController {
   std::optional<VfxInstance> playDamage(const std::string& effectId, const Position& position,
                                         std::optional<Position> sourcePosition = std::nullopt);
 
+  // Composite effects, each the started instance or none when no effect could be found.
+  // The summon effect of the karma ("summon_<karma>", else "summon_neutral") at the cell.
+  std::optional<VfxInstance> playSummon(const Position& position, std::string_view karma,
+                                        std::optional<std::string> suit = std::nullopt);
+  std::optional<VfxInstance> playProjectile(const std::string& effectId, const Position& from, const Position& to);
+  std::optional<VfxInstance> playDamageReceived(const Position& position);
+  // "ability_cast_<karma>", else "ability_cast_neutral", at the caster.
+  std::optional<VfxInstance> playAbilityCast(const Position& position, std::string_view karma);
+  // "ability_heal_<size>", else "ability_heal_small": a "beam" or "projectile" flies from the caster,
+  // any other size plays at the target alone.
+  std::optional<VfxInstance> playAbilityHeal(const Position& target, const Position& caster, std::string_view size);
+  // "ability_damage_small" at the target; the caster is not used.
+  std::optional<VfxInstance> playAbilityDamage(const Position& target, const Position& caster);
+
+  // Ability sequences: the cast effect, a fixed pause of kAbilityPauseMs, then the target effect,
+  // which is started and not waited for. Each yields the whole sequence's length in ms from its
+  // start, so that the caller knows how long the effects run. A missing effect never fails them.
+  // A disposal ends the pause at once; nothing plays afterwards.
+  Task<std::int64_t> playAbilitySequence(Position caster, std::string karma, std::string targetEffectId,
+                                         Position target);
+  // A "beam" or "projectile" heal is the ability sequence of "ability_heal_<size>"; any other size
+  // plays the heal effect for the size after the pause and yields kHealSequenceMs.
+  Task<std::int64_t> playHealAbilitySequence(Position caster, std::string size, std::string karma, Position target);
+  // As the ability sequence, with the effects a battle ability's visual configuration names
+  // ("castEffectId", "targetEffectId", "useProjectile"); a missing target effect plays the small
+  // damage effect and yields kCustomFallbackSequenceMs.
+  Task<std::int64_t> playCustomAbilitySequence(Position caster, std::string defaultTargetEffectId, std::string karma,
+                                               Position target, Json configuration);
+
+  Scheduler& scheduler() const { return _scheduler; }
+
   // Delivered after the step that started or ended an effect.
   Broadcast<VfxInstance>& onEffectStarted() { return _started; }
   Broadcast<std::string>& onEffectEnded() { return _ended; }
@@ -124,7 +165,8 @@ class VfxController {
   const tsl::ordered_map<std::string, VfxInstance>& activeEffects() const { return _active; }
 
   // Ends the match's effects: stops the clean-up and every pending layer, ends every running
-  // effect (its sounds stopped, its end announced) and plays nothing afterwards.
+  // effect (its sounds stopped, its end announced), ends the pauses of running sequences at once
+  // and plays nothing afterwards.
   void dispose();
 
  private:
@@ -136,6 +178,9 @@ class VfxController {
   void _cleanUp();
   void _end(const std::string& instanceId);
   void _stopSound(VoiceHandle handle);
+  // Plays `definition` from the caster when it flies and the two cells differ, else at the target.
+  void _playTargetEffect(const VfxDefinition& definition, bool fromCaster, const Position& caster,
+                         const Position& target);
 
   Scheduler& _scheduler;
   std::shared_ptr<VfxSoundPort> _sound;
@@ -149,6 +194,7 @@ class VfxController {
   Timer _cleanupTimer;
   std::uint64_t _nextLayerTimer = 1;
   tsl::ordered_map<std::uint64_t, Timer> _layerTimers;
+  DelayGroup _pauses;
   // Last, so that pending sound tasks are dropped before anything they touch.
   TaskScope _soundTasks;
 };
