@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/json/json.h"
+#include "core/log/log_capture.h"
 #include "support/effect_fixture.h"
 #include "support/match_builder.h"
 
@@ -317,6 +318,34 @@ TEST_F(GameAnimationHelperTest, DisposingCompletesEveryEntryAtOnceAndPlaysNothin
   EXPECT_TRUE(startedIds().empty());
   scheduler.runUntilIdle();
   EXPECT_FALSE(helper.hasActiveAnimations());
+}
+
+TEST_F(GameAnimationHelperTest, AnAnimationWhoseAwaiterIsDestroyedStillCompletesItsEntry) {
+  auto attacker =
+      unitOf(card("Knight", "white", Json{{"attack", {{"vfx_id", "melee_fx"}, {"duration_ms", 400}}}}), {6, 7});
+  bool hit = false;
+  auto outcome = start(helper.playAttackAnimation(
+      attacker, std::nullopt, [&] { hit = true; }, unitOf(orc, {5, 7}, "player2_unit_1")));
+  scheduler.advanceBy(100);
+  scope.cancelAll();  // the turn loop that awaited it was reset
+  scheduler.runUntilIdle();
+  EXPECT_FALSE(hit);
+  EXPECT_FALSE(outcome->done());
+  EXPECT_FALSE(helper.hasActiveAnimations());
+  EXPECT_TRUE(
+      logged("[GameAnimationHelper] [AnimationQueue] Animation completed: attack_Knight_to_Orc (remaining: 0)"));
+}
+
+TEST_F(GameAnimationHelperTest, AnEntryTheTimeLimitCompletedIsNotCompletedAgain) {
+  log::ScopedCapture capture;
+  auto slow = card("Titan", "black", Json{{"death", {{"vfx_id", "my_death"}, {"duration_ms", 25'000}}}});
+  auto done = helper.playDeathVfx(slow, {5, 7});
+  auto wait = start(helper.waitForAllAnimations());
+  scheduler.runUntilIdle();
+  EXPECT_EQ(*wait->atMs, AnimationQueue::kWaitTimeoutMs);
+  EXPECT_TRUE(done.isCompleted());
+  EXPECT_EQ(scheduler.now(), 25'000);
+  EXPECT_FALSE(capture.contains("already completed"));
 }
 
 TEST_F(GameAnimationHelperTest, DestroyingTheHelperEndsAnAwaitedAnimation) {
