@@ -16,6 +16,7 @@
 #include "core/async/task_scope.h"
 #include "game/core/models/position.h"
 #include "game/core/models/unit_on_board.h"
+#include "game/orchestration/match_animator.h"
 #include "models/card_model.h"
 #include "vfx/vfx_controller.h"
 
@@ -27,7 +28,7 @@ namespace zv {
 // call back into the match at their moment of impact and are awaited; the others run on their own.
 // Every entry completes exactly once, whichever way its animation ends. Waits are scaled by the
 // match's speed; a disposal ends them at once and plays nothing more.
-class GameAnimationHelper {
+class GameAnimationHelper final : public MatchAnimator {
  public:
   static constexpr std::int64_t kSummonWaitMs = 600;
   static constexpr std::int64_t kDeathWaitMs = 500;
@@ -43,7 +44,7 @@ class GameAnimationHelper {
   // Its queue, orchestrator and running sequences report back to it.
   GameAnimationHelper(const GameAnimationHelper&) = delete;
   GameAnimationHelper& operator=(const GameAnimationHelper&) = delete;
-  ~GameAnimationHelper();
+  ~GameAnimationHelper() override;
 
   // Receives every log line, "[GameAnimationHelper] " in front, the queue's and the orchestrator's
   // included (their own tag follows). Unset: silent.
@@ -51,25 +52,25 @@ class GameAnimationHelper {
 
   // The card's summon effect at the cell ("summon" in its vfx_config, else the karma's), held for
   // its duration. Runs on its own; the future settles when its entry completes.
-  Future<void> playSummonVfx(CardRef card, Position position);
+  Future<void> playSummonVfx(CardRef card, Position position) override;
   // The level-up effect at the unit's anchor; waits for nothing.
-  void playLevelUpVfx(const UnitOnBoard& unit);
+  void playLevelUpVfx(const UnitOnBoard& unit) override;
   // The orchestrated death; `onDeath` is called where the unit should leave the board.
-  Task<void> playDeathAnimation(std::function<void()> onDeath, std::shared_ptr<const UnitOnBoard> unit);
+  Task<void> playDeathAnimation(std::function<void()> onDeath, std::shared_ptr<const UnitOnBoard> unit) override;
   // The orchestrated attack; `onHit` is called at the moment of impact.
   Task<void> playAttackAnimation(std::shared_ptr<const UnitOnBoard> attacker, std::optional<std::string> manifest,
-                                 std::function<void()> onHit, std::shared_ptr<const UnitOnBoard> defender);
+                                 std::function<void()> onHit, std::shared_ptr<const UnitOnBoard> defender) override;
   // The death effect of a plain attack ("death" in the card's vfx_config, else "death_fade").
-  Future<void> playDeathVfx(CardRef card, Position position);
+  Future<void> playDeathVfx(CardRef card, Position position) override;
   // The attack effect of a plain attack, then the equipped items' effects (by Sun or Moon cycle)
   // and the impact at the target. A projectile's impact waits for it to land. Nothing at all for
   // an attacker whose card has no stats.
-  Future<void> playAttackVfx(std::shared_ptr<const UnitOnBoard> attacker, Position target, bool sunPhase);
+  Future<void> playAttackVfx(std::shared_ptr<const UnitOnBoard> attacker, Position target, bool sunPhase) override;
 
   // Until every animation registered now has completed, or the queue's time limit.
-  Task<void> waitForAllAnimations();
-  bool hasActiveAnimations() const { return _queue.hasActiveAnimations(); }
-  std::vector<std::string> activeLabels() const { return _queue.activeLabels(); }
+  Task<void> waitForAllAnimations() override;
+  bool hasActiveAnimations() const override { return _queue.hasActiveAnimations(); }
+  std::vector<std::string> activeLabels() const override { return _queue.activeLabels(); }
   AnimationQueue& queue() { return _queue; }
   AnimationOrchestrator& orchestrator() { return *_orchestrator; }
 

@@ -7,6 +7,7 @@
 #include "core/async/broadcast.h"
 #include "core/async/scheduler.h"
 #include "game/core/models/game_enums.h"
+#include "game/orchestration/player_pulse_sink.h"
 #include "vfx/argb.h"
 
 namespace zv {
@@ -25,7 +26,7 @@ struct PlayerPulseEvent {
 // Passes portrait pulses from the match to the player panels. It keeps nothing: each call emits
 // one event, delivered after the calling step to the listeners subscribed by then; a pulse nobody
 // listens to is lost. A match may be handed its own; the app's shown match uses `instance`.
-class PlayerPortraitVfxController {
+class PlayerPortraitVfxController final : public PlayerPulseSink {
  public:
   static constexpr std::int64_t kDefaultPulseMs = 900;
   static constexpr std::int64_t kGoldSpentPulseMs = 700;
@@ -42,9 +43,9 @@ class PlayerPortraitVfxController {
   static void resetInstance();
 
   void pulse(Player player, Argb color, std::optional<std::string> label = std::nullopt,
-             std::int64_t durationMs = kDefaultPulseMs);
+             std::int64_t durationMs = kDefaultPulseMs) override;
   // "-<amount> Gold" in gold, for kGoldSpentPulseMs.
-  void pulseGoldSpent(Player player, int amount);
+  void pulseGoldSpent(Player player, int amount) override;
 
   Broadcast<PlayerPulseEvent>& events() { return _events; }
 
