@@ -38,19 +38,6 @@ const QColor kMuted(0xFF8C97A8);
 
 constexpr double kTileRatio = 219.0 / 160.0;
 
-// A shipped card as the catalogue reads it; the tool stops when one is missing, since every
-// picture after it would be wrong.
-CardRef shippedCard(std::string_view id) {
-  const std::string suffix = "/" + std::string(id) + ".json";
-  for (const std::string& path : AssetBundle::instance().listAssets("assets/cards/")) {
-    if (!path.ends_with(suffix)) continue;
-    if (const auto text = AssetBundle::instance().loadText(path))
-      return makeCardRef(CardModel::fromJson(Json::parse(*text)));
-  }
-  std::cerr << "no shipped card " << id << "\n";
-  std::exit(1);
-}
-
 // A shipped card changed for a picture (a flavour text, a sign), to show a section no shipped card
 // has yet.
 CardRef variant(std::string_view id, const std::function<void(CardModel&)>& change) {

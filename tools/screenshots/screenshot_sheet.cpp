@@ -12,7 +12,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
+
+#include "core/assets/asset_bundle.h"
+#include "core/json/json.h"
 
 namespace zv::screenshots {
 
@@ -177,6 +181,17 @@ bool renderScene(const Scene& scene, QSize size, const QString& outputFolder) {
   }
   std::cout << "wrote " << file.toStdString() << "\n";
   return problems.empty();
+}
+
+CardRef shippedCard(std::string_view id) {
+  const std::string suffix = "/" + std::string(id) + ".json";
+  for (const std::string& path : AssetBundle::instance().listAssets("assets/cards/")) {
+    if (!path.ends_with(suffix)) continue;
+    if (const auto text = AssetBundle::instance().loadText(path))
+      return makeCardRef(CardModel::fromJson(Json::parse(*text)));
+  }
+  std::cerr << "no shipped card " << id << "\n";
+  std::exit(1);
 }
 
 }  // namespace zv::screenshots

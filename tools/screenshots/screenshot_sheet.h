@@ -13,6 +13,7 @@
 
 #include "config/ui_settings.h"
 #include "core/async/virtual_scheduler.h"
+#include "models/card_model.h"
 #include "widgets/frame_ticker.h"
 
 class QLabel;
@@ -82,6 +83,10 @@ void markAsOverlay(QWidget* widget);
 // Everything wrong with the page as laid out: text cut short (a widget smaller than it needs),
 // parts reaching outside their parent, and siblings lying on one another.
 std::vector<std::string> findLayoutProblems(QWidget& root);
+
+// A shipped card as the catalogue reads it; the tool stops when one is missing, since every
+// picture after it would be wrong.
+CardRef shippedCard(std::string_view id);
 
 // Builds, runs and draws one scene at one size; false, with the problems written to stderr, when
 // the picture is not fit to review.

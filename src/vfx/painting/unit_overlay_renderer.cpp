@@ -1,0 +1,97 @@
+#include "vfx/painting/unit_overlay_renderer.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <cmath>
+
+#include "vfx/unit_overlay_controller.h"
+#include "widgets/frame_ticker.h"
+
+namespace zv {
+
+UnitOverlayRenderer::UnitOverlayRenderer(UnitOverlayController& controller, FrameTicker& ticker, QWidget* parent)
+    : QWidget(parent), _controller(&controller), _ticker(ticker), _scheduler(ticker.scheduler()) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setAttribute(Qt::WA_TranslucentBackground);
+  _controllerListener = _controller->addListener([this] { onControllerChanged(); });
+}
+
+UnitOverlayRenderer::~UnitOverlayRenderer() = default;
+
+void UnitOverlayRenderer::setController(UnitOverlayController& controller) {
+  if (&controller == _controller) return;
+  _controllerListener = controller.addListener([this] { onControllerChanged(); });
+  _controller = &controller;
+  rebuild();
+}
+
+void UnitOverlayRenderer::setInputs(UnitOverlayRendererInputs inputs) {
+  _inputs = std::move(inputs);
+  rebuild();
+}
+
+void UnitOverlayRenderer::onControllerChanged() {
+  // One rebuild for every notification of a step: a sync from the game state notifies once per
+  // change it makes.
+  if (_pendingRebuild.isActive()) return;
+  _pendingRebuild = Timer(_scheduler, _scheduler.startTimer(0, [this] { rebuild(); }));
+}
+
+bool UnitOverlayRenderer::isShownTo(const UnitOnBoard& unit, const UnitOverlayRendererInputs& inputs) {
+  if (inputs.concealedUnitIds && inputs.concealedUnitIds->contains(unit.instanceId)) return false;
+  if (!inputs.viewingPlayer || !inputs.visiblePositions) return true;
+  if (unit.owner == inputs.viewingPlayer) return true;
+  return inputs.visiblePositions->contains(unit.position);
+}
+
+QPointF UnitOverlayRenderer::screenPositionFor(const UnitOnBoard& unit, const UnitOverlayRendererInputs& inputs) {
+  if (!inputs.tileToScreen) return {};
+  const auto walking = inputs.animatingPositions.find(unit.instanceId);
+  if (walking == inputs.animatingPositions.end()) return inputs.tileToScreen(unit.position.row, unit.position.col);
+  const VisualPosition v = walking->second;
+  const int r0 = static_cast<int>(std::floor(v.row));
+  const int c0 = static_cast<int>(std::floor(v.col));
+  const QPointF p = inputs.tileToScreen(r0, c0);
+  const QPointF right = inputs.tileToScreen(r0, static_cast<int>(std::ceil(v.col)));
+  const QPointF down = inputs.tileToScreen(static_cast<int>(std::ceil(v.row)), c0);
+  return {p.x() + (right.x() - p.x()) * (v.col - c0), p.y() + (down.y() - p.y()) * (v.row - r0)};
+}
+
+void UnitOverlayRenderer::rebuild() {
+  _pendingRebuild.cancel();
+  ++_rebuilds;
+  _shown.clear();
+  _placements.clear();
+  for (const UnitRef& unit : _inputs.units) {
+    if (!unit || !isShownTo(*unit, _inputs)) continue;
+    for (UnitOverlay& overlay : _controller->getOverlaysForUnit(unit->instanceId)) {
+      std::string key = overlay.key;
+      _shown.insert_or_assign(std::move(key), std::move(overlay));
+      _placements.insert_or_assign(unit->instanceId,
+                                   OverlayUnitPlacement{screenPositionFor(*unit, _inputs), unit->position,
+                                                        QSize(std::max(1, unit->width), std::max(1, unit->height))});
+    }
+  }
+  updateTicking();
+  update();
+}
+
+void UnitOverlayRenderer::updateTicking() {
+  if (_shown.empty()) {
+    _frames.cancel();
+    return;
+  }
+  if (!_frames.isActive()) _frames = _ticker.addFrameCallback([this](std::int64_t) { update(); });
+}
+
+void UnitOverlayRenderer::paintEvent(QPaintEvent*) {
+  if (_shown.empty()) return;
+  QPainter painter(this);
+  ++_paintersMade;
+  const MultiUnitOverlayPainter overlays(_shown, _placements, _scheduler.epochMicros() / 1000, _inputs.cellSize);
+  overlays.paint(painter, size());
+}
+
+}  // namespace zv
