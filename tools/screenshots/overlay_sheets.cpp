@@ -23,17 +23,17 @@ const QColor kMuted(0xFF8C97A8);
 constexpr std::int64_t kPictureMs = 2000;
 constexpr std::int64_t kFreshKillMs = 1700;
 
-// A strip of board cells with units standing on every other cell of the middle row, their
+// A strip of board cells with units standing two cells apart of the middle row, their
 // overlays drawn by the board's own overlay layer on top.
 class OverlayStrip : public QWidget {
  public:
   OverlayStrip(int samples, double scale, SceneContext& context)
       : _scale(scale),
-        _columns(2 * samples + 1),
+        _columns(3 * samples + 1),
         _store(std::make_unique<UnitOverlayController>(context.scheduler)),
         _renderer(new UnitOverlayRenderer(*_store, context.frames, this)) {
-    setFixedSize(static_cast<int>(std::ceil(_columns * cell())), static_cast<int>(std::ceil(4 * cell() + 52 * scale)));
-    _renderer->setGeometry(0, 0, width(), static_cast<int>(std::ceil(4 * cell())));
+    setFixedSize(static_cast<int>(std::ceil(_columns * cell())), static_cast<int>(std::ceil(3 * cell() + 52 * scale)));
+    _renderer->setGeometry(0, 0, width(), static_cast<int>(std::ceil(3 * cell())));
     markAsOverlay(_renderer);
     _inputs.cellSize = QSizeF(cell() - 1, cell() - 1);
     const double c = cell();
@@ -45,7 +45,7 @@ class OverlayStrip : public QWidget {
   UnitRef add(int sample, const CardRef& card, std::optional<Player> owner, const QString& caption,
               const QString& detail, int side = 1) {
     const double c = cell();
-    const int column = 2 * sample + 1;
+    const int column = 3 * sample + 1;
     UnitRef unit = makeUnit(card, "sample_" + std::to_string(sample), owner, Position{1, column});
     unit->width = side;
     unit->height = side;
@@ -57,9 +57,9 @@ class OverlayStrip : public QWidget {
     _inputs.units.push_back(unit);
     _renderer->setInputs(_inputs);
 
-    const int left = static_cast<int>((column - 0.5) * c) + 2;
-    const int width = static_cast<int>(2 * c) - 4;
-    const int top = static_cast<int>(4 * c + 8 * _scale);
+    const int left = static_cast<int>((column - 1) * c) + 2;
+    const int width = static_cast<int>(3 * c) - 4;
+    const int top = static_cast<int>(3 * c + 8 * _scale);
     auto* title = makeCaption(caption, std::max(11, static_cast<int>(14 * _scale)), kInk, true);
     title->setParent(this);
     title->setAlignment(Qt::AlignHCenter);
@@ -75,8 +75,8 @@ class OverlayStrip : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     const double c = cell();
-    painter.fillRect(QRectF(0, 0, _columns * c, 4 * c), QColor(0xFF1C2418));
-    for (int row = 0; row < 4; ++row) {
+    painter.fillRect(QRectF(0, 0, _columns * c, 3 * c), QColor(0xFF1C2418));
+    for (int row = 0; row < 3; ++row) {
       for (int col = 0; col < _columns; ++col) {
         const QRectF r(col * c + 0.5, row * c + 0.5, c - 1, c - 1);
         painter.fillRect(r, (row + col) % 2 == 0 ? QColor(0xFF34502F) : QColor(0xFF3B5A35));
@@ -86,7 +86,7 @@ class OverlayStrip : public QWidget {
 
  private:
   // About the match board's own cells at this page size.
-  double cell() const { return 64 * _scale; }
+  double cell() const { return std::round(64 * _scale); }
 
   double _scale;
   int _columns;
@@ -132,7 +132,7 @@ std::unique_ptr<QWidget> buildOverlaySheet(SceneContext& context) {
   page->body()->addWidget(kills, 0, Qt::AlignHCenter);
   // The kill that feeds the fresh stack came from the cell to its right.
   context.scheduler.startTimer(kFreshKillMs, [&killStore, fresh] {
-    killStore.updateKillStackOverlay(*fresh, "item_blade", 4, 10, Position{1, 7});
+    killStore.updateKillStackOverlay(*fresh, "item_blade", 4, 10, Position{1, 10});
   });
 
   page->body()->addWidget(heading(QStringLiteral("Buffs and debuffs"), *page));
@@ -149,7 +149,7 @@ std::unique_ptr<QWidget> buildOverlaySheet(SceneContext& context) {
       marks->add(2, king, Player::player1, QStringLiteral("Flame buff"), QStringLiteral("ring of flames"))->instanceId,
       "flames", "magical", 2, 3, "buff_flame_aura");
   markStore.updateDebuffOverlay(
-      marks->add(3, knight, Player::player2, QStringLiteral("Poisoned"), QStringLiteral("drop: damage each turn"))
+      marks->add(3, knight, Player::player2, QStringLiteral("Poisoned"), QStringLiteral("damage each turn"))
           ->instanceId,
       "poison", "poison", 2, 3, true, "debuff_poison");
   markStore.updateDebuffOverlay(
@@ -179,7 +179,7 @@ std::unique_ptr<QWidget> buildOverlaySheet(SceneContext& context) {
     shieldStore.updateShieldOverlay(unit->instanceId, "ward", rings[i].value, rings[i].max);
   }
   const UnitRef warded =
-      shields->add(4, king, Player::player1, QStringLiteral("Everything"), QStringLiteral("shield, buff, stacks"));
+      shields->add(4, king, Player::player1, QStringLiteral("Everything"), QStringLiteral("all at once"));
   shieldStore.updateShieldOverlay(warded->instanceId, "ward", 6, 10);
   shieldStore.updateBuffOverlay(warded->instanceId, "power", "physical", 1, 1, "buff_power");
   shieldStore.updateDebuffOverlay(warded->instanceId, "slow", "magical", 1, 1, false, "debuff_slow");
