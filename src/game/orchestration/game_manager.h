@@ -1,0 +1,228 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "animation/animation_orchestrator.h"
+#include "animation/game_animation_helper.h"
+#include "core/async/scheduler.h"
+#include "core/async/task.h"
+#include "core/json/json.h"
+#include "core/log/log.h"
+#include "core/random/random.h"
+#include "game/ai/ai_config.h"
+#include "game/card_activation.h"
+#include "game/chain/chain_controller.h"
+#include "game/chain/continuous_socket_system.h"
+#include "game/core/models/game_enums.h"
+#include "game/core/systems/activated_ability_system.h"
+#include "game/core/systems/aura_system.h"
+#include "game/core/systems/battle_turn_trigger_system.h"
+#include "game/core/systems/berserk_system.h"
+#include "game/core/systems/end_of_battle_phase_system.h"
+#include "game/core/systems/game_start_system.h"
+#include "game/core/systems/on_death_system.h"
+#include "game/core/systems/on_kill_system.h"
+#include "game/game_state.h"
+#include "game/hitsplat/hitsplat_controller.h"
+#include "game/hitsplat/socket_notification.h"
+#include "game/orchestration/game_start_executor.h"
+#include "game/orchestration/item_system_executor.h"
+#include "game/orchestration/setup_executor.h"
+#include "game/orchestration/turn_manager.h"
+#include "game/response_manager.h"
+#include "models/card_model.h"
+#include "vfx/unit_overlay_controller.h"
+#include "vfx/vfx_controller.h"
+
+namespace zv {
+
+class AIController;
+class VfxDatabase;
+
+// What a match owner runs on. Everything it waits for runs on the scheduler; the sound port, the
+// effect database and the orchestrator slot are the presentation's, null for a headless match.
+struct GameManagerOptions {
+  // Where the match's developer lines go; null: nowhere.
+  std::shared_ptr<log::Sink> logSink = log::processSink();
+  // The effect controller's sound; null: silent.
+  std::shared_ptr<VfxSoundPort> sound{};
+  // Null: the process-wide effect database.
+  const VfxDatabase* vfxDatabase = nullptr;
+  // Null: nominal durations.
+  AnimationSpeed animationSpeed{};
+  // Where the match controller finds this match's orchestrator; null: none is published.
+  AnimationOrchestratorSlot* orchestratorSlot = nullptr;
+};
+
+// The named arguments of `GameManager::initializeGame` after the two sides.
+struct MatchSetupOptions {
+  Player aiPlayer = Player::player2;
+  std::optional<int> boardHeight{};  // unset: 15
+  std::optional<int> boardWidth{};   // unset: 15
+  // A scenario's own board: no starting walls.
+  bool customMap = false;
+  // A computer opponent plays `aiPlayer`, and the set-up places the computer sides itself.
+  bool debugMode = false;
+  bool isMultiplayer = false;
+  std::optional<Json> mapJson{};
+  CardRef player1Castle{};
+  // Unset: whether `aiPlayer` is that side.
+  std::optional<bool> player1IsAI{};
+  CardRef player2Castle{};
+  std::optional<bool> player2IsAI{};
+  // Null: the built-in wall.
+  CardRef wallCard{};
+};
+
+// One side as the host hands it to `initializeGame`: the deck is shuffled by the set-up.
+struct MatchSide {
+  CardRef champion;
+  std::vector<CardRef> deck;
+  std::string name;
+};
+
+// Owns one running match: it builds every long-lived system of the match once, then, for each
+// match, the state, both sides and the executors, wired to each other and back to it. After that
+// it is the one door through which the local human, a computer opponent and a remote peer act on
+// the match. It holds no process-wide object: everything it waits for runs on the scheduler it is
+// given, everything it shows goes through its stores and its effect controller, and every draw of
+// the match comes from the match seed, so two scripted sides can play it headless to its end. A
+// host builds one per match, keeps it for the match's life and disposes of it when it closes.
+class GameManager {
+ public:
+  // The scheduler outlives the owner.
+  explicit GameManager(Scheduler& scheduler, GameManagerOptions options = {});
+  // Every system and executor points back at it.
+  GameManager(const GameManager&) = delete;
+  GameManager& operator=(const GameManager&) = delete;
+  ~GameManager();
+
+  // --- The match --------------------------------------------------------------------------------
+
+  // Builds a new match in the mulligan phase: shuffled decks, the board and its walls, both
+  // opening hands, Flow 3 of 10, player 1 current, and the executors. A match built before is
+  // replaced; its loop, if one was waiting, ends.
+  void initializeGame(MatchSide player1, MatchSide player2, MatchSetupOptions options = {});
+  // The match is seeded: both peers shuffle and draw alike. Valid before `initializeGame`.
+  void setRandomSeed(std::uint64_t seed);
+  // The settings of the computer opponent of a match with one; call before `initializeGame`.
+  void setAIConfig() { aiConfig = AIConfig::matchDefaults(); }
+  void setAIConfig(const AIConfig& config) { aiConfig = config; }
+  void recalculateAuras();
+  // Runs the turn loop until the game is over or the match is disposed of.
+  Task<void> startTurnProcessing();
+  // Stops the loop, ends every wait, timer and channel of the match and withdraws its orchestrator.
+  // Nothing of the match plays or waits afterwards; a second call does nothing.
+  void dispose();
+  bool isDisposed() const { return _disposed; }
+
+  // --- Mulligan and set-up ---------------------------------------------------------------------
+
+  // Ends the mulligan for the sides played here; the set-up begins once both are done.
+  void endMulliganPhase();
+  std::optional<std::string> placeChampionDuringSetup(const Position& position,
+                                                      std::optional<Player> forPlayer = std::nullopt) {
+    return setupExecutor->placeChampionDuringSetup(position, forPlayer);
+  }
+  std::optional<std::string> placeCastleDuringSetup(const Position& position,
+                                                    std::optional<Player> forPlayer = std::nullopt) {
+    return setupExecutor->placeCastleDuringSetup(position, forPlayer);
+  }
+  std::optional<std::string> placeKingDuringSetup() { return setupExecutor->placeKingDuringSetup(); }
+
+  // --- Items -----------------------------------------------------------------------------------
+
+  std::optional<std::string> equipItemToUnit(const CardRef& card, const UnitRef& unit) {
+    return itemSystemExecutor->equipItemToUnit(card, unit);
+  }
+  std::optional<std::string> unequipItemFromUnit(const UnitRef& unit, int slot) {
+    return itemSystemExecutor->unequipItemFromUnit(unit, slot);
+  }
+  std::optional<std::string> useItemAbility(const UnitRef& unit, int slot) {
+    return itemSystemExecutor->useItemAbility(unit, slot);
+  }
+
+  // --- Queries ---------------------------------------------------------------------------------
+
+  const std::string& getPlayerName(Player player) const { return gameState->getPlayerState(player).name; }
+  bool isInSetup() const { return gameState && gameState->phase == GamePhase::setup; }
+  bool isInMulliganPhase() const { return gameState && gameState->phase == GamePhase::mulligan; }
+  SetupSubPhase setupSubPhase() const { return setupExecutor->setupSubPhase; }
+  bool isWaitingForRemoteSetup() const { return setupExecutor && setupExecutor->isWaitingForRemoteSetup(); }
+  std::vector<Position> getValidChampionPositions() const { return setupExecutor->getValidChampionPositions(); }
+  std::vector<Position> getValidCastlePositions() const { return setupExecutor->getValidCastlePositions(); }
+  const std::vector<UnitRef>& battleOrder() const { return turnManager->battleOrder; }
+  int currentBattleIndex() const { return turnManager->currentBattleIndex; }
+  std::optional<CardActivationDisplayInfo> getActivationDisplayInfo(Player player) const {
+    return activationManager->getDisplayInfo(*gameState, player);
+  }
+  Scheduler& scheduler() const { return _scheduler; }
+  const log::Channel& log() const { return _log; }
+
+  // --- Fields ----------------------------------------------------------------------------------
+  // Null until `initializeGame`.
+  std::unique_ptr<GameState> gameState;
+  // The seed given by `setRandomSeed`; unset when the match drew its own.
+  std::optional<std::uint64_t> randomSeed;
+  std::unique_ptr<ResponseManager> responseManager;
+  std::unique_ptr<TurnManager> turnManager;
+  // The computer opponent of a debug match; null until one plays a side here.
+  std::shared_ptr<AIController> aiController;
+  // Once, at the end of the game start.
+  std::function<void()> onGameStarted;
+  std::unique_ptr<CardActivationManager> activationManager;
+  std::unique_ptr<ChainController> chainController;
+  std::unique_ptr<ContinuousSocketSystem> continuousSocketSystem;
+  std::unique_ptr<OnKillSystem> onKillSystem;
+  std::unique_ptr<OnDeathSystem> onDeathSystem;
+  std::unique_ptr<ActivatedAbilitySystem> activatedAbilitySystem;
+  std::unique_ptr<BerserkSystem> berserkSystem;
+  std::unique_ptr<AuraSystem> auraSystem;
+  std::unique_ptr<EndOfBattlePhaseSystem> endOfBattlePhaseSystem;
+  std::unique_ptr<BattleTurnTriggerSystem> battleTurnTriggerSystem;
+  std::unique_ptr<HitsplatController> hitsplatController;
+  std::unique_ptr<SocketNotificationController> socketNotificationController;
+  std::shared_ptr<VfxController> vfxController;
+  std::unique_ptr<GameAnimationHelper> animationHelper;
+  // The host's, set before `initializeGame`; it outlives the match. Null: no overlays are kept.
+  UnitOverlayController* unitOverlayController = nullptr;
+  std::unique_ptr<ItemSystemExecutor> itemSystemExecutor;
+  std::unique_ptr<SetupExecutor> setupExecutor;
+  std::unique_ptr<GameStartExecutor> gameStartExecutor;
+  // A card draw to show the players.
+  std::function<void(const DrawVfxInfo&, Player)> onDrawNotification;
+  AIConfig aiConfig;
+
+  // Reached through the executors' callbacks; public for the hosts' tests.
+  void _checkGameOver();
+  void _clearBuffDebuffOverlays(const UnitOnBoard& unit);
+  void _startGame();
+
+ private:
+  void _transitionToSetupPhase();
+  void _aiAutoPlaceSetup();
+  void _installTurnCallbacks();
+  std::function<void(const std::string&)> _logger() const;
+  // The generators the systems that outlive a match draw from until a match exists.
+  void _seedStandaloneGenerators(std::uint64_t seed);
+
+  Scheduler& _scheduler;
+  GameManagerOptions _options;
+  log::Channel _log;
+  // The match generator before the match exists: it shuffles the decks, then moves into the state.
+  Random _random;
+  std::uint64_t _seed = 0;
+  Random _berserkRandom;
+  Random _endOfBattleRandom;
+  std::unique_ptr<VfxControllerPlayer> _vfxPlayer;
+  std::shared_ptr<AnimationOrchestrator> _orchestrator;
+  bool _debugMode = false;
+  bool _disposed = false;
+};
+
+}  // namespace zv
