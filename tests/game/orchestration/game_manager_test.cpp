@@ -163,6 +163,33 @@ TEST_F(GameManagerTest, SetAIConfigTakesTheMatchSettings) {
   EXPECT_TRUE(manager.aiConfig.holdReactiveSpells);
 }
 
+TEST_F(GameManagerTest, TheHostsOverlaysReachTheExecutorsAndTheItemDeathClearsThem) {
+  UnitOverlayController overlays(scheduler);
+  manager.unitOverlayController = &overlays;
+  start();
+  EXPECT_TRUE(logged("[GameManager.initializeGame] Creating SpellEffectExecutor, unitOverlayController=PRESENT"));
+  EXPECT_EQ(manager.chainController->effectResolver.overlays, &overlays);
+
+  UnitOnBoard unit(unitCard("Blessed"), "blessed", Player::player1, {12, 7});
+  BuffDebuffInstance buff;
+  buff.id = "buff_1";
+  unit.buffs.push_back(buff);
+  overlays.updateBuffOverlay(unit.instanceId, buff.id, std::nullopt, 1, 1);
+  ASSERT_EQ(overlays.overlayCount(), 1u);
+  manager.itemSystemExecutor->onClearBuffDebuffOverlays(unit);
+  EXPECT_EQ(overlays.overlayCount(), 0u);
+}
+
+TEST_F(GameManagerTest, ItemActionsAreTheItemExecutorsOwn) {
+  start();
+  const UnitRef unit = std::make_shared<UnitOnBoard>(unitCard("Bearer"), "bearer", Player::player1, Position{12, 7});
+  const CardRef item = test::itemCard("Sword");
+  EXPECT_EQ(manager.equipItemToUnit(item, unit), manager.itemSystemExecutor->equipItemToUnit(item, unit));
+  EXPECT_TRUE(manager.equipItemToUnit(item, unit).has_value()) << "the mulligan is no main phase";
+  EXPECT_EQ(manager.unequipItemFromUnit(unit, 0), manager.itemSystemExecutor->unequipItemFromUnit(unit, 0));
+  EXPECT_EQ(manager.useItemAbility(unit, 0), manager.itemSystemExecutor->useItemAbility(unit, 0));
+}
+
 // --- Mulligan and set-up --------------------------------------------------------------------------
 
 TEST_F(GameManagerTest, EndingTheMulliganEntersTheSetup) {
