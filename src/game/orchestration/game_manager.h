@@ -32,6 +32,8 @@
 #include "game/hitsplat/socket_notification.h"
 #include "game/orchestration/game_start_executor.h"
 #include "game/orchestration/item_system_executor.h"
+#include "game/orchestration/match_animator.h"
+#include "game/orchestration/player_pulse_sink.h"
 #include "game/orchestration/setup_executor.h"
 #include "game/orchestration/turn_manager.h"
 #include "game/response_manager.h"
@@ -57,6 +59,8 @@ struct GameManagerOptions {
   AnimationSpeed animationSpeed{};
   // Where the match controller finds this match's orchestrator; null: none is published.
   AnimationOrchestratorSlot* orchestratorSlot = nullptr;
+  // The portraits' pulses (the pulse controller of the shown match); null: none are shown.
+  PlayerPulseSink* playerPulses = nullptr;
 };
 
 // The named arguments of `GameManager::initializeGame` after the two sides.
@@ -189,6 +193,10 @@ class GameManager {
   std::unique_ptr<SocketNotificationController> socketNotificationController;
   std::shared_ptr<VfxController> vfxController;
   std::unique_ptr<GameAnimationHelper> animationHelper;
+  // The helper as the executors reach it.
+  MatchAnimator& matchAnimator() { return *animationHelper; }
+  // The host's portrait pulses, from the options; null: none.
+  PlayerPulseSink* playerPulses() const { return _options.playerPulses; }
   // The host's, set before `initializeGame`; it outlives the match. Null: no overlays are kept.
   UnitOverlayController* unitOverlayController = nullptr;
   std::unique_ptr<ItemSystemExecutor> itemSystemExecutor;

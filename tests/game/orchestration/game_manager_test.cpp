@@ -96,6 +96,8 @@ TEST_F(GameManagerTest, InitializeGameDealsTheOpeningOfAStandardMatch) {
   EXPECT_EQ(state().messages.back(), "Mulligan phase - review your hand, then place Champion and Castle");
   EXPECT_TRUE(logged("[GameManager.initializeGame] Creating SpellEffectExecutor, unitOverlayController=NULL"));
   EXPECT_EQ(manager.aiController, nullptr);
+  EXPECT_EQ(manager.playerPulses(), nullptr);
+  EXPECT_FALSE(manager.matchAnimator().hasActiveAnimations());
   // The walls already stand in both sides' building memory.
   EXPECT_FALSE(state().lastKnownBuildings[Player::player1].empty());
 }
