@@ -447,6 +447,18 @@ TEST_F(StoryControllerTest, AnActionAheadOfItsWaitSkipsTheDialogueBetween) {
   EXPECT_TRUE(controller->playbackState()->activeHighlights.empty());
 }
 
+TEST_F(StoryControllerTest, AFastForwardedChoiceQuestionWithoutOptionsStoresTheEmptyText) {
+  StoryBeat question = beatOf(BeatType::question);
+  question.questionVariable = "oath";
+  question.questionKind = "choice";
+  play(episodeOf({dialogueScene("setup", {dialogue("Wait"), question, waitFor("placeChampion"), dialogue("End")})}));
+  controller->onActionPerformed("placeChampion");
+  settle();
+  EXPECT_EQ(shownText(), "End");
+  EXPECT_EQ(controller->storyState().variables().value("oath", "unset"), "");
+  EXPECT_EQ(count("question:oath"), 0u);
+}
+
 TEST_F(StoryControllerTest, TheAwaitedActionEndsItsWaitOnceAndARepeatIsKeptForTheNextWait) {
   play(episodeOf(
       {dialogueScene("setup", {waitFor("endTurn"), dialogue("Between"), waitFor("endTurn"), dialogue("End")})}));
@@ -700,6 +712,28 @@ TEST_F(StoryBattleBeats, TheBattleResultWaitsForTheSequenceThatIsPlaying) {
   controller->advanceDialogue();
   settle();
   EXPECT_EQ(shownText(), "Next day");
+}
+
+TEST_F(StoryBattleBeats, AStopForgetsTheBattleBeatStateButNotFirstBloodAndReloadingForgetsBoth) {
+  BattleBeat talk = battleBeatOn("talk", TriggerType::unitDeath, {dialogue("Ouch")});
+  talk.oneShot = false;
+  enterBattle({talk});
+  controller->onGameEvent(kDeath);
+  controller->onGameEvent(kDeath);
+  settle();
+  ASSERT_EQ(controller->pendingBattleBeats().size(), 1u);
+  controller->stopPlayback();
+  settle();
+  EXPECT_FALSE(controller->isBattleUiReady());
+  EXPECT_TRUE(controller->pendingBattleBeats().empty());
+  EXPECT_FALSE(controller->sequenceCompleter().has_value());
+  EXPECT_TRUE(controller->firstBloodSent());
+  EXPECT_TRUE(controller->storyState().triggeredBattleBeats().contains("talk"));
+
+  controller->loadEpisode(episodeOf({battleScene("duel", {})}));
+  EXPECT_FALSE(controller->firstBloodSent());
+  EXPECT_TRUE(controller->storyState().triggeredBattleBeats().empty());
+  EXPECT_EQ(controller->playbackState()->beatIndex, 0u);
 }
 
 TEST_F(StoryBattleBeats, EventsOutsideABattleSceneAreDropped) {
