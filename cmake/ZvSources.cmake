@@ -10,8 +10,11 @@
 # in "/" is a folder with everything below it; any other place is one file named without its
 # extension, whose test "<name>_test.cpp" follows it.
 set(ZV_CORE_SCREEN_PLACES
+  "screens/debug/models/game_mode_selection"
   "screens/debug/scenarios/"
+  "screens/debug/widgets/game_mode_dialog_state"
   "screens/deck_builder/models/deck_draft"
+  "screens/main_menu/main_menu_items"
   "screens/splash/constellations"
   "screens/splash/splash_sky")
 

@@ -10,6 +10,7 @@
 #include "config/launch_config.h"
 #include "core/log/log.h"
 #include "navigation/app_navigator.h"
+#include "screens/main_menu_screen.h"
 #include "screens/main_window.h"
 #include "screens/splash_screen.h"
 #include "services/localization.h"
@@ -59,6 +60,7 @@ MyApp::~MyApp() = default;
 void MyApp::registerRoutes() {
   for (const std::string_view name : kAppRouteNames) _routes.declare(std::string(name));
   SplashScreen::registerRoute(_routes, _context);
+  MainMenuScreen::registerRoute(_routes, _context);
 }
 
 std::string MyApp::firstRoute() {

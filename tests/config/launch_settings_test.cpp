@@ -1,6 +1,7 @@
 #include "config/launch_settings.h"
 
 #include <QStackedWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "core/platform/environment.h"
 #include "core/platform/file_system.h"
 #include "navigation/app_navigator.h"
+#include "screens/main_menu_screen.h"
 #include "screens/main_window.h"
 #include "screens/splash_screen.h"
 #include "services/localization.h"
@@ -125,11 +127,31 @@ TEST_F(LaunchSettingsTest, EveryRouteOfTheGameIsKnownAndThoseWithoutAScreenYetSa
     EXPECT_TRUE(app.routes().contains(name) || app.routes().isPending(name));
   }
   EXPECT_TRUE(app.routes().contains("/splash"));
+  EXPECT_TRUE(app.routes().contains("/main-menu"));
   EXPECT_FALSE(app.navigator().push("/lan-mode").has_value());
   EXPECT_TRUE(logs.contains("[Navigator] No screen for /lan-mode yet; nothing opened"));
   EXPECT_FALSE(app.navigator().push("/lobby").has_value());
   EXPECT_TRUE(logs.contains("[Navigator] Unknown route /lobby"));
   EXPECT_EQ(app.navigator().routeNames(), Names{"/splash"});
+}
+
+TEST_F(LaunchSettingsTest, TheSplashLeadsToTheMainMenuInTheCosmicFade) {
+  MyApp app(context());
+  app.window().resize(1280, 720);
+  app.window().show();
+  scheduler.advanceBy(SplashScreen::kWaitMs);
+  QTest::mouseClick(app.navigator().currentPage(), Qt::LeftButton);
+  scheduler.advanceBy(SplashScreen::kMainMenuDelayMs);
+  EXPECT_EQ(app.navigator().routeNames(), Names{"/main-menu"});
+  EXPECT_NE(dynamic_cast<MainMenuScreen*>(app.navigator().currentPage()), nullptr);
+  EXPECT_FALSE(logs.contains("staying on the splash"));
+}
+
+TEST_F(LaunchSettingsTest, ALaunchOnTheMainMenuOpensItFirst) {
+  build("main_menu", "release");
+  MyApp app(context());
+  EXPECT_EQ(app.navigator().routeNames(), Names{"/main-menu"});
+  EXPECT_NE(dynamic_cast<MainMenuScreen*>(app.navigator().currentPage()), nullptr);
 }
 
 TEST_F(LaunchSettingsTest, BuildingTheShellIsLoggedAndMirroredToTheManagementTool) {
