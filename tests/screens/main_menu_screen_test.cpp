@@ -92,7 +92,7 @@ class MainMenuScreenTest : public test::ScreenFixture {
     GameModeDialogSources sources;
     sources.decks = []() -> Task<std::vector<Json>> { co_return std::vector<Json>{}; };
     sources.deck = [](std::int64_t) -> Task<std::optional<SavedDeck>> { co_return std::nullopt; };
-    sources.personalities = []() -> Task<std::vector<AIPersonalityRef>> { co_return {}; };
+    sources.personalities = []() -> Task<std::vector<AIPersonalityRef>> { co_return std::vector<AIPersonalityRef>{}; };
     return sources;
   }
 

@@ -283,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, GameModeDialogLayouts,
                                            LayoutCase{1280, 720, 0.8, false, false, 420, true},
                                            LayoutCase{400, 500, 500.0 / 900, false, false, 360, true},
                                            LayoutCase{800, 499, 499.0 / 900, true, false, 420, true},
-                                           LayoutCase{300, 399, 399.0 / 900, true, true, 280, false},
+                                           LayoutCase{300, 399, 0.5, true, true, 280, false},
                                            LayoutCase{800, 300, 0.5, true, true, 420, false}));
 
 TEST_F(GameModeDialogStateTest, SubtitlesFollowTheLayoutAndTheSavedDecks) {

@@ -130,7 +130,7 @@ TEST_F(GameModeDialogTest, AWindowClosedUnderTheDialogCountsAsCancel) {
       owner, false,
       GameModeDialogSources{[]() -> Task<std::vector<Json>> { co_return std::vector<Json>{}; },
                             [](std::int64_t) -> Task<std::optional<SavedDeck>> { co_return std::nullopt; },
-                            []() -> Task<std::vector<AIPersonalityRef>> { co_return {}; }},
+                            []() -> Task<std::vector<AIPersonalityRef>> { co_return std::vector<AIPersonalityRef>{}; }},
       &settings);
   EXPECT_FALSE(pending.isCompleted());
   delete owner;
