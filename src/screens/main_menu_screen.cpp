@@ -19,6 +19,7 @@
 #include "services/localization.h"
 #include "services/management_log.h"
 #include "widgets/frame_ticker.h"
+#include "widgets/fullscreen_handler.h"
 #include "widgets/painting/curves.h"
 
 namespace zv {
@@ -57,6 +58,7 @@ MainMenuScreen::MainMenuScreen(ScreenContext& context, GameModeDialogSources dia
   _backgroundController.repeatReverse();
   buildParts();
   showAudioState();
+  _fullscreen = std::make_unique<FullscreenAware>(this, context.settings, [this] { relayout(); });
   // The entry rises once the first frame has been drawn.
   _frame = _frames.addFrameCallback([this](std::int64_t) { onFrame(); });
   applyAnimation();
@@ -157,6 +159,9 @@ void MainMenuScreen::onFrame() {
     _entryStarted = true;
     _entryController.forward();
   }
+  // The stored mutes load at start-up, possibly after the menu was built, and the settings screen
+  // may change them: the toggles show them as they are.
+  showAudioState();
   applyAnimation();
   update();
 }

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@
 namespace zv {
 
 class FrameTicker;
+class FullscreenAware;
 class Localization;
 class RouteTable;
 struct ScreenContext;
@@ -136,6 +138,7 @@ class MainMenuScreen final : public QWidget {
   std::vector<QRect> _buttonPlaces;
   std::vector<QRect> _devPlaces;
 
+  std::unique_ptr<FullscreenAware> _fullscreen;
   Subscription _frame;
   Timer _splashTimer;
   TaskScope _tasks;

@@ -369,6 +369,7 @@ AudioToggleView::AudioToggleView(std::string_view icon, std::string_view mutedIc
 }
 
 void AudioToggleView::setMuted(bool muted) {
+  if (muted == _muted) return;
   _muted = muted;
   setToolTip(_muted ? _unmuteTip : _muteTip);
   update();
