@@ -248,6 +248,33 @@ TestMatch& TestMatch::hand(Player owner, std::vector<CardRef> cards) {
   return *this;
 }
 
+TestMatch& TestMatch::sees(Player viewer, std::vector<Position> cells) {
+  PositionSet& visible = _state->visiblePositions[viewer];
+  visible.clear();
+  for (const Position& cell : cells) visible.insert(cell);
+  return *this;
+}
+
+TestMatch& TestMatch::seesEverything(Player viewer) {
+  std::vector<Position> cells;
+  for (int row = 0; row < _state->boardHeight; ++row)
+    for (int col = 0; col < _state->boardWidth; ++col) cells.push_back({row, col});
+  return sees(viewer, std::move(cells));
+}
+
+TestMatch& TestMatch::remember(Player viewer, const UnitRef& unit, std::optional<Position> seenAt, int turnsAgo) {
+  _state->lastKnownUnitStates[viewer].insert_or_assign(unit->instanceId, unit->copyForFog());
+  _state->lastKnownPositions[viewer].insert_or_assign(unit->instanceId, seenAt.value_or(unit->position));
+  _state->lastSeenTurns[viewer].insert_or_assign(unit->instanceId, _state->turnNumber - turnsAgo);
+  return *this;
+}
+
+UnitRef TestMatch::concealed(Player owner, Position anchor, CardRef card, std::string status) {
+  UnitRef hidden = unit(owner, anchor, std::move(card));
+  if (hidden) hidden->addStatusEffect(status);
+  return hidden;
+}
+
 ::testing::AssertionResult isConsistent(const GameState& state) {
   if (const std::optional<std::string> fault = state.checkConsistency())
     return ::testing::AssertionFailure() << "the unit registry is broken: " << *fault;

@@ -129,6 +129,25 @@ class TestMatch {
   // Puts the cards into the side's hand, in order.
   TestMatch& hand(Player player, std::vector<CardRef> cards);
 
+  // What a side sees and remembers, set directly instead of through the vision rules.
+  //
+  //   match.sees(Player::player1, {{6, 7}});                      // only that cell is in sight
+  //   UnitRef scout = match.unit(Player::player2, {2, 7});
+  //   match.remember(Player::player1, scout, {5, 7}, 4);          // seen at (5, 7) four turns ago
+  //   UnitRef lurker = match.concealed(Player::player2, {6, 9});  // stealthed, so never made out
+
+  // The side's cells in sight become exactly these.
+  TestMatch& sees(Player viewer, std::vector<Position> cells);
+  // The side sees every cell of the board.
+  TestMatch& seesEverything(Player viewer);
+  // The viewer's memory of a unit it no longer sees: a fog copy of the unit as it is now, the cell
+  // where it was seen (unset: where it stands) and the turn, `turnsAgo` before the current one.
+  TestMatch& remember(Player viewer, const UnitRef& unit, std::optional<Position> seenAt = std::nullopt,
+                      int turnsAgo = 0);
+  // A unit of the side that hides: placed with the status ("Stealthed" or "Invisible"), so an
+  // enemy without detection does not make it out even in sight.
+  UnitRef concealed(Player owner, Position anchor, CardRef card = unitCard("Lurker"), std::string status = "Stealthed");
+
  private:
   UnitRef _placeOrFail(const UnitRef& unit, Position anchor);
 

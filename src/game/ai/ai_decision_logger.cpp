@@ -51,6 +51,10 @@ void AIDecisionLogger::writeLine(std::string_view message) {
   writeTagged(::zv::log::Level::Info, fmt::format(" {}", message));
 }
 
+void AIDecisionLogger::writeTaggedLine(std::string_view tag, std::string_view message) {
+  ::zv::log::write(::zv::log::Level::Info, fmt::format("{} {}", tag, message));
+}
+
 void AIDecisionLogger::log(std::string_view message, AILogLevel level) {
   if (isEnabled(level)) writeLine(message);
 }

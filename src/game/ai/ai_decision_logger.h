@@ -89,6 +89,14 @@ class AIDecisionLogger {
     log(AILogLevel::verbose, format, std::forward<Args>(args)...);
   }
 
+  // A line of another part of the computer opponent under that part's own tag, "<tag> <message>"
+  // (the card evaluator's "[AICardEvaluator] ..."), formatted and written only at `level`.
+  template <typename... Args>
+  static void logTagged(AILogLevel level, std::string_view tag, fmt::format_string<Args...> format, Args&&... args) {
+    if (!isEnabled(level)) return;
+    writeTaggedLine(tag, fmt::format(format, std::forward<Args>(args)...));
+  }
+
   // Two lines whatever the level: " ERROR: <message>" and " Exception: <error>" after the tag.
   static void logError(std::string_view message, std::string_view error);
 
@@ -113,6 +121,7 @@ class AIDecisionLogger {
  private:
   // Every decision line leaves through here.
   static void writeLine(std::string_view message);
+  static void writeTaggedLine(std::string_view tag, std::string_view message);
   static void logChosen(const ScoredOption* chosen, std::string_view header, std::span<const ScoredOption> options);
 
   static inline std::atomic<AILogLevel> _level{AILogLevel::normal};
