@@ -607,6 +607,9 @@ int AICardEvaluator::getEffectiveSpellDamage(const CardModel& card, const UnitOn
 double AICardEvaluator::getStealthContextModifier(const CardModel& card, const AIBoardView& view) {
   if (!card.stats) return 0.0;
   const CardStats& stats = *card.stats;
+  const bool detects = stats.stealthVisionRange >= 1 || stats.invisibilityVisionRange >= 1;
+  // Neither hidden nor seeing the hidden: the enemies need not be read at all.
+  if (!stats.stealth && !detects) return 0.0;
   const Player opponent = view.opponent();
   const std::vector<AIUnitMemory> known = view.knownEnemies();
   const auto anyEnemy = [&](auto&& test) {
@@ -620,7 +623,7 @@ double AICardEvaluator::getStealthContextModifier(const CardModel& card, const A
     modifier += 1.5;
     trace("{}: Opponent lacks stealth detection -> +1.5", card.name);
   }
-  if (stats.stealthVisionRange < 1 && stats.invisibilityVisionRange < 1) return modifier;
+  if (!detects) return modifier;
   if (stats.stealthVisionRange >= 1 && anyEnemy([](const UnitOnBoard& enemy) { return enemy.hasStealth(); })) {
     modifier += 1.0;
     trace("{}: Opponent has stealthed units, card has detection -> +1.0", card.name);
