@@ -18,13 +18,13 @@ namespace zv {
 
 class GameState;
 
-// Whether a card is a castle: its stats say so, or it is the generic "castle_building" some
-// scenarios and decks name. Every decision of the computer opponent asks this one test.
+// Whether a card is a castle: its stats say so, or it is the generic "castle_building" that older
+// deck data and peers may still name. Every decision of the computer opponent asks this one test.
 bool isCastleCard(const CardModel& card);
 bool isCastleTarget(const UnitOnBoard& unit);
 
 // The match as one side of it knows it: the computer opponent reads the board only through this.
-// Its own side it sees whole (units, hand, Flow, sockets, deck); of the others it has the units in
+// Its own side it sees whole (units, hand, Flow, sockets); of the others it has the units in
 // sight, the copies it remembers with how sure it can be of them, the traps revealed to it and the
 // public counts (hand and deck sizes, Flow, gold, occupied socket slots, face-up socket cards,
 // scrap piles). A cell it does not see, or a unit concealed from it, looks free: the engine refuses
@@ -54,6 +54,8 @@ class AIBoardView {
 
   // --- The own side in full ---------------------------------------------------------------------
 
+  // The side's own state. Its deck's order is no more the side's to read than a player's: the
+  // opponent's decisions read the deck only by its size.
   const PlayerState& own() const;
   // Every unit of the side on the board, in placement order.
   std::vector<UnitRef> ownUnits() const;
