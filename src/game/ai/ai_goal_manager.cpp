@@ -145,8 +145,8 @@ bool AIGoalManager::_canStealthApproach(const UnitOnBoard& unit, const AIBoardVi
   const CardEffect* ability = firstStealthBattleAbility(*unit.card);
   if (ability == nullptr) return false;
   if (!ability->costConfig) return true;
-  // One Flow to spare beyond the ability's price.
-  return std::int64_t{view.own().flow} >= ability->costConfig->amount + 1;
+  // One Flow to spare beyond the ability's price (flow >= amount + 1, without the sum).
+  return std::int64_t{view.own().flow} > ability->costConfig->amount;
 }
 
 const AIUnitMemory* AIGoalManager::_findBestStealthTarget(const UnitOnBoard& unit,
