@@ -1,0 +1,141 @@
+#include "server/account_server.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <chrono>
+#include <csignal>
+#include <future>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "core/log/log.h"
+#include "server/net/http_server.h"
+#include "server/security/secrets.h"
+#include "server/store/open_database.h"
+#include "server/store/schema.h"
+
+namespace zv::server {
+
+namespace asio = boost::asio;
+
+namespace {
+
+SqlDatabase& migrated(SqlDatabase& database) {
+  migrateSchema(database);
+  return database;
+}
+
+}  // namespace
+
+struct AccountServer::Impl {
+  Impl(const ServerConfig& config, std::shared_ptr<const Clock> clock, PasswordHashCost passwordCost)
+      : storage(static_cast<std::size_t>(config.storageThreads)),
+        database(openDatabase(config.database, static_cast<std::size_t>(config.storageThreads))),
+        api(migrated(*database), AccountApiSettings{config.gameServerUrl, config.serverApiKey, passwordCost},
+            clock ? std::move(clock) : std::make_shared<SystemClock>()),
+        networkThreads(config.networkThreads),
+        bindAddress(config.bindAddress) {
+    if (config.tls) tls.emplace(makeServerTlsContext(*config.tls));
+    http = std::make_unique<HttpServer>(network, storage, HttpServerOptions{config.bindAddress, config.port},
+                                        tls ? &*tls : nullptr,
+                                        [this](const ApiRequest& request) { return api.handle(request); });
+    log::info("[AccountServer] Storage: {} at schema version {}", describeDatabase(config.database), kSchemaVersion);
+  }
+
+  asio::io_context network;
+  asio::thread_pool storage;
+  std::unique_ptr<SqlDatabase> database;
+  AccountApi api;
+  std::optional<asio::ssl::context> tls;
+  std::unique_ptr<HttpServer> http;
+  int networkThreads;
+  std::string bindAddress;
+  std::vector<std::thread> threads;
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+  bool running = false;
+  bool stopped = false;
+};
+
+namespace {
+
+asio::awaitable<void> sweepOnStorageThread(AccountApi* api) {
+  try {
+    api->sweep();
+  } catch (const std::exception& error) {
+    log::error("[AccountServer] Sweep failed: {}", error.what());
+  }
+  co_return;
+}
+
+asio::awaitable<void> sweepEveryMinute(asio::io_context& network, asio::thread_pool& storage, AccountApi& api) {
+  asio::steady_timer timer(network);
+  for (;;) {
+    timer.expires_after(std::chrono::milliseconds(AccountServer::kSweepIntervalMs));
+    boost::system::error_code error;
+    co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, error));
+    if (error) co_return;
+    co_await asio::co_spawn(storage, sweepOnStorageThread(&api), asio::use_awaitable);
+  }
+}
+
+}  // namespace
+
+AccountServer::AccountServer(const ServerConfig& config, std::shared_ptr<const Clock> clock,
+                             PasswordHashCost passwordCost) {
+  initialiseCrypto();
+  _impl = std::make_unique<Impl>(config, std::move(clock), passwordCost);
+}
+
+AccountServer::~AccountServer() { stop(); }
+
+void AccountServer::start() {
+  auto& impl = *_impl;
+  if (impl.running || impl.stopped) return;
+  impl.running = true;
+  impl.work.emplace(impl.network.get_executor());
+  impl.http->start();
+  asio::co_spawn(impl.network, sweepEveryMinute(impl.network, impl.storage, impl.api), asio::detached);
+  for (int i = 0; i < impl.networkThreads; ++i) impl.threads.emplace_back([&impl] { impl.network.run(); });
+  log::info("[AccountServer] Listening on {}", baseUrl());
+}
+
+void AccountServer::stop() {
+  auto& impl = *_impl;
+  if (impl.stopped) return;
+  impl.stopped = true;
+  impl.work.reset();
+  impl.network.stop();
+  for (auto& thread : impl.threads) thread.join();
+  impl.threads.clear();
+  // Database calls under way finish; none starts after.
+  impl.storage.join();
+  if (impl.running) log::info("[AccountServer] Stopped");
+}
+
+void AccountServer::runUntilSignalled() {
+  std::promise<void> signalled;
+  asio::signal_set signals(_impl->network, SIGINT, SIGTERM);
+  signals.async_wait([&signalled](const boost::system::error_code&, int) { signalled.set_value(); });
+  start();
+  signalled.get_future().wait();
+  stop();
+}
+
+std::uint16_t AccountServer::port() const { return _impl->http->port(); }
+
+std::string AccountServer::baseUrl() const {
+  const auto host =
+      _impl->bindAddress.find(':') == std::string::npos ? _impl->bindAddress : "[" + _impl->bindAddress + "]";
+  return std::string(_impl->http->usesTls() ? "https://" : "http://") + host + ":" + std::to_string(port());
+}
+
+AccountApi& AccountServer::api() { return _impl->api; }
+
+}  // namespace zv::server

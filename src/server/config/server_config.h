@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/platform/environment.h"
+
+namespace zv::server {
+
+// The certificate chain and private key files (PEM) that make the service speak https.
+struct TlsFiles {
+  std::filesystem::path certificateChain;
+  std::filesystem::path privateKey;
+};
+
+// How one instance of the account service runs. Every field has a flag and an environment
+// variable (the flag wins); the defaults serve the debug client on this machine.
+struct ServerConfig {
+  std::string bindAddress = "127.0.0.1";  // --bind, ZV_BIND_ADDRESS
+  std::uint16_t port = 5000;              // --port, ZV_ACCOUNT_PORT
+  // --database, ZV_DATABASE: "sqlite:<file>" or a PostgreSQL connection.
+  std::string database = "sqlite:zephyn_vantor_accounts.sqlite3";
+  // --game-server-url, ZV_GAME_SERVER_URL: the game server's public address, handed to players.
+  std::string gameServerUrl = "ws://127.0.0.1:5001";
+  std::optional<TlsFiles> tls;  // --tls-cert and --tls-key, ZV_TLS_CERT and ZV_TLS_KEY
+  // The game server's key: ZV_SERVER_API_KEY, or read from --server-api-key-file /
+  // ZV_SERVER_API_KEY_FILE, never a flag of its own, so it never shows in a process list.
+  std::optional<std::string> serverApiKey;
+  int networkThreads = 1;  // --network-threads, ZV_NETWORK_THREADS
+  int storageThreads = 4;  // --storage-threads, ZV_STORAGE_THREADS
+};
+
+struct ConfigOutcome {
+  std::optional<ServerConfig> config;  // none when `error` is set or help was asked for
+  std::string error;
+  bool helpRequested = false;
+};
+
+// Reads the flags ("--port 5000" or "--port=5000") over the environment over the defaults.
+ConfigOutcome parseServerConfig(const std::vector<std::string>& arguments, const Environment& environment);
+
+// The text "--help" prints.
+std::string serverUsage();
+
+}  // namespace zv::server

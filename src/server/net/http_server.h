@@ -1,0 +1,68 @@
+#pragma once
+
+// Boost 1.74's awaitable header uses std::exchange without including <utility>.
+#include <utility>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/thread_pool.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "server/api/api_types.h"
+#include "server/config/server_config.h"
+
+namespace zv::server {
+
+// A TLS 1.2+ server context over the two files. Throws NetworkError naming the file that failed.
+boost::asio::ssl::context makeServerTlsContext(const TlsFiles& files);
+
+struct HttpServerOptions {
+  std::string bindAddress = "127.0.0.1";
+  std::uint16_t port = 5000;  // 0 lets the system choose
+  // Bodies beyond this get 413 and the connection ends.
+  std::size_t bodyLimit = 64 * 1024;
+};
+
+// Serves HTTP/1.1 over plain TCP or TLS: one coroutine per connection on the network threads,
+// keep-alive, time limits on every read and write, and each request handed to `handler` on the
+// storage threads, so that no database call ever holds up the network loop. Transport refusals
+// are JSON like the handler's: 413 for a body over the limit, 400 for a request that is no HTTP,
+// 405 for a verb the service does not speak. Log lines name the verb, the path, the status and the
+// time taken, never a header, a body or a query.
+class HttpServer {
+ public:
+  using Handler = std::function<ApiResponse(const ApiRequest&)>;
+
+  // Binds at once; throws NetworkError when the address cannot be had. `tls` (none for plain
+  // HTTP), the contexts, the pool and the handler outlive the server.
+  HttpServer(boost::asio::io_context& network, boost::asio::thread_pool& storage, const HttpServerOptions& options,
+             boost::asio::ssl::context* tls, Handler handler);
+  HttpServer(const HttpServer&) = delete;  // its connections point at it
+  HttpServer& operator=(const HttpServer&) = delete;
+  ~HttpServer();
+
+  // Starts accepting on the network threads. Connections end when the network loop stops; the
+  // listening socket closes with the server.
+  void start();
+
+  std::uint16_t port() const { return _port; }
+  bool usesTls() const { return _tls != nullptr; }
+
+  struct Shared;
+
+ private:
+  boost::asio::io_context& _network;
+  boost::asio::ip::tcp::acceptor _acceptor;
+  boost::asio::ssl::context* _tls;
+  std::unique_ptr<Shared> _shared;
+  std::uint16_t _port = 0;
+};
+
+}  // namespace zv::server

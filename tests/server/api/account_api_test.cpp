@@ -1,0 +1,404 @@
+#include "server/api/account_api.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/time/local_time.h"
+#include "server/support/api_fixture.h"
+
+namespace zv::server {
+namespace {
+
+using test::kPassword;
+
+class AccountApiTest : public test::ApiFixture {};
+
+Json signIn(const std::string& name, std::string_view password) {
+  return Json{{"username", name}, {"password", password}};
+}
+
+// ---- accounts ----
+
+TEST_P(AccountApiTest, ARegisteredPlayerLogsInAndReadsTheStartingProfile) {
+  const auto registered = call(HttpMethod::post, "/api/auth/register",
+                               Json{{"username", "ann"}, {"email", "ann@example.org"}, {"password", kPassword}});
+  ASSERT_EQ(registered.status, 200) << registered.body.dump();
+  EXPECT_TRUE(registered.body["token"].is_string());
+  EXPECT_EQ(registered.body["user"]["username"], "ann");
+
+  const auto login = call(HttpMethod::post, "/api/auth/login", signIn("ann", kPassword));
+  ASSERT_EQ(login.status, 200);
+  const auto token = login.body["token"].get<std::string>();
+  EXPECT_EQ(token.size(), 43u) << "256 random bits";
+  EXPECT_NE(token, registered.body["token"]);
+  EXPECT_EQ(login.body["user"]["userId"], registered.body["user"]["userId"]);
+
+  const auto profile = call(HttpMethod::get, "/api/auth/profile", std::nullopt, token);
+  ASSERT_EQ(profile.status, 200);
+  EXPECT_EQ(profile.body["username"], "ann");
+  EXPECT_EQ(profile.body["currentElo"], 1000);
+  EXPECT_EQ(profile.body["rankTier"], "Bronze");
+  EXPECT_EQ(profile.body["totalMatchesPlayed"], 0);
+  EXPECT_EQ(profile.body["email"], "ann@example.org");
+  EXPECT_EQ(profile.body["createdAt"], "2026-01-01T00:00:00.000Z");
+  EXPECT_TRUE(parseIsoTimestamp(profile.body["createdAt"].get<std::string>()));
+}
+
+TEST_P(AccountApiTest, AWrongPasswordOrAnUnknownNameGetsTheSameRefusal) {
+  signUp("ann");
+
+  const auto wrong = call(HttpMethod::post, "/api/auth/login", signIn("ann", "not the password"));
+  const auto unknown = call(HttpMethod::post, "/api/auth/login", signIn("nobody", kPassword));
+
+  EXPECT_EQ(wrong.status, 401);
+  EXPECT_EQ(wrong.body, Json({{"error", "Invalid username or password"}}));
+  EXPECT_EQ(unknown.status, 401);
+  EXPECT_EQ(unknown.body, wrong.body) << "the answer does not tell which names exist";
+}
+
+TEST_P(AccountApiTest, ATakenNameIsRefusedWhateverItsCaseAndNothingChanges) {
+  const auto token = signUp("ann");
+
+  for (const auto* name : {"ann", "ANN"}) {
+    const auto again = call(HttpMethod::post, "/api/auth/register",
+                            Json{{"username", name}, {"email", "other@example.org"}, {"password", "another password"}});
+    EXPECT_EQ(again.status, 409) << name;
+    EXPECT_EQ(again.body["error"], "Username is already taken");
+  }
+  EXPECT_EQ(call(HttpMethod::post, "/api/auth/login", signIn("ann", kPassword)).status, 200);
+  EXPECT_EQ(call(HttpMethod::get, "/api/auth/profile", std::nullopt, token).body["email"], "player@example.org");
+}
+
+TEST_P(AccountApiTest, NoRowHoldsAPasswordATokenOrASeatKeyInClear) {
+  const auto registered = call(HttpMethod::post, "/api/auth/register",
+                               Json{{"username", "ann"}, {"email", "ann@example.org"}, {"password", kPassword}});
+  const auto token = registered.body["token"].get<std::string>();
+  const auto login = call(HttpMethod::post, "/api/auth/login", signIn("ann", kPassword));
+  const auto lobby =
+      call(HttpMethod::post, "/api/lobbies", Json{{"deckId", uploadDeck(token)}, {"lobbyName", "x"}}, token);
+  ASSERT_EQ(lobby.status, 200);
+  const auto address = lobby.body["gameServerUrl"].get<std::string>();
+  const auto seatKey = address.substr(address.find("seatKey=") + 8);
+
+  std::vector<std::string> secrets{std::string(kPassword), token, login.body["token"].get<std::string>(),
+                                   lobby.body["gameToken"].get<std::string>(), seatKey};
+  const auto stored = everyStoredText();
+  for (const auto& secret : secrets) {
+    ASSERT_GE(secret.size(), 20u);
+    for (const auto& text : stored) EXPECT_EQ(text.find(secret), std::string::npos) << "a stored value holds a secret";
+  }
+  const auto user = *UserStore(*database).findByName("ann");
+  EXPECT_TRUE(user.passwordHash.starts_with("$argon2id$")) << user.passwordHash;
+}
+
+TEST_P(AccountApiTest, ANameThatLooksLikeSqlRegistersAndLogsInUnchanged) {
+  const std::string name = "a'; DROP TABLE users;--";
+  signUp(name);
+
+  const auto login = call(HttpMethod::post, "/api/auth/login", signIn(name, kPassword));
+
+  ASSERT_EQ(login.status, 200) << login.body.dump();
+  EXPECT_EQ(login.body["user"]["username"], name);
+  const auto profile = call(HttpMethod::get, "/api/auth/profile", std::nullopt, login.body["token"].get<std::string>());
+  EXPECT_EQ(profile.body["username"], name);
+  signUp("bob");
+  EXPECT_EQ(call(HttpMethod::post, "/api/auth/login", signIn("bob", kPassword)).status, 200) << "users is still there";
+}
+
+struct BadRegistration {
+  const char* label;
+  std::string body;
+  const char* error;  // a part of the refusal's text
+};
+
+TEST_P(AccountApiTest, ARegistrationThatIsNotAWellFormedAccountIsRefusedWithATextAndMakesNone) {
+  std::string deep;
+  for (int i = 0; i < 200; ++i) deep += "[";
+  const std::vector<BadRegistration> cases{
+      {"broken JSON", "{", "Request body is not valid JSON"},
+      {"empty body", "", "Request body is not valid JSON"},
+      {"a list", "[]", "Request body must be a JSON object"},
+      {"too deep", deep, "Request body is nested too deeply"},
+      {"name of another kind", R"({"username":5,"email":"a@b.c","password":"correct horse"})", "\"username\""},
+      {"no password", R"({"username":"carl","email":"a@b.c"})", "\"password\""},
+      {"short name", R"({"username":"al","email":"a@b.c","password":"correct horse"})", "Username must be 3 to 32"},
+      {"long name", R"({"username":"abcdefghijklmnopqrstuvwxyzabcdefg","email":"a@b.c","password":"correct horse"})",
+       "Username must be 3 to 32"},
+      {"control character", R"({"username":"car\nl","email":"a@b.c","password":"correct horse"})",
+       "Username must be 3 to 32"},
+      {"spaces around", R"({"username":" carl","email":"a@b.c","password":"correct horse"})", "begin or end"},
+      {"no email", R"({"username":"carl","email":"carl","password":"correct horse"})", "Email address"},
+      {"short password", R"({"username":"carl","email":"a@b.c","password":"short"})", "Password must be"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto reply = rawCall(HttpMethod::post, "/api/auth/register", c.body);
+    EXPECT_EQ(reply.status, 400);
+    ASSERT_TRUE(reply.body["error"].is_string());
+    EXPECT_NE(reply.body["error"].get<std::string>().find(c.error), std::string::npos) << reply.body.dump();
+  }
+  EXPECT_TRUE(everyStoredText().empty()) << "no account was made";
+}
+
+TEST_P(AccountApiTest, AMissingMalformedUnknownOrExpiredTokenGets401) {
+  const auto token = signUp("ann");
+  const auto profileWith = [&](std::optional<std::string> header) {
+    ApiRequest request{.method = HttpMethod::get, .path = "/api/auth/profile", .authorization = std::move(header)};
+    return api->handle(request);
+  };
+
+  EXPECT_EQ(profileWith(std::nullopt).body, Json({{"error", "Not authenticated"}}));
+  EXPECT_EQ(profileWith("Basic " + token).status, 401);
+  EXPECT_EQ(profileWith("Bearer").status, 401);
+  EXPECT_EQ(profileWith("Bearer " + std::string(43, 'A')).body, Json({{"error", "Invalid or expired token"}}));
+  EXPECT_EQ(profileWith("bearer " + token).status, 200) << "the scheme is read without regard to case";
+
+  clock->advanceMs(AccountApi::kLoginLifetimeMs);
+  EXPECT_EQ(profileWith("Bearer " + token).status, 401);
+}
+
+TEST_P(AccountApiTest, UnknownPathsGet404AndKnownPathsWithAnotherVerb405) {
+  const auto token = signUp("ann");
+  EXPECT_EQ(call(HttpMethod::get, "/api/nothing").status, 404);
+  EXPECT_EQ(call(HttpMethod::get, "/api/decks/", std::nullopt, token).status, 404);
+  EXPECT_EQ(call(HttpMethod::get, "/api/lobbies/%2", std::nullopt, token).status, 404) << "a broken escape";
+  EXPECT_EQ(call(HttpMethod::get, "/api/auth/login").status, 405);
+  EXPECT_EQ(call(HttpMethod::del, "/api/decks", std::nullopt, token).body, Json({{"error", "Method not allowed"}}));
+}
+
+// ---- decks ----
+
+TEST_P(AccountApiTest, ADeckIsUploadedOnceAndThenReplacedUnderItsId) {
+  const auto token = signUp("ann");
+  auto body = deckBody("Moon Deck");
+  body["relicCardIds"] = {"relic_chalice"};
+  const auto created = call(HttpMethod::post, "/api/decks", body, token);
+  ASSERT_EQ(created.status, 201) << created.body.dump();
+  const auto deckId = created.body["deckId"].get<std::string>();
+
+  body["cardIds"] = std::vector<std::string>(100, "major_star");
+  const auto updated = call(HttpMethod::put, "/api/decks/" + deckId, body, token);
+  ASSERT_EQ(updated.status, 200) << updated.body.dump();
+  EXPECT_EQ(updated.body["deckId"], deckId);
+
+  const auto list = call(HttpMethod::get, "/api/decks", std::nullopt, token);
+  ASSERT_EQ(list.status, 200);
+  ASSERT_EQ(list.body.size(), 1u);
+  EXPECT_EQ(list.body[0]["deckId"], deckId);
+  EXPECT_EQ(list.body[0]["deckName"], "Moon Deck");
+  EXPECT_EQ(list.body[0]["cardIds"].size(), 100u);
+  EXPECT_EQ(list.body[0]["kingCardId"], "champion_knight");
+  EXPECT_EQ(list.body[0]["relicCardIds"], Json({"relic_chalice"}));
+}
+
+TEST_P(AccountApiTest, APlayerReachesOnlyTheirOwnDecks) {
+  const auto ann = signUp("ann");
+  const auto bob = signUp("bob");
+  const auto annDeck = uploadDeck(ann);
+
+  EXPECT_EQ(call(HttpMethod::put, "/api/decks/" + annDeck, deckBody("Stolen"), bob).status, 404);
+  EXPECT_TRUE(call(HttpMethod::get, "/api/decks", std::nullopt, bob).body.empty());
+  EXPECT_EQ(call(HttpMethod::get, "/api/decks", std::nullopt, ann).body[0]["deckName"], "Sun Deck");
+  EXPECT_EQ(call(HttpMethod::post, "/api/lobbies", Json{{"deckId", annDeck}, {"lobbyName", "x"}}, bob).status, 404);
+  EXPECT_EQ(call(HttpMethod::post, "/api/matchmaking/queue", Json{{"deckId", annDeck}}, bob).body["error"],
+            "Deck not found");
+}
+
+TEST_P(AccountApiTest, ADeckOutsideTheDeckRulesIsRefusedAsTheClientRefusesIt) {
+  const auto token = signUp("ann");
+  auto noChampion = deckBody();
+  noChampion["kingCardId"] = "";
+  auto noCastle = deckBody();
+  noCastle["castleCardId"] = "";
+  auto unnamed = deckBody("");
+  auto wrongKind = deckBody();
+  wrongKind["cardIds"] = {1, 2, 3};
+  const std::vector<std::pair<Json, std::string>> cases{
+      {deckBody("Short", 59), "Deck must have 60-100 cards (has 59)"},
+      {deckBody("Long", 101), "Deck must have 60-100 cards (has 101)"},
+      {noChampion, "Deck has no champion selected"},
+      {noCastle, "Deck has no castle selected"},
+      {unnamed, "Deck name must be 1 to 64 characters"},
+      {wrongKind, "Type error in deck at \"cardIds[0]\": expected text, found integer"},
+  };
+  for (const auto& [body, error] : cases) {
+    const auto reply = call(HttpMethod::post, "/api/decks", body, token);
+    EXPECT_EQ(reply.status, 400);
+    EXPECT_EQ(reply.body["error"], error);
+  }
+  EXPECT_EQ(call(HttpMethod::post, "/api/decks", deckBody("Edge", 100), token).status, 201);
+  EXPECT_EQ(call(HttpMethod::get, "/api/decks", std::nullopt, token).body.size(), 1u);
+}
+
+// ---- lobbies ----
+
+TEST_P(AccountApiTest, AHostedLobbyIsListedJoinedAndThenInGameForBothSides) {
+  const auto ann = signUp("ann");
+  const auto bob = signUp("bob");
+  const auto created =
+      call(HttpMethod::post, "/api/lobbies", Json{{"deckId", uploadDeck(ann)}, {"lobbyName", "Ann's table"}}, ann);
+  ASSERT_EQ(created.status, 200) << created.body.dump();
+  const auto lobbyId = created.body["lobbyId"].get<std::string>();
+  EXPECT_EQ(created.body["playerNumber"], 1);
+  EXPECT_TRUE(created.body["gameServerUrl"].get<std::string>().starts_with("ws://127.0.0.1:5001?seatKey="));
+
+  const auto list = call(HttpMethod::get, "/api/lobbies", std::nullopt, bob);
+  ASSERT_EQ(list.body.size(), 1u);
+  EXPECT_EQ(list.body[0]["lobbyId"], lobbyId);
+  EXPECT_EQ(list.body[0]["hostUsername"], "ann");
+  EXPECT_EQ(list.body[0]["hostElo"], 1000);
+  EXPECT_EQ(list.body[0]["lobbyName"], "Ann's table");
+  EXPECT_TRUE(parseIsoTimestamp(list.body[0]["createdAt"].get<std::string>()));
+  EXPECT_TRUE(call(HttpMethod::get, "/api/lobbies", std::nullopt, ann).body.empty()) << "a host is not shown their own";
+  EXPECT_EQ(call(HttpMethod::get, "/api/lobbies/" + lobbyId, std::nullopt, ann).body["status"], "waiting");
+
+  const auto joined =
+      call(HttpMethod::post, "/api/lobbies/" + lobbyId + "/join", Json{{"deckId", uploadDeck(bob)}}, bob);
+  ASSERT_EQ(joined.status, 200) << joined.body.dump();
+  EXPECT_EQ(joined.body["lobbyId"], lobbyId);
+  EXPECT_EQ(joined.body["roomId"], created.body["roomId"]);
+  EXPECT_EQ(joined.body["playerNumber"], 2);
+  EXPECT_EQ(joined.body["opponentUsername"], "ann");
+  EXPECT_NE(joined.body["gameToken"], created.body["gameToken"]);
+  EXPECT_NE(joined.body["gameServerUrl"], created.body["gameServerUrl"]) << "each seat has its own address";
+
+  const auto hostView = call(HttpMethod::get, "/api/lobbies/" + lobbyId, std::nullopt, ann);
+  EXPECT_EQ(hostView.body["status"], "in_game");
+  EXPECT_EQ(hostView.body["opponentUsername"], "bob");
+  EXPECT_EQ(hostView.body["playerNumber"], 1);
+  const auto guestView = call(HttpMethod::get, "/api/lobbies/" + lobbyId, std::nullopt, bob);
+  EXPECT_EQ(guestView.body["opponentUsername"], "ann");
+  EXPECT_EQ(guestView.body["playerNumber"], 2);
+  EXPECT_TRUE(call(HttpMethod::get, "/api/lobbies", std::nullopt, signUp("cat")).body.empty());
+}
+
+TEST_P(AccountApiTest, LobbyRefusalsSayWhyAndChangeNothing) {
+  const auto ann = signUp("ann");
+  const auto bob = signUp("bob");
+  const auto annDeck = uploadDeck(ann);
+  const auto bobDeck = uploadDeck(bob);
+  const auto lobbyId =
+      call(HttpMethod::post, "/api/lobbies", Json{{"deckId", annDeck}, {"lobbyName", "t"}}, ann).body["lobbyId"];
+  const auto path = "/api/lobbies/" + lobbyId.get<std::string>();
+
+  EXPECT_EQ(call(HttpMethod::post, path + "/join", Json{{"deckId", annDeck}}, ann).body["error"],
+            "You cannot join your own lobby");
+  EXPECT_EQ(call(HttpMethod::post, "/api/lobbies", Json{{"deckId", annDeck}, {"lobbyName", "2nd"}}, ann).body["error"],
+            "Close your lobby first");
+  EXPECT_EQ(call(HttpMethod::post, "/api/lobbies/nothing/join", Json{{"deckId", bobDeck}}, bob).status, 404);
+  EXPECT_EQ(call(HttpMethod::del, path, std::nullopt, bob).status, 404) << "only the host closes it";
+  EXPECT_EQ(call(HttpMethod::get, path, std::nullopt, bob).status, 404) << "nor may others read it";
+  ASSERT_EQ(call(HttpMethod::post, "/api/matchmaking/queue", Json{{"deckId", bobDeck}}, bob).status, 200);
+  EXPECT_EQ(call(HttpMethod::post, path + "/join", Json{{"deckId", bobDeck}}, bob).body["error"],
+            "Leave the matchmaking queue first");
+  EXPECT_EQ(call(HttpMethod::get, path, std::nullopt, ann).body["status"], "waiting");
+
+  EXPECT_EQ(call(HttpMethod::del, path, std::nullopt, ann).body["status"], "closed");
+  EXPECT_EQ(call(HttpMethod::del, "/api/matchmaking/queue", std::nullopt, bob).status, 200);
+  EXPECT_EQ(call(HttpMethod::post, path + "/join", Json{{"deckId", bobDeck}}, bob).body["error"],
+            "Lobby is no longer open");
+}
+
+TEST_P(AccountApiTest, ALobbyIdArrivesAsOnePercentEncodedSegment) {
+  const auto ann = signUp("ann");
+  const auto lobbyId =
+      call(HttpMethod::post, "/api/lobbies", Json{{"deckId", uploadDeck(ann)}, {"lobbyName", "t"}}, ann)
+          .body["lobbyId"]
+          .get<std::string>();
+  std::string encoded;
+  for (const char c : lobbyId) encoded += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+
+  EXPECT_EQ(call(HttpMethod::get, "/api/lobbies/" + encoded, std::nullopt, ann).body["lobbyId"], lobbyId);
+  EXPECT_EQ(call(HttpMethod::get, "/api/lobbies/..%2Fdecks", std::nullopt, ann).status, 404);
+}
+
+// ---- matchmaking and the running match ----
+
+TEST_P(AccountApiTest, TwoSearchersAreMatchedIntoOneRoomWithTheirOwnSeatsAndTokens) {
+  const auto ann = signUp("ann");
+  const auto bob = signUp("bob");
+  ASSERT_EQ(call(HttpMethod::post, "/api/matchmaking/queue", Json{{"deckId", uploadDeck(ann)}}, ann).status, 200);
+  EXPECT_EQ(call(HttpMethod::post, "/api/matchmaking/queue", Json{{"deckId", uploadDeck(ann)}}, ann).body,
+            Json({{"error", "Already in queue"}}));
+
+  clock->advanceMs(12'000);
+  const auto searching = call(HttpMethod::get, "/api/matchmaking/status", std::nullopt, ann);
+  EXPECT_EQ(searching.body,
+            Json({{"status", "searching"}, {"queuePosition", 1}, {"waitTimeSeconds", 12}, {"currentEloRange", 150}}));
+
+  ASSERT_EQ(call(HttpMethod::post, "/api/matchmaking/queue", Json{{"deckId", uploadDeck(bob)}}, bob).status, 200);
+  const auto bobMatch = call(HttpMethod::get, "/api/matchmaking/status", std::nullopt, bob);
+  const auto annMatch = call(HttpMethod::get, "/api/matchmaking/status", std::nullopt, ann);
+  ASSERT_EQ(bobMatch.body["status"], "matched") << bobMatch.body.dump();
+  ASSERT_EQ(annMatch.body["status"], "matched") << annMatch.body.dump();
+  const auto& a = annMatch.body["match"];
+  const auto& b = bobMatch.body["match"];
+  EXPECT_EQ(a["roomId"], b["roomId"]);
+  EXPECT_EQ(a["matchId"], b["matchId"]);
+  EXPECT_EQ(a["playerNumber"], 1);
+  EXPECT_EQ(b["playerNumber"], 2);
+  EXPECT_EQ(a["opponentUsername"], "bob");
+  EXPECT_NE(a["gameToken"], b["gameToken"]);
+  EXPECT_EQ(call(HttpMethod::get, "/api/matchmaking/status", std::nullopt, ann).body["status"], "not_in_queue");
+
+  const auto active = call(HttpMethod::get, "/api/matches/active", std::nullopt, ann);
+  EXPECT_EQ(active.body["hasActiveGame"], true);
+  EXPECT_EQ(active.body["roomId"], a["roomId"]);
+  EXPECT_EQ(active.body["gameId"], a["roomId"]);
+  EXPECT_EQ(active.body["matchId"], a["matchId"]);
+  EXPECT_EQ(active.body["playerNumber"], 1);
+  EXPECT_NE(active.body["gameToken"], a["gameToken"]) << "a rejoin gets a fresh token";
+  const auto again = call(HttpMethod::post, "/api/matchmaking/queue", Json{{"deckId", uploadDeck(ann)}}, ann);
+  EXPECT_EQ(again.status, 409);
+  EXPECT_NE(again.body["error"].get<std::string>().find("active game"), std::string::npos);
+}
+
+TEST_P(AccountApiTest, LeavingTheQueueEndsTheSearchAndAPlayerWithoutAMatchHasNoActiveGame) {
+  const auto ann = signUp("ann");
+  call(HttpMethod::post, "/api/matchmaking/queue", Json{{"deckId", uploadDeck(ann)}}, ann);
+
+  EXPECT_EQ(call(HttpMethod::del, "/api/matchmaking/queue", std::nullopt, ann).status, 200);
+
+  EXPECT_EQ(call(HttpMethod::get, "/api/matchmaking/status", std::nullopt, ann).body,
+            Json({{"status", "not_in_queue"}}));
+  EXPECT_EQ(call(HttpMethod::get, "/api/matches/active", std::nullopt, ann).body, Json({{"hasActiveGame", false}}));
+  EXPECT_EQ(call(HttpMethod::get, "/api/matchmaking/status").status, 401);
+}
+
+TEST_P(AccountApiTest, TheGameServerEndsAStaleRoomWithItsKeyOnly) {
+  const auto ann = signUp("ann");
+  const auto bob = signUp("bob");
+  const auto lobby =
+      call(HttpMethod::post, "/api/lobbies", Json{{"deckId", uploadDeck(ann)}, {"lobbyName", "t"}}, ann).body;
+  call(HttpMethod::post, "/api/lobbies/" + lobby["lobbyId"].get<std::string>() + "/join",
+       Json{{"deckId", uploadDeck(bob)}}, bob);
+  const auto roomId = lobby["roomId"].get<std::string>();
+  const auto abandon = [&](std::optional<std::string> key, const std::string& room) {
+    ApiRequest request{.method = HttpMethod::post,
+                       .path = "/api/matches/room-abandoned",
+                       .body = Json{{"roomId", room}, {"reason", "BotTestCleanup"}}.dump(),
+                       .serverApiKey = std::move(key)};
+    return api->handle(request);
+  };
+
+  EXPECT_EQ(abandon(std::nullopt, roomId).status, 401);
+  EXPECT_EQ(abandon("guessed", roomId).body, Json({{"error", "Invalid server key"}}));
+  EXPECT_EQ(call(HttpMethod::get, "/api/matches/active", std::nullopt, ann).body["hasActiveGame"], true);
+
+  EXPECT_EQ(abandon(std::string(test::kServerKey), roomId).status, 200);
+  EXPECT_EQ(call(HttpMethod::get, "/api/matches/active", std::nullopt, ann).body["hasActiveGame"], false);
+  EXPECT_EQ(abandon(std::string(test::kServerKey), roomId).status, 409);
+  EXPECT_EQ(abandon(std::string(test::kServerKey), "no-such-room").status, 404);
+
+  AccountApi keyless(*database, AccountApiSettings{.passwordCost = PasswordHashCost::minimal()}, clock);
+  ApiRequest request{.method = HttpMethod::post, .path = "/api/matches/room-abandoned", .body = "{}"};
+  request.serverApiKey = std::string(test::kServerKey);
+  EXPECT_EQ(keyless.handle(request).status, 404) << "without a configured key the route does not exist";
+}
+
+ZV_INSTANTIATE_FOR_BOTH_BACKENDS(AccountApiTest);
+
+}  // namespace
+}  // namespace zv::server

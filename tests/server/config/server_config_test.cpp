@@ -1,0 +1,88 @@
+#include "server/config/server_config.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "support/temp_folder.h"
+
+namespace zv::server {
+namespace {
+
+class ServerConfigTest : public ::testing::Test {
+ protected:
+  ConfigOutcome parse(std::vector<std::string> arguments) { return parseServerConfig(arguments, environment); }
+
+  MemoryEnvironment environment;
+};
+
+TEST_F(ServerConfigTest, TheDefaultsServeTheDebugClientOnThisMachine) {
+  const auto outcome = parse({});
+
+  ASSERT_TRUE(outcome.config) << outcome.error;
+  EXPECT_EQ(outcome.config->port, 5000);
+  EXPECT_EQ(outcome.config->bindAddress, "127.0.0.1");
+  EXPECT_EQ(outcome.config->database, "sqlite:zephyn_vantor_accounts.sqlite3");
+  EXPECT_EQ(outcome.config->gameServerUrl, "ws://127.0.0.1:5001");
+  EXPECT_FALSE(outcome.config->tls);
+  EXPECT_FALSE(outcome.config->serverApiKey) << "without a key the game server's routes stay closed";
+}
+
+TEST_F(ServerConfigTest, FlagsWinOverTheEnvironmentInBothSpellings) {
+  environment.setVariable("ZV_ACCOUNT_PORT", "6000");
+  environment.setVariable("ZV_DATABASE", "postgresql://accounts@db/zv");
+  environment.setVariable("ZV_GAME_SERVER_URL", "wss://play.example.org/game");
+  environment.setVariable("ZV_STORAGE_THREADS", "8");
+
+  const auto outcome = parse({"--port", "7000", "--bind=0.0.0.0", "--tls-cert", "c.pem", "--tls-key=k.pem"});
+
+  ASSERT_TRUE(outcome.config) << outcome.error;
+  EXPECT_EQ(outcome.config->port, 7000);
+  EXPECT_EQ(outcome.config->bindAddress, "0.0.0.0");
+  EXPECT_EQ(outcome.config->database, "postgresql://accounts@db/zv");
+  EXPECT_EQ(outcome.config->gameServerUrl, "wss://play.example.org/game");
+  EXPECT_EQ(outcome.config->storageThreads, 8);
+  ASSERT_TRUE(outcome.config->tls);
+  EXPECT_EQ(outcome.config->tls->certificateChain, "c.pem");
+  EXPECT_EQ(outcome.config->tls->privateKey, "k.pem");
+}
+
+TEST_F(ServerConfigTest, TheServerKeyComesFromTheEnvironmentOrAFileNeverAFlagOfItsOwn) {
+  environment.setVariable("ZV_SERVER_API_KEY", "from-environment");
+  EXPECT_EQ(parse({}).config->serverApiKey, "from-environment");
+
+  zv::test::TempFolder folder;
+  const auto file = folder.path() / "key";
+  std::ofstream(file) << "  from-file\n";
+  EXPECT_EQ(parse({"--server-api-key-file", file.string()}).config->serverApiKey, "from-file");
+  EXPECT_FALSE(parse({"--server-api-key", "x"}).config);
+}
+
+TEST_F(ServerConfigTest, ABadSettingIsRefusedWithATextNamingIt) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+      {{"--port", "0"}, "the port must be a whole number from 1 to 65535, not \"0\""},
+      {{"--port", "5000x"}, "the port must be a whole number from 1 to 65535, not \"5000x\""},
+      {{"--port"}, "--port needs a value"},
+      {{"--colour", "blue"}, "unknown option --colour"},
+      {{"--tls-cert", "c.pem"}, "--tls-cert and --tls-key go together"},
+      {{"--game-server-url", "http://x"}, "the game server address must begin with ws:// or wss://"},
+      {{"--network-threads", "0"}, "the network threads must be a whole number from 1 to 64, not \"0\""},
+      {{"--server-api-key-file", "/nonexistent/key"}, "cannot read the server key file /nonexistent/key"},
+  };
+  for (const auto& [arguments, error] : cases) {
+    const auto outcome = parse(arguments);
+    EXPECT_FALSE(outcome.config) << arguments.front();
+    EXPECT_EQ(outcome.error, error);
+  }
+}
+
+TEST_F(ServerConfigTest, HelpIsAskedForAndTheUsageNamesEveryFlag) {
+  EXPECT_TRUE(parse({"--help"}).helpRequested);
+  for (const auto* flag : {"--port", "--bind", "--database", "--game-server-url", "--tls-cert", "--tls-key",
+                           "--server-api-key-file", "--network-threads", "--storage-threads"}) {
+    EXPECT_NE(serverUsage().find(flag), std::string::npos) << flag;
+  }
+}
+
+}  // namespace
+}  // namespace zv::server
