@@ -4,6 +4,7 @@
 #   ZV_SANITIZE=thread  build with ThreadSanitizer (build/test-thread); a race fails the run, e.g.
 #                    ZV_SANITIZE=thread ZV_TARGET=zv_core_tests scripts/test.sh --gtest_filter='MatchDeterminism.*'
 #   ZV_TARGET=name   build and run only that test binary
+#   ZV_BUILD_APP=OFF configure without the Qt layers (the core, the account service and their suites)
 #   ZV_WERROR=OFF    relax warnings-as-errors locally (CI always keeps them)
 #   ZV_JOBS=n        parallel build and test jobs
 #   ZV_COMPILER=clang  build with clang++ instead of the default g++ (build/test-clang)
@@ -37,7 +38,8 @@ debug_flags="-g"
 [ "${CI:-}" = "true" ] && debug_flags="-O0"
 
 cmake -S "$root" -B "$build" -G Ninja "${compiler_flags[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$debug_flags" \
-  -DZV_SANITIZE="$sanitize" -DZV_WERROR="$werror" -DZV_BUILD_TESTS=ON -DZV_BUILD_BENCH=ON >/dev/null
+  -DZV_SANITIZE="$sanitize" -DZV_WERROR="$werror" -DZV_BUILD_TESTS=ON -DZV_BUILD_BENCH=ON \
+  -DZV_BUILD_APP="${ZV_BUILD_APP:-ON}" >/dev/null
 export QT_QPA_PLATFORM=offscreen
 # A ThreadSanitizer report ends the run with a failure, also when ZV_TARGET runs a binary directly.
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"

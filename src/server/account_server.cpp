@@ -75,13 +75,14 @@ asio::awaitable<void> sweepOnStorageThread(AccountApi* api) {
 }
 
 asio::awaitable<void> sweepEveryMinute(asio::io_context& network, asio::thread_pool& storage, AccountApi& api) {
+  // What an earlier run left stale goes at start, the rest every minute.
   asio::steady_timer timer(network);
   for (;;) {
+    co_await asio::co_spawn(storage, sweepOnStorageThread(&api), asio::use_awaitable);
     timer.expires_after(std::chrono::milliseconds(AccountServer::kSweepIntervalMs));
     boost::system::error_code error;
     co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, error));
     if (error) co_return;
-    co_await asio::co_spawn(storage, sweepOnStorageThread(&api), asio::use_awaitable);
   }
 }
 

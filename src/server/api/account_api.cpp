@@ -5,6 +5,7 @@
 #include "core/json/json_reader.h"
 #include "core/log/log.h"
 #include "core/text/text_utils.h"
+#include "server/api/log_text.h"
 #include "server/api/replies.h"
 #include "server/api/request_body.h"
 #include "server/api/seat_keys.h"
@@ -133,7 +134,8 @@ ApiResponse AccountApi::handle(const ApiRequest& request) {
   } catch (const JsonTypeError& error) {
     return ApiResponse::refusal(400, error.what());
   } catch (const std::exception& error) {
-    log::error("[AccountServer] {} {} failed: {}", kHttpMethodTable.name(request.method), request.path, error.what());
+    log::error("[AccountServer] {} {} failed: {}", kHttpMethodTable.name(request.method), printableForLog(request.path),
+               error.what());
     return ApiResponse::refusal(500, "Internal server error");
   }
 }

@@ -17,6 +17,7 @@
 
 #include "core/log/log.h"
 #include "core/platform/network_error.h"
+#include "server/api/log_text.h"
 
 namespace zv::server {
 
@@ -68,25 +69,6 @@ std::string toString(beast::string_view text) { return std::string(text.data(), 
 std::string pathOf(beast::string_view target) {
   const auto text = toString(target);
   return text.substr(0, text.find('?'));
-}
-
-// A path for the log: bytes outside printable ASCII are written as \xNN, so no request can forge
-// log lines.
-std::string printable(const std::string& path) {
-  std::string out;
-  for (const char c : path) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7f) {
-      out.push_back(c);
-    } else {
-      static constexpr std::array<char, 16> kDigits{'0', '1', '2', '3', '4', '5', '6', '7',
-                                                    '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
-      out += "\\x";
-      out.push_back(kDigits[byte >> 4]);
-      out.push_back(kDigits[byte & 0x0f]);
-    }
-  }
-  return out;
 }
 
 std::optional<std::string> headerOf(const Request& request, beast::string_view name) {
@@ -199,8 +181,8 @@ asio::awaitable<void> serveRequests(Stream& stream, HttpServer::Shared& shared) 
     }
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
-    log::info("[AccountServer] {} {} {} ({} ms)", toString(request.method_string()), printable(path), reply.status,
-              elapsed);
+    log::info("[AccountServer] {} {} {} ({} ms)", toString(request.method_string()), printableForLog(path),
+              reply.status, elapsed);
     const bool keepAlive = request.keep_alive();
     if (!co_await send(stream, responseOf(reply, request.version(), keepAlive)) || !keepAlive) break;
   }
