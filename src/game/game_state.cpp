@@ -184,6 +184,18 @@ bool GameState::removeUnit(const UnitRef& unit) {
   return true;
 }
 
+bool GameState::swapUnitAnchors(const UnitRef& first, const UnitRef& second) {
+  assert(first != nullptr && second != nullptr);
+  if (first == second || unitById(first->instanceId) != first || unitById(second->instanceId) != second) return false;
+  if (first->isMultiTile() || second->isMultiTile()) return false;
+  _unregisterCells(first);
+  _unregisterCells(second);
+  std::swap(first->position, second->position);
+  _register(first);
+  _register(second);
+  return true;
+}
+
 void GameState::_register(const UnitRef& unit) {
   for (const Position& cell : unit->getOccupiedPositions()) _unitsByPosition.insert_or_assign(cell, unit);
   _unitsById.insert_or_assign(unit->instanceId, unit);

@@ -174,6 +174,10 @@ class GameState final : private GoldListener {
   // included) unless it is a building. A unit that is not on the board is left alone and answers
   // false, so a second removal never puts its card on a pile twice.
   bool removeUnit(const UnitRef& unit);
+  // Two one-cell units on the board exchange their anchor cells (a spell's swap; no move rules,
+  // no move flags). Refused (false, nothing changed) when either is not on the board, covers more
+  // than one cell, or both are the same unit.
+  bool swapUnitAnchors(const UnitRef& first, const UnitRef& second);
 
   const UnitsByPosition& unitsByPosition() const { return _unitsByPosition; }
   const UnitsById& unitsById() const { return _unitsById; }

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/async/scheduler.h"
+#include "core/async/task.h"
+#include "core/async/task_scope.h"
+#include "game/card_activation.h"
+#include "game/chain/vfx_player.h"
+#include "game/core/models/game_enums.h"
+#include "game/core/models/unit_on_board.h"
+#include "game/log/game_action_log.h"
+#include "game/orchestration/buff_debuff_effect_executor.h"
+#include "game/orchestration/damage_effect_executor.h"
+#include "game/orchestration/heal_effect_executor.h"
+#include "game/orchestration/shield_effect_executor.h"
+#include "models/card_model.h"
+
+namespace zv {
+
+class GameState;
+class HitsplatController;
+class PlayerPulseSink;
+class UnitOverlayController;
+
+// Carries out a spell card's effects when its activation resolves: each "on_play" effect in list
+// order, after collecting its gold cost, dispatched by keyword. Damage, healing, shields and buffs
+// go to the four executors it owns; draws, Flow, destruction of units and socketed cards and
+// position swaps it handles itself. A spell that cannot take effect fizzles (a developer line and
+// mostly a match message); what was paid stays paid. One executor per match; it keeps nothing
+// between calls.
+class SpellEffectExecutor {
+ public:
+  static constexpr std::int64_t kDrawIntervalMs = 100;
+  static constexpr std::int64_t kSocketDestroyedPauseMs = 1000;
+  static constexpr std::int64_t kSwapPauseMs = 400;
+
+  // Every pause runs on the match's `scheduler`. The presentation stores and the portrait pulses
+  // may be null (a headless match): the rules run the same without them. All outlive the executor.
+  SpellEffectExecutor(GameState& gameState, Scheduler& scheduler, HitsplatController* hitsplats, VfxPlayer* vfx,
+                      UnitOverlayController* overlays, PlayerPulseSink* pulses);
+  SpellEffectExecutor(const SpellEffectExecutor&) = delete;  // the sub-executors log back through it
+  SpellEffectExecutor& operator=(const SpellEffectExecutor&) = delete;
+  ~SpellEffectExecutor();
+
+  // Developer lines of the executor and its sub-executors, unchanged; unset: silent.
+  std::function<void(const std::string&)> onLog;
+  // A socketed card was destroyed by a spell: (card, its owner, the caster). The match owner opens
+  // the chain's socket-destroyed window here; the spell does not wait for it.
+  std::function<void(const CardRef&, Player, Player)> onSocketDestroyed;
+  // The board or a hand changed outside the usual refresh points.
+  std::function<void()> onStateChanged;
+  // A token card's definition by id, or null.
+  std::function<CardRef(const std::string&)> getTokenCard;
+
+  // Completes when the card's last effect has been handled. The effects before the first pause run
+  // at once; the rest follow on the match's scheduler.
+  Task<void> executeSpellEffects(CardActivation activation);
+  // Starts the spell without waiting for it, as the card plays do: the spell then belongs to the
+  // executor, and `dispose()` ends it where it stands. An error escaping it is logged with the card
+  // name.
+  void startSpellEffects(CardActivation activation);
+  // Ends every started spell where it waits; nothing of it runs afterwards.
+  void dispose();
+  std::size_t runningSpellCount() const { return _spells.activeCount(); }
+
+  DamageEffectExecutor& damageExecutor() { return _damageExecutor; }
+  HealEffectExecutor& healExecutor() { return _healExecutor; }
+  BuffDebuffEffectExecutor& buffDebuffExecutor() { return _buffDebuffExecutor; }
+  ShieldEffectExecutor& shieldExecutor() { return _shieldExecutor; }
+
+ private:
+  // One keyword of the dispatch table; the handlers that pause are awaited before the next effect.
+  Task<void> _dispatch(const CardEffect& effect, const CardActivation& activation);
+  // A portrait pulse for `player`, shaped by the effect's "player_vfx" settings.
+  void _firePlayerVfx(const CardEffect& effect, Player player, int amount, std::uint32_t color, std::int64_t durationMs,
+                      std::optional<std::string> label);
+
+  Task<void> _executeDrawEffect(const CardEffect& effect, Player caster);
+  void _executeGainFlowEffect(const CardEffect& effect, Player caster);
+  void _executeDestroyEffect(const CardEffect& effect, const UnitRef& target);
+  Task<void> _executeDestroyZephynSocketEffect(Player caster, const CardActivation& activation);
+  Task<void> _executeDestroyTwoZephynSocketsEffect(Player caster, const CardActivation& activation);
+  // Empties the slot, reports it, pauses and tells the match; the logged line names the keyword.
+  Task<void> _destroySocket(Player owner, int slot, Player caster, std::string keyword);
+  Task<void> _executeSwapPositionsEffect(const CardEffect& effect, const CardActivation& activation);
+
+  void _actionLog(ActionCategory category, std::string text, Player caster) const;
+  void _message(std::string line);
+  void _log(const std::string& line) const;
+
+  GameState& _gameState;
+  Scheduler& _scheduler;
+  HitsplatController* _hitsplats;
+  VfxPlayer* _vfx;
+  UnitOverlayController* _overlays;
+  PlayerPulseSink* _pulses;
+  DamageEffectExecutor _damageExecutor;
+  HealEffectExecutor _healExecutor;
+  BuffDebuffEffectExecutor _buffDebuffExecutor;
+  ShieldEffectExecutor _shieldExecutor;
+  TaskScope _spells;
+};
+
+// The colour of a "player_vfx" "color" text: "#" and at least six hexadecimal digits give an opaque
+// colour from the number's low 24 bits (an alpha part is dropped); anything else is unset.
+std::optional<std::uint32_t> pulseColorFromText(const Json& value);
+
+}  // namespace zv
