@@ -93,6 +93,8 @@ void GameManager::initializeGame(MatchSide player1, MatchSide player2, MatchSetu
   continuousSocketSystem->gameState = nullptr;
   berserkSystem = std::make_unique<BerserkSystem>(_berserkRandom);
   endOfBattlePhaseSystem = std::make_unique<EndOfBattlePhaseSystem>(_endOfBattleRandom);
+  // The previous match's spells end where they wait, before their state goes.
+  spellEffectExecutor.reset();
   itemSystemExecutor.reset();
   setupExecutor.reset();
   gameStartExecutor.reset();
@@ -141,6 +143,12 @@ void GameManager::initializeGame(MatchSide player1, MatchSide player2, MatchSetu
 
   _log.info(fmt::format("[GameManager.initializeGame] Creating SpellEffectExecutor, unitOverlayController={}",
                         unitOverlayController != nullptr ? "PRESENT" : "NULL"));
+  spellEffectExecutor = std::make_unique<SpellEffectExecutor>(state, _scheduler, hitsplatController.get(),
+                                                              _vfxPlayer.get(), unitOverlayController, playerPulses());
+  spellEffectExecutor->onLog = _logger();
+  spellEffectExecutor->onSocketDestroyed = [this](const CardRef& card, Player owner, Player destroyer) {
+    chainController->onZephynSocketDestroyed(card, owner, destroyer);
+  };
   continuousSocketSystem->onLog = _logger();
 
   itemSystemExecutor =
@@ -255,6 +263,7 @@ void GameManager::dispose() {
   _disposed = true;
   turnManager->reset();
   activationManager->reset();
+  if (spellEffectExecutor) spellEffectExecutor->dispose();
   if (_options.orchestratorSlot != nullptr) _options.orchestratorSlot->clear(_orchestrator.get());
   _orchestrator->dispose();
   animationHelper->dispose();

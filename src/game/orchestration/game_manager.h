@@ -35,6 +35,7 @@
 #include "game/orchestration/match_animator.h"
 #include "game/orchestration/player_pulse_sink.h"
 #include "game/orchestration/setup_executor.h"
+#include "game/orchestration/spell_effect_executor.h"
 #include "game/orchestration/turn_manager.h"
 #include "game/response_manager.h"
 #include "models/card_model.h"
@@ -199,6 +200,8 @@ class GameManager {
   PlayerPulseSink* playerPulses() const { return _options.playerPulses; }
   // The host's, set before `initializeGame`; it outlives the match. Null: no overlays are kept.
   UnitOverlayController* unitOverlayController = nullptr;
+  // Made per match before the item executor; its socket-destroyed window is the chain's.
+  std::unique_ptr<SpellEffectExecutor> spellEffectExecutor;
   std::unique_ptr<ItemSystemExecutor> itemSystemExecutor;
   std::unique_ptr<SetupExecutor> setupExecutor;
   std::unique_ptr<GameStartExecutor> gameStartExecutor;

@@ -155,6 +155,24 @@ TEST_F(GameManagerTest, ANewMatchEndsTheWaitsOfThePreviousOne) {
   EXPECT_EQ(manager.turnManager->gameState, manager.gameState.get());
 }
 
+// A spell still drawing when the match is disposed of stops where it waits.
+TEST_F(GameManagerTest, TheMatchsSpellsLogThroughItAndEndWithIt) {
+  start();
+  ASSERT_NE(manager.spellEffectExecutor, nullptr);
+  CardEffect draw;
+  draw.trigger = "on_play";
+  draw.effect = "draw_cards";
+  draw.value = 3;
+  const std::size_t hand = player(Player::player1).hand.size();
+  manager.spellEffectExecutor->startSpellEffects(
+      CardActivation(unitCard("Insight").effect(draw), Player::player1, CardActivationType::spell, {}));
+  EXPECT_TRUE(logged("[SpellEffect] executeSpellEffects called for Insight"));
+  manager.dispose();
+  scheduler.runUntilIdle();
+  EXPECT_EQ(player(Player::player1).hand.size(), hand + 1);
+  EXPECT_EQ(manager.spellEffectExecutor->runningSpellCount(), 0u);
+}
+
 TEST_F(GameManagerTest, SetAIConfigTakesTheMatchSettings) {
   EXPECT_EQ(manager.aiConfig, AIConfig{});
   EXPECT_EQ(manager.aiConfig.mode, AIMode::skip);
