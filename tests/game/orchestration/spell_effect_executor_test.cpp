@@ -488,6 +488,17 @@ TEST_F(SpellEffectTest, SwapTargetThatLeavesDuringThePauseFizzles) {
   EXPECT_EQ(match->messages.back(), "  → Planar Swap fizzled (target removed)");
 }
 
+TEST_F(SpellEffectTest, SwapOfALargeUnitFizzlesAndKeepsTheBoard) {
+  const UnitRef knight = match.unit(Player::player1, {10, 7}, unitCard("Knight"));
+  const UnitRef giant = match.unit(Player::player2, {4, 7}, unitCard("Giant").size(2, 2));
+  cast(spell({onPlay("swap_positions")}), {.targetUnit = knight, .swapTargetUnit = giant});
+  EXPECT_EQ(knight->position, (Position{10, 7}));
+  EXPECT_EQ(giant->position, (Position{4, 7}));
+  EXPECT_EQ(match->unitAt({5, 8}), giant);
+  EXPECT_FALSE(knight->hasAttacked);
+  EXPECT_EQ(match->messages.back(), "  → Planar Swap fizzled (target removed)");
+}
+
 // --- Dispatch to the sub-executors and the spell's lifetime ------------------------------------------
 
 TEST_F(SpellEffectTest, DelegatedKeywordsReachTheirExecutors) {
