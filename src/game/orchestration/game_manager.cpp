@@ -14,7 +14,7 @@ GameManager::GameManager(Scheduler& scheduler, GameManagerOptions options)
   _seedStandaloneGenerators(static_cast<std::uint64_t>(_scheduler.epochMicros()));
 
   responseManager = std::make_unique<ResponseManager>();
-  turnManager = std::make_unique<TurnManager>(*responseManager);
+  turnManager = std::make_unique<TurnManager>(_scheduler, *responseManager);
   activationManager = std::make_unique<CardActivationManager>(_scheduler, _log);
   chainController = std::make_unique<ChainController>(_scheduler);
   continuousSocketSystem = std::make_unique<ContinuousSocketSystem>();
@@ -185,8 +185,8 @@ void GameManager::_installTurnCallbacks() {
 void GameManager::recalculateAuras() { auraSystem->recalculateAuras(gameState->unitList(), gameState->turnNumber, 0); }
 
 Task<void> GameManager::startTurnProcessing() {
-  // The loop itself comes with the turn phases; until then a match ends with its set-up.
-  co_return;
+  if (_disposed) co_return;
+  co_await turnManager->processTurn();
 }
 
 void GameManager::_checkGameOver() {
@@ -261,7 +261,7 @@ void GameManager::_startGame() {
 void GameManager::dispose() {
   if (_disposed) return;
   _disposed = true;
-  turnManager->reset();
+  turnManager->dispose();
   activationManager->reset();
   if (spellEffectExecutor) spellEffectExecutor->dispose();
   if (_options.orchestratorSlot != nullptr) _options.orchestratorSlot->clear(_orchestrator.get());

@@ -121,6 +121,12 @@ class GameManager {
   void recalculateAuras();
   // Runs the turn loop until the game is over or the match is disposed of.
   Task<void> startTurnProcessing();
+  // The local human ends the main phase, or the standby phase held by optional effects.
+  void endTurn() { turnManager->endMainPhase(); }
+  void endStandbyPhase() { turnManager->endStandbyPhase(); }
+  // The local human's battle unit has acted, or waits.
+  void completeBattleAction() { turnManager->completeBattleAction(); }
+  void skipBattleAction() { turnManager->skipBattleAction(); }
   // Stops the loop, ends every wait, timer and channel of the match and withdraws its orchestrator.
   // Nothing of the match plays or waits afterwards; a second call does nothing.
   void dispose();
