@@ -202,6 +202,9 @@ Task<void> TurnManager::_processPlayerTurnPhases(std::uint64_t generation, Playe
     }
   }
   _processDotDamage(player);
+  // A champion felled by its own poison ends the match here: the draw phase would otherwise set
+  // a playing phase over the game over.
+  if (_isOver()) co_return;
   _log(fmt::format("{} starts turn (Flow: {}/{})", side.name, side.flow, side.maxFlow));
   co_await _processDrawPhase(generation);
   if (_isOver()) co_return;

@@ -132,7 +132,7 @@ TEST_F(TurnLoopTest, AGameOverInTheFirstTurnSkipsTheRestOfTheCycle) {
   EXPECT_EQ(count("Champion takes 25 nature damage"), 1);
   EXPECT_EQ(count("Champion was killed by damage over time!"), 1);
   EXPECT_EQ(match->phase, GamePhase::gameOver);
-  EXPECT_EQ(indexOf("=== SOLAR TURN: Player 1 ==="), -1);
+  EXPECT_EQ(count("=== Draw Phase ==="), 0) << "no phase runs over the game over";
   EXPECT_EQ(indexOf("=== LUNAR TURN: Player 2 ==="), -1);
   EXPECT_EQ(std::count(phases.begin(), phases.end(), GamePhase::gameOver), 2)
       << "once from the check, once when the loop ends";
@@ -368,6 +368,7 @@ TEST_F(TurnLoopTest, AnEmptyOrderEndsTheBattlePhaseWithoutItsClosingSteps) {
 TEST_F(TurnLoopTest, AHumanUnitWaitsUntilItActsOrWaits) {
   humans = {Player::player1, Player::player2};
   champion1->speed = 2;
+  champion2->speed = 1;
   start();
   // Both main phases are the humans' to end.
   turns.endMainPhase();
