@@ -112,6 +112,36 @@ TEST_P(HeadlessMatchTest, TheSameSeedPlaysTheSameMatch) {
   EXPECT_EQ(first.fingerprint, second.fingerprint);
 }
 
+TEST(HeadlessMatch, DisposalStopsARunningLoopAndNothingPlaysAfterwards) {
+  VirtualScheduler scheduler;
+  GameManager manager(scheduler, GameManagerOptions{.logSink = nullptr});
+  manager.setRandomSeed(3);
+  manager.initializeGame(
+      side("Alice"), side("Bob"),
+      MatchSetupOptions{.customMap = true, .debugMode = true, .player1IsAI = true, .player2IsAI = true});
+  manager.endMulliganPhase();
+  test::ScriptedSides sides(manager);
+  std::vector<std::string> lines;
+  manager.turnManager->onLog = [&](const std::string& line) { lines.push_back(line); };
+  bool ended = false;
+  spawn(runLoop(manager, ended), "headless match");
+  scheduler.advanceBy(5000);
+  ASSERT_FALSE(ended);
+  const auto before = lines;
+  const auto fingerprint = manager.gameState->fingerprint();
+  manager.dispose();
+  EXPECT_TRUE(ended) << "the loop asleep in a pause ends at the disposal";
+  scheduler.runUntilIdle();
+  EXPECT_EQ(lines, before);
+  EXPECT_EQ(manager.gameState->fingerprint(), fingerprint);
+  EXPECT_FALSE(manager.turnManager->isProcessingTurn);
+  bool again = false;
+  spawn(runLoop(manager, again), "after disposal");
+  scheduler.runUntilIdle();
+  EXPECT_TRUE(again);
+  EXPECT_EQ(lines, before) << "a disposed match starts no loop";
+}
+
 INSTANTIATE_TEST_SUITE_P(Presenters, HeadlessMatchTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "RecordingPresenter" : "NullPresenter";
