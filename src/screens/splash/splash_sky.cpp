@@ -45,47 +45,47 @@ constexpr std::uint32_t kNebulaColors[kNebulaCount] = {0xFF4A148C, 0xFF1A237E, 0
 }  // namespace
 
 SkyObjects generateSpaceObjects(Random& random) {
-  auto rand = [&random] { return random.nextDouble(); };
+  auto draw = [&random] { return random.nextDouble(); };
   SkyObjects sky;
 
   for (int i = 0; i < kStarCount; ++i) {
     StarData star;
-    star.x = rand();
-    star.y = rand();
-    star.size = 0.5 + 2 * rand();
-    star.brightness = 0.5 + 0.5 * rand();
-    star.twinkleSpeed = 1 + 2 * rand();
-    star.twinklePhase = kTau * rand();
-    star.tint = rand();
+    star.x = draw();
+    star.y = draw();
+    star.size = 0.5 + 2 * draw();
+    star.brightness = 0.5 + 0.5 * draw();
+    star.twinkleSpeed = 1 + 2 * draw();
+    star.twinklePhase = kTau * draw();
+    star.tint = draw();
     sky.stars.push_back(star);
   }
   for (int i = 0; i < kShootingStarCount; ++i) {
     ShootingStarData star;
-    star.startX = 0.2 + 0.6 * rand();
-    star.startY = 0.4 * rand();
-    star.direction = 0.3 + 0.5 * rand();
-    star.length = 0.1 + 0.15 * rand();
-    star.duration = 0.2 + 0.3 * rand();
+    star.startX = 0.2 + 0.6 * draw();
+    star.startY = 0.4 * draw();
+    star.direction = 0.3 + 0.5 * draw();
+    star.length = 0.1 + 0.15 * draw();
+    star.duration = 0.2 + 0.3 * draw();
     star.delay = static_cast<double>(i) / kShootingStarCount;
-    star.brightness = 0.7 + 0.3 * rand();
+    star.brightness = 0.7 + 0.3 * draw();
     sky.shootingStars.push_back(star);
   }
   for (int i = 0; i < kNebulaCount; ++i) {
     NebulaData nebula;
-    nebula.x = 0.1 + 0.8 * rand();
-    nebula.y = 0.1 + 0.8 * rand();
-    nebula.radius = 0.15 + 0.2 * rand();
-    nebula.phase = kTau * rand();
+    nebula.x = 0.1 + 0.8 * draw();
+    nebula.y = 0.1 + 0.8 * draw();
+    nebula.radius = 0.15 + 0.2 * draw();
+    nebula.phase = kTau * draw();
     nebula.color = kNebulaColors[i];
     sky.nebulae.push_back(nebula);
   }
   for (int i = 0; i < kStarClusterCount; ++i) {
     StarClusterData cluster;
-    cluster.x = rand();
-    cluster.y = rand();
-    cluster.radius = 0.02 + 0.03 * rand();
-    cluster.brightness = 0.3 + 0.4 * rand();
-    cluster.rotationSpeed = (rand() - 0.5) * 0.1;
+    cluster.x = draw();
+    cluster.y = draw();
+    cluster.radius = 0.02 + 0.03 * draw();
+    cluster.brightness = 0.3 + 0.4 * draw();
+    cluster.rotationSpeed = (draw() - 0.5) * 0.1;
     cluster.starCount = 10 + static_cast<int>(random.nextInt(15));
     cluster.seed = static_cast<int>(random.nextInt(10000));
     sky.starClusters.push_back(cluster);
@@ -104,7 +104,7 @@ SkyObjects generateSpaceObjects(Random& random) {
     moon.speed = speeds[static_cast<std::size_t>(i)];
     moon.orbitFactor = 0.5 + 0.5 * i / 22.0;
     moon.tilt = ((i % 7) - 3) * 0.07;
-    moon.size = 0.018 + 0.012 * rand();
+    moon.size = 0.018 + 0.012 * draw();
     sky.orbitingMoons.push_back(moon);
   }
   OrbitingMoonData dysnomia;
@@ -124,9 +124,9 @@ SkyObjects generateSpaceObjects(Random& random) {
     figure.x = anchor.x;
     figure.y = anchor.y;
     // Figures near the middle of the arc are drawn larger.
-    figure.size = (1 - std::abs(anchor.x - 0.5)) * 0.03 + 0.09 + 0.02 * rand();
-    figure.rotation = (rand() - 0.5) * 0.12;
-    figure.twinklePhase = kTau * rand();
+    figure.size = (1 - std::abs(anchor.x - 0.5)) * 0.03 + 0.09 + 0.02 * draw();
+    figure.rotation = (draw() - 0.5) * 0.12;
+    figure.twinklePhase = kTau * draw();
     sky.constellations.push_back(figure);
   }
   return sky;
