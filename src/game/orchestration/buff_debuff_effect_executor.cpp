@@ -14,6 +14,7 @@
 #include "game/core/models/shield.h"
 #include "game/core/systems/effect_values.h"
 #include "game/game_state.h"
+#include "game/orchestration/stat_display_names.h"
 #include "vfx/unit_overlay_controller.h"
 
 namespace zv {
@@ -21,25 +22,6 @@ namespace {
 
 constexpr int kUnlimitedRemovals = 999;
 constexpr std::string_view kDivineProtection = "Divine Protection";
-
-constexpr std::array<std::pair<std::string_view, std::string_view>, 10> kStatDisplayNames = {{
-    {"slashAtk", "Slash ATK"},
-    {"stabAtk", "Stab ATK"},
-    {"strikeAtk", "Strike ATK"},
-    {"shockAtk", "Shock ATK"},
-    {"magicAtk", "Magic ATK"},
-    {"slashDef", "Slash DEF"},
-    {"stabDef", "Stab DEF"},
-    {"strikeDef", "Strike DEF"},
-    {"shockDef", "Shock DEF"},
-    {"magicDef", "Magic DEF"},
-}};
-
-std::string statDisplayName(std::string_view key) {
-  for (const auto& [stat, shown] : kStatDisplayNames)
-    if (stat == key) return std::string(shown);
-  return std::string(key);
-}
 
 // "+2 Slash ATK" for each stat that changes anything, in the map's order.
 std::vector<std::string> statParts(const StatMap& stats) {

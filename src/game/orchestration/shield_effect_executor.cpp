@@ -12,29 +12,11 @@
 #include "game/chain/effect_settings.h"
 #include "game/core/models/shield.h"
 #include "game/game_state.h"
+#include "game/orchestration/stat_display_names.h"
 #include "vfx/unit_overlay_controller.h"
 
 namespace zv {
 namespace {
-
-constexpr std::array<std::pair<std::string_view, std::string_view>, 10> kStatDisplayNames = {{
-    {"slashAtk", "Slash ATK"},
-    {"stabAtk", "Stab ATK"},
-    {"strikeAtk", "Strike ATK"},
-    {"shockAtk", "Shock ATK"},
-    {"magicAtk", "Magic ATK"},
-    {"slashDef", "Slash DEF"},
-    {"stabDef", "Stab DEF"},
-    {"strikeDef", "Strike DEF"},
-    {"shockDef", "Shock DEF"},
-    {"magicDef", "Magic DEF"},
-}};
-
-std::string statDisplayName(std::string_view key) {
-  for (const auto& [stat, shown] : kStatDisplayNames)
-    if (stat == key) return std::string(shown);
-  return std::string(key);
-}
 
 std::string capitalized(std::string text) {
   if (!text.empty()) text.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(text.front())));
