@@ -76,7 +76,9 @@ double AIGoalManager::targetValue(const UnitOnBoard& target) {
 
 void AIGoalManager::_pruneStaleGoals(const AIBoardView& view, const std::vector<AIUnitMemory>& known) {
   std::vector<std::string> stale;
-  for (const auto& [unitId, goal] : _goals) {
+  for (const auto& entry : _goals) {
+    const std::string& unitId = entry.first;
+    const AIUnitGoal& goal = entry.second;
     const UnitRef unit = view.ownUnit(unitId);
     const bool unitLives = unit != nullptr && unit->hp > 0;
     // The target counts while the side still knows of it, in sight or remembered; what became of

@@ -30,7 +30,7 @@ class GameModeDialogTest : public test::ScreenFixture {
     window.show();
     GameModeDialogSources sources;
     sources.decks = [this]() -> Task<std::vector<Json>> { co_return decks; };
-    sources.deck = [this](std::int64_t id) -> Task<std::optional<SavedDeck>> {
+    sources.deck = [](std::int64_t id) -> Task<std::optional<SavedDeck>> {
       SavedDeck deck;
       deck.deckId = id;
       deck.castleCardId = "castle_stone_keep";
