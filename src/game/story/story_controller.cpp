@@ -86,7 +86,8 @@ StoryController::StoryController(Scheduler& scheduler, StoryVariablesCatalog& va
     : _scheduler(scheduler), _variables(variables), _storyState(StoryState::initial()) {}
 
 StoryController::~StoryController() {
-  // The sequences go first: their frames hold waits on the fields below.
+  // The sequences and actions go first: their frames hold waits on the fields below.
+  _actions.cancelAll();
   _sequences.cancelAll();
 }
 
@@ -522,8 +523,29 @@ Task<void> StoryController::_processQuestion(StoryBeat beat) {
   _notify();
 }
 
+void StoryController::setGameHooks(std::weak_ptr<StoryGameHooks> hooks) { _actionExecutor.emplace(std::move(hooks)); }
+
+Task<void> StoryController::_runStoryAction(StoryActionExecutor executor, StoryBeat beat, Completer<void> done) {
+  try {
+    co_await executor.executeFromBeat(std::move(beat));
+  } catch (const std::exception& error) {
+    log::error("{} Action execution error: {}", kTag, error.what());
+  }
+  done.complete();
+}
+
 Task<void> StoryController::_processAction(StoryBeat beat) {
-  if (!beat.action || !onAction) co_return;
+  if (!beat.action) co_return;
+  if (_actionExecutor) {
+    // The action runs beside the beat loop, which waits for it as for the host, so a stop
+    // releases the loop even while a match operation is still on its way.
+    const auto generation = _generation;
+    Completer<void> done;
+    _actions.spawn(_runStoryAction(*_actionExecutor, beat, done), "story action");
+    co_await _waitForHost(done.future());
+    if (generation != _generation) co_return;
+  }
+  if (!onAction) co_return;
   Future<void> done = onAction(*beat.action, beat.actionParams);
   co_await _waitForHost(std::move(done));
 }

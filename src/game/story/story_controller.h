@@ -154,6 +154,11 @@ class StoryController : public ChangeNotifier {
   void stopPlayback();
   void dispose();
 
+  // A match is attached: action beats from now on act on it through these hooks, before the host
+  // hears of them. Never cleared, so post-battle beats still reach the bridge while its host keeps it.
+  void setGameHooks(std::weak_ptr<StoryGameHooks> hooks);
+  const std::optional<StoryActionExecutor>& actionExecutor() const { return _actionExecutor; }
+
   // --- The player's input. Each does nothing unless its wait is pending. ---
   void advanceDialogue();
   // An index outside the shown choice beat's choices is ignored and the choice stays.
@@ -193,6 +198,7 @@ class StoryController : public ChangeNotifier {
   Task<void> _processChoice(StoryBeat beat);
   Task<void> _processQuestion(StoryBeat beat);
   Task<void> _processAction(StoryBeat beat);
+  Task<void> _runStoryAction(StoryActionExecutor executor, StoryBeat beat, Completer<void> done);
   Task<void> _processEffect(StoryBeat beat);
   void _processHighlight(const StoryBeat& beat);
   Task<void> _processWaitForAction(StoryBeat beat);
@@ -251,8 +257,10 @@ class StoryController : public ChangeNotifier {
   Timer _autoAdvanceTimer;
   std::map<std::uint64_t, ReleasableWait> _waits;
   std::uint64_t _nextWaitId = 1;
-  // Last, so that battle-beat sequences end before the state they use goes.
+  std::optional<StoryActionExecutor> _actionExecutor;
+  // Last, so that battle-beat sequences and story actions end before the state they use goes.
   TaskScope _sequences;
+  TaskScope _actions;
 };
 
 }  // namespace zv
