@@ -13,6 +13,7 @@
 #include "game/chain/chain_controller.h"
 #include "game/game_state.h"
 #include "game/orchestration/game_manager.h"
+#include "game/orchestration/setup_executor.h"
 #include "game/orchestration/turn_manager.h"
 #include "game/story/story_controller.h"
 #include "support/match_builder.h"
@@ -256,6 +257,32 @@ TEST_F(StoryGameBridgeTest, AStoryActionBeatActsOnTheMatchThroughTheBridge) {
   EXPECT_EQ(state().getPlayerState(Player::player2).flow, 6);
   bridge.reset();
   EXPECT_FALSE(runToCompletion(scheduler, executor.executeFromBeat(beat)));
+}
+
+TEST_F(StoryGameBridgeTest, TheCastleStepFollowsTheChampionAndTheSetupEndReachesTheStoryBeforeTheGameStarts) {
+  std::vector<std::string> order;
+  manager.setupExecutor->onSetupComplete = [&] {
+    order.push_back(controller->preCompletedActions().contains("placeCastle") ? "old:afterStory" : "old:first");
+  };
+  manager.turnManager->onZephynShift = [&order](bool) -> Task<void> {
+    order.push_back("old:shift");
+    co_return;
+  };
+  bridge->attach(*controller);
+
+  manager.setupExecutor->onSetupSubPhaseChanged(SetupSubPhase::placeCastle);
+  EXPECT_TRUE(events().empty());  // one turn of the event loop comes first
+  scheduler.runUntilIdle();
+  EXPECT_EQ(events(), std::vector<std::string>{"setupCastle:player1:-"});
+  EXPECT_TRUE(controller->preCompletedActions().contains("placeChampion"));
+  manager.setupExecutor->onSetupSubPhaseChanged(SetupSubPhase::complete);
+  scheduler.runUntilIdle();
+  EXPECT_EQ(events().size(), 1u);
+
+  manager.setupExecutor->onSetupComplete();
+  runToCompletion(scheduler, manager.turnManager->onZephynShift(false));
+  EXPECT_EQ(order, (std::vector<std::string>{"old:afterStory", "old:shift"}));
+  EXPECT_EQ(events().back(), "moonPhaseStart:-:-");
 }
 
 }  // namespace
