@@ -314,6 +314,13 @@ Task<void> VfxController::_startSound(std::string instanceId, std::string sfxId)
   it->second.sfxHandles->push_back(*handle);
 }
 
+void VfxController::playSfx(std::string sfxId) {
+  if (_disposed || sfxId.empty()) return;
+  _soundTasks.spawn(_playSfx(std::move(sfxId)), "sound");
+}
+
+Task<void> VfxController::_playSfx(std::string sfxId) { co_await _sound->playSfx(std::move(sfxId)); }
+
 void VfxController::_cleanUp() {
   const auto now = _scheduler.epochMicros();
   std::vector<std::string> due;

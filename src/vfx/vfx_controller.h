@@ -154,6 +154,10 @@ class VfxController {
   Task<std::int64_t> playCustomAbilitySequence(Position caster, std::string defaultTargetEffectId, std::string karma,
                                                Position target, Json configuration);
 
+  // A sound of its own, outside any effect (a story's cue): started and not waited for, and stopped
+  // by nothing but its own end. A disposed controller starts none.
+  void playSfx(std::string sfxId);
+
   Scheduler& scheduler() const { return _scheduler; }
 
   // Delivered after the step that started or ended an effect.
@@ -175,6 +179,7 @@ class VfxController {
   // A layer step at the layer's delay; one whose effect has ended by then starts nothing.
   void _startLayer(const std::string& instanceId, const VfxLayer& layer);
   Task<void> _startSound(std::string instanceId, std::string sfxId);
+  Task<void> _playSfx(std::string sfxId);
   void _cleanUp();
   void _end(const std::string& instanceId);
   void _stopSound(VoiceHandle handle);

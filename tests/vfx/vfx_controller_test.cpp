@@ -197,6 +197,20 @@ TEST_F(VfxControllerTest, ASoundThatStartsAfterItsEffectEndedIsStoppedAtOnce) {
   EXPECT_EQ(sound->stopped, (std::vector<VoiceHandle>{42}));
 }
 
+TEST_F(VfxControllerTest, ASoundOfItsOwnPlaysAtOnceIsNeverStoppedAndNoneAfterDisposal) {
+  vfx.playSfx("gong");
+  vfx.playSfx("");
+  EXPECT_EQ(sound->played, (std::vector<std::string>{"gong"}));
+  EXPECT_TRUE(vfx.activeEffects().empty());
+  scheduler.advanceBy(1000);
+  EXPECT_TRUE(sound->stopped.empty());
+
+  vfx.dispose();
+  vfx.playSfx("gong");
+  EXPECT_EQ(sound->played.size(), 1u);
+  EXPECT_TRUE(sound->stopped.empty());
+}
+
 TEST_F(VfxControllerTest, ARendererCopyKeepsTheIdentityAndSharesTheSoundList) {
   database.registerVfx(effect("bolt", {layer(0.0, 0.4), layer(0.2, 0.4, "zap")}));
   const auto instance = vfx.play("bolt", Position{2, 2}, Position{9, 9});

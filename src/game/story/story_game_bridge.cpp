@@ -403,9 +403,9 @@ void StoryGameBridge::forcePhase(GamePhase phase) {
 }
 
 void StoryGameBridge::endTurn() {
-  // The turn loop's own end of the main phase arrives with the turn loop; until then the story
-  // cannot end a turn, and says so rather than claiming it did.
-  log::warning("{} Ending the turn is not available in this match", kTag);
+  // Ends a human main phase that the loop waits on; at any other moment the loop only warns.
+  _turnManager.endMainPhase();
+  log::info("{} Ended turn", kTag);
 }
 
 void StoryGameBridge::beginChampionPlacement() {
@@ -469,8 +469,8 @@ void StoryGameBridge::playEffect(std::string effectType, std::optional<Position>
 }
 
 void StoryGameBridge::playSound(std::string soundId) {
-  // The match's sound port arrives with the story host; the id is logged for now.
-  log::info("{} Sound requested: {}", kTag, soundId);
+  // Through the match's own sound, the one its effects play on; the story does not wait for it.
+  if (_gameManager.vfxController) _gameManager.vfxController->playSfx(std::move(soundId));
 }
 
 void StoryGameBridge::screenShake(double intensity) { log::info("{} Screen shake: intensity={}", kTag, intensity); }

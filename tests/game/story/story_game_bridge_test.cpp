@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,18 @@ std::vector<CardRef> deckOf(const std::string& prefix, int count) {
   return deck;
 }
 
+// Writes down every sound the match asks for.
+class RecordingSound final : public VfxSoundPort {
+ public:
+  Task<std::optional<VoiceHandle>> playSfx(std::string sfxId) override {
+    played.push_back(std::move(sfxId));
+    co_return std::nullopt;
+  }
+  Task<void> stopHandle(VoiceHandle) override { co_return; }
+
+  std::vector<std::string> played;
+};
+
 // A match on an open board, a story controller waiting in a battle scene (its screen not ready, so
 // it keeps every event it hears), and a bridge between them.
 class StoryGameBridgeTest : public ::testing::Test {
@@ -40,17 +54,21 @@ class StoryGameBridgeTest : public ::testing::Test {
         MatchSide{.champion = unitCard("Alice Champion").hp(20).hero(), .deck = deckOf("a", 10), .name = "Alice"},
         MatchSide{.champion = unitCard("Bob Champion").hp(20).hero(), .deck = deckOf("b", 10), .name = "Bob"},
         MatchSetupOptions{.customMap = true});
-    controller = std::make_unique<StoryController>(scheduler, StoryVariablesCatalog::instance());
-    StoryScene battle{.id = "duel", .type = SceneType::battle};
-    battle.battleConfig = BattleConfig{.opponent = "Rival", .battleId = "story_ep01_first_duel"};
-    controller->loadEpisode(StoryEpisode{.id = "ep01", .title = "First Light", .scenes = {std::move(battle)}});
-    tasks.spawn(controller->startPlayback(), "bridge test playback");
-    scheduler.runMicrotasks();
     bridge =
         std::make_shared<StoryGameBridge>(manager, *manager.turnManager, [this](std::string cardId) -> Task<CardRef> {
           ++lookups;
           co_return cardId == "knight" ? knight : cardId == "fireball" ? fireball : CardRef();
         });
+  }
+  // After construction, so that a suite can give the battle scene its beats first.
+  void SetUp() override {
+    controller = std::make_unique<StoryController>(scheduler, StoryVariablesCatalog::instance());
+    StoryScene battle{.id = "duel", .type = SceneType::battle};
+    battle.battleConfig = BattleConfig{.opponent = "Rival", .battleId = "story_ep01_first_duel"};
+    battle.battleBeats = battleBeats;
+    controller->loadEpisode(StoryEpisode{.id = "ep01", .title = "First Light", .scenes = {std::move(battle)}});
+    tasks.spawn(controller->startPlayback(), "bridge test playback");
+    scheduler.runMicrotasks();
   }
   ~StoryGameBridgeTest() override {
     tasks.cancelAll();
@@ -81,7 +99,9 @@ class StoryGameBridgeTest : public ::testing::Test {
   bool run(Task<bool> task) { return runToCompletion(scheduler, std::move(task)); }
 
   VirtualScheduler scheduler;
-  GameManager manager{scheduler, GameManagerOptions{.logSink = nullptr}};
+  std::shared_ptr<RecordingSound> sound = std::make_shared<RecordingSound>();
+  GameManager manager{scheduler, GameManagerOptions{.logSink = nullptr, .sound = sound}};
+  std::vector<BattleBeat> battleBeats;
   std::unique_ptr<StoryController> controller;
   std::shared_ptr<StoryGameBridge> bridge;
   TaskScope tasks;
@@ -283,6 +303,181 @@ TEST_F(StoryGameBridgeTest, TheCastleStepFollowsTheChampionAndTheSetupEndReaches
   runToCompletion(scheduler, manager.turnManager->onZephynShift(false));
   EXPECT_EQ(order, (std::vector<std::string>{"old:afterStory", "old:shift"}));
   EXPECT_EQ(events().back(), "moonPhaseStart:-:-");
+
+  const auto raised = events().size();
+  bridge->detach();
+  log::ScopedCapture capture;
+  manager.setupExecutor->onSetupSubPhaseChanged(SetupSubPhase::placeCastle);
+  scheduler.runUntilIdle();
+  EXPECT_TRUE(capture.contains("[StoryGameBridge] _completeActionThenEmit: controller is null, aborting"));
+  EXPECT_EQ(events().size(), raised);
+}
+
+// An action beat that marks one tile, for telling which battle beats have played.
+StoryBeat markTile(int row, int col) {
+  StoryBeat beat{.type = BeatType::action};
+  beat.action = "highlight_tile";
+  beat.actionParams = Json{{"position", Json::array({row, col})}};
+  return beat;
+}
+
+// The battle scene answers the champion's placement with beats that start after a delay, and the
+// castle's placement with beats of its own; the match screen is ready, so events are handled at once.
+class StoryGameBridgeSetupBeats : public StoryGameBridgeTest {
+ protected:
+  StoryGameBridgeSetupBeats() {
+    BattleBeat champion{.id = "champion", .trigger = {.type = TriggerType::setupChampion}, .beats = {markTile(1, 1)}};
+    champion.delayMs = 500;
+    BattleBeat castle{.id = "castle", .trigger = {.type = TriggerType::setupCastle}, .beats = {markTile(2, 2)}};
+    battleBeats = {champion, castle};
+  }
+  void SetUp() override {
+    StoryGameBridgeTest::SetUp();
+    bridge->attach(*controller);
+    controller->markBattleUiReady();
+  }
+  static std::ptrdiff_t indexOf(const log::ScopedCapture& capture, std::string_view text) {
+    const auto lines = capture.texts();
+    const auto it =
+        std::ranges::find_if(lines, [text](const std::string& line) { return line.find(text) != std::string::npos; });
+    return it == lines.end() ? -1 : it - lines.begin();
+  }
+};
+
+TEST_F(StoryGameBridgeSetupBeats, TheCastleEventWaitsForTheChampionsBeatsToFinishPlaying) {
+  bridge->emitSetupChampionEvent();
+  scheduler.runMicrotasks();
+  ASSERT_TRUE(controller->sequenceCompleter().has_value());
+
+  log::ScopedCapture capture;
+  manager.setupExecutor->onSetupSubPhaseChanged(SetupSubPhase::placeCastle);
+  scheduler.advanceBy(499);
+  EXPECT_TRUE(capture.contains("[StoryGameBridge] sequenceCompleter exists=true, completed=false"));
+  EXPECT_TRUE(capture.contains("[StoryGameBridge] Awaiting beat sequence completion..."));
+  EXPECT_TRUE(bridge->highlightedTiles().empty());
+  EXPECT_FALSE(controller->storyState().triggeredBattleBeats().contains("castle"));
+
+  scheduler.advanceBy(1);
+  scheduler.runUntilIdle();
+  EXPECT_TRUE(controller->storyState().triggeredBattleBeats().contains("castle"));
+  EXPECT_EQ(bridge->highlightedTiles(), (std::set<Position, PositionOrder>{{1, 1}, {2, 2}}));
+  const auto championTile = indexOf(capture, "[StoryGameBridge] Highlighted tile at Position(1, 1)");
+  const auto completed = indexOf(capture, "[StoryGameBridge] Beat sequence completed");
+  const auto emitted = indexOf(capture, "[StoryGameBridge] Emitting setup sub-phase change: SetupSubPhase.placeCastle");
+  const auto castleTile = indexOf(capture, "[StoryGameBridge] Highlighted tile at Position(2, 2)");
+  ASSERT_GE(championTile, 0);
+  EXPECT_LT(championTile, completed);
+  EXPECT_LT(completed, emitted);
+  EXPECT_LT(emitted, castleTile);
+}
+
+TEST_F(StoryGameBridgeTest, AMoveFollowsTheMatchsMovementRules) {
+  const UnitRef unit = place(Player::player1, {5, 5}, knight, 8);
+  const UnitRef other = place(Player::player2, {5, 7}, knight, 8);
+  log::ScopedCapture capture;
+  EXPECT_TRUE(run(bridge->moveUnit({5, 5}, {5, 6})));
+  EXPECT_EQ(state().unitAt({5, 6}), unit);
+  EXPECT_EQ(state().unitAt({5, 5}), nullptr);
+  EXPECT_EQ(unit->position, (Position{5, 6}));
+  EXPECT_TRUE(unit->hasMoved);
+  EXPECT_TRUE(capture.contains("[StoryGameBridge] Moved unit from Position(5, 5) to Position(5, 6)"));
+
+  capture.clear();
+  EXPECT_FALSE(run(bridge->moveUnit({5, 6}, {4, 6})));   // it has moved this turn
+  EXPECT_FALSE(run(bridge->moveUnit({5, 7}, {5, 6})));   // onto a unit
+  EXPECT_FALSE(run(bridge->moveUnit({9, 9}, {9, 10})));  // nobody there
+  EXPECT_EQ(state().unitAt({5, 6}), unit);
+  EXPECT_EQ(state().unitAt({5, 7}), other);
+  EXPECT_FALSE(other->hasMoved);
+  EXPECT_TRUE(capture.lines().empty());
+}
+
+TEST_F(StoryGameBridgeTest, ADrawTakesTheTopOfTheDeckAndAnEmptyDeckDrawsNothing) {
+  PlayerState& side = state().getPlayerState(Player::player2);
+  const CardRef top = side.deck.front();
+  const auto handSize = side.hand.size();
+  const auto deckSize = side.deck.size();
+  const int drawn = side.cardsDrawnThisTurn;
+  log::ScopedCapture capture;
+  EXPECT_TRUE(run(bridge->drawCard(Player::player2)));
+  EXPECT_EQ(side.hand.size(), handSize + 1);
+  EXPECT_EQ(side.hand.back(), top);
+  EXPECT_EQ(side.deck.size(), deckSize - 1);
+  EXPECT_EQ(side.cardsDrawnThisTurn, drawn + 1);
+  EXPECT_TRUE(capture.contains("[StoryGameBridge] Drew card: " + top->name));
+
+  side.deck.clear();
+  const auto hand = side.hand;
+  EXPECT_FALSE(run(bridge->drawCard(Player::player2)));
+  EXPECT_EQ(side.hand, hand);
+  EXPECT_TRUE(capture.contains("[StoryGameBridge] Drew card: none"));
+}
+
+TEST_F(StoryGameBridgeTest, PlayableCardsAreMarkedOnlyOnTheirSidesMainPhaseWithinItsFlow) {
+  struct Case {
+    const char* name;
+    GamePhase phase;
+    Player current;
+    int flow;
+    std::set<int> marked;
+  };
+  const Case cases[] = {
+      {"its main phase", GamePhase::mainPhase, Player::player1, 3, {0, 1}},
+      {"the other side's turn", GamePhase::mainPhase, Player::player2, 3, {}},
+      {"another phase", GamePhase::drawPhase, Player::player1, 3, {}},
+      {"no Flow", GamePhase::mainPhase, Player::player1, 0, {}},
+      {"Flow for all", GamePhase::mainPhase, Player::player1, 5, {0, 1, 2}},
+  };
+  PlayerState& side = state().getPlayerState(Player::player1);
+  side.hand = {unitCard("Spark").cost(1), unitCard("Squire").cost(3), unitCard("Giant").cost(5)};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bridge->clearHighlights();
+    state().phase = c.phase;
+    state().currentPlayer = c.current;
+    side.flow = c.flow;
+    log::ScopedCapture capture;
+    bridge->highlightPlayableCards(Player::player1, "gold");
+    EXPECT_EQ(bridge->highlightedHandCards(Player::player1), c.marked);
+    EXPECT_TRUE(bridge->highlightedHandCards(Player::player2).empty());
+    EXPECT_EQ(capture.count("[StoryGameBridge] Highlighted card "), c.marked.size());
+    EXPECT_TRUE(capture.contains("[StoryGameBridge] Highlighted playable cards for Player.player1"));
+  }
+}
+
+TEST_F(StoryGameBridgeTest, EndingTheTurnEndsTheMainPhaseTheLoopWaitsOn) {
+  TurnManager& turns = *manager.turnManager;
+  log::ScopedCapture capture;
+  bridge->endTurn();  // nothing waits yet
+  EXPECT_TRUE(capture.contains("[StoryGameBridge] Ended turn"));
+
+  const Completer<> wait;
+  turns.isProcessingTurn = true;
+  turns.isWaitingForPlayerAction = true;
+  turns.actionCompleter = wait;
+  bridge->endTurn();
+  EXPECT_TRUE(wait.isCompleted());
+  turns.isProcessingTurn = false;
+}
+
+TEST_F(StoryGameBridgeTest, SoundsAndEffectsGoThroughTheMatchsPresentation) {
+  bridge->attach(*controller);
+  StoryActionExecutor executor = *controller->actionExecutor();
+  StoryBeat beat{.type = BeatType::action};
+  beat.action = "play_sound";
+  beat.actionParams = Json{{"sound_id", "gong"}};
+  EXPECT_TRUE(runToCompletion(scheduler, executor.executeFromBeat(beat)));
+  beat.actionParams = Json::object();
+  EXPECT_TRUE(runToCompletion(scheduler, executor.executeFromBeat(beat)));
+  EXPECT_EQ(sound->played, (std::vector<std::string>{"gong", "default"}));
+
+  log::ScopedCapture capture;
+  bridge->playEffect("Heal", std::nullopt);
+  EXPECT_EQ(capture.texts(), std::vector<std::string>{"[StoryGameBridge] Playing effect: Heal at null"});
+  capture.clear();
+  bridge->playEffect("Sparkle", Position{3, 4});
+  EXPECT_EQ(capture.texts(), (std::vector<std::string>{"[StoryGameBridge] Unknown effect type: Sparkle",
+                                                       "[StoryGameBridge] Playing effect: Sparkle at Position(3, 4)"}));
 }
 
 }  // namespace
