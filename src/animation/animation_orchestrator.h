@@ -14,8 +14,8 @@
 #include "core/async/task.h"
 #include "game/core/models/position.h"
 #include "game/core/models/unit_on_board.h"
+#include "models/card_animation_config.h"
 #include "models/card_model.h"
-#include "vfx/card_animation_config.h"
 #include "vfx/vfx_controller.h"
 
 namespace zv {

@@ -9,7 +9,6 @@
 #include "core/platform/preferences.h"
 #include "core/text/format.h"
 #include "core/time/clock.h"
-#include "vfx/vfx_database.h"
 
 namespace zv {
 namespace {
@@ -26,12 +25,12 @@ void say(fmt::format_string<Args...> format, Args&&... args) {
   log::write(log::Level::Info, std::string(kTag) + fmt::format(format, std::forward<Args>(args)...));
 }
 
-}  // namespace
-
-SfxPlayback SfxPlayback::from(const SfxDefinition& definition) {
-  return SfxPlayback{definition.id,    definition.assetPath,     definition.volume,
-                     definition.pitch, definition.pitchVariance, definition.loop};
+AudioController::SfxLookup& defaultSfxLookup() {
+  static AudioController::SfxLookup lookup;
+  return lookup;
 }
+
+}  // namespace
 
 // Pitch variance is presentation only, so it draws from a generator of its own, seeded from the
 // clock: no match sequence is ever touched by a sound.
@@ -92,11 +91,12 @@ Task<void> AudioController::saveVolumeSettings() {
   co_return;
 }
 
+void AudioController::setDefaultSfxLookup(SfxLookup lookup) { defaultSfxLookup() = std::move(lookup); }
+
 std::optional<SfxPlayback> AudioController::lookUp(std::string_view id) const {
   if (_sfxLookup) return _sfxLookup(id);
-  const auto definition = VfxDatabase::instance().getSfx(id);
-  if (!definition) return std::nullopt;
-  return SfxPlayback::from(*definition);
+  if (const SfxLookup& fallback = defaultSfxLookup()) return fallback(id);
+  return std::nullopt;
 }
 
 Task<std::optional<VoiceHandle>> AudioController::playSfx(std::string id) {

@@ -14,8 +14,6 @@
 
 namespace zv {
 
-struct SfxDefinition;
-
 // What playing a sound definition needs of it: the asset, its level, pitch and whether it loops.
 struct SfxPlayback {
   std::string id;
@@ -24,8 +22,6 @@ struct SfxPlayback {
   double pitch = 1.0;  // relative play speed
   double pitchVariance = 0.0;
   bool loop = false;
-
-  static SfxPlayback from(const SfxDefinition& definition);
 };
 
 // The one owner of the audio engine: initialises it once, keeps the master, effects and music
@@ -55,8 +51,11 @@ class AudioController {
   // Install before `init`. The music controller plays through the same engine.
   void setEngine(std::shared_ptr<AudioEngine> engine) { _engine = std::move(engine); }
   AudioEngine* engine() const { return _engine.get(); }
-  // Where sound definitions are found by id; the effect database unless replaced.
+  // Where sound definitions are found by id; the default lookup unless replaced.
   void setSfxLookup(SfxLookup lookup) { _sfxLookup = std::move(lookup); }
+  // What every controller without a lookup of its own uses. The effect database, which defines
+  // the game's sounds, installs itself here when the program has one; unset, no sound is found.
+  static void setDefaultSfxLookup(SfxLookup lookup);
 
   // Initialises the engine and loads the stored volumes; does nothing once initialised.
   Task<void> init();

@@ -8,7 +8,7 @@
 
 #include "core/text/format.h"
 #include "game/core/board/board_queries.h"
-#include "game/core/systems/movement_system.h"
+#include "game/core/rules/movement_system.h"
 
 namespace zv {
 namespace {

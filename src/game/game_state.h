@@ -22,19 +22,13 @@
 #include "game/core/models/position.h"
 #include "game/core/models/tile.h"
 #include "game/core/models/unit_on_board.h"
-#include "game/core/systems/vision_system.h"
-#include "game/core/systems/win_condition.h"
+#include "game/core/rules/vision_system.h"
+#include "game/core/rules/win_condition.h"
 #include "game/fog_memory.h"
 #include "game/log/game_action_log.h"
 #include "game/match/match_context.h"
 
 namespace zv {
-
-// Every cell a unit covers, one entry per footprint cell.
-using UnitsByPosition = PositionMap<UnitRef>;
-// Every unit on the board by instance id, in placement order: rules that visit units visit them in
-// this order.
-using UnitsById = tsl::ordered_map<std::string, UnitRef>;
 
 // The named construction arguments of a match state.
 struct GameStateOptions {

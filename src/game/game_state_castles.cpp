@@ -12,7 +12,7 @@
 #include <fmt/format.h>
 
 #include "game/core/board/board_layout.h"
-#include "game/core/systems/combat_system.h"
+#include "game/core/rules/combat_system.h"
 
 namespace zv {
 namespace {

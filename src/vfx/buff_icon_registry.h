@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "vfx/argb.h"
+#include "core/color/argb.h"
 
 namespace zv {
 

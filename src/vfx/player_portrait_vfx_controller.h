@@ -6,9 +6,9 @@
 
 #include "core/async/broadcast.h"
 #include "core/async/scheduler.h"
+#include "core/color/argb.h"
 #include "game/core/models/game_enums.h"
 #include "game/orchestration/player_pulse_sink.h"
-#include "vfx/argb.h"
 
 namespace zv {
 

@@ -1,7 +1,7 @@
 #include "vfx/sfx_definition.h"
 
 #include "core/json/json_reader.h"
-#include "vfx/vfx_json_rules.h"
+#include "models/vfx_json_rules.h"
 
 namespace zv {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/color/argb.h"
 #include "core/text/enum_table.h"
 #include "game/core/models/position.h"
-#include "vfx/argb.h"
 
 namespace zv {
 

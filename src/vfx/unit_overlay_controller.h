@@ -12,6 +12,7 @@
 #include "core/async/broadcast.h"
 #include "core/async/change_notifier.h"
 #include "core/async/scheduler.h"
+#include "game/chain/unit_overlay_sink.h"
 #include "game/core/models/position.h"
 #include "game/core/models/unit_on_board.h"
 #include "vfx/unit_overlay.h"
@@ -25,7 +26,7 @@ class GameState;
 // at once (the overlay renderer follows those) and announces an `added`, `updated` or `removed`
 // event on `events`, delivered after the current step. Presentation only: no rule reads it, and
 // nothing here is validated or fails.
-class UnitOverlayController : public ChangeNotifier {
+class UnitOverlayController : public ChangeNotifier, public UnitOverlaySink {
  public:
   // The item card whose kill stacks count when its bearer kills.
   static constexpr std::string_view kItemKillTrigger = "on_equipped_unit_kills";
@@ -45,11 +46,11 @@ class UnitOverlayController : public ChangeNotifier {
   // Create-or-update operations: a second call for the same key changes only the value and the
   // time; the maximum, colour, icon and dot flag stay as the first call set them.
   void updateBuffOverlay(const std::string& unitId, const std::string& buffId, std::optional<std::string> category,
-                         int stacks, int maxStacks, std::optional<std::string> iconId = std::nullopt);
+                         int stacks, int maxStacks, std::optional<std::string> iconId = std::nullopt) override;
   void updateDebuffOverlay(const std::string& unitId, const std::string& debuffId, std::optional<std::string> category,
                            int stacks, int maxStacks, bool hasDot = false,
-                           std::optional<std::string> iconId = std::nullopt);
-  void updateShieldOverlay(const std::string& unitId, const std::string& shieldId, int value, int maxValue);
+                           std::optional<std::string> iconId = std::nullopt) override;
+  void updateShieldOverlay(const std::string& unitId, const std::string& shieldId, int value, int maxValue) override;
   // `sourcePosition` is the cell of the unit whose death fed the item; the painter draws the
   // absorbed soul coming from there.
   void updateKillStackOverlay(const UnitOnBoard& unit, const std::string& itemCardId, int stacks, int maxStacks,

@@ -274,6 +274,16 @@ void VfxController::_playTargetEffect(const VfxDefinition& definition, bool from
   }
 }
 
+void VfxController::playVfx(const std::string& effectId, const Position& target, std::optional<Position> source,
+                            std::optional<std::string> targetUnitId) {
+  play(effectId, target, std::move(source), std::move(targetUnitId));
+}
+
+void VfxController::playDamageVfx(const std::string& effectId, const Position& target,
+                                  std::optional<Position> sourcePosition) {
+  playDamage(effectId, target, std::move(sourcePosition));
+}
+
 void VfxController::dispose() {
   if (_disposed) return;
   _disposed = true;

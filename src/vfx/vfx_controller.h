@@ -17,6 +17,7 @@
 #include "core/async/task.h"
 #include "core/async/task_scope.h"
 #include "core/json/json.h"
+#include "game/chain/vfx_player.h"
 #include "game/core/models/position.h"
 #include "vfx/vfx_database.h"
 #include "vfx/vfx_definition.h"
@@ -80,7 +81,7 @@ std::shared_ptr<VfxSoundPort> makeGameVfxSound();
 // clean-up tick (every 50 ms) at or after its calculated duration. One per match, and one
 // process-wide for the screens outside a match. An unknown effect id plays nothing and answers
 // none; callers go on without the effect.
-class VfxController {
+class VfxController final : public VfxPlayer {
  public:
   static constexpr std::int64_t kCleanupIntervalMs = 50;
   // How many known ids the "Available VFX: " line of a failed lookup lists.
@@ -101,7 +102,7 @@ class VfxController {
   // Its timers and sound tasks point back at it.
   VfxController(const VfxController&) = delete;
   VfxController& operator=(const VfxController&) = delete;
-  ~VfxController();
+  ~VfxController() override;
 
   // The process-wide controller, made on first use over the scheduler `configureInstance` gave.
   // App-only: the screen's effects of the one match the app shows; a headless match or a second
@@ -159,6 +160,13 @@ class VfxController {
   void playSfx(std::string sfxId);
 
   Scheduler& scheduler() const { return _scheduler; }
+
+  // The effect actions' way in: `play` and `playDamage`, the instance left out.
+  using VfxPlayer::playVfx;
+  void playVfx(const std::string& effectId, const Position& target, std::optional<Position> source,
+               std::optional<std::string> targetUnitId) override;
+  void playDamageVfx(const std::string& effectId, const Position& target,
+                     std::optional<Position> sourcePosition) override;
 
   // Delivered after the step that started or ended an effect.
   Broadcast<VfxInstance>& onEffectStarted() { return _started; }

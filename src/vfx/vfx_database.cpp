@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "audio/audio_controller.h"
 #include "core/assets/asset_bundle.h"
 #include "core/json/json.h"
 #include "core/log/log.h"
@@ -48,6 +49,22 @@ void loadDefinitionFile(std::string_view path, const char* listKey, std::string_
     log::warning("[VfxDatabase] Could not load {} file {}: {}", kind, path, e.what());
   }
 }
+
+SfxPlayback playbackOf(const SfxDefinition& definition) {
+  return SfxPlayback{definition.id,    definition.assetPath,     definition.volume,
+                     definition.pitch, definition.pitchVariance, definition.loop};
+}
+
+// The game's sounds are defined here: an audio controller without a lookup of its own plays what
+// the process-wide database holds.
+[[maybe_unused]] const bool kSoundsFromTheEffectDatabase = [] {
+  AudioController::setDefaultSfxLookup([](std::string_view id) -> std::optional<SfxPlayback> {
+    const auto definition = VfxDatabase::instance().getSfx(id);
+    if (!definition) return std::nullopt;
+    return playbackOf(*definition);
+  });
+  return true;
+}();
 
 }  // namespace
 

@@ -5,7 +5,7 @@
 #include <type_traits>
 
 #include "core/json/json_reader.h"
-#include "vfx/vfx_json_rules.h"
+#include "models/vfx_json_rules.h"
 
 namespace zv {
 namespace {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/color/argb.h"
 #include "core/json/json.h"
-#include "vfx/argb.h"
 #include "vfx/vfx_enums.h"
 
 namespace zv {

@@ -7,8 +7,8 @@
 #include "config/developer_checkout.h"
 #include "core/async/scheduler.h"
 #include "core/platform/file_system.h"
-#include "widgets/icon_font.h"
 #include "widgets/painting/card_art_images.h"
+#include "widgets/painting/icon_font.h"
 
 namespace zv {
 

@@ -23,9 +23,9 @@
 #include "utils/zodiac_utils.h"
 #include "widgets/card_art_view.h"
 #include "widgets/flow_layout.h"
-#include "widgets/icon_font.h"
 #include "widgets/painting/blur.h"
 #include "widgets/painting/card_tile_painter.h"
+#include "widgets/painting/icon_font.h"
 #include "widgets/painting/text_painting.h"
 #include "widgets/temp_art_overlay.h"
 

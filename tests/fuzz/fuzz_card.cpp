@@ -14,8 +14,8 @@
 #include "game/core/models/player_state.h"
 #include "game/core/models/position.h"
 #include "game/core/models/unit_on_board.h"
+#include "models/card_animation_config.h"
 #include "models/card_model.h"
-#include "vfx/card_animation_config.h"
 
 namespace zv {
 namespace {

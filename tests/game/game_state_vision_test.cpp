@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/card_activation.h"
-#include "game/core/systems/vision_system.h"
+#include "game/core/rules/vision_system.h"
 #include "game/game_state.h"
 #include "support/match_builder.h"
 

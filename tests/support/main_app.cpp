@@ -6,7 +6,7 @@
 
 #include "core/assets/asset_bundle.h"
 #include "support/test_paths.h"
-#include "widgets/icon_font.h"
+#include "widgets/painting/icon_font.h"
 
 int main(int argc, char** argv) {
   // The suites never need a display; a run straight from the shell behaves like one from ctest.

@@ -7,8 +7,8 @@
 #include "support/match_builder.h"
 #include "utils/manifest_display.h"
 #include "widgets/card_detail_dialog.h"
-#include "widgets/icon_font.h"
 #include "widgets/painting/card_tile_painter.h"
+#include "widgets/painting/icon_font.h"
 
 namespace zv {
 namespace {

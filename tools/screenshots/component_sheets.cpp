@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "utils/zodiac_utils.h"
-#include "widgets/icon_font.h"
+#include "widgets/painting/icon_font.h"
 #include "widgets/selected_glow.h"
 #include "widgets/stream_cursor_overlay.h"
 

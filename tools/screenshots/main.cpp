@@ -11,7 +11,7 @@
 #include "portrait_sheets.h"
 #include "screenshot_sheet.h"
 #include "splash_sheets.h"
-#include "widgets/icon_font.h"
+#include "widgets/painting/icon_font.h"
 
 // Renders every scene at the review sizes into <out>/<width>x<height>/<scene>.png and fails when a
 // picture has clipped text, overlapping parts or missing glyphs.

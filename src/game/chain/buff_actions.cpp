@@ -17,9 +17,7 @@
 #include "game/core/models/buff_debuff.h"
 #include "game/core/models/shield.h"
 #include "game/game_state.h"
-#include "game/hitsplat/hitsplat_controller.h"
 #include "game/log/game_action_log.h"
-#include "vfx/unit_overlay_controller.h"
 
 namespace zv {
 namespace {

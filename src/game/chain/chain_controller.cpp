@@ -10,8 +10,8 @@
 #include "core/log/log.h"
 #include "core/text/format.h"
 #include "game/chain/effect_parser.h"
-#include "vfx/card_animation_config.h"
-#include "vfx/vfx_controller.h"
+#include "game/game_state.h"
+#include "models/card_animation_config.h"
 
 namespace zv {
 namespace {
@@ -82,16 +82,6 @@ bool isTrue(const Json& data, const char* key) {
 
 }  // namespace
 
-void VfxControllerPlayer::playVfx(const std::string& effectId, const Position& target, std::optional<Position> source,
-                                  std::optional<std::string> targetUnitId) {
-  _controller.play(effectId, target, std::move(source), std::move(targetUnitId));
-}
-
-void VfxControllerPlayer::playDamageVfx(const std::string& effectId, const Position& target,
-                                        std::optional<Position> sourcePosition) {
-  _controller.playDamage(effectId, target, std::move(sourcePosition));
-}
-
 ChainController::ChainController() {
   effectResolver.onLog = [this](const std::string& text) { _channel().info("[ChainController] {}", text); };
 }
@@ -107,10 +97,9 @@ void ChainController::setGameState(GameState* state) {
   trapTriggerSystem.setGameState(state);
 }
 
-void ChainController::setVfxController(VfxController* controller) {
-  vfxController = controller;
-  _vfxPlayer = controller ? std::make_unique<VfxControllerPlayer>(*controller) : nullptr;
-  effectResolver.vfx = _vfxPlayer.get();
+void ChainController::setVfxPlayer(VfxPlayer* player) {
+  _vfx = player;
+  effectResolver.vfx = player;
 }
 
 void ChainController::setOnSpecialNotification(decltype(EffectResolver::onSpecialNotification) callback) {
@@ -710,7 +699,7 @@ void ChainController::_handleTrapTriggerResolution(const ChainLink& link) {
 }
 
 void ChainController::_playSocketTriggerVfx(const SocketedCard& socket, const ContextData* context) {
-  if (!vfxController || !_gameState) return;
+  if (!_vfx || !_gameState) return;
   const auto& card = *socket.card;
   std::string effectId;
   std::string unreadable;
@@ -728,7 +717,7 @@ void ChainController::_playSocketTriggerVfx(const SocketedCard& socket, const Co
   const auto position =
       firstUnitPosition(context, {"defender", "deadUnit", "summonedUnit", "champion"})
           .value_or(Position{socket.owner == Player::player1 ? kPlayer1EffectRow : kPlayer2EffectRow, kSocketColumn});
-  vfxController->play(effectId, position);
+  _vfx->playVfx(effectId, position);
   chainLog(_channel(), "Playing socket trigger VFX: {} at {} for {}", effectId, position.toString(), card.name);
 }
 

@@ -10,6 +10,7 @@
 #include <tsl/ordered_map.h>
 
 #include "core/async/scheduler.h"
+#include "core/log/log.h"
 #include "game/chain/activatable_effect.h"
 #include "game/chain/chain_enums.h"
 #include "game/chain/chain_link.h"
@@ -21,28 +22,13 @@
 #include "game/core/models/game_enums.h"
 #include "game/core/models/per_player.h"
 #include "game/core/models/position.h"
+#include "game/core/models/socketed_card.h"
 #include "game/core/models/unit_on_board.h"
-#include "game/game_state.h"
-#include "game/socketed_card.h"
 #include "models/card_model.h"
 
 namespace zv {
 
-class VfxController;
-
-// The effect actions' view of the match's effect controller: they ask for an effect and go on.
-class VfxControllerPlayer final : public VfxPlayer {
- public:
-  explicit VfxControllerPlayer(VfxController& controller) : _controller(controller) {}
-  using VfxPlayer::playVfx;
-  void playVfx(const std::string& effectId, const Position& target, std::optional<Position> source,
-               std::optional<std::string> targetUnitId) override;
-  void playDamageVfx(const std::string& effectId, const Position& target,
-                     std::optional<Position> sourcePosition) override;
-
- private:
-  VfxController& _controller;
-};
+class GameState;
 
 // Marks that a summon is being answered; the summon window carries it as its (empty) data.
 struct PendingSummon {};
@@ -72,11 +58,12 @@ class ChainController {
   ChainManager chainManager;
   EffectResolver effectResolver;
   TrapTriggerSystem trapTriggerSystem;
-  // The match's effect controller, set by the match owner through `setVfxController`; it outlives
-  // this controller. Null: socket triggers and effect actions resolve without their effects.
-  VfxController* vfxController = nullptr;
-  // Also hands the controller to the effect resolver's actions.
-  void setVfxController(VfxController* controller);
+  // The match's effect player (its effect controller), set by the match owner through
+  // `setVfxPlayer`; it outlives this controller. Null: socket triggers and effect actions resolve
+  // without their effects.
+  VfxPlayer* vfxPlayer() const { return _vfx; }
+  // Also hands the player to the effect resolver's actions.
+  void setVfxPlayer(VfxPlayer* player);
 
   // Called at the very start of their events, before anything is collected (the story bridge).
   std::function<void(const UnitRef& unit, const CardRef& card)> onUnitSummonedHook;
@@ -153,7 +140,7 @@ class ChainController {
   const log::Channel& _channel() const;
 
   GameState* _gameState = nullptr;
-  std::unique_ptr<VfxControllerPlayer> _vfxPlayer;
+  VfxPlayer* _vfx = nullptr;
   std::optional<PendingSummon> _pendingSummon;
   bool _lastChainPreventedDamage = false;
   // The Flow that the sockets collected so far for the current event will pay, per side and

@@ -13,6 +13,7 @@
 #include "core/text/format.h"
 #include "core/text/text_utils.h"
 #include "game/chain/effect_action_support.h"
+#include "game/game_state.h"
 
 namespace zv {
 namespace {

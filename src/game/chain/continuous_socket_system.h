@@ -9,13 +9,14 @@
 
 #include "game/core/models/game_enums.h"
 #include "game/core/models/player_state.h"
+#include "game/core/models/socketed_card.h"
 #include "game/core/models/unit_on_board.h"
-#include "game/game_state.h"
-#include "game/socketed_card.h"
 #include "models/card_effect.h"
 #include "models/card_model.h"
 
 namespace zv {
+
+class GameState;
 
 // One stat change that a face-up continuous socket grants its owner's units.
 struct SocketStatModifier {

@@ -1,7 +1,6 @@
 #include "game/chain/effect_resolver.h"
 #include "game/core/models/buff_debuff.h"
 #include "game/game_state.h"
-#include "game/hitsplat/hitsplat_controller.h"
 
 #include <fmt/format.h>
 

@@ -11,9 +11,8 @@
 #include "core/math/saturating.h"
 #include "game/chain/effect_action_support.h"
 #include "game/chain/effect_settings.h"
-#include "game/core/systems/vision_system.h"
+#include "game/core/rules/vision_system.h"
 #include "game/game_state.h"
-#include "game/hitsplat/hitsplat_controller.h"
 #include "models/card_effect.h"
 
 namespace zv {
@@ -54,7 +53,7 @@ std::string destroyedSuffix(bool killed) { return killed ? " (destroyed)" : ""; 
 
 void showRawDamage(EffectResolver& resolver, const UnitOnBoard& unit, int amount, std::optional<std::string> sourceId) {
   if (resolver.hitsplats) {
-    resolver.hitsplats->addHitsplat(HitsplatEvent::rawDamage(amount, unit.position, unit.instanceId, sourceId));
+    resolver.hitsplats->showRawDamage(amount, unit.position, unit.instanceId, sourceId);
   }
 }
 
@@ -232,7 +231,7 @@ EffectResolutionResult damageKiller(EffectResolver& resolver, const ChainLink& l
 
   const int amount = killerDamageOf(resolver, link, context);
   killer->takeRawDamage(amount);
-  if (resolver.hitsplats) resolver.hitsplats->showRawDamage(amount, killer->position, killer->instanceId);
+  if (resolver.hitsplats) resolver.hitsplats->showRawDamage(amount, killer->position, killer->instanceId, std::nullopt);
   const bool killed = killer->hp < 1;
   const std::string name = killer->card->name;
   if (killed) state.removeUnit(killer);
@@ -332,7 +331,7 @@ EffectResolutionResult spiritLightBurst(EffectResolver& resolver, const ChainLin
       if (rise <= 0) continue;
       ++alliesHealed;
       if (resolver.hitsplats) {
-        resolver.hitsplats->addHitsplat(HitsplatEvent::healing(rise, unit->position, unit->instanceId));
+        resolver.hitsplats->showHealing(rise, unit->position, unit->instanceId, std::nullopt);
       }
     }
   }

@@ -2,7 +2,6 @@
 #include "game/chain/effect_resolver.h"
 #include "game/chain/effect_settings.h"
 #include "game/game_state.h"
-#include "game/hitsplat/hitsplat_controller.h"
 
 #include <fmt/format.h>
 
@@ -135,7 +134,7 @@ EffectResolutionResult sacrificeHpDraw(EffectResolver& resolver, const ChainLink
   const int before = unit->hp;
   unit->hp -= count;
   log(fmt::format("{} sacrificed {} HP ({} → {})", name, count, before, unit->hp));
-  if (resolver.hitsplats) resolver.hitsplats->showDamage(count, unit->position, unit->instanceId);
+  if (resolver.hitsplats) resolver.hitsplats->showDamage(count, unit->position, unit->instanceId, {});
 
   if (unit->hp > 0) {
     const int drawn = drawCards(state.getPlayerState(link.activatingPlayer), count);

@@ -13,6 +13,8 @@
 #include "core/json/json.h"
 #include "game/chain/chain_link.h"
 #include "game/chain/context_data.h"
+#include "game/chain/hitsplat_sink.h"
+#include "game/chain/unit_overlay_sink.h"
 #include "game/chain/vfx_player.h"
 #include "game/core/models/game_enums.h"
 #include "game/core/models/position.h"
@@ -22,8 +24,6 @@
 namespace zv {
 
 class GameState;
-class HitsplatController;
-class UnitOverlayController;
 
 // What one resolved chain link did. Only fizzles carry `success` false; a handler that found
 // nothing to do still succeeds.
@@ -74,9 +74,9 @@ class EffectResolver {
   std::function<void(const CardRef&, const Position&, const std::string&, const Json&, Player)> onSpecialNotification;
   // The match's presentation stores, each optional: handlers skip feedback whose store is absent,
   // and no match state depends on them.
-  HitsplatController* hitsplats = nullptr;
+  HitsplatSink* hitsplats = nullptr;
   VfxPlayer* vfx = nullptr;
-  UnitOverlayController* overlays = nullptr;
+  UnitOverlaySink* overlays = nullptr;
   // The match's scheduler, for feedback shown after a pause; without one it shows at once.
   Scheduler* scheduler = nullptr;
 

@@ -12,7 +12,6 @@
 #include "core/text/format.h"
 #include "game/chain/effect_action_support.h"
 #include "game/game_state.h"
-#include "game/hitsplat/hitsplat_controller.h"
 #include "game/log/game_action_log.h"
 
 namespace zv {
@@ -73,8 +72,7 @@ EffectResolutionResult healAllAllies(EffectResolver& resolver, const ChainLink& 
     if (rise <= 0) continue;
     ++healed;
     if (resolver.hitsplats) {
-      resolver.hitsplats->addHitsplat(
-          HitsplatEvent::healing(rise, unit->position, unit->instanceId, sourceUnitId(link)));
+      resolver.hitsplats->showHealing(rise, unit->position, unit->instanceId, sourceUnitId(link));
     }
   }
   return EffectResolutionResult::succeeded(fmt::format("Healed {} allies for {} HP", healed, amount));
@@ -152,13 +150,13 @@ EffectResolutionResult healSelfAndAdjacent(EffectResolver& resolver, const Chain
   if (pending.empty()) {
     return EffectResolutionResult::succeeded(fmt::format("{} heal resolved but no units needed healing", sourceName));
   }
-  resolver._afterDelay(
-      kSelfAndAdjacentHitsplatDelayMs, [pending, sourceId = source->instanceId](EffectResolver& later) {
-        if (!later.hitsplats) return;
-        for (const auto& entry : pending) {
-          later.hitsplats->addHitsplat(HitsplatEvent::healing(entry.rise, entry.position, entry.unitId, sourceId));
-        }
-      });
+  resolver._afterDelay(kSelfAndAdjacentHitsplatDelayMs,
+                       [pending, sourceId = source->instanceId](EffectResolver& later) {
+                         if (!later.hitsplats) return;
+                         for (const auto& entry : pending) {
+                           later.hitsplats->showHealing(entry.rise, entry.position, entry.unitId, sourceId);
+                         }
+                       });
 
   std::vector<std::string> parts;
   if (selfRose) parts.push_back("self");
@@ -182,7 +180,7 @@ EffectResolutionResult healAdjacent(EffectResolver& resolver, const ChainLink& l
     ++healed;
     resolver._log(fmt::format("Healed {} for {} HP", unit.card->name, rise));
     if (resolver.hitsplats) {
-      resolver.hitsplats->addHitsplat(HitsplatEvent::healing(rise, unit.position, unit.instanceId, source->instanceId));
+      resolver.hitsplats->showHealing(rise, unit.position, unit.instanceId, source->instanceId);
     }
   });
   const std::string& sourceName = source->card->name;

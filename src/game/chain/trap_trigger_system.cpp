@@ -1,4 +1,5 @@
 #include "game/chain/trap_trigger_system.h"
+#include "game/game_state.h"
 
 #include <algorithm>
 #include <string>

@@ -9,9 +9,10 @@
 #include "game/core/models/tile.h"
 #include "game/core/models/tile_trap.h"
 #include "game/core/models/unit_on_board.h"
-#include "game/game_state.h"
 
 namespace zv {
+
+class GameState;
 
 // One tile trap that a unit has set off.
 struct PendingTrapTrigger {

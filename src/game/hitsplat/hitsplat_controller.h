@@ -8,9 +8,10 @@
 
 #include "core/async/broadcast.h"
 #include "core/async/scheduler.h"
+#include "core/text/id_sequence.h"
+#include "game/chain/hitsplat_sink.h"
 #include "game/core/models/position.h"
 #include "game/hitsplat/hitsplat_event.h"
-#include "game/match/match_ids.h"
 
 namespace zv {
 
@@ -19,7 +20,7 @@ namespace zv {
 // announced on two streams, delivered after the step that made them; a removal is announced once.
 // It names and times what it shows itself (stamped), from its own counter and the match's
 // scheduler, so the match's ids never depend on what is shown.
-class HitsplatController {
+class HitsplatController final : public HitsplatSink {
  public:
   static constexpr int kMaxHitsplatsPerUnit = 5;
 
@@ -27,15 +28,16 @@ class HitsplatController {
   explicit HitsplatController(Scheduler& scheduler);
   HitsplatController(const HitsplatController&) = delete;  // its timers point back at it
   HitsplatController& operator=(const HitsplatController&) = delete;
-  ~HitsplatController() = default;
+  ~HitsplatController() override = default;
 
   // Damage and raw damage show also for 0 ("-0"); healing and gold show only above 0.
-  void showDamage(int amount, Position position, const std::string& unitInstanceId, HitsplatOptions options = {});
+  void showDamage(int amount, Position position, const std::string& unitInstanceId,
+                  HitsplatOptions options = {}) override;
   void showRawDamage(int amount, Position position, const std::string& unitInstanceId,
-                     std::optional<std::string> sourceInstanceId = std::nullopt);
+                     std::optional<std::string> sourceInstanceId = std::nullopt) override;
   void showHealing(int amount, Position position, const std::string& unitInstanceId,
-                   std::optional<std::string> sourceInstanceId = std::nullopt);
-  void showBlocked(std::optional<int> value, Position position, const std::string& unitInstanceId);
+                   std::optional<std::string> sourceInstanceId = std::nullopt) override;
+  void showBlocked(std::optional<int> value, Position position, const std::string& unitInstanceId) override;
   void showGoldGain(int amount, Position position, const std::string& unitInstanceId);
   void showGoldSteal(int amount, Position position, const std::string& unitInstanceId,
                      const std::string& sourceInstanceId);

@@ -5,9 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/color/argb.h"
 #include "core/text/enum_table.h"
+#include "game/chain/hitsplat_sink.h"
 #include "game/core/models/position.h"
-#include "vfx/argb.h"
 
 namespace zv {
 
@@ -37,12 +38,6 @@ struct HitsplatStyle {
   static Argb getManifestSecondaryColor(std::string_view manifest);
 
   bool operator==(const HitsplatStyle&) const = default;
-};
-
-// What a damage hitsplat may name besides its number.
-struct HitsplatOptions {
-  std::optional<std::string> manifest{};          // the damage type, such as "fire"
-  std::optional<std::string> sourceInstanceId{};  // the unit that dealt it; its side colours the marker
 };
 
 // One floating number over a board cell. Treated as immutable once stamped. The store that shows

@@ -9,10 +9,10 @@
 
 #include "core/async/broadcast.h"
 #include "core/async/scheduler.h"
+#include "core/color/argb.h"
+#include "core/text/id_sequence.h"
 #include "game/core/models/position.h"
-#include "game/match/match_ids.h"
 #include "models/card_model.h"
-#include "vfx/argb.h"
 
 namespace zv {
 

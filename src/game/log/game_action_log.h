@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "core/async/change_notifier.h"
+#include "core/color/argb.h"
 #include "core/text/enum_table.h"
 #include "game/core/models/game_enums.h"
 #include "models/card_model.h"
-#include "vfx/argb.h"
 
 namespace zv {
 

@@ -23,7 +23,6 @@ GameManager::GameManager(Scheduler& scheduler, GameManagerOptions options)
   socketNotificationController = std::make_unique<SocketNotificationController>(_scheduler);
   vfxController = std::make_shared<VfxController>(_scheduler, _options.sound, _options.vfxDatabase);
   vfxController->initialize();
-  _vfxPlayer = std::make_unique<VfxControllerPlayer>(*vfxController);
 
   animationHelper = std::make_unique<GameAnimationHelper>(vfxController, _options.animationSpeed);
   animationHelper->setLogCallback(_logger());
@@ -35,7 +34,7 @@ GameManager::GameManager(Scheduler& scheduler, GameManagerOptions options)
   vfxController->onLog = _logger();
 
   chainController->effectResolver.hitsplats = hitsplatController.get();
-  chainController->setVfxController(vfxController.get());
+  chainController->setVfxPlayer(vfxController.get());
   chainController->onSocketNotification = [this](const std::string& cardName, const std::string& karma,
                                                  const Position& position, const std::optional<std::string>& text,
                                                  const CardRef& card) {
@@ -152,12 +151,12 @@ void GameManager::initializeGame(MatchSide player1, MatchSide player2, MatchSetu
   continuousSocketSystem->onLog = _logger();
 
   itemSystemExecutor =
-      std::make_unique<ItemSystemExecutor>(state, hitsplatController.get(), _vfxPlayer.get(), unitOverlayController);
+      std::make_unique<ItemSystemExecutor>(state, hitsplatController.get(), vfxController.get(), unitOverlayController);
   itemSystemExecutor->onLog = _logger();
   itemSystemExecutor->onCheckGameOver = [this] { _checkGameOver(); };
   itemSystemExecutor->onClearBuffDebuffOverlays = [this](const UnitOnBoard& unit) { _clearBuffDebuffOverlays(unit); };
 
-  gameStartExecutor = std::make_unique<GameStartExecutor>(state, _vfxPlayer.get());
+  gameStartExecutor = std::make_unique<GameStartExecutor>(state, vfxController.get());
   gameStartExecutor->onLog = _logger();
   gameStartExecutor->onDrawNotification = [this](const DrawVfxInfo& info, Player player) {
     if (onDrawNotification) onDrawNotification(info, player);

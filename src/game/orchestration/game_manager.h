@@ -18,6 +18,7 @@
 #include "game/card_activation.h"
 #include "game/chain/chain_controller.h"
 #include "game/chain/continuous_socket_system.h"
+#include "game/chain/response_manager.h"
 #include "game/core/models/game_enums.h"
 #include "game/core/systems/activated_ability_system.h"
 #include "game/core/systems/aura_system.h"
@@ -37,7 +38,6 @@
 #include "game/orchestration/setup_executor.h"
 #include "game/orchestration/spell_effect_executor.h"
 #include "game/orchestration/turn_manager.h"
-#include "game/response_manager.h"
 #include "models/card_model.h"
 #include "vfx/unit_overlay_controller.h"
 #include "vfx/vfx_controller.h"
@@ -236,7 +236,6 @@ class GameManager {
   std::uint64_t _seed = 0;
   Random _berserkRandom;
   Random _endOfBattleRandom;
-  std::unique_ptr<VfxControllerPlayer> _vfxPlayer;
   std::shared_ptr<AnimationOrchestrator> _orchestrator;
   bool _debugMode = false;
   bool _disposed = false;

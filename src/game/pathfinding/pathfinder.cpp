@@ -11,7 +11,7 @@
 
 #include "game/core/models/footprint.h"
 #include "game/core/models/tile_type.h"
-#include "game/core/systems/passive_ability_system.h"
+#include "game/core/rules/passive_ability_system.h"
 #include "game/game_state.h"
 
 namespace zv {

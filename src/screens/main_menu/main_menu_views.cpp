@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "widgets/icon_font.h"
+#include "widgets/painting/icon_font.h"
 #include "widgets/painting/soft_circle.h"
 
 namespace zv::main_menu {

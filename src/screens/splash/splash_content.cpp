@@ -13,8 +13,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "widgets/icon_font.h"
 #include "widgets/painting/blur.h"
+#include "widgets/painting/icon_font.h"
 
 namespace zv::splash {
 

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "widgets/icon_font.h"
+#include "widgets/painting/icon_font.h"
 
 namespace zv {
 namespace {

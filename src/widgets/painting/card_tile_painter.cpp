@@ -8,8 +8,8 @@
 #include <algorithm>
 
 #include "services/qt/qt_text.h"
-#include "widgets/icon_font.h"
 #include "widgets/painting/card_art_images.h"
+#include "widgets/painting/icon_font.h"
 #include "widgets/painting/temp_ribbon_painter.h"
 #include "widgets/painting/text_painting.h"
 

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "services/qt/qt_text.h"
-#include "widgets/icon_font.h"
+#include "widgets/painting/icon_font.h"
 #include "widgets/painting/portrait_painting.h"
 #include "widgets/painting/text_painting.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "services/qt/qt_text.h"
-#include "widgets/icon_font.h"
+#include "widgets/painting/icon_font.h"
 #include "widgets/painting/text_painting.h"
 
 namespace zv {

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "widgets/icon_font.h"
 #include "widgets/painting/card_art_images.h"
+#include "widgets/painting/icon_font.h"
 #include "widgets/painting/text_painting.h"
 
 namespace zv {

@@ -68,7 +68,7 @@ class ChainControllerTest : public test::MatchTest {
       match.player(side).flow = 5;
     }
     chain.setGameState(&match.state());
-    chain.setVfxController(&vfx);
+    chain.setVfxPlayer(&vfx);
     chain.chainManager.onWindowOpened = [this](ResponseWindow&) {
       window = chain.chainManager.activeWindow();
       ++windowsOpened;

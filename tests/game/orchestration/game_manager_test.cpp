@@ -9,7 +9,7 @@
 
 #include "core/async/virtual_scheduler.h"
 #include "core/log/log_capture.h"
-#include "game/core/systems/win_condition.h"
+#include "game/core/rules/win_condition.h"
 #include "game/log/game_action_log.h"
 #include "support/match_builder.h"
 

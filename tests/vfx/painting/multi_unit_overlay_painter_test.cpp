@@ -9,7 +9,7 @@
 #include <numbers>
 
 #include "vfx/buff_icon_registry.h"
-#include "widgets/icon_font.h"
+#include "widgets/painting/icon_font.h"
 
 namespace zv {
 namespace {

@@ -101,7 +101,7 @@ std::string CombatCondition::toString() const {
 
 // --- BuffDebuffInstance ---------------------------------------------------------------------------
 
-std::string generateBuffDebuffId(MatchIds& ids) { return ids.next("bd"); }
+std::string generateBuffDebuffId(IdSequence& ids) { return ids.next("bd"); }
 
 StatMap BuffDebuffInstance::getEffectiveStatModifiers() const { return timesStacks(statModifiers, stacks); }
 

@@ -6,8 +6,8 @@
 
 #include "core/json/json.h"
 #include "core/text/enum_table.h"
+#include "core/text/id_sequence.h"
 #include "game/core/models/unit_types.h"
-#include "game/match/match_ids.h"
 
 namespace zv {
 
@@ -119,7 +119,7 @@ struct BuffDebuffInstance {
 };
 
 // "bd_<n>" from the match's ids: unique within the match, compared only for equality.
-std::string generateBuffDebuffId(MatchIds& ids);
+std::string generateBuffDebuffId(IdSequence& ids);
 
 // One debuff's damage over time at its owner's turn start.
 struct DamageOverTimeTick {

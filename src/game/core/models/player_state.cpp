@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/math/saturating.h"
-#include "game/core/systems/flow_system.h"
+#include "game/core/models/flow_system.h"
 
 namespace zv {
 

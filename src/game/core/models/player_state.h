@@ -10,8 +10,8 @@
 
 #include "core/random/random.h"
 #include "game/core/models/game_enums.h"
+#include "game/core/models/socketed_card.h"
 #include "game/core/models/unit_on_board.h"
-#include "game/socketed_card.h"
 #include "models/card_model.h"
 
 namespace zv {

@@ -7,7 +7,7 @@
 namespace zv {
 namespace {
 
-ShieldInstance makeShield(MatchIds& ids, ShieldType type, ShieldOptions options, std::optional<int> duration) {
+ShieldInstance makeShield(IdSequence& ids, ShieldType type, ShieldOptions options, std::optional<int> duration) {
   ShieldInstance shield;
   shield.id = generateShieldId(ids);
   shield.type = type;
@@ -33,17 +33,17 @@ Json orNull(const std::optional<T>& value) {
 
 }  // namespace
 
-std::string generateShieldId(MatchIds& ids) { return ids.next("shield"); }
+std::string generateShieldId(IdSequence& ids) { return ids.next("shield"); }
 
-ShieldInstance createPermanentShield(MatchIds& ids, ShieldOptions options) {
+ShieldInstance createPermanentShield(IdSequence& ids, ShieldOptions options) {
   return makeShield(ids, ShieldType::permanent, std::move(options), std::nullopt);
 }
 
-ShieldInstance createTimedShield(MatchIds& ids, ShieldOptions options, int duration) {
+ShieldInstance createTimedShield(IdSequence& ids, ShieldOptions options, int duration) {
   return makeShield(ids, ShieldType::timed, std::move(options), duration);
 }
 
-ShieldInstance createDecayingShield(MatchIds& ids, ShieldOptions options) {
+ShieldInstance createDecayingShield(IdSequence& ids, ShieldOptions options) {
   return makeShield(ids, ShieldType::decaying, std::move(options), std::nullopt);
 }
 

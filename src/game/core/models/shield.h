@@ -6,8 +6,8 @@
 
 #include "core/json/json.h"
 #include "core/text/enum_table.h"
+#include "core/text/id_sequence.h"
 #include "game/core/models/unit_types.h"
-#include "game/match/match_ids.h"
 
 namespace zv {
 
@@ -50,7 +50,7 @@ struct ShieldInstance {
 };
 
 // "shield_<n>" from the match's ids: unique within the match, compared only for equality.
-std::string generateShieldId(MatchIds& ids);
+std::string generateShieldId(IdSequence& ids);
 
 // What the shield factories take. They check nothing: producers refuse a shield of fewer than 1
 // point, or a timed one without a positive duration, before calling them.
@@ -67,9 +67,9 @@ struct ShieldOptions {
 };
 
 // Each names the shield from the match's ids.
-ShieldInstance createPermanentShield(MatchIds& ids, ShieldOptions options);
-ShieldInstance createTimedShield(MatchIds& ids, ShieldOptions options, int duration);
-ShieldInstance createDecayingShield(MatchIds& ids, ShieldOptions options);
+ShieldInstance createPermanentShield(IdSequence& ids, ShieldOptions options);
+ShieldInstance createTimedShield(IdSequence& ids, ShieldOptions options, int duration);
+ShieldInstance createDecayingShield(IdSequence& ids, ShieldOptions options);
 
 // How much of a hit the shields would take, without touching them.
 struct ShieldPreview {

@@ -408,6 +408,11 @@ struct UnitOnBoard {
 };
 
 using UnitRef = std::shared_ptr<UnitOnBoard>;
+// The match state's registry of the units on the board: every cell a unit covers, one entry per
+// footprint cell, and every unit by instance id, in placement order (rules that visit units visit
+// them in this order).
+using UnitsByPosition = PositionMap<UnitRef>;
+using UnitsById = tsl::ordered_map<std::string, UnitRef>;
 // A unit as one side last saw it: a fog copy, never changed after it was taken, so a match and its
 // clones may share it.
 using UnitSnapshot = std::shared_ptr<const UnitOnBoard>;

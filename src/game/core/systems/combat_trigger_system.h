@@ -9,6 +9,7 @@
 #include "game/core/models/buff_debuff.h"
 #include "game/core/models/position.h"
 #include "game/core/models/unit_on_board.h"
+#include "game/match/match_ids.h"
 
 namespace zv {
 

@@ -10,7 +10,6 @@
 #include "game/core/models/position.h"
 #include "game/core/models/tile.h"
 #include "game/core/models/unit_on_board.h"
-#include "game/game_state.h"
 #include "models/card_effect.h"
 #include "models/card_model.h"
 

@@ -8,6 +8,7 @@
 #include "core/json/json.h"
 #include "game/core/models/unit_on_board.h"
 #include "game/core/models/unit_types.h"
+#include "game/match/match_ids.h"
 #include "models/card_effect.h"
 
 namespace zv {

@@ -20,7 +20,7 @@
 
 #include "config/ui_settings.h"
 #include "widgets/fullscreen_handler.h"
-#include "widgets/icon_font.h"
+#include "widgets/painting/icon_font.h"
 #include "widgets/painting/soft_circle.h"
 
 namespace zv {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/core/models/unit_on_board.h"
+#include "game/match/match_ids.h"
 #include "support/record_json.h"
 
 namespace zv {

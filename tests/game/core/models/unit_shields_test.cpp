@@ -6,6 +6,7 @@
 
 #include "game/core/models/shield.h"
 #include "game/core/models/unit_on_board.h"
+#include "game/match/match_ids.h"
 #include "support/record_json.h"
 
 namespace zv {

@@ -1,4 +1,4 @@
-#include "vfx/card_animation_config.h"
+#include "models/card_animation_config.h"
 
 #include <gtest/gtest.h>
 

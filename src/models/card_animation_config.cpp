@@ -1,9 +1,9 @@
-#include "vfx/card_animation_config.h"
+#include "models/card_animation_config.h"
 
 #include <array>
 
 #include "core/json/json_reader.h"
-#include "vfx/vfx_json_rules.h"
+#include "models/vfx_json_rules.h"
 
 namespace zv {
 namespace {

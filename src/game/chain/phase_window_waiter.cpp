@@ -1,8 +1,9 @@
-#include "game/phase_window_waiter.h"
+#include "game/chain/phase_window_waiter.h"
 
 #include <utility>
 
 #include "core/log/log.h"
+#include "game/game_state.h"
 
 namespace zv {
 

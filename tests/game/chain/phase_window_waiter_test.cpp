@@ -1,4 +1,4 @@
-#include "game/phase_window_waiter.h"
+#include "game/chain/phase_window_waiter.h"
 
 #include <gtest/gtest.h>
 

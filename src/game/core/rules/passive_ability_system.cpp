@@ -1,4 +1,4 @@
-#include "game/core/systems/passive_ability_system.h"
+#include "game/core/rules/passive_ability_system.h"
 
 namespace zv {
 

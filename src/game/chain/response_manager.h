@@ -14,9 +14,10 @@
 #include "game/chain/response_window.h"
 #include "game/core/models/game_enums.h"
 #include "game/core/models/unit_on_board.h"
-#include "game/game_state.h"
 
 namespace zv {
+
+class GameState;
 
 // Runs the response windows that the turn loop opens at phase points. At a point it collects each
 // side's usable effects (the units' card effects that the phase allows, and the fast effects of

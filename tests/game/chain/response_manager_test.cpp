@@ -1,4 +1,4 @@
-#include "game/response_manager.h"
+#include "game/chain/response_manager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "game/core/systems/vision_system.h"
+#include "game/core/rules/vision_system.h"
 
 #include <cstdlib>
 

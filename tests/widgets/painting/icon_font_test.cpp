@@ -1,4 +1,4 @@
-#include "widgets/icon_font.h"
+#include "widgets/painting/icon_font.h"
 
 #include <QFontDatabase>
 #include <QImage>

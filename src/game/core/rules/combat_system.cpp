@@ -1,4 +1,4 @@
-#include "game/core/systems/combat_system.h"
+#include "game/core/rules/combat_system.h"
 
 #include <algorithm>
 #include <utility>
@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/log/log.h"
-#include "game/core/systems/passive_ability_system.h"
+#include "game/core/rules/passive_ability_system.h"
 
 namespace zv {
 namespace {

@@ -9,9 +9,9 @@
 #include "core/async/scheduler.h"
 #include "core/async/task.h"
 #include "game/chain/chain_enums.h"
+#include "game/chain/response_manager.h"
 #include "game/chain/response_window.h"
 #include "game/core/models/game_enums.h"
-#include "game/response_manager.h"
 
 namespace zv {
 

@@ -1,4 +1,4 @@
-#include "game/core/systems/win_condition.h"
+#include "game/core/rules/win_condition.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "game/core/systems/movement_system.h"
+#include "game/core/rules/movement_system.h"
 
 #include "game/core/models/footprint.h"
-#include "game/core/systems/passive_ability_system.h"
+#include "game/core/rules/passive_ability_system.h"
 
 namespace zv {
 namespace {

@@ -1,4 +1,4 @@
-#include "game/core/systems/movement_system.h"
+#include "game/core/rules/movement_system.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/core/board/board_layout.h"
-#include "game/core/systems/passive_ability_system.h"
+#include "game/core/rules/passive_ability_system.h"
 #include "support/match_builder.h"
 
 namespace zv {

@@ -1,4 +1,4 @@
-#include "vfx/vfx_json_rules.h"
+#include "models/vfx_json_rules.h"
 
 #include <fmt/format.h>
 

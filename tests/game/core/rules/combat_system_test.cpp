@@ -1,4 +1,4 @@
-#include "game/core/systems/combat_system.h"
+#include "game/core/rules/combat_system.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 
 #include "core/log/log_capture.h"
 #include "game/core/models/shield.h"
+#include "game/match/match_ids.h"
 #include "support/match_builder.h"
 
 namespace zv {

@@ -1,4 +1,4 @@
-#include "game/socketed_card.h"
+#include "game/core/models/socketed_card.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/color/argb.h"
 #include "core/json/json_reader.h"
 #include "core/text/enum_table.h"
-#include "vfx/argb.h"
 
 // Reading rules shared by the effect, sound and card animation records. They add to the card
 // rules of JsonReader the two that effect data differs in: an integer member takes only a JSON

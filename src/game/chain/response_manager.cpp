@@ -1,4 +1,4 @@
-#include "game/response_manager.h"
+#include "game/chain/response_manager.h"
 
 #include <algorithm>
 #include <exception>
@@ -13,6 +13,7 @@
 #include "game/chain/context_data.h"
 #include "game/chain/effect_action_support.h"
 #include "game/chain/effect_parser.h"
+#include "game/game_state.h"
 
 namespace zv {
 namespace {

@@ -1,4 +1,4 @@
-#include "game/core/systems/flow_system.h"
+#include "game/core/models/flow_system.h"
 
 #include <algorithm>
 

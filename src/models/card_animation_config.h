@@ -7,8 +7,8 @@
 
 #include <tsl/ordered_map.h>
 
+#include "core/color/argb.h"
 #include "core/json/json.h"
-#include "vfx/argb.h"
 
 namespace zv {
 

@@ -1,4 +1,4 @@
-#include "game/match/match_ids.h"
+#include "core/text/id_sequence.h"
 
 namespace zv {
 
