@@ -166,7 +166,7 @@ std::optional<std::string> GameState::demolishWall(const UnitRef& wall, Player p
   _unitsById.erase(wall->instanceId);
   const std::string text = "Wall demolished at " + wall->position.toString();
   messages.push_back(text);
-  if (actionLog) actionLog->log(ActionCategory::other, text, {.isPlayer1 = player == Player::player1});
+  if (actionLog) actionLog->log(ActionCategory::other, text, {.side = player});
   return std::nullopt;
 }
 

@@ -38,7 +38,7 @@ BuffDebuffCategory categoryOf(const Json& settings, std::string_view fallbackNam
 // A mode that matches no name is permanent, whatever the handler's default name.
 DurationMode durationModeOf(const Json& settings, std::string_view defaultName) {
   const auto name = settingText(settings, "duration_mode").value_or(std::string(defaultName));
-  return kDurationModeTable.parseOr(EffectResolver::_normalizeEnumName(name), DurationMode::permanent);
+  return kDurationModeTable.parseOr(EffectResolver::normalizeEnumName(name), DurationMode::permanent);
 }
 
 // The snake_case map, or its camelCase spelling when the snake_case one is absent.
@@ -86,7 +86,7 @@ std::optional<CombatCondition> combatConditionOf(EffectResolver& resolver, const
   try {
     return CombatCondition::fromJson(*condition);
   } catch (const JsonTypeError& error) {
-    resolver._log(fmt::format("Ignoring an unreadable combat condition: {}", error.what()));
+    resolver.logLine(fmt::format("Ignoring an unreadable combat condition: {}", error.what()));
     return std::nullopt;
   }
 }
@@ -102,7 +102,7 @@ void playApplyVfx(EffectResolver& resolver, const std::optional<std::string>& vf
 }
 
 EffectResolutionResult applyBuff(EffectResolver& resolver, const ChainLink& link, GameState& state) {
-  const UnitRef unit = EffectResolver::_getCurrentUnit(link.targetUnit, state);
+  const UnitRef unit = EffectResolver::getCurrentUnit(link.targetUnit, state);
   if (!unit) return targetGone();
   const Json& settings = link.effect->value;
   if (!settings.is_object()) return EffectResolutionResult::fizzled("Invalid buff effect value");
@@ -123,7 +123,7 @@ EffectResolutionResult applyBuff(EffectResolver& resolver, const ChainLink& link
   playApplyVfx(resolver, applied.applyVfxId, *unit);
 
   const std::string& unitName = unit->card->name;
-  resolver._log(fmt::format("Applied buff \"{}\" to {}", applied.name, unitName));
+  resolver.logLine(fmt::format("Applied buff \"{}\" to {}", applied.name, unitName));
   std::string message = fmt::format("Applied {} to {}", applied.name, unitName);
   if (!applied.statModifiers.empty()) {
     std::vector<std::string> parts;
@@ -145,7 +145,7 @@ std::optional<std::string> manifestOfKey(std::string_view key, std::string_view 
 }
 
 EffectResolutionResult applyDebuff(EffectResolver& resolver, const ChainLink& link, GameState& state) {
-  const UnitRef unit = EffectResolver::_getCurrentUnit(link.targetUnit, state);
+  const UnitRef unit = EffectResolver::getCurrentUnit(link.targetUnit, state);
   if (!unit) return targetGone();
   const Json& settings = link.effect->value;
   if (!settings.is_object()) return EffectResolutionResult::fizzled("Invalid debuff effect value");
@@ -193,7 +193,7 @@ EffectResolutionResult applyDebuff(EffectResolver& resolver, const ChainLink& li
   playApplyVfx(resolver, applied.applyVfxId, *unit);
 
   const std::string& unitName = unit->card->name;
-  resolver._log(fmt::format("Applied debuff \"{}\" to {}", applied.name, unitName));
+  resolver.logLine(fmt::format("Applied debuff \"{}\" to {}", applied.name, unitName));
   std::vector<std::string> parts;
   for (const auto& [key, value] : applied.statModifiers) parts.push_back(fmt::format("{} {}", value, upperCased(key)));
   for (const auto& [manifest, value] : applied.manifestAtkModifiers)
@@ -211,7 +211,7 @@ EffectResolutionResult applyDebuff(EffectResolver& resolver, const ChainLink& li
 }
 
 EffectResolutionResult applyShield(EffectResolver& resolver, const ChainLink& link, GameState& state) {
-  const UnitRef unit = EffectResolver::_getCurrentUnit(link.targetUnit, state);
+  const UnitRef unit = EffectResolver::getCurrentUnit(link.targetUnit, state);
   if (!unit) return targetGone();
   const Json& settings = link.effect->value;
   if (!settings.is_object()) return EffectResolutionResult::fizzled("Invalid shield effect value");
@@ -249,7 +249,7 @@ EffectResolutionResult applyShield(EffectResolver& resolver, const ChainLink& li
   }
 
   const std::string& unitName = unit->card->name;
-  resolver._log(fmt::format("Applied {} shield ({}) to {}", kindName, applied.currentValue, unitName));
+  resolver.logLine(fmt::format("Applied {} shield ({}) to {}", kindName, applied.currentValue, unitName));
   std::string message;
   switch (applied.type) {
     case ShieldType::timed:
@@ -300,7 +300,7 @@ constexpr RemovalKind kCleanse{false, BuffDebuffCategory::curse, "cleanse_light"
 
 EffectResolutionResult removeModifiers(EffectResolver& resolver, const ChainLink& link, GameState& state,
                                        const RemovalKind& kind) {
-  const UnitRef unit = EffectResolver::_getCurrentUnit(link.targetUnit, state);
+  const UnitRef unit = EffectResolver::getCurrentUnit(link.targetUnit, state);
   if (!unit) return targetGone();
   const Json& settings = link.effect->value;
 
@@ -345,9 +345,9 @@ EffectResolutionResult cleanseDebuffs(EffectResolver& resolver, const ChainLink&
 
 // Every rally buff is named "Rally", so a second rally merges into the first, whatever its source.
 EffectResolutionResult rally(EffectResolver& resolver, const ChainLink& link, GameState& state) {
-  const UnitRef source = EffectResolver::_getCurrentUnit(link.effect->sourceUnit, state);
+  const UnitRef source = EffectResolver::getCurrentUnit(link.effect->sourceUnit, state);
   const Player side = source && source->owner ? *source->owner : link.activatingPlayer;
-  const int amount = EffectResolver::_getIntValue(link.effect->value).value_or(kDefaultRallyAtk);
+  const int amount = EffectResolver::getIntValue(link.effect->value).value_or(kDefaultRallyAtk);
 
   int buffed = 0;
   for (const UnitRef& unit : state.getPlayerUnits(side)) {
@@ -368,7 +368,7 @@ EffectResolutionResult rally(EffectResolver& resolver, const ChainLink& link, Ga
         .appliedBattlePhase = 0,
     });
     ++buffed;
-    resolver._log(fmt::format("Rally: {} gained +{} ATK until end of turn", unit->card->name, amount));
+    resolver.logLine(fmt::format("Rally: {} gained +{} ATK until end of turn", unit->card->name, amount));
   }
   if (buffed == 0) return EffectResolutionResult::succeeded("Rally resolved but no allies to buff");
   return EffectResolutionResult::succeeded(
@@ -425,7 +425,7 @@ bool isNewAdjacentFormat(const Json& value) {
 // A unit covering several of the cells is buffed once. A multi-cell source looks only around its
 // anchor cell.
 EffectResolutionResult buffAdjacent(EffectResolver& resolver, const ChainLink& link, GameState& state) {
-  const UnitRef source = EffectResolver::_getCurrentUnit(link.effect->sourceUnit, state);
+  const UnitRef source = EffectResolver::getCurrentUnit(link.effect->sourceUnit, state);
   if (!source) return EffectResolutionResult::fizzled("Source unit no longer exists");
   const Json& value = link.effect->value;
   const bool newFormat = isNewAdjacentFormat(value);
@@ -453,11 +453,11 @@ EffectResolutionResult buffAdjacent(EffectResolver& resolver, const ChainLink& l
       const auto vfxId = buff.applyVfxId;
       unit->addBuff(std::move(buff));
       if (resolver.vfx && vfxId) {
-        resolver._log(fmt::format("  >>> PLAYING VFX: {} at {}", *vfxId, unit->position.toString()));
+        resolver.logLine(fmt::format("  >>> PLAYING VFX: {} at {}", *vfxId, unit->position.toString()));
         resolver.vfx->playVfx(*vfxId, unit->position);
       } else {
-        resolver._log(fmt::format("  >>> VFX SKIPPED: controller={}, vfxApply={}", resolver.vfx != nullptr,
-                                  vfxId.value_or("null")));
+        resolver.logLine(fmt::format("  >>> VFX SKIPPED: controller={}, vfxApply={}", resolver.vfx != nullptr,
+                                     vfxId.value_or("null")));
       }
     } else if (value.is_object()) {
       for (auto& text : raiseOwnStats(*unit, value)) addOnce(descriptions, std::move(text));
@@ -472,7 +472,7 @@ EffectResolutionResult buffAdjacent(EffectResolver& resolver, const ChainLink& l
 }
 
 EffectResolutionResult buffTarget(EffectResolver&, const ChainLink& link, GameState& state) {
-  const UnitRef unit = EffectResolver::_getCurrentUnit(link.targetUnit, state);
+  const UnitRef unit = EffectResolver::getCurrentUnit(link.targetUnit, state);
   if (!unit) return targetGone();
   const Json& value = link.effect->value;
   if (!value.is_object()) return EffectResolutionResult::fizzled("Invalid buff value format");
@@ -499,7 +499,7 @@ AtkDef atkDefOf(const Json& value, bool numberForBoth) {
 }
 
 EffectResolutionResult buffStats(EffectResolver&, const ChainLink& link, GameState& state) {
-  const UnitRef unit = EffectResolver::_getCurrentUnit(link.targetUnit, state);
+  const UnitRef unit = EffectResolver::getCurrentUnit(link.targetUnit, state);
   if (!unit) return targetGone();
   const AtkDef amounts = atkDefOf(link.effect->value, true);
   unit->atk = saturatingAdd(unit->atk, amounts.atk);
@@ -514,7 +514,7 @@ int loweredStat(int stat, int amount) {
 }
 
 EffectResolutionResult debuffTarget(EffectResolver&, const ChainLink& link, GameState& state) {
-  const UnitRef unit = EffectResolver::_getCurrentUnit(link.targetUnit, state);
+  const UnitRef unit = EffectResolver::getCurrentUnit(link.targetUnit, state);
   if (!unit) return targetGone();
   const AtkDef amounts = atkDefOf(link.effect->value, false);
   unit->atk = loweredStat(unit->atk, amounts.atk);
@@ -526,15 +526,15 @@ EffectResolutionResult debuffTarget(EffectResolver&, const ChainLink& link, Game
 // Raises the champion's hit points and its ceiling together, permanently.
 EffectResolutionResult buffStartingChampionHp(EffectResolver& resolver, const ChainLink& link, GameState& state) {
   const ActivatableEffect& effect = *link.effect;
-  const int amount = EffectResolver::_getIntValue(effect.value).value_or(kDefaultChampionHp);
+  const int amount = EffectResolver::getIntValue(effect.value).value_or(kDefaultChampionHp);
   const UnitRef champion =
-      EffectResolver::_getCurrentUnit(state.getPlayerState(link.activatingPlayer).championUnit, state);
+      EffectResolver::getCurrentUnit(state.getPlayerState(link.activatingPlayer).championUnit, state);
   if (!champion || champion->hp <= 0) return EffectResolutionResult::fizzled("Starting champion not on field");
 
   champion->hp = saturatingAdd(champion->hp, amount);
   champion->permanentHpBonus = saturatingAdd(champion->permanentHpBonus, amount);
   const std::string& championName = champion->card->name;
-  resolver._log(fmt::format("{} gained +{} HP from {}", championName, amount, effect.name));
+  resolver.logLine(fmt::format("{} gained +{} HP from {}", championName, amount, effect.name));
   if (resolver.hitsplats) {
     resolver.hitsplats->showHealing(
         amount, champion->position, champion->instanceId,
@@ -556,7 +556,7 @@ EffectResolutionResult buffStartingChampionHp(EffectResolver& resolver, const Ch
                                          note.empty() ? fmt::format("+{} HP to starting champion", amount) : note));
     if (state.actionLog) {
       state.actionLog->logEffect(fmt::format("{}: +{} HP to {}", sourceCard->name, amount, championName),
-                                 link.activatingPlayer == Player::player1, sourceCard);
+                                 link.activatingPlayer, sourceCard);
     }
     if (resolver.onSpecialNotification) {
       const Json popup = cardEffect && cardEffect->notificationPopup ? *cardEffect->notificationPopup : Json();

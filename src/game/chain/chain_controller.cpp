@@ -565,7 +565,7 @@ void ChainController::_openResponseWindow(const Effects& mandatory, const Effect
   if (mandatory.empty() && turnPool.empty() && otherPool.empty()) return;
   chainManager.openResponseWindow(trigger, std::move(triggerData), turnPlayer, turnPool, otherPool);
   _addMandatoryTriggersToChain(mandatory, turnPlayer);
-  _autoResolveForTesting();
+  _resolveMandatoryChainOrClose();
 }
 
 void ChainController::_addMandatoryTriggersToChain(const Effects& mandatory, Player turnPlayer) {
@@ -589,7 +589,7 @@ void ChainController::_addMandatoryTriggersToChain(const Effects& mandatory, Pla
   }
 }
 
-void ChainController::_autoResolveForTesting() {
+void ChainController::_resolveMandatoryChainOrClose() {
   const auto& window = chainManager.activeWindow();
   if (window && window->chain && !window->chain->isEmpty()) {
     chainLog(_channel(), "Auto-resolving chain with {} mandatory trigger(s):", window->chain->links.size());

@@ -128,7 +128,7 @@ class ChainController {
   void _openResponseWindow(const Effects& mandatory, const Effects& others, ResponseTrigger trigger,
                            ContextData triggerData);
   void _addMandatoryTriggersToChain(const Effects& mandatory, Player turnPlayer);
-  void _autoResolveForTesting();
+  void _resolveMandatoryChainOrClose();
   void _resolveChain();
   void _negateEarlierLink(const ChainLinkRef& link, const Chain& chain);
   void _handleSocketTriggerResolution(const ChainLink& link);

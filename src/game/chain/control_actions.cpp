@@ -28,7 +28,7 @@ EffectResolutionResult immobilize(EffectResolver& resolver, const ChainLink& lin
   if (!unit) return EffectResolutionResult::fizzled("No target unit for immobilize");
   unit->addStatusEffect(kImmobilizedStatus);
   const std::string& name = unit->card->name;
-  resolver._log(fmt::format("Immobilized {}", name));
+  resolver.logLine(fmt::format("Immobilized {}", name));
   return EffectResolutionResult::succeeded(fmt::format("{} immobilized", name));
 }
 
@@ -40,8 +40,8 @@ EffectResolutionResult disarmTrap(EffectResolver& resolver, const ChainLink& lin
   if (!tile) return EffectResolutionResult::fizzled("Invalid tile position");
   const auto trap = tile->removeTrap(EffectResolver::opponentOf(effect.owner));
   if (!trap) return EffectResolutionResult::fizzled("No enemy trap at target position");
-  resolver._log(fmt::format("Disarmed trap \"{}\" at ({}, {})", trap->cardName, effect.targetPosition->row,
-                            effect.targetPosition->col));
+  resolver.logLine(fmt::format("Disarmed trap \"{}\" at ({}, {})", trap->cardName, effect.targetPosition->row,
+                               effect.targetPosition->col));
   return EffectResolutionResult::succeeded(fmt::format("Disarmed {}", trap->cardName));
 }
 
@@ -71,7 +71,7 @@ BuffDebuffInstance divineProtection(MatchIds& ids, const CardRef& sourceCard, in
 
 // A buff of the same name merges into the one on the unit; the id reported is the new instance's.
 EffectResolutionResult grantDamageImmunity(EffectResolver& resolver, const ChainLink& link, GameState& state) {
-  const UnitRef unit = EffectResolver::_getCurrentUnit(link.targetUnit, state);
+  const UnitRef unit = EffectResolver::getCurrentUnit(link.targetUnit, state);
   if (!unit) return EffectResolutionResult::fizzled("Target no longer exists");
   const CardRef& sourceCard = link.effect->sourceCard;
   BuffDebuffInstance buff = divineProtection(state.ids(), sourceCard, state.turnNumber);
@@ -82,7 +82,7 @@ EffectResolutionResult grantDamageImmunity(EffectResolver& resolver, const Chain
     resolver.vfx->playVfx(impact.value_or("divine_intervention"), unit->position);
   }
   const std::string& name = unit->card->name;
-  resolver._log(fmt::format("Granted damage immunity to {} until end of cycle", name));
+  resolver.logLine(fmt::format("Granted damage immunity to {} until end of cycle", name));
   return EffectResolutionResult::succeeded(
       fmt::format("Granted Divine Protection to {} (immune to damage until end of cycle)", name),
       Json{{"buffId", buffId}, {"immunity", true}});
@@ -91,21 +91,21 @@ EffectResolutionResult grantDamageImmunity(EffectResolver& resolver, const Chain
 // The unit an attack or champion-damage event is about to hurt: the event's defender, else its
 // champion, else (when the event's unit is gone too) the link's target.
 UnitRef protectedUnit(EffectResolver& resolver, const ChainLink& link, const GameState& state) {
-  resolver._log(fmt::format("  Link context: {}, effect context: {}", link.contextData ? "set" : "none",
-                            link.effect->contextData ? "set" : "none"));
+  resolver.logLine(fmt::format("  Link context: {}, effect context: {}", link.contextData ? "set" : "none",
+                               link.effect->contextData ? "set" : "none"));
   UnitRef unit;
   if (const ContextData* context = EffectResolver::contextOf(link)) {
     if (const UnitRef defender = contextUnit(*context, "defender")) {
-      unit = EffectResolver::_getCurrentUnit(defender, state);
-      resolver._log(fmt::format("  Defender {}: {}", defender->instanceId, unit ? "on the board" : "gone"));
+      unit = EffectResolver::getCurrentUnit(defender, state);
+      resolver.logLine(fmt::format("  Defender {}: {}", defender->instanceId, unit ? "on the board" : "gone"));
     } else if (const UnitRef champion = contextUnit(*context, "champion")) {
-      unit = EffectResolver::_getCurrentUnit(champion, state);
-      resolver._log(fmt::format("  Champion {}: {}", champion->instanceId, unit ? "on the board" : "gone"));
+      unit = EffectResolver::getCurrentUnit(champion, state);
+      resolver.logLine(fmt::format("  Champion {}: {}", champion->instanceId, unit ? "on the board" : "gone"));
     }
   }
   if (!unit) {
-    unit = EffectResolver::_getCurrentUnit(link.targetUnit, state);
-    resolver._log(fmt::format("  Falling back to the link's target: {}", unit ? unit->instanceId : "none"));
+    unit = EffectResolver::getCurrentUnit(link.targetUnit, state);
+    resolver.logLine(fmt::format("  Falling back to the link's target: {}", unit ? unit->instanceId : "none"));
   }
   return unit;
 }
@@ -114,7 +114,7 @@ UnitRef protectedUnit(EffectResolver& resolver, const ChainLink& link, const Gam
 EffectResolutionResult preventDamageToDefender(EffectResolver& resolver, const ChainLink& link, GameState& state) {
   const UnitRef unit = protectedUnit(resolver, link, state);
   if (!unit) {
-    resolver._log("  ERROR: No defender found - effect fizzles");
+    resolver.logLine("  ERROR: No defender found - effect fizzles");
     return EffectResolutionResult::fizzled("Defender no longer exists");
   }
   if (resolver.vfx) {
@@ -124,7 +124,7 @@ EffectResolutionResult preventDamageToDefender(EffectResolver& resolver, const C
   if (resolver.hitsplats) {
     std::optional<int> blocked;
     if (const ContextData* context = EffectResolver::contextOf(link)) {
-      blocked = EffectResolver::_getIntValue(contextJson(*context, "damage"));
+      blocked = EffectResolver::getIntValue(contextJson(*context, "damage"));
     }
     resolver.hitsplats->showBlocked(blocked, unit->position, unit->instanceId);
   }
@@ -135,7 +135,7 @@ EffectResolutionResult preventDamageToDefender(EffectResolver& resolver, const C
 
 // Deliberate: the chain reads any reduction as full prevention of the event's damage.
 EffectResolutionResult reduceDamage(EffectResolver&, const ChainLink& link, GameState&) {
-  const int amount = EffectResolver::_getIntValue(link.effect->value).value_or(kFullReduction);
+  const int amount = EffectResolver::getIntValue(link.effect->value).value_or(kFullReduction);
   return EffectResolutionResult::succeeded("Damage reduced to 0",
                                            Json{{"reduceDamage", amount}, {"preventDamage", true}});
 }

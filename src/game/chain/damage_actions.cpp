@@ -58,10 +58,10 @@ void showRawDamage(EffectResolver& resolver, const UnitOnBoard& unit, int amount
 }
 
 EffectResolutionResult dealDamage(EffectResolver& resolver, const ChainLink& link, GameState& state) {
-  const UnitRef target = EffectResolver::_getCurrentUnit(link.targetUnit, state);
+  const UnitRef target = EffectResolver::getCurrentUnit(link.targetUnit, state);
   if (!target) return EffectResolutionResult::fizzled("Target no longer exists");
-  int amount = EffectResolver::_getIntValue(link.effect->value).value_or(kDefaultDamage);
-  const UnitRef source = EffectResolver::_getCurrentUnit(link.effect->sourceUnit, state);
+  int amount = EffectResolver::getIntValue(link.effect->value).value_or(kDefaultDamage);
+  const UnitRef source = EffectResolver::getCurrentUnit(link.effect->sourceUnit, state);
   const CardRef& card = link.effect->sourceCard;
   if (resolver.vfx && card) {
     resolver.vfx->playDamageVfx(card->impactVfxId().value_or("default_damage"), target->position,
@@ -111,7 +111,7 @@ Strike strikeAll(EffectResolver& resolver, const ChainLink& link, GameState& sta
 
 // Neutral units are not the opponent's and buildings are never hit; champions are.
 EffectResolutionResult dealDamageAllEnemies(EffectResolver& resolver, const ChainLink& link, GameState& state) {
-  const int amount = EffectResolver::_getIntValue(link.effect->value).value_or(kDefaultDamage);
+  const int amount = EffectResolver::getIntValue(link.effect->value).value_or(kDefaultDamage);
   const Strike strike =
       strikeAll(resolver, link, state, state.getPlayerUnits(EffectResolver::opponentOf(link.activatingPlayer)), amount);
   return EffectResolutionResult::succeeded(
@@ -122,14 +122,14 @@ EffectResolutionResult dealDamageAllEnemies(EffectResolver& resolver, const Chai
 // Only what the activating side makes out is hit: the opponent's units and the living neutral
 // ones on cells it sees, never one concealed from it.
 EffectResolutionResult damageAllVisibleEnemies(EffectResolver& resolver, const ChainLink& link, GameState& state) {
-  const int amount = EffectResolver::_getIntValue(link.effect->value).value_or(kDefaultDamage);
+  const int amount = EffectResolver::getIntValue(link.effect->value).value_or(kDefaultDamage);
   const CardRef& card = link.effect->sourceCard;
   if (resolver.vfx && card) {
     const UnitRef& source = link.effect->sourceUnit;
     resolver.vfx->playVfx(card->impactVfxId().value_or("burst_plague_storm"), source ? source->position : kBoardCentre);
   }
   const Strike strike = strikeAll(resolver, link, state, state.getVisibleEnemyUnits(link.activatingPlayer), amount);
-  resolver._log(fmt::format("Plague Storm: Dealt {} damage to {} visible enemies", amount, strike.hit));
+  resolver.logLine(fmt::format("Plague Storm: Dealt {} damage to {} visible enemies", amount, strike.hit));
   return EffectResolutionResult::succeeded(fmt::format("Dealt {} damage to {} visible enemy units ({} destroyed)",
                                                        amount, strike.hit, strike.destroyed.size()),
                                            Json{{"killed", strike.destroyed.size()}});
@@ -145,7 +145,7 @@ struct AreaSettings {
 };
 
 AreaSettings areaSettingsOf(const Json& value) {
-  if (!value.is_object()) return AreaSettings{.damage = EffectResolver::_getIntValue(value).value_or(kDefaultDamage)};
+  if (!value.is_object()) return AreaSettings{.damage = EffectResolver::getIntValue(value).value_or(kDefaultDamage)};
   const auto on = [&](std::string_view key) { return settingFlag(value, key).value_or(false); };
   return AreaSettings{.damage = settingInt(value, "damage").value_or(kDefaultDamage),
                       .range = settingInt(value, "range"),
@@ -208,15 +208,15 @@ EffectResolutionResult dealDamageArea(EffectResolver& resolver, const ChainLink&
 int killerDamageOf(EffectResolver& resolver, const ChainLink& link, const ContextData* context) {
   const Json& value = link.effect->value;
   if (!value.is_string() || value.get_ref<const std::string&>() != kDeadUnitAtkValue) {
-    return EffectResolver::_getIntValue(value).value_or(kDefaultKillerDamage);
+    return EffectResolver::getIntValue(value).value_or(kDefaultKillerDamage);
   }
   if (context) {
     if (const auto atk = wholeJsonNumber(contextJson(*context, "deadUnitAtk"))) {
-      resolver._log(fmt::format("Using dead unit ATK from context: {}", *atk));
+      resolver.logLine(fmt::format("Using dead unit ATK from context: {}", *atk));
       return *atk;
     }
     if (const UnitRef dead = contextUnit(*context, "deadUnit")) {
-      resolver._log(fmt::format("Using dead unit ATK from unit: {}", dead->atk));
+      resolver.logLine(fmt::format("Using dead unit ATK from unit: {}", dead->atk));
       return dead->atk;
     }
   }
@@ -225,8 +225,8 @@ int killerDamageOf(EffectResolver& resolver, const ChainLink& link, const Contex
 
 EffectResolutionResult damageKiller(EffectResolver& resolver, const ChainLink& link, GameState& state) {
   const ContextData* context = EffectResolver::contextOf(link);
-  UnitRef killer = context ? EffectResolver::_getCurrentUnit(contextUnit(*context, "killerUnit"), state) : nullptr;
-  if (!killer) killer = EffectResolver::_getCurrentUnit(link.targetUnit, state);
+  UnitRef killer = context ? EffectResolver::getCurrentUnit(contextUnit(*context, "killerUnit"), state) : nullptr;
+  if (!killer) killer = EffectResolver::getCurrentUnit(link.targetUnit, state);
   if (!killer) return EffectResolutionResult::fizzled("Killer unit no longer exists or not found");
 
   const int amount = killerDamageOf(resolver, link, context);
@@ -273,7 +273,7 @@ std::vector<UnitRef> unitsAround(const Position& cell, const GameState& state) {
 EffectResolutionResult dealDamageToEnemiesNearby(EffectResolver& resolver, const ChainLink& link, GameState& state) {
   const auto release = releaseOf(link);
   if (!release) return EffectResolutionResult::fizzled("No position for spirit release effect");
-  const int amount = EffectResolver::_getIntValue(link.effect->value).value_or(kDefaultNearbyDamage);
+  const int amount = EffectResolver::getIntValue(link.effect->value).value_or(kDefaultNearbyDamage);
   if (resolver.vfx) {
     resolver.vfx->playDamageVfx(
         EffectResolver::cardVfxId(link.effect->sourceCard, "on_spirit_released", "explosion_shadow"), release->cell,

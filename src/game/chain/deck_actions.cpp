@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kDefaultCount = 1;
 
-int countOf(const ChainLink& link) { return EffectResolver::_getIntValue(link.effect->value).value_or(kDefaultCount); }
+int countOf(const ChainLink& link) { return EffectResolver::getIntValue(link.effect->value).value_or(kDefaultCount); }
 
 // Draws card by card from the top; an empty deck gives nothing and costs nothing here.
 int drawCards(PlayerState& player, int count) {

@@ -35,7 +35,7 @@ bool checkComparison(int value, std::string_view comparison, int threshold) {
 
 // Removal from the board deals no damage and raises no death event; the card goes to the scrap pile.
 EffectResolutionResult destroyTarget(EffectResolver&, const ChainLink& link, GameState& state) {
-  const UnitRef unit = EffectResolver::_getCurrentUnit(link.targetUnit, state);
+  const UnitRef unit = EffectResolver::getCurrentUnit(link.targetUnit, state);
   if (!unit) return EffectResolutionResult::fizzled("Target no longer exists");
   state.removeUnit(unit);
   return EffectResolutionResult::succeeded(fmt::format("Destroyed {}", unit->card->name));
@@ -44,7 +44,7 @@ EffectResolutionResult destroyTarget(EffectResolver&, const ChainLink& link, Gam
 // {"stat": "atk", "comparison": "<=", "value": 2}; a malformed or unmet condition destroys nothing
 // and still succeeds.
 EffectResolutionResult destroyIfCondition(EffectResolver&, const ChainLink& link, GameState& state) {
-  const UnitRef unit = EffectResolver::_getCurrentUnit(link.targetUnit, state);
+  const UnitRef unit = EffectResolver::getCurrentUnit(link.targetUnit, state);
   if (!unit) return EffectResolutionResult::fizzled("Target no longer exists");
   const Json& settings = link.effect->value;
   const auto stat = settingText(settings, "stat");
@@ -62,9 +62,9 @@ EffectResolutionResult destroyIfCondition(EffectResolver&, const ChainLink& link
 EffectResolutionResult destroySummonedUnit(EffectResolver&, const ChainLink& link, GameState& state) {
   UnitRef unit;
   if (const ContextData* context = EffectResolver::contextOf(link)) {
-    unit = EffectResolver::_getCurrentUnit(contextUnit(*context, "summonedUnit"), state);
+    unit = EffectResolver::getCurrentUnit(contextUnit(*context, "summonedUnit"), state);
   }
-  if (!unit) unit = EffectResolver::_getCurrentUnit(link.targetUnit, state);
+  if (!unit) unit = EffectResolver::getCurrentUnit(link.targetUnit, state);
   if (!unit) return EffectResolutionResult::fizzled("Summoned unit no longer exists or not found");
   state.removeUnit(unit);
   return EffectResolutionResult::succeeded(fmt::format("Destroyed {} (Shadow Ambush)", unit->card->name));

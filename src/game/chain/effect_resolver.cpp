@@ -110,26 +110,26 @@ void EffectResolver::_registerHandlers() {
 EffectResolutionResult EffectResolver::resolve(const ChainLink& link, GameState& state) {
   assert(link.effect && "a chain link always carries its effect");
   const ActivatableEffect& effect = *link.effect;
-  _log(fmt::format("Resolving: {} (action: {})", effect.name, effect.action));
+  logLine(fmt::format("Resolving: {} (action: {})", effect.name, effect.action));
 
-  if (effect.sourceUnit && !_sourceUnitExists(effect.sourceUnit, state)) {
-    _log(fmt::format("Source unit {} no longer exists - effect fizzles", effect.sourceUnit->instanceId));
+  if (effect.sourceUnit && !sourceUnitExists(effect.sourceUnit, state)) {
+    logLine(fmt::format("Source unit {} no longer exists - effect fizzles", effect.sourceUnit->instanceId));
     return EffectResolutionResult::fizzled("Source unit no longer on field");
   }
 
   const auto handler = _handlers.find(effect.action);
   if (handler == _handlers.end()) {
-    _log(fmt::format("WARNING: No handler for effect action: {}", effect.action));
+    logLine(fmt::format("WARNING: No handler for effect action: {}", effect.action));
     return EffectResolutionResult::fizzled("Unknown effect action: " + effect.action);
   }
 
   EffectResolutionResult result = handler->second(*this, link, state);
-  _log("Result: " + result.message);
+  logLine("Result: " + result.message);
   if (onResolved) onResolved(link, result);
   return result;
 }
 
-void EffectResolver::_afterDelay(std::int64_t delayMs, std::function<void(EffectResolver&)> step) {
+void EffectResolver::afterDelay(std::int64_t delayMs, std::function<void(EffectResolver&)> step) {
   if (!scheduler) {
     step(*this);
     return;
@@ -138,11 +138,11 @@ void EffectResolver::_afterDelay(std::int64_t delayMs, std::function<void(Effect
   _delayedFeedback.push_back(Timer::oneShot(*scheduler, delayMs, [this, step = std::move(step)] { step(*this); }));
 }
 
-void EffectResolver::_log(std::string_view text) const {
+void EffectResolver::logLine(std::string_view text) const {
   if (onLog) onLog(fmt::format("[EffectResolver] {}", text));
 }
 
-std::optional<int> EffectResolver::_getIntValue(const Json& value) {
+std::optional<int> EffectResolver::getIntValue(const Json& value) {
   if (value.is_number_integer()) return wholeJsonNumber(value);
   if (value.is_object()) {
     const auto amount = value.find("amount");
@@ -151,19 +151,19 @@ std::optional<int> EffectResolver::_getIntValue(const Json& value) {
   return std::nullopt;
 }
 
-UnitRef EffectResolver::_getCurrentUnit(const UnitRef& unit, const GameState& state) {
+UnitRef EffectResolver::getCurrentUnit(const UnitRef& unit, const GameState& state) {
   if (!unit) return nullptr;
   UnitRef found = state.unitAt(unit->position);
   if (!found || found->instanceId != unit->instanceId) return nullptr;
   return found;
 }
 
-bool EffectResolver::_sourceUnitExists(const UnitRef& unit, const GameState& state) {
-  const UnitRef found = _getCurrentUnit(unit, state);
+bool EffectResolver::sourceUnitExists(const UnitRef& unit, const GameState& state) {
+  const UnitRef found = getCurrentUnit(unit, state);
   return found && found->hp > 0;
 }
 
-std::string EffectResolver::_normalizeEnumName(std::string_view name) {
+std::string EffectResolver::normalizeEnumName(std::string_view name) {
   if (name.find('_') == std::string_view::npos) return std::string(name);
   std::string normalized;
   bool first = true;

@@ -92,19 +92,19 @@ class EffectResolver {
 
   // Runs `step` after `delayMs` on the scheduler (at once without one). Only presentation waits
   // like this; destroying the resolver drops the steps still waiting.
-  void _afterDelay(std::int64_t delayMs, std::function<void(EffectResolver&)> step);
+  void afterDelay(std::int64_t delayMs, std::function<void(EffectResolver&)> step);
   // "[EffectResolver] <text>" to `onLog`, when set.
-  void _log(std::string_view text) const;
+  void logLine(std::string_view text) const;
   // A whole number, or the whole number under "amount" of a map; anything else (texts, reals,
   // null, a map without "amount") is null, and the handler's default applies.
-  static std::optional<int> _getIntValue(const Json& value);
+  static std::optional<int> getIntValue(const Json& value);
   // The unit the board holds at the unit's recorded anchor, when it is that same unit; null
   // otherwise. Hit points are not tested.
-  static UnitRef _getCurrentUnit(const UnitRef& unit, const GameState& state);
+  static UnitRef getCurrentUnit(const UnitRef& unit, const GameState& state);
   // The same lookup, and the unit still has hit points.
-  static bool _sourceUnitExists(const UnitRef& unit, const GameState& state);
+  static bool sourceUnitExists(const UnitRef& unit, const GameState& state);
   // "turn_based" -> "turnBased": empty parts dropped, nothing lower-cased.
-  static std::string _normalizeEnumName(std::string_view name);
+  static std::string normalizeEnumName(std::string_view name);
 
   // The event data a handler reads: the link's copy, else the effect's own; null when neither.
   static const ContextData* contextOf(const ChainLink& link);

@@ -27,7 +27,7 @@ constexpr int kDefaultAdjacentHeal = 2;
 constexpr std::int64_t kSelfAndAdjacentHitsplatDelayMs = 500;
 
 int amountOf(const ChainLink& link, int fallback) {
-  return EffectResolver::_getIntValue(link.effect->value).value_or(fallback);
+  return EffectResolver::getIntValue(link.effect->value).value_or(fallback);
 }
 
 // Heals by the unit's own rule and answers the rise, which is negative when a heal without
@@ -50,7 +50,7 @@ void showHealing(EffectResolver& resolver, const UnitOnBoard& unit, int rise, st
 bool isBuilding(const UnitOnBoard& unit) { return unit.category == UnitCategory::building; }
 
 EffectResolutionResult healTarget(EffectResolver& resolver, const ChainLink& link, GameState& state) {
-  const UnitRef unit = EffectResolver::_getCurrentUnit(link.targetUnit, state);
+  const UnitRef unit = EffectResolver::getCurrentUnit(link.targetUnit, state);
   if (!unit) return EffectResolutionResult::fizzled("Target no longer exists");
   if (resolver.vfx) {
     const CardRef& card = link.effect->sourceCard;
@@ -81,7 +81,7 @@ EffectResolutionResult healAllAllies(EffectResolver& resolver, const ChainLink& 
 // Deliberate: hit points alone choose, so an ally at full health with the fewest hit points is
 // picked over a wounded one with more.
 EffectResolutionResult healLowestAlly(EffectResolver& resolver, const ChainLink& link, GameState& state) {
-  const UnitRef source = EffectResolver::_getCurrentUnit(link.effect->sourceUnit, state);
+  const UnitRef source = EffectResolver::getCurrentUnit(link.effect->sourceUnit, state);
   const Player side = source && source->owner ? *source->owner : link.activatingPlayer;
   UnitRef lowest;
   for (const UnitRef& unit : state.getPlayerUnits(side)) {
@@ -96,7 +96,7 @@ EffectResolutionResult healLowestAlly(EffectResolver& resolver, const ChainLink&
 }
 
 EffectResolutionResult healEquippedUnit(EffectResolver& resolver, const ChainLink& link, GameState& state) {
-  const UnitRef unit = EffectResolver::_getCurrentUnit(link.targetUnit, state);
+  const UnitRef unit = EffectResolver::getCurrentUnit(link.targetUnit, state);
   if (!unit) return EffectResolutionResult::fizzled("Equipped unit no longer exists");
   if (resolver.vfx && link.effect->sourceCard) {
     resolver.vfx->playVfx(EffectResolver::cardVfxId(link.effect->sourceCard, "activate", "heal_burst"), unit->position);
@@ -127,7 +127,7 @@ void healSurroundingAllies(const UnitRef& source, const GameState& state, int am
 }
 
 EffectResolutionResult healSelfAndAdjacent(EffectResolver& resolver, const ChainLink& link, GameState& state) {
-  const UnitRef source = EffectResolver::_getCurrentUnit(link.effect->sourceUnit, state);
+  const UnitRef source = EffectResolver::getCurrentUnit(link.effect->sourceUnit, state);
   if (!source) return EffectResolutionResult::fizzled("Source unit no longer exists");
   const int amount = amountOf(link, kDefaultSelfAndAdjacentHeal);
   const bool overheal = link.effect->overheal;
@@ -138,25 +138,24 @@ EffectResolutionResult healSelfAndAdjacent(EffectResolver& resolver, const Chain
   const bool selfRose = selfRise > 0;
   if (selfRose) {
     pending.push_back({selfRise, source->instanceId, source->position});
-    resolver._log(fmt::format("Healed self ({}) for {} HP", sourceName, selfRise));
+    resolver.logLine(fmt::format("Healed self ({}) for {} HP", sourceName, selfRise));
   }
   int adjacent = 0;
   healSurroundingAllies(source, state, amount, overheal, [&](const UnitOnBoard& unit, int rise) {
     ++adjacent;
     pending.push_back({rise, unit.instanceId, unit.position});
-    resolver._log(fmt::format("Healed {} for {} HP", unit.card->name, rise));
+    resolver.logLine(fmt::format("Healed {} for {} HP", unit.card->name, rise));
   });
 
   if (pending.empty()) {
     return EffectResolutionResult::succeeded(fmt::format("{} heal resolved but no units needed healing", sourceName));
   }
-  resolver._afterDelay(kSelfAndAdjacentHitsplatDelayMs,
-                       [pending, sourceId = source->instanceId](EffectResolver& later) {
-                         if (!later.hitsplats) return;
-                         for (const auto& entry : pending) {
-                           later.hitsplats->showHealing(entry.rise, entry.position, entry.unitId, sourceId);
-                         }
-                       });
+  resolver.afterDelay(kSelfAndAdjacentHitsplatDelayMs, [pending, sourceId = source->instanceId](EffectResolver& later) {
+    if (!later.hitsplats) return;
+    for (const auto& entry : pending) {
+      later.hitsplats->showHealing(entry.rise, entry.position, entry.unitId, sourceId);
+    }
+  });
 
   std::vector<std::string> parts;
   if (selfRose) parts.push_back("self");
@@ -164,7 +163,7 @@ EffectResolutionResult healSelfAndAdjacent(EffectResolver& resolver, const Chain
   std::string summary = fmt::format("{} Flow Resonance: healed {} for {} HP", sourceName, join(parts, " and "), amount);
   state.messages.push_back("  → " + summary);
   if (state.actionLog) {
-    state.actionLog->logEffect(summary, source->owner == Player::player1, source->card);
+    state.actionLog->logEffect(summary, source->owner.value_or(Player::player2), source->card);
   }
   // Deliberate: the result keeps the "self and" wording even when the source did not rise.
   return EffectResolutionResult::succeeded(
@@ -172,13 +171,13 @@ EffectResolutionResult healSelfAndAdjacent(EffectResolver& resolver, const Chain
 }
 
 EffectResolutionResult healAdjacent(EffectResolver& resolver, const ChainLink& link, GameState& state) {
-  const UnitRef source = EffectResolver::_getCurrentUnit(link.effect->sourceUnit, state);
+  const UnitRef source = EffectResolver::getCurrentUnit(link.effect->sourceUnit, state);
   if (!source) return EffectResolutionResult::fizzled("Source unit no longer exists");
   const int amount = amountOf(link, kDefaultAdjacentHeal);
   int healed = 0;
   healSurroundingAllies(source, state, amount, link.effect->overheal, [&](const UnitOnBoard& unit, int rise) {
     ++healed;
-    resolver._log(fmt::format("Healed {} for {} HP", unit.card->name, rise));
+    resolver.logLine(fmt::format("Healed {} for {} HP", unit.card->name, rise));
     if (resolver.hitsplats) {
       resolver.hitsplats->showHealing(rise, unit.position, unit.instanceId, source->instanceId);
     }

@@ -37,69 +37,69 @@ void GameActionLog::log(ActionCategory category, std::string message, GameAction
   _actions.push_back(GameAction{.category = category,
                                 .message = std::move(message),
                                 .details = std::move(extras.details),
-                                .isPlayer1 = extras.isPlayer1,
+                                .isPlayer1 = extras.side == Player::player1,
                                 .card = std::move(extras.card),
                                 .cards = std::move(extras.cards)});
   notifyListeners();
 }
 
-void GameActionLog::logEffect(std::string message, bool isPlayer1, CardRef card) {
-  log(ActionCategory::effect, std::move(message), {.card = std::move(card), .isPlayer1 = isPlayer1});
+void GameActionLog::logEffect(std::string message, Player side, CardRef card) {
+  log(ActionCategory::effect, std::move(message), {.card = std::move(card), .side = side});
 }
 
-void GameActionLog::logAttack(const std::string& attackerName, const std::string& targetName, bool isPlayer1,
+void GameActionLog::logAttack(const std::string& attackerName, const std::string& targetName, Player side,
                               CardRef card) {
   log(ActionCategory::attack, fmt::format("{} attacks {}", attackerName, targetName),
-      {.card = std::move(card), .isPlayer1 = isPlayer1});
+      {.card = std::move(card), .side = side});
 }
 
-void GameActionLog::logDeath(const std::string& name, bool isPlayer1, CardRef card) {
-  log(ActionCategory::death, fmt::format("{} was destroyed", name), {.card = std::move(card), .isPlayer1 = isPlayer1});
+void GameActionLog::logDeath(const std::string& name, Player side, CardRef card) {
+  log(ActionCategory::death, fmt::format("{} was destroyed", name), {.card = std::move(card), .side = side});
 }
 
-void GameActionLog::logMovement(const std::string& name, const std::string& from, const std::string& to, bool isPlayer1,
+void GameActionLog::logMovement(const std::string& name, const std::string& from, const std::string& to, Player side,
                                 CardRef card) {
   log(ActionCategory::movement, fmt::format("{} moved", name),
-      {.card = std::move(card), .details = fmt::format("{} \u2192 {}", from, to), .isPlayer1 = isPlayer1});
+      {.card = std::move(card), .details = fmt::format("{} \u2192 {}", from, to), .side = side});
 }
 
-void GameActionLog::logSpell(const std::string& cardName, const std::optional<std::string>& target, bool isPlayer1,
+void GameActionLog::logSpell(const std::string& cardName, const std::optional<std::string>& target, Player side,
                              CardRef card) {
   std::optional<std::string> details;
   if (target) details = fmt::format("on {}", *target);
-  log(ActionCategory::spell, fmt::format("{} cast {}", actorName(isPlayer1), cardName),
-      {.card = std::move(card), .details = std::move(details), .isPlayer1 = isPlayer1});
+  log(ActionCategory::spell, fmt::format("{} cast {}", actorName(side), cardName),
+      {.card = std::move(card), .details = std::move(details), .side = side});
 }
 
-void GameActionLog::logSummon(const std::string& name, const std::string& position, bool isPlayer1, CardRef card) {
-  log(ActionCategory::summon, fmt::format("{} summoned {}", actorName(isPlayer1), name),
-      {.card = std::move(card), .details = fmt::format("at {}", position), .isPlayer1 = isPlayer1});
+void GameActionLog::logSummon(const std::string& name, const std::string& position, Player side, CardRef card) {
+  log(ActionCategory::summon, fmt::format("{} summoned {}", actorName(side), name),
+      {.card = std::move(card), .details = fmt::format("at {}", position), .side = side});
 }
 
-void GameActionLog::logSocket(const std::string& cardName, bool isActivation, bool isPlayer1, CardRef card) {
-  const auto actor = actorName(isPlayer1);
+void GameActionLog::logSocket(const std::string& cardName, bool isActivation, Player side, CardRef card) {
+  const auto actor = actorName(side);
   if (isActivation) {
     log(ActionCategory::socket, fmt::format("{} activated {}", actor, cardName),
-        {.card = std::move(card), .isPlayer1 = isPlayer1});
+        {.card = std::move(card), .side = side});
     return;
   }
   // With no viewer set, the views show player 1's side.
-  const bool viewerIsActor = _viewerPerspective ? (*_viewerPerspective == Player::player1) == isPlayer1 : isPlayer1;
+  const bool viewerIsActor = _viewerPerspective ? *_viewerPerspective == side : side == Player::player1;
   if (viewerIsActor) {
     log(ActionCategory::socket, fmt::format("{} set {} face-down", actor, cardName),
-        {.card = std::move(card), .isPlayer1 = isPlayer1});
+        {.card = std::move(card), .side = side});
   } else {
-    log(ActionCategory::socket, fmt::format("{} set a card face-down", actor), {.isPlayer1 = isPlayer1});
+    log(ActionCategory::socket, fmt::format("{} set a card face-down", actor), {.side = side});
   }
 }
 
-void GameActionLog::logFlowChange(int amount, bool isPlayer1, CardRef card) {
-  log(ActionCategory::flow, fmt::format("{} gained {} Flow", actorName(isPlayer1), amount),
-      {.card = std::move(card), .isPlayer1 = isPlayer1});
+void GameActionLog::logFlowChange(int amount, Player side, CardRef card) {
+  log(ActionCategory::flow, fmt::format("{} gained {} Flow", actorName(side), amount),
+      {.card = std::move(card), .side = side});
 }
 
 void GameActionLog::logVictory(const std::string& winner, const std::string& reason) {
-  log(ActionCategory::victory, fmt::format("{} wins!", winner), {.details = reason, .isPlayer1 = true});
+  log(ActionCategory::victory, fmt::format("{} wins!", winner), {.details = reason, .side = Player::player1});
 }
 
 void GameActionLog::setPlayerNames(std::optional<std::string> player1Name, std::optional<std::string> player2Name) {
@@ -107,10 +107,11 @@ void GameActionLog::setPlayerNames(std::optional<std::string> player1Name, std::
   _player2Name = std::move(player2Name);
 }
 
-std::string GameActionLog::actorName(bool isPlayer1) const {
+std::string GameActionLog::actorName(Player side) const {
+  const bool isPlayer1 = side == Player::player1;
   if (_player1Name && _player2Name) return isPlayer1 ? *_player1Name : *_player2Name;
   if (!_viewerPerspective) return isPlayer1 ? "P1" : "P2";
-  const bool actorIsViewer = (*_viewerPerspective == Player::player1) == isPlayer1;
+  const bool actorIsViewer = *_viewerPerspective == side;
   return actorIsViewer ? "You" : "Enemy";
 }
 

@@ -60,12 +60,13 @@ struct GameAction {
   Argb color() const;
 };
 
-// The optional parts of a line: `log(category, text, {.details = "...", .isPlayer1 = false})`.
+// The optional parts of a line: `log(category, text, {.details = "...", .side = Player::player2})`.
 struct GameActionExtras {
   CardRef card{};
   std::optional<std::vector<CardRef>> cards{};
   std::optional<std::string> details{};
-  bool isPlayer1 = true;
+  // The side the line belongs to.
+  Player side = Player::player1;
 };
 
 // The match's player-facing log: the in-match log views listen to it and rebuild on every new
@@ -76,17 +77,16 @@ class GameActionLog : public ChangeNotifier {
   // Appends one line and notifies the listeners.
   void log(ActionCategory category, std::string message, GameActionExtras extras = {});
 
-  void logEffect(std::string message, bool isPlayer1, CardRef card);
-  void logAttack(const std::string& attackerName, const std::string& targetName, bool isPlayer1, CardRef card);
-  void logDeath(const std::string& name, bool isPlayer1, CardRef card);
+  void logEffect(std::string message, Player side, CardRef card);
+  void logAttack(const std::string& attackerName, const std::string& targetName, Player side, CardRef card);
+  void logDeath(const std::string& name, Player side, CardRef card);
   // `from` and `to` are the anchors' text forms.
-  void logMovement(const std::string& name, const std::string& from, const std::string& to, bool isPlayer1,
-                   CardRef card);
-  void logSpell(const std::string& cardName, const std::optional<std::string>& target, bool isPlayer1, CardRef card);
-  void logSummon(const std::string& name, const std::string& position, bool isPlayer1, CardRef card);
+  void logMovement(const std::string& name, const std::string& from, const std::string& to, Player side, CardRef card);
+  void logSpell(const std::string& cardName, const std::optional<std::string>& target, Player side, CardRef card);
+  void logSummon(const std::string& name, const std::string& position, Player side, CardRef card);
   // An activation always names the card; a card set face down is named only to its own side.
-  void logSocket(const std::string& cardName, bool isActivation, bool isPlayer1, CardRef card);
-  void logFlowChange(int amount, bool isPlayer1, CardRef card = nullptr);
+  void logSocket(const std::string& cardName, bool isActivation, Player side, CardRef card);
+  void logFlowChange(int amount, Player side, CardRef card = nullptr);
   // Marked as player 1's line whoever won.
   void logVictory(const std::string& winner, const std::string& reason);
 
@@ -104,7 +104,7 @@ class GameActionLog : public ChangeNotifier {
   const std::optional<std::string>& player2Name() const { return _player2Name; }
 
   // The acting side's name as the viewer reads it.
-  std::string actorName(bool isPlayer1) const;
+  std::string actorName(Player side) const;
 
  private:
   std::vector<GameAction> _actions;

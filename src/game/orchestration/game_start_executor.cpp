@@ -54,8 +54,7 @@ void GameStartExecutor::_applyStartResult(Player player, const GameStartResult& 
   if (castle != nullptr) _playDrawVfx(result.drawVisuals, *castle, player);
   for (const std::string& message : result.messages) gameState.messages.push_back(message);
   if (gameState.actionLog) {
-    for (const std::string& message : result.messages)
-      gameState.actionLog->logEffect(message, player == Player::player1, source);
+    for (const std::string& message : result.messages) gameState.actionLog->logEffect(message, player, source);
   }
 }
 
@@ -75,7 +74,7 @@ void GameStartExecutor::processCastleTurnStartEffects(Player player) {
   if (gameState.actionLog) {
     gameState.actionLog->logEffect(fmt::format("{}: {} drew {} card{}", castle->card->name, side.name,
                                                result.extraCards, result.extraCards == 1 ? "" : "s"),
-                                   player == Player::player1, castle->card);
+                                   player, castle->card);
   }
 }
 
@@ -90,7 +89,7 @@ void GameStartExecutor::processUnitTurnStartEffects(Player player) {
     _log(fmt::format("[UnitTurnStart] {} gains +{} Flow from unit effects", side.name, side.flow - before));
   for (const std::string& message : result.messages) gameState.messages.push_back(message);
   for (const UnitRef& unit : result.flowUnits) _play("flow_gain_sparkle", unit->position);
-  if (gameState.actionLog) gameState.actionLog->logFlowChange(result.totalFlowGain, player == Player::player1);
+  if (gameState.actionLog) gameState.actionLog->logFlowChange(result.totalFlowGain, player);
 }
 
 void GameStartExecutor::_playDrawVfx(const std::vector<DrawVfxInfo>& visuals, const UnitOnBoard& castle,

@@ -88,7 +88,7 @@ class ChainControllerTest : public test::MatchTest {
   std::shared_ptr<SocketedCard> socket(Player owner, int slot, CardRef card) {
     auto& side = match.player(owner);
     auto socketed = std::make_shared<SocketedCard>(std::move(card), fmt::format("{}_socket_{}_1", side.name, slot),
-                                                   true, false, owner, slot, 1);
+                                                   SocketedCardOptions{}, owner, slot, 1);
     socketed->isInCooldown = false;
     side.socketSlots[slot] = socketed;
     return socketed;

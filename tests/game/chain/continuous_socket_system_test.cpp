@@ -65,7 +65,7 @@ class ContinuousSocketTest : public test::MatchTest {
   std::shared_ptr<SocketedCard> socket(Player owner, int slot, CardRef card, bool faceUp = true) {
     auto& side = match.player(owner);
     auto socketed = std::make_shared<SocketedCard>(std::move(card), fmt::format("{}_socket_{}_1", side.name, slot),
-                                                   true, faceUp, owner, slot, 1);
+                                                   SocketedCardOptions{.isFaceUp = faceUp}, owner, slot, 1);
     side.socketSlots[slot] = socketed;
     return socketed;
   }

@@ -28,7 +28,7 @@ struct IntValueCase {
 class EffectResolverIntValue : public testing::TestWithParam<IntValueCase> {};
 
 TEST_P(EffectResolverIntValue, ReadsABareWholeNumberOrTheAmountOfAMap) {
-  EXPECT_EQ(EffectResolver::_getIntValue(GetParam().value), GetParam().expected) << GetParam().label;
+  EXPECT_EQ(EffectResolver::getIntValue(GetParam().value), GetParam().expected) << GetParam().label;
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, EffectResolverIntValue,
@@ -50,7 +50,7 @@ struct NameCase {
 class EffectResolverEnumName : public testing::TestWithParam<NameCase> {};
 
 TEST_P(EffectResolverEnumName, TurnsSnakeCaseIntoEnumValueNames) {
-  EXPECT_EQ(EffectResolver::_normalizeEnumName(GetParam().name), GetParam().expected);
+  EXPECT_EQ(EffectResolver::normalizeEnumName(GetParam().name), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, EffectResolverEnumName,
@@ -171,12 +171,12 @@ TEST_F(EffectResolverFrame, LogsTheLinkAndItsResultAndReportsIt) {
 TEST_F(EffectResolverFrame, CurrentUnitIsTheLiveUnitAtTheRecordedAnchor) {
   const UnitRef unit = match.unit(Player::player1, {10, 4});
   unit->hp = 0;
-  EXPECT_EQ(EffectResolver::_getCurrentUnit(unit, match.state()), unit) << "hit points are not tested";
-  EXPECT_FALSE(EffectResolver::_sourceUnitExists(unit, match.state()));
-  EXPECT_EQ(EffectResolver::_getCurrentUnit(nullptr, match.state()), nullptr);
+  EXPECT_EQ(EffectResolver::getCurrentUnit(unit, match.state()), unit) << "hit points are not tested";
+  EXPECT_FALSE(EffectResolver::sourceUnitExists(unit, match.state()));
+  EXPECT_EQ(EffectResolver::getCurrentUnit(nullptr, match.state()), nullptr);
 
   const UnitRef stranger = makeUnit(unitCard("Stranger"), "player1_unit_99", Player::player1, {10, 4});
-  EXPECT_EQ(EffectResolver::_getCurrentUnit(stranger, match.state()), nullptr);
+  EXPECT_EQ(EffectResolver::getCurrentUnit(stranger, match.state()), nullptr);
 }
 
 TEST(EffectResolverContext, ReadsTheLinksDataBeforeTheEffects) {

@@ -27,8 +27,8 @@ class GameActionLogTest : public testing::Test {
 
 TEST_F(GameActionLogTest, EveryLineIsAppendedInOrderAndNotifiedAtOnce) {
   log.log(ActionCategory::other, "first");
-  log.logDeath("Goblin", false, card);
-  log.logAttack("Knight", "Goblin", true, card);
+  log.logDeath("Goblin", Player::player2, card);
+  log.logAttack("Knight", "Goblin", Player::player1, card);
   EXPECT_EQ(notifications, (std::vector<std::size_t>{1, 2, 3}));
   const auto actions = log.actions();
   ASSERT_EQ(actions.size(), 3u);
@@ -49,59 +49,59 @@ TEST_F(GameActionLogTest, TheCopyOfTheLinesDoesNotGrowWithTheLog) {
 }
 
 TEST_F(GameActionLogTest, AMoveShowsBothAnchorsInTheDetails) {
-  log.logMovement("Knight", "Position(7, 3)", "Position(6, 3)", true, card);
+  log.logMovement("Knight", "Position(7, 3)", "Position(6, 3)", Player::player1, card);
   EXPECT_EQ(last().message, "Knight moved");
   EXPECT_EQ(last().details, "Position(7, 3) \u2192 Position(6, 3)");
   EXPECT_EQ(last().category, ActionCategory::movement);
 }
 
 TEST_F(GameActionLogTest, WithoutViewerOrNamesTheSidesAreP1AndP2) {
-  log.logSummon("Goblin", "Position(2, 4)", false, card);
+  log.logSummon("Goblin", "Position(2, 4)", Player::player2, card);
   EXPECT_EQ(last().message, "P2 summoned Goblin");
   EXPECT_EQ(last().details, "at Position(2, 4)");
-  log.logFlowChange(3, false);
+  log.logFlowChange(3, Player::player2);
   EXPECT_EQ(last().message, "P2 gained 3 Flow");
   EXPECT_EQ(last().category, ActionCategory::flow);
-  log.logFlowChange(-2, true);
+  log.logFlowChange(-2, Player::player1);
   EXPECT_EQ(last().message, "P1 gained -2 Flow");
 }
 
 TEST_F(GameActionLogTest, TheViewerReadsYouAndEnemy) {
   log.setViewerPerspective(Player::player1);
-  log.logSpell("Fireball", "Goblin", false, card);
+  log.logSpell("Fireball", "Goblin", Player::player2, card);
   EXPECT_EQ(last().message, "Enemy cast Fireball");
   EXPECT_EQ(last().details, "on Goblin");
-  log.logSpell("Fireball", std::nullopt, true, card);
+  log.logSpell("Fireball", std::nullopt, Player::player1, card);
   EXPECT_EQ(last().message, "You cast Fireball");
   EXPECT_EQ(last().details, std::nullopt);
 
   log.setViewerPerspective(Player::player2);
-  log.logSummon("Goblin", "Position(2, 4)", false, card);
+  log.logSummon("Goblin", "Position(2, 4)", Player::player2, card);
   EXPECT_EQ(last().message, "You summoned Goblin");
 }
 
 TEST_F(GameActionLogTest, BothNamesReplaceEveryActorWord) {
   log.setViewerPerspective(Player::player1);
   log.setPlayerNames("Alice", "Bob");
-  log.logSpell("Fireball", std::nullopt, true, card);
+  log.logSpell("Fireball", std::nullopt, Player::player1, card);
   EXPECT_EQ(last().message, "Alice cast Fireball");
-  log.logSummon("Goblin", "Position(0, 0)", false, card);
+  log.logSummon("Goblin", "Position(0, 0)", Player::player2, card);
   EXPECT_EQ(last().message, "Bob summoned Goblin");
-  log.logSocket("Mirror Ward", false, false, card);
+  log.logSocket("Mirror Ward", false, Player::player2, card);
   EXPECT_EQ(last().message, "Bob set a card face-down");
-  log.logFlowChange(1, true);
+  log.logFlowChange(1, Player::player1);
   EXPECT_EQ(last().message, "Alice gained 1 Flow");
 }
 
 TEST_F(GameActionLogTest, OneNameAloneDoesNotReplaceTheActorWords) {
   log.setPlayerNames("Alice", std::nullopt);
-  log.logFlowChange(1, true);
+  log.logFlowChange(1, Player::player1);
   EXPECT_EQ(last().message, "P1 gained 1 Flow");
 }
 
 struct SocketLineCase {
   std::optional<Player> viewer;
-  bool isPlayer1;
+  Player actor;
   bool isActivation;
   std::string message;
   bool showsCard;
@@ -113,7 +113,7 @@ class SocketLine : public GameActionLogTest, public testing::WithParamInterface<
 TEST_P(SocketLine, NamesAFaceDownCardOnlyToItsOwnSide) {
   const auto& c = GetParam();
   log.setViewerPerspective(c.viewer);
-  log.logSocket("Mirror Ward", c.isActivation, c.isPlayer1, card);
+  log.logSocket("Mirror Ward", c.isActivation, c.actor, card);
   EXPECT_EQ(last().message, c.message);
   EXPECT_EQ(last().card != nullptr, c.showsCard);
   EXPECT_EQ(last().category, ActionCategory::socket);
@@ -121,14 +121,14 @@ TEST_P(SocketLine, NamesAFaceDownCardOnlyToItsOwnSide) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SocketLine,
-    testing::Values(SocketLineCase{Player::player1, false, false, "Enemy set a card face-down", false},
-                    SocketLineCase{Player::player1, true, false, "You set Mirror Ward face-down", true},
-                    SocketLineCase{Player::player2, true, false, "Enemy set a card face-down", false},
-                    SocketLineCase{Player::player2, false, false, "You set Mirror Ward face-down", true},
-                    SocketLineCase{Player::player1, false, true, "Enemy activated Mirror Ward", true},
-                    SocketLineCase{std::nullopt, true, false, "P1 set Mirror Ward face-down", true},
-                    SocketLineCase{std::nullopt, false, false, "P2 set a card face-down", false},
-                    SocketLineCase{std::nullopt, false, true, "P2 activated Mirror Ward", true}));
+    testing::Values(SocketLineCase{Player::player1, Player::player2, false, "Enemy set a card face-down", false},
+                    SocketLineCase{Player::player1, Player::player1, false, "You set Mirror Ward face-down", true},
+                    SocketLineCase{Player::player2, Player::player1, false, "Enemy set a card face-down", false},
+                    SocketLineCase{Player::player2, Player::player2, false, "You set Mirror Ward face-down", true},
+                    SocketLineCase{Player::player1, Player::player2, true, "Enemy activated Mirror Ward", true},
+                    SocketLineCase{std::nullopt, Player::player1, false, "P1 set Mirror Ward face-down", true},
+                    SocketLineCase{std::nullopt, Player::player2, false, "P2 set a card face-down", false},
+                    SocketLineCase{std::nullopt, Player::player2, true, "P2 activated Mirror Ward", true}));
 
 TEST_F(GameActionLogTest, TheVictoryLineNamesTheWinnerAndGivesTheReason) {
   log.logVictory("Bob", "Alice's Champion was defeated!");
@@ -140,7 +140,7 @@ TEST_F(GameActionLogTest, TheVictoryLineNamesTheWinnerAndGivesTheReason) {
 }
 
 TEST_F(GameActionLogTest, ALineCanCarrySeveralCards) {
-  log.log(ActionCategory::card, "Tribute", {.cards = std::vector<CardRef>{card, card}, .isPlayer1 = false});
+  log.log(ActionCategory::card, "Tribute", {.cards = std::vector<CardRef>{card, card}, .side = Player::player2});
   ASSERT_TRUE(last().cards);
   EXPECT_EQ(last().cards->size(), 2u);
   EXPECT_FALSE(last().isPlayer1);

@@ -164,8 +164,8 @@ TEST_F(MatchClone, CopiesADeadChampionAsItsOwnUnit) {
 
 TEST_F(MatchClone, CopiesSocketedCards) {
   GameState& original = match.state();
-  original.player1.socketSlots[2] =
-      std::make_shared<SocketedCard>(match.scriptCards().ally, "Ann_socket_2_3", true, false, Player::player1, 2, 3);
+  original.player1.socketSlots[2] = std::make_shared<SocketedCard>(match.scriptCards().ally, "Ann_socket_2_3",
+                                                                   SocketedCardOptions{}, Player::player1, 2, 3);
   const std::unique_ptr<GameState> copy = original.clone();
   ASSERT_NE(copy->player1.socketSlots[2], nullptr);
   EXPECT_NE(copy->player1.socketSlots[2], original.player1.socketSlots[2]);

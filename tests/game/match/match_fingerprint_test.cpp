@@ -27,7 +27,7 @@ class MatchFingerprint : public MatchTest {
     raider->addShield(createTimedShield(match->ids(), {.value = 3}, 2));
     match.tile({8, 8}).addTrap(TileTrap{.id = match->generateInstanceId("trap"), .cardId = "trap_snare"});
     match.player(Player::player2).socketSlots[1] = std::make_shared<SocketedCard>(
-        unitCard("Ward").id("socket_ward"), "Player 2_socket_1_1", true, false, Player::player2, 1, 1);
+        unitCard("Ward").id("socket_ward"), "Player 2_socket_1_1", SocketedCardOptions{}, Player::player2, 1, 1);
     match->calculateVision(Player::player1);
     match->random().nextU64();
   }

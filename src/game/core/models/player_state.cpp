@@ -101,9 +101,9 @@ bool PlayerState::socketCard(const CardRef& card, int slotIndex, int turnNumber,
   hand.erase(it);
   const bool isTrigger = card->socketConfig && card->socketConfig->oneShot;
   const bool goesFaceUp = !isTrigger && faceUp.value_or(false);
-  socketSlots[slotIndex] =
-      std::make_shared<SocketedCard>(card, fmt::format("{}_socket_{}_{}", name, slotIndex, turnNumber),
-                                     /*isEnabled=*/true, goesFaceUp, player, slotIndex, turnNumber);
+  socketSlots[slotIndex] = std::make_shared<SocketedCard>(
+      card, fmt::format("{}_socket_{}_{}", name, slotIndex, turnNumber),
+      SocketedCardOptions{.isEnabled = true, .isFaceUp = goesFaceUp}, player, slotIndex, turnNumber);
   return true;
 }
 

@@ -7,15 +7,15 @@
 
 namespace zv {
 
-SocketedCard::SocketedCard(CardRef card, std::string instanceId, bool isEnabled, bool isFaceUp, Player owner,
+SocketedCard::SocketedCard(CardRef card, std::string instanceId, SocketedCardOptions options, Player owner,
                            int slotIndex, int socketedOnTurn)
     : instanceId(std::move(instanceId)),
       card(std::move(card)),
       owner(owner),
       slotIndex(slotIndex),
       socketedOnTurn(socketedOnTurn),
-      isFaceUp(isFaceUp),
-      isEnabled(isEnabled) {
+      isFaceUp(options.isFaceUp),
+      isEnabled(options.isEnabled) {
   assert(this->card && "a socket slot always holds a card");
 }
 

@@ -8,12 +8,19 @@
 
 namespace zv {
 
+// How a card enters its socket slot.
+struct SocketedCardOptions {
+  // Whether a face-down trigger card may fire.
+  bool isEnabled = true;
+  bool isFaceUp = false;
+};
+
 // A card in one of a player's five Zephyn Socket slots. A trigger card (socket configuration with
 // `oneShot` true) fires once from face down; a continuous card acts while it is face up. Either
 // starts in cooldown, which the next shared battle phase ends.
 class SocketedCard {
  public:
-  SocketedCard(CardRef card, std::string instanceId, bool isEnabled, bool isFaceUp, Player owner, int slotIndex,
+  SocketedCard(CardRef card, std::string instanceId, SocketedCardOptions options, Player owner, int slotIndex,
                int socketedOnTurn);
 
   // "<owner name>_socket_<slot>_<turn>".

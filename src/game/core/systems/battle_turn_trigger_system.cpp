@@ -158,7 +158,7 @@ BattleTurnTriggerResult BattleTurnTriggerSystem::processBattleTurnStart(UnitOnBo
       continue;
     }
     if (effect.effect == "buff_stats") {
-      if (std::optional<_BuffResult> made = _processBuffStats(effect, unit, turn, battlePhase)) {
+      if (std::optional<MadeBuff> made = _processBuffStats(effect, unit, turn, battlePhase)) {
         result.buffsApplied.push_back(std::move(made->buff));
         result.messages.push_back(std::move(made->message));
       }
@@ -188,10 +188,9 @@ std::optional<std::string> BattleTurnTriggerSystem::_processHealSelf(const CardE
   return cardName + " healed " + std::to_string(rise) + " HP";
 }
 
-std::optional<BattleTurnTriggerSystem::_BuffResult> BattleTurnTriggerSystem::_processBuffStats(const CardEffect& effect,
-                                                                                               const UnitOnBoard& unit,
-                                                                                               int turn,
-                                                                                               int battlePhase) {
+std::optional<BattleTurnTriggerSystem::MadeBuff> BattleTurnTriggerSystem::_processBuffStats(const CardEffect& effect,
+                                                                                            const UnitOnBoard& unit,
+                                                                                            int turn, int battlePhase) {
   if (!effect.statMods) {
     _log("  buff_stats has no stat_mods, skipping");
     return std::nullopt;
@@ -246,7 +245,7 @@ std::optional<BattleTurnTriggerSystem::_BuffResult> BattleTurnTriggerSystem::_pr
   const std::string& cardName = unit.card->name;
   _log("  Applied buff: " + statText + " to " + cardName + " (duration: " + duration + ")");
   std::string message = cardName + " gains " + buff.name + ": " + statText;
-  return _BuffResult{std::move(buff), std::move(message)};
+  return MadeBuff{std::move(buff), std::move(message)};
 }
 
 BattleTurnTriggerResult BattleTurnTriggerSystem::processBattlePhaseEnd(const std::vector<UnitRef>& units,
@@ -264,7 +263,7 @@ BattleTurnTriggerResult BattleTurnTriggerSystem::processBattlePhaseEnd(const std
         _log("  Condition not met, skipping");
         continue;
       }
-      std::optional<_BuffResult> made;
+      std::optional<MadeBuff> made;
       if (effect.effect == "stealth_buildup") {
         made = _processStealthBuildup(effect, *unit, isUnseenByEnemy(*unit, isVisibleTo));
       } else if (effect.effect == "invisibility_buildup") {
@@ -286,20 +285,20 @@ BattleTurnTriggerResult BattleTurnTriggerSystem::processBattlePhaseEnd(const std
   return result;
 }
 
-std::optional<BattleTurnTriggerSystem::_BuffResult> BattleTurnTriggerSystem::_processStealthBuildup(
+std::optional<BattleTurnTriggerSystem::MadeBuff> BattleTurnTriggerSystem::_processStealthBuildup(
     const CardEffect& effect, UnitOnBoard& unit, bool isUnseen) {
   return _processBuildup(false, effect, unit, isUnseen);
 }
 
-std::optional<BattleTurnTriggerSystem::_BuffResult> BattleTurnTriggerSystem::_processInvisibilityBuildup(
+std::optional<BattleTurnTriggerSystem::MadeBuff> BattleTurnTriggerSystem::_processInvisibilityBuildup(
     const CardEffect& effect, UnitOnBoard& unit, bool isUnseen) {
   return _processBuildup(true, effect, unit, isUnseen);
 }
 
-std::optional<BattleTurnTriggerSystem::_BuffResult> BattleTurnTriggerSystem::_processBuildup(bool invisibility,
-                                                                                             const CardEffect& effect,
-                                                                                             UnitOnBoard& unit,
-                                                                                             bool isUnseen) {
+std::optional<BattleTurnTriggerSystem::MadeBuff> BattleTurnTriggerSystem::_processBuildup(bool invisibility,
+                                                                                          const CardEffect& effect,
+                                                                                          UnitOnBoard& unit,
+                                                                                          bool isUnseen) {
   const Buildup& buildup = invisibility ? kInvisibilityBuildup : kStealthBuildup;
   const std::string& cardName = unit.card->name;
   const std::string& id = unit.instanceId;
@@ -333,14 +332,14 @@ std::optional<BattleTurnTriggerSystem::_BuffResult> BattleTurnTriggerSystem::_pr
         gained.description = "Hidden from enemies";
         gained.durationMode = DurationMode::permanent;
       }
-      return _BuffResult{std::move(gained), cardName + " " + buildup.gainedMessage};
+      return MadeBuff{std::move(gained), cardName + " " + buildup.gainedMessage};
     }
     BuffDebuffInstance charge = battleBuff(buildup.chargeIdPrefix + id, buildup.chargeName);
     charge.description = std::string(buildup.chargeDescription) + " (" + progress + ")";
     setSource(charge, unit);
     charge.iconId = "stealth_charge";
     charge.durationMode = DurationMode::permanent;
-    return _BuffResult{std::move(charge), cardName + " " + buildup.chargeVerb + " (" + progress + ")"};
+    return MadeBuff{std::move(charge), cardName + " " + buildup.chargeVerb + " (" + progress + ")"};
   }
 
   if (count < 1) return std::nullopt;
@@ -350,7 +349,7 @@ std::optional<BattleTurnTriggerSystem::_BuffResult> BattleTurnTriggerSystem::_pr
   }
   BuffDebuffInstance reset = battleBuff(buildup.resetIdPrefix + id, buildup.resetName);
   reset.durationMode = DurationMode::endOfTurn;
-  return _BuffResult{std::move(reset), cardName + " was spotted \u2014 " + buildup.traceWord + " reset"};
+  return MadeBuff{std::move(reset), cardName + " was spotted \u2014 " + buildup.traceWord + " reset"};
 }
 
 }  // namespace zv

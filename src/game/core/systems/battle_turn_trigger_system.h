@@ -51,20 +51,20 @@ class BattleTurnTriggerSystem {
 
  private:
   // The buff one step puts on the unit, with its line.
-  struct _BuffResult {
+  struct MadeBuff {
     BuffDebuffInstance buff;
     std::string message;
   };
 
   bool _checkCondition(const CardEffect& effect, const UnitOnBoard& unit, const VisibilityQuery& isVisibleTo);
-  std::optional<_BuffResult> _processBuffStats(const CardEffect& effect, const UnitOnBoard& unit, int turn,
-                                               int battlePhase);
+  std::optional<MadeBuff> _processBuffStats(const CardEffect& effect, const UnitOnBoard& unit, int turn,
+                                            int battlePhase);
   std::optional<std::string> _processHealSelf(const CardEffect& effect, UnitOnBoard& unit);
-  std::optional<_BuffResult> _processStealthBuildup(const CardEffect& effect, UnitOnBoard& unit, bool isUnseen);
-  std::optional<_BuffResult> _processInvisibilityBuildup(const CardEffect& effect, UnitOnBoard& unit, bool isUnseen);
+  std::optional<MadeBuff> _processStealthBuildup(const CardEffect& effect, UnitOnBoard& unit, bool isUnseen);
+  std::optional<MadeBuff> _processInvisibilityBuildup(const CardEffect& effect, UnitOnBoard& unit, bool isUnseen);
   // The steps both buildups share; `invisibility` picks the invisibility buildup's words and numbers.
-  std::optional<_BuffResult> _processBuildup(bool invisibility, const CardEffect& effect, UnitOnBoard& unit,
-                                             bool isUnseen);
+  std::optional<MadeBuff> _processBuildup(bool invisibility, const CardEffect& effect, UnitOnBoard& unit,
+                                          bool isUnseen);
   void _log(const std::string& text) const;
 };
 

@@ -65,13 +65,13 @@ EndOfBattlePhaseResult EndOfBattlePhaseSystem::processEndOfBattlePhaseEffects(co
       if (effect.trigger != "end_of_battle_phase") continue;
       _log("  Processing " + effect.effect + " from " + unit->card->name);
       if (effect.effect == "heal_lowest_hp_ally") {
-        if (std::optional<_HealResult> heal = _processHealLowestHpAlly(*unit, units, effect)) {
+        if (std::optional<HealDone> heal = _processHealLowestHpAlly(*unit, units, effect)) {
           addTo(result.healedByUnit, heal->targetUnitId, heal->amount);
           result.messages.push_back(std::move(heal->message));
           result.vfxByUnit[heal->targetUnitId] = heal->vfxId;
         }
       } else if (effect.effect == "damage_all_enemies") {
-        for (_DamageResult& damage : _processDamageAllEnemies(*unit, units, effect)) {
+        for (DamageDone& damage : _processDamageAllEnemies(*unit, units, effect)) {
           addTo(result.damageByUnit, damage.targetUnitId, damage.amount);
           result.messages.push_back(std::move(damage.message));
         }
@@ -83,7 +83,7 @@ EndOfBattlePhaseResult EndOfBattlePhaseSystem::processEndOfBattlePhaseEffects(co
   return result;
 }
 
-std::optional<EndOfBattlePhaseSystem::_HealResult> EndOfBattlePhaseSystem::_processHealLowestHpAlly(
+std::optional<EndOfBattlePhaseSystem::HealDone> EndOfBattlePhaseSystem::_processHealLowestHpAlly(
     const UnitOnBoard& source, const std::vector<UnitRef>& units, const CardEffect& effect) {
   const HealSettings settings = healSettingsOf(effect.value);
   _log("    Heal amount: " + std::to_string(settings.amount) + ", range: " + std::to_string(settings.range) +
@@ -117,17 +117,17 @@ std::optional<EndOfBattlePhaseSystem::_HealResult> EndOfBattlePhaseSystem::_proc
   chosen->heal(settings.amount);
   const int healed = chosen->hp - before;
   _log("    Healed " + chosen->card->name + " for " + std::to_string(healed) + " HP");
-  return _HealResult{
+  return HealDone{
       .targetUnitId = chosen->instanceId,
       .amount = healed,
       .message = source.card->name + " healed " + chosen->card->name + " for " + std::to_string(healed) + " HP"};
 }
 
-std::vector<EndOfBattlePhaseSystem::_DamageResult> EndOfBattlePhaseSystem::_processDamageAllEnemies(
+std::vector<EndOfBattlePhaseSystem::DamageDone> EndOfBattlePhaseSystem::_processDamageAllEnemies(
     const UnitOnBoard& source, const std::vector<UnitRef>& units, const CardEffect& effect) const {
   // A negative strike would raise the enemies past their maximum HP; it deals nothing instead.
   const int amount = std::max(0, _parseIntValue(effect.value));
-  std::vector<_DamageResult> out;
+  std::vector<DamageDone> out;
   for (const UnitRef& unit : units) {
     if (unit->owner == source.owner || unit->hp <= 0) continue;
     // A damage-immune unit takes nothing, so it gets no damage number and no line either.

@@ -51,22 +51,22 @@ class EndOfBattlePhaseSystem {
   const Random& random() const { return _random; }
 
  private:
-  struct _HealResult {
+  struct HealDone {
     std::string targetUnitId;
     int amount = 0;
     std::string message;
     std::string vfxId = "heal_pulse";
   };
-  struct _DamageResult {
+  struct DamageDone {
     std::string targetUnitId;
     int amount = 0;
     std::string message;
   };
 
-  std::optional<_HealResult> _processHealLowestHpAlly(const UnitOnBoard& source, const std::vector<UnitRef>& units,
-                                                      const CardEffect& effect);
-  std::vector<_DamageResult> _processDamageAllEnemies(const UnitOnBoard& source, const std::vector<UnitRef>& units,
-                                                      const CardEffect& effect) const;
+  std::optional<HealDone> _processHealLowestHpAlly(const UnitOnBoard& source, const std::vector<UnitRef>& units,
+                                                   const CardEffect& effect);
+  std::vector<DamageDone> _processDamageAllEnemies(const UnitOnBoard& source, const std::vector<UnitRef>& units,
+                                                   const CardEffect& effect) const;
   static int _parseIntValue(const Json& value);
   void _log(const std::string& text) const;
 

@@ -214,7 +214,7 @@ OnKillResult OnKillSystem::processOnKillEffects(UnitOnBoard& killer, const UnitO
         _log("    -> Gain gold: +" + std::to_string(n));
       }
     } else if (keyword == "apply_buff") {
-      _ApplyBuffInfo info = _applyBuffFromEffect(killer, effect, result.messages, currentTurn, ids);
+      AppliedBuff info = _applyBuffFromEffect(killer, effect, result.messages, currentTurn, ids);
       result.buffApplied = true;
       result.buffApplyVfx = std::move(info.applyVfxId);
       result.buffId = std::move(info.buffId);
@@ -295,9 +295,9 @@ std::string OnKillSystem::_formatBuffs(const StatMap& buffs) {
   return join(parts, ", ");
 }
 
-OnKillSystem::_ApplyBuffInfo OnKillSystem::_applyBuffFromEffect(UnitOnBoard& killer, const CardEffect& effect,
-                                                                std::vector<std::string>& messages, int currentTurn,
-                                                                MatchIds& ids) {
+OnKillSystem::AppliedBuff OnKillSystem::_applyBuffFromEffect(UnitOnBoard& killer, const CardEffect& effect,
+                                                             std::vector<std::string>& messages, int currentTurn,
+                                                             MatchIds& ids) {
   const Json& value = effect.value;
   if (!value.is_object()) {
     _log("    -> apply_buff: Invalid value (not a Map)");

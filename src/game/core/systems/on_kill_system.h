@@ -54,7 +54,7 @@ class OnKillSystem {
   OnKillResult processOnKillEffects(UnitOnBoard& killer, const UnitOnBoard& victim, int currentTurn, MatchIds& ids);
 
  private:
-  struct _ApplyBuffInfo {
+  struct AppliedBuff {
     std::optional<std::string> applyVfxId;
     std::optional<std::string> buffId;
     std::optional<std::string> buffName;
@@ -67,8 +67,8 @@ class OnKillSystem {
   static void _applyStatBonus(UnitOnBoard& killer, const std::string& key, int amount);
   static int _getCurrentStatBonus(const UnitOnBoard& killer, const std::string& key);
   static std::string _formatBuffs(const StatMap& buffs);
-  _ApplyBuffInfo _applyBuffFromEffect(UnitOnBoard& killer, const CardEffect& effect, std::vector<std::string>& messages,
-                                      int currentTurn, MatchIds& ids);
+  AppliedBuff _applyBuffFromEffect(UnitOnBoard& killer, const CardEffect& effect, std::vector<std::string>& messages,
+                                   int currentTurn, MatchIds& ids);
   void _log(const std::string& text) const;
 };
 

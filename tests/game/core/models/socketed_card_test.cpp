@@ -14,7 +14,7 @@ namespace {
 SocketedCard socketed(std::string type, std::optional<ZephynSocketConfig> config, bool faceUp = false) {
   auto card = makeCardRef(CardModel{
       .id = "socket_mirror", .name = "Mirror Ward", .type = std::move(type), .socketConfig = std::move(config)});
-  return SocketedCard(card, "Player_socket_2_5", true, faceUp, Player::player2, 2, 5);
+  return SocketedCard(card, "Player_socket_2_5", {.isEnabled = true, .isFaceUp = faceUp}, Player::player2, 2, 5);
 }
 
 struct KindCase {
