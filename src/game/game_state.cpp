@@ -126,14 +126,19 @@ bool GameState::_isStandableCell(const Position& cell) const {
 
 // --- Unit registry --------------------------------------------------------------------------------
 
-bool GameState::placeUnit(const UnitRef& unit, const Position& target) {
-  assert(unit != nullptr);
-  if (_unitsById.contains(unit->instanceId)) return false;
-  const std::vector<Position> cells = unit->footprintAt(target);
+bool GameState::canPlaceUnit(const UnitOnBoard& unit, const Position& target) const {
+  if (_unitsById.contains(unit.instanceId)) return false;
+  const std::vector<Position> cells = unit.footprintAt(target);
   if (cells.empty()) return false;
   for (const Position& cell : cells) {
     if (!_isStandableCell(cell) || _unitsByPosition.contains(cell)) return false;
   }
+  return true;
+}
+
+bool GameState::placeUnit(const UnitRef& unit, const Position& target) {
+  assert(unit != nullptr);
+  if (!canPlaceUnit(*unit, target)) return false;
   unit->position = target;
   _register(unit);
   if (unit->owner) unit->refreshGoldScalingBonuses(getPlayerState(*unit->owner).gold());

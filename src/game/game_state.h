@@ -157,6 +157,8 @@ class GameState final : private GoldListener {
   // holds a unit, or when the unit's instance id is already on the board. Water, hazards and
   // upgrades are the summoning executors' business. Refreshes an owned unit's gold scaling.
   bool placeUnit(const UnitRef& unit, const Position& target);
+  // Whether `placeUnit` would take the unit with its anchor at `target`; changes nothing.
+  bool canPlaceUnit(const UnitOnBoard& unit, const Position& target) const;
   // Moves a unit on the board that has not moved this turn and has move points. Refused (false,
   // nothing changed) when the target or a cell of the footprint there is off the board, has no
   // tile or a blocked one, or holds another unit; a one-cell unit cannot stay where it stands, a

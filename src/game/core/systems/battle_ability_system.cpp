@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -155,15 +156,6 @@ BuffDebuffInstance buildBuffDebuff(const BattleAbility& ability, const UnitOnBoa
   instance.appliedTurn = state.turnNumber;
   instance.appliedBattlePhase = state.turnNumber;
   return instance;
-}
-
-// A failure after payment keeps what was paid and drops everything else.
-BattleAbilityResult failureAfterPayment(const BattleAbilityResult& paid, std::string message) {
-  BattleAbilityResult result = BattleAbilityResult::failure(std::move(message));
-  result.discardedCards = paid.discardedCards;
-  result.flowPaid = paid.flowPaid;
-  result.hpSacrificed = paid.hpSacrificed;
-  return result;
 }
 
 }  // namespace
@@ -396,7 +388,8 @@ BattleAbilityResult BattleAbilitySystem::useBattleAbility(UnitOnBoard& unit, Gam
   const BattleAbilityCheckResult check = canUseBattleAbility(unit, state);
   if (!check.canUse) return BattleAbilityResult::failure(check.reason.value_or("Cannot use ability"));
 
-  // Every refusal of the payment comes before anything is paid.
+  // Every refusal comes before anything is paid: first the cost, then what the effect acts on, so
+  // a use that fails leaves the hand, the Flow and the user's HP as they were.
   PlayerState& payer = payingSide(state, unit);
   const int flowAmount = chosenFlow.value_or(ability.costAmount);
   if (ability.costType == "discard_card") {
@@ -411,53 +404,65 @@ BattleAbilityResult BattleAbilitySystem::useBattleAbility(UnitOnBoard& unit, Gam
     if (ability.costAmount >= unit.hp) return BattleAbilityResult::failure("Would kill unit");
   }
 
-  BattleAbilityResult paid;
+  CardRef tokenCard;
+  UnitRef target;
+  std::vector<Position> line;
+  if (ability.effect == "summon_token") {
+    if (!targetPosition) return BattleAbilityResult::failure("No target position selected");
+    const Position cell = *targetPosition;
+    if (std::find(check.validPositions.begin(), check.validPositions.end(), cell) == check.validPositions.end())
+      return BattleAbilityResult::failure("Invalid placement position");
+    const std::optional<std::string> tokenId = ability.tokenId();
+    if (!tokenId) return BattleAbilityResult::failure("No token ID specified in ability");
+    tokenCard = getTokenCard ? getTokenCard(*tokenId) : nullptr;
+    if (!tokenCard) return BattleAbilityResult::failure(fmt::format("Token card not found: {}", *tokenId));
+    // The placements do not look at the terrain: a cell the match refuses (a blocked tile, or off
+    // a smaller board) summons nothing. The token is named only once it is summoned.
+    if (!state.canPlaceUnit(*makeUnit(tokenCard, std::string(), unit.owner, cell), cell))
+      return BattleAbilityResult::failure(fmt::format("Cannot place {} at {}", tokenCard->name, cell.toString()));
+  } else if (ability.effect == "heal_target" || ability.effect == "apply_debuff") {
+    if (!targetPosition) return BattleAbilityResult::failure("No target selected");
+    target = state.unitAt(*targetPosition);
+    if (!target) return BattleAbilityResult::failure("No unit at target position");
+    if (unit.position.distanceTo(*targetPosition) > ability.abilityRange())
+      return BattleAbilityResult::failure("Target out of range");
+  } else if (ability.effect == "line_aoe_damage") {
+    if (!targetPosition) return BattleAbilityResult::failure("No direction selected");
+    line = getLineFromClickedPosition(unit, state, ability, *targetPosition);
+    if (line.empty()) return BattleAbilityResult::failure("Invalid direction");
+  } else if (ability.effect != "apply_buff_self") {
+    // damage_target among them: offered a target, but no damage rule exists for it.
+    return BattleAbilityResult::failure(fmt::format("Unknown battle ability effect: {}", ability.effect));
+  }
+
+  BattleAbilityResult result;
+  result.success = true;
   if (ability.costType == "discard_card") {
     // One card, whatever the amount: the check only asks that the hand could pay it.
     payer.discardCard(cardToDiscard);
-    paid.discardedCards.push_back(cardToDiscard);
+    result.discardedCards.push_back(cardToDiscard);
   } else if (ability.costType == "pay_flow") {
     payer.flow -= flowAmount;
-    paid.flowPaid = flowAmount;
+    result.flowPaid = flowAmount;
   } else if (ability.costType == "sacrifice_hp") {
     unit.hp -= ability.costAmount;
-    paid.hpSacrificed = ability.costAmount;
+    result.hpSacrificed = ability.costAmount;
   }
   // A "tap" cost is neither tested nor paid in battle.
 
   const std::string& userName = unit.card->name;
-  BattleAbilityResult result = paid;
-  result.success = true;
-
   if (ability.effect == "summon_token") {
-    if (!targetPosition) return failureAfterPayment(paid, "No target position selected (cost was still paid)");
     const Position cell = *targetPosition;
-    if (std::find(check.validPositions.begin(), check.validPositions.end(), cell) == check.validPositions.end())
-      return failureAfterPayment(paid, "Invalid placement position (cost was still paid)");
-    const std::optional<std::string> tokenId = ability.tokenId();
-    if (!tokenId) return failureAfterPayment(paid, "No token ID specified in ability");
-    const CardRef tokenCard = getTokenCard ? getTokenCard(*tokenId) : nullptr;
-    if (!tokenCard) return failureAfterPayment(paid, fmt::format("Token card not found: {}", *tokenId));
-
     const std::string instanceId = state.generateInstanceId(ownerWord(unit.owner) + "_token");
     UnitRef token = makeUnit(tokenCard, instanceId, unit.owner, cell);
     token->applyCardPassives();
-    // A cell the match refuses (a blocked tile, or off a smaller board) summons nothing, and a
-    // token that is not on the board must not be reported as summoned.
-    if (!state.placeUnit(token, cell))
-      return failureAfterPayment(
-          paid, fmt::format("Cannot place {} at {} (cost was still paid)", tokenCard->name, cell.toString()));
+    [[maybe_unused]] const bool placed = state.placeUnit(token, cell);
+    assert(placed && "the cell was checked before the payment");
     result.summonedUnit = token;
     result.targetPosition = cell;
     result.message = fmt::format("{} summoned {} at {}", userName, tokenCard->name, cell.toString());
   } else if (ability.effect == "heal_target" || ability.effect == "apply_debuff") {
-    if (!targetPosition) return failureAfterPayment(paid, "No target selected (cost was still paid)");
-    const Position cell = *targetPosition;
-    const UnitRef target = state.unitAt(cell);
-    if (!target) return failureAfterPayment(paid, "No unit at target position (cost was still paid)");
-    if (unit.position.distanceTo(cell) > ability.abilityRange())
-      return failureAfterPayment(paid, "Target out of range (cost was still paid)");
-    result.targetPosition = cell;
+    result.targetPosition = *targetPosition;
     result.targetUnitId = target->instanceId;
 
     if (ability.effect == "heal_target") {
@@ -491,16 +496,10 @@ BattleAbilityResult BattleAbilitySystem::useBattleAbility(UnitOnBoard& unit, Gam
     result.message = fmt::format("{} gained {}", userName, buffName);
     state.log().info("[BattleAbility] {} applied {} to self for {} {}", userName, buffName, duration,
                      mode == DurationMode::battleBased ? "battle phases" : "turns");
-  } else if (ability.effect == "line_aoe_damage") {
-    if (!targetPosition) return failureAfterPayment(paid, "No direction selected (cost was still paid)");
-    std::vector<Position> line = getLineFromClickedPosition(unit, state, ability, *targetPosition);
-    if (line.empty()) return failureAfterPayment(paid, "Invalid direction (cost was still paid)");
+  } else {
     state.log().info("[BattleAbility] {} used Flame Wave targeting {} tiles", userName, line.size());
     result.affectedPositions = std::move(line);
     result.message = fmt::format("{} unleashed Flame Wave!", userName);
-  } else {
-    // damage_target among them: offered a target, but no damage rule exists for it.
-    return failureAfterPayment(paid, fmt::format("Unknown battle ability effect: {}", ability.effect));
   }
 
   unit.hasMoved = true;

@@ -73,8 +73,8 @@ struct BattleAbilityCheckResult {
   static BattleAbilityCheckResult failure(std::string message) { return {false, std::move(message), {}}; }
 };
 
-// The answer of useBattleAbility. A failure after payment still carries what was paid
-// (`discardedCards`, `flowPaid`, `hpSacrificed`) and says so in its message.
+// The answer of useBattleAbility. Only a success has paid (`discardedCards`, `flowPaid`,
+// `hpSacrificed`); a failure has paid nothing.
 struct BattleAbilityResult {
   bool success = false;
   std::string message{};
@@ -105,7 +105,7 @@ class BattleAbilitySystem {
 
   // The free cells left of, right of, above and below the user's anchor, in that order, within the
   // standard board's rows and columns 0..14. Neither the tile's kind nor the board's own size is
-  // looked at here; the game state refuses such a placement when the summon is carried out.
+  // looked at here; a use refuses a cell the game state would not take, before any payment.
   static std::vector<Position> getValidTokenPlacements(const UnitOnBoard& unit, const GameState& state);
   // Living, hurt units within the ability's range (the user among them) that the target text
   // allows, in placement order.
@@ -127,9 +127,10 @@ class BattleAbilitySystem {
   // unit) and whether the effect has anything to act on; the phase and whose turn it is are the
   // battle executor's checks.
   static BattleAbilityCheckResult canUseBattleAbility(const UnitOnBoard& unit, const GameState& state);
-  // Pays and acts. A refusal before payment changes nothing; a failure after payment keeps the
-  // payment and leaves the unit's moved and attacked flags alone; a success sets both. A Flame
-  // Wave only reports its cells. `chosenFlow` is the amount picked for a variable Flow cost.
+  // Checks everything the use needs (the cost, then the cell, target, token or direction the
+  // effect acts on), then pays, then acts, so a refusal changes nothing; a success sets the
+  // unit's moved and attacked flags. A Flame Wave only reports its cells. `chosenFlow` is the
+  // amount picked for a variable Flow cost.
   static BattleAbilityResult useBattleAbility(UnitOnBoard& unit, GameState& state, const CardRef& cardToDiscard,
                                               std::optional<Position> targetPosition,
                                               const TokenCardLookup& getTokenCard,

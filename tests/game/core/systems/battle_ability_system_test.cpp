@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -632,15 +633,15 @@ struct SummonFailureCase {
 class BattleAbilitySummonFailure : public BattleAbilitySummonTest,
                                    public ::testing::WithParamInterface<SummonFailureCase> {};
 
-TEST_P(BattleAbilitySummonFailure, KeepsThePaymentAndSummonsNothing) {
+TEST_P(BattleAbilitySummonFailure, IsRefusedBeforePaymentAndSummonsNothing) {
   const SummonFailureCase& c = GetParam();
   const UnitRef unit = summoner(c.params);
   const std::size_t units = match->unitsById().size();
   const BattleAbilityResult result = use(unit, c.cell);
   EXPECT_FALSE(result.success);
   EXPECT_EQ(result.message, c.message);
-  EXPECT_EQ(result.flowPaid, 1);
-  EXPECT_EQ(one().flow, 3);
+  EXPECT_EQ(result.flowPaid, 0);
+  EXPECT_EQ(one().flow, 4);
   EXPECT_EQ(result.summonedUnit, nullptr);
   EXPECT_EQ(result.targetPosition, std::nullopt);
   EXPECT_EQ(match->unitsById().size(), units);
@@ -650,28 +651,31 @@ TEST_P(BattleAbilitySummonFailure, KeepsThePaymentAndSummonsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BattleAbilitySummonFailure,
                          ::testing::Values(SummonFailureCase{"NoCell", Json{{"token_id", "token_imp"}}, std::nullopt,
-                                                             "No target position selected (cost was still paid)"},
+                                                             "No target position selected"},
                                            SummonFailureCase{"NotBesideTheUser", Json{{"token_id", "token_imp"}},
-                                                             Position{10, 7},
-                                                             "Invalid placement position (cost was still paid)"},
+                                                             Position{10, 7}, "Invalid placement position"},
                                            SummonFailureCase{"NoTokenId", Json::object(), Position{10, 6},
                                                              "No token ID specified in ability"},
                                            SummonFailureCase{"UnknownToken", Json{{"token_id", "token_ghost"}},
                                                              Position{10, 6}, "Token card not found: token_ghost"}),
                          [](const auto& info) { return info.param.name; });
 
-// The placements do not look at the terrain, but a token the board refuses was never summoned.
-TEST_F(BattleAbilitySummonTest, ABlockedCellTheMatchRefusesIsAFailureAfterPayment) {
+// The placements do not look at the terrain, but a token the board refuses is never summoned, and
+// the use is refused before it is paid for or any id is spent on the token.
+TEST_F(BattleAbilitySummonTest, ABlockedCellTheMatchRefusesIsRefusedBeforePayment) {
   const UnitRef unit = summoner();
   match.terrain({10, 6}, TileType::blocked);
   ASSERT_EQ(BattleAbilitySystem::canUseBattleAbility(*unit, match.state()).validPositions.at(1), (Position{10, 6}));
   const std::size_t units = match->unitsById().size();
+  const std::uint64_t idsGiven = match->ids().count();
 
   const BattleAbilityResult result = use(unit, Position{10, 6});
   EXPECT_FALSE(result.success);
-  EXPECT_EQ(result.message, "Cannot place Imp at Position(10, 6) (cost was still paid)");
+  EXPECT_EQ(result.message, "Cannot place Imp at Position(10, 6)");
   EXPECT_EQ(result.summonedUnit, nullptr);
-  EXPECT_EQ(result.flowPaid, 1);
+  EXPECT_EQ(result.flowPaid, 0);
+  EXPECT_EQ(one().flow, 4);
+  EXPECT_EQ(match->ids().count(), idsGiven);
   EXPECT_EQ(match->unitsById().size(), units);
   EXPECT_EQ(match->unitAt({10, 6}), nullptr);
   EXPECT_FALSE(unit->hasMoved);
@@ -720,7 +724,7 @@ struct TargetFailureCase {
 
 class BattleAbilityTargetFailure : public BattleAbilityTest, public ::testing::WithParamInterface<TargetFailureCase> {};
 
-TEST_P(BattleAbilityTargetFailure, KeepsThePaymentAndTouchesNoUnit) {
+TEST_P(BattleAbilityTargetFailure, IsRefusedBeforePaymentAndTouchesNoUnit) {
   const TargetFailureCase& c = GetParam();
   const UnitRef unit = user(battle(c.keyword, Json{{"heal_amount", 4}}, Json{{"type", "flow"}, {"amount", 2}}));
   const UnitRef near = match.unit(Player::player2, {10, 6});
@@ -732,8 +736,8 @@ TEST_P(BattleAbilityTargetFailure, KeepsThePaymentAndTouchesNoUnit) {
   const BattleAbilityResult result = use(unit, c.cell);
   EXPECT_FALSE(result.success);
   EXPECT_EQ(result.message, c.message);
-  EXPECT_EQ(result.flowPaid, 2);
-  EXPECT_EQ(one().flow, 3);
+  EXPECT_EQ(result.flowPaid, 0);
+  EXPECT_EQ(one().flow, 5);
   EXPECT_EQ(result.healedAmount, 0);
   EXPECT_EQ(result.targetUnitId, std::nullopt);
   EXPECT_EQ(far->hp, 3);
@@ -741,20 +745,16 @@ TEST_P(BattleAbilityTargetFailure, KeepsThePaymentAndTouchesNoUnit) {
   EXPECT_FALSE(unit->hasMoved);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BattleAbilityTargetFailure,
-                         ::testing::Values(TargetFailureCase{"HealNoCell", "heal_target", std::nullopt,
-                                                             "No target selected (cost was still paid)"},
-                                           TargetFailureCase{"HealEmptyCell", "heal_target", Position{9, 5},
-                                                             "No unit at target position (cost was still paid)"},
-                                           TargetFailureCase{"HealTwoStepsAway", "heal_target", Position{11, 6},
-                                                             "Target out of range (cost was still paid)"},
-                                           TargetFailureCase{"DebuffNoCell", "apply_debuff", std::nullopt,
-                                                             "No target selected (cost was still paid)"},
-                                           TargetFailureCase{"DebuffTwoStepsAway", "apply_debuff", Position{11, 6},
-                                                             "Target out of range (cost was still paid)"},
-                                           TargetFailureCase{"DamageTargetHasNoRule", "damage_target", Position{10, 6},
-                                                             "Unknown battle ability effect: damage_target"}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BattleAbilityTargetFailure,
+    ::testing::Values(TargetFailureCase{"HealNoCell", "heal_target", std::nullopt, "No target selected"},
+                      TargetFailureCase{"HealEmptyCell", "heal_target", Position{9, 5}, "No unit at target position"},
+                      TargetFailureCase{"HealTwoStepsAway", "heal_target", Position{11, 6}, "Target out of range"},
+                      TargetFailureCase{"DebuffNoCell", "apply_debuff", std::nullopt, "No target selected"},
+                      TargetFailureCase{"DebuffTwoStepsAway", "apply_debuff", Position{11, 6}, "Target out of range"},
+                      TargetFailureCase{"DamageTargetHasNoRule", "damage_target", Position{10, 6},
+                                        "Unknown battle ability effect: damage_target"}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(BattleAbilityTest, DebuffIsBuiltFromTheParameters) {
   const UnitRef caster = user(battle("apply_debuff", Json{{"name", "Hex"},
@@ -853,17 +853,18 @@ TEST_F(BattleAbilityTest, FlameWaveReportsItsLineAndDealsNoDamage) {
   EXPECT_TRUE(capture.contains("[BattleAbility] Mystic used Flame Wave targeting 3 tiles"));
 }
 
-TEST_F(BattleAbilityTest, FlameWaveAtADiagonalCellFailsAfterPayment) {
+TEST_F(BattleAbilityTest, FlameWaveAtADiagonalCellIsRefusedBeforePayment) {
   const UnitRef unit = user(battle("line_aoe_damage", Json::object(), Json{{"type", "hp"}, {"amount", 2}}));
   const BattleAbilityResult result = use(unit, Position{11, 6});
   EXPECT_FALSE(result.success);
-  EXPECT_EQ(result.message, "Invalid direction (cost was still paid)");
-  EXPECT_EQ(result.hpSacrificed, 2);
-  EXPECT_EQ(unit->hp, 8);
+  EXPECT_EQ(result.message, "Invalid direction");
+  EXPECT_EQ(result.hpSacrificed, 0);
+  EXPECT_EQ(unit->hp, 10);
   EXPECT_TRUE(result.affectedPositions.empty());
   EXPECT_FALSE(unit->hasAttacked);
 
-  EXPECT_EQ(use(unit).message, "No direction selected (cost was still paid)");
+  EXPECT_EQ(use(unit).message, "No direction selected");
+  EXPECT_EQ(unit->hp, 10);
 }
 
 }  // namespace

@@ -85,12 +85,12 @@ TEST_F(TokenCardRegistrySummon, ARegisteredTokenIsSummoned) {
   EXPECT_EQ(lines, std::vector<std::string>{"[BattleAbility] Found token card: token_imp"});
 }
 
-TEST_F(TokenCardRegistrySummon, AnUnregisteredTokenFailsAfterPaymentAndLogsTheChoices) {
+TEST_F(TokenCardRegistrySummon, AnUnregisteredTokenIsRefusedBeforePaymentAndLogsTheChoices) {
   const BattleAbilityResult result = summon("token_ghost");
   EXPECT_FALSE(result.success);
   EXPECT_EQ(result.message, "Token card not found: token_ghost");
-  EXPECT_EQ(result.flowPaid, 1);
-  EXPECT_EQ(match.player(Player::player1).flow, 3);
+  EXPECT_EQ(result.flowPaid, 0);
+  EXPECT_EQ(match.player(Player::player1).flow, 4);
   EXPECT_EQ(match->unitAt({10, 6}), nullptr);
   EXPECT_EQ(lines, (std::vector<std::string>{"[BattleAbility] Token card not found: token_ghost",
                                              "[BattleAbility] Available tokens: token_imp"}));
