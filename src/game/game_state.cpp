@@ -11,17 +11,6 @@
 #include "game/core/rules/movement_system.h"
 
 namespace zv {
-namespace {
-
-std::string listText(const std::vector<std::string>& items) { return "[" + join(items, ", ") + "]"; }
-
-std::string mapText(const StatMap& map) {
-  std::vector<std::string> entries;
-  for (const auto& [key, value] : map) entries.push_back(fmt::format("{}: {}", key, value));
-  return "{" + join(entries, ", ") + "}";
-}
-
-}  // namespace
 
 // --- Construction ---------------------------------------------------------------------------------
 
@@ -142,7 +131,6 @@ bool GameState::placeUnit(const UnitRef& unit, const Position& target) {
   unit->position = target;
   _register(unit);
   if (unit->owner) unit->refreshGoldScalingBonuses(getPlayerState(*unit->owner).gold());
-  _printAttackCapability(*unit);
   return true;
 }
 
@@ -271,24 +259,6 @@ std::optional<std::string> GameState::checkConsistency() const {
   if (coveredCells != _unitsByPosition.size())
     return fmt::format("{} cells are registered for {} covered cells", _unitsByPosition.size(), coveredCells);
   return std::nullopt;
-}
-
-void GameState::_printAttackCapability(const UnitOnBoard& unit) const {
-  const log::Channel& out = log();
-  if (!out.isEnabled(log::Level::Info)) return;
-  out.info("[GameState] === ATTACK CAPABILITY DEBUG ===");
-  out.info("[GameState] Placed unit: {}", unit.card->name);
-  out.info("[GameState]   attackRange: {}", unit.attackRange);
-  out.info("[GameState]   basicAttackManifests: {}", listText(unit.basicAttackManifests));
-  out.info("[GameState]   hasManifestStats: {}", unit.hasManifestStats());
-  out.info("[GameState]   currentManifestAtk: {}", mapText(unit.manifestAtk));
-  if (!unit.basicAttackManifests.empty()) {
-    out.info("[GameState]   Manifest ATK values:");
-    for (const std::string& manifest : unit.basicAttackManifests)
-      out.info("[GameState]     - {}: {}", manifest, unit.getEffectiveManifestAtk(manifest));
-  }
-  out.info("[GameState]   ✓ canDeclareAttacks: {}", unit.canDeclareAttacks());
-  out.info("[GameState] === END DEBUG ===");
 }
 
 // --- Equipment ------------------------------------------------------------------------------------

@@ -333,7 +333,6 @@ class GameState final : private GoldListener {
   void _register(const UnitRef& unit);
   // Frees the cells of the unit's current footprint that hold this very unit.
   void _unregisterCells(const UnitRef& unit);
-  void _printAttackCapability(const UnitOnBoard& unit) const;
   static CardRef _createDefaultCastleCard(Player player);
   static CardRef _fallbackWallCard();
 

@@ -15,6 +15,8 @@ class ProcessSink final : public Sink {
 
 std::string_view levelName(Level level) {
   switch (level) {
+    case Level::Debug:
+      return "debug";
     case Level::Info:
       return "info";
     case Level::Warning:
@@ -35,7 +37,7 @@ Logger& Logger::instance() {
 void Logger::write(Level level, std::string_view line) {
   const std::lock_guard lock(_mutex);
   if (_consoleEnabled) {
-    std::FILE* out = level == Level::Info ? stdout : stderr;
+    std::FILE* out = level <= Level::Info ? stdout : stderr;
     std::fwrite(line.data(), 1, line.size(), out);
     std::fputc('\n', out);
     std::fflush(out);

@@ -12,10 +12,12 @@
 
 namespace zv::log {
 
-// In rising order: a channel set to a level keeps that level and those above it.
-enum class Level { Info, Warning, Error };
+// In rising order: a channel set to a level keeps that level and those above it. Debug holds the
+// rules' step-by-step traces, which a channel keeps only when asked to: by default it keeps Info
+// and above.
+enum class Level { Debug, Info, Warning, Error };
 
-// "info", "warning" or "error": the words the management tool expects.
+// "debug", "info", "warning" or "error": the words the management tool expects.
 std::string_view levelName(Level level);
 
 // Receives developer lines. Lines begin with a bracketed tag, as in "[TurnManager] ...".
@@ -83,10 +85,15 @@ class Channel {
   void write(Level level, std::string_view line) const {
     if (isEnabled(level)) _sink->write(level, line);
   }
+  void debug(std::string_view line) const { write(Level::Debug, line); }
   void info(std::string_view line) const { write(Level::Info, line); }
   void warning(std::string_view line) const { write(Level::Warning, line); }
   void error(std::string_view line) const { write(Level::Error, line); }
 
+  template <typename... Args>
+  void debug(fmt::format_string<Args...> format, Args&&... args) const {
+    _formatted(Level::Debug, format, std::forward<Args>(args)...);
+  }
   template <typename... Args>
   void info(fmt::format_string<Args...> format, Args&&... args) const {
     _formatted(Level::Info, format, std::forward<Args>(args)...);

@@ -27,13 +27,13 @@ constexpr int kPlayer2NotificationRow = 1;
 
 template <typename... Args>
 void chainLog(const log::Channel& out, fmt::format_string<Args...> format, Args&&... args) {
-  if (out.isEnabled(log::Level::Info))
-    out.info("[ChainController] {}", fmt::format(format, std::forward<Args>(args)...));
+  if (out.isEnabled(log::Level::Debug))
+    out.debug("[ChainController] {}", fmt::format(format, std::forward<Args>(args)...));
 }
 
 template <typename... Args>
 void socketLog(const log::Channel& out, fmt::format_string<Args...> format, Args&&... args) {
-  if (out.isEnabled(log::Level::Info)) out.info("[SOCKET] {}", fmt::format(format, std::forward<Args>(args)...));
+  if (out.isEnabled(log::Level::Debug)) out.debug("[SOCKET] {}", fmt::format(format, std::forward<Args>(args)...));
 }
 
 std::string playerName(Player player) { return player == Player::player1 ? "Player 1" : "Player 2"; }
@@ -83,7 +83,7 @@ bool isTrue(const Json& data, const char* key) {
 }  // namespace
 
 ChainController::ChainController() {
-  effectResolver.onLog = [this](const std::string& text) { _channel().info("[ChainController] {}", text); };
+  effectResolver.onLog = [this](const std::string& text) { _channel().debug("[ChainController] {}", text); };
 }
 
 const log::Channel& ChainController::_channel() const {

@@ -46,8 +46,8 @@ void PhaseWindowWaiter::autoPassResponseWindowIfNeeded() {
     if (!computer && !window->offeredEffects(holder).empty()) return;
     const GameState* state = _responseManager.gameState;
     (state ? state->log() : log::nullChannel())
-        .info("[TurnManager] Auto-passing for {} ({})", kPlayerTable.name(holder),
-              computer ? "AI player" : "no available effects");
+        .debug("[TurnManager] Auto-passing for {} ({})", kPlayerTable.name(holder),
+               computer ? "AI player" : "no available effects");
     _responseManager.passPriority();
   }
 }

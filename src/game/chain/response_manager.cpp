@@ -56,7 +56,7 @@ bool isQuickSpell(const CardModel& card) {
 // To the match's log; the manager writes only while it serves a match.
 const log::Channel& channelOf(const GameState* state) { return state ? state->log() : log::nullChannel(); }
 
-void logLine(const GameState* state, std::string_view text) { channelOf(state).info("[ResponseManager] {}", text); }
+void logLine(const GameState* state, std::string_view text) { channelOf(state).debug("[ResponseManager] {}", text); }
 
 }  // namespace
 

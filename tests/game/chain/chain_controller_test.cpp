@@ -61,6 +61,8 @@ struct Notification {
 class ChainControllerTest : public test::MatchTest {
  protected:
   ChainControllerTest() {
+    // The chain's step-by-step traces are what these cases read.
+    match->context().setLowestLogLevel(log::Level::Debug);
     match->turnNumber = 3;
     match->currentPlayer = Player::player1;
     for (const Player side : {Player::player1, Player::player2}) {

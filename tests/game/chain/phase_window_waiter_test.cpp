@@ -31,6 +31,8 @@ CardRef quickSpell(std::string name, std::string action = "draw") {
 class PhaseWindowWaiterTest : public test::MatchTest {
  protected:
   PhaseWindowWaiterTest() {
+    // The response windows' traces are what these cases read.
+    match->context().setLowestLogLevel(log::Level::Debug);
     match->turnNumber = 3;
     match->currentPlayer = Player::player1;
     responses.gameState = &match.state();

@@ -45,6 +45,8 @@ std::vector<std::string> namesOf(const std::vector<ActivatableEffectRef>& effect
 class ResponseManagerTest : public test::MatchTest {
  protected:
   ResponseManagerTest() {
+    // The response windows' traces are what these cases read.
+    match->context().setLowestLogLevel(log::Level::Debug);
     match->turnNumber = 3;
     match->currentPlayer = Player::player1;
     responses.gameState = &match.state();

@@ -10,6 +10,7 @@
 
 #include "core/log/log_capture.h"
 #include "core/time/clock.h"
+#include "game/core/rules/combat_system.h"
 #include "game/game_state.h"
 #include "support/match_builder.h"
 #include "support/scripted_match.h"
@@ -22,6 +23,8 @@ using test::ScriptedMatch;
 std::vector<std::uint64_t> play(std::uint64_t seed, const std::shared_ptr<const test::ScriptCards>& cards,
                                 std::shared_ptr<log::Sink> sink = nullptr) {
   ScriptedMatch match(seed, cards, std::move(sink));
+  // The rules' traces too, so that the logs of matches on other threads are compared line by line.
+  match.state().context().setLowestLogLevel(log::Level::Debug);
   return match.playAll();
 }
 
@@ -190,19 +193,24 @@ TEST_F(MatchClone, GoldChangesReachOnlyTheirOwnMatch) {
   EXPECT_EQ(copy->player1.gold(), gold + 50);
 }
 
+// The copies keep the original's level, here the rules' traces, which a refused attack writes (a
+// unit cannot attack itself).
 TEST_F(MatchClone, LogsToTheNullSinkUnlessGivenOne) {
+  match.state().context().setLowestLogLevel(log::Level::Debug);
   log::ScopedCapture capture;
+  const auto refusedAttack = [](const GameState& state) {
+    const UnitRef champion = state.unitById("player1_champion");
+    ASSERT_NE(champion, nullptr);
+    EXPECT_FALSE(canAttack(*champion, *champion, state.log()));
+  };
   const std::unique_ptr<GameState> silent = match.state().clone();
-  silent->placeUnit(
-      makeUnit(match.scriptCards().ally, silent->generateInstanceId("player1_unit"), Player::player1, {12, 1}),
-      {12, 1});
-  EXPECT_FALSE(capture.contains("[GameState]"));
+  refusedAttack(*silent);
+  EXPECT_FALSE(capture.contains("[CombatSystem]"));
 
   auto sink = std::make_shared<log::CapturingSink>();
   const std::unique_ptr<GameState> heard = match.state().clone({.logSink = sink});
-  heard->placeUnit(
-      makeUnit(match.scriptCards().ally, heard->generateInstanceId("player1_unit"), Player::player1, {12, 1}), {12, 1});
-  EXPECT_FALSE(capture.contains("[GameState]"));
+  refusedAttack(*heard);
+  EXPECT_FALSE(capture.contains("[CombatSystem]"));
   EXPECT_FALSE(sink->lines.empty());
 }
 

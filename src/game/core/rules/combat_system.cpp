@@ -41,9 +41,9 @@ std::optional<std::pair<std::string, int>> bestManifestAttack(const UnitOnBoard&
 template <typename... Args>
 void printRefusal(const log::Channel& log, const UnitOnBoard& attacker, fmt::format_string<Args...> reason,
                   Args&&... args) {
-  if (!log.isEnabled(log::Level::Info)) return;
-  log.info("[CombatSystem] canAttack FAILED: {}{}", attacker.card->name,
-           fmt::format(reason, std::forward<Args>(args)...));
+  if (!log.isEnabled(log::Level::Debug)) return;
+  log.debug("[CombatSystem] canAttack FAILED: {}{}", attacker.card->name,
+            fmt::format(reason, std::forward<Args>(args)...));
 }
 
 // What a forecast starts from: the damage of one blow, the manifest the defender's shields see and

@@ -473,16 +473,16 @@ BattleAbilityResult BattleAbilitySystem::useBattleAbility(UnitOnBoard& unit, Gam
       target->heal(amount);
       result.healedAmount = target->hp - before;
       result.message = fmt::format("{} healed {} for {} HP", userName, target->card->name, result.healedAmount);
-      state.log().info("[BattleAbility] {} healed {} for {} HP (cost: {} Flow)", userName, target->card->name,
-                       result.healedAmount, result.flowPaid);
+      state.log().debug("[BattleAbility] {} healed {} for {} HP (cost: {} Flow)", userName, target->card->name,
+                        result.healedAmount, result.flowPaid);
     } else {
       const BuffDebuffInstance& debuff =
           target->addDebuff(buildBuffDebuff(ability, unit, state, BuffDebuffType::debuff));
       const std::string debuffName = debuff.name;
       const int duration = intParam(ability.params, "duration").value_or(1);
       result.message = fmt::format("{} applied {} to {}", userName, debuffName, target->card->name);
-      state.log().info("[BattleAbility] {} applied {} to {} for {} turns", userName, debuffName, target->card->name,
-                       duration);
+      state.log().debug("[BattleAbility] {} applied {} to {} for {} turns", userName, debuffName, target->card->name,
+                        duration);
     }
   } else if (ability.effect == "apply_buff_self") {
     BuffDebuffInstance buff = buildBuffDebuff(ability, unit, state, BuffDebuffType::buff);
@@ -494,10 +494,10 @@ BattleAbilityResult BattleAbilitySystem::useBattleAbility(UnitOnBoard& unit, Gam
     result.targetPosition = unit.position;
     result.targetUnitId = unit.instanceId;
     result.message = fmt::format("{} gained {}", userName, buffName);
-    state.log().info("[BattleAbility] {} applied {} to self for {} {}", userName, buffName, duration,
-                     mode == DurationMode::battleBased ? "battle phases" : "turns");
+    state.log().debug("[BattleAbility] {} applied {} to self for {} {}", userName, buffName, duration,
+                      mode == DurationMode::battleBased ? "battle phases" : "turns");
   } else {
-    state.log().info("[BattleAbility] {} used Flame Wave targeting {} tiles", userName, line.size());
+    state.log().debug("[BattleAbility] {} used Flame Wave targeting {} tiles", userName, line.size());
     result.affectedPositions = std::move(line);
     result.message = fmt::format("{} unleashed Flame Wave!", userName);
   }

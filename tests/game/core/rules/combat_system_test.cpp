@@ -215,7 +215,8 @@ TEST_P(Legality, ChecksInOrderAndNamesTheFirstFailure) {
   const UnitRef attacker = c.attacker();
   const UnitRef target = unitOf(unitCard("Goblin"), c.targetAt, Player::player2);
   log::ScopedCapture capture;
-  EXPECT_EQ(canAttack(*attacker, *target, log::processChannel()), c.allowed);
+  const log::Channel traces(log::processSink(), log::Level::Debug);
+  EXPECT_EQ(canAttack(*attacker, *target, traces), c.allowed);
   if (c.allowed) {
     EXPECT_FALSE(capture.contains("canAttack FAILED"));
   } else {

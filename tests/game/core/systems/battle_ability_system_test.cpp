@@ -172,6 +172,9 @@ TEST(BattleAbilityReading, TheInputTheControllerAsksForFollowsTheEffect) {
 
 class BattleAbilityTest : public MatchTest {
  protected:
+  // Some cases read the abilities' traces.
+  BattleAbilityTest() { match->context().setLowestLogLevel(log::Level::Debug); }
+
   UnitRef user(CardEffect ability, Position at = {10, 5}, Player owner = Player::player1, int hp = 10) {
     return match.unit(owner, at, unitCard("Mystic").hp(hp).effect(std::move(ability)));
   }
