@@ -6,6 +6,11 @@ A folder depends on another when one of its files includes a header of the other
 src/ ("game/chain/chain_link.h"). Folders are compared as they stand: src/game and src/game/chain
 are two folders, and a file sits in the layer of its folder.
 
+One exception follows the build: a single file that cmake/ZvSources.cmake puts in another target
+than its folder's (the app shell's config/launch_settings, the Qt-free splash records under
+screens/splash/) is a node of its own, named by its path without extension. The folder does not
+decide its layer, so its includes are not its folder's.
+
 The match engine's layers, lowest first; a folder may include only folders of lower layers (and
 itself). The runtime (src/core/...) sits below all of them.
 
@@ -39,6 +44,7 @@ import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+PLACES = re.compile(r'set\((ZV_CORE_SCREEN_PLACES|ZV_APP_PLACES)\b([^)]*)\)')
 
 LAYERS = [
     ["models", "audio"],
@@ -54,7 +60,29 @@ LAYERS = [
 RANK = {folder: rank for rank, folders in enumerate(LAYERS) for folder in folders}
 
 
-def collect(src):
+def placed_files(root):
+    """The single-file places of cmake/ZvSources.cmake ("config/launch_settings"); folder places
+    end in "/" and stay folders."""
+    path = os.path.join(root, "cmake", "ZvSources.cmake")
+    if not os.path.isfile(path):
+        return set()
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    places = set()
+    for _, body in PLACES.findall(text):
+        places.update(p for p in re.findall(r'"([^"]+)"', body) if not p.endswith("/"))
+    return places
+
+
+def node_of(path, places):
+    """The graph node of a file given by its path from src/."""
+    stem = os.path.splitext(path)[0]
+    if stem in places:
+        return stem
+    return os.path.dirname(path) or "."
+
+
+def collect(src, places=frozenset()):
     """(from folder, to folder) -> every "file:line -> header" that makes the edge, in file order."""
     edges = {}
     for dirpath, dirnames, files in os.walk(src):
@@ -63,7 +91,7 @@ def collect(src):
             if not name.endswith((".h", ".cpp")):
                 continue
             path = os.path.join(dirpath, name)
-            here = os.path.relpath(dirpath, src)
+            here = node_of(os.path.relpath(path, src), places)
             with open(path, encoding="utf-8", errors="replace") as f:
                 for number, line in enumerate(f, 1):
                     m = INCLUDE.match(line)
@@ -73,7 +101,7 @@ def collect(src):
                     # Third-party and generated headers are not folders of src/.
                     if not os.path.isfile(os.path.join(src, header)):
                         continue
-                    there = os.path.dirname(header) or "."
+                    there = node_of(os.path.normpath(header), places)
                     if there != here:
                         edges.setdefault((here, there), []).append(
                             f"{os.path.relpath(path, src)}:{number} -> {header}")
@@ -151,7 +179,7 @@ def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     src = os.path.join(root, "src")
     quiet = "--quiet" in sys.argv
-    edges = collect(src)
+    edges = collect(src, placed_files(root))
     succ = {}
     nodes = set()
     for a, b in edges:
