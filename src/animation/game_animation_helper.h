@@ -16,7 +16,7 @@
 #include "core/async/task_scope.h"
 #include "game/core/models/position.h"
 #include "game/core/models/unit_on_board.h"
-#include "game/orchestration/match_animator.h"
+#include "game/orchestration/ports/match_animator.h"
 #include "models/card_model.h"
 #include "vfx/vfx_controller.h"
 

@@ -8,7 +8,7 @@
 #include "core/async/scheduler.h"
 #include "core/color/argb.h"
 #include "game/core/models/game_enums.h"
-#include "game/orchestration/player_pulse_sink.h"
+#include "game/orchestration/ports/player_pulse_sink.h"
 
 namespace zv {
 
