@@ -7,10 +7,10 @@
 
 #include "core/log/log.h"
 #include "game/ai/ai_board_view.h"
+#include "game/ai/ai_card_evaluator.h"
 #include "game/ai/ai_goal_manager.h"
 #include "game/ai/ai_personality.h"
 #include "game/ai/threat_heatmap.h"
-#include "game/ai_card_evaluator.h"
 #include "game/game_state.h"
 
 namespace zv {

@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "game/ai/ai_card_evaluator.h"
 #include "game/ai/ai_goal_manager.h"
 #include "game/ai/ai_personality.h"
 #include "game/ai/threat_heatmap.h"
-#include "game/ai_card_evaluator.h"
 #include "support/match_builder.h"
 
 namespace zv {

@@ -1,4 +1,4 @@
-#include "game/ai_card_evaluator.h"
+#include "game/ai/ai_card_evaluator.h"
 
 #include <algorithm>
 #include <array>
