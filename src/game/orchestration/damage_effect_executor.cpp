@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "game/core/systems/passive_ability_system.h"
+#include "game/core/rules/passive_ability_system.h"
 #include "game/game_state.h"
 #include "game/hitsplat/hitsplat_controller.h"
 

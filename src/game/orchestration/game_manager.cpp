@@ -142,8 +142,8 @@ void GameManager::initializeGame(MatchSide player1, MatchSide player2, MatchSetu
 
   _log.info(fmt::format("[GameManager.initializeGame] Creating SpellEffectExecutor, unitOverlayController={}",
                         unitOverlayController != nullptr ? "PRESENT" : "NULL"));
-  spellEffectExecutor = std::make_unique<SpellEffectExecutor>(state, _scheduler, hitsplatController.get(),
-                                                              _vfxPlayer.get(), unitOverlayController, playerPulses());
+  spellEffectExecutor = std::make_unique<SpellEffectExecutor>(
+      state, _scheduler, hitsplatController.get(), vfxController.get(), unitOverlayController, playerPulses());
   spellEffectExecutor->onLog = _logger();
   spellEffectExecutor->onSocketDestroyed = [this](const CardRef& card, Player owner, Player destroyer) {
     chainController->onZephynSocketDestroyed(card, owner, destroyer);

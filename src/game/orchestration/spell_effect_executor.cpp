@@ -10,7 +10,7 @@
 
 #include "game/core/models/player_state.h"
 #include "game/game_state.h"
-#include "game/orchestration/player_pulse_sink.h"
+#include "game/orchestration/ports/player_pulse_sink.h"
 
 namespace zv {
 namespace {
@@ -322,8 +322,7 @@ Task<void> SpellEffectExecutor::_executeSwapPositionsEffect(const CardEffect& ef
 }
 
 void SpellEffectExecutor::_actionLog(ActionCategory category, std::string text, Player caster) const {
-  if (_gameState.actionLog)
-    _gameState.actionLog->log(category, std::move(text), GameActionExtras{.isPlayer1 = caster == Player::player1});
+  if (_gameState.actionLog) _gameState.actionLog->log(category, std::move(text), GameActionExtras{.side = caster});
 }
 
 void SpellEffectExecutor::_message(std::string line) { _gameState.messages.push_back(std::move(line)); }

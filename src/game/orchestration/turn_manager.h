@@ -11,13 +11,13 @@
 #include "core/async/delay_group.h"
 #include "core/async/scheduler.h"
 #include "core/async/task.h"
+#include "game/chain/phase_window_waiter.h"
 #include "game/chain/response_manager.h"
 #include "game/core/models/game_enums.h"
 #include "game/core/models/game_phase.h"
 #include "game/core/models/player_state.h"
 #include "game/core/models/unit_on_board.h"
 #include "game/game_state.h"
-#include "game/chain/phase_window_waiter.h"
 
 namespace zv {
 

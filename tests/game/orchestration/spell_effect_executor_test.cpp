@@ -11,7 +11,7 @@
 #include "game/game_state.h"
 #include "game/hitsplat/hitsplat_controller.h"
 #include "game/log/game_action_log.h"
-#include "game/orchestration/player_pulse_sink.h"
+#include "game/orchestration/ports/player_pulse_sink.h"
 #include "support/match_builder.h"
 #include "support/resolver_fixture.h"
 
