@@ -205,8 +205,8 @@ int GameState::getEffectiveCost(const CardModel& card, Player player) const {
 bool GameState::attack(const UnitRef& attacker, const UnitRef& defender, std::optional<std::string> manifest) {
   assert(attacker != nullptr && defender != nullptr);
   if (!canAttack(*attacker, *defender, log())) return false;
-  const bool firstStrike = attacker->hasAnyAbility("first_strike");
-  const bool doubleStrike = attacker->hasAnyAbility("double_strike");
+  const bool firstStrike = attacker->hasAnyAbility(Keyword::firstStrike);
+  const bool doubleStrike = attacker->hasAnyAbility(Keyword::doubleStrike);
 
   int damage = 0;
   std::string attackManifest;

@@ -20,7 +20,8 @@ namespace {
 // is hashed below (or its leaving out is written down) and the size updated. The sizes are those of
 // libstdc++ on 64-bit targets; elsewhere the guard is off.
 #if defined(__GLIBCXX__) && UINTPTR_MAX == UINT64_MAX
-static_assert(sizeof(UnitOnBoard) == 2424, "UnitOnBoard changed: update the fingerprint's unit inputs");
+static_assert(sizeof(UnitOnBoard) == 3368, "UnitOnBoard changed: update the fingerprint's unit inputs");
+static_assert(sizeof(UnitBonus) == 328, "UnitBonus changed: update the fingerprint's unit inputs");
 static_assert(sizeof(BuffDebuffInstance) == 1024, "BuffDebuffInstance changed: update the fingerprint's buff inputs");
 static_assert(sizeof(ShieldInstance) == 440, "ShieldInstance changed: update the fingerprint's shield inputs");
 static_assert(sizeof(EquippedItem) == 40, "EquippedItem changed: update the fingerprint's item inputs");
@@ -241,9 +242,17 @@ void add(StableHasher& h, const EquippedItem& item) {
   h.add(item.possessedHp).add(item.killStacks);
 }
 
-// A unit: its identity, then every number, flag, map and list in one list each, the bonus groups
+// A unit: its identity, then every number, flag, map and list in one list each, the bonus records
 // last in each (one block per source of bonuses, as the unit keeps them), then its records.
 void add(StableHasher& h, const UnitOnBoard& unit) {
+  const UnitBonus& socketBonus = unit.bonuses[BonusSource::socket];
+  const UnitBonus& itemBonus = unit.bonuses[BonusSource::item];
+  const UnitBonus& equipmentBonus = unit.bonuses[BonusSource::equipment];
+  const UnitBonus& shieldBonus = unit.bonuses[BonusSource::shield];
+  const UnitBonus& buffBonus = unit.bonuses[BonusSource::buff];
+  const UnitBonus& auraBonus = unit.bonuses[BonusSource::aura];
+  const UnitBonus& goldScalingBonus = unit.bonuses[BonusSource::goldScaling];
+  const UnitBonus& permanentBonus = unit.bonuses[BonusSource::permanent];
   add(h, Mark::unit);
   h.add(unit.instanceId);
   add(h, unit.card);
@@ -254,39 +263,40 @@ void add(StableHasher& h, const UnitOnBoard& unit) {
   h.add(unit.suit).add(unit.zodiacSign);
   h.add(std::uint64_t{unit.hasMoved} | std::uint64_t{unit.hasAttacked} << 1 | std::uint64_t{unit.isTapped} << 2 |
         std::uint64_t{unit.blocksMovement} << 3 | std::uint64_t{unit.blocksVision} << 4);
-  addNumbers(
-      h, std::array{unit.zIndex, unit.hp, unit.speed, unit.move, unit.attackRange, unit.visionRange, unit.atk, unit.def,
-                    unit.level, unit.exp, unit.extraAttacks, unit.width, unit.height,
-                    // Bonus groups: continuous sockets, items, equipment, shields, buffs, auras, permanent.
-                    unit.socketAtkBonus, unit.socketDefBonus, unit.socketVisionBonus, unit.socketMoveBonus,
-                    unit.socketSpeedBonus,  //
-                    unit.itemAtkBonus, unit.itemDefBonus, unit.itemSpeedBonus, unit.itemMoveBonus, unit.itemVisionBonus,
-                    unit.itemStealthVisionBonus, unit.itemInvisibilityVisionBonus,  //
-                    unit.equipmentHpBonus, unit.equipmentAtkBonus, unit.equipmentDefBonus, unit.equipmentSpeedBonus,
-                    unit.equipmentMoveBonus, unit.equipmentVisionBonus,  //
-                    unit.shieldAtkBonus, unit.shieldDefBonus, unit.shieldSpeedBonus, unit.shieldMoveBonus,
-                    unit.shieldVisionBonus, unit.shieldStealthVisionBonus, unit.shieldInvisibilityVisionBonus,  //
-                    unit.buffAtkBonus, unit.buffDefBonus, unit.buffSpeedBonus, unit.buffMoveBonus, unit.buffVisionBonus,
-                    unit.buffStealthVisionBonus, unit.buffInvisibilityVisionBonus,  //
-                    unit.auraHealBonus, unit.auraDamageReduction,                   //
-                    unit.permanentAtkBonus, unit.permanentDefBonus, unit.permanentHpBonus, unit.permanentSpeedBonus,
-                    unit.permanentMoveBonus});
+  addNumbers(h, std::array{unit.zIndex, unit.hp, unit.speed, unit.move, unit.attackRange, unit.visionRange, unit.atk,
+                           unit.def, unit.level, unit.exp, unit.extraAttacks, unit.width, unit.height,
+                           // Bonus records: continuous sockets, items, equipment, shields, buffs, auras, permanent,
+                           // each with the numbers its source fills (no source fills the others).
+                           socketBonus.atk, socketBonus.def, socketBonus.vision, socketBonus.move,
+                           socketBonus.speed,  //
+                           itemBonus.atk, itemBonus.def, itemBonus.speed, itemBonus.move, itemBonus.vision,
+                           itemBonus.stealthVision, itemBonus.invisibilityVision,  //
+                           equipmentBonus.hp, equipmentBonus.atk, equipmentBonus.def, equipmentBonus.speed,
+                           equipmentBonus.move, equipmentBonus.vision,  //
+                           shieldBonus.atk, shieldBonus.def, shieldBonus.speed, shieldBonus.move, shieldBonus.vision,
+                           shieldBonus.stealthVision,
+                           shieldBonus.invisibilityVision,  //
+                           buffBonus.atk, buffBonus.def, buffBonus.speed, buffBonus.move, buffBonus.vision,
+                           buffBonus.stealthVision, buffBonus.invisibilityVision,  //
+                           auraBonus.heal, auraBonus.damageReduction,              //
+                           permanentBonus.atk, permanentBonus.def, permanentBonus.hp, permanentBonus.speed,
+                           permanentBonus.move});
   add(h, Mark::bonusGroups);
   addMaps(h, std::array<const StatMap*, 21>{
                  &unit.manifestAtk, &unit.manifestDef, &unit.effectiveness, &unit.buildupCounters,
-                 // Bonus groups.
-                 &unit.socketManifestAtkBonus, &unit.socketManifestDefBonus,  //
-                 &unit.itemManifestAtkBonus, &unit.itemManifestDefBonus, &unit.itemEffectivenessBonus,
-                 &unit.equipmentManifestAtkBonus, &unit.equipmentManifestDefBonus, &unit.equipmentEffectivenessBonus,
-                 &unit.shieldManifestAtkBonus, &unit.shieldManifestDefBonus,  //
-                 &unit.buffManifestAtkBonus, &unit.buffManifestDefBonus,      //
-                 &unit.auraManifestAtkBonus, &unit.goldScalingManifestAtkBonus, &unit.auraManifestDefBonus,
-                 &unit.permanentManifestAtkBonus, &unit.permanentManifestDefBonus});
+                 // Bonus records.
+                 &socketBonus.manifestAtk, &socketBonus.manifestDef,  //
+                 &itemBonus.manifestAtk, &itemBonus.manifestDef, &itemBonus.effectiveness, &equipmentBonus.manifestAtk,
+                 &equipmentBonus.manifestDef, &equipmentBonus.effectiveness, &shieldBonus.manifestAtk,
+                 &shieldBonus.manifestDef,                        //
+                 &buffBonus.manifestAtk, &buffBonus.manifestDef,  //
+                 &auraBonus.manifestAtk, &goldScalingBonus.manifestAtk, &auraBonus.manifestDef,
+                 &permanentBonus.manifestAtk, &permanentBonus.manifestDef});
   addLists(h, std::array<const std::vector<std::string>*, 8>{
                   &unit.basicAttackManifests, &unit.statuses,
-                  // Bonus groups.
-                  &unit.socketGrantedAbilities, &unit.itemGrantedAbilities, &unit.equipmentGrantedAbilities,
-                  &unit.shieldGrantedAbilities, &unit.buffGrantedAbilities, &unit.buffRemovedAbilities});
+                  // Bonus records.
+                  &socketBonus.grantedAbilities, &itemBonus.grantedAbilities, &equipmentBonus.grantedAbilities,
+                  &shieldBonus.grantedAbilities, &buffBonus.grantedAbilities, &buffBonus.removedAbilities});
   h.add(static_cast<std::uint64_t>(unit.equippedItems.size()) | static_cast<std::uint64_t>(unit.buffs.size()) << 16 |
         static_cast<std::uint64_t>(unit.debuffs.size()) << 32 | static_cast<std::uint64_t>(unit.shields.size()) << 48);
   for (const auto& [slot, item] : unit.equippedItems) {

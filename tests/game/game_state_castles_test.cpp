@@ -379,7 +379,7 @@ TEST_F(InstantAttack, AFirstStrikeThatDoesNotKillTakesTheCounter) {
 
 TEST_F(InstantAttack, DoubleStrikePutsTwiceTheDamageAgainstTheShields) {
   const UnitRef twinblade = attackerOf(unitCard("Twinblade").atk(3));
-  twinblade->itemGrantedAbilities = {"double_strike"};
+  twinblade->bonuses[BonusSource::item].grantedAbilities = {"double_strike"};
   const UnitRef guard = defenderOf(unitCard("Guard").atk(0).hp(10));
   guard->addShield(createPermanentShield(match->ids(), ShieldOptions{.value = 10}));
   EXPECT_TRUE(match->attack(twinblade, guard));
@@ -448,18 +448,18 @@ TEST(SunMoonShift, ItemsSwitchToTheHalfOfTheCycleTheMatchIsIn) {
                                     .effect(phaseItemEffect(Json{{"atk", 2}}, "sun"))
                                     .effect(phaseItemEffect(Json{{"def", 3}}, "moon")),
                                 0));
-  ASSERT_EQ(knight->itemAtkBonus, 2);
+  ASSERT_EQ(knight->bonuses[BonusSource::item].atk, 2);
 
   match->recalculateAllUnitBonuses();
-  EXPECT_EQ(knight->itemAtkBonus, 0);
-  EXPECT_EQ(knight->itemDefBonus, 3);
-  EXPECT_EQ(bare->itemAtkBonus, 0);
+  EXPECT_EQ(knight->bonuses[BonusSource::item].atk, 0);
+  EXPECT_EQ(knight->bonuses[BonusSource::item].def, 3);
+  EXPECT_EQ(bare->bonuses[BonusSource::item].atk, 0);
   EXPECT_EQ(bare->effectiveAtkWithItems(), 2);
 
   match->turnNumber = 7;  // the next cycle opens in the Sun
   match->recalculateAllUnitBonuses();
-  EXPECT_EQ(knight->itemAtkBonus, 2);
-  EXPECT_EQ(knight->itemDefBonus, 0);
+  EXPECT_EQ(knight->bonuses[BonusSource::item].atk, 2);
+  EXPECT_EQ(knight->bonuses[BonusSource::item].def, 0);
   EXPECT_TRUE(test::isConsistent(match.state()));
 }
 

@@ -252,14 +252,14 @@ TEST_F(GameStatePlacement, GoldScalingFollowsTheOwnersGold) {
   match.gold(Player::player1, 6);
   const UnitRef mine = match.unit(Player::player1, {12, 7}, miser);
   const UnitRef theirs = match.unit(Player::player2, {2, 7}, miser);
-  EXPECT_EQ(mine->goldScalingManifestAtkBonus["slash"], 3);
-  EXPECT_TRUE(theirs->goldScalingManifestAtkBonus.empty());
+  EXPECT_EQ(mine->bonuses[BonusSource::goldScaling].manifestAtk["slash"], 3);
+  EXPECT_TRUE(theirs->bonuses[BonusSource::goldScaling].manifestAtk.empty());
 
   match.player(Player::player1).addGold(2);
-  EXPECT_EQ(mine->goldScalingManifestAtkBonus["slash"], 4);
+  EXPECT_EQ(mine->bonuses[BonusSource::goldScaling].manifestAtk["slash"], 4);
   match.player(Player::player2).addGold(4);
-  EXPECT_EQ(theirs->goldScalingManifestAtkBonus["slash"], 2);
-  EXPECT_EQ(mine->goldScalingManifestAtkBonus["slash"], 4);
+  EXPECT_EQ(theirs->bonuses[BonusSource::goldScaling].manifestAtk["slash"], 2);
+  EXPECT_EQ(mine->bonuses[BonusSource::goldScaling].manifestAtk["slash"], 4);
 }
 
 // --- Movement -------------------------------------------------------------------------------------

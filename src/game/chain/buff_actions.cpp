@@ -532,7 +532,7 @@ EffectResolutionResult buffStartingChampionHp(EffectResolver& resolver, const Ch
   if (!champion || champion->hp <= 0) return EffectResolutionResult::fizzled("Starting champion not on field");
 
   champion->hp = saturatingAdd(champion->hp, amount);
-  champion->permanentHpBonus = saturatingAdd(champion->permanentHpBonus, amount);
+  champion->bonuses[BonusSource::permanent].hp = saturatingAdd(champion->bonuses[BonusSource::permanent].hp, amount);
   const std::string& championName = champion->card->name;
   resolver.logLine(fmt::format("{} gained +{} HP from {}", championName, amount, effect.name));
   if (resolver.hitsplats) {

@@ -54,14 +54,14 @@ void ContinuousSocketSystem::applyPassiveModifiers() {
     const auto grants = getActiveAbilityGrants(player);
     const PlayerState& playerState = gameState->getPlayerState(player);
     for (const UnitRef& unit : gameState->getPlayerUnits(player)) {
-      unit->socketAtkBonus = 0;
-      unit->socketDefBonus = 0;
-      unit->socketVisionBonus = 0;
-      unit->socketMoveBonus = 0;
-      unit->socketSpeedBonus = 0;
-      unit->socketGrantedAbilities.clear();
-      unit->socketManifestAtkBonus.clear();
-      unit->socketManifestDefBonus.clear();
+      unit->bonuses[BonusSource::socket].atk = 0;
+      unit->bonuses[BonusSource::socket].def = 0;
+      unit->bonuses[BonusSource::socket].vision = 0;
+      unit->bonuses[BonusSource::socket].move = 0;
+      unit->bonuses[BonusSource::socket].speed = 0;
+      unit->bonuses[BonusSource::socket].grantedAbilities.clear();
+      unit->bonuses[BonusSource::socket].manifestAtk.clear();
+      unit->bonuses[BonusSource::socket].manifestDef.clear();
 
       // What each socket does to this unit, in the order the sockets first come up.
       tsl::ordered_map<std::string, std::vector<std::string>> bySocket;
@@ -72,7 +72,7 @@ void ContinuousSocketSystem::applyPassiveModifiers() {
       }
       for (const auto& grant : grants) {
         if (!_targetFilterReaches(grant.targetFilter, *unit)) continue;
-        auto& abilities = unit->socketGrantedAbilities;
+        auto& abilities = unit->bonuses[BonusSource::socket].grantedAbilities;
         if (std::find(abilities.begin(), abilities.end(), grant.ability) == abilities.end()) {
           abilities.push_back(grant.ability);
         }
@@ -217,24 +217,24 @@ void ContinuousSocketSystem::_applyStatModifier(UnitOnBoard& unit, const SocketS
   const std::string& stat = modifier.stat;
   const std::string& unitName = unit.card->name;
   if (const auto manifest = manifestOf(stat, "Atk")) {
-    addTo(unit.socketManifestAtkBonus, *manifest, modifier.amount);
+    addTo(unit.bonuses[BonusSource::socket].manifestAtk, *manifest, modifier.amount);
     _log(fmt::format("Applied {} ATK +{} to {} from socket {}", *manifest, modifier.amount, unitName,
                      modifier.socketId));
     return;
   }
   if (const auto manifest = manifestOf(stat, "Def")) {
-    addTo(unit.socketManifestDefBonus, *manifest, modifier.amount);
+    addTo(unit.bonuses[BonusSource::socket].manifestDef, *manifest, modifier.amount);
     _log(fmt::format("Applied {} DEF +{} to {} from socket {}", *manifest, modifier.amount, unitName,
                      modifier.socketId));
     return;
   }
   const std::string lower = toLowerAscii(stat);
   int* field = nullptr;
-  if (lower == "atk" || lower == "attack") field = &unit.socketAtkBonus;
-  if (lower == "def" || lower == "defense") field = &unit.socketDefBonus;
-  if (lower == "visionrange" || lower == "vision") field = &unit.socketVisionBonus;
-  if (lower == "move" || lower == "movement") field = &unit.socketMoveBonus;
-  if (lower == "speed") field = &unit.socketSpeedBonus;
+  if (lower == "atk" || lower == "attack") field = &unit.bonuses[BonusSource::socket].atk;
+  if (lower == "def" || lower == "defense") field = &unit.bonuses[BonusSource::socket].def;
+  if (lower == "visionrange" || lower == "vision") field = &unit.bonuses[BonusSource::socket].vision;
+  if (lower == "move" || lower == "movement") field = &unit.bonuses[BonusSource::socket].move;
+  if (lower == "speed") field = &unit.bonuses[BonusSource::socket].speed;
   if (field) *field = saturatingAdd(*field, modifier.amount);
   // An unrecognised stat changes nothing but is still reported, so that a card typo shows.
   _log(fmt::format("Applied {} +{} to {} from socket {}", stat, modifier.amount, unitName, modifier.socketId));

@@ -109,7 +109,7 @@ void GameStartExecutor::applySummonBonusHp(UnitOnBoard& unit, const Position& po
   const SummonBonusResult bonus = GameStartSystem::getSummonBonusHp(gameState.unitsByPosition(), position, unit.owner);
   if (bonus.bonusHp <= 0) return;
   unit.hp += bonus.bonusHp;
-  unit.permanentHpBonus += bonus.bonusHp;
+  unit.bonuses[BonusSource::permanent].hp += bonus.bonusHp;
   _log(fmt::format("[Summon] {} gained +{} HP from {}", unit.card->name, bonus.bonusHp,
                    bonus.sourceName.value_or("Castle")));
   if (bonus.message) gameState.messages.push_back(*bonus.message);

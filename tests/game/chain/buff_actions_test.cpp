@@ -426,10 +426,10 @@ TEST_F(BuffActions, BuffRecordsAtTheEndsOfTheIntRangeHoldTheBonusThere) {
   resolve("apply_buff", Json{{"name", "Might"}, {"stats", {{"atk", kMax}}}}, {.target = knight});
   resolve("apply_buff", Json{{"name", "Valour"}, {"stats", {{"atk", kMax}, {"def", kMin}}}}, {.target = knight});
   EXPECT_EQ(knight->buffs.front().stacks, 2);
-  EXPECT_EQ(knight->buffAtkBonus, kMax);
-  EXPECT_EQ(knight->buffDefBonus, kMin);
+  EXPECT_EQ(knight->bonuses[BonusSource::buff].atk, kMax);
+  EXPECT_EQ(knight->bonuses[BonusSource::buff].def, kMin);
   EXPECT_EQ(knight->effectiveAtkWithItems(), kMax);
-  EXPECT_EQ(knight->buffManifestAtkBonus.at("fire"), kMax);
+  EXPECT_EQ(knight->bonuses[BonusSource::buff].manifestAtk.at("fire"), kMax);
   EXPECT_EQ(knight->getEffectiveManifestAtk("fire"), kMax);
 }
 
@@ -460,7 +460,7 @@ TEST_F(StartingChampionHp, RaisesHitPointsAndTheirCeilingAndAnnouncesTheSource) 
   const auto result = resolve("buff_starting_champion_hp", nullptr, {.name = "Oath", .source = herald});
 
   EXPECT_EQ(result.message, "Champion gained +3 HP (now 23/23)");
-  EXPECT_EQ(champion->permanentHpBonus, 3);
+  EXPECT_EQ(champion->bonuses[BonusSource::permanent].hp, 3);
   EXPECT_TRUE(logged("Champion gained +3 HP from Oath"));
   EXPECT_EQ(match->messages.back(), "Herald: Rallies the liege");
   ASSERT_EQ(match->actionLog->size(), 1u);
@@ -484,10 +484,10 @@ TEST_F(StartingChampionHp, WithoutASourceUnitOnlyTheChampionChanges) {
 TEST_F(StartingChampionHp, ACeilingNearTheLargestIntStopsThere) {
   constexpr int kMax = std::numeric_limits<int>::max();
   champion->hp = kMax - 1;
-  champion->permanentHpBonus = kMax - 1;
+  champion->bonuses[BonusSource::permanent].hp = kMax - 1;
   EXPECT_EQ(resolve("buff_starting_champion_hp", 5).message, "Champion gained +5 HP (now 2147483647/2147483647)");
   EXPECT_EQ(champion->hp, kMax);
-  EXPECT_EQ(champion->permanentHpBonus, kMax);
+  EXPECT_EQ(champion->bonuses[BonusSource::permanent].hp, kMax);
 }
 
 TEST_F(StartingChampionHp, AFallenChampionFizzles) {

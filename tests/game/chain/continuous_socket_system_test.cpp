@@ -87,7 +87,7 @@ TEST_F(ContinuousSocketTest, AnAtkSocketRaisesEveryNonStructureAllyOnceWithOneMa
   sockets.applyPassiveModifiers();
 
   for (const auto& ally : {knight, archer}) {
-    EXPECT_EQ(ally->socketAtkBonus, 2) << ally->card->name;
+    EXPECT_EQ(ally->bonuses[BonusSource::socket].atk, 2) << ally->card->name;
     EXPECT_EQ(ally->effectiveAtkWithItems(), 4) << ally->card->name;
     ASSERT_EQ(markerCount(*ally), 1) << ally->card->name;
     const auto* marker = findBuff(*ally, "aura_" + socketed->instanceId + "_" + ally->instanceId);
@@ -102,7 +102,7 @@ TEST_F(ContinuousSocketTest, AnAtkSocketRaisesEveryNonStructureAllyOnceWithOneMa
     EXPECT_TRUE(marker->statModifiers.empty());
   }
   for (const auto& untouched : {wall, enemy}) {
-    EXPECT_EQ(untouched->socketAtkBonus, 0) << untouched->card->name;
+    EXPECT_EQ(untouched->bonuses[BonusSource::socket].atk, 0) << untouched->card->name;
     EXPECT_EQ(markerCount(*untouched), 0) << untouched->card->name;
   }
   EXPECT_TRUE(logged("[ContinuousSocketSystem] Applied atk +2 to Knight from socket Player 1_socket_2_1"));
@@ -116,7 +116,7 @@ TEST_F(ContinuousSocketTest, ARemovedSocketTakesItsBonusesAndMarkersAwayAtTheNex
   match.player(Player::player1).socketSlots[0] = nullptr;
   sockets.applyPassiveModifiers();
 
-  EXPECT_EQ(knight->socketAtkBonus, 0);
+  EXPECT_EQ(knight->bonuses[BonusSource::socket].atk, 0);
   EXPECT_EQ(markerCount(*knight), 0);
 }
 
@@ -134,7 +134,7 @@ TEST_F(ContinuousSocketTest, ASocketTurnedFaceDownOrOneShotGivesNothingAndRunsNo
   sockets.applyPassiveModifiers();
   sockets.processStartOfTurnEffects(Player::player1);
 
-  EXPECT_EQ(knight->socketAtkBonus, 0);
+  EXPECT_EQ(knight->bonuses[BonusSource::socket].atk, 0);
   EXPECT_EQ(markerCount(*knight), 0);
   EXPECT_EQ(match.player(Player::player1).flow, 1);
   EXPECT_TRUE(lines.empty());
@@ -150,7 +150,7 @@ TEST_F(ContinuousSocketTest, AChangedValueMovesTheBonusButKeepsTheMarkerDescript
   socketed->card = atkSocket(5);
   sockets.applyPassiveModifiers();
 
-  EXPECT_EQ(knight->socketAtkBonus, 5);
+  EXPECT_EQ(knight->bonuses[BonusSource::socket].atk, 5);
   ASSERT_EQ(markerCount(*knight), 1);
   EXPECT_EQ(knight->buffs.front().description, "+2 atk");
 }
@@ -163,9 +163,9 @@ TEST_F(ContinuousSocketTest, ManifestStatsDropZeroEntriesAndDescribeNegativesWit
 
   sockets.applyPassiveModifiers();
 
-  EXPECT_EQ(knight->socketManifestAtkBonus.at("fire"), 1);
-  EXPECT_FALSE(knight->socketManifestDefBonus.contains("fire"));
-  EXPECT_EQ(knight->socketManifestDefBonus.at("magic"), -2);
+  EXPECT_EQ(knight->bonuses[BonusSource::socket].manifestAtk.at("fire"), 1);
+  EXPECT_FALSE(knight->bonuses[BonusSource::socket].manifestDef.contains("fire"));
+  EXPECT_EQ(knight->bonuses[BonusSource::socket].manifestDef.at("magic"), -2);
   EXPECT_EQ(knight->effectiveManifestDef().at("magic"), -2);
   ASSERT_EQ(markerCount(*knight), 1);
   EXPECT_EQ(knight->buffs.front().description, "+1 fireAtk, -2 magicDef");
@@ -186,12 +186,12 @@ TEST_F(ContinuousSocketTest, EachStatNameReachesItsOwnField) {
   sockets.applyPassiveModifiers();
 
   // "Atk" alone names no manifest, so it is plain attack.
-  EXPECT_EQ(knight->socketAtkBonus, 1 + 7);
-  EXPECT_EQ(knight->socketDefBonus, 2);
-  EXPECT_EQ(knight->socketVisionBonus, 3);
-  EXPECT_EQ(knight->socketMoveBonus, 4);
-  EXPECT_EQ(knight->socketSpeedBonus, 5);
-  EXPECT_TRUE(knight->socketManifestAtkBonus.empty());
+  EXPECT_EQ(knight->bonuses[BonusSource::socket].atk, 1 + 7);
+  EXPECT_EQ(knight->bonuses[BonusSource::socket].def, 2);
+  EXPECT_EQ(knight->bonuses[BonusSource::socket].vision, 3);
+  EXPECT_EQ(knight->bonuses[BonusSource::socket].move, 4);
+  EXPECT_EQ(knight->bonuses[BonusSource::socket].speed, 5);
+  EXPECT_TRUE(knight->bonuses[BonusSource::socket].manifestAtk.empty());
   EXPECT_TRUE(logged("[ContinuousSocketSystem] Applied luck +6 to Knight from socket Player 1_socket_0_1"));
 }
 
@@ -210,10 +210,10 @@ TEST_F(ContinuousSocketTest, TargetFiltersOnlyEverReachTheOwnersUnits) {
     SCOPED_TRACE(c.filter.value_or("none"));
     socket(Player::player1, 0, socketCard("Banner", {passive("modify_stat", 1, c.filter, "def")}));
     sockets.applyPassiveModifiers();
-    EXPECT_EQ(knight->socketDefBonus, 1);
-    EXPECT_EQ(tower->socketDefBonus, c.reachesStructures ? 1 : 0);
-    EXPECT_EQ(enemy->socketDefBonus, 0);
-    EXPECT_EQ(stray->socketDefBonus, 0);
+    EXPECT_EQ(knight->bonuses[BonusSource::socket].def, 1);
+    EXPECT_EQ(tower->bonuses[BonusSource::socket].def, c.reachesStructures ? 1 : 0);
+    EXPECT_EQ(enemy->bonuses[BonusSource::socket].def, 0);
+    EXPECT_EQ(stray->bonuses[BonusSource::socket].def, 0);
 
     const CardRef card = socketCard("Banner", {passive("modify_stat", 9, c.filter, "def")});
     const auto affected = sockets.getAffectedUnitsForCard(*card, Player::player1);
@@ -272,7 +272,7 @@ TEST_F(ContinuousSocketTest, ANonWholeValueGivesNoModifier) {
 
   sockets.applyPassiveModifiers();
 
-  EXPECT_EQ(knight->socketAtkBonus, 0);
+  EXPECT_EQ(knight->bonuses[BonusSource::socket].atk, 0);
   EXPECT_EQ(markerCount(*knight), 0);
 }
 
@@ -291,15 +291,15 @@ TEST_F(ContinuousSocketTest, UnitAuraBuffsAndOtherBuffsSurviveTheCleanUp) {
 
 TEST_F(ContinuousSocketTest, ARebuildReplacesBonusesThatNoSocketGrantsAnyMore) {
   const auto knight = match.unit(Player::player1, {12, 7}, unitCard("Knight"));
-  knight->socketAtkBonus = 9;
-  knight->socketManifestAtkBonus["fire"] = 3;
-  knight->socketGrantedAbilities = {"flying"};
+  knight->bonuses[BonusSource::socket].atk = 9;
+  knight->bonuses[BonusSource::socket].manifestAtk["fire"] = 3;
+  knight->bonuses[BonusSource::socket].grantedAbilities = {"flying"};
 
   sockets.applyPassiveModifiers();
 
-  EXPECT_EQ(knight->socketAtkBonus, 0);
-  EXPECT_TRUE(knight->socketManifestAtkBonus.empty());
-  EXPECT_TRUE(knight->socketGrantedAbilities.empty());
+  EXPECT_EQ(knight->bonuses[BonusSource::socket].atk, 0);
+  EXPECT_TRUE(knight->bonuses[BonusSource::socket].manifestAtk.empty());
+  EXPECT_TRUE(knight->bonuses[BonusSource::socket].grantedAbilities.empty());
 }
 
 TEST_F(ContinuousSocketTest, GrantedAbilitiesReachTheUnitsTheirTargetNamesAndLeaveWithTheSocket) {
@@ -318,10 +318,12 @@ TEST_F(ContinuousSocketTest, GrantedAbilitiesReachTheUnitsTheirTargetNamesAndLea
   sockets.applyPassiveModifiers();
 
   EXPECT_EQ(sockets.getActiveAbilityGrants(Player::player1).size(), 4u);
-  EXPECT_EQ(knight->socketGrantedAbilities, (std::vector<std::string>{"first_strike", "flying", "concealed"}));
+  EXPECT_EQ(knight->bonuses[BonusSource::socket].grantedAbilities,
+            (std::vector<std::string>{"first_strike", "flying", "concealed"}));
   EXPECT_TRUE(knight->hasAnyAbility("first_strike"));
-  EXPECT_EQ(tower->socketGrantedAbilities, (std::vector<std::string>{"flying", "concealed", "first_strike"}));
-  EXPECT_TRUE(enemy->socketGrantedAbilities.empty());
+  EXPECT_EQ(tower->bonuses[BonusSource::socket].grantedAbilities,
+            (std::vector<std::string>{"flying", "concealed", "first_strike"}));
+  EXPECT_TRUE(enemy->bonuses[BonusSource::socket].grantedAbilities.empty());
   ASSERT_EQ(markerCount(*knight), 1);
   EXPECT_EQ(knight->buffs.front().description, "first_strike, flying, concealed, first_strike");
   EXPECT_TRUE(logged("[ContinuousSocketSystem] Granted flying to Tower from socket " + drums->instanceId));
@@ -329,7 +331,7 @@ TEST_F(ContinuousSocketTest, GrantedAbilitiesReachTheUnitsTheirTargetNamesAndLea
   drums->isFaceUp = false;
   sockets.applyPassiveModifiers();
 
-  EXPECT_TRUE(knight->socketGrantedAbilities.empty());
+  EXPECT_TRUE(knight->bonuses[BonusSource::socket].grantedAbilities.empty());
   EXPECT_FALSE(knight->hasAnyAbility("first_strike"));
   EXPECT_EQ(markerCount(*knight), 0);
 }

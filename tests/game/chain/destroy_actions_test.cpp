@@ -47,7 +47,7 @@ class DestroyIfCondition : public ResolverTest, public testing::WithParamInterfa
 // The goblin has its own ATK 2, HP 6, speed 1; items lift its effective ATK to 5.
 TEST_P(DestroyIfCondition, ComparesTheUnitsOwnStat) {
   const UnitRef goblin = match.unit(Player::player2, {4, 4}, unitCard("Goblin").atk(2).hp(6).speed(1));
-  goblin->itemAtkBonus = 3;
+  goblin->bonuses[BonusSource::item].atk = 3;
   const Json before = matchSnapshot(match.state());
 
   const auto result = resolve("destroy_if_condition", GetParam().condition, {.target = goblin});

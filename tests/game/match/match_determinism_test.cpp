@@ -184,11 +184,11 @@ TEST_F(MatchClone, GoldChangesReachOnlyTheirOwnMatch) {
   const std::unique_ptr<GameState> copy = original.clone();
   const UnitRef knight = unitNamed(original, "Knight");
   ASSERT_NE(knight, nullptr);
-  const StatMap before = knight->goldScalingManifestAtkBonus;
+  const StatMap before = knight->bonuses[BonusSource::goldScaling].manifestAtk;
   const int gold = original.player1.gold();
   copy->player1.addGold(50);
   EXPECT_EQ(originalObserved, 0) << "observers stay with the original";
-  EXPECT_EQ(knight->goldScalingManifestAtkBonus, before);
+  EXPECT_EQ(knight->bonuses[BonusSource::goldScaling].manifestAtk, before);
   EXPECT_EQ(original.player1.gold(), gold);
   EXPECT_EQ(copy->player1.gold(), gold + 50);
 }
@@ -249,9 +249,9 @@ TEST_F(MatchClone, FiftyOperationsOnTheCopyLeaveTheOriginalAsItWas) {
       [&] { brute->addShield(createPermanentShield(c.ids(), {.value = 4})); },
       [&] { brute->shields.front().currentValue -= 1; },
       [&] { knight->buffs.clear(); },
-      [&] { knight->permanentAtkBonus += 1; },
-      [&] { knight->socketAtkBonus += 1; },
-      [&] { knight->auraDamageReduction += 1; },
+      [&] { knight->bonuses[BonusSource::permanent].atk += 1; },
+      [&] { knight->bonuses[BonusSource::socket].atk += 1; },
+      [&] { knight->bonuses[BonusSource::aura].damageReduction += 1; },
       [&] { knight->setManifestAtk("fire", 3); },
       [&] { knight->statuses.clear(); },
       [&] { knight->extraAttacks += 1; },

@@ -35,9 +35,27 @@ StatMap convertMapToInt(const TextKeyedMap<V>& map) {
   return out;
 }
 
-int valueIn(const StatMap& map, std::string_view key) {
-  const auto it = map.find(std::string(key));
+// A stat word hashed once, for lookups in the base map and every bonus record without building a
+// string for each.
+struct StatKey {
+  explicit StatKey(std::string_view word) : word(word), hash(std::hash<std::string_view>{}(word)) {}
+  std::string_view word;
+  std::size_t hash;  // equal to the hash of the same word held as a std::string
+};
+
+int valueIn(const StatMap& map, const StatKey& key) {
+  const auto it = map.find(key.word, key.hash);
   return it == map.end() ? 0 : it->second;
+}
+
+int valueIn(const StatMap& map, std::string_view key) { return valueIn(map, StatKey(key)); }
+
+// Base plus one map's entry for `key` in every bonus record.
+int sumOver(const UnitBonuses& bonuses, const StatMap& base, StatMap UnitBonus::*map, std::string_view word) {
+  const StatKey key(word);
+  std::int64_t total = valueIn(base, key);
+  for (const UnitBonus& bonus : bonuses) total += valueIn(bonus.*map, key);
+  return saturateToInt(total);
 }
 
 // Adds every entry of `from`; keys not yet present are appended.
@@ -81,6 +99,12 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 }
 
 }  // namespace
+
+int UnitBonuses::sum(int base, int UnitBonus::*field) const {
+  std::int64_t total = base;
+  for (const UnitBonus& bonus : _records) total += bonus.*field;
+  return saturateToInt(total);
+}
 
 UnitOnBoard::UnitOnBoard(CardRef card, std::string instanceId, std::optional<Player> owner, Position position,
                          UnitOptions options)
@@ -127,7 +151,8 @@ void UnitOnBoard::applyCardPassives() {
 }
 
 void UnitOnBoard::refreshGoldScalingBonuses(int gold) {
-  goldScalingManifestAtkBonus.clear();
+  StatMap& goldScalingAtk = bonuses[BonusSource::goldScaling].manifestAtk;
+  goldScalingAtk.clear();
   for (const CardEffect& effect : card->effects) {
     if (effect.trigger != "passive" || effect.effect != "gold_scaling_atk") continue;
     const int goldPerPoint = valueMapInt(effect.valueMap, "gold_per_atk", 3);
@@ -137,7 +162,7 @@ void UnitOnBoard::refreshGoldScalingBonuses(int gold) {
     // A cap below 0 inverts the clamp's range; the lower bound wins, so such a passive gives nothing.
     const int bonus = cap < 0 ? 0 : std::clamp(gold / goldPerPoint, 0, cap);
     if (bonus > 0) {
-      int& total = goldScalingManifestAtkBonus[*manifest];
+      int& total = goldScalingAtk[*manifest];
       total = saturatingAdd(total, bonus);
     }
   }
@@ -164,52 +189,44 @@ bool UnitOnBoard::hasWaterMovement() const { return _stats() != nullptr && _stat
 bool UnitOnBoard::hasStatus(std::string_view status) const { return contains(statuses, status); }
 
 bool UnitOnBoard::hasAnyAbility(std::string_view keyword) const {
-  if (contains(buffRemovedAbilities, keyword)) return false;
-  return contains(statuses, keyword) || contains(socketGrantedAbilities, keyword) ||
-         contains(itemGrantedAbilities, keyword) || contains(equipmentGrantedAbilities, keyword) ||
-         contains(shieldGrantedAbilities, keyword) || contains(buffGrantedAbilities, keyword);
+  bool granted = contains(statuses, keyword);
+  for (const UnitBonus& bonus : bonuses) {
+    if (contains(bonus.removedAbilities, keyword)) return false;
+    granted = granted || contains(bonus.grantedAbilities, keyword);
+  }
+  return granted;
 }
 
 int UnitOnBoard::maxHp() const {
   const int base = _stats() != nullptr ? toStat(_stats()->hp) : hp;
-  return saturatingSum(base, permanentHpBonus, equipmentHpBonus);
+  return bonuses.sum(base, &UnitBonus::hp);
 }
 
-int UnitOnBoard::effectiveAtkWithItems() const {
-  return saturatingSum(atk, socketAtkBonus, itemAtkBonus, equipmentAtkBonus, shieldAtkBonus, buffAtkBonus,
-                       permanentAtkBonus);
-}
+int UnitOnBoard::effectiveAtkWithItems() const { return bonuses.sum(atk, &UnitBonus::atk); }
 
-int UnitOnBoard::effectiveDefWithItems() const {
-  return saturatingSum(def, socketDefBonus, itemDefBonus, equipmentDefBonus, shieldDefBonus, buffDefBonus,
-                       permanentDefBonus);
-}
+int UnitOnBoard::effectiveDefWithItems() const { return bonuses.sum(def, &UnitBonus::def); }
 
-int UnitOnBoard::effectiveSpeedWithItems() const {
-  return saturatingSum(speed, socketSpeedBonus, itemSpeedBonus, equipmentSpeedBonus, shieldSpeedBonus, buffSpeedBonus,
-                       permanentSpeedBonus);
-}
+int UnitOnBoard::effectiveSpeedWithItems() const { return bonuses.sum(speed, &UnitBonus::speed); }
 
-int UnitOnBoard::effectiveVisionWithItems() const {
-  return saturatingSum(visionRange, socketVisionBonus, itemVisionBonus, equipmentVisionBonus, shieldVisionBonus,
-                       buffVisionBonus);
-}
+int UnitOnBoard::effectiveVisionWithItems() const { return bonuses.sum(visionRange, &UnitBonus::vision); }
 
 bool UnitOnBoard::_isHeldByWater() const {
   return isWaterlogged() && !hasFlying() && !hasHover() && !hasWaterMovement();
 }
 
 int UnitOnBoard::effectiveMove() const {
-  const int value = saturatingAdd(move, socketMoveBonus);
+  const int value = saturatingAdd(move, bonuses[BonusSource::socket].move);
   return _isHeldByWater() ? waterCapped(value) : value;
 }
 
 int UnitOnBoard::effectiveMoveWithItems() const {
-  // The cap applies before the other bonuses and again after them, so a held unit's negative
-  // bonus can take it below 1 even from a high base move.
-  const int value = saturatingSum(effectiveMove(), itemMoveBonus, equipmentMoveBonus, shieldMoveBonus, buffMoveBonus,
-                                  permanentMoveBonus);
-  return _isHeldByWater() ? waterCapped(value) : value;
+  // The cap applies after the sockets' move and again after every other bonus, so a held unit's
+  // negative bonus can take it below 1 even from a high base move.
+  std::int64_t value = effectiveMove();
+  for (const auto& [source, name] : kBonusSourceTable.entries)
+    if (source != BonusSource::socket) value += bonuses[source].move;
+  const int total = saturateToInt(value);
+  return _isHeldByWater() ? waterCapped(total) : total;
 }
 
 bool UnitOnBoard::canMove() const {
@@ -248,49 +265,36 @@ void UnitOnBoard::setManifestDef(std::string_view manifest, int value) {
   }
 }
 
-int UnitOnBoard::getEffectiveManifestAtk(std::string_view m) const {
-  return saturatingSum(valueIn(manifestAtk, m), valueIn(socketManifestAtkBonus, m), valueIn(itemManifestAtkBonus, m),
-                       valueIn(equipmentManifestAtkBonus, m), valueIn(shieldManifestAtkBonus, m),
-                       valueIn(buffManifestAtkBonus, m), valueIn(permanentManifestAtkBonus, m),
-                       valueIn(auraManifestAtkBonus, m), valueIn(goldScalingManifestAtkBonus, m));
+int UnitOnBoard::getEffectiveManifestAtk(std::string_view manifest) const {
+  return sumOver(bonuses, manifestAtk, &UnitBonus::manifestAtk, manifest);
 }
 
-int UnitOnBoard::getEffectiveManifestDef(std::string_view m) const {
-  return saturatingSum(valueIn(manifestDef, m), valueIn(socketManifestDefBonus, m), valueIn(itemManifestDefBonus, m),
-                       valueIn(equipmentManifestDefBonus, m), valueIn(shieldManifestDefBonus, m),
-                       valueIn(buffManifestDefBonus, m), valueIn(permanentManifestDefBonus, m),
-                       valueIn(auraManifestDefBonus, m));
+int UnitOnBoard::getEffectiveManifestDef(std::string_view manifest) const {
+  return sumOver(bonuses, manifestDef, &UnitBonus::manifestDef, manifest);
 }
 
 StatMap UnitOnBoard::effectiveManifestAtk() const {
   StatMap out = manifestAtk;
-  for (const StatMap* bonus :
-       {&socketManifestAtkBonus, &itemManifestAtkBonus, &equipmentManifestAtkBonus, &shieldManifestAtkBonus,
-        &buffManifestAtkBonus, &permanentManifestAtkBonus, &auraManifestAtkBonus})
-    addEntries(out, *bonus);
+  for (const auto& [source, name] : kBonusSourceTable.entries)
+    if (source != BonusSource::goldScaling) addEntries(out, bonuses[source].manifestAtk);
   return out;
 }
 
 StatMap UnitOnBoard::effectiveManifestDef() const {
   StatMap out = manifestDef;
-  for (const StatMap* bonus :
-       {&socketManifestDefBonus, &itemManifestDefBonus, &equipmentManifestDefBonus, &shieldManifestDefBonus,
-        &buffManifestDefBonus, &permanentManifestDefBonus, &auraManifestDefBonus})
-    addEntries(out, *bonus);
+  for (const UnitBonus& bonus : bonuses) addEntries(out, bonus.manifestDef);
   return out;
 }
 
 int UnitOnBoard::getEffectiveness(std::string_view key) const { return valueIn(effectiveness, key); }
 
 int UnitOnBoard::getEffectiveEffectiveness(std::string_view key) const {
-  return saturatingSum(valueIn(effectiveness, key), valueIn(itemEffectivenessBonus, key),
-                       valueIn(equipmentEffectivenessBonus, key));
+  return sumOver(bonuses, effectiveness, &UnitBonus::effectiveness, key);
 }
 
 StatMap UnitOnBoard::effectiveEffectiveness() const {
   StatMap out = effectiveness;
-  addEntries(out, itemEffectivenessBonus);
-  addEntries(out, equipmentEffectivenessBonus);
+  for (const UnitBonus& bonus : bonuses) addEntries(out, bonus.effectiveness);
   return out;
 }
 
@@ -350,12 +354,35 @@ std::optional<std::string> UnitOnBoard::_bestManifestOf(const std::vector<std::s
   return best;
 }
 
+int UnitOnBoard::_bestManifestAt(int distance) const {
+  // The same choice as _bestManifestOf over the manifests in range, by index, copying no word.
+  int inRange = 0;
+  int only = -1;
+  int best = -1;
+  int bestValue = 0;
+  for (std::size_t i = 0; i < basicAttackManifests.size(); ++i) {
+    const std::string& manifest = basicAttackManifests[i];
+    if (getAttackRangeForManifest(manifest) < distance) continue;
+    if (++inRange == 1) only = static_cast<int>(i);
+    const int value = getEffectiveManifestAtk(manifest);
+    if (value > bestValue) {
+      best = static_cast<int>(i);
+      bestValue = value;
+    }
+  }
+  return inRange == 1 ? only : best;
+}
+
 std::optional<std::string> UnitOnBoard::selectBestManifestForTarget(const Position& target) const {
-  return _bestManifestOf(getManifestsInRange(target));
+  const int best = _bestManifestAt(_minAttackDistanceTo(target));
+  if (best < 0) return std::nullopt;
+  return basicAttackManifests[static_cast<std::size_t>(best)];
 }
 
 std::optional<std::string> UnitOnBoard::selectBestManifestForUnit(const UnitOnBoard& other) const {
-  return _bestManifestOf(getManifestsInRangeOfUnit(other));
+  const int best = _bestManifestAt(minAttackDistanceToUnit(other));
+  if (best < 0) return std::nullopt;
+  return basicAttackManifests[static_cast<std::size_t>(best)];
 }
 
 std::optional<std::string> UnitOnBoard::selectRetaliateManifest(const Position& attackerPosition) const {
@@ -366,7 +393,7 @@ std::optional<std::string> UnitOnBoard::selectRetaliateManifest(const Position& 
 }
 
 bool UnitOnBoard::canAttackPosition(const Position& target) const {
-  return selectBestManifestForTarget(target).has_value();
+  return _bestManifestAt(_minAttackDistanceTo(target)) >= 0;
 }
 
 // --- Experience -----------------------------------------------------------------------------------
@@ -410,7 +437,8 @@ void UnitOnBoard::levelUp() {
       const int gain = toStat(rawGain);
       if (key == "hp") {
         hp = saturatingAdd(hp, gain);
-        permanentHpBonus = saturatingAdd(permanentHpBonus, gain);
+        int& permanentHp = bonuses[BonusSource::permanent].hp;
+        permanentHp = saturatingAdd(permanentHp, gain);
       } else if (key == "atk") {
         atk = saturatingAdd(atk, gain);
       } else if (key == "def") {

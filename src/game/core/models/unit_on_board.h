@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,11 +38,88 @@ using EquippedItems =
     tsl::ordered_map<int, EquippedItem, std::hash<int>, std::equal_to<int>,
                      std::allocator<std::pair<int, EquippedItem>>, std::vector<std::pair<int, EquippedItem>>>;
 
+// Where a unit's bonuses come from. The order is the order in which the records are summed and
+// their manifest entries listed.
+enum class BonusSource { socket, item, equipment, shield, buff, permanent, aura, goldScaling };
+inline constexpr std::size_t kBonusSourceCount = 8;
+inline constexpr auto kBonusSourceTable =
+    makeEnumTable<BonusSource, kBonusSourceCount>("BonusSource", {{{BonusSource::socket, "socket"},
+                                                                   {BonusSource::item, "item"},
+                                                                   {BonusSource::equipment, "equipment"},
+                                                                   {BonusSource::shield, "shield"},
+                                                                   {BonusSource::buff, "buff"},
+                                                                   {BonusSource::permanent, "permanent"},
+                                                                   {BonusSource::aura, "aura"},
+                                                                   {BonusSource::goldScaling, "goldScaling"}}});
+
+// What one source adds to a unit. Each source fills only what it can give: hit points come from
+// equipment and permanent gains, heal and damage reduction from auras, effectiveness from items and
+// equipment, removed abilities from buffs and debuffs; the rest stays 0 or empty.
+struct UnitBonus {
+  int hp = 0;
+  int atk = 0;
+  int def = 0;
+  int speed = 0;
+  int move = 0;
+  int vision = 0;
+  int stealthVision = 0;
+  int invisibilityVision = 0;
+  int heal = 0;  // added to every heal the unit gives
+  int damageReduction = 0;
+  StatMap manifestAtk;
+  StatMap manifestDef;
+  StatMap effectiveness;
+  std::vector<std::string> grantedAbilities;
+  std::vector<std::string> removedAbilities;  // beats every source that grants the ability
+};
+
+// A unit's bonus records, one per source, indexed by the source; iteration runs in source order.
+class UnitBonuses {
+ public:
+  UnitBonus& operator[](BonusSource source) { return _records[static_cast<std::size_t>(source)]; }
+  const UnitBonus& operator[](BonusSource source) const { return _records[static_cast<std::size_t>(source)]; }
+  // Empties one source's record before the source rebuilds it.
+  void reset(BonusSource source) { (*this)[source] = UnitBonus{}; }
+  // Base plus that number of every record, held at the ends of the int range once, at the end.
+  int sum(int base, int UnitBonus::*field) const;
+  auto begin() { return _records.begin(); }
+  auto end() { return _records.end(); }
+  auto begin() const { return _records.begin(); }
+  auto end() const { return _records.end(); }
+
+ private:
+  std::array<UnitBonus, kBonusSourceCount> _records{};
+};
+
+// The keywords the rules test on every move, sight line and hit, named by value so that the
+// test compares with one fixed word instead of a text built at the call.
+enum class Keyword {
+  flying,
+  hover,
+  waterlogged,
+  stealthed,
+  invisible,
+  berserk,
+  damageImmune,
+  firstStrike,
+  doubleStrike
+};
+inline constexpr auto kKeywordTable =
+    makeEnumTable<Keyword, 9>("Keyword", {{{Keyword::flying, "flying"},
+                                           {Keyword::hover, "hover"},
+                                           {Keyword::waterlogged, "waterlogged"},
+                                           {Keyword::stealthed, "Stealthed"},
+                                           {Keyword::invisible, "Invisible"},
+                                           {Keyword::berserk, "berserk"},
+                                           {Keyword::damageImmune, "damage_immune"},
+                                           {Keyword::firstStrike, "first_strike"},
+                                           {Keyword::doubleStrike, "double_strike"}}});
+
 // A card in play on the board: champion, castle, wall, summoned unit, token or neutral unit. It
-// keeps the live numbers copied from the card, its per-turn flags and statuses, and one group of
-// bonus fields per source of bonuses. Each source rebuilds or adds to its own group only; the
-// effective stats are sums over the groups, computed on every read, and are never clamped (they
-// can be negative). Units are always held by std::shared_ptr (UnitRef).
+// keeps the live numbers copied from the card, its per-turn flags and statuses, and one bonus
+// record per source of bonuses. Each source rebuilds or adds to its own record only; the effective
+// stats are sums over the records, computed on every read, and are never clamped (they can be
+// negative). Units are always held by std::shared_ptr (UnitRef).
 struct UnitOnBoard {
   UnitOnBoard(CardRef card, std::string instanceId, std::optional<Player> owner, Position position,
               UnitOptions options = {});
@@ -74,93 +152,23 @@ struct UnitOnBoard {
   std::optional<FeralBehavior> feralBehavior;
   StatMap buildupCounters;  // "stealth_buildup", "invisibility_buildup"
 
-  // Continuous sockets.
-  int socketAtkBonus = 0;
-  int socketDefBonus = 0;
-  int socketVisionBonus = 0;
-  int socketMoveBonus = 0;
-  int socketSpeedBonus = 0;
-  std::vector<std::string> socketGrantedAbilities;
-  StatMap socketManifestAtkBonus;
-  StatMap socketManifestDefBonus;
-
-  // Equipped items, by slot index; the item group is rebuilt from them.
+  // Equipped items, by slot index; the item record is rebuilt from them.
   EquippedItems equippedItems;
-  int itemAtkBonus = 0;
-  int itemDefBonus = 0;
-  int itemSpeedBonus = 0;
-  int itemMoveBonus = 0;
-  int itemVisionBonus = 0;
-  int itemStealthVisionBonus = 0;
-  int itemInvisibilityVisionBonus = 0;
-  StatMap itemManifestAtkBonus;
-  StatMap itemManifestDefBonus;
-  StatMap itemEffectivenessBonus;
-  std::vector<std::string> itemGrantedAbilities;
-
-  // The champion's equipment loadout, filled once when it is placed.
-  int equipmentHpBonus = 0;
-  int equipmentAtkBonus = 0;
-  int equipmentDefBonus = 0;
-  int equipmentSpeedBonus = 0;
-  int equipmentMoveBonus = 0;
-  int equipmentVisionBonus = 0;
-  StatMap equipmentManifestAtkBonus;
-  StatMap equipmentManifestDefBonus;
-  StatMap equipmentEffectivenessBonus;
-  std::vector<std::string> equipmentGrantedAbilities;
-
-  // Rebuilt from `shields` on every change of the list.
-  int shieldAtkBonus = 0;
-  int shieldDefBonus = 0;
-  int shieldSpeedBonus = 0;
-  int shieldMoveBonus = 0;
-  int shieldVisionBonus = 0;
-  int shieldStealthVisionBonus = 0;
-  int shieldInvisibilityVisionBonus = 0;
-  StatMap shieldManifestAtkBonus;
-  StatMap shieldManifestDefBonus;
-  std::vector<std::string> shieldGrantedAbilities;
-
+  std::vector<ShieldInstance> shields;    // newest first; the shield record is rebuilt from them
   std::vector<BuffDebuffInstance> buffs;  // in the order applied
   std::vector<BuffDebuffInstance> debuffs;
-
-  // Rebuilt from `buffs` then `debuffs` on every change of either list.
-  int buffAtkBonus = 0;
-  int buffDefBonus = 0;
-  int buffSpeedBonus = 0;
-  int buffMoveBonus = 0;
-  int buffVisionBonus = 0;
-  int buffStealthVisionBonus = 0;
-  int buffInvisibilityVisionBonus = 0;
-  StatMap buffManifestAtkBonus;
-  StatMap buffManifestDefBonus;
-  std::vector<std::string> buffGrantedAbilities;
-  std::vector<std::string> buffRemovedAbilities;  // beats every source that grants the ability
-
-  // Cleared and refilled by every aura pass.
-  int auraHealBonus = 0;
-  int auraDamageReduction = 0;
-  StatMap auraManifestAtkBonus;
-  // Rebuilt by refreshGoldScalingBonuses alone; aura passes leave it.
-  StatMap goldScalingManifestAtkBonus;
-  StatMap auraManifestDefBonus;
-
-  // Gains that last the whole match; only ever added to.
-  int permanentAtkBonus = 0;
-  int permanentDefBonus = 0;
-  int permanentHpBonus = 0;
-  int permanentSpeedBonus = 0;
-  int permanentMoveBonus = 0;
-  StatMap permanentManifestAtkBonus;
-  StatMap permanentManifestDefBonus;
+  // One bonus record per source: continuous sockets; items (rebuilt from `equippedItems`); the
+  // champion's equipment loadout (filled once when it is placed); shields (rebuilt from `shields`
+  // on every change of the list); buffs (rebuilt from `buffs` then `debuffs` on every change of
+  // either list); permanent gains (only ever added to); auras (cleared and refilled by every aura
+  // pass); gold scaling (rebuilt by refreshGoldScalingBonuses alone; aura passes leave it).
+  UnitBonuses bonuses;
 
   int extraAttacks = 0;  // from kills this turn
   bool blocksMovement = false;
   bool blocksVision = false;
   int width = 1;
   int height = 1;
-  std::vector<ShieldInstance> shields;  // newest first
 
   // --- Card passives and gold -------------------------------------------------------------------
 
@@ -185,13 +193,15 @@ struct UnitOnBoard {
   bool hasManifestStats() const { return !manifestAtk.empty(); }
   // These three read `statuses` only; abilities granted or removed by other sources do not count
   // (hasAnyAbility does).
-  bool hasFlying() const { return hasStatus("flying"); }
-  bool hasHover() const { return hasStatus("hover"); }
-  bool isWaterlogged() const { return hasStatus("waterlogged"); }
+  bool hasFlying() const { return hasStatus(Keyword::flying); }
+  bool hasHover() const { return hasStatus(Keyword::hover); }
+  bool isWaterlogged() const { return hasStatus(Keyword::waterlogged); }
   bool hasStatus(std::string_view status) const;
+  bool hasStatus(Keyword keyword) const { return hasStatus(kKeywordTable.name(keyword)); }
 
   // Whether any source grants the keyword and no buff or debuff takes it away.
   bool hasAnyAbility(std::string_view keyword) const;
+  bool hasAnyAbility(Keyword keyword) const { return hasAnyAbility(kKeywordTable.name(keyword)); }
 
   // --- Effective stats --------------------------------------------------------------------------
 
@@ -215,7 +225,7 @@ struct UnitOnBoard {
   void setManifestAtk(std::string_view manifest, int value);
   int getManifestDef(std::string_view manifest) const;
   void setManifestDef(std::string_view manifest, int value);
-  // Base plus every bonus group, gold scaling included.
+  // Base plus every bonus record, gold scaling included.
   int getEffectiveManifestAtk(std::string_view manifest) const;
   int getEffectiveManifestDef(std::string_view manifest) const;
   // New maps of base plus bonuses. The ATK map leaves out gold scaling, so for a manifest with a
@@ -278,7 +288,7 @@ struct UnitOnBoard {
   // --- Items and equipment ----------------------------------------------------------------------
   // Slots are numbered from 0 to itemSlotCount() - 1. A slot of kind "any" takes every item, an
   // item without a kind fits every slot, otherwise the kinds must be equal. Equip and unequip
-  // rebuild the item group as in a Sun turn; the game state rebuilds it with the real phase at each
+  // rebuild the item record as in a Sun turn; the game state rebuilds it with the real phase at each
   // shift between Sun and Moon.
 
   // The card's item slots; 0 for a card without stats.
@@ -311,7 +321,7 @@ struct UnitOnBoard {
   const EquippedItem* getEquippedItem(int slot) const;
   // In the order the items were equipped; valid until the slots next change.
   std::vector<EquippedItem*> getAllEquippedItems();
-  // Rebuilds the item group from the equipped items: their equip and passive values (those whose
+  // Rebuilds the item record from the equipped items: their equip and passive values (those whose
   // phase condition fits the Sun or Moon turn), their kill-stack growth and their granted abilities.
   void recalculateItemBonuses(bool isSunPhase = true);
   // Adds a champion's equipment loadout to what is there; never clears. Hit points raise the
@@ -319,7 +329,7 @@ struct UnitOnBoard {
   void applyEquipmentMods(const StatMap& mods, const std::vector<std::string>& abilities);
 
   // --- Buffs and debuffs ------------------------------------------------------------------------
-  // Every operation that changes either list rebuilds the buff group before it returns; code that
+  // Every operation that changes either list rebuilds the buff record before it returns; code that
   // edits a list or an instance in place calls recalculateBuffDebuffBonuses itself.
 
   // Appends the instance, or merges it into the first one of the same name on the list: that one
@@ -353,11 +363,11 @@ struct UnitOnBoard {
   std::vector<std::string> cleanseDebuffs(BuffDebuffCategory category);
   // Removes every buff of that name and the first status of that word; answers how many buffs went.
   int removeBuffsByName(std::string_view name);
-  // Empties the aura fields and drops every instance an aura made; always rebuilds the buff group.
+  // Empties the aura record and drops every instance an aura made; always rebuilds the buff record.
   void clearAuraBonuses();
   // The debuffs' damage over time, one tick per debuff that deals any. Changes nothing.
   std::vector<DamageOverTimeTick> calculateDoT() const;
-  // Whether the buff group's manifest ATK matches the buffs alone. Debuffs are deliberately left
+  // Whether the buff record's manifest ATK matches the buffs alone. Debuffs are deliberately left
   // out, so a unit with a debuff on manifest ATK answers false. Changes nothing.
   bool debugVerifyBuffState() const;
 
@@ -376,7 +386,7 @@ struct UnitOnBoard {
   int processShieldedDamage(int amount, std::optional<std::string_view> manifest);
   // The same walk on copies; nothing changes.
   ShieldPreview previewShieldedDamage(int amount, std::optional<std::string_view> manifest) const;
-  bool isDamageImmune() const { return hasAnyAbility("damage_immune"); }
+  bool isDamageImmune() const { return hasAnyAbility(Keyword::damageImmune); }
 
   // The three ways damage reaches hit points. None consults shields; each leaves hp at 0 rather
   // than below, and a damage-immune unit takes nothing and answers 0.
@@ -397,7 +407,10 @@ struct UnitOnBoard {
   bool _isHeldByWater() const;
   int _minAttackDistanceTo(const Position& target) const;
   std::optional<std::string> _bestManifestOf(const std::vector<std::string>& inRange) const;
-  // Adds an equip value's whole numbers to the item group; a value that is not a map adds nothing.
+  // The index in basicAttackManifests of the manifest _bestManifestOf would pick among those that
+  // reach that distance; -1 for none.
+  int _bestManifestAt(int distance) const;
+  // Adds an equip value's whole numbers to the item record; a value that is not a map adds nothing.
   void _applyEffectValue(const Json& value);
   BuffDebuffInstance& _addTo(std::vector<BuffDebuffInstance>& list, BuffDebuffInstance instance);
   void _applyBuffDebuffModifiers(const BuffDebuffInstance& instance);

@@ -1,4 +1,4 @@
-// Buffs and debuffs of a unit: adding and merging, the buff bonus group, combat conditions, the
+// Buffs and debuffs of a unit: adding and merging, the buff bonus record, combat conditions, the
 // three lifetime clocks, bulk removal and damage over time.
 
 #include <algorithm>
@@ -13,12 +13,12 @@ namespace {
 
 constexpr std::string_view kAuraSourcePrefix = "aura:";
 
-void appendOnce(std::vector<std::string>& list, const std::string& word) {
+void appendNew(std::vector<std::string>& list, const std::string& word) {
   if (std::find(list.begin(), list.end(), word) == list.end()) list.push_back(word);
 }
 
-int valueIn(const StatMap& map, const char* key) {
-  const auto it = map.find(key);
+int statIn(const StatMap& map, std::string_view key) {
+  const auto it = map.find(key, std::hash<std::string_view>{}(key));
   return it == map.end() ? 0 : it->second;
 }
 
@@ -116,49 +116,42 @@ std::optional<BuffDebuffInstance> UnitOnBoard::removeDebuff(std::string_view id)
 }
 
 void UnitOnBoard::recalculateBuffDebuffBonuses() {
-  buffAtkBonus = 0;
-  buffDefBonus = 0;
-  buffSpeedBonus = 0;
-  buffMoveBonus = 0;
-  buffVisionBonus = 0;
-  buffStealthVisionBonus = 0;
-  buffInvisibilityVisionBonus = 0;
-  buffManifestAtkBonus.clear();
-  buffManifestDefBonus.clear();
-  buffGrantedAbilities.clear();
-  buffRemovedAbilities.clear();
+  bonuses.reset(BonusSource::buff);
   for (const BuffDebuffInstance& instance : buffs) _applyBuffDebuffModifiers(instance);
   for (const BuffDebuffInstance& instance : debuffs) _applyBuffDebuffModifiers(instance);
 }
 
 void UnitOnBoard::_applyBuffDebuffModifiers(const BuffDebuffInstance& instance) {
+  UnitBonus& record = bonuses[BonusSource::buff];
   const StatMap stats = instance.getEffectiveStatModifiers();
-  const auto raise = [&stats](int& bonus, const char* key) { bonus = saturatingAdd(bonus, valueIn(stats, key)); };
-  raise(buffAtkBonus, "atk");
-  raise(buffDefBonus, "def");
-  raise(buffSpeedBonus, "speed");
-  raise(buffMoveBonus, "move");
-  raise(buffVisionBonus, "visionRange");
-  raise(buffStealthVisionBonus, "stealthVisionRange");
-  raise(buffInvisibilityVisionBonus, "invisibilityVisionRange");
+  const std::pair<const char*, int UnitBonus::*> statFields[] = {
+      {"atk", &UnitBonus::atk},
+      {"def", &UnitBonus::def},
+      {"speed", &UnitBonus::speed},
+      {"move", &UnitBonus::move},
+      {"visionRange", &UnitBonus::vision},
+      {"stealthVisionRange", &UnitBonus::stealthVision},
+      {"invisibilityVisionRange", &UnitBonus::invisibilityVision}};
+  for (const auto& [key, field] : statFields) record.*field = saturatingAdd(record.*field, statIn(stats, key));
   // Conditional buffs count here too, always; the condition only adds a second helping in combat.
   for (const auto& [manifest, value] : instance.getEffectiveManifestAtkModifiers()) {
-    int& bonus = buffManifestAtkBonus[manifest];
+    int& bonus = record.manifestAtk[manifest];
     bonus = saturatingAdd(bonus, value);
   }
   for (const auto& [manifest, value] : instance.getEffectiveManifestDefModifiers()) {
-    int& bonus = buffManifestDefBonus[manifest];
+    int& bonus = record.manifestDef[manifest];
     bonus = saturatingAdd(bonus, value);
   }
-  for (const std::string& ability : instance.grantedAbilities) appendOnce(buffGrantedAbilities, ability);
-  for (const std::string& ability : instance.removedAbilities) appendOnce(buffRemovedAbilities, ability);
+  for (const std::string& ability : instance.grantedAbilities) appendNew(record.grantedAbilities, ability);
+  for (const std::string& ability : instance.removedAbilities) appendNew(record.removedAbilities, ability);
 }
 
 int UnitOnBoard::getCombatConditionalManifestAtk(std::string_view manifest, const UnitOnBoard& target) const {
   int total = 0;
+  const std::size_t manifestHash = std::hash<std::string_view>{}(manifest);
   for (const BuffDebuffInstance& buff : buffs) {
     if (!buff.combatCondition || !buff.combatCondition->isMet(target)) continue;
-    const auto it = buff.manifestAtkModifiers.find(std::string(manifest));
+    const auto it = buff.manifestAtkModifiers.find(manifest, manifestHash);
     if (it != buff.manifestAtkModifiers.end()) total = saturatingAdd(total, saturatingMul(it->second, buff.stacks));
   }
   return total;
@@ -168,7 +161,7 @@ void UnitOnBoard::addStatusEffect(std::string_view status) {
   if (!hasStatus(status)) statuses.emplace_back(status);
 }
 
-bool UnitOnBoard::isBerserked() const { return hasStatus("berserk") || feralBehavior.has_value(); }
+bool UnitOnBoard::isBerserked() const { return hasStatus(Keyword::berserk) || feralBehavior.has_value(); }
 
 std::vector<std::string> UnitOnBoard::tickBuffsDebuffsTurn() {
   const auto tick = [](BuffDebuffInstance& instance) { return instance.tickTurn(); };
@@ -216,10 +209,7 @@ int UnitOnBoard::removeBuffsByName(std::string_view name) {
 }
 
 void UnitOnBoard::clearAuraBonuses() {
-  auraHealBonus = 0;
-  auraDamageReduction = 0;
-  auraManifestAtkBonus.clear();
-  auraManifestDefBonus.clear();
+  bonuses.reset(BonusSource::aura);
   const auto auraMade = [](const BuffDebuffInstance& instance) {
     return instance.sourceCardId && instance.sourceCardId->starts_with(kAuraSourcePrefix);
   };
@@ -244,12 +234,13 @@ bool UnitOnBoard::debugVerifyBuffState() const {
       int& sum = expected[manifest];
       sum = saturatingAdd(sum, value);
     }
-  for (const auto& [manifest, value] : buffManifestAtkBonus) {
+  const StatMap& recorded = bonuses[BonusSource::buff].manifestAtk;
+  for (const auto& [manifest, value] : recorded) {
     const auto it = expected.find(manifest);
     if (value != (it == expected.end() ? 0 : it->second)) return false;
   }
   return std::all_of(expected.begin(), expected.end(),
-                     [this](const auto& entry) { return buffManifestAtkBonus.contains(entry.first); });
+                     [&recorded](const auto& entry) { return recorded.contains(entry.first); });
 }
 
 }  // namespace zv

@@ -6,18 +6,20 @@
 
 namespace zv {
 
-bool UnitOnBoard::hasStealth() const { return (_stats() != nullptr && _stats()->stealth) || hasStatus("Stealthed"); }
+bool UnitOnBoard::hasStealth() const {
+  return (_stats() != nullptr && _stats()->stealth) || hasStatus(Keyword::stealthed);
+}
 
-bool UnitOnBoard::isInvisible() const { return hasStatus("Invisible"); }
+bool UnitOnBoard::isInvisible() const { return hasStatus(Keyword::invisible); }
 
 int UnitOnBoard::effectiveStealthVisionRange() const {
   const int base = _stats() != nullptr ? saturateToInt(_stats()->stealthVisionRange) : 0;
-  return saturatingSum(base, itemStealthVisionBonus, shieldStealthVisionBonus, buffStealthVisionBonus);
+  return bonuses.sum(base, &UnitBonus::stealthVision);
 }
 
 int UnitOnBoard::effectiveInvisibilityVisionRange() const {
   const int base = _stats() != nullptr ? saturateToInt(_stats()->invisibilityVisionRange) : 0;
-  return saturatingSum(base, itemInvisibilityVisionBonus, shieldInvisibilityVisionBonus, buffInvisibilityVisionBonus);
+  return bonuses.sum(base, &UnitBonus::invisibilityVision);
 }
 
 const std::vector<std::string>* UnitOnBoard::movementTerrain() const {
@@ -41,7 +43,7 @@ std::shared_ptr<UnitOnBoard> UnitOnBoard::copyForFog() const {
   copy->debuffs.clear();
   for (const BuffDebuffInstance& debuff : debuffs) copy->debuffs.push_back(debuff.copyForFog());
   copy->recalculateBuffDebuffBonuses();
-  copy->goldScalingManifestAtkBonus.clear();
+  copy->bonuses.reset(BonusSource::goldScaling);
   return copy;
 }
 

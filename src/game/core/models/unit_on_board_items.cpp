@@ -1,9 +1,10 @@
-// Items of a unit: its slots and their kinds, equipping and unequipping, the item bonus group with
+// Items of a unit: its slots and their kinds, equipping and unequipping, the item bonus record with
 // its Sun and Moon effects and kill stacks, and the champion's equipment loadout.
 
 #include "game/core/models/unit_on_board.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstdint>
 #include <limits>
@@ -37,7 +38,30 @@ std::optional<std::int64_t> wholeNumber(const Json& value) {
   return saturateToInt(*number);
 }
 
-bool endsWith(std::string_view text, std::string_view suffix) {
+// The plain stats an item adds to, by key; the equipment loadout reads the first five and "hp".
+constexpr std::array<std::pair<const char*, int UnitBonus::*>, 7> kItemStatFields = {{
+    {"atk", &UnitBonus::atk},
+    {"def", &UnitBonus::def},
+    {"speed", &UnitBonus::speed},
+    {"move", &UnitBonus::move},
+    {"visionRange", &UnitBonus::vision},
+    {"stealthVisionRange", &UnitBonus::stealthVision},
+    {"invisibilityVisionRange", &UnitBonus::invisibilityVision},
+}};
+constexpr std::size_t kEquipmentStatFieldCount = 5;
+
+int UnitBonus::*fieldIn(std::string_view key, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    if (key == kItemStatFields[i].first) return kItemStatFields[i].second;
+  return nullptr;
+}
+
+int UnitBonus::*itemStatField(std::string_view key) { return fieldIn(key, kItemStatFields.size()); }
+
+int UnitBonus::*equipmentStatField(std::string_view key) { return fieldIn(key, kEquipmentStatFieldCount); }
+
+// A key that ends in the suffix and has a word before it ("fireAtk", never "Atk" alone).
+bool hasWordBefore(std::string_view text, std::string_view suffix) {
   return text.size() > suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
@@ -184,17 +208,8 @@ std::vector<EquippedItem*> UnitOnBoard::getAllEquippedItems() {
 }
 
 void UnitOnBoard::recalculateItemBonuses(bool isSunPhase) {
-  itemAtkBonus = 0;
-  itemDefBonus = 0;
-  itemSpeedBonus = 0;
-  itemMoveBonus = 0;
-  itemVisionBonus = 0;
-  itemStealthVisionBonus = 0;
-  itemInvisibilityVisionBonus = 0;
-  itemManifestAtkBonus.clear();
-  itemManifestDefBonus.clear();
-  itemEffectivenessBonus.clear();
-  itemGrantedAbilities.clear();
+  bonuses.reset(BonusSource::item);
+  UnitBonus& record = bonuses[BonusSource::item];
 
   for (const auto& [slot, item] : equippedItems) {
     for (const CardEffect& effect : item.card->effects) {
@@ -209,90 +224,64 @@ void UnitOnBoard::recalculateItemBonuses(bool isSunPhase) {
           const std::optional<std::int64_t> perKill = wholeNumber(raw);
           if (!perKill) continue;
           const std::int64_t amount = *perKill * item.killStacks;
-          if (key == "atk") {
-            addTo(itemAtkBonus, amount);
-          } else if (key == "def") {
-            addTo(itemDefBonus, amount);
-          } else if (key == "speed") {
-            addTo(itemSpeedBonus, amount);
-          } else if (key == "move") {
-            addTo(itemMoveBonus, amount);
-          } else if (key == "visionRange") {
-            addTo(itemVisionBonus, amount);
-          } else if (key == "stealthVisionRange") {
-            addTo(itemStealthVisionBonus, amount);
-          } else if (key == "invisibilityVisionRange") {
-            addTo(itemInvisibilityVisionBonus, amount);
-          } else if (endsWith(key, "Atk")) {
-            addTo(itemManifestAtkBonus, withoutSuffix(key, "Atk"), amount);
-          } else if (endsWith(key, "Def")) {
-            addTo(itemManifestDefBonus, withoutSuffix(key, "Def"), amount);
+          if (int UnitBonus::*const field = itemStatField(key)) {
+            addTo(record.*field, amount);
+          } else if (hasWordBefore(key, "Atk")) {
+            addTo(record.manifestAtk, withoutSuffix(key, "Atk"), amount);
+          } else if (hasWordBefore(key, "Def")) {
+            addTo(record.manifestDef, withoutSuffix(key, "Def"), amount);
           }
         }
       }
       if (phaseFits && effect.abilities)
-        for (const std::string& ability : *effect.abilities) appendOnce(itemGrantedAbilities, ability);
+        for (const std::string& ability : *effect.abilities) appendOnce(record.grantedAbilities, ability);
     }
   }
 }
 
 void UnitOnBoard::_applyEffectValue(const Json& value) {
   if (!value.is_object()) return;
-  const auto number = [&](const char* key) -> std::optional<std::int64_t> {
+  UnitBonus& record = bonuses[BonusSource::item];
+  for (const auto& [key, field] : kItemStatFields) {
     const auto it = value.find(key);
-    return it == value.end() ? std::nullopt : wholeNumber(*it);
-  };
-  const std::pair<const char*, int*> plainFields[] = {{"atk", &itemAtkBonus},
-                                                      {"def", &itemDefBonus},
-                                                      {"speed", &itemSpeedBonus},
-                                                      {"move", &itemMoveBonus},
-                                                      {"visionRange", &itemVisionBonus},
-                                                      {"stealthVisionRange", &itemStealthVisionBonus},
-                                                      {"invisibilityVisionRange", &itemInvisibilityVisionBonus}};
-  for (const auto& [key, field] : plainFields)
-    if (const std::optional<std::int64_t> amount = number(key)) addTo(*field, *amount);
+    if (it == value.end()) continue;
+    if (const std::optional<std::int64_t> amount = wholeNumber(*it)) addTo(record.*field, *amount);
+  }
 
   for (const auto& [key, raw] : value.items()) {
     const std::optional<std::int64_t> amount = wholeNumber(raw);
     if (!amount) continue;
-    if (endsWith(key, "Atk")) {
-      addTo(itemManifestAtkBonus, withoutSuffix(key, "Atk"), *amount);
-    } else if (endsWith(key, "Def")) {
-      addTo(itemManifestDefBonus, withoutSuffix(key, "Def"), *amount);
-    } else if (endsWith(key, "Effectiveness")) {
-      addTo(itemEffectivenessBonus, withoutSuffix(key, "Effectiveness"), *amount);
-    } else if (endsWith(key, "Eff")) {
-      addTo(itemEffectivenessBonus, withoutSuffix(key, "Eff"), *amount);
+    if (hasWordBefore(key, "Atk")) {
+      addTo(record.manifestAtk, withoutSuffix(key, "Atk"), *amount);
+    } else if (hasWordBefore(key, "Def")) {
+      addTo(record.manifestDef, withoutSuffix(key, "Def"), *amount);
+    } else if (hasWordBefore(key, "Effectiveness")) {
+      addTo(record.effectiveness, withoutSuffix(key, "Effectiveness"), *amount);
+    } else if (hasWordBefore(key, "Eff")) {
+      addTo(record.effectiveness, withoutSuffix(key, "Eff"), *amount);
     }
   }
 }
 
 void UnitOnBoard::applyEquipmentMods(const StatMap& mods, const std::vector<std::string>& abilities) {
+  UnitBonus& record = bonuses[BonusSource::equipment];
   for (const auto& [key, amount] : mods) {
     if (key == "hp") {
-      addTo(equipmentHpBonus, amount);
+      addTo(record.hp, amount);
       if (amount > 0) addTo(hp, amount);
-    } else if (key == "atk") {
-      addTo(equipmentAtkBonus, amount);
-    } else if (key == "def") {
-      addTo(equipmentDefBonus, amount);
-    } else if (key == "speed") {
-      addTo(equipmentSpeedBonus, amount);
-    } else if (key == "move") {
-      addTo(equipmentMoveBonus, amount);
-    } else if (key == "visionRange") {
-      addTo(equipmentVisionBonus, amount);
-    } else if (endsWith(key, "Atk")) {
-      addTo(equipmentManifestAtkBonus, withoutSuffix(key, "Atk"), amount);
-    } else if (endsWith(key, "Def")) {
-      addTo(equipmentManifestDefBonus, withoutSuffix(key, "Def"), amount);
-    } else if (endsWith(key, "Effectiveness")) {
-      addTo(equipmentEffectivenessBonus, withoutSuffix(key, "Effectiveness"), amount);
-    } else if (endsWith(key, "Eff")) {
-      addTo(equipmentEffectivenessBonus, withoutSuffix(key, "Eff"), amount);
+    } else if (int UnitBonus::*const field = equipmentStatField(key)) {
+      addTo(record.*field, amount);
+    } else if (hasWordBefore(key, "Atk")) {
+      addTo(record.manifestAtk, withoutSuffix(key, "Atk"), amount);
+    } else if (hasWordBefore(key, "Def")) {
+      addTo(record.manifestDef, withoutSuffix(key, "Def"), amount);
+    } else if (hasWordBefore(key, "Effectiveness")) {
+      addTo(record.effectiveness, withoutSuffix(key, "Effectiveness"), amount);
+    } else if (hasWordBefore(key, "Eff")) {
+      addTo(record.effectiveness, withoutSuffix(key, "Eff"), amount);
     }
   }
-  for (const std::string& ability : abilities) appendOnce(equipmentGrantedAbilities, ability);
+  for (const std::string& ability : abilities) appendOnce(record.grantedAbilities, ability);
 }
 
 }  // namespace zv

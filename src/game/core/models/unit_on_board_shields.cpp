@@ -1,6 +1,7 @@
 // Shields of a unit and every way damage and healing reach its hit points.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <utility>
 
@@ -37,42 +38,33 @@ void UnitOnBoard::addShield(ShieldInstance shield) {
 }
 
 void UnitOnBoard::recalculateShieldBonuses() {
-  shieldAtkBonus = 0;
-  shieldDefBonus = 0;
-  shieldSpeedBonus = 0;
-  shieldMoveBonus = 0;
-  shieldVisionBonus = 0;
-  shieldStealthVisionBonus = 0;
-  shieldInvisibilityVisionBonus = 0;
-  shieldManifestAtkBonus.clear();
-  shieldManifestDefBonus.clear();
-  shieldGrantedAbilities.clear();
-  const std::array<std::pair<std::string_view, int UnitOnBoard::*>, 7> statFields = {{
-      {"atk", &UnitOnBoard::shieldAtkBonus},
-      {"def", &UnitOnBoard::shieldDefBonus},
-      {"speed", &UnitOnBoard::shieldSpeedBonus},
-      {"move", &UnitOnBoard::shieldMoveBonus},
-      {"visionRange", &UnitOnBoard::shieldVisionBonus},
-      {"stealthVisionRange", &UnitOnBoard::shieldStealthVisionBonus},
-      {"invisibilityVisionRange", &UnitOnBoard::shieldInvisibilityVisionBonus},
+  bonuses.reset(BonusSource::shield);
+  UnitBonus& record = bonuses[BonusSource::shield];
+  const std::array<std::pair<std::string_view, int UnitBonus::*>, 7> statFields = {{
+      {"atk", &UnitBonus::atk},
+      {"def", &UnitBonus::def},
+      {"speed", &UnitBonus::speed},
+      {"move", &UnitBonus::move},
+      {"visionRange", &UnitBonus::vision},
+      {"stealthVisionRange", &UnitBonus::stealthVision},
+      {"invisibilityVisionRange", &UnitBonus::invisibilityVision},
   }};
   for (const ShieldInstance& shield : shields) {
     for (const auto& [stat, value] : shield.grantedStats) {
       for (const auto& [name, field] : statFields)
-        if (stat == name) this->*field = saturatingAdd(this->*field, value);
+        if (stat == name) record.*field = saturatingAdd(record.*field, value);
     }
     for (const auto& [manifest, value] : shield.grantedManifestAtk) {
-      int& bonus = shieldManifestAtkBonus[manifest];
+      int& bonus = record.manifestAtk[manifest];
       bonus = saturatingAdd(bonus, value);
     }
     for (const auto& [manifest, value] : shield.grantedManifestDef) {
-      int& bonus = shieldManifestDefBonus[manifest];
+      int& bonus = record.manifestDef[manifest];
       bonus = saturatingAdd(bonus, value);
     }
+    std::vector<std::string>& granted = record.grantedAbilities;
     for (const std::string& ability : shield.grantedAbilities)
-      if (std::find(shieldGrantedAbilities.begin(), shieldGrantedAbilities.end(), ability) ==
-          shieldGrantedAbilities.end())
-        shieldGrantedAbilities.push_back(ability);
+      if (std::find(granted.begin(), granted.end(), ability) == granted.end()) granted.push_back(ability);
   }
 }
 
@@ -177,8 +169,8 @@ int UnitOnBoard::applyDamage(int amount) {
   if (isDamageImmune()) return 0;
   hp = hpAfterLoss(hp, amount);
   if (amount > 0) {
-    eraseFirst(statuses, "Stealthed");
-    eraseFirst(statuses, "Invisible");
+    eraseFirst(statuses, kKeywordTable.name(Keyword::stealthed));
+    eraseFirst(statuses, kKeywordTable.name(Keyword::invisible));
   }
   return amount;
 }

@@ -17,8 +17,9 @@ namespace zv {
 // "weapon"; in insertion order. A missing key counts as 0 wherever these maps are summed. The
 // entries sit in a vector rather than the default deque: a unit carries some thirty of these maps,
 // most of them empty, and an empty deque still allocates, which made every copy of a unit (fog
-// memory, clones) slow. As with any vector, an insertion may move the entries.
-using StatMap = tsl::ordered_map<std::string, int, std::hash<std::string>, std::equal_to<std::string>,
+// memory, clones) slow. As with any vector, an insertion may move the entries. Keys compare with
+// any text, so a lookup with a precalculated hash (find(word, hash)) builds no string.
+using StatMap = tsl::ordered_map<std::string, int, std::hash<std::string>, std::equal_to<>,
                                  std::allocator<std::pair<std::string, int>>, std::vector<std::pair<std::string, int>>>;
 
 // {"atk": 2, "fire": -1}, in the map's order.

@@ -63,7 +63,8 @@ CombatResult forecast(const UnitOnBoard& attacker, const UnitOnBoard& defender, 
 
   // The count comes before the reduction, and the reduction lifts even no damage to 1.
   int damage = input.baseDamage * result.attackCount;
-  if (defender.auraDamageReduction > 0) damage = std::max(1, damage - defender.auraDamageReduction);
+  if (defender.bonuses[BonusSource::aura].damageReduction > 0)
+    damage = std::max(1, damage - defender.bonuses[BonusSource::aura].damageReduction);
   result.damageBreakdown = input.breakdown ? std::move(*input.breakdown) : StatMap{{input.shieldManifest, damage}};
   if (!defender.shields.empty()) {
     const ShieldPreview preview = defender.previewShieldedDamage(damage, input.shieldManifest);
@@ -76,7 +77,8 @@ CombatResult forecast(const UnitOnBoard& attacker, const UnitOnBoard& defender, 
 
   if (!(result.firstStrike && result.defenderDied)) {
     int counter = calculateCounterDamage(defender, attacker);
-    if (attacker.auraDamageReduction > 0 && counter > 0) counter = std::max(1, counter - attacker.auraDamageReduction);
+    if (attacker.bonuses[BonusSource::aura].damageReduction > 0 && counter > 0)
+      counter = std::max(1, counter - attacker.bonuses[BonusSource::aura].damageReduction);
     if (!attacker.shields.empty() && counter > 0) {
       const std::string manifest = attacksWithManifests(defender) ? defender.basicAttackManifests.front() : kPhysical;
       const ShieldPreview preview = attacker.previewShieldedDamage(counter, manifest);

@@ -164,9 +164,9 @@ void AuraSystem::recalculateAuras(const GameState& state) {
 AuraHealResult AuraSystem::processAuraHeals(const std::vector<UnitRef>& units) const {
   AuraHealResult result;
   for (const UnitRef& unit : units) {
-    if (unit->auraHealBonus <= 0 || unit->hp >= unit->maxHp()) continue;
+    if (unit->bonuses[BonusSource::aura].heal <= 0 || unit->hp >= unit->maxHp()) continue;
     const int before = unit->hp;
-    unit->heal(unit->auraHealBonus);
+    unit->heal(unit->bonuses[BonusSource::aura].heal);
     const int rise = unit->hp - before;
     if (rise < 1) continue;
     result.healedByUnitId[unit->instanceId] = rise;
@@ -199,8 +199,9 @@ void AuraSystem::_applyAuraEffect(const UnitOnBoard& source, UnitOnBoard& target
   std::string id = baseId;
   for (int n = 2; holdsId(target.buffs, id) || holdsId(target.debuffs, id); ++n) id = baseId + "_" + std::to_string(n);
 
-  target.auraHealBonus = saturatingAdd(target.auraHealBonus, shape->healBonus);
-  target.auraDamageReduction = saturatingAdd(target.auraDamageReduction, shape->damageReduction);
+  target.bonuses[BonusSource::aura].heal = saturatingAdd(target.bonuses[BonusSource::aura].heal, shape->healBonus);
+  target.bonuses[BonusSource::aura].damageReduction =
+      saturatingAdd(target.bonuses[BonusSource::aura].damageReduction, shape->damageReduction);
   // Appended as it is, never merged through addBuff: two sources of the same aura both count.
   list.push_back(BuffDebuffInstance{
       .id = std::move(id),

@@ -167,13 +167,13 @@ OnKillResult OnKillSystem::processOnKillEffects(UnitOnBoard& killer, const UnitO
       result.maxStacks = cap;
     } else if (keyword == "permanent_buff_atk") {
       const int n = amount(1);
-      killer.permanentAtkBonus = saturatingAdd(killer.permanentAtkBonus, n);
+      killer.bonuses[BonusSource::permanent].atk = saturatingAdd(killer.bonuses[BonusSource::permanent].atk, n);
       addTo(result.permanentStatGains, "atk", n);
       result.messages.push_back(name + " gained +" + std::to_string(n) + " permanent ATK");
       _log("    -> Permanent ATK buff: +" + std::to_string(n));
     } else if (keyword == "permanent_buff_def") {
       const int n = amount(1);
-      killer.permanentDefBonus = saturatingAdd(killer.permanentDefBonus, n);
+      killer.bonuses[BonusSource::permanent].def = saturatingAdd(killer.bonuses[BonusSource::permanent].def, n);
       addTo(result.permanentStatGains, "def", n);
       result.messages.push_back(name + " gained +" + std::to_string(n) + " permanent DEF");
       _log("    -> Permanent DEF buff: +" + std::to_string(n));
@@ -260,32 +260,34 @@ StatMap OnKillSystem::_applyPermanentBuffsWithCap(UnitOnBoard& killer, const Sta
 
 void OnKillSystem::_applyStatBonus(UnitOnBoard& killer, const std::string& key, int amount) {
   if (key == "atk") {
-    killer.permanentAtkBonus = saturatingAdd(killer.permanentAtkBonus, amount);
+    killer.bonuses[BonusSource::permanent].atk = saturatingAdd(killer.bonuses[BonusSource::permanent].atk, amount);
   } else if (key == "def") {
-    killer.permanentDefBonus = saturatingAdd(killer.permanentDefBonus, amount);
+    killer.bonuses[BonusSource::permanent].def = saturatingAdd(killer.bonuses[BonusSource::permanent].def, amount);
   } else if (key == "hp") {
     // A higher maximum comes with the same hit points on top, so the gain is not just headroom.
-    killer.permanentHpBonus = saturatingAdd(killer.permanentHpBonus, amount);
+    killer.bonuses[BonusSource::permanent].hp = saturatingAdd(killer.bonuses[BonusSource::permanent].hp, amount);
     killer.hp = saturatingAdd(killer.hp, amount);
   } else if (key == "speed") {
-    killer.permanentSpeedBonus = saturatingAdd(killer.permanentSpeedBonus, amount);
+    killer.bonuses[BonusSource::permanent].speed = saturatingAdd(killer.bonuses[BonusSource::permanent].speed, amount);
   } else if (key == "move") {
-    killer.permanentMoveBonus = saturatingAdd(killer.permanentMoveBonus, amount);
+    killer.bonuses[BonusSource::permanent].move = saturatingAdd(killer.bonuses[BonusSource::permanent].move, amount);
   } else if (const auto manifest = manifestOfKey(key, "Atk")) {
-    addTo(killer.permanentManifestAtkBonus, *manifest, amount);
+    addTo(killer.bonuses[BonusSource::permanent].manifestAtk, *manifest, amount);
   } else if (const auto manifestDef = manifestOfKey(key, "Def")) {
-    addTo(killer.permanentManifestDefBonus, *manifestDef, amount);
+    addTo(killer.bonuses[BonusSource::permanent].manifestDef, *manifestDef, amount);
   }
 }
 
 int OnKillSystem::_getCurrentStatBonus(const UnitOnBoard& killer, const std::string& key) {
-  if (key == "atk") return killer.permanentAtkBonus;
-  if (key == "def") return killer.permanentDefBonus;
-  if (key == "hp") return killer.permanentHpBonus;
-  if (key == "speed") return killer.permanentSpeedBonus;
-  if (key == "move") return killer.permanentMoveBonus;
-  if (const auto manifest = manifestOfKey(key, "Atk")) return entryIn(killer.permanentManifestAtkBonus, *manifest);
-  if (const auto manifest = manifestOfKey(key, "Def")) return entryIn(killer.permanentManifestDefBonus, *manifest);
+  if (key == "atk") return killer.bonuses[BonusSource::permanent].atk;
+  if (key == "def") return killer.bonuses[BonusSource::permanent].def;
+  if (key == "hp") return killer.bonuses[BonusSource::permanent].hp;
+  if (key == "speed") return killer.bonuses[BonusSource::permanent].speed;
+  if (key == "move") return killer.bonuses[BonusSource::permanent].move;
+  if (const auto manifest = manifestOfKey(key, "Atk"))
+    return entryIn(killer.bonuses[BonusSource::permanent].manifestAtk, *manifest);
+  if (const auto manifest = manifestOfKey(key, "Def"))
+    return entryIn(killer.bonuses[BonusSource::permanent].manifestDef, *manifest);
   return 0;
 }
 

@@ -287,14 +287,14 @@ TEST_F(CombatConditionTarget, HitPointBoundsAreInclusiveFractionsOfMaximumHp) {
   const CombatCondition atMostHalf{.targetMaxHpPercent = 0.5};
   target->hp = 5;
   EXPECT_TRUE(atMostHalf.isMet(*target));
-  target->permanentHpBonus = 90;  // maximum 100
+  target->bonuses[BonusSource::permanent].hp = 90;  // maximum 100
   target->hp = 51;
   EXPECT_FALSE(atMostHalf.isMet(*target));
   target->hp = 50;
   EXPECT_TRUE(atMostHalf.isMet(*target));
   EXPECT_TRUE((CombatCondition{.targetMinHpPercent = 0.5}).isMet(*target));
   EXPECT_FALSE((CombatCondition{.targetMinHpPercent = 0.51}).isMet(*target));
-  target->permanentHpBonus = -10;  // maximum 0
+  target->bonuses[BonusSource::permanent].hp = -10;  // maximum 0
   target->hp = 0;
   EXPECT_FALSE(atMostHalf.isMet(*target));
 }
@@ -302,7 +302,7 @@ TEST_F(CombatConditionTarget, HitPointBoundsAreInclusiveFractionsOfMaximumHp) {
 TEST_F(CombatConditionTarget, TestsTheStatusListOnly) {
   const CombatCondition stealthed{.targetHasStatus = "Stealthed"};
   const CombatCondition notStealthed{.targetNotStatus = "Stealthed"};
-  target->buffGrantedAbilities = {"Stealthed"};
+  target->bonuses[BonusSource::buff].grantedAbilities = {"Stealthed"};
   EXPECT_FALSE(stealthed.isMet(*target));
   EXPECT_TRUE(notStealthed.isMet(*target));
   target->statuses = {"Stealthed"};

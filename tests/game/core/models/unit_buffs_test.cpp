@@ -45,7 +45,7 @@ TEST_F(UnitBuffs, RageAddedTwiceWithoutCapStacksIntoTheFirstInstance) {
   EXPECT_EQ(merged.id, "bd_a");
   EXPECT_EQ(merged.stacks, 2);
   EXPECT_EQ(merged.remainingDuration, 3);
-  EXPECT_EQ(unit->buffAtkBonus, 4);
+  EXPECT_EQ(unit->bonuses[BonusSource::buff].atk, 4);
   EXPECT_EQ(unit->effectiveAtkWithItems(), 5);
 }
 
@@ -59,7 +59,7 @@ TEST_F(UnitBuffs, AtItsStackLimitRageStaysButItsDurationIsRestored) {
   ASSERT_EQ(unit->buffs.size(), 1u);
   EXPECT_EQ(unit->buffs[0].stacks, 3);
   EXPECT_EQ(unit->buffs[0].remainingDuration, 3);
-  EXPECT_EQ(unit->buffAtkBonus, 6);
+  EXPECT_EQ(unit->bonuses[BonusSource::buff].atk, 6);
 }
 
 TEST_F(UnitBuffs, ACapOfOneOnlyRefreshesAndTheExistingCapStays) {
@@ -91,7 +91,7 @@ TEST_F(UnitBuffs, BuffsAndDebuffsOfOneNameNeverMerge) {
   EXPECT_EQ(unit->buffs.size(), 1u);
   ASSERT_EQ(unit->debuffs.size(), 1u);
   EXPECT_EQ(unit->debuffs[0].id, "bd_b");
-  EXPECT_EQ(unit->buffAtkBonus, 2 - 4);
+  EXPECT_EQ(unit->bonuses[BonusSource::buff].atk, 2 - 4);
 }
 
 TEST_F(UnitBuffs, TheGroupSumsEveryStatManifestAndAbilityOnce) {
@@ -114,37 +114,37 @@ TEST_F(UnitBuffs, TheGroupSumsEveryStatManifestAndAbilityOnce) {
                                      .manifestAtkModifiers = {{"slash", -1}},
                                      .grantedAbilities = {"flying"},
                                      .removedAbilities = {"lifesteal"}});
-  EXPECT_EQ(unit->buffAtkBonus, 1);
-  EXPECT_EQ(unit->buffDefBonus, 2);
-  EXPECT_EQ(unit->buffSpeedBonus, 3);
-  EXPECT_EQ(unit->buffMoveBonus, 4);
-  EXPECT_EQ(unit->buffVisionBonus, 5);
-  EXPECT_EQ(unit->buffStealthVisionBonus, 6);
-  EXPECT_EQ(unit->buffInvisibilityVisionBonus, 7);
+  EXPECT_EQ(unit->bonuses[BonusSource::buff].atk, 1);
+  EXPECT_EQ(unit->bonuses[BonusSource::buff].def, 2);
+  EXPECT_EQ(unit->bonuses[BonusSource::buff].speed, 3);
+  EXPECT_EQ(unit->bonuses[BonusSource::buff].move, 4);
+  EXPECT_EQ(unit->bonuses[BonusSource::buff].vision, 5);
+  EXPECT_EQ(unit->bonuses[BonusSource::buff].stealthVision, 6);
+  EXPECT_EQ(unit->bonuses[BonusSource::buff].invisibilityVision, 7);
   EXPECT_EQ(unit->maxHp(), 10);
-  EXPECT_EQ(unit->buffManifestAtkBonus, (StatMap{{"slash", 0}, {"fire", 0}}));
-  EXPECT_EQ(unit->buffManifestDefBonus, (StatMap{{"void", 2}}));
-  EXPECT_EQ(unit->buffGrantedAbilities, (Ids{"flying", "lifesteal"}));
-  EXPECT_EQ(unit->buffRemovedAbilities, (Ids{"lifesteal"}));
+  EXPECT_EQ(unit->bonuses[BonusSource::buff].manifestAtk, (StatMap{{"slash", 0}, {"fire", 0}}));
+  EXPECT_EQ(unit->bonuses[BonusSource::buff].manifestDef, (StatMap{{"void", 2}}));
+  EXPECT_EQ(unit->bonuses[BonusSource::buff].grantedAbilities, (Ids{"flying", "lifesteal"}));
+  EXPECT_EQ(unit->bonuses[BonusSource::buff].removedAbilities, (Ids{"lifesteal"}));
   EXPECT_TRUE(unit->hasAnyAbility("flying"));
   EXPECT_FALSE(unit->hasAnyAbility("lifesteal"));
 
   ASSERT_TRUE(unit->removeDebuff("d1").has_value());
-  EXPECT_EQ(unit->buffManifestAtkBonus, (StatMap{{"slash", 1}, {"fire", 0}}));
+  EXPECT_EQ(unit->bonuses[BonusSource::buff].manifestAtk, (StatMap{{"slash", 1}, {"fire", 0}}));
   EXPECT_TRUE(unit->hasAnyAbility("lifesteal"));
 }
 
 TEST_F(UnitBuffs, RemovingAnUnknownIdChangesNothing) {
   unit->addBuff(rage("bd_a"));
-  unit->buffAtkBonus = 99;  // a stale group shows whether anything recalculated
+  unit->bonuses[BonusSource::buff].atk = 99;  // a stale group shows whether anything recalculated
   EXPECT_FALSE(unit->removeBuff("bd_x").has_value());
   EXPECT_FALSE(unit->removeDebuff("bd_a").has_value());
   EXPECT_EQ(unit->buffs.size(), 1u);
-  EXPECT_EQ(unit->buffAtkBonus, 99);
+  EXPECT_EQ(unit->bonuses[BonusSource::buff].atk, 99);
   const std::optional<BuffDebuffInstance> removed = unit->removeBuff("bd_a");
   ASSERT_TRUE(removed.has_value());
   EXPECT_EQ(removed->name, "Rage");
-  EXPECT_EQ(unit->buffAtkBonus, 0);
+  EXPECT_EQ(unit->bonuses[BonusSource::buff].atk, 0);
 }
 
 TEST_F(UnitBuffs, AddStatusEffectAddsEachWordOnce) {
@@ -201,10 +201,10 @@ TEST_F(UnitBuffs, ATurnBasedBuffOfTwoTurnsGoesAtTheSecondEndPhase) {
   unit->buffs[0].remainingDuration = 2;
   EXPECT_EQ(unit->tickBuffsDebuffsTurn(), Ids{});
   EXPECT_EQ(unit->buffs[0].remainingDuration, 1);
-  EXPECT_EQ(unit->buffAtkBonus, 2);
+  EXPECT_EQ(unit->bonuses[BonusSource::buff].atk, 2);
   EXPECT_EQ(unit->tickBuffsDebuffsTurn(), Ids{"bd_a"});
   EXPECT_TRUE(unit->buffs.empty());
-  EXPECT_EQ(unit->buffAtkBonus, 0);
+  EXPECT_EQ(unit->bonuses[BonusSource::buff].atk, 0);
 }
 
 TEST_F(UnitBuffs, EachClockCountsOnlyItsOwnModes) {
@@ -273,16 +273,16 @@ TEST_F(UnitBuffs, AnUntilActionDebuffIsNeverCountedDown) {
 }
 
 TEST_F(UnitBuffs, ClocksOnAUnitWithoutInstancesDoNotRecalculate) {
-  unit->buffAtkBonus = 7;
+  unit->bonuses[BonusSource::buff].atk = 7;
   EXPECT_EQ(unit->tickBuffsDebuffsTurn(), Ids{});
   EXPECT_EQ(unit->tickBuffsDebuffsBattlePhase(), Ids{});
   EXPECT_EQ(unit->expireEndOfTurnBuffs(), Ids{});
   EXPECT_EQ(unit->dispelBuffs(BuffDebuffCategory::magical), Ids{});
   EXPECT_EQ(unit->cleanseDebuffs(BuffDebuffCategory::magical), Ids{});
   EXPECT_EQ(unit->removeBuffsByName("Rage"), 0);
-  EXPECT_EQ(unit->buffAtkBonus, 7);
+  EXPECT_EQ(unit->bonuses[BonusSource::buff].atk, 7);
   unit->clearAuraBonuses();
-  EXPECT_EQ(unit->buffAtkBonus, 0);
+  EXPECT_EQ(unit->bonuses[BonusSource::buff].atk, 0);
 }
 
 // --- Bulk removal ---------------------------------------------------------------------------------
@@ -301,10 +301,10 @@ TEST_F(UnitBuffs, DispelTakesOnlyDispellableBuffsOfTheCategory) {
   EXPECT_EQ(unit->dispelBuffs(BuffDebuffCategory::magical), Ids{"magic"});
   EXPECT_EQ(unit->buffs.size(), 2u);
   EXPECT_EQ(unit->debuffs.size(), 1u);
-  EXPECT_EQ(unit->buffAtkBonus, 3);
+  EXPECT_EQ(unit->bonuses[BonusSource::buff].atk, 3);
   EXPECT_EQ(unit->cleanseDebuffs(BuffDebuffCategory::curse), Ids{});
   EXPECT_EQ(unit->cleanseDebuffs(BuffDebuffCategory::magical), Ids{"hex"});
-  EXPECT_EQ(unit->buffAtkBonus, 2);
+  EXPECT_EQ(unit->bonuses[BonusSource::buff].atk, 2);
 }
 
 TEST_F(UnitBuffs, RemovalByNameTakesEveryBuffOfTheNameAndTheStatus) {
@@ -330,21 +330,21 @@ TEST_F(UnitBuffs, AuraClearingDropsOnlyAuraMadeInstancesAndKeepsGoldScaling) {
   unit->buffs = {sourced("a1", "aura:card_7"), sourced("bare", "aura"), sourced("none", std::nullopt),
                  sourced("card", "card_7")};
   unit->debuffs = {sourced("a2", "aura:card_8")};
-  unit->auraHealBonus = 2;
-  unit->auraDamageReduction = 1;
-  unit->auraManifestAtkBonus = {{"fire", 1}};
-  unit->auraManifestDefBonus = {{"fire", 1}};
-  unit->goldScalingManifestAtkBonus = {{"fire", 3}};
+  unit->bonuses[BonusSource::aura].heal = 2;
+  unit->bonuses[BonusSource::aura].damageReduction = 1;
+  unit->bonuses[BonusSource::aura].manifestAtk = {{"fire", 1}};
+  unit->bonuses[BonusSource::aura].manifestDef = {{"fire", 1}};
+  unit->bonuses[BonusSource::goldScaling].manifestAtk = {{"fire", 3}};
   unit->clearAuraBonuses();
-  EXPECT_EQ(unit->auraHealBonus, 0);
-  EXPECT_EQ(unit->auraDamageReduction, 0);
-  EXPECT_TRUE(unit->auraManifestAtkBonus.empty());
-  EXPECT_TRUE(unit->auraManifestDefBonus.empty());
-  EXPECT_EQ(unit->goldScalingManifestAtkBonus, (StatMap{{"fire", 3}}));
+  EXPECT_EQ(unit->bonuses[BonusSource::aura].heal, 0);
+  EXPECT_EQ(unit->bonuses[BonusSource::aura].damageReduction, 0);
+  EXPECT_TRUE(unit->bonuses[BonusSource::aura].manifestAtk.empty());
+  EXPECT_TRUE(unit->bonuses[BonusSource::aura].manifestDef.empty());
+  EXPECT_EQ(unit->bonuses[BonusSource::goldScaling].manifestAtk, (StatMap{{"fire", 3}}));
   ASSERT_EQ(unit->buffs.size(), 3u);
   EXPECT_EQ(unit->buffs[0].id, "bare");
   EXPECT_TRUE(unit->debuffs.empty());
-  EXPECT_EQ(unit->buffDefBonus, 3);
+  EXPECT_EQ(unit->bonuses[BonusSource::buff].def, 3);
 }
 
 // --- Damage over time and the consistency check ---------------------------------------------------
@@ -370,9 +370,9 @@ TEST_F(UnitBuffs, DamageOverTimeComesFromDebuffsOnlyTimesTheirStacks) {
 TEST_F(UnitBuffs, TheConsistencyCheckLeavesDebuffsOut) {
   unit->addBuff(BuffDebuffInstance{.id = "b", .name = "Edge", .stacks = 2, .manifestAtkModifiers = {{"slash", 1}}});
   EXPECT_TRUE(unit->debugVerifyBuffState());
-  unit->buffManifestAtkBonus["fire"] = 0;
+  unit->bonuses[BonusSource::buff].manifestAtk["fire"] = 0;
   EXPECT_TRUE(unit->debugVerifyBuffState());
-  unit->buffManifestAtkBonus.erase("slash");
+  unit->bonuses[BonusSource::buff].manifestAtk.erase("slash");
   EXPECT_FALSE(unit->debugVerifyBuffState());
   unit->addDebuff(BuffDebuffInstance{
       .id = "d", .type = BuffDebuffType::debuff, .name = "Dull", .manifestAtkModifiers = {{"slash", -1}}});

@@ -35,7 +35,7 @@ class UnitFogCopy : public ::testing::Test {
     live->statuses = {"Stealthed", "flying"};
     live->hp = 7;
     live->setManifestAtk("fire", 4);
-    live->itemManifestAtkBonus["fire"] = 1;
+    live->bonuses[BonusSource::item].manifestAtk["fire"] = 1;
     live->equippedItems.emplace(0, EquippedItem(itemCard("Blade"), {.currentCooldown = 2, .killStacks = 1}));
     live->addBuff(buffOf("Rage", 3));
     live->addDebuff(buffOf("Weak", -1));
@@ -80,7 +80,7 @@ TEST_F(UnitFogCopy, LaterChangesToTheLiveUnitDoNotReachTheCopy) {
   live->equippedItems.at(0).currentCooldown = 0;
   live->equippedItems.at(0).killStacks = 4;
   live->setManifestAtk("fire", 9);
-  live->itemManifestAtkBonus["fire"] = 6;
+  live->bonuses[BonusSource::item].manifestAtk["fire"] = 6;
   live->buildupCounters["stealth_buildup"] = 3;
 
   EXPECT_EQ(copy->hp, 7);
@@ -92,16 +92,16 @@ TEST_F(UnitFogCopy, LaterChangesToTheLiveUnitDoNotReachTheCopy) {
   EXPECT_EQ(copy->equippedItems.at(0).currentCooldown, 2);
   EXPECT_EQ(copy->equippedItems.at(0).killStacks, 1);
   EXPECT_EQ(copy->getManifestAtk("fire"), 4);
-  EXPECT_EQ(copy->itemManifestAtkBonus.at("fire"), 1);
+  EXPECT_EQ(copy->bonuses[BonusSource::item].manifestAtk.at("fire"), 1);
   EXPECT_EQ(copy->buildupCounters.at("stealth_buildup"), 2);
   EXPECT_EQ(copy->effectiveAtkWithItems(), 2 + 3 - 1);
 }
 
 TEST_F(UnitFogCopy, RebuildsTheBuffBonusesFromTheCopiedBuffs) {
   // A bonus group out of step with the buff list is not carried into the copy.
-  live->buffAtkBonus = 40;
+  live->bonuses[BonusSource::buff].atk = 40;
   const UnitRef copy = live->copyForFog();
-  EXPECT_EQ(copy->buffAtkBonus, 2);
+  EXPECT_EQ(copy->bonuses[BonusSource::buff].atk, 2);
 }
 
 }  // namespace

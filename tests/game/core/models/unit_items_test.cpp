@@ -34,17 +34,17 @@ struct ItemGroup {
   std::size_t items;
 
   explicit ItemGroup(const UnitOnBoard& unit)
-      : atk(unit.itemAtkBonus),
-        def(unit.itemDefBonus),
-        speed(unit.itemSpeedBonus),
-        move(unit.itemMoveBonus),
-        vision(unit.itemVisionBonus),
-        stealthVision(unit.itemStealthVisionBonus),
-        invisibilityVision(unit.itemInvisibilityVisionBonus),
-        manifestAtk(unit.itemManifestAtkBonus),
-        manifestDef(unit.itemManifestDefBonus),
-        effectiveness(unit.itemEffectivenessBonus),
-        abilities(unit.itemGrantedAbilities),
+      : atk(unit.bonuses[BonusSource::item].atk),
+        def(unit.bonuses[BonusSource::item].def),
+        speed(unit.bonuses[BonusSource::item].speed),
+        move(unit.bonuses[BonusSource::item].move),
+        vision(unit.bonuses[BonusSource::item].vision),
+        stealthVision(unit.bonuses[BonusSource::item].stealthVision),
+        invisibilityVision(unit.bonuses[BonusSource::item].invisibilityVision),
+        manifestAtk(unit.bonuses[BonusSource::item].manifestAtk),
+        manifestDef(unit.bonuses[BonusSource::item].manifestDef),
+        effectiveness(unit.bonuses[BonusSource::item].effectiveness),
+        abilities(unit.bonuses[BonusSource::item].grantedAbilities),
         items(unit.equippedItems.size()) {}
   friend bool operator==(const ItemGroup&, const ItemGroup&) = default;
 };
@@ -179,7 +179,7 @@ TEST(ItemEquip, EquippingAndUnequippingRebuildTheItemGroup) {
   const UnitRef unit = unitWithSlots(2);
   const CardRef blade = itemCard("Blade").effect(equipEffect(Json{{"atk", 2}}));
   ASSERT_TRUE(unit->equipItem(blade, 1));
-  EXPECT_EQ(unit->itemAtkBonus, 2);
+  EXPECT_EQ(unit->bonuses[BonusSource::item].atk, 2);
   EXPECT_EQ(unit->effectiveAtkWithItems(), 4);
   EXPECT_EQ(unit->emptySlotCount(), 1);
   ASSERT_NE(unit->getEquippedItem(1), nullptr);
@@ -189,7 +189,7 @@ TEST(ItemEquip, EquippingAndUnequippingRebuildTheItemGroup) {
   const std::optional<EquippedItem> removed = unit->unequipItem(1);
   ASSERT_TRUE(removed.has_value());
   EXPECT_EQ(removed->card, blade);
-  EXPECT_EQ(unit->itemAtkBonus, 0);
+  EXPECT_EQ(unit->bonuses[BonusSource::item].atk, 0);
   EXPECT_EQ(unit->unequipItem(1), std::nullopt);
 }
 
@@ -219,9 +219,9 @@ TEST(ItemBonuses, AnEquipValueAddsStatsManifestsAndEffectivenessButNoHitPoints) 
   const UnitRef unit = unitWithSlots(1);
   ASSERT_TRUE(unit->equipItem(
       itemCard("Charm").effect(equipEffect(Json{{"atk", 2}, {"fireAtk", 1}, {"healingEff", 3}, {"hp", 5}})), 0));
-  EXPECT_EQ(unit->itemAtkBonus, 2);
-  EXPECT_EQ(unit->itemManifestAtkBonus, (StatMap{{"fire", 1}}));
-  EXPECT_EQ(unit->itemEffectivenessBonus, (StatMap{{"healing", 3}}));
+  EXPECT_EQ(unit->bonuses[BonusSource::item].atk, 2);
+  EXPECT_EQ(unit->bonuses[BonusSource::item].manifestAtk, (StatMap{{"fire", 1}}));
+  EXPECT_EQ(unit->bonuses[BonusSource::item].effectiveness, (StatMap{{"healing", 3}}));
   EXPECT_EQ(unit->maxHp(), 10);
   EXPECT_EQ(unit->hp, 10);
 }
@@ -238,14 +238,14 @@ TEST(ItemBonuses, EveryFieldAndTheStatModsCountOnlyWholeNumbers) {
                                                                        {"speed", 1}},
                                                                   std::nullopt, "passive_while_equipped")),
                               1));
-  EXPECT_EQ(unit->itemDefBonus, 1);
-  EXPECT_EQ(unit->itemSpeedBonus, 1);
-  EXPECT_EQ(unit->itemMoveBonus, 1);
-  EXPECT_EQ(unit->itemManifestDefBonus, (StatMap{{"slash", 2}}));
-  EXPECT_EQ(unit->itemVisionBonus, 1);
-  EXPECT_EQ(unit->itemStealthVisionBonus, 2);
-  EXPECT_EQ(unit->itemInvisibilityVisionBonus, 3);
-  EXPECT_EQ(unit->itemEffectivenessBonus, (StatMap{{"stab", 4}}));
+  EXPECT_EQ(unit->bonuses[BonusSource::item].def, 1);
+  EXPECT_EQ(unit->bonuses[BonusSource::item].speed, 1);
+  EXPECT_EQ(unit->bonuses[BonusSource::item].move, 1);
+  EXPECT_EQ(unit->bonuses[BonusSource::item].manifestDef, (StatMap{{"slash", 2}}));
+  EXPECT_EQ(unit->bonuses[BonusSource::item].vision, 1);
+  EXPECT_EQ(unit->bonuses[BonusSource::item].stealthVision, 2);
+  EXPECT_EQ(unit->bonuses[BonusSource::item].invisibilityVision, 3);
+  EXPECT_EQ(unit->bonuses[BonusSource::item].effectiveness, (StatMap{{"stab", 4}}));
 
   const ItemGroup once(*unit);
   unit->recalculateItemBonuses();
@@ -269,7 +269,7 @@ TEST_P(ItemPhaseConditions, CountOnlyInTheirPartOfTheCycle) {
   for (const bool sun : {true, false}) {
     unit->recalculateItemBonuses(sun);
     const bool counts = sun ? GetParam().countsInSun : GetParam().countsInMoon;
-    EXPECT_EQ(unit->itemAtkBonus, counts ? 3 : 0) << (sun ? "Sun" : "Moon");
+    EXPECT_EQ(unit->bonuses[BonusSource::item].atk, counts ? 3 : 0) << (sun ? "Sun" : "Moon");
     EXPECT_EQ(unit->hasAnyAbility("night_sight"), counts) << (sun ? "Sun" : "Moon");
   }
 }
@@ -285,8 +285,8 @@ TEST(ItemBonuses, AnItemEquippedInTheMoonCountsItsSunEffectsUntilTheShift) {
   ASSERT_TRUE(unit->equipItem(
       itemCard("Sunstone").effect(equipEffect(Json{{"atk", 1}}, "sun")).effect(equipEffect(Json{{"def", 1}}, "moon")),
       0));
-  EXPECT_EQ(unit->itemAtkBonus, 1);
-  EXPECT_EQ(unit->itemDefBonus, 0);
+  EXPECT_EQ(unit->bonuses[BonusSource::item].atk, 1);
+  EXPECT_EQ(unit->bonuses[BonusSource::item].def, 0);
 }
 
 TEST(ItemBonuses, OtherTriggersAddNoStatsButGrantTheirAbilities) {
@@ -294,8 +294,8 @@ TEST(ItemBonuses, OtherTriggersAddNoStatsButGrantTheirAbilities) {
   CardEffect ability = equipEffect(Json{{"atk", 5}}, std::nullopt, "activated_ability");
   ability.abilities = std::vector<std::string>{"flying", "flying"};
   ASSERT_TRUE(unit->equipItem(itemCard("Wings").effect(ability), 0));
-  EXPECT_EQ(unit->itemAtkBonus, 0);
-  EXPECT_EQ(unit->itemGrantedAbilities, (std::vector<std::string>{"flying"}));
+  EXPECT_EQ(unit->bonuses[BonusSource::item].atk, 0);
+  EXPECT_EQ(unit->bonuses[BonusSource::item].grantedAbilities, (std::vector<std::string>{"flying"}));
 }
 
 TEST(ItemBonuses, KillStacksMultiplyTheKillValueInEveryPhase) {
@@ -303,13 +303,13 @@ TEST(ItemBonuses, KillStacksMultiplyTheKillValueInEveryPhase) {
   CardEffect growth = killEffect(Json{{"atk", 1}, {"slashAtk", 2}, {"stealthVisionRange", 1}, {"hp", 4}});
   growth.phaseCondition = "moon";
   ASSERT_TRUE(unit->equipItem(itemCard("Trophy").effect(growth), 0));
-  EXPECT_EQ(unit->itemAtkBonus, 0);
+  EXPECT_EQ(unit->bonuses[BonusSource::item].atk, 0);
 
   unit->getEquippedItem(0)->killStacks = 3;
   unit->recalculateItemBonuses(true);
-  EXPECT_EQ(unit->itemAtkBonus, 3);
-  EXPECT_EQ(unit->itemManifestAtkBonus, (StatMap{{"slash", 6}}));
-  EXPECT_EQ(unit->itemStealthVisionBonus, 3);
+  EXPECT_EQ(unit->bonuses[BonusSource::item].atk, 3);
+  EXPECT_EQ(unit->bonuses[BonusSource::item].manifestAtk, (StatMap{{"slash", 6}}));
+  EXPECT_EQ(unit->bonuses[BonusSource::item].stealthVision, 3);
   EXPECT_EQ(unit->maxHp(), 10);
 }
 
@@ -399,23 +399,24 @@ TEST(EquipmentLoadout, AddsToWhatIsThereAndRaisesHitPointsOnlyWhenPositive) {
                                 {"weaponEff", 1},
                                 {"luck", 9}},
                                {"regeneration"});
-  EXPECT_EQ(champion->equipmentHpBonus, 3);
+  EXPECT_EQ(champion->bonuses[BonusSource::equipment].hp, 3);
   EXPECT_EQ(champion->hp, 13);
   EXPECT_EQ(champion->maxHp(), 13);
-  EXPECT_EQ(champion->equipmentAtkBonus, 1);
-  EXPECT_EQ(champion->equipmentDefBonus, 2);
-  EXPECT_EQ(champion->equipmentSpeedBonus, 1);
-  EXPECT_EQ(champion->equipmentMoveBonus, 1);
-  EXPECT_EQ(champion->equipmentVisionBonus, 2);
-  EXPECT_EQ(champion->equipmentManifestAtkBonus, (StatMap{{"fire", 2}}));
-  EXPECT_EQ(champion->equipmentManifestDefBonus, (StatMap{{"crush", 1}}));
-  EXPECT_EQ(champion->equipmentEffectivenessBonus, (StatMap{{"healing", 2}, {"weapon", 1}}));
+  EXPECT_EQ(champion->bonuses[BonusSource::equipment].atk, 1);
+  EXPECT_EQ(champion->bonuses[BonusSource::equipment].def, 2);
+  EXPECT_EQ(champion->bonuses[BonusSource::equipment].speed, 1);
+  EXPECT_EQ(champion->bonuses[BonusSource::equipment].move, 1);
+  EXPECT_EQ(champion->bonuses[BonusSource::equipment].vision, 2);
+  EXPECT_EQ(champion->bonuses[BonusSource::equipment].manifestAtk, (StatMap{{"fire", 2}}));
+  EXPECT_EQ(champion->bonuses[BonusSource::equipment].manifestDef, (StatMap{{"crush", 1}}));
+  EXPECT_EQ(champion->bonuses[BonusSource::equipment].effectiveness, (StatMap{{"healing", 2}, {"weapon", 1}}));
 
   champion->applyEquipmentMods({{"hp", -2}, {"atk", 1}}, {"regeneration", "taunt"});
-  EXPECT_EQ(champion->equipmentHpBonus, 1);
+  EXPECT_EQ(champion->bonuses[BonusSource::equipment].hp, 1);
   EXPECT_EQ(champion->hp, 13);
-  EXPECT_EQ(champion->equipmentAtkBonus, 2);
-  EXPECT_EQ(champion->equipmentGrantedAbilities, (std::vector<std::string>{"regeneration", "taunt"}));
+  EXPECT_EQ(champion->bonuses[BonusSource::equipment].atk, 2);
+  EXPECT_EQ(champion->bonuses[BonusSource::equipment].grantedAbilities,
+            (std::vector<std::string>{"regeneration", "taunt"}));
 }
 
 // --- Possessed items in play ----------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "game/core/models/unit_on_board.h"
 
+#include "support/unit_ability_sources.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -185,12 +187,12 @@ class UnitGoldScaling : public ::testing::TestWithParam<GoldCase> {};
 
 TEST_P(UnitGoldScaling, GivesGoldOverGoldPerPointUpToTheCap) {
   const UnitRef unit = unitWith(CardStats{.hp = 3}, {passive("gold_scaling_atk", GetParam().valueMap)});
-  unit->goldScalingManifestAtkBonus["stab"] = 9;  // left from an earlier refresh
+  unit->bonuses[BonusSource::goldScaling].manifestAtk["stab"] = 9;  // left from an earlier refresh
   unit->refreshGoldScalingBonuses(GetParam().gold);
   if (GetParam().fireBonus) {
-    EXPECT_EQ(unit->goldScalingManifestAtkBonus, (StatMap{{"fire", *GetParam().fireBonus}}));
+    EXPECT_EQ(unit->bonuses[BonusSource::goldScaling].manifestAtk, (StatMap{{"fire", *GetParam().fireBonus}}));
   } else {
-    EXPECT_TRUE(unit->goldScalingManifestAtkBonus.empty());
+    EXPECT_TRUE(unit->bonuses[BonusSource::goldScaling].manifestAtk.empty());
   }
 }
 
@@ -213,23 +215,38 @@ TEST(UnitGoldScalingSum, PassivesOnOneManifestAddUp) {
   const UnitRef unit = unitWith(CardStats{.hp = 3}, {passive("gold_scaling_atk", Json{{"manifest", "fire"}}),
                                                      passive("gold_scaling_atk", Json{{"manifest", "fire"}})});
   unit->refreshGoldScalingBonuses(9);
-  EXPECT_EQ(unit->goldScalingManifestAtkBonus, (StatMap{{"fire", 6}}));
+  EXPECT_EQ(unit->bonuses[BonusSource::goldScaling].manifestAtk, (StatMap{{"fire", 6}}));
 }
 
 // --- Effective stats ------------------------------------------------------------------------------
 
+using StatGetter = int (UnitOnBoard::*)() const;
+
+// A base stat of the unit, or one number of one of its bonus records, and the sum that counts it.
 struct BonusCase {
   const char* name;
-  int UnitOnBoard::*field;
-  int (UnitOnBoard::*getter)() const;
+  int UnitOnBoard::*base = nullptr;
+  std::optional<BonusSource> source{};
+  int UnitBonus::*bonus = nullptr;
+  StatGetter getter = nullptr;
+
+  int& field(UnitOnBoard& unit) const { return source ? unit.bonuses[*source].*bonus : unit.*base; }
 };
+
+constexpr BonusCase baseCase(const char* name, int UnitOnBoard::*base, StatGetter getter) {
+  return BonusCase{name, base, std::nullopt, nullptr, getter};
+}
+
+constexpr BonusCase recordCase(const char* name, BonusSource source, int UnitBonus::*bonus, StatGetter getter) {
+  return BonusCase{name, nullptr, source, bonus, getter};
+}
 
 class UnitEffectiveStatSums : public ::testing::TestWithParam<BonusCase> {};
 
 TEST_P(UnitEffectiveStatSums, CountEveryGroupOfTheStat) {
   const UnitRef unit = unitWith(CardStats{.hp = 3});
   const int before = ((*unit).*GetParam().getter)();
-  (*unit).*GetParam().field += 3;
+  GetParam().field(*unit) += 3;
   EXPECT_EQ(((*unit).*GetParam().getter)(), before + 3);
 }
 
@@ -240,42 +257,43 @@ constexpr auto kVision = &UnitOnBoard::effectiveVisionWithItems;
 constexpr auto kMoveAll = &UnitOnBoard::effectiveMoveWithItems;
 constexpr auto kMoveBase = &UnitOnBoard::effectiveMove;
 
-constexpr BonusCase kBonusCases[] = {BonusCase{"AtkBase", &UnitOnBoard::atk, kAtk},
-                                     BonusCase{"AtkSocket", &UnitOnBoard::socketAtkBonus, kAtk},
-                                     BonusCase{"AtkItem", &UnitOnBoard::itemAtkBonus, kAtk},
-                                     BonusCase{"AtkEquipment", &UnitOnBoard::equipmentAtkBonus, kAtk},
-                                     BonusCase{"AtkShield", &UnitOnBoard::shieldAtkBonus, kAtk},
-                                     BonusCase{"AtkBuff", &UnitOnBoard::buffAtkBonus, kAtk},
-                                     BonusCase{"AtkPermanent", &UnitOnBoard::permanentAtkBonus, kAtk},
-                                     BonusCase{"DefBase", &UnitOnBoard::def, kDef},
-                                     BonusCase{"DefSocket", &UnitOnBoard::socketDefBonus, kDef},
-                                     BonusCase{"DefItem", &UnitOnBoard::itemDefBonus, kDef},
-                                     BonusCase{"DefEquipment", &UnitOnBoard::equipmentDefBonus, kDef},
-                                     BonusCase{"DefShield", &UnitOnBoard::shieldDefBonus, kDef},
-                                     BonusCase{"DefBuff", &UnitOnBoard::buffDefBonus, kDef},
-                                     BonusCase{"DefPermanent", &UnitOnBoard::permanentDefBonus, kDef},
-                                     BonusCase{"SpeedBase", &UnitOnBoard::speed, kSpeed},
-                                     BonusCase{"SpeedSocket", &UnitOnBoard::socketSpeedBonus, kSpeed},
-                                     BonusCase{"SpeedItem", &UnitOnBoard::itemSpeedBonus, kSpeed},
-                                     BonusCase{"SpeedEquipment", &UnitOnBoard::equipmentSpeedBonus, kSpeed},
-                                     BonusCase{"SpeedShield", &UnitOnBoard::shieldSpeedBonus, kSpeed},
-                                     BonusCase{"SpeedBuff", &UnitOnBoard::buffSpeedBonus, kSpeed},
-                                     BonusCase{"SpeedPermanent", &UnitOnBoard::permanentSpeedBonus, kSpeed},
-                                     BonusCase{"VisionBase", &UnitOnBoard::visionRange, kVision},
-                                     BonusCase{"VisionSocket", &UnitOnBoard::socketVisionBonus, kVision},
-                                     BonusCase{"VisionItem", &UnitOnBoard::itemVisionBonus, kVision},
-                                     BonusCase{"VisionEquipment", &UnitOnBoard::equipmentVisionBonus, kVision},
-                                     BonusCase{"VisionShield", &UnitOnBoard::shieldVisionBonus, kVision},
-                                     BonusCase{"VisionBuff", &UnitOnBoard::buffVisionBonus, kVision},
-                                     BonusCase{"MoveBase", &UnitOnBoard::move, kMoveBase},
-                                     BonusCase{"MoveSocket", &UnitOnBoard::socketMoveBonus, kMoveBase},
-                                     BonusCase{"MoveAllBase", &UnitOnBoard::move, kMoveAll},
-                                     BonusCase{"MoveAllSocket", &UnitOnBoard::socketMoveBonus, kMoveAll},
-                                     BonusCase{"MoveAllItem", &UnitOnBoard::itemMoveBonus, kMoveAll},
-                                     BonusCase{"MoveAllEquipment", &UnitOnBoard::equipmentMoveBonus, kMoveAll},
-                                     BonusCase{"MoveAllShield", &UnitOnBoard::shieldMoveBonus, kMoveAll},
-                                     BonusCase{"MoveAllBuff", &UnitOnBoard::buffMoveBonus, kMoveAll},
-                                     BonusCase{"MoveAllPermanent", &UnitOnBoard::permanentMoveBonus, kMoveAll}};
+constexpr BonusCase kBonusCases[] = {
+    baseCase("AtkBase", &UnitOnBoard::atk, kAtk),
+    recordCase("AtkSocket", BonusSource::socket, &UnitBonus::atk, kAtk),
+    recordCase("AtkItem", BonusSource::item, &UnitBonus::atk, kAtk),
+    recordCase("AtkEquipment", BonusSource::equipment, &UnitBonus::atk, kAtk),
+    recordCase("AtkShield", BonusSource::shield, &UnitBonus::atk, kAtk),
+    recordCase("AtkBuff", BonusSource::buff, &UnitBonus::atk, kAtk),
+    recordCase("AtkPermanent", BonusSource::permanent, &UnitBonus::atk, kAtk),
+    baseCase("DefBase", &UnitOnBoard::def, kDef),
+    recordCase("DefSocket", BonusSource::socket, &UnitBonus::def, kDef),
+    recordCase("DefItem", BonusSource::item, &UnitBonus::def, kDef),
+    recordCase("DefEquipment", BonusSource::equipment, &UnitBonus::def, kDef),
+    recordCase("DefShield", BonusSource::shield, &UnitBonus::def, kDef),
+    recordCase("DefBuff", BonusSource::buff, &UnitBonus::def, kDef),
+    recordCase("DefPermanent", BonusSource::permanent, &UnitBonus::def, kDef),
+    baseCase("SpeedBase", &UnitOnBoard::speed, kSpeed),
+    recordCase("SpeedSocket", BonusSource::socket, &UnitBonus::speed, kSpeed),
+    recordCase("SpeedItem", BonusSource::item, &UnitBonus::speed, kSpeed),
+    recordCase("SpeedEquipment", BonusSource::equipment, &UnitBonus::speed, kSpeed),
+    recordCase("SpeedShield", BonusSource::shield, &UnitBonus::speed, kSpeed),
+    recordCase("SpeedBuff", BonusSource::buff, &UnitBonus::speed, kSpeed),
+    recordCase("SpeedPermanent", BonusSource::permanent, &UnitBonus::speed, kSpeed),
+    baseCase("VisionBase", &UnitOnBoard::visionRange, kVision),
+    recordCase("VisionSocket", BonusSource::socket, &UnitBonus::vision, kVision),
+    recordCase("VisionItem", BonusSource::item, &UnitBonus::vision, kVision),
+    recordCase("VisionEquipment", BonusSource::equipment, &UnitBonus::vision, kVision),
+    recordCase("VisionShield", BonusSource::shield, &UnitBonus::vision, kVision),
+    recordCase("VisionBuff", BonusSource::buff, &UnitBonus::vision, kVision),
+    baseCase("MoveBase", &UnitOnBoard::move, kMoveBase),
+    recordCase("MoveSocket", BonusSource::socket, &UnitBonus::move, kMoveBase),
+    baseCase("MoveAllBase", &UnitOnBoard::move, kMoveAll),
+    recordCase("MoveAllSocket", BonusSource::socket, &UnitBonus::move, kMoveAll),
+    recordCase("MoveAllItem", BonusSource::item, &UnitBonus::move, kMoveAll),
+    recordCase("MoveAllEquipment", BonusSource::equipment, &UnitBonus::move, kMoveAll),
+    recordCase("MoveAllShield", BonusSource::shield, &UnitBonus::move, kMoveAll),
+    recordCase("MoveAllBuff", BonusSource::buff, &UnitBonus::move, kMoveAll),
+    recordCase("MoveAllPermanent", BonusSource::permanent, &UnitBonus::move, kMoveAll)};
 
 INSTANTIATE_TEST_SUITE_P(Groups, UnitEffectiveStatSums, ::testing::ValuesIn(kBonusCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -286,7 +304,7 @@ constexpr int kIntMin = std::numeric_limits<int>::min();
 // Every group of the same sum at the same extreme: the sum holds at that end of the int range.
 void setEveryGroupOf(UnitOnBoard& unit, int (UnitOnBoard::*getter)() const, int value) {
   for (const BonusCase& c : kBonusCases)
-    if (c.getter == getter) unit.*c.field = value;
+    if (c.getter == getter) c.field(unit) = value;
 }
 
 TEST_P(UnitEffectiveStatSums, HoldAtTheEndsOfTheIntRange) {
@@ -297,10 +315,10 @@ TEST_P(UnitEffectiveStatSums, HoldAtTheEndsOfTheIntRange) {
   EXPECT_EQ(((*unit).*GetParam().getter)(), kIntMin);
   // A large bonus and an equally large malus cancel out, whichever comes first.
   setEveryGroupOf(*unit, GetParam().getter, 0);
-  (*unit).*GetParam().field = kIntMax;
+  GetParam().field(*unit) = kIntMax;
   for (const BonusCase& c : kBonusCases) {
-    if (c.getter == GetParam().getter && c.field != GetParam().field) {
-      (*unit).*c.field = -kIntMax;
+    if (c.getter == GetParam().getter && std::string_view(c.name) != GetParam().name) {
+      c.field(*unit) = -kIntMax;
       break;
     }
   }
@@ -310,10 +328,10 @@ TEST_P(UnitEffectiveStatSums, HoldAtTheEndsOfTheIntRange) {
 TEST(UnitEffectiveStats, SomeGroupsDeliberatelyStayOutOfTheSums) {
   const UnitRef unit = unitWith(CardStats{.atk = 2, .hp = 3, .move = 3, .visionRange = 4});
   // Items move only the "with items" move; vision has no permanent part; auras add no flat stats.
-  unit->itemMoveBonus = 2;
-  unit->permanentMoveBonus = 1;
-  unit->auraDamageReduction = 4;
-  unit->auraHealBonus = 4;
+  unit->bonuses[BonusSource::item].move = 2;
+  unit->bonuses[BonusSource::permanent].move = 1;
+  unit->bonuses[BonusSource::aura].damageReduction = 4;
+  unit->bonuses[BonusSource::aura].heal = 4;
   EXPECT_EQ(unit->effectiveMove(), 3);
   EXPECT_EQ(unit->effectiveMoveWithItems(), 6);
   EXPECT_EQ(unit->effectiveVisionWithItems(), 4);
@@ -322,15 +340,15 @@ TEST(UnitEffectiveStats, SomeGroupsDeliberatelyStayOutOfTheSums) {
 
 TEST(UnitEffectiveStats, AreNotClampedAtZero) {
   const UnitRef unit = unitWith(CardStats{.atk = 1, .hp = 3});
-  unit->buffAtkBonus = -4;
+  unit->bonuses[BonusSource::buff].atk = -4;
   EXPECT_EQ(unit->effectiveAtkWithItems(), -3);
 }
 
 TEST(UnitMaxHp, AddsPermanentAndEquipmentHitPointsToTheCardHp) {
   const UnitRef unit = unitWith(CardStats{.hp = 10});
   unit->hp = 4;
-  unit->permanentHpBonus = 2;
-  unit->equipmentHpBonus = 3;
+  unit->bonuses[BonusSource::permanent].hp = 2;
+  unit->bonuses[BonusSource::equipment].hp = 3;
   EXPECT_EQ(unit->maxHp(), 15);
   const UnitRef statless = unitWith(std::nullopt);
   statless->hp = 7;
@@ -340,20 +358,20 @@ TEST(UnitMaxHp, AddsPermanentAndEquipmentHitPointsToTheCardHp) {
 TEST(UnitMaxHp, HoldsAtTheEndsOfTheIntRange) {
   const UnitRef unit = unitWith(CardStats{.hp = std::numeric_limits<std::int64_t>::max()});
   EXPECT_EQ(unit->hp, kIntMax);
-  unit->permanentHpBonus = kIntMax;
-  unit->equipmentHpBonus = kIntMax;
+  unit->bonuses[BonusSource::permanent].hp = kIntMax;
+  unit->bonuses[BonusSource::equipment].hp = kIntMax;
   EXPECT_EQ(unit->maxHp(), kIntMax);
   const UnitRef low = unitWith(CardStats{.hp = std::numeric_limits<std::int64_t>::min()});
-  low->permanentHpBonus = kIntMin;
+  low->bonuses[BonusSource::permanent].hp = kIntMin;
   EXPECT_EQ(low->maxHp(), kIntMin);
 }
 
 TEST(UnitManifestValues, SumsHoldAtTheEndsOfTheIntRange) {
   const UnitRef unit = unitWith(CardStats{.fireAtk = std::numeric_limits<std::int64_t>::max(), .hp = 3});
-  unit->buffManifestAtkBonus["fire"] = kIntMax;
-  unit->goldScalingManifestAtkBonus["fire"] = kIntMax;
+  unit->bonuses[BonusSource::buff].manifestAtk["fire"] = kIntMax;
+  unit->bonuses[BonusSource::goldScaling].manifestAtk["fire"] = kIntMax;
   unit->manifestDef["fire"] = kIntMin;
-  unit->shieldManifestDefBonus["fire"] = kIntMin;
+  unit->bonuses[BonusSource::shield].manifestDef["fire"] = kIntMin;
   EXPECT_EQ(unit->getEffectiveManifestAtk("fire"), kIntMax);
   EXPECT_EQ(unit->effectiveManifestAtk().at("fire"), kIntMax);
   EXPECT_EQ(unit->getEffectiveManifestDef("fire"), kIntMin);
@@ -393,8 +411,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnitWaterCap,
 TEST(UnitWaterCapOrder, CapsBeforeAndAfterTheOtherBonusesSoAHeldUnitCanEndAtZero) {
   const UnitRef unit = unitWith(CardStats{.hp = 3, .move = 3});
   unit->statuses = {"waterlogged"};
-  unit->socketMoveBonus = 1;
-  unit->buffMoveBonus = -1;
+  unit->bonuses[BonusSource::socket].move = 1;
+  unit->bonuses[BonusSource::buff].move = -1;
   EXPECT_EQ(unit->effectiveMove(), 1);
   EXPECT_EQ(unit->effectiveMoveWithItems(), 0);
   EXPECT_FALSE(unit->canMove());
@@ -409,7 +427,7 @@ TEST(UnitCanMove, RefusesMovedTappedBuildingsAndUnitsWithoutMovePoints) {
   unit->isTapped = true;
   EXPECT_FALSE(unit->canMove());
   unit->isTapped = false;
-  unit->buffMoveBonus = -2;
+  unit->bonuses[BonusSource::buff].move = -2;
   EXPECT_FALSE(unit->canMove());
 
   const UnitRef castle = makeUnit(cardWith(CardStats{.hp = 30, .move = 4, .isCastle = true}), "castle", Player::player1,
@@ -424,7 +442,7 @@ TEST(UnitCanDeclareAttacks, NeedsRangeAndAnAttackAboveZero) {
 
   const UnitRef flat = unitWith(CardStats{.atk = 0, .hp = 3});
   EXPECT_FALSE(flat->canDeclareAttacks());
-  flat->itemAtkBonus = 1;
+  flat->bonuses[BonusSource::item].atk = 1;
   EXPECT_TRUE(flat->canDeclareAttacks());
 
   const UnitRef manifestsOnly = unitWith(CardStats{.atk = 5, .slashAtk = 3, .hp = 3});
@@ -433,9 +451,9 @@ TEST(UnitCanDeclareAttacks, NeedsRangeAndAnAttackAboveZero) {
 
   const UnitRef manifests = unitWith(CardStats{.atk = 5, .slashAtk = 3, .hp = 3, .basicAttackManifests = {"slash"}});
   EXPECT_TRUE(manifests->canDeclareAttacks());
-  manifests->buffManifestAtkBonus["slash"] = -3;
+  manifests->bonuses[BonusSource::buff].manifestAtk["slash"] = -3;
   EXPECT_FALSE(manifests->canDeclareAttacks());
-  manifests->goldScalingManifestAtkBonus["slash"] = 1;
+  manifests->bonuses[BonusSource::goldScaling].manifestAtk["slash"] = 1;
   EXPECT_TRUE(manifests->canDeclareAttacks());
 }
 
@@ -443,10 +461,10 @@ TEST(UnitCanDeclareAttacks, NeedsRangeAndAnAttackAboveZero) {
 // takes flying away answers the ability test, not the status list.
 TEST(UnitFlyingStatus, HasFlyingReadsOnlyTheStatusList) {
   const UnitRef unit = unitWith(CardStats{.hp = 3});
-  unit->buffGrantedAbilities = {"flying"};
+  unit->bonuses[BonusSource::buff].grantedAbilities = {"flying"};
   EXPECT_FALSE(unit->hasFlying());
   unit->statuses = {"flying"};
-  unit->buffRemovedAbilities = {"flying"};
+  unit->bonuses[BonusSource::buff].removedAbilities = {"flying"};
   EXPECT_TRUE(unit->hasFlying());
 }
 
@@ -454,25 +472,22 @@ TEST(UnitFlyingAbility, ARemovedAbilityBeatsEveryGrantingSource) {
   const UnitRef unit = unitWith(CardStats{.hp = 3});
   unit->statuses = {"flying"};
   EXPECT_TRUE(unit->hasAnyAbility("flying"));
-  unit->buffRemovedAbilities = {"flying"};
-  unit->itemGrantedAbilities = {"flying"};
+  unit->bonuses[BonusSource::buff].removedAbilities = {"flying"};
+  unit->bonuses[BonusSource::item].grantedAbilities = {"flying"};
   EXPECT_FALSE(unit->hasAnyAbility("flying"));
 }
 
-class UnitAbilitySources : public ::testing::TestWithParam<std::vector<std::string> UnitOnBoard::*> {};
+class UnitAbilitySources : public ::testing::TestWithParam<test::AbilitySource> {};
 
 TEST_P(UnitAbilitySources, EachSourceGrantsAnAbility) {
   const UnitRef unit = unitWith(CardStats{.hp = 3});
   EXPECT_FALSE(unit->hasAnyAbility("lifesteal"));
-  ((*unit).*GetParam()).push_back("lifesteal");
+  test::abilitiesOf(*unit, GetParam()).push_back("lifesteal");
   EXPECT_TRUE(unit->hasAnyAbility("lifesteal"));
   EXPECT_FALSE(unit->hasAnyAbility("flying"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, UnitAbilitySources,
-                         ::testing::Values(&UnitOnBoard::statuses, &UnitOnBoard::socketGrantedAbilities,
-                                           &UnitOnBoard::itemGrantedAbilities, &UnitOnBoard::equipmentGrantedAbilities,
-                                           &UnitOnBoard::shieldGrantedAbilities, &UnitOnBoard::buffGrantedAbilities));
+INSTANTIATE_TEST_SUITE_P(Sources, UnitAbilitySources, ::testing::ValuesIn(test::kAbilitySources));
 
 TEST(UnitFootprint, CoversTheRectangleOfItsSize) {
   const UnitRef single = unitWith(CardStats{.hp = 3});
@@ -505,26 +520,22 @@ TEST(UnitManifestValues, SettingZeroRemovesTheEntry) {
 
 TEST(UnitManifestValues, TheAtkMapLeavesGoldScalingOutButTheSingleSumCountsIt) {
   const UnitRef unit = unitWith(CardStats{.fireAtk = 2, .hp = 3});
-  unit->buffManifestAtkBonus["fire"] = 1;
-  unit->goldScalingManifestAtkBonus["fire"] = 3;
+  unit->bonuses[BonusSource::buff].manifestAtk["fire"] = 1;
+  unit->bonuses[BonusSource::goldScaling].manifestAtk["fire"] = 3;
   EXPECT_EQ(unit->getEffectiveManifestAtk("fire"), 6);
   EXPECT_EQ(unit->effectiveManifestAtk(), (StatMap{{"fire", 3}}));
 }
 
 TEST(UnitManifestValues, MapsSumEveryGroupInOrderAndAppendNewKeys) {
   const UnitRef unit = unitWith(CardStats{.slashAtk = 1, .slashDef = 1, .slashEffectiveness = 1, .hp = 3});
-  for (StatMap UnitOnBoard::*bonus : {&UnitOnBoard::socketManifestAtkBonus, &UnitOnBoard::itemManifestAtkBonus,
-                                      &UnitOnBoard::equipmentManifestAtkBonus, &UnitOnBoard::shieldManifestAtkBonus,
-                                      &UnitOnBoard::buffManifestAtkBonus, &UnitOnBoard::permanentManifestAtkBonus,
-                                      &UnitOnBoard::auraManifestAtkBonus, &UnitOnBoard::socketManifestDefBonus,
-                                      &UnitOnBoard::itemManifestDefBonus, &UnitOnBoard::equipmentManifestDefBonus,
-                                      &UnitOnBoard::shieldManifestDefBonus, &UnitOnBoard::buffManifestDefBonus,
-                                      &UnitOnBoard::permanentManifestDefBonus, &UnitOnBoard::auraManifestDefBonus}) {
-    ((*unit).*bonus)["slash"] += 1;
+  for (const BonusSource source : {BonusSource::socket, BonusSource::item, BonusSource::equipment, BonusSource::shield,
+                                   BonusSource::buff, BonusSource::permanent, BonusSource::aura}) {
+    unit->bonuses[source].manifestAtk["slash"] += 1;
+    unit->bonuses[source].manifestDef["slash"] += 1;
   }
-  unit->itemManifestAtkBonus["void"] = 2;
-  unit->itemEffectivenessBonus["fire"] = 2;
-  unit->equipmentEffectivenessBonus["slash"] = 1;
+  unit->bonuses[BonusSource::item].manifestAtk["void"] = 2;
+  unit->bonuses[BonusSource::item].effectiveness["fire"] = 2;
+  unit->bonuses[BonusSource::equipment].effectiveness["slash"] = 1;
   EXPECT_EQ(unit->effectiveManifestAtk(), (StatMap{{"slash", 8}, {"void", 2}}));
   EXPECT_EQ(unit->getEffectiveManifestAtk("slash"), 8);
   EXPECT_EQ(unit->effectiveManifestDef(), (StatMap{{"slash", 8}}));
@@ -597,7 +608,7 @@ TEST(UnitBestManifest, EqualMaximaGoToTheFirstListed) {
   EXPECT_EQ(unit->selectBestManifestForTarget({7, 8}), "stab");
   unit->basicAttackManifests = {"slash", "stab"};
   EXPECT_EQ(unit->selectBestManifestForTarget({7, 8}), "slash");
-  unit->buffManifestAtkBonus["stab"] = 1;
+  unit->bonuses[BonusSource::buff].manifestAtk["stab"] = 1;
   EXPECT_EQ(unit->selectBestManifestForTarget({7, 8}), "stab");
 }
 

@@ -8,6 +8,7 @@
 #include "game/core/models/unit_on_board.h"
 #include "game/match/match_ids.h"
 #include "support/record_json.h"
+#include "support/unit_ability_sources.h"
 
 namespace zv {
 namespace {
@@ -47,12 +48,12 @@ class UnitTwoShields : public UnitShields {
 TEST_F(UnitTwoShields, NewestFirstAndASlashHitPassesTheFireShield) {
   ASSERT_EQ(unit->shields.size(), 2u);
   EXPECT_EQ(unit->shields[0].id, "universal");
-  EXPECT_EQ(unit->shieldDefBonus, 2);
+  EXPECT_EQ(unit->bonuses[BonusSource::shield].def, 2);
   EXPECT_EQ(unit->processShieldedDamage(6, "slash"), 3);
   ASSERT_EQ(unit->shields.size(), 1u);
   EXPECT_EQ(unit->shields[0].id, "fire");
   EXPECT_EQ(unit->shields[0].currentValue, 5);
-  EXPECT_EQ(unit->shieldDefBonus, 0);
+  EXPECT_EQ(unit->bonuses[BonusSource::shield].def, 0);
 }
 
 TEST_F(UnitTwoShields, AFireHitBreaksTheNewerAndWearsTheOlder) {
@@ -90,14 +91,14 @@ TEST_F(UnitShields, AHitOfExactlyAShieldsPointsBreaksItAndDropsItsGrants) {
   shield.grantedStats = {{"atk", 2}, {"hp", 9}};
   shield.grantedAbilities = {"taunt"};
   unit->addShield(shield);
-  EXPECT_EQ(unit->shieldAtkBonus, 2);
+  EXPECT_EQ(unit->bonuses[BonusSource::shield].atk, 2);
   EXPECT_EQ(unit->effectiveAtkWithItems(), 2);
   EXPECT_TRUE(unit->hasAnyAbility("taunt"));
   EXPECT_EQ(unit->processShieldedDamage(3, "slash"), 0);
-  EXPECT_EQ(unit->shieldAtkBonus, 2);  // a worn shield still grants all it grants
+  EXPECT_EQ(unit->bonuses[BonusSource::shield].atk, 2);  // a worn shield still grants all it grants
   EXPECT_EQ(unit->processShieldedDamage(1, "slash"), 0);
   EXPECT_TRUE(unit->shields.empty());
-  EXPECT_EQ(unit->shieldAtkBonus, 0);
+  EXPECT_EQ(unit->bonuses[BonusSource::shield].atk, 0);
   EXPECT_FALSE(unit->hasAnyAbility("taunt"));
 }
 
@@ -131,16 +132,16 @@ TEST_F(UnitShields, TheGroupSumsEveryShieldsGrants) {
   second.grantedAbilities = {"flying", "hover"};
   unit->addShield(first);
   unit->addShield(second);
-  EXPECT_EQ(unit->shieldAtkBonus, 2);
-  EXPECT_EQ(unit->shieldDefBonus, 2);
-  EXPECT_EQ(unit->shieldSpeedBonus, 3);
-  EXPECT_EQ(unit->shieldMoveBonus, 4);
-  EXPECT_EQ(unit->shieldVisionBonus, 5);
-  EXPECT_EQ(unit->shieldStealthVisionBonus, 6);
-  EXPECT_EQ(unit->shieldInvisibilityVisionBonus, 7);
-  EXPECT_EQ(unit->shieldManifestAtkBonus, (StatMap{{"fire", 3}, {"stab", 1}}));
-  EXPECT_EQ(unit->shieldManifestDefBonus, (StatMap{{"void", 2}}));
-  EXPECT_EQ(unit->shieldGrantedAbilities, (Ids{"flying", "hover"}));
+  EXPECT_EQ(unit->bonuses[BonusSource::shield].atk, 2);
+  EXPECT_EQ(unit->bonuses[BonusSource::shield].def, 2);
+  EXPECT_EQ(unit->bonuses[BonusSource::shield].speed, 3);
+  EXPECT_EQ(unit->bonuses[BonusSource::shield].move, 4);
+  EXPECT_EQ(unit->bonuses[BonusSource::shield].vision, 5);
+  EXPECT_EQ(unit->bonuses[BonusSource::shield].stealthVision, 6);
+  EXPECT_EQ(unit->bonuses[BonusSource::shield].invisibilityVision, 7);
+  EXPECT_EQ(unit->bonuses[BonusSource::shield].manifestAtk, (StatMap{{"fire", 3}, {"stab", 1}}));
+  EXPECT_EQ(unit->bonuses[BonusSource::shield].manifestDef, (StatMap{{"void", 2}}));
+  EXPECT_EQ(unit->bonuses[BonusSource::shield].grantedAbilities, (Ids{"flying", "hover"}));
   EXPECT_EQ(unit->getEffectiveManifestAtk("fire"), 3);
 }
 
@@ -163,9 +164,9 @@ TEST_F(UnitShields, ATimedShieldLastsItsPhasesWhateverItsPoints) {
   EXPECT_EQ(unit->tickShieldsBattlePhase(), Ids{});
   EXPECT_EQ(unit->shields[0].currentValue, 9);
   EXPECT_EQ(unit->shields[0].remainingDuration, 1);
-  EXPECT_EQ(unit->shieldDefBonus, 1);
+  EXPECT_EQ(unit->bonuses[BonusSource::shield].def, 1);
   EXPECT_EQ(unit->tickShieldsBattlePhase().size(), 1u);
-  EXPECT_EQ(unit->shieldDefBonus, 0);
+  EXPECT_EQ(unit->bonuses[BonusSource::shield].def, 0);
 }
 
 TEST_F(UnitShields, PermanentShieldsAndTimedOnesWithoutDurationNeverRunOut) {
@@ -269,7 +270,7 @@ TEST(ShieldFog, CopiesShareNoCollection) {
 
 TEST_F(UnitShields, TakeDamageSubtractsBaseDefenceButCostsAtLeastOne) {
   unit->def = 5;
-  unit->buffDefBonus = 10;  // only the base DEF counts
+  unit->bonuses[BonusSource::buff].def = 10;  // only the base DEF counts
   EXPECT_EQ(unit->takeDamage(3), 1);
   EXPECT_EQ(unit->hp, 9);
   EXPECT_EQ(unit->takeDamage(8), 3);
@@ -295,11 +296,10 @@ TEST_F(UnitShields, ShieldsAreNotConsultedByTheDamageOperations) {
   EXPECT_EQ(unit->shields[0].currentValue, 5);
 }
 
-class UnitDamageImmunity : public UnitShields,
-                           public ::testing::WithParamInterface<std::vector<std::string> UnitOnBoard::*> {};
+class UnitDamageImmunity : public UnitShields, public ::testing::WithParamInterface<test::AbilitySource> {};
 
 TEST_P(UnitDamageImmunity, ADamageImmuneUnitTakesNothingFromAnyOperation) {
-  ((*unit).*GetParam()).push_back("damage_immune");
+  test::abilitiesOf(*unit, GetParam()).push_back("damage_immune");
   unit->statuses.push_back("Stealthed");
   ASSERT_TRUE(unit->isDamageImmune());
   EXPECT_EQ(unit->takeDamage(5), 0);
@@ -307,15 +307,12 @@ TEST_P(UnitDamageImmunity, ADamageImmuneUnitTakesNothingFromAnyOperation) {
   EXPECT_EQ(unit->applyDamage(5), 0);
   EXPECT_EQ(unit->hp, 10);
   EXPECT_TRUE(unit->hasStatus("Stealthed"));
-  unit->buffRemovedAbilities = {"damage_immune"};
+  unit->bonuses[BonusSource::buff].removedAbilities = {"damage_immune"};
   EXPECT_FALSE(unit->isDamageImmune());
   EXPECT_EQ(unit->takeRawDamage(5), 5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, UnitDamageImmunity,
-                         ::testing::Values(&UnitOnBoard::statuses, &UnitOnBoard::socketGrantedAbilities,
-                                           &UnitOnBoard::itemGrantedAbilities, &UnitOnBoard::equipmentGrantedAbilities,
-                                           &UnitOnBoard::shieldGrantedAbilities, &UnitOnBoard::buffGrantedAbilities));
+INSTANTIATE_TEST_SUITE_P(Sources, UnitDamageImmunity, ::testing::ValuesIn(test::kAbilitySources));
 
 TEST_F(UnitShields, ApplyDamageOfOneBreaksConcealmentAndOfZeroDoesNot) {
   unit->statuses = {"Stealthed", "Invisible", "flying", "Stealthed"};
@@ -337,7 +334,7 @@ TEST_F(UnitShields, HealingCapsAtMaximumHpUnlessOverhealIsAllowed) {
   unit->hp = 8;
   unit->heal(5, /*allowOverheal=*/true);
   EXPECT_EQ(unit->hp, 13);
-  unit->permanentHpBonus = 2;
+  unit->bonuses[BonusSource::permanent].hp = 2;
   unit->hp = 8;
   unit->heal(5);
   EXPECT_EQ(unit->hp, 12);

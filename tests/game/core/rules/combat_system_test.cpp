@@ -62,7 +62,7 @@ class FlatDamage : public ::testing::TestWithParam<FlatCase> {};
 TEST_P(FlatDamage, IsAtkWithItemsOverDefAndNeverBelowOne) {
   const FlatCase& c = GetParam();
   const UnitRef attacker = unitOf(unitCard("Knight").atk(c.atk), {5, 5});
-  attacker->itemAtkBonus = c.itemAtk;
+  attacker->bonuses[BonusSource::item].atk = c.itemAtk;
   const UnitRef target = unitOf(unitCard("Goblin").def(c.def), {5, 6}, Player::player2);
   EXPECT_EQ(calculateBasicAttackDamage(*attacker, *target), c.expected);
   EXPECT_EQ(getBasicAttackDamageBreakdown(*attacker, *target), (StatMap{{"physical", c.expected}}));
@@ -246,12 +246,14 @@ INSTANTIATE_TEST_SUITE_P(
                      " at Position(5, 5) → Goblin at Position(5, 5), attackDistance=0, attackRange=1"},
         LegalityCase{
             "NoAtk", [] { return plainAttacker({}, unitCard("Knight").atk(0)); }, {5, 6}, false, " effectiveAtk=0"},
-        LegalityCase{
-            "ItemAtkCounts",
-            [] { return plainAttacker([](UnitOnBoard& u) { u.itemAtkBonus = 1; }, unitCard("Knight").atk(0)); },
-            {5, 6},
-            true,
-            ""},
+        LegalityCase{"ItemAtkCounts",
+                     [] {
+                       return plainAttacker([](UnitOnBoard& u) { u.bonuses[BonusSource::item].atk = 1; },
+                                            unitCard("Knight").atk(0));
+                     },
+                     {5, 6},
+                     true,
+                     ""},
         // The unit's own range decides, never a manifest's.
         LegalityCase{
             "ManifestRangeIgnored",
@@ -332,7 +334,7 @@ class ForecastDoubleStrike : public Forecast, public ::testing::WithParamInterfa
 
 TEST_P(ForecastDoubleStrike, TheCountComesBeforeTheAuraReduction) {
   const UnitRef defender = guard();
-  defender->auraDamageReduction = GetParam().reduction;
+  defender->bonuses[BonusSource::aura].damageReduction = GetParam().reduction;
   const CombatResult result = predictCombat(*knight(unitCard("Twinblade").atk(3).passive("double_strike")), *defender);
   EXPECT_EQ(result.attackCount, 2);
   EXPECT_TRUE(result.doubleStrike);
@@ -346,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ForecastDoubleStrike,
 
 TEST_F(Forecast, TheAttackersReductionLowersACounterToNoLessThanOneAndLeavesNoneAtNone) {
   const UnitRef attacker = knight();
-  attacker->auraDamageReduction = 5;
+  attacker->bonuses[BonusSource::aura].damageReduction = 5;
   EXPECT_EQ(predictCombat(*attacker, *guard()).toAttacker, 1);
   const UnitRef tower = unitOf(unitCard("Tower").atk(4), {5, 6}, Player::player2, UnitCategory::building);
   EXPECT_EQ(predictCombat(*attacker, *tower).toAttacker, 0);
@@ -357,7 +359,7 @@ TEST_F(Forecast, OutOfRangeManifestsPreviewThePhysicalShieldAndAReductionMakesIt
   const UnitRef far = unitOf(unitCard("Goblin").atk(0), {5, 7}, Player::player2);
   EXPECT_EQ(predictCombat(*swordsman, *far).toDefender, 0);
 
-  far->auraDamageReduction = 1;
+  far->bonuses[BonusSource::aura].damageReduction = 1;
   far->addShield(filteredShield(4, {"physical"}));
   const CombatResult result = predictCombat(*swordsman, *far);
   EXPECT_TRUE(result.damageBreakdown.empty());
@@ -406,7 +408,7 @@ TEST_F(Forecast, AChosenManifestIsReportedAfterCountAndReductionAndGuardsByThatM
                                   .passive("double_strike"),
                               {5, 5});
   const UnitRef defender = guard(unitCard("Guard").atk(2).hp(20).stats([](CardStats& s) { s.shockDef = 1; }));
-  defender->auraDamageReduction = 1;
+  defender->bonuses[BonusSource::aura].damageReduction = 1;
   defender->addShield(filteredShield(5, {"fire"}));
   const CombatResult result = predictCombatWithManifest(*mage, *defender, "shock");
   EXPECT_EQ(result.damageBreakdown, (StatMap{{"shock", 1}}));  // (2 - 1) x 2 - 1

@@ -80,12 +80,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PassiveAbilities, ACardsOwnPassiveOutlastsARemovalThatHidesGrantedAbilities) {
   const UnitRef flyer = makeUnit(unitCard().passive("flying"), "f", Player::player1, {8, 3});
   const UnitRef granted = makeUnit(unitCard(), "g", Player::player1, {8, 4});
-  granted->itemGrantedAbilities.push_back("hover");
+  granted->bonuses[BonusSource::item].grantedAbilities.push_back("hover");
   EXPECT_TRUE(PassiveAbilitySystem::hasFlying(*flyer));
   EXPECT_TRUE(PassiveAbilitySystem::hasHover(*granted));
 
-  flyer->buffRemovedAbilities.push_back("flying");
-  granted->buffRemovedAbilities.push_back("hover");
+  flyer->bonuses[BonusSource::buff].removedAbilities.push_back("flying");
+  granted->bonuses[BonusSource::buff].removedAbilities.push_back("hover");
   EXPECT_TRUE(PassiveAbilitySystem::hasFlying(*flyer));
   EXPECT_FALSE(PassiveAbilitySystem::hasHover(*granted));
   EXPECT_FALSE(PassiveAbilitySystem::hasPassive(*flyer, "hover"));

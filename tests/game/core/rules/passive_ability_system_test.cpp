@@ -26,7 +26,7 @@ TEST(PassiveAbilities, ACardsOwnPassiveSurvivesADebuffThatRemovesIt) {
 
 TEST(PassiveAbilities, AnAbilityFromAnItemIsLostUnderSuchADebuff) {
   const UnitRef knight = makeUnit(unitCard("Knight"), "u1", Player::player1, {5, 5});
-  knight->itemGrantedAbilities = {"double_strike", "first_strike"};
+  knight->bonuses[BonusSource::item].grantedAbilities = {"double_strike", "first_strike"};
   EXPECT_TRUE(PassiveAbilitySystem::hasDoubleStrike(*knight));
   knight->addDebuff(disarm("double_strike"));
   EXPECT_FALSE(PassiveAbilitySystem::hasDoubleStrike(*knight));

@@ -296,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ActivatedAbilityTest, AllowsAHealOnePointBelowAMaximumRaisedByBonuses) {
   const UnitRef unit = unitWith({activated("heal_self")});
-  unit->permanentHpBonus = 2;
+  unit->bonuses[BonusSource::permanent].hp = 2;
   unit->hp = 12;
   EXPECT_FALSE(check(unit).canUse);
   unit->hp = 11;

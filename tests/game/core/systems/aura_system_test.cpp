@@ -129,14 +129,14 @@ TEST_F(Auras, OnlyAuraMadeInstancesAreThrownAway) {
   const UnitRef ally = match.unit(Player::player1, {7, 8});
   ally->addBuff(
       {.id = "aura_socket_1", .name = "Socket Might", .sourceCardId = "socket_card", .statModifiers = {{"atk", 3}}});
-  ally->auraManifestAtkBonus = {{"fire", 2}};
+  ally->bonuses[BonusSource::aura].manifestAtk = {{"fire", 2}};
   recalculate();
   ASSERT_TRUE(match->moveUnit(source, {5, 7}));
   recalculate();
   ASSERT_EQ(ally->buffs.size(), 1u);
   EXPECT_EQ(ally->buffs.front().name, "Socket Might");
   EXPECT_EQ(ally->effectiveAtkWithItems(), 5);
-  EXPECT_TRUE(ally->auraManifestAtkBonus.empty());
+  EXPECT_TRUE(ally->bonuses[BonusSource::aura].manifestAtk.empty());
 }
 
 // Who an aura reaches: a white source at (7,7) with player 1 units around it, two enemies and a
@@ -313,8 +313,8 @@ TEST_F(Auras, HealingAndProtectionAurasSetTheUnitsAuraFields) {
   match.unit(Player::player1, {6, 6}, unitCard("Priest Two").effect(aura("aura_heal", 1)));
   const UnitRef ally = match.unit(Player::player1, {8, 7});
   recalculate();
-  EXPECT_EQ(ally->auraHealBonus, 2);
-  EXPECT_EQ(ally->auraDamageReduction, 1);
+  EXPECT_EQ(ally->bonuses[BonusSource::aura].heal, 2);
+  EXPECT_EQ(ally->bonuses[BonusSource::aura].damageReduction, 1);
   const std::vector<BuffDebuffInstance> heal = named(*ally, "Healing Aura");
   ASSERT_EQ(heal.size(), 1u);
   EXPECT_EQ(heal.front().id, "aura_heal_" + source->instanceId + "_" + ally->instanceId);
@@ -329,12 +329,12 @@ TEST_F(Auras, HealingAndProtectionAurasSetTheUnitsAuraFields) {
   EXPECT_EQ(protection.front().category, BuffDebuffCategory::physical);
   EXPECT_EQ(protection.front().description, "-1 damage taken from Priest");
   // The second priest stands next to the first only; each heals its own neighbours.
-  EXPECT_EQ(source->auraHealBonus, 1);
+  EXPECT_EQ(source->bonuses[BonusSource::aura].heal, 1);
 
   ASSERT_TRUE(match->moveUnit(ally, {9, 7}));
   recalculate();
-  EXPECT_EQ(ally->auraHealBonus, 0);
-  EXPECT_EQ(ally->auraDamageReduction, 0);
+  EXPECT_EQ(ally->bonuses[BonusSource::aura].heal, 0);
+  EXPECT_EQ(ally->bonuses[BonusSource::aura].damageReduction, 0);
 }
 
 TEST_F(Auras, AuraHealsRestoreUpToTheMaximum) {
@@ -342,7 +342,7 @@ TEST_F(Auras, AuraHealsRestoreUpToTheMaximum) {
   const UnitRef scratched = match.unit(Player::player1, {7, 8}, unitCard("Scratched"));
   const UnitRef wounded = match.unit(Player::player1, {7, 9}, unitCard("Wounded"));
   const UnitRef unblessed = match.unit(Player::player1, {7, 10}, unitCard("Unblessed"));
-  for (const UnitRef& unit : {full, scratched, wounded}) unit->auraHealBonus = 3;
+  for (const UnitRef& unit : {full, scratched, wounded}) unit->bonuses[BonusSource::aura].heal = 3;
   scratched->hp = 9;
   wounded->hp = 4;
   unblessed->hp = 4;

@@ -830,7 +830,7 @@ TEST_F(BattleAbilityTest, BuffSelfAddsTheBuffAndItsStatusOnce) {
   ASSERT_EQ(unit->buffs.size(), 1u);
   EXPECT_EQ(unit->buffs[0].type, BuffDebuffType::buff);
   EXPECT_EQ(unit->buffs[0].id.rfind("buff_" + unit->instanceId + "_", 0), 0u);
-  EXPECT_EQ(unit->buffAtkBonus, 2);
+  EXPECT_EQ(unit->bonuses[BonusSource::buff].atk, 2);
   EXPECT_EQ(unit->statuses, std::vector<std::string>{"Rage"});
   EXPECT_TRUE(capture.contains("[BattleAbility] Mystic applied Rage to self for 3 battle phases"));
 

@@ -111,7 +111,7 @@ TEST_F(BattleTurnTriggers, BuffStatsSplitsManifestsFromStatsAndNamesTheBuffBefor
 
   // The buff is on the unit and counts.
   ASSERT_EQ(scout->buffs.size(), 1u);
-  EXPECT_EQ(scout->buffAtkBonus, 2);
+  EXPECT_EQ(scout->bonuses[BonusSource::buff].atk, 2);
   EXPECT_EQ(scout->getEffectiveManifestAtk("fire"), 1);
 }
 
@@ -160,7 +160,7 @@ TEST_F(BattleTurnTriggers, ARepeatedBuffReplacesItsEarlierInstance) {
   ASSERT_EQ(scout->buffs.size(), 1u);
   EXPECT_EQ(scout->buffs[0].stacks, 1);
   EXPECT_EQ(scout->buffs[0].appliedTurn, 4);
-  EXPECT_EQ(scout->buffAtkBonus, 2);
+  EXPECT_EQ(scout->bonuses[BonusSource::buff].atk, 2);
 }
 
 TEST_F(BattleTurnTriggers, BuffStatsWithoutChangesMakesNothing) {
@@ -208,8 +208,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BattleTurnSelfHeal,
 
 TEST_F(BattleTurnTriggers, SelfHealCountsPermanentAndEquipmentHitPointsInTheMaximum) {
   UnitRef troll = match.unit(Player::player1, {12, 3}, unitCard("Troll").hp(10).effect(healSelf(10)));
-  troll->permanentHpBonus = 2;
-  troll->equipmentHpBonus = 1;
+  troll->bonuses[BonusSource::permanent].hp = 2;
+  troll->bonuses[BonusSource::equipment].hp = 1;
   troll->hp = 4;
   EXPECT_EQ(turnStart(troll).messages, (Lines{"Troll healed 9 HP"}));
   EXPECT_EQ(troll->hp, 13);

@@ -52,11 +52,11 @@ class OnKill : public test::MatchTest {
 
 TEST_F(OnKill, ACappedPermanentBuffFillsToTheCapThenStops) {
   UnitRef killer = killerWith({onKill("permanent_buff", {{"slashAtk", 1}, {"stabAtk", 1}}, {{"max_stacks", 10}})});
-  killer->permanentManifestAtkBonus = {{"slash", 9}, {"stab", 9}};
+  killer->bonuses[BonusSource::permanent].manifestAtk = {{"slash", 9}, {"stab", 9}};
 
   const OnKillResult first = kill(killer, victim());
   EXPECT_EQ(first.permanentStatGains, (StatMap{{"slashAtk", 1}, {"stabAtk", 1}}));
-  EXPECT_EQ(killer->permanentManifestAtkBonus, (StatMap{{"slash", 10}, {"stab", 10}}));
+  EXPECT_EQ(killer->bonuses[BonusSource::permanent].manifestAtk, (StatMap{{"slash", 10}, {"stab", 10}}));
   EXPECT_EQ(first.messages, std::vector<std::string>{"Knight absorbed power: +1 Slash ATK, +1 Stab ATK"});
   EXPECT_TRUE(logged("[OnKillSystem]     -> Permanent buff: +1 Slash ATK, +1 Stab ATK"));
   EXPECT_EQ(first.currentStatBonus, 10);
@@ -70,7 +70,7 @@ TEST_F(OnKill, ACappedPermanentBuffFillsToTheCapThenStops) {
   EXPECT_TRUE(logged("[OnKillSystem]     -> Permanent buff: At max stacks, no buff applied"));
   EXPECT_TRUE(second.permanentStatGains.empty());
   EXPECT_TRUE(second.messages.empty());
-  EXPECT_EQ(killer->permanentManifestAtkBonus, (StatMap{{"slash", 10}, {"stab", 10}}));
+  EXPECT_EQ(killer->bonuses[BonusSource::permanent].manifestAtk, (StatMap{{"slash", 10}, {"stab", 10}}));
   // The overlay still learns where the stack stands.
   EXPECT_EQ(second.currentStatBonus, 10);
   EXPECT_EQ(second.permanentBuffSourceCardId, killer->card->id);
@@ -96,12 +96,12 @@ TEST_P(PermanentGains, GrowTheKillersPermanentBonusesWithinTheCap) {
   Json extra = Json::object();
   if (!c.maxStacks.is_null()) extra["max_stacks"] = c.maxStacks;
   UnitRef killer = killerWith({onKill("permanent_buff", c.gains, extra)});
-  killer->permanentAtkBonus = 2;
+  killer->bonuses[BonusSource::permanent].atk = 2;
   for (int i = 0; i < c.kills; ++i) kill(killer, victim());
-  EXPECT_EQ(killer->permanentAtkBonus, c.atk);
+  EXPECT_EQ(killer->bonuses[BonusSource::permanent].atk, c.atk);
   EXPECT_EQ(killer->hp, c.hp);
-  EXPECT_EQ(killer->permanentManifestAtkBonus, c.manifestAtk);
-  EXPECT_EQ(killer->permanentManifestDefBonus, c.manifestDef);
+  EXPECT_EQ(killer->bonuses[BonusSource::permanent].manifestAtk, c.manifestAtk);
+  EXPECT_EQ(killer->bonuses[BonusSource::permanent].manifestDef, c.manifestDef);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -322,9 +322,9 @@ TEST_F(OnKill, DirectPermanentKeywordsGrowAtOnceWithoutACap) {
   UnitRef killer = killerWith({onKill("permanent_buff_atk"), onKill("permanent_buff_def", 2), onKill("gain_hp_on_kill"),
                                onKill("permanent_buff_atk", 2)});
   const OnKillResult result = kill(killer, victim());
-  EXPECT_EQ(killer->permanentAtkBonus, 3);
-  EXPECT_EQ(killer->permanentDefBonus, 2);
-  EXPECT_EQ(killer->permanentHpBonus, 1);
+  EXPECT_EQ(killer->bonuses[BonusSource::permanent].atk, 3);
+  EXPECT_EQ(killer->bonuses[BonusSource::permanent].def, 2);
+  EXPECT_EQ(killer->bonuses[BonusSource::permanent].hp, 1);
   EXPECT_EQ(killer->hp, 11);
   EXPECT_EQ(killer->maxHp(), 11);
   EXPECT_EQ(result.permanentStatGains, (StatMap{{"atk", 3}, {"def", 2}, {"hp", 1}}));
