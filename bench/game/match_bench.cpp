@@ -5,82 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/game/boards.h"
 #include "core/log/log.h"
 #include "game/game_state.h"
 
 namespace zv {
 namespace {
 
-CardRef unitCard(const std::string& name, std::int64_t hp, std::int64_t atk, bool manifests = false) {
-  CardModel card{.id = "unit_" + name, .name = name, .type = "unit", .rarity = "common"};
-  card.stats = CardStats{.atk = atk, .def = 1, .hp = hp, .speed = 3, .move = 2, .visionRange = 3, .attackRange = 1};
-  if (manifests) {
-    card.stats->slashAtk = atk;
-    card.stats->fireAtk = atk - 1;
-    card.stats->basicAttackManifests = {"slash", "fire"};
-  }
-  return makeCardRef(std::move(card));
-}
-
-CardRef castleCard() {
-  CardModel card{.id = "castle_keep", .name = "Keep", .type = "unit", .subtype = "castle", .rarity = "common"};
-  card.stats = CardStats{.hp = 30, .move = 0, .isStructure = true, .isCastle = true};
-  return makeCardRef(std::move(card));
-}
-
-// A board in the middle of a match: the 24 starting walls, both champions and castles, eight units
-// a side with buffs and shields, a trap each, full hands and decks, both sides' vision and fog
-// memory after a few turns, and drawn generators.
-std::unique_ptr<GameState> midGameBoard(std::shared_ptr<log::Sink> sink) {
-  std::vector<CardRef> deck;
-  for (int i = 0; i < 20; ++i) deck.push_back(unitCard("deck_" + std::to_string(i), 8, 2));
-  const CardRef castle = castleCard();
-  auto state = std::make_unique<GameState>(
-      PlayerState(Player::player1, "Ann", unitCard("champion_one", 20, 3, true), castle, deck),
-      PlayerState(Player::player2, "Ben", unitCard("champion_two", 20, 3, true), castle, deck),
-      GameStateOptions{.seed = 20240611, .logSink = std::move(sink)});
-  GameState& s = *state;
-  s.random().shuffle(s.player1.deck);
-  s.random().shuffle(s.player2.deck);
-  dealOpeningHands(s.player1, s.player2);
-  s.placeStartingWalls();
-  for (const Player side : {Player::player1, Player::player2}) {
-    const bool one = side == Player::player1;
-    const std::string word(kPlayerTable.name(side));
-    PlayerState& player = s.getPlayerState(side);
-    UnitRef champion = makeUnit(player.championCard, word + "_champion", side, one ? Position{13, 7} : Position{1, 7},
-                                {.category = UnitCategory::champion});
-    UnitRef keep = makeUnit(castle, word + "_castle", side, one ? Position{14, 7} : Position{0, 7},
-                            {.blocksMovement = true, .category = UnitCategory::building});
-    s.placeUnit(champion, champion->position);
-    s.placeUnit(keep, keep->position);
-    player.championUnit = champion;
-    player.castleUnit = keep;
-    for (int i = 0; i < 8; ++i) {
-      const Position cell{one ? 9 + i / 4 : 4 + i / 4, 5 + i % 4};
-      UnitRef unit = makeUnit(unitCard("soldier_" + std::to_string(i), 10 + i, 2 + i % 3, i % 2 == 0),
-                              s.generateInstanceId(word + "_unit"), side, cell);
-      s.placeUnit(unit, cell);
-      BuffDebuffInstance buff{.id = generateBuffDebuffId(s.ids()), .name = "Valour", .remainingDuration = 2};
-      buff.statModifiers["atk"] = 1;
-      unit->addBuff(buff);
-      if (i % 3 == 0) unit->addShield(createPermanentShield(s.ids(), {.value = 3}));
-    }
-    s.getTile({one ? 10 : 4, 2})
-        ->addTrap(
-            TileTrap{.id = s.generateInstanceId("trap"), .cardId = "trap_snare", .cardName = "Snare", .owner = side});
-  }
-  s.seedLastKnownBuildings();
-  s.phase = GamePhase::mainPhase;
-  for (int turn = 1; turn <= 4; ++turn) {
-    s.turnNumber = turn;
-    s.calculateVision(Player::player1);
-    s.calculateVision(Player::player2);
-  }
-  s.player1.addGold(5);
-  s.context().generators().berserk.nextU64();
-  return state;
-}
+using bench::midGameBoard;
+using bench::unitCard;
 
 void CloneMidGameBoard(benchmark::State& state) {
   const std::unique_ptr<GameState> match = midGameBoard(log::nullSink());
