@@ -14,6 +14,11 @@ elseif(ZV_SANITIZE)
   target_compile_options(zv_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                                               -fno-sanitize-recover=undefined)
   target_link_options(zv_options INTERFACE -fsanitize=address,undefined)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # clang 14 cannot emit the function sanitizer's prologue data for coroutines ("Cannot represent
+    # a difference across sections"); g++ has no such check, so both compilers check the same.
+    target_compile_options(zv_options INTERFACE -fno-sanitize=function)
+  endif()
 endif()
 if(ZV_FUZZ)
   # Coverage for libFuzzer everywhere; the fuzz executables add its driver when they link. Any
