@@ -93,9 +93,8 @@ void ChainOfThreeLinks(benchmark::State& state) {
   match->placeUnit(watching, watching->position);
   ChainController chain;
   chain.setGameState(match.get());
-  std::size_t links = 0;
-  chain.chainManager.onWindowOpened = [&](ResponseWindow&) { links = 0; };
-  chain.chainManager.onChainResolving = [&](const Chain& resolving) { links = resolving.links.size(); };
+  std::shared_ptr<ResponseWindow> window;
+  chain.chainManager.onWindowOpened = [&](ResponseWindow&) { window = chain.chainManager.activeWindow(); };
   for (auto _ : state) {
     chain.onUnitSummoned(summoned, summoned->card);
     // The buffs must not grow without end over millions of iterations.
@@ -104,7 +103,7 @@ void ChainOfThreeLinks(benchmark::State& state) {
     watching->atk = 2;
     state.ResumeTiming();
   }
-  state.counters["links"] = static_cast<double>(links);
+  state.counters["links"] = window && window->chain ? static_cast<double>(window->chain->links.size()) : 0.0;
 }
 BENCHMARK(ChainOfThreeLinks)->Unit(benchmark::kMicrosecond);
 
