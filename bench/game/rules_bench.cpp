@@ -8,7 +8,7 @@
 
 #include "bench/game/boards.h"
 #include "game/chain/chain_controller.h"
-#include "game/core/systems/vision_system.h"
+#include "game/core/rules/vision_system.h"
 #include "game/pathfinding/pathfinder.h"
 
 namespace zv {
