@@ -9,6 +9,7 @@
 #include "core/async/virtual_scheduler.h"
 #include "game/chain/chain_controller.h"
 #include "game/chain/continuous_socket_system.h"
+#include "game/core/models/socketed_card.h"
 #include "game/game_state.h"
 #include "game/log/game_action_log.h"
 #include "support/match_builder.h"
@@ -236,6 +237,23 @@ TEST_F(SummonExecutorTest, AFootprintTheBoardRefusesFailsBeforeTheCastleBonusIsG
   EXPECT_FALSE(hasMessage("Keep grants +2 HP to summoned unit"));
   EXPECT_TRUE(summoned.empty());
   EXPECT_EQ(auraRecalculations, 0);
+}
+
+TEST_F(SummonExecutorTest, AFaceUpContinuousSocketReachesTheNewUnitAtOnce) {
+  CardModel banner{.id = "socket_banner", .name = "War Banner", .type = "socket"};
+  banner.effects.push_back(CardEffect{.trigger = "passive",
+                                      .effect = "modify_stat",
+                                      .target = "all_friendly_non_structures",
+                                      .value = 2,
+                                      .stat = "atk"});
+  banner.socketConfig = ZephynSocketConfig{.oneShot = false};
+  match.player(Player::player1).socketSlots[0] =
+      std::make_shared<SocketedCard>(makeCardRef(std::move(banner)), "Player 1_socket_0_1",
+                                     SocketedCardOptions{.isEnabled = true, .isFaceUp = true}, Player::player1, 0, 1);
+
+  ASSERT_EQ(executor.placeUnitAfterCast(unitCard("Knight").atk(3), {12, 5}), std::nullopt);
+
+  EXPECT_EQ(match->unitAt({12, 5})->bonuses[BonusSource::socket].atk, 2);
 }
 
 TEST_F(SummonExecutorTest, AMatchWithoutAnActionLogWarnsAndStillSummons) {
