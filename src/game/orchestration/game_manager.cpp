@@ -92,7 +92,8 @@ void GameManager::initializeGame(MatchSide player1, MatchSide player2, MatchSetu
   continuousSocketSystem->gameState = nullptr;
   berserkSystem = std::make_unique<BerserkSystem>(_berserkRandom);
   endOfBattlePhaseSystem = std::make_unique<EndOfBattlePhaseSystem>(_endOfBattleRandom);
-  // The previous match's spells end where they wait, before their state goes.
+  // The previous match's executors go before its state does; its summon glows and spells end
+  // where they wait.
   cardActivationExecutor.reset();
   summonExecutor.reset();
   spellEffectExecutor.reset();
