@@ -29,6 +29,8 @@ const std::vector<std::string> kEffectsTheEnginePlays = {
     "summon_default",
     "summon_structure",
     "summon_portal_black",
+    // a unit given up as a summon's tribute
+    "sacrifice_unit",
     // deaths and level ups
     "death_fade",
     "level_up_white",

@@ -92,7 +92,10 @@ void GameManager::initializeGame(MatchSide player1, MatchSide player2, MatchSetu
   continuousSocketSystem->gameState = nullptr;
   berserkSystem = std::make_unique<BerserkSystem>(_berserkRandom);
   endOfBattlePhaseSystem = std::make_unique<EndOfBattlePhaseSystem>(_endOfBattleRandom);
-  // The previous match's spells end where they wait, before their state goes.
+  // The previous match's executors go before its state does; its summon glows and spells end
+  // where they wait.
+  cardActivationExecutor.reset();
+  summonExecutor.reset();
   spellEffectExecutor.reset();
   itemSystemExecutor.reset();
   setupExecutor.reset();
@@ -155,6 +158,18 @@ void GameManager::initializeGame(MatchSide player1, MatchSide player2, MatchSetu
   itemSystemExecutor->onLog = _logger();
   itemSystemExecutor->onCheckGameOver = [this] { _checkGameOver(); };
   itemSystemExecutor->onClearBuffDebuffOverlays = [this](const UnitOnBoard& unit) { _clearBuffDebuffOverlays(unit); };
+
+  cardActivationExecutor =
+      std::make_unique<CardActivationExecutor>(state, *activationManager, *chainController, vfxController.get(),
+                                               *spellEffectExecutor, *itemSystemExecutor, hitsplatController.get());
+  cardActivationExecutor->onLog = _logger();
+
+  summonExecutor = std::make_unique<SummonExecutor>(state, *chainController, *continuousSocketSystem, vfxController.get(),
+                                                    animationHelper.get());
+  summonExecutor->onLog = _logger();
+  summonExecutor->onRecalculateAuras = [this] { recalculateAuras(); };
+  summonExecutor->getPlayerName = [this](Player player) { return getPlayerName(player); };
+  cardActivationExecutor->summonExecutor = summonExecutor.get();
 
   gameStartExecutor = std::make_unique<GameStartExecutor>(state, vfxController.get());
   gameStartExecutor->onLog = _logger();
@@ -263,6 +278,7 @@ void GameManager::dispose() {
   turnManager->dispose();
   activationManager->reset();
   if (spellEffectExecutor) spellEffectExecutor->dispose();
+  if (summonExecutor) summonExecutor->dispose();
   if (_options.orchestratorSlot != nullptr) _options.orchestratorSlot->clear(_orchestrator.get());
   _orchestrator->dispose();
   animationHelper->dispose();

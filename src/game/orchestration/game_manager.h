@@ -31,12 +31,14 @@
 #include "game/game_state.h"
 #include "game/hitsplat/hitsplat_controller.h"
 #include "game/hitsplat/socket_notification.h"
+#include "game/orchestration/card_activation_executor.h"
 #include "game/orchestration/game_start_executor.h"
 #include "game/orchestration/item_system_executor.h"
 #include "game/orchestration/ports/match_animator.h"
 #include "game/orchestration/ports/player_pulse_sink.h"
 #include "game/orchestration/setup_executor.h"
 #include "game/orchestration/spell_effect_executor.h"
+#include "game/orchestration/summon_executor.h"
 #include "game/orchestration/turn_manager.h"
 #include "models/card_model.h"
 #include "vfx/unit_overlay_controller.h"
@@ -158,6 +160,14 @@ class GameManager {
     return itemSystemExecutor->useItemAbility(unit, slot);
   }
 
+  // --- Summons --------------------------------------------------------------------------------
+
+  // The current player's resolved unit card, already out of the hand, arrives at the cell; a
+  // refusal leaves the card to be placed elsewhere.
+  std::optional<std::string> placeUnitAfterCast(const CardRef& card, const Position& position) {
+    return summonExecutor->placeUnitAfterCast(card, position);
+  }
+
   // --- Queries ---------------------------------------------------------------------------------
 
   const std::string& getPlayerName(Player player) const { return gameState->getPlayerState(player).name; }
@@ -209,7 +219,9 @@ class GameManager {
   // Made per match before the item executor; its socket-destroyed window is the chain's.
   std::unique_ptr<SpellEffectExecutor> spellEffectExecutor;
   std::unique_ptr<ItemSystemExecutor> itemSystemExecutor;
+  std::unique_ptr<CardActivationExecutor> cardActivationExecutor;
   std::unique_ptr<SetupExecutor> setupExecutor;
+  std::unique_ptr<SummonExecutor> summonExecutor;
   std::unique_ptr<GameStartExecutor> gameStartExecutor;
   // A card draw to show the players.
   std::function<void(const DrawVfxInfo&, Player)> onDrawNotification;

@@ -210,6 +210,35 @@ TEST_F(GameManagerTest, ItemActionsAreTheItemExecutorsOwn) {
   EXPECT_EQ(manager.useItemAbility(unit, 0), manager.itemSystemExecutor->useItemAbility(unit, 0));
 }
 
+TEST_F(GameManagerTest, ACardPlayedThroughTheMatchsExecutorsArrivesWithTheChainAndTheAuras) {
+  start();
+  manager.endMulliganPhase();
+  placeBothSidesLocally();
+  state().phase = GamePhase::mainPhase;
+  state().currentPlayer = Player::player1;
+  state().actionLog = std::make_shared<GameActionLog>();
+  std::vector<std::string> summoned;
+  manager.chainController->onUnitSummonedHook = [&summoned](const UnitRef& unit, const CardRef&) {
+    summoned.push_back(unit->card->name);
+  };
+  const CardRef knight = unitCard("Knight").cost(1);
+  player(Player::player1).hand.push_back(knight);
+  player(Player::player1).flow = 3;
+
+  ASSERT_EQ(manager.cardActivationExecutor->startActivation(knight), std::nullopt);
+  ASSERT_EQ(manager.cardActivationExecutor->resolve(), std::nullopt);
+  EXPECT_EQ(manager.placeUnitAfterCast(knight, {12, 6}), std::nullopt);
+
+  const UnitRef unit = state().unitAt({12, 6});
+  ASSERT_NE(unit, nullptr);
+  EXPECT_EQ(unit->owner, Player::player1);
+  EXPECT_EQ(summoned, std::vector<std::string>{"Knight"});
+  EXPECT_EQ(state().messages.back(), "Alice placed Knight at Position(12, 6)");
+  EXPECT_TRUE(manager.animationHelper->hasActiveAnimations());
+  EXPECT_TRUE(logged("[CardActivationExecutor] resolve: Knight, type: CardActivationType.summon"));
+  EXPECT_EQ(manager.placeUnitAfterCast(knight, {12, 6}), "Position occupied");
+}
+
 // --- Mulligan and set-up --------------------------------------------------------------------------
 
 TEST_F(GameManagerTest, EndingTheMulliganEntersTheSetup) {
