@@ -237,9 +237,14 @@ void SocketNotificationPopup::paintPreview(QPainter& painter, const QRectF& area
   const QFontMetricsF metrics(font);
   double baseline =
       area.bottom() - 6 - metrics.descent() - (static_cast<double>(_nameLines.size()) - 1) * metrics.height();
+  painter.setFont(font);
   for (const QString& line : _nameLines) {
-    const double x = area.center().x() - metrics.horizontalAdvance(line) / 2;
-    paintShadowedText(painter, font, QPointF(x, baseline), line, Qt::white, QColor(0, 0, 0, 200), QPointF(0, 1), 3);
+    const QPointF at(area.center().x() - metrics.horizontalAdvance(line) / 2, baseline);
+    // The shade below carries the name; a hard shadow a pixel down lifts it off bright art.
+    painter.setPen(QColor(0, 0, 0, 200));
+    painter.drawText(at + QPointF(0, 1), line);
+    painter.setPen(Qt::white);
+    painter.drawText(at, line);
     baseline += metrics.height();
   }
 }
