@@ -49,7 +49,7 @@ class HitsplatWidget : public QWidget {
   // The dot's colour: blue for player 1, red for player 2, none when the source names no side.
   static std::optional<QColor> sideColor(const std::optional<std::string>& sourceInstanceId);
 
-  const HitsplatEvent& event() const { return _event; }
+  const HitsplatEvent& hitsplat() const { return _event; }
   int stackOffset() const { return _stackOffset; }
   void setStackOffset(int stackOffset);
   // The pill's top-left corner in the overlay; a change after the first slides there.

@@ -53,7 +53,7 @@ class SocketNotificationPopup : public QWidget {
   // The icon name of the card type's glyph; without a card, a spell's.
   static std::string_view typeGlyph(const CardModel* card);
 
-  const SocketNotificationEvent& event() const { return _event; }
+  const SocketNotificationEvent& notification() const { return _event; }
   // Puts the card's top-left corner at `corner` in the parent.
   void placeCard(QPointF corner);
   QRectF cardRect() const { return {_corner, QSizeF(kWidth, _cardHeight)}; }
