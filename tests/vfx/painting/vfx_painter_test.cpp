@@ -110,6 +110,10 @@ TEST(VfxParticles, FadeInAndOutOverTheirShareOfLife) {
   EXPECT_NEAR(VfxParticleSystem::opacityAt(config, 0.05), 0.5, 1e-9);
   EXPECT_NEAR(VfxParticleSystem::opacityAt(config, 0.5), 1.0, 1e-9);
   EXPECT_NEAR(VfxParticleSystem::opacityAt(config, 0.85), 0.5, 1e-9);
+  config.fadeIn = 0;
+  config.fadeOut = 0;
+  EXPECT_DOUBLE_EQ(VfxParticleSystem::opacityAt(config, 0.0), 1.0) << "no share, no fade";
+  EXPECT_DOUBLE_EQ(VfxParticleSystem::opacityAt(config, 1.0), 1.0);
 }
 
 VfxParticleConfig steadyConfig() {
