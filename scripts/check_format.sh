@@ -11,7 +11,9 @@ cd "$root"
 #   story/                       the story engine, which runs outside any match: its catalogues
 #                                (read-only after start-up), the player's progress kept in the
 #                                preferences, and calendar dates
-allowed_globals='^src/game/(ai/ai_personality_manager\.(h|cpp)|story/.*)$'
+#   any painting/ folder         the screens' drawing of a match's feedback (zv_app, never rule
+#                                code): the icon font and the card art the views share
+allowed_globals='^src/game/(ai/ai_personality_manager\.(h|cpp)|story/.*|(.*/)?painting/.*)$'
 # The story engine and the network clients run outside any match, and the personality catalogue
 # loads before matches start: they log to the process log. The computer opponent's decision trace
 # does too until its controller exists, which is to hand it the match's channel.

@@ -3,6 +3,7 @@
 
 #include <iostream>
 
+#include "board_feedback_sheets.h"
 #include "card_view_sheets.h"
 #include "component_sheets.h"
 #include "core/assets/asset_bundle.h"
@@ -45,6 +46,7 @@ int main(int argc, char* argv[]) {
   for (auto& scene : zv::screenshots::portraitScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::splashScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::overlayScenes()) scenes.push_back(std::move(scene));
+  for (auto& scene : zv::screenshots::boardFeedbackScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::mainMenuScenes()) scenes.push_back(std::move(scene));
   for (const auto& scene : scenes) {
     if (!only.isEmpty() && QString::fromStdString(scene.name) != only) continue;

@@ -140,4 +140,14 @@ std::string HitsplatEvent::displayText() const {
   return fmt::format("{}{}{}", look.prefix, number, look.suffix);
 }
 
+std::optional<Player> playerFromInstanceId(std::optional<std::string_view> instanceId) {
+  if (!instanceId || instanceId->empty()) return std::nullopt;
+  const std::string_view id = *instanceId;
+  if (id.starts_with("player1")) return Player::player1;
+  if (id.starts_with("player2")) return Player::player2;
+  if (id.find("player1") != std::string_view::npos) return Player::player1;
+  if (id.find("player2") != std::string_view::npos) return Player::player2;
+  return std::nullopt;
+}
+
 }  // namespace zv

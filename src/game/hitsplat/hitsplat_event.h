@@ -8,6 +8,7 @@
 #include "core/color/argb.h"
 #include "core/text/enum_table.h"
 #include "game/chain/hitsplat_sink.h"
+#include "game/core/models/game_enums.h"
 #include "game/core/models/position.h"
 
 namespace zv {
@@ -73,5 +74,10 @@ struct HitsplatEvent {
   std::optional<std::string> sourceInstanceId;
   std::optional<std::string> manifest;
 };
+
+// The side whose colour marks a hitsplat caused by `instanceId`: an id that starts with a side's
+// name belongs to it, else one that merely contains a name (player 1 asked first both times), so
+// "player2_player1" is player 2's. None for an absent or empty id or one naming no side.
+std::optional<Player> playerFromInstanceId(std::optional<std::string_view> instanceId);
 
 }  // namespace zv

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <list>
 #include <unordered_map>
 
@@ -51,6 +52,36 @@ QImage cachedImage(const QString& key, const Load& load) {
   return image;
 }
 
+// Art drawn small is scaled once per picture and size, then only copied: a board repaints its unit
+// tiles every frame, and sampling a large picture down each time costs more than the rest of the
+// tile.
+struct ScaledCover {
+  qint64 image;
+  QRect source;
+  QSize size;
+  bool operator==(const ScaledCover&) const = default;
+};
+
+struct ScaledCoverHash {
+  std::size_t operator()(const ScaledCover& key) const {
+    return qHashMulti(0, key.image, key.source.x(), key.source.y(), key.source.width(), key.source.height(),
+                      key.size.width(), key.size.height());
+  }
+};
+
+constexpr std::size_t kScaledCoverLimit = 256;
+
+const QImage& scaledCover(const QImage& image, const QRect& source, QSize size) {
+  static std::unordered_map<ScaledCover, QImage, ScaledCoverHash> scaled;
+  const ScaledCover key{image.cacheKey(), source, size};
+  auto found = scaled.find(key);
+  if (found == scaled.end()) {
+    if (scaled.size() >= kScaledCoverLimit) scaled.clear();
+    found = scaled.emplace(key, image.copy(source).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)).first;
+  }
+  return found->second;
+}
+
 }  // namespace
 
 CardArtImages& CardArtImages::instance() {
@@ -95,7 +126,17 @@ void drawImageCover(QPainter& painter, const QRectF& target, const QImage& image
                       shown.height());
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(target, image, source);
+  // Drawn smaller than the picture without a turn: the scaled copy, one device pixel per pixel.
+  const QTransform& device = painter.deviceTransform();
+  const QSize deviceSize(static_cast<int>(std::lround(target.width() * std::abs(device.m11()))),
+                         static_cast<int>(std::lround(target.height() * std::abs(device.m22()))));
+  const QRect wholeSource = source.toAlignedRect().intersected(image.rect());
+  if (device.type() <= QTransform::TxScale && deviceSize.width() > 0 && deviceSize.height() > 0 &&
+      deviceSize.width() < wholeSource.width() && deviceSize.height() < wholeSource.height()) {
+    painter.drawImage(target, scaledCover(image, wholeSource, deviceSize));
+  } else {
+    painter.drawImage(target, image, source);
+  }
   painter.restore();
 }
 

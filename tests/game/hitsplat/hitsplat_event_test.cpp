@@ -101,5 +101,28 @@ TEST(HitsplatEventRecord, IdsOfOneUnitAndTypeInOneMillisecondDiffer) {
   EXPECT_EQ(store.stamped(first).id, first.id) << "a stamped event keeps its id";
 }
 
+struct SideCase {
+  const char* name;
+  std::optional<std::string_view> id;
+  std::optional<Player> expected;
+};
+
+class HitsplatSourceSide : public ::testing::TestWithParam<SideCase> {};
+
+TEST_P(HitsplatSourceSide, APrefixWinsOverANameInside) {
+  EXPECT_EQ(playerFromInstanceId(GetParam().id), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HitsplatSourceSide,
+                         ::testing::Values(SideCase{"absent", std::nullopt, std::nullopt},
+                                           SideCase{"empty", "", std::nullopt},
+                                           SideCase{"startsPlayer1", "player1_unit_3", Player::player1},
+                                           SideCase{"startsPlayer2", "player2_unit_4", Player::player2},
+                                           SideCase{"containsPlayer1", "token_player1_2", Player::player1},
+                                           SideCase{"containsPlayer2", "neutral_player2", Player::player2},
+                                           SideCase{"startsPlayer2ContainsPlayer1", "player2_player1", Player::player2},
+                                           SideCase{"neutral", "neutral_token_5", std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace zv
