@@ -98,6 +98,11 @@ class MatchScreenFixture : public ScreenFixture {
     QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(body.get(), point));
   }
 
+  // A key press and release on the body, as the camera keys arrive.
+  void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(body.get(), key, modifiers);
+  }
+
   QRect frameRect(MatchRegion region) const {
     const MatchRegionFrame* frame = body->regionFrame(region);
     return QRect(frame->mapTo(body.get(), QPoint(0, 0)), frame->size());

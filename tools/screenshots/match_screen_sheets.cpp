@@ -113,7 +113,7 @@ std::vector<Scene> matchScreenScenes() {
                         .turn = 4,
                         .arrange = [](test::ScreenMatch& match) { match.facts.showingZephynShift = false; },
                         .options = {}},
-                 950));
+                 750));
   MatchScreenBodyOptions tutorial;
   tutorial.tutorialHighlightTarget = "handArea";
   scenes.push_back(matchScene("match_tutorial_hand",
