@@ -276,7 +276,7 @@ void UnifiedGameScreenBody::relayout() {
 }
 
 void UnifiedGameScreenBody::placeLayer(const LayerSlot& slot, QSize bodySize) const {
-  slot.widget->setGeometry(slot.spec.place ? slot.spec.place(bodySize) : QRect(QPoint(0, 0), bodySize));
+  slot.widget->setGeometry(slot.part.place ? slot.part.place(bodySize) : QRect(QPoint(0, 0), bodySize));
 }
 
 namespace {
@@ -292,16 +292,16 @@ void dropLayer(QPointer<QWidget>& widget) {
 }  // namespace
 
 void UnifiedGameScreenBody::updateLayer(LayerSlot& slot, bool present, QWidget* parent) {
-  if (!present || !slot.spec.build) {
+  if (!present || !slot.part.build) {
     dropLayer(slot.widget);
     slot.key.clear();
     return;
   }
-  const std::string key = slot.spec.key ? slot.spec.key() : std::string();
+  const std::string key = slot.part.key ? slot.part.key() : std::string();
   if (slot.widget != nullptr && key == slot.key) return;
   dropLayer(slot.widget);
   slot.key = key;
-  slot.widget = slot.spec.build(parent);
+  slot.widget = slot.part.build(parent);
   if (slot.widget == nullptr) return;
   slot.widget->setParent(parent);
   placeLayer(slot, size());
@@ -408,19 +408,19 @@ MatchRegionFrame* UnifiedGameScreenBody::regionFrame(MatchRegion region) const {
   return _regionFrames[static_cast<int>(region)];
 }
 
-void UnifiedGameScreenBody::setLayer(MatchLayer layer, MatchLayerSpec spec) {
+void UnifiedGameScreenBody::setLayer(MatchLayer layer, MatchLayerPart part) {
   if (layer == MatchLayer::regions) return;
   LayerSlot& slot = _layers[static_cast<int>(layer)];
   dropLayer(slot.widget);
   slot.key.clear();
-  slot.spec = std::move(spec);
+  slot.part = std::move(part);
   if (!_disposed) refresh();
 }
 
-void UnifiedGameScreenBody::setPreBattleIntro(MatchLayerSpec spec) {
+void UnifiedGameScreenBody::setPreBattleIntro(MatchLayerPart part) {
   dropLayer(_intro.widget);
   _intro.key.clear();
-  _intro.spec = std::move(spec);
+  _intro.part = std::move(part);
   if (!_disposed) refresh();
 }
 

@@ -113,7 +113,7 @@ struct ActionPanelRequest {
 using ActionPanelBuilder = std::function<QWidget*(const ActionPanelRequest&)>;
 
 // One layer of the stack as a later part of the screen fills it.
-struct MatchLayerSpec {
+struct MatchLayerPart {
   // Makes the layer's widget as a child of `parent`; it is made when the layer begins to stand and
   // deleted when it ends.
   std::function<QWidget*(QWidget* parent)> build;
@@ -174,9 +174,9 @@ class UnifiedGameScreenBody final : public QWidget {
   MatchRegionFrame* regionFrame(MatchRegion region) const;
   QWidget* actionPanel() const { return _actionPanel; }
   // Fills one layer slot (not `regions`, which is always the frames).
-  void setLayer(MatchLayer layer, MatchLayerSpec spec);
+  void setLayer(MatchLayer layer, MatchLayerPart part);
   // The pre-battle intro, shown alone on black while the controller's intro runs.
-  void setPreBattleIntro(MatchLayerSpec spec);
+  void setPreBattleIntro(MatchLayerPart part);
   // The layer's widget while it stands and has a part; null otherwise.
   QWidget* layerWidget(MatchLayer layer) const;
   QWidget* preBattleIntroWidget() const { return _intro.widget; }
@@ -222,7 +222,7 @@ class UnifiedGameScreenBody final : public QWidget {
 
  private:
   struct LayerSlot {
-    MatchLayerSpec spec;
+    MatchLayerPart part;
     QPointer<QWidget> widget;
     std::string key;
   };

@@ -438,8 +438,8 @@ struct LayerProbe {
   int made = 0;
   std::string key = "a";
 
-  MatchLayerSpec spec(const QString& name) {
-    return MatchLayerSpec{
+  MatchLayerPart part(const QString& name) {
+    return MatchLayerPart{
         .build =
             [this, name](QWidget* parent) {
               ++made;
@@ -458,8 +458,8 @@ TEST_F(MatchScreenFixture, ALayerIsMadeWhileItStandsAndAfreshWhenItsKeyChanges) 
   buildBody();
   LayerProbe announcement;
   LayerProbe shift;
-  body->setLayer(MatchLayer::phaseAnnouncement, announcement.spec(QStringLiteral("announcementLayer")));
-  body->setLayer(MatchLayer::shiftOverlay, shift.spec(QStringLiteral("shiftLayer")));
+  body->setLayer(MatchLayer::phaseAnnouncement, announcement.part(QStringLiteral("announcementLayer")));
+  body->setLayer(MatchLayer::shiftOverlay, shift.part(QStringLiteral("shiftLayer")));
   EXPECT_EQ(body->layerWidget(MatchLayer::phaseAnnouncement), nullptr);
 
   match.facts.announcingPhase = GamePhase::mainPhase;
@@ -510,7 +510,7 @@ TEST_F(MatchScreenFixture, ThePreBattleIntroStandsAloneOnBlack) {
   match.facts.showingPreBattleIntro = true;
   LayerProbe intro;
   buildBody();
-  body->setPreBattleIntro(intro.spec(QStringLiteral("preBattleOverlay")));
+  body->setPreBattleIntro(intro.part(QStringLiteral("preBattleOverlay")));
   ASSERT_NE(body->preBattleIntroWidget(), nullptr);
   EXPECT_EQ(body->preBattleIntroWidget()->parentWidget()->objectName(), QStringLiteral("preBattleIntroLayer"));
   match.facts.showingPreBattleIntro = false;
