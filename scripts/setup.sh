@@ -13,6 +13,7 @@ packages=(
   nlohmann-json3-dev libtsl-ordered-map-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core fonts-material-design-icons-iconfont
+  fonts-noto-color-emoji  # the match screen's emoji glyphs (⚔️ 🛡️ 🪙 🌙)
   libgl-dev clang-format
   python3-pil python3-numpy  # scripts/generate_card_art.py
   clang libclang-rt-14-dev  # the clang build and scripts/fuzz.sh (libFuzzer, sanitizer runtimes)

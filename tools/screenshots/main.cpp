@@ -8,6 +8,7 @@
 #include "component_sheets.h"
 #include "core/assets/asset_bundle.h"
 #include "main_menu_sheets.h"
+#include "match_screen_sheets.h"
 #include "overlay_sheets.h"
 #include "portrait_sheets.h"
 #include "screenshot_sheet.h"
@@ -48,6 +49,7 @@ int main(int argc, char* argv[]) {
   for (auto& scene : zv::screenshots::overlayScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::boardFeedbackScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::mainMenuScenes()) scenes.push_back(std::move(scene));
+  for (auto& scene : zv::screenshots::matchScreenScenes()) scenes.push_back(std::move(scene));
   for (const auto& scene : scenes) {
     if (!only.isEmpty() && QString::fromStdString(scene.name) != only) continue;
     for (const QSize& size : sizes) {

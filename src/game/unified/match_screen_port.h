@@ -1,0 +1,69 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/async/scheduler.h"
+#include "core/async/subscription.h"
+#include "game/core/models/game_phase.h"
+
+namespace zv {
+
+class GameState;
+
+// What the match screen's frame and layer stack look at of the match controller and its selection
+// state, read afresh at every notification: whether each overlay, banner and popup has something to
+// show. The layers themselves read the controller for what they show.
+struct MatchScreenFacts {
+  // --- The controller ---
+  bool showingPreBattleIntro = false;
+  // Set while the shift between Sun and Moon shows: true into the Sun, false into the Moon.
+  std::optional<bool> showingZephynShift{};
+  std::optional<GamePhase> announcingPhase{};
+  bool showActivationOverlay = false;
+  bool hasCurrentActivation = false;
+  bool hasCurrentBattleUnit = false;
+  bool hasRemoteActingBanner = false;
+  bool hasPendingPlacementCard = false;
+  // The popup anchor: the screen rectangle of the selected element.
+  bool hasSelectedElementRect = false;
+  // The winner's name, or "Draw"; unset until the game is over.
+  std::optional<std::string> winnerName{};
+
+  // --- The selection state ---
+  bool hasSelectedUnit = false;
+  bool hasSelectedCard = false;
+  bool hasSelectedSocket = false;
+  bool showingMoves = false;
+  bool showingAttacks = false;
+  bool pendingPlacement = false;
+  bool hasSpellTargetCard = false;
+  bool hasBattleAbilityUnit = false;
+  bool selectingBattleAbilityCost = false;
+};
+
+// The match controller as the match screen's body sees it. The controller implements it, directly
+// or through a small adapter over its fields; the body holds no match state of its own and reads
+// everything through here at each notification.
+class MatchScreenPort {
+ public:
+  // Runs `step` once the screen has drawn its next frame.
+  using AfterFrameRunner = std::function<void(std::function<void()> step)>;
+
+  virtual ~MatchScreenPort() = default;
+
+  // Every timer, animation and after-frame step of the match screen runs on it.
+  virtual Scheduler& scheduler() const = 0;
+  // Null until the match is built.
+  virtual const GameState* gameState() const = 0;
+  virtual MatchScreenFacts screenFacts() const = 0;
+  // Called synchronously at each of the controller's change notifications, never after it is
+  // disposed of.
+  virtual Subscription addScreenListener(std::function<void()> listener) const = 0;
+  // The screen hands over its after-frame queue while it is shown, and null when it goes; without a
+  // screen the controller runs such steps as microtasks.
+  virtual void setAfterFrameRunner(AfterFrameRunner runner) = 0;
+};
+
+}  // namespace zv

@@ -1,0 +1,496 @@
+#include "screens/debug/widgets/unified_game_screen_body.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "config/ui_settings.h"
+#include "game/game_state.h"
+#include "widgets/after_frame_queue.h"
+#include "widgets/frame_ticker.h"
+#include "widgets/painting/curves.h"
+
+namespace zv {
+
+namespace {
+
+constexpr QRgb kSunFrame = 0xFFFFB300;
+constexpr QRgb kMoonFrame = 0xFF42A5F5;
+constexpr QRgb kSunGlow = 0xFFFFC107;
+constexpr QRgb kMoonGlow = 0xFF2196F3;
+constexpr double kMinActionPanelWidth = 80;
+
+// The black behind the regions shows as the separators between them. It is not marked opaque: the
+// body must draw whenever it is asked to, since its paint tells the after-frame queue that a frame
+// has been drawn.
+class BlackBox final : public QWidget {
+ public:
+  BlackBox(const QString& name, QWidget* parent) : QWidget(parent) { setObjectName(name); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+  }
+};
+
+// The edges of slots that share `length` from `start` in proportion to `weights`, rounded so that
+// the slots meet without a gap.
+std::array<int, 4> splitByFlex(int start, int length, std::array<int, 3> weights) {
+  const double total = std::max(1, weights[0] + weights[1] + weights[2]);
+  std::array<int, 4> edges{start, 0, 0, start + length};
+  double running = 0;
+  for (int i = 0; i < 2; ++i) {
+    running += std::max(0, weights[i]);
+    edges[i + 1] = start + static_cast<int>(std::lround(length * running / total));
+  }
+  return edges;
+}
+
+}  // namespace
+
+std::string_view matchRegionKey(MatchRegion region) {
+  switch (region) {
+    case MatchRegion::infoPanel:
+      return "infoPanel";
+    case MatchRegion::gameBoard:
+      return "gameBoard";
+    case MatchRegion::playerPanel:
+      return "playerPanel";
+    case MatchRegion::handArea:
+      return "handArea";
+    case MatchRegion::actionPanel:
+      return "actionPanel";
+  }
+  return "";
+}
+
+MatchLayerSet presentMatchLayers(const MatchScreenFacts& facts, const MatchLayerFlags& flags) {
+  MatchLayerSet present{};
+  // The intro stands alone: nothing of the match is shown under it.
+  if (facts.showingPreBattleIntro) return present;
+  auto set = [&present](MatchLayer layer, bool on) { present[static_cast<int>(layer)] = on; };
+  const auto phaseIs = [&flags](GamePhase phase) { return flags.phase == phase; };
+  const bool hasSelection = facts.hasSelectedUnit || facts.hasSelectedCard || facts.hasSelectedSocket;
+  const bool boardTargeting = facts.showingMoves || facts.showingAttacks || facts.pendingPlacement;
+  set(MatchLayer::regions, true);
+  set(MatchLayer::setupBanner, phaseIs(GamePhase::setup) && !flags.hideSetupBanner);
+  set(MatchLayer::mulliganBanner, phaseIs(GamePhase::mulligan));
+  set(MatchLayer::battlePhaseBanner, phaseIs(GamePhase::battlePhase) && facts.hasCurrentBattleUnit);
+  set(MatchLayer::remoteActingBanner, facts.hasRemoteActingBanner);
+  set(MatchLayer::unitPlacementBanner, facts.hasPendingPlacementCard);
+  set(MatchLayer::spellTargetingStrip, facts.hasSpellTargetCard);
+  set(MatchLayer::battleAbilityStrip, facts.hasBattleAbilityUnit && !facts.selectingBattleAbilityCost);
+  set(MatchLayer::selectionPopup, hasSelection && facts.hasSelectedElementRect && !boardTargeting);
+  set(MatchLayer::shiftOverlay, facts.showingZephynShift.has_value());
+  set(MatchLayer::phaseAnnouncement, facts.announcingPhase.has_value());
+  set(MatchLayer::cardActivation, facts.showActivationOverlay && facts.hasCurrentActivation);
+  set(MatchLayer::resultBanner, facts.winnerName.has_value() && !flags.hideResultBanner);
+  set(MatchLayer::layoutSettingsButton, !flags.showUISettings && !facts.announcingPhase.has_value() &&
+                                            !facts.showingZephynShift.has_value() && !phaseIs(GamePhase::setup) &&
+                                            !phaseIs(GamePhase::mulligan));
+  set(MatchLayer::layoutSettingsOverlay, flags.showUISettings);
+  return present;
+}
+
+int effectiveActionPanelWidth(double screenWidth, double storedWidth) {
+  // The settings keep the stored width within 120..300; a smaller one read from elsewhere would
+  // invert the range, and then the lower bound holds.
+  const double upper = std::max(kMinActionPanelWidth, storedWidth);
+  return static_cast<int>(std::lround(std::clamp(screenWidth / 4.0, kMinActionPanelWidth, upper)));
+}
+
+QRect MatchRegionLayout::frameOf(MatchRegion region) const {
+  switch (region) {
+    case MatchRegion::infoPanel:
+      return infoPanel;
+    case MatchRegion::gameBoard:
+      return gameBoard;
+    case MatchRegion::playerPanel:
+      return playerPanel;
+    case MatchRegion::handArea:
+      return handArea;
+    case MatchRegion::actionPanel:
+      return actionPanel;
+  }
+  return {};
+}
+
+MatchRegionLayout layoutMatchRegions(QSize size, const UISettings& settings) {
+  constexpr int kSeparator = UnifiedGameScreenBody::kSeparator;
+  constexpr int kMargin = UnifiedGameScreenBody::kGameAreaMargin;
+  constexpr int kGap = UnifiedGameScreenBody::kSidePanelGap;
+  const int width = std::max(0, size.width());
+  const int height = std::max(0, size.height());
+  const int panel = std::min(width, effectiveActionPanelWidth(width, settings.actionPanelWidth()));
+  const int left = std::max(0, width - panel - kSeparator);
+
+  MatchRegionLayout layout;
+  layout.actionPanel = QRect(width - panel, 0, panel, height);
+  const int shared = std::max(0, height - kSeparator);
+  const std::array<int, 4> rows = splitByFlex(0, shared, {settings.gameAreaFlex(), settings.handAreaFlex(), 0});
+  layout.gameArea = QRect(0, 0, left, rows[1]);
+  layout.handArea = QRect(0, rows[1] + kSeparator, left, shared - rows[1]);
+
+  const QRect inner = layout.gameArea.adjusted(kMargin, kMargin, -kMargin, -kMargin);
+  const std::array<int, 4> columns =
+      splitByFlex(inner.left(), std::max(0, inner.width()),
+                  {settings.infoPanelFlex(), settings.boardFlex(), settings.playerPanelFlex()});
+  const int top = inner.top();
+  const int rowHeight = std::max(0, inner.height());
+  layout.infoPanel = QRect(columns[0], top, std::max(0, columns[1] - columns[0] - kGap), rowHeight);
+  layout.gameBoard = QRect(columns[1], top, columns[2] - columns[1], rowHeight);
+  layout.playerPanel = QRect(columns[2] + kGap, top, std::max(0, columns[3] - columns[2] - kGap), rowHeight);
+  return layout;
+}
+
+QColor matchFrameColor(bool isSunPhase) { return QColor::fromRgba(isSunPhase ? kSunFrame : kMoonFrame); }
+
+QColor matchGlowColor(bool isSunPhase) { return QColor::fromRgba(isSunPhase ? kSunGlow : kMoonGlow); }
+
+double borderGlowAt(double t) {
+  const double eased = curves::kEaseInOut.transform(std::clamp(t, 0.0, 1.0));
+  return eased <= 0.5 ? 2 * eased : 2 - 2 * eased;
+}
+
+// --- The body -------------------------------------------------------------------------------------
+
+UnifiedGameScreenBody::UnifiedGameScreenBody(MatchScreenPort& controller, FrameTicker& frames, UISettings& settings,
+                                             ActionPanelBuilder actionPanelBuilder, MatchScreenBodyOptions options,
+                                             QWidget* parent)
+    : QWidget(parent),
+      _controller(controller),
+      _frames(frames),
+      _settings(settings),
+      _actionPanelBuilder(std::move(actionPanelBuilder)),
+      _options(std::move(options)),
+      _borderGlowController(controller.scheduler(), kBorderGlowMs),
+      _tutorialGlowController(controller.scheduler(), kTutorialPulseMs),
+      _afterFrame(std::make_unique<AfterFrameQueue>(controller.scheduler(), *this)) {
+  setObjectName(QStringLiteral("unifiedGameScreenBody"));
+  setAttribute(Qt::WA_OpaquePaintEvent);
+
+  _introLayer = new BlackBox(QStringLiteral("preBattleIntroLayer"), this);
+  _content = new QWidget(this);
+  _content->setObjectName(QStringLiteral("matchContent"));
+  _regions = new BlackBox(QStringLiteral("matchRegions"), _content);
+  _gameArea = new BlackBox(QStringLiteral("gameArea"), _regions);
+  for (MatchRegion region : kMatchRegions) {
+    QWidget* holder = region == MatchRegion::handArea || region == MatchRegion::actionPanel ? _regions : _gameArea;
+    const std::string_view key = matchRegionKey(region);
+    _regionFrames[static_cast<int>(region)] =
+        new MatchRegionFrame(QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size())), holder);
+  }
+
+  _initBorderGlowAnimation();
+  _facts = _controller.screenFacts();
+  _wasShowingPreBattleIntro = _facts.showingPreBattleIntro;
+  _controllerListener = _controller.addScreenListener([this] { _onControllerChanged(); });
+  _settingsListener = _settings.addListener([this] {
+    if (_disposed) return;
+    relayout();
+    update();
+  });
+  _controller.setAfterFrameRunner([this](std::function<void()> step) { afterFrame(std::move(step)); });
+
+  relayout();
+  if (_actionPanelBuilder) {
+    MatchRegionFrame* frame = regionFrame(MatchRegion::actionPanel);
+    const QSize inner = frame->size() - QSize(2 * MatchRegionFrame::kBorderWidth, 2 * MatchRegionFrame::kBorderWidth);
+    _actionPanel = _actionPanelBuilder(ActionPanelRequest{*this, frame, inner.expandedTo(QSize(0, 0))});
+    frame->setContent(_actionPanel);
+  }
+  applyHighlights();
+  refresh();
+}
+
+UnifiedGameScreenBody::~UnifiedGameScreenBody() { dispose(); }
+
+void UnifiedGameScreenBody::_initBorderGlowAnimation() { _borderGlowController.reset(0); }
+
+void UnifiedGameScreenBody::_onControllerChanged() {
+  if (_disposed) return;
+  _facts = _controller.screenFacts();
+  // Every notification while the shift shows restarts the glow, so it dies out 1500 ms after the
+  // last one.
+  if (_facts.showingZephynShift.has_value()) {
+    _borderGlowController.reset(0);
+    _borderGlowController.forward();
+  }
+  if (_wasShowingPreBattleIntro && !_facts.showingPreBattleIntro) _startGameContentFadeIn();
+  _wasShowingPreBattleIntro = _facts.showingPreBattleIntro;
+  refresh();
+}
+
+void UnifiedGameScreenBody::_startGameContentFadeIn() {
+  _contentFade = std::make_unique<AnimationDriver>(_controller.scheduler(), kContentFadeMs);
+  _contentFade->forward();
+  if (_fadeEffect == nullptr) {
+    _fadeEffect = new QGraphicsOpacityEffect(_content);
+    _content->setGraphicsEffect(_fadeEffect);
+  }
+  _fadeEffect->setOpacity(0);
+  ensureTicking();
+}
+
+void UnifiedGameScreenBody::refresh() {
+  const bool intro = _facts.showingPreBattleIntro;
+  _introLayer->setVisible(intro);
+  _content->setVisible(!intro);
+  const MatchLayerFlags flags{
+      .phase =
+          _controller.gameState() != nullptr ? std::optional<GamePhase>(_controller.gameState()->phase) : std::nullopt,
+      .hideSetupBanner = _options.hideSetupBanner,
+      .hideResultBanner = _options.hideResultBanner,
+      .showUISettings = _showUISettings,
+  };
+  _present = presentMatchLayers(_facts, flags);
+  const QColor frame = frameColor();
+  for (MatchRegionFrame* regionFrame : _regionFrames) regionFrame->setFrameColor(frame);
+  updateLayers();
+  applyAnimationValues();
+  if (isAnimating()) ensureTicking();
+  Q_EMIT controllerChanged();
+  if (_actionPanel != nullptr) _actionPanel->update();
+  update();
+}
+
+void UnifiedGameScreenBody::relayout() {
+  _layout = layoutMatchRegions(size(), _settings);
+  _introLayer->setGeometry(rect());
+  _content->setGeometry(rect());
+  _regions->setGeometry(rect());
+  _gameArea->setGeometry(_layout.gameArea);
+  for (MatchRegion region : kMatchRegions) {
+    QRect frame = _layout.frameOf(region);
+    if (region != MatchRegion::handArea && region != MatchRegion::actionPanel)
+      frame.translate(-_layout.gameArea.topLeft());
+    _regionFrames[static_cast<int>(region)]->setGeometry(frame);
+  }
+  if (_intro.widget != nullptr) placeLayer(_intro, size());
+  for (const LayerSlot& slot : _layers)
+    if (slot.widget != nullptr) placeLayer(slot, size());
+}
+
+void UnifiedGameScreenBody::placeLayer(const LayerSlot& slot, QSize bodySize) const {
+  slot.widget->setGeometry(slot.part.place ? slot.part.place(bodySize) : QRect(QPoint(0, 0), bodySize));
+}
+
+namespace {
+
+// A layer may end from its own button's tap, so it goes once that tap has returned.
+void dropLayer(QPointer<QWidget>& widget) {
+  if (widget == nullptr) return;
+  widget->hide();
+  widget->deleteLater();
+  widget = nullptr;
+}
+
+}  // namespace
+
+void UnifiedGameScreenBody::updateLayer(LayerSlot& slot, bool present, QWidget* parent) {
+  if (!present || !slot.part.build) {
+    dropLayer(slot.widget);
+    slot.key.clear();
+    return;
+  }
+  const std::string key = slot.part.key ? slot.part.key() : std::string();
+  if (slot.widget != nullptr && key == slot.key) return;
+  dropLayer(slot.widget);
+  slot.key = key;
+  slot.widget = slot.part.build(parent);
+  if (slot.widget == nullptr) return;
+  slot.widget->setParent(parent);
+  placeLayer(slot, size());
+  slot.widget->show();
+}
+
+void UnifiedGameScreenBody::updateLayers() {
+  updateLayer(_intro, _facts.showingPreBattleIntro, _introLayer);
+  for (int i = 1; i < kMatchLayerCount; ++i) updateLayer(_layers[i], _present[i], _content);
+  // The stack from the bottom up, whatever order the layers were made in.
+  for (int i = 1; i < kMatchLayerCount; ++i)
+    if (_layers[i].widget != nullptr) _layers[i].widget->raise();
+}
+
+void UnifiedGameScreenBody::applyHighlights() {
+  for (MatchRegion region : kMatchRegions) _regionFrames[static_cast<int>(region)]->setHighlight(highlightOf(region));
+  if (_options.tutorialHighlightTarget.has_value()) {
+    if (_tutorialGlowController.mode() != AnimationDriver::Mode::repeatReverse) {
+      _tutorialGlowController.reset(0);
+      _tutorialGlowController.repeatReverse();
+    }
+    ensureTicking();
+  } else {
+    _tutorialGlowController.reset(0);
+  }
+  applyAnimationValues();
+}
+
+RegionHighlight UnifiedGameScreenBody::highlightOf(MatchRegion region) const {
+  if (!_options.tutorialHighlightTarget.has_value()) return RegionHighlight::none;
+  return *_options.tutorialHighlightTarget == matchRegionKey(region) ? RegionHighlight::glowing
+                                                                     : RegionHighlight::veiled;
+}
+
+void UnifiedGameScreenBody::applyAnimationValues() {
+  const double v = borderGlow();
+  const QColor glow = glowColor();
+  const double u = tutorialPulse();
+  for (MatchRegionFrame* frame : _regionFrames) {
+    frame->setBorderGlow(glow, v);
+    frame->setTutorialPulse(u);
+  }
+  if (_fadeEffect != nullptr) {
+    if (_contentFade != nullptr && _contentFade->isCompleted()) {
+      // A finished fade leaves the match as it is drawn without one.
+      _content->setGraphicsEffect(nullptr);
+      _fadeEffect = nullptr;
+    } else {
+      _fadeEffect->setOpacity(contentOpacity());
+    }
+  }
+}
+
+void UnifiedGameScreenBody::onFrame() {
+  if (_disposed) return;
+  applyAnimationValues();
+  if (!isAnimating()) _frame.cancel();
+}
+
+bool UnifiedGameScreenBody::isAnimating() const {
+  return _borderGlowController.isAnimating() || (_contentFade != nullptr && _contentFade->isAnimating()) ||
+         _fadeEffect != nullptr || _options.tutorialHighlightTarget.has_value();
+}
+
+void UnifiedGameScreenBody::ensureTicking() {
+  if (_disposed || _frame.isActive()) return;
+  _frame = _frames.addFrameCallback([this](std::int64_t) { onFrame(); });
+}
+
+// --- Host flags -------------------------------------------------------------------------------------
+
+void UnifiedGameScreenBody::setTutorialHighlightTarget(std::optional<std::string> target) {
+  if (target == _options.tutorialHighlightTarget) return;
+  _options.tutorialHighlightTarget = std::move(target);
+  applyHighlights();
+}
+
+void UnifiedGameScreenBody::setHideSetupBanner(bool hide) {
+  if (hide == _options.hideSetupBanner) return;
+  _options.hideSetupBanner = hide;
+  refresh();
+}
+
+void UnifiedGameScreenBody::setHideResultBanner(bool hide) {
+  if (hide == _options.hideResultBanner) return;
+  _options.hideResultBanner = hide;
+  refresh();
+}
+
+void UnifiedGameScreenBody::setHighlightPlayerFlow(bool highlight) {
+  if (highlight == _options.highlightPlayerFlow) return;
+  _options.highlightPlayerFlow = highlight;
+  refresh();
+}
+
+// --- Seams ------------------------------------------------------------------------------------------
+
+void UnifiedGameScreenBody::setRegionContent(MatchRegion region, QWidget* content) {
+  regionFrame(region)->setContent(content);
+  if (region == MatchRegion::actionPanel) _actionPanel = content;
+}
+
+MatchRegionFrame* UnifiedGameScreenBody::regionFrame(MatchRegion region) const {
+  return _regionFrames[static_cast<int>(region)];
+}
+
+void UnifiedGameScreenBody::setLayer(MatchLayer layer, MatchLayerPart part) {
+  if (layer == MatchLayer::regions) return;
+  LayerSlot& slot = _layers[static_cast<int>(layer)];
+  dropLayer(slot.widget);
+  slot.key.clear();
+  slot.part = std::move(part);
+  if (!_disposed) refresh();
+}
+
+void UnifiedGameScreenBody::setPreBattleIntro(MatchLayerPart part) {
+  dropLayer(_intro.widget);
+  _intro.key.clear();
+  _intro.part = std::move(part);
+  if (!_disposed) refresh();
+}
+
+QWidget* UnifiedGameScreenBody::layerWidget(MatchLayer layer) const {
+  if (layer == MatchLayer::regions) return _regions;
+  return _layers[static_cast<int>(layer)].widget;
+}
+
+void UnifiedGameScreenBody::afterFrame(std::function<void()> step) {
+  if (_disposed) return;
+  _afterFrame->schedule(std::move(step));
+}
+
+void UnifiedGameScreenBody::openLayoutSettings() {
+  if (_showUISettings) return;
+  _showUISettings = true;
+  refresh();
+}
+
+void UnifiedGameScreenBody::closeLayoutSettings() {
+  if (!_showUISettings) return;
+  _showUISettings = false;
+  refresh();
+}
+
+// --- What it shows ------------------------------------------------------------------------------------
+
+int UnifiedGameScreenBody::effectiveActionPanelWidth() const {
+  return zv::effectiveActionPanelWidth(width(), _settings.actionPanelWidth());
+}
+
+bool UnifiedGameScreenBody::isSunPhase() const {
+  const GameState* state = _controller.gameState();
+  return state == nullptr || state->isSunPhase();
+}
+
+double UnifiedGameScreenBody::borderGlow() const { return borderGlowAt(_borderGlowController.value()); }
+
+double UnifiedGameScreenBody::tutorialPulse() const {
+  if (!_options.tutorialHighlightTarget.has_value()) return 0;
+  return curves::kEaseInOut.transform(_tutorialGlowController.value());
+}
+
+double UnifiedGameScreenBody::contentOpacity() const {
+  if (_contentFade == nullptr) return 1.0;
+  return curves::kEaseOut.transform(_contentFade->value());
+}
+
+void UnifiedGameScreenBody::dispose() {
+  if (_disposed) return;
+  _disposed = true;
+  _controllerListener.cancel();
+  _settingsListener.cancel();
+  _frame.cancel();
+  _controller.setAfterFrameRunner(nullptr);
+  _afterFrame->dispose();
+  _borderGlowController.stop();
+  _tutorialGlowController.stop();
+  _contentFade.reset();
+}
+
+// --- Painting -------------------------------------------------------------------------------------------
+
+void UnifiedGameScreenBody::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), Qt::black);
+  painter.end();
+  _afterFrame->framePainted();
+}
+
+void UnifiedGameScreenBody::resizeEvent(QResizeEvent*) { relayout(); }
+
+}  // namespace zv
