@@ -155,26 +155,25 @@ void GameStartUp::insertStepBefore(std::string_view before, StartUpStep step) {
 }
 
 Task<void> GameStartUp::run() {
-  for (std::size_t index = 0; index < _steps.size(); ++index) {
-    const StartUpStep& step = _steps[index];
-    if (!step.onFailure) {
-      co_await step.run();
-      continue;
-    }
-    std::exception_ptr error;
-    try {
-      co_await step.run();
-    } catch (...) {
-      error = std::current_exception();
-    }
-    if (!error) continue;
-    const StartUpFailure& failure = *step.onFailure;
-    const std::string what = describeError(error);
-    print(failure.level, failure.console + what);
-    if (failure.withStack) print(failure.level, stackLine("start-up step \"" + step.name + "\""));
-    if (!failure.mirror.empty()) mirrorToManagement(failure.level, failure.mirror + what);
-    if (failure.raiseAgain) std::rethrow_exception(error);
+  for (std::size_t index = 0; index < _steps.size(); ++index) co_await runStep(index);
+}
+
+Task<void> GameStartUp::runStep(std::size_t index) {
+  std::exception_ptr error;
+  try {
+    co_await _steps[index].run();
+  } catch (...) {
+    error = std::current_exception();
   }
+  if (!error) co_return;
+  const StartUpStep& step = _steps[index];
+  if (!step.onFailure) std::rethrow_exception(error);
+  const StartUpFailure& failure = *step.onFailure;
+  const std::string what = describeError(error);
+  print(failure.level, failure.console + what);
+  if (failure.withStack) print(failure.level, stackLine("start-up step \"" + step.name + "\""));
+  if (!failure.mirror.empty()) mirrorToManagement(failure.level, failure.mirror + what);
+  if (failure.raiseAgain) std::rethrow_exception(error);
 }
 
 Task<void> GameStartUp::announceAppMode() {
@@ -461,6 +460,8 @@ Task<void> GameServices::connectManagement(std::function<void(const std::string&
   client->onCommand = std::move(onCommand);
   ManagementLogClient::setInstance(client);
   co_await client->connect();
+  // The attempt ends inside the socket's own signal; start-up goes on from the event loop.
+  co_await _scheduler.delay(0);
 }
 
 void GameServices::disconnectManagement() {

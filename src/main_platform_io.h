@@ -132,6 +132,7 @@ class GameStartUp {
 
  private:
   void buildSteps();
+  Task<void> runStep(std::size_t index);
   Task<void> announceAppMode();
   Task<void> readAutoTestSettings();
   Task<void> enterFullScreenAtStart();

@@ -47,7 +47,8 @@ class RecordingServices final : public StartUpServices {
   }
   Task<void> initializeDatabase() override {
     call("database");
-    co_return;
+    if (databaseDelayMs > 0) co_await scheduler->delay(databaseDelayMs);
+    calls.emplace_back("database done");
   }
   Task<std::int64_t> replaceCardCatalogue(tsl::ordered_map<std::string, std::string> cards) override {
     call("card sync");
@@ -90,6 +91,8 @@ class RecordingServices final : public StartUpServices {
   std::function<void(const std::string&)> onCommand;
   std::optional<tsl::ordered_map<std::string, std::string>> catalogue;
   bool demoWasReset = false;
+  Scheduler* scheduler = nullptr;
+  std::int64_t databaseDelayMs = 0;
 };
 
 // Two displays: a primary with a task bar, and a second one that reports no work area.
@@ -169,7 +172,7 @@ class StartUpTest : public ::testing::Test {
 TEST_F(StartUpTest, RunsEveryStepInOrderWithItsLines) {
   ASSERT_EQ(runStartUp(), nullptr);
   EXPECT_EQ(services.calls, (Lines{"error hook", "ui binding", "localization", "management", "demo reset", "database",
-                                   "ui settings", "tile art", "map", "vfx", "audio", "ui"}));
+                                   "database done", "ui settings", "tile art", "map", "vfx", "audio", "ui"}));
   EXPECT_EQ(console(), (Lines{
                            "[GameClient] App mode: Debug",
                            "[GameClient] Opening at primary display work area: 0,0 1920x1040",
@@ -194,6 +197,24 @@ TEST_F(StartUpTest, RunsEveryStepInOrderWithItsLines) {
   EXPECT_EQ(windows.calls(), (Lines{"initialize", "ready 1280x720 centred", "bounds 0,0 1920x1040", "show", "focus"}));
   EXPECT_FALSE(windows.isFullScreen());
   EXPECT_FALSE(services.catalogue.has_value()) << "without a marker the catalogue stays as the database left it";
+}
+
+TEST_F(StartUpTest, AStepThatWaitsHoldsBackTheNextOne) {
+  services.scheduler = &scheduler;
+  services.databaseDelayMs = 250;
+  bool finished = false;
+  scope.spawn(
+      [](GameStartUp& sequence, bool& done) -> Task<void> {
+        co_await sequence.run();
+        done = true;
+      }(startUp, finished),
+      "start-up");
+  scheduler.advanceBy(249);
+  EXPECT_EQ(services.calls.back(), "database");
+  EXPECT_FALSE(printed("Database initialization complete"));
+  scheduler.advanceBy(1);
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(services.calls.back(), "ui");
 }
 
 TEST_F(StartUpTest, TheWindowStepComesBetweenTheModeLinesAndLocalisation) {
