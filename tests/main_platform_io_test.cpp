@@ -40,7 +40,10 @@ class RecordingServices final : public StartUpServices {
     onCommand = std::move(callback);
     co_return;
   }
-  void disconnectManagement() override { call("disconnect"); }
+  void disconnectManagement() override {
+    call("disconnect");
+    if (management != nullptr) disconnecting.spawn(management->disconnect());
+  }
   Task<bool> resetDemoData() override {
     call("demo reset");
     co_return demoWasReset;
@@ -92,6 +95,9 @@ class RecordingServices final : public StartUpServices {
   std::optional<tsl::ordered_map<std::string, std::string>> catalogue;
   bool demoWasReset = false;
   Scheduler* scheduler = nullptr;
+  // When set, the disconnection is the real client's.
+  ManagementLogClient* management = nullptr;
+  TaskScope disconnecting;
   std::int64_t databaseDelayMs = 0;
 };
 
@@ -525,6 +531,16 @@ TEST_F(StartUpTest, StopDisconnectsAtOnceAndExitsAHundredMillisecondsLater) {
   EXPECT_EQ(services.calls, (Lines{"disconnect", "exit"}));
   EXPECT_TRUE(printed("[GameClient] Exiting gracefully..."));
   EXPECT_EQ(management.messages(), (Lines{"Received command: stop", "Shutting down via Management GUI command"}));
+}
+
+TEST_F(StartUpTest, TheManagementToolHearsStoppedOnceAfterStop) {
+  services.management = &management.client();
+  ASSERT_EQ(runStartUp(), nullptr);
+  services.onCommand("stop");
+  scheduler.advanceBy(GameStartUp::kExitDelayMs);
+  EXPECT_EQ(services.calls.back(), "exit");
+  EXPECT_FALSE(management.client().isConnected());
+  EXPECT_EQ(std::count(management.statuses().begin(), management.statuses().end(), "stopped"), 1);
 }
 
 TEST_F(StartUpTest, AStopDuringStartUpStillEndsTheProcess) {
