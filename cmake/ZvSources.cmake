@@ -22,7 +22,8 @@ set(ZV_CORE_SCREEN_PLACES
 # Places outside screens/, widgets/ and navigation/ that are Qt Widgets code all the same and so
 # belong to zv_app, written like the places above: the app shell.
 set(ZV_APP_PLACES
-  "config/launch_settings")
+  "config/launch_settings"
+  "main_platform_io")
 
 function(zv_is_listed_place rel places out)
   set(found FALSE)

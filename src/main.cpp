@@ -1,59 +1,60 @@
 #include <QApplication>
 
+#include <chrono>
 #include <exception>
 #include <memory>
 
 #include "audio/qt/qt_audio_engine.h"
 #include "audio/sound_manager.h"
-#include "config/launch_settings.h"
 #include "config/ui_settings.h"
 #include "core/assets/asset_bundle.h"
 #include "core/async/task_scope.h"
 #include "core/log/log.h"
 #include "core/platform/preferences.h"
-#include "navigation/screen_context.h"
+#include "main_platform_io.h"
 #include "screens/main_window.h"
-#include "services/localization.h"
-#include "services/map_loader.h"
 #include "services/qt/qt_preferences.h"
 #include "services/qt/qt_scheduler.h"
 #include "services/story_progress_service.h"
-#include "services/tile_art_manager.h"
 #include "vfx/vfx_controller.h"
-#include "vfx/vfx_database.h"
 #include "widgets/frame_ticker.h"
+#include "widgets/qt_window_manager.h"
 
 namespace {
 
-// The foundation services, in start-up order; a failing step is logged and start-up goes on.
-zv::Task<void> startFoundation() {
-  try {
-    co_await zv::UISettings::instance().load();
-  } catch (const std::exception& e) {
-    zv::log::error("[Main] UI settings failed: {}", e.what());
+std::int64_t steadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The settings' full-screen switch: the title bar goes before full screen and comes back after it.
+zv::Task<void> switchWindow(zv::WindowManager& windows, bool fullScreen) {
+  if (fullScreen) {
+    windows.setTitleBarHidden(true);
+    windows.setFullScreen(true);
+  } else {
+    windows.setFullScreen(false);
+    windows.setTitleBarHidden(false);
   }
+  co_return;
+}
+
+// Start-up as one task; an error that ends it is printed and ends the program with code 1.
+zv::Task<void> startGame(zv::GameStartUp& startUp, int& failure) {
   try {
-    co_await zv::TileArtManager::instance().initialize();
-    zv::MapLoader::instance().initialize();
-  } catch (const std::exception& e) {
-    zv::log::error("[Main] Board content failed: {}", e.what());
-  }
-  try {
-    co_await zv::VfxDatabase::instance().initialize();
-    zv::VfxController::instance().initialize();
-    co_await zv::SoundManager::instance().init();
-    zv::log::info("[Main] Sound spots: {}", zv::SoundManager::instance().allSpots().size());
-    co_await zv::SoundManager::instance().setMusicContext("main_menu");
-  } catch (const std::exception& e) {
-    zv::log::error("[Main] Audio failed: {}", e.what());
+    co_await startUp.run();
+  } catch (...) {
+    zv::log::error("[GameClient] Start-up failed: " + zv::describeError(std::current_exception()));
+    failure = 1;
+    QCoreApplication::exit(1);
   }
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Zephyn Vantor"));
+  const std::int64_t startedMs = steadyMs();
+  zv::GameApplication app(argc, argv);
 
   zv::AssetBundle::setInstance(
       std::make_shared<zv::FileAssetBundle>(QCoreApplication::applicationDirPath().toStdString()));
@@ -63,29 +64,26 @@ int main(int argc, char* argv[]) {
 
   auto& ui = zv::UISettings::instance();
   ui.setScheduler(&scheduler);
-  zv::Localization::instance().load(zv::AssetBundle::instance());
-  QApplication::setPalette(zv::MyApp::theme());
-  zv::MyApp shell(
-      zv::ScreenContext{scheduler, frames, ui, zv::Localization::instance(), zv::clockSeededRandom(scheduler)});
-  zv::MainWindow& window = shell.window();
-  ui.setWindowSwitch([&window](bool fullScreen) -> zv::Task<void> {
-    if (fullScreen) {
-      window.showFullScreen();
-    } else {
-      window.showNormal();
-    }
-    co_return;
-  });
+  auto window = std::make_unique<zv::MainWindow>(frames, ui);
+  zv::QtWindowManager windows(*window);
+  ui.setWindowSwitch([&windows](bool fullScreen) { return switchWindow(windows, fullScreen); });
   zv::SoundManager::configure(zv::makeQtAudioEngine(), scheduler);
   zv::VfxController::configureInstance(scheduler);
   zv::StoryProgressService::configureInstance(scheduler);
 
-  window.show();
-  zv::log::info("[Main] Window shown");
-  zv::TaskScope startUp;
-  startUp.spawn(startFoundation(), "start-up");
-  const int code = QApplication::exec();
-  startUp.cancelAll();
+  int code = 0;
+  {
+    zv::GameServices services(app, scheduler, frames, ui, std::move(window), startedMs);
+    zv::GameStartUp startUp(services, windows, scheduler);
+    int failure = 0;
+    zv::TaskScope running;
+    running.spawn(startGame(startUp, failure), "start-up");
+    // A step before the first wait may already have ended start-up; the loop is then never run.
+    code = failure != 0 ? failure : QApplication::exec();
+    running.cancelAll();
+    ui.setWindowSwitch(nullptr);
+    services.shutDown();
+  }
   zv::StoryProgressService::resetInstance();
   zv::VfxController::resetInstance();
   zv::SoundManager::resetInstance();

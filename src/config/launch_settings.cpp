@@ -37,14 +37,17 @@ constexpr QRgb kDisabledText = 0x61E6E0E9;  // on-surface at 38 %
 
 }  // namespace
 
-MyApp::MyApp(ScreenContext context) : _context(std::move(context)) {
+MyApp::MyApp(ScreenContext context) : MyApp(std::move(context), nullptr) {}
+
+MyApp::MyApp(ScreenContext context, std::unique_ptr<MainWindow> window)
+    : _context(std::move(context)), _window(std::move(window)) {
   log::info("[GameClient] Building app shell with {} routes", std::size(kAppRouteNames));
   mirrorToManagement(log::Level::Info, "Building app UI with routes");
   mirrorToManagement(log::Level::Info, "Launch setting: " + launchSettingText());
   mirrorToManagement(log::Level::Info, "App mode: " + std::string(AppModeConfig::displayName()));
 
   registerRoutes();
-  _window = std::make_unique<MainWindow>(_context.frames, _context.settings);
+  if (!_window) _window = std::make_unique<MainWindow>(_context.frames, _context.settings);
   _window->setWindowTitle(QString::fromStdString(_context.texts.text("app.title")));
   _window->setPalette(theme());
   _navigator = new AppNavigator(_routes, _context.frames);

@@ -30,6 +30,8 @@ class MyApp {
  public:
   // Builds the routes on `context`, which they keep for their screens, and opens the first route.
   explicit MyApp(ScreenContext context);
+  // The same in `window`, which start-up has already placed and shown.
+  MyApp(ScreenContext context, std::unique_ptr<MainWindow> window);
   MyApp(const MyApp&) = delete;  // the routes point at its context
   MyApp& operator=(const MyApp&) = delete;
   ~MyApp();

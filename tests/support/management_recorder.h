@@ -26,6 +26,8 @@ class ManagementRecorder {
                                 const Json message = parseJson(frame.payload);
                                 if (message.value("type", "") == "log")
                                   _lines.emplace_back(message.value("level", ""), message.value("message", ""));
+                                if (message.value("type", "") == "status")
+                                  _statuses.push_back(message.value("status", ""));
                               }});
                             }});
     ManagementLogClient::setInstance(_client);
@@ -47,6 +49,8 @@ class ManagementRecorder {
     return out;
   }
   void clear() { _lines.clear(); }
+  // Every status the client reported ("running", "stopped"), in order.
+  const std::vector<std::string>& statuses() const { return _statuses; }
   ManagementLogClient& client() const { return *_client; }
 
  private:
@@ -56,6 +60,7 @@ class ManagementRecorder {
   std::shared_ptr<WebSocket> _toolEnd;
   Subscription _listener;
   std::vector<std::pair<std::string, std::string>> _lines;
+  std::vector<std::string> _statuses;
   TaskScope _scope;
 };
 
