@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "widgets/sibling_halo.h"
+
 namespace zv {
 
 BoxShadowLayer::BoxShadowLayer(QWidget* target)
@@ -34,35 +36,10 @@ int BoxShadowLayer::reach() const {
   return static_cast<int>(std::ceil(reach)) + 2;
 }
 
-void BoxShadowLayer::followTarget() {
-  const bool show = !_shadows.empty() && _target != nullptr && parentWidget() != nullptr &&
-                    _target->parentWidget() == parentWidget() && _target->isVisibleTo(parentWidget());
-  if (!show) {
-    hide();
-    return;
-  }
-  const int r = reach();
-  setGeometry(_target->geometry().adjusted(-r, -r, r, r));
-  stackUnder(_target);
-  this->show();
-  update();
-}
+void BoxShadowLayer::followTarget() { placeHaloAround(*this, _target, reach(), !_shadows.empty()); }
 
 bool BoxShadowLayer::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == _target) {
-    switch (event->type()) {
-      case QEvent::Move:
-      case QEvent::Resize:
-      case QEvent::Show:
-      case QEvent::Hide:
-      case QEvent::ZOrderChange:
-      case QEvent::ParentChange:
-        followTarget();
-        break;
-      default:
-        break;
-    }
-  }
+  if (watched == _target && movesHaloTarget(event->type())) followTarget();
   return QWidget::eventFilter(watched, event);
 }
 

@@ -7,6 +7,7 @@
 
 #include "widgets/frame_ticker.h"
 #include "widgets/painting/curves.h"
+#include "widgets/sibling_halo.h"
 
 namespace zv {
 
@@ -94,35 +95,10 @@ void SelectedGlow::stopPulse() {
   _strength = kMinStrength;
 }
 
-void SelectedGlow::followTarget() {
-  const bool show = _selected && _target != nullptr && _target->parentWidget() == parentWidget() &&
-                    parentWidget() != nullptr && _target->isVisibleTo(parentWidget());
-  if (!show) {
-    hide();
-    return;
-  }
-  const int r = reach();
-  setGeometry(_target->geometry().adjusted(-r, -r, r, r));
-  stackUnder(_target);
-  this->show();
-  update();
-}
+void SelectedGlow::followTarget() { placeHaloAround(*this, _target, reach(), _selected); }
 
 bool SelectedGlow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == _target) {
-    switch (event->type()) {
-      case QEvent::Move:
-      case QEvent::Resize:
-      case QEvent::Show:
-      case QEvent::Hide:
-      case QEvent::ZOrderChange:
-      case QEvent::ParentChange:
-        followTarget();
-        break;
-      default:
-        break;
-    }
-  }
+  if (watched == _target && movesHaloTarget(event->type())) followTarget();
   return QWidget::eventFilter(watched, event);
 }
 

@@ -27,6 +27,50 @@ void copyActionMembers(const From& from, To& to) {
   to.discardedCardIndices = from.discardedCardIndices;
 }
 
+// The members an action and its result share, written in the wire's order: the targets first,
+// the choices (face, discards) last, with a result's own members between them.
+template <typename Message>
+void putTargetMembers(Json& out, const Message& m) {
+  putOptional(out, "card_index", m.cardIndex);
+  putOptional(out, "position", m.position);
+  putOptional(out, "unit_id", m.unitId);
+  putOptional(out, "to", m.to);
+  putOptional(out, "attacker_id", m.attackerId);
+  putOptional(out, "defender_id", m.defenderId);
+  putOptional(out, "attack_type", m.attackType);
+  putOptional(out, "slot_index", m.slotIndex);
+  putOptional(out, "card_id", m.cardId);
+  putOptional(out, "target_unit_id_2", m.targetUnitId2);
+  putOptional(out, "target_socket_owner", m.targetSocketOwner);
+  putOptional(out, "target_socket_owner_2", m.targetSocketOwner2);
+  putOptional(out, "slot_index_2", m.slotIndex2);
+}
+
+template <typename Message>
+void putChoiceMembers(Json& out, const Message& m) {
+  putOptional(out, "face_up", m.faceUp);
+  putOptional(out, "discarded_card_indices", m.discardedCardIndices);
+}
+
+template <typename Fields>
+void readActionMembers(const MessageReader& r, Fields& fields) {
+  fields.cardIndex = r.optionalLenientInt("card_index");
+  fields.position = r.optionalPosition("position");
+  fields.unitId = r.optionalText("unit_id");
+  fields.to = r.optionalPosition("to");
+  fields.attackerId = r.optionalText("attacker_id");
+  fields.defenderId = r.optionalText("defender_id");
+  fields.attackType = r.optionalText("attack_type");
+  fields.slotIndex = r.optionalLenientInt("slot_index");
+  fields.cardId = r.optionalText("card_id");
+  fields.targetUnitId2 = r.optionalText("target_unit_id_2");
+  fields.targetSocketOwner = r.optionalText("target_socket_owner");
+  fields.targetSocketOwner2 = r.optionalText("target_socket_owner_2");
+  fields.slotIndex2 = r.optionalLenientInt("slot_index_2");
+  fields.faceUp = r.optionalFlag("face_up");
+  fields.discardedCardIndices = r.optionalLenientIntList("discarded_card_indices");
+}
+
 std::optional<std::string> ownerName(const std::optional<Player>& owner) {
   if (!owner) return std::nullopt;
   return std::string(kPlayerTable.name(*owner));
@@ -114,42 +158,16 @@ GameActionMessage GameActionMessage::fromActionResult(const ActionResultMessage&
 Json GameActionMessage::toJson() const {
   Json out = messageEnvelope(kType);
   out["action"] = action;
-  putOptional(out, "card_index", cardIndex);
-  putOptional(out, "position", position);
-  putOptional(out, "unit_id", unitId);
-  putOptional(out, "to", to);
-  putOptional(out, "attacker_id", attackerId);
-  putOptional(out, "defender_id", defenderId);
-  putOptional(out, "attack_type", attackType);
-  putOptional(out, "slot_index", slotIndex);
-  putOptional(out, "card_id", cardId);
-  putOptional(out, "target_unit_id_2", targetUnitId2);
-  putOptional(out, "target_socket_owner", targetSocketOwner);
-  putOptional(out, "target_socket_owner_2", targetSocketOwner2);
-  putOptional(out, "slot_index_2", slotIndex2);
-  putOptional(out, "face_up", faceUp);
-  putOptional(out, "discarded_card_indices", discardedCardIndices);
+  putTargetMembers(out, *this);
+  putChoiceMembers(out, *this);
   return out;
 }
 
 GameActionMessage GameActionMessage::fromJson(const Json& object) {
   const MessageReader r(object, kType);
-  return GameActionMessage({.action = r.requiredText("action"),
-                            .cardIndex = r.optionalLenientInt("card_index"),
-                            .position = r.optionalPosition("position"),
-                            .unitId = r.optionalText("unit_id"),
-                            .to = r.optionalPosition("to"),
-                            .attackerId = r.optionalText("attacker_id"),
-                            .defenderId = r.optionalText("defender_id"),
-                            .attackType = r.optionalText("attack_type"),
-                            .slotIndex = r.optionalLenientInt("slot_index"),
-                            .cardId = r.optionalText("card_id"),
-                            .targetUnitId2 = r.optionalText("target_unit_id_2"),
-                            .targetSocketOwner = r.optionalText("target_socket_owner"),
-                            .targetSocketOwner2 = r.optionalText("target_socket_owner_2"),
-                            .slotIndex2 = r.optionalLenientInt("slot_index_2"),
-                            .faceUp = r.optionalFlag("face_up"),
-                            .discardedCardIndices = r.optionalLenientIntList("discarded_card_indices")});
+  GameActionFields fields{.action = r.requiredText("action")};
+  readActionMembers(r, fields);
+  return GameActionMessage(std::move(fields));
 }
 
 std::string GameActionMessage::toString() const {
@@ -177,51 +195,25 @@ Json ActionResultMessage::toJson() const {
   out["action"] = action;
   out["result"] = result;
   putOptional(out, "reason", reason);
-  putOptional(out, "card_index", cardIndex);
-  putOptional(out, "position", position);
-  putOptional(out, "unit_id", unitId);
-  putOptional(out, "to", to);
-  putOptional(out, "attacker_id", attackerId);
-  putOptional(out, "defender_id", defenderId);
-  putOptional(out, "attack_type", attackType);
-  putOptional(out, "slot_index", slotIndex);
-  putOptional(out, "card_id", cardId);
-  putOptional(out, "target_unit_id_2", targetUnitId2);
-  putOptional(out, "target_socket_owner", targetSocketOwner);
-  putOptional(out, "target_socket_owner_2", targetSocketOwner2);
-  putOptional(out, "slot_index_2", slotIndex2);
+  putTargetMembers(out, *this);
   putOptional(out, "instance_id", instanceId);
   putOptional(out, "damage", damage);
   putOptional(out, "target_destroyed", targetDestroyed);
-  putOptional(out, "face_up", faceUp);
-  putOptional(out, "discarded_card_indices", discardedCardIndices);
+  putChoiceMembers(out, *this);
   return out;
 }
 
 ActionResultMessage ActionResultMessage::fromJson(const Json& object) {
   const MessageReader r(object, kType);
-  return ActionResultMessage({.player = r.requiredLenientInt("player"),
-                              .action = r.requiredText("action"),
-                              .result = r.requiredText("result"),
-                              .reason = r.optionalText("reason"),
-                              .cardIndex = r.optionalLenientInt("card_index"),
-                              .position = r.optionalPosition("position"),
-                              .unitId = r.optionalText("unit_id"),
-                              .to = r.optionalPosition("to"),
-                              .attackerId = r.optionalText("attacker_id"),
-                              .defenderId = r.optionalText("defender_id"),
-                              .attackType = r.optionalText("attack_type"),
-                              .slotIndex = r.optionalLenientInt("slot_index"),
-                              .cardId = r.optionalText("card_id"),
-                              .targetUnitId2 = r.optionalText("target_unit_id_2"),
-                              .targetSocketOwner = r.optionalText("target_socket_owner"),
-                              .targetSocketOwner2 = r.optionalText("target_socket_owner_2"),
-                              .slotIndex2 = r.optionalLenientInt("slot_index_2"),
-                              .instanceId = r.optionalText("instance_id"),
-                              .damage = r.optionalLenientInt("damage"),
-                              .targetDestroyed = r.optionalFlag("target_destroyed"),
-                              .faceUp = r.optionalFlag("face_up"),
-                              .discardedCardIndices = r.optionalLenientIntList("discarded_card_indices")});
+  ActionResultFields fields{.player = r.requiredLenientInt("player"),
+                            .action = r.requiredText("action"),
+                            .result = r.requiredText("result"),
+                            .reason = r.optionalText("reason"),
+                            .instanceId = r.optionalText("instance_id"),
+                            .damage = r.optionalLenientInt("damage"),
+                            .targetDestroyed = r.optionalFlag("target_destroyed")};
+  readActionMembers(r, fields);
+  return ActionResultMessage(std::move(fields));
 }
 
 }  // namespace zv

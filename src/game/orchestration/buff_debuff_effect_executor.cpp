@@ -101,22 +101,18 @@ DurationMode BuffDebuffEffectExecutor::parseDurationMode(std::string_view name) 
   return DurationMode::turnBased;
 }
 
-void BuffDebuffEffectExecutor::executeBuff(const CardEffect& effect, const UnitRef& target, const CardModel& card) {
-  if (!target) return _message("  → Buff fizzled: no valid target");
-  const Json& settings = effect.value;
-  if (!settings.is_object()) return _message("  → Buff applied (legacy - effect not fully configured)");
-
-  const std::string modeText = settingText(settings, "duration_mode").value_or("turn_based");
+BuffDebuffInstance BuffDebuffEffectExecutor::_instanceFrom(const Json& settings, const CardModel& card,
+                                                           BuffDebuffType type, BuffDebuffCategory category) {
   const std::optional<int> duration = settingInt(settings, "duration");
-  BuffDebuffInstance buff{
+  return BuffDebuffInstance{
       .id = generateBuffDebuffId(_gameState.ids()),
-      .type = BuffDebuffType::buff,
-      .category = parseBuffCategory(settingText(settings, "category").value_or("spiritual")),
-      .name = settingText(settings, "name").value_or("Buff"),
+      .type = type,
+      .category = category,
+      .name = settingText(settings, "name").value_or(type == BuffDebuffType::buff ? "Buff" : "Debuff"),
       .sourceCardId = card.id,
       .sourceName = card.name,
       .iconId = settingText(settings, "icon_id"),
-      .durationMode = parseDurationMode(modeText),
+      .durationMode = parseDurationMode(settingText(settings, "duration_mode").value_or("turn_based")),
       .remainingDuration = duration,
       .maxDuration = duration,
       .maxStacks = settingInt(settings, "max_stacks"),
@@ -124,12 +120,23 @@ void BuffDebuffEffectExecutor::executeBuff(const CardEffect& effect, const UnitR
       .statModifiers = settingNumberMap(settings, "stats"),
       .manifestAtkModifiers = settingNumberMap(settings, "manifest_atk"),
       .manifestDefModifiers = settingNumberMap(settings, "manifest_def"),
-      .grantedAbilities = textList(settings, "abilities"),
       .visibleToEnemy = true,
       .appliedTurn = _gameState.turnNumber,
       .appliedBattlePhase = _gameState.turnNumber,
       .applyVfxId = settingText(settings, "vfx_apply"),
   };
+}
+
+void BuffDebuffEffectExecutor::executeBuff(const CardEffect& effect, const UnitRef& target, const CardModel& card) {
+  if (!target) return _message("  → Buff fizzled: no valid target");
+  const Json& settings = effect.value;
+  if (!settings.is_object()) return _message("  → Buff applied (legacy - effect not fully configured)");
+
+  const std::string modeText = settingText(settings, "duration_mode").value_or("turn_based");
+  const std::optional<int> duration = settingInt(settings, "duration");
+  BuffDebuffInstance buff = _instanceFrom(settings, card, BuffDebuffType::buff,
+                                          parseBuffCategory(settingText(settings, "category").value_or("spiritual")));
+  buff.grantedAbilities = textList(settings, "abilities");
   const std::string name = buff.name;
   const std::string stats = joined(statParts(buff.statModifiers), " (", ")");
   const std::string abilities = joined(buff.grantedAbilities, " [", "]");
@@ -171,31 +178,12 @@ void BuffDebuffEffectExecutor::executeDebuff(const CardEffect& effect, const Uni
 
   const std::string modeText = settingText(settings, "duration_mode").value_or("turn_based");
   const std::optional<int> duration = settingInt(settings, "duration");
-  BuffDebuffInstance debuff{
-      .id = generateBuffDebuffId(_gameState.ids()),
-      .type = BuffDebuffType::debuff,
-      .category = parseDebuffCategory(settingText(settings, "category").value_or("curse")),
-      .name = settingText(settings, "name").value_or("Debuff"),
-      .sourceCardId = card.id,
-      .sourceName = card.name,
-      .iconId = settingText(settings, "icon_id"),
-      .durationMode = parseDurationMode(modeText),
-      .remainingDuration = duration,
-      .maxDuration = duration,
-      .maxStacks = settingInt(settings, "max_stacks"),
-      .canBeDispelled = true,
-      .statModifiers = settingNumberMap(settings, "stats"),
-      .manifestAtkModifiers = settingNumberMap(settings, "manifest_atk"),
-      .manifestDefModifiers = settingNumberMap(settings, "manifest_def"),
-      .removedAbilities = textList(settings, "removed_abilities"),
-      .dotDamage = settingInt(settings, "dot_damage"),
-      .dotManifest = settingText(settings, "dot_manifest"),
-      .visibleToEnemy = true,
-      .appliedTurn = _gameState.turnNumber,
-      .appliedBattlePhase = _gameState.turnNumber,
-      .applyVfxId = settingText(settings, "vfx_apply"),
-      .tickVfxId = settingText(settings, "vfx_tick"),
-  };
+  BuffDebuffInstance debuff = _instanceFrom(settings, card, BuffDebuffType::debuff,
+                                            parseDebuffCategory(settingText(settings, "category").value_or("curse")));
+  debuff.removedAbilities = textList(settings, "removed_abilities");
+  debuff.dotDamage = settingInt(settings, "dot_damage");
+  debuff.dotManifest = settingText(settings, "dot_manifest");
+  debuff.tickVfxId = settingText(settings, "vfx_tick");
   std::vector<std::string> parts = statParts(debuff.statModifiers);
   if (debuff.dotDamage.value_or(0) > 0)
     parts.push_back(fmt::format("{} {} damage/tick", *debuff.dotDamage, debuff.dotManifest.value_or("true")));

@@ -51,6 +51,9 @@ class BuffDebuffEffectExecutor {
   // Creates or updates one overlay per buff and per debuff of the unit; removed records' overlays
   // are left for the turn loop's full sync.
   void _syncBuffDebuffOverlays(const UnitOnBoard& unit);
+  // What a buff and a debuff read alike from their settings; each adds its own fields.
+  BuffDebuffInstance _instanceFrom(const Json& settings, const CardModel& card, BuffDebuffType type,
+                                   BuffDebuffCategory category);
   void _applyBuffShield(const Json& shield, UnitOnBoard& unit, const CardModel& card);
   void _playAt(const std::string& effectId, const UnitOnBoard& unit);
   void _message(std::string line);
