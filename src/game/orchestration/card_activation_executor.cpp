@@ -303,8 +303,7 @@ void CardActivationExecutor::_resolveSpell(const CardActivation& activation) {
   _payDiscardCost(activation, player);
   player.discardCard(card);
   _gameState.messages.push_back(fmt::format("{} cast {}", player.name, card->name));
-  if (_gameState.actionLog)
-    _gameState.actionLog->logSpell(card->name, targetName, activation.player, card);
+  if (_gameState.actionLog) _gameState.actionLog->logSpell(card->name, targetName, activation.player, card);
   // The effects start first; the chain answers the cast after them.
   _spellEffectExecutor.startSpellEffects(activation);
   _chainController.onSpellCast(card, activation.player);
@@ -334,8 +333,7 @@ void CardActivationExecutor::_resolveTrap(const CardActivation& activation) {
   // No tile receives a trap played this way, so its card goes to the scrap pile.
   player.discardCard(card);
   _gameState.messages.push_back(fmt::format("{} set {}", player.name, card->name));
-  if (_gameState.actionLog)
-    _gameState.actionLog->logSocket(card->name, false, activation.player, card);
+  if (_gameState.actionLog) _gameState.actionLog->logSocket(card->name, false, activation.player, card);
 }
 
 void CardActivationExecutor::_resolveItemEquip(const CardActivation& activation) {

@@ -164,8 +164,8 @@ void GameManager::initializeGame(MatchSide player1, MatchSide player2, MatchSetu
                                                *spellEffectExecutor, *itemSystemExecutor, hitsplatController.get());
   cardActivationExecutor->onLog = _logger();
 
-  summonExecutor = std::make_unique<SummonExecutor>(state, *chainController, *continuousSocketSystem, vfxController.get(),
-                                                    animationHelper.get());
+  summonExecutor = std::make_unique<SummonExecutor>(state, *chainController, *continuousSocketSystem,
+                                                    vfxController.get(), animationHelper.get());
   summonExecutor->onLog = _logger();
   summonExecutor->onRecalculateAuras = [this] { recalculateAuras(); };
   summonExecutor->getPlayerName = [this](Player player) { return getPlayerName(player); };
