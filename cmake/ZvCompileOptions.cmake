@@ -3,6 +3,11 @@ add_library(zv_options INTERFACE)
 # Records built in code use designated initialisers that name only the members they set; g++
 # would flag every omitted member, which is the point of the idiom, so that one warning is off.
 target_compile_options(zv_options INTERFACE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+if(ZV_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # In a batch only the first file is the main file, so g++ would take a type of another file's
+  # anonymous namespace, held by that file's own class, for one leaking out of a header.
+  target_compile_options(zv_options INTERFACE -Wno-subobject-linkage)
+endif()
 if(ZV_WERROR)
   target_compile_options(zv_options INTERFACE -Werror)
 endif()

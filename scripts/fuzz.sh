@@ -6,6 +6,7 @@
 #   scripts/fuzz.sh <seconds> [target...]      (targets: card card_file saved_deck_row board_map
 #                                                effect_file ui_settings wav; all when none given)
 #   ZV_JOBS=n   parallel build jobs
+#   ZV_UNITY=OFF  build one source at a time (the default builds in batches)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 if [ $# -lt 1 ] || ! [[ "$1" =~ ^[0-9]+$ ]]; then
@@ -36,7 +37,7 @@ for target in "${targets[@]}"; do
 done
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DZV_FUZZ=ON -DZV_WERROR=ON >/dev/null
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DZV_FUZZ=ON -DZV_WERROR=ON -DZV_UNITY="${ZV_UNITY:-ON}" >/dev/null
 cmake --build "$build" -j "$jobs" --target zv_fuzz
 
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=0"

@@ -8,6 +8,8 @@
 #   ZV_WERROR=OFF    relax warnings-as-errors locally (CI always keeps them)
 #   ZV_JOBS=n        parallel build and test jobs
 #   ZV_COMPILER=clang  build with clang++ instead of the default g++ (build/test-clang)
+#   ZV_UNITY=ON|OFF  build in batches of sources; on in CI and for clang, so a clash of two files'
+#                    local names shows before CI, off otherwise (an edit recompiles one file)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 sanitize="${ZV_SANITIZE:-OFF}"
@@ -32,6 +34,10 @@ case "${ZV_COMPILER:-}" in
     exit 2
     ;;
 esac
+unity=OFF
+[ -n "${ZV_COMPILER:-}" ] && [ "${ZV_COMPILER}" != gcc ] && unity=ON
+[ "${CI:-}" = "true" ] && unity=ON
+unity="${ZV_UNITY:-$unity}"
 jobs="${ZV_JOBS:-$(nproc)}"
 # CI needs no debug information, which costs build time.
 debug_flags="-g"
@@ -39,7 +45,7 @@ debug_flags="-g"
 
 cmake -S "$root" -B "$build" -G Ninja "${compiler_flags[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$debug_flags" \
   -DZV_SANITIZE="$sanitize" -DZV_WERROR="$werror" -DZV_BUILD_TESTS=ON -DZV_BUILD_BENCH=ON \
-  -DZV_BUILD_APP="${ZV_BUILD_APP:-ON}" >/dev/null
+  -DZV_BUILD_APP="${ZV_BUILD_APP:-ON}" -DZV_UNITY="$unity" >/dev/null
 export QT_QPA_PLATFORM=offscreen
 # A ThreadSanitizer report ends the run with a failure, also when ZV_TARGET runs a binary directly.
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"

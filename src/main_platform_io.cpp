@@ -44,9 +44,11 @@ namespace zv {
 
 namespace {
 
-constexpr std::string_view kTag = "[GameClient] ";
+constexpr std::string_view kMainPlatformIoTag = "[GameClient] ";
 
-void print(log::Level level, std::string_view text) { log::write(level, std::string(kTag) + std::string(text)); }
+void print(log::Level level, std::string_view text) {
+  log::write(level, std::string(kMainPlatformIoTag) + std::string(text));
+}
 void printInfo(std::string_view text) { print(log::Level::Info, text); }
 void mirrorInfo(std::string_view text) { mirrorToManagement(log::Level::Info, text); }
 

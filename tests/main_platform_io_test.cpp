@@ -260,17 +260,17 @@ TEST_F(StartUpTest, ALaterStepGoesInBeforeTheUiStart) {
 // ---------------------------------------------------------------------------------------------
 // Failures
 
-struct FailureCase {
+struct MainPlatformIoFailureCase {
   std::string step;
   Lines console;                                 // the failure's lines
   std::pair<std::string, std::string> mirrored;  // (level, text); empty for none
   std::string skippedLine;                       // a success line of the step that must not appear
 };
 
-class StartUpFailureTest : public StartUpTest, public ::testing::WithParamInterface<FailureCase> {};
+class StartUpFailureTest : public StartUpTest, public ::testing::WithParamInterface<MainPlatformIoFailureCase> {};
 
 TEST_P(StartUpFailureTest, AFailingServiceIsReportedAndTheLaterStepsStillRun) {
-  const FailureCase& failure = GetParam();
+  const MainPlatformIoFailureCase& failure = GetParam();
   if (failure.step == "card sync") addMarker();
   services.failures[failure.step] = "disk on fire";
   ASSERT_EQ(runStartUp(), nullptr);
@@ -296,39 +296,43 @@ const std::string kStack = "[GameClient] Stack trace: in start-up step ";
 INSTANTIATE_TEST_SUITE_P(
     Steps, StartUpFailureTest,
     ::testing::Values(
-        FailureCase{"management", {"[GameClient] Failed to connect to Management GUI: disk on fire"}, {}, ""},
-        FailureCase{"demo reset",
-                    {"[GameClient] Demo reset check failed (non-fatal): disk on fire"},
-                    {"warning", "Demo reset check failed: disk on fire"},
-                    "Demo data reset"},
-        FailureCase{"database",
-                    {"[GameClient] ERROR: Database initialization failed: disk on fire", kStack + "\"database\""},
-                    {"error", "Database initialization failed: disk on fire"},
-                    "Database initialization complete"},
-        FailureCase{"card sync",
-                    {"[GameClient] ERROR: Dev card sync failed: disk on fire", kStack + "\"card sync\""},
-                    {"error", "Dev card sync failed: disk on fire"},
-                    "Dev card sync complete"},
-        FailureCase{"ui settings",
-                    {"[GameClient] ERROR: Failed to load UI settings: disk on fire", kStack + "\"ui settings\""},
-                    {"error", "Failed to load UI settings: disk on fire"},
-                    "[GameClient] UI settings loaded"},
-        FailureCase{"tile art",
-                    {"[GameClient] WARNING: Tile art manager initialization failed: disk on fire"},
-                    {"warning", "Tile art manager failed: disk on fire"},
-                    ""},
-        FailureCase{"map",
-                    {"[GameClient] WARNING: Map loading failed: disk on fire"},
-                    {"warning", "Map loading failed: disk on fire"},
-                    ""},
-        FailureCase{"vfx",
-                    {"[GameClient] ERROR: VFX database initialization failed: disk on fire", kStack + "\"vfx\""},
-                    {"error", "VFX database initialization failed: disk on fire"},
-                    "VFX database initialized"},
-        FailureCase{"audio",
-                    {"[GameClient] WARNING: Audio initialization failed: disk on fire"},
-                    {"warning", "Audio initialization failed: disk on fire"},
-                    "Audio system initialized"}),
+        MainPlatformIoFailureCase{
+            "management", {"[GameClient] Failed to connect to Management GUI: disk on fire"}, {}, ""},
+        MainPlatformIoFailureCase{"demo reset",
+                                  {"[GameClient] Demo reset check failed (non-fatal): disk on fire"},
+                                  {"warning", "Demo reset check failed: disk on fire"},
+                                  "Demo data reset"},
+        MainPlatformIoFailureCase{
+            "database",
+            {"[GameClient] ERROR: Database initialization failed: disk on fire", kStack + "\"database\""},
+            {"error", "Database initialization failed: disk on fire"},
+            "Database initialization complete"},
+        MainPlatformIoFailureCase{"card sync",
+                                  {"[GameClient] ERROR: Dev card sync failed: disk on fire", kStack + "\"card sync\""},
+                                  {"error", "Dev card sync failed: disk on fire"},
+                                  "Dev card sync complete"},
+        MainPlatformIoFailureCase{
+            "ui settings",
+            {"[GameClient] ERROR: Failed to load UI settings: disk on fire", kStack + "\"ui settings\""},
+            {"error", "Failed to load UI settings: disk on fire"},
+            "[GameClient] UI settings loaded"},
+        MainPlatformIoFailureCase{"tile art",
+                                  {"[GameClient] WARNING: Tile art manager initialization failed: disk on fire"},
+                                  {"warning", "Tile art manager failed: disk on fire"},
+                                  ""},
+        MainPlatformIoFailureCase{"map",
+                                  {"[GameClient] WARNING: Map loading failed: disk on fire"},
+                                  {"warning", "Map loading failed: disk on fire"},
+                                  ""},
+        MainPlatformIoFailureCase{
+            "vfx",
+            {"[GameClient] ERROR: VFX database initialization failed: disk on fire", kStack + "\"vfx\""},
+            {"error", "VFX database initialization failed: disk on fire"},
+            "VFX database initialized"},
+        MainPlatformIoFailureCase{"audio",
+                                  {"[GameClient] WARNING: Audio initialization failed: disk on fire"},
+                                  {"warning", "Audio initialization failed: disk on fire"},
+                                  "Audio system initialized"}),
     [](const auto& info) {
       std::string name = info.param.step;
       std::replace(name.begin(), name.end(), ' ', '_');

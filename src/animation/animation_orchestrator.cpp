@@ -11,7 +11,7 @@
 namespace zv {
 namespace {
 
-constexpr std::string_view kTag = "[AnimationOrchestrator] ";
+constexpr std::string_view kAnimationOrchestratorTag = "[AnimationOrchestrator] ";
 
 std::string manifestText(const std::optional<std::string>& manifest) { return manifest.value_or("null"); }
 
@@ -160,7 +160,7 @@ void AnimationOrchestrator::_playAt(const std::string& effectId, const std::opti
 }
 
 void AnimationOrchestrator::_log(std::string_view text) const {
-  if (_onLog) _onLog(std::string(kTag) + std::string(text));
+  if (_onLog) _onLog(std::string(kAnimationOrchestratorTag) + std::string(text));
 }
 
 AnimationOrchestratorSlot& AnimationOrchestratorSlot::instance() {

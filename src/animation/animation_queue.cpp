@@ -5,27 +5,18 @@
 
 #include <fmt/format.h>
 
+#include "core/async/completer.h"
 #include "core/text/format.h"
 
 namespace zv {
 namespace {
 
-constexpr std::string_view kTag = "[AnimationQueue] ";
-
-std::string describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
+constexpr std::string_view kAnimationQueueTag = "[AnimationQueue] ";
 
 }  // namespace
 
 void AnimationQueue::State::log(const std::string& text) const {
-  if (onLog) onLog(std::string(kTag) + text);
+  if (onLog) onLog(std::string(kAnimationQueueTag) + text);
 }
 
 std::vector<std::string> AnimationQueue::State::labels() const {
@@ -60,7 +51,7 @@ Completer<void> AnimationQueue::registerAnimation(std::string label) {
           state->active.erase(it);
           if (const auto error = future.error()) {
             state->log(
-                fmt::format("Animation error: {} - {} (remaining: {})", label, describe(error), state->active.size()));
+                fmt::format("Animation error: {} - {} (remaining: {})", label, errorText(error), state->active.size()));
           } else {
             state->log(fmt::format("Animation completed: {} (remaining: {})", label, state->active.size()));
           }
@@ -109,7 +100,7 @@ Task<void> AnimationQueue::waitForAllAnimations() {
       if (!completion.isCompleted()) completion.complete();
     }
   } else if (*firstError) {
-    state->log("Animation wait error: " + describe(*firstError));
+    state->log("Animation wait error: " + errorText(*firstError));
   }
   state->log("waitForAllAnimations: Complete");
 }

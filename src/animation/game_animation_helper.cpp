@@ -6,12 +6,13 @@
 
 #include <fmt/format.h>
 
+#include "core/async/completer.h"
 #include "core/json/json.h"
 
 namespace zv {
 namespace {
 
-constexpr std::string_view kTag = "[GameAnimationHelper] ";
+constexpr std::string_view kGameAnimationHelperTag = "[GameAnimationHelper] ";
 
 // Completes its queue entry when the sequence ends, however it ends: normally, with an error, or
 // with its frame destroyed while it waits. A completion from elsewhere (the queue's time limit) is
@@ -29,16 +30,6 @@ class EntryGuard {
  private:
   Completer<void> _entry;
 };
-
-std::string describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
 
 std::string cellLabel(const Position& position) { return fmt::format("{}_{}", position.row, position.col); }
 
@@ -274,7 +265,7 @@ Task<void> GameAnimationHelper::_settle(Task<void> sequence, Completer<void> don
     failure = std::current_exception();
   }
   if (failure) {
-    _log(fmt::format("{} failed: {}", label, describe(failure)));
+    _log(fmt::format("{} failed: {}", label, errorText(failure)));
     done.fail(failure);
   } else {
     done.complete();
@@ -289,7 +280,7 @@ void GameAnimationHelper::_play(const std::string& effectId, const Position& tar
 }
 
 void GameAnimationHelper::_log(std::string_view text) const {
-  if (_onLog) _onLog(std::string(kTag) + std::string(text));
+  if (_onLog) _onLog(std::string(kGameAnimationHelperTag) + std::string(text));
 }
 
 }  // namespace zv

@@ -13,16 +13,16 @@
 namespace zv {
 namespace {
 
-constexpr std::string_view kTag = "[AudioController] ";
+constexpr std::string_view kAudioControllerTag = "[AudioController] ";
 
-std::unique_ptr<AudioController>& slot() {
+std::unique_ptr<AudioController>& audioControllerSlot() {
   static std::unique_ptr<AudioController> controller;
   return controller;
 }
 
 template <typename... Args>
-void say(fmt::format_string<Args...> format, Args&&... args) {
-  log::write(log::Level::Info, std::string(kTag) + fmt::format(format, std::forward<Args>(args)...));
+void audioControllerSay(fmt::format_string<Args...> format, Args&&... args) {
+  log::write(log::Level::Info, std::string(kAudioControllerTag) + fmt::format(format, std::forward<Args>(args)...));
 }
 
 AudioController::SfxLookup& defaultSfxLookup() {
@@ -38,12 +38,12 @@ AudioController::AudioController()
     : _pitchRandom(Random::deriveSeed(static_cast<std::uint64_t>(Clock::instance().epochMicros()), "sfx_pitch")) {}
 
 AudioController& AudioController::instance() {
-  auto& controller = slot();
+  auto& controller = audioControllerSlot();
   if (!controller) controller = std::make_unique<AudioController>();
   return *controller;
 }
 
-void AudioController::resetInstance() { slot() = std::make_unique<AudioController>(); }
+void AudioController::resetInstance() { audioControllerSlot() = std::make_unique<AudioController>(); }
 
 Task<void> AudioController::init() {
   if (_initialized) co_return;
@@ -52,14 +52,14 @@ Task<void> AudioController::init() {
     if (!_engine) throw AudioEngineError("no audio engine installed");
     co_await _engine->initialize();
   } catch (const std::exception& e) {
-    say("Failed to initialize audio engine: {}", e.what());
+    audioControllerSay("Failed to initialize audio engine: {}", e.what());
     co_return;
   }
   _initialized = true;
-  say("Audio engine initialized");
+  audioControllerSay("Audio engine initialized");
   loadVolumeSettings();
-  say("Volume settings: master={}, sfx={}, music={}, muted={}", formatReal(_masterVolume), formatReal(_sfxVolume),
-      formatReal(_musicVolume), formatFlag(_muted));
+  audioControllerSay("Volume settings: master={}, sfx={}, music={}, muted={}", formatReal(_masterVolume),
+                     formatReal(_sfxVolume), formatReal(_musicVolume), formatFlag(_muted));
 }
 
 void AudioController::loadVolumeSettings() {
@@ -101,40 +101,40 @@ std::optional<SfxPlayback> AudioController::lookUp(std::string_view id) const {
 
 Task<std::optional<VoiceHandle>> AudioController::playSfx(std::string id) {
   if (!_initialized || _muted || _sfxMuted) {
-    say("Cannot play \"{}\": init={}, headless={}, muted={}", id, formatFlag(_initialized), formatFlag(_headless),
-        formatFlag(_muted));
+    audioControllerSay("Cannot play \"{}\": init={}, headless={}, muted={}", id, formatFlag(_initialized),
+                       formatFlag(_headless), formatFlag(_muted));
     co_return std::nullopt;
   }
   const auto definition = lookUp(id);
   if (!definition) {
-    say("SFX definition not found: {}", id);
+    audioControllerSay("SFX definition not found: {}", id);
     co_return std::nullopt;
   }
-  say("Playing SFX: {} -> {}", id, definition->assetPath);
+  audioControllerSay("Playing SFX: {} -> {}", id, definition->assetPath);
   co_return co_await playSfxFromDefinition(*definition);
 }
 
 Task<std::optional<VoiceHandle>> AudioController::playSfxFromDefinition(SfxPlayback definition) {
   if (definition.assetPath.empty()) {
-    say("SFX {} has no asset path", definition.id);
+    audioControllerSay("SFX {} has no asset path", definition.id);
     co_return std::nullopt;
   }
   const auto source = co_await getOrLoadSource(definition.assetPath);
   if (!source) {
-    say("Source load returned null for {}, cannot play", definition.id);
+    audioControllerSay("Source load returned null for {}, cannot play", definition.id);
     co_return std::nullopt;
   }
   const double volume = definition.volume * _sfxVolume * _masterVolume;
   const double speed = applyPitchVariance(definition.pitch, definition.pitchVariance);
-  say("Playing {}: vol={}, pitch={}", definition.id, formatReal(volume), formatReal(speed));
+  audioControllerSay("Playing {}: vol={}, pitch={}", definition.id, formatReal(volume), formatReal(speed));
   try {
     const VoiceHandle handle = _engine->play(*source, volume, definition.loop);
     if (speed != 1.0) _engine->setRelativePlaySpeed(handle, speed);
-    say("SFX {} playing successfully (handle={})", definition.id, handle);
+    audioControllerSay("SFX {} playing successfully (handle={})", definition.id, handle);
     MusicController::instance().requestPendingContextRetry();
     co_return handle;
   } catch (const std::exception& e) {
-    say("FAILED to play SFX {}: {}", definition.id, e.what());
+    audioControllerSay("FAILED to play SFX {}: {}", definition.id, e.what());
     co_return std::nullopt;
   }
 }
@@ -146,17 +146,17 @@ double AudioController::applyPitchVariance(double pitch, double variance) {
 
 Task<std::optional<AudioSourceId>> AudioController::getOrLoadSource(const std::string& path) {
   if (const auto it = _sourceCache.find(path); it != _sourceCache.end()) {
-    say("Using cached source: {}", path);
+    audioControllerSay("Using cached source: {}", path);
     co_return it->second;
   }
-  say("Loading new audio source: {}", path);
+  audioControllerSay("Loading new audio source: {}", path);
   try {
     const AudioSourceId source = co_await _engine->loadSource(path);
     _sourceCache[path] = source;
-    say("Successfully loaded: {}", path);
+    audioControllerSay("Successfully loaded: {}", path);
     co_return source;
   } catch (const std::exception& e) {
-    say("FAILED to load audio source: {} \u2014 {}", path, e.what());
+    audioControllerSay("FAILED to load audio source: {} \u2014 {}", path, e.what());
     co_return std::nullopt;
   }
 }

@@ -14,16 +14,16 @@
 namespace zv {
 namespace {
 
-constexpr std::string_view kTag = "[MusicController] ";
+constexpr std::string_view kMusicControllerTag = "[MusicController] ";
 
-std::unique_ptr<MusicController>& slot() {
+std::unique_ptr<MusicController>& musicControllerSlot() {
   static std::unique_ptr<MusicController> controller;
   return controller;
 }
 
 template <typename... Args>
-void say(fmt::format_string<Args...> format, Args&&... args) {
-  log::write(log::Level::Info, std::string(kTag) + fmt::format(format, std::forward<Args>(args)...));
+void musicControllerSay(fmt::format_string<Args...> format, Args&&... args) {
+  log::write(log::Level::Info, std::string(kMusicControllerTag) + fmt::format(format, std::forward<Args>(args)...));
 }
 
 }  // namespace
@@ -60,14 +60,14 @@ MusicController::MusicController()
 MusicController::~MusicController() { _tasks.cancelAll(); }
 
 MusicController& MusicController::instance() {
-  auto& controller = slot();
+  auto& controller = musicControllerSlot();
   if (!controller) controller = std::make_unique<MusicController>();
   return *controller;
 }
 
 void MusicController::resetInstance() {
-  if (auto& controller = slot()) controller->dispose();
-  slot() = std::make_unique<MusicController>();
+  if (auto& controller = musicControllerSlot()) controller->dispose();
+  musicControllerSlot() = std::make_unique<MusicController>();
 }
 
 AudioEngine* MusicController::engine() const { return AudioController::instance().engine(); }
@@ -100,9 +100,9 @@ Task<void> MusicController::init() {
       }
     }
     _initialized = true;
-    say("Loaded {} music contexts", _contexts.size());
+    musicControllerSay("Loaded {} music contexts", _contexts.size());
   } catch (const std::exception& e) {
-    say("Failed to load music config: {}", e.what());
+    musicControllerSay("Failed to load music config: {}", e.what());
     _initialized = true;
   }
 }
@@ -110,10 +110,10 @@ Task<void> MusicController::init() {
 Task<void> MusicController::setContext(std::string name) {
   if (!AudioController::instance().isInitialized()) co_return;
   if (_currentContext == name) co_return;
-  say("setContext: {} (current: {})", name, _currentContext.value_or("null"));
+  musicControllerSay("setContext: {} (current: {})", name, _currentContext.value_or("null"));
   const auto found = _contexts.find(name);
   if (found == _contexts.end()) {
-    say("Music context not found: {}", name);
+    musicControllerSay("Music context not found: {}", name);
     co_return;
   }
   assert(_scheduler != nullptr && "the music needs a scheduler before its first switch");
@@ -124,7 +124,7 @@ Task<void> MusicController::setContext(std::string name) {
 
   const auto track = pickRandomTrack(context.tracks, std::nullopt);
   if (track && !track->empty()) {
-    say("Playing track: {} for context {}", *track, name);
+    musicControllerSay("Playing track: {} for context {}", *track, name);
     const auto source = co_await getOrLoadSource(resolveTrackPath(*track));
     if (generation != _generation) co_return;
     if (!source) {
@@ -140,7 +140,7 @@ Task<void> MusicController::setContext(std::string name) {
     co_await startTrack(*source, context, context.crossfadeMs);
     co_return;
   }
-  say("No tracks for context {}, stopping music", name);
+  musicControllerSay("No tracks for context {}, stopping music", name);
   co_await fadeOutCurrent(context.crossfadeMs);
   if (generation != _generation) co_return;
   _currentContext = name;
@@ -149,18 +149,19 @@ Task<void> MusicController::setContext(std::string name) {
 Task<void> MusicController::startTrack(AudioSourceId source, MusicContext context, std::int64_t fadeMs) {
   const double target = volumeFor(context.volume);
   const bool engineLooping = context.loop && context.tracks.size() <= 1;
-  say("Playing music: targetVol={}, fadeMs={}, loop={}, tracks={}", formatReal(target), fadeMs,
-      formatFlag(engineLooping), context.tracks.size());
+  musicControllerSay("Playing music: targetVol={}, fadeMs={}, loop={}, tracks={}", formatReal(target), fadeMs,
+                     formatFlag(engineLooping), context.tracks.size());
   try {
     auto* audio = engine();
     if (audio == nullptr) throw AudioEngineError("no audio engine installed");
     const VoiceHandle voice = audio->play(source, 0.0, engineLooping);
     _currentVoice = voice;
     audio->fadeVolume(voice, target, fadeMs);
-    say("Music playing successfully, handle={}, fading to {} over {}ms", voice, formatReal(target), fadeMs);
+    musicControllerSay("Music playing successfully, handle={}, fading to {} over {}ms", voice, formatReal(target),
+                       fadeMs);
     if (context.loop && context.tracks.size() > 1) scheduleNextTrack(source, context);
   } catch (const std::exception& e) {
-    say("Failed to play music track: {}", e.what());
+    musicControllerSay("Failed to play music track: {}", e.what());
     _pendingContext = context.name;
   }
   co_return;
@@ -173,7 +174,7 @@ void MusicController::scheduleNextTrack(AudioSourceId source, const MusicContext
   try {
     lengthMs = engine()->sourceLengthMicros(source) / 1000;
   } catch (const std::exception& e) {
-    say("Could not get track length, falling back to poll: {}", e.what());
+    musicControllerSay("Could not get track length, falling back to poll: {}", e.what());
     _trackEndTimer = Timer::periodic(*_scheduler, kTrackEndPollMs, [this, transition] {
       if (!_currentVoice) {
         _trackEndTimer.cancel();
@@ -190,7 +191,7 @@ void MusicController::scheduleNextTrack(AudioSourceId source, const MusicContext
     return;
   }
   if (lengthMs > kTrackLeadMs) {
-    say("Track length: {}ms, scheduling next track in {}ms", lengthMs, lengthMs - kTrackLeadMs);
+    musicControllerSay("Track length: {}ms, scheduling next track in {}ms", lengthMs, lengthMs - kTrackLeadMs);
     _trackEndTimer = Timer::oneShot(*_scheduler, lengthMs - kTrackLeadMs, transition);
   } else {
     // Too short for the lead: the next track starts when this one ends.
@@ -202,7 +203,7 @@ Task<void> MusicController::transitionToNextTrack(MusicContext context) {
   if (_currentContext != context.name) co_return;
   const auto track = pickRandomTrack(context.tracks, _currentTrack);
   if (!track) co_return;
-  say("Transitioning to next track: {} (crossfade {}ms)", *track, kTrackCrossfadeMs);
+  musicControllerSay("Transitioning to next track: {} (crossfade {}ms)", *track, kTrackCrossfadeMs);
   const auto source = co_await getOrLoadSource(resolveTrackPath(*track));
   if (!source) co_return;  // the current track plays out and the music then stops
   if (_currentContext != context.name) co_return;
@@ -233,19 +234,19 @@ void MusicController::stopQuietly(VoiceHandle voice) {
 
 Task<std::optional<AudioSourceId>> MusicController::getOrLoadSource(const std::string& path) {
   if (const auto it = _musicSources.find(path); it != _musicSources.end()) {
-    say("Using cached source: {}", path);
+    musicControllerSay("Using cached source: {}", path);
     co_return it->second;
   }
-  say("Loading music source: {}", path);
+  musicControllerSay("Loading music source: {}", path);
   try {
     auto* audio = engine();
     if (audio == nullptr) throw AudioEngineError("no audio engine installed");
     const AudioSourceId source = co_await audio->loadSource(path);
     _musicSources[path] = source;
-    say("Successfully loaded music source: {}", path);
+    musicControllerSay("Successfully loaded music source: {}", path);
     co_return source;
   } catch (const std::exception& e) {
-    say("Failed to load music source: {} ({})", path, e.what());
+    musicControllerSay("Failed to load music source: {} ({})", path, e.what());
     co_return std::nullopt;
   }
 }
@@ -278,7 +279,7 @@ Task<void> MusicController::retryPendingContext() {
   if (!_pendingContext || _currentVoice) co_return;
   const std::string name = *std::exchange(_pendingContext, std::nullopt);
   _currentContext.reset();
-  say("Retrying pending music context: {}", name);
+  musicControllerSay("Retrying pending music context: {}", name);
   co_await setContext(name);
 }
 

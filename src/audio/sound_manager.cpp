@@ -11,7 +11,7 @@
 namespace zv {
 namespace {
 
-std::unique_ptr<SoundManager>& slot() {
+std::unique_ptr<SoundManager>& soundManagerSlot() {
   static std::unique_ptr<SoundManager> manager;
   return manager;
 }
@@ -25,7 +25,7 @@ SoundSpot SoundSpot::fromJson(const Json& object) {
 }
 
 SoundManager& SoundManager::instance() {
-  auto& manager = slot();
+  auto& manager = soundManagerSlot();
   if (!manager) manager = std::make_unique<SoundManager>();
   return *manager;
 }
@@ -33,7 +33,7 @@ SoundManager& SoundManager::instance() {
 void SoundManager::resetInstance() {
   MusicController::resetInstance();
   AudioController::resetInstance();
-  slot() = std::make_unique<SoundManager>();
+  soundManagerSlot() = std::make_unique<SoundManager>();
 }
 
 void SoundManager::configure(std::shared_ptr<AudioEngine> engine, Scheduler& scheduler) {

@@ -9,7 +9,7 @@
 namespace zv {
 namespace {
 
-std::unique_ptr<AnimationConfig>& slot() {
+std::unique_ptr<AnimationConfig>& animationConfigSlot() {
   static std::unique_ptr<AnimationConfig> config;
   return config;
 }
@@ -17,12 +17,12 @@ std::unique_ptr<AnimationConfig>& slot() {
 }  // namespace
 
 AnimationConfig& AnimationConfig::instance() {
-  auto& config = slot();
+  auto& config = animationConfigSlot();
   if (!config) config = std::make_unique<AnimationConfig>();
   return *config;
 }
 
-void AnimationConfig::resetInstance() { slot() = std::make_unique<AnimationConfig>(); }
+void AnimationConfig::resetInstance() { animationConfigSlot() = std::make_unique<AnimationConfig>(); }
 
 void AnimationConfig::setSpeedMultiplier(double value) {
   if (std::isnan(value)) return;

@@ -45,7 +45,7 @@ constexpr std::array<PresetRow, 5> kPresets{{
     {UIPreset::competitive, 8, 72, 8, 140, 78, 22},
 }};
 
-std::unique_ptr<UISettings>& slot() {
+std::unique_ptr<UISettings>& uiSettingsSlot() {
   static std::unique_ptr<UISettings> settings;
   return settings;
 }
@@ -53,12 +53,12 @@ std::unique_ptr<UISettings>& slot() {
 }  // namespace
 
 UISettings& UISettings::instance() {
-  auto& settings = slot();
+  auto& settings = uiSettingsSlot();
   if (!settings) settings = std::make_unique<UISettings>();
   return *settings;
 }
 
-void UISettings::resetInstance() { slot() = std::make_unique<UISettings>(); }
+void UISettings::resetInstance() { uiSettingsSlot() = std::make_unique<UISettings>(); }
 
 int UISettings::flexOf(double percent) { return static_cast<int>(std::lround(percent * 10)); }
 

@@ -7,7 +7,7 @@
 namespace zv {
 namespace {
 
-constexpr const char* kRecord = "SavedDeck";
+constexpr const char* kSavedDeckRecord = "SavedDeck";
 
 const Json& member(const Json& row, const char* key) {
   static const Json kNull;
@@ -17,14 +17,14 @@ const Json& member(const Json& row, const char* key) {
 
 std::optional<std::string> textOrNone(const Json& value) {
   if (value.is_null()) return std::nullopt;
-  if (!value.is_string()) throw JsonTypeError(kRecord, "", "text", jsonKindName(value));
+  if (!value.is_string()) throw JsonTypeError(kSavedDeckRecord, "", "text", jsonKindName(value));
   const auto& text = value.get_ref<const std::string&>();
   if (text.empty()) return std::nullopt;
   return text;
 }
 
 std::string text(const Json& value, const char* key) {
-  if (!value.is_string()) throw JsonTypeError(kRecord, key, "text", jsonKindName(value));
+  if (!value.is_string()) throw JsonTypeError(kSavedDeckRecord, key, "text", jsonKindName(value));
   return value.get<std::string>();
 }
 
@@ -33,10 +33,10 @@ std::string text(const Json& value, const char* key) {
 std::int64_t integer(const Json& value, const std::string& key,
                      std::int64_t low = std::numeric_limits<std::int64_t>::min(),
                      std::int64_t high = std::numeric_limits<std::int64_t>::max()) {
-  if (!value.is_number_integer()) throw JsonTypeError(kRecord, key, "integer", jsonKindName(value));
+  if (!value.is_number_integer()) throw JsonTypeError(kSavedDeckRecord, key, "integer", jsonKindName(value));
   const std::optional<std::int64_t> number = jsonAsInt(value);
   if (!number || *number < low || *number > high)
-    throw JsonTypeError(kRecord, key, fmt::format("integer from {} to {}", low, high), jsonLogText(value));
+    throw JsonTypeError(kSavedDeckRecord, key, fmt::format("integer from {} to {}", low, high), jsonLogText(value));
   return *number;
 }
 
@@ -51,14 +51,14 @@ SavedDeck SavedDeck::fromRow(const Json& row) {
   deck.relicCardIds = textOrNone(member(row, "relic_card_ids"));
 
   const auto contents = parseJson(text(member(row, "deck_contents"), "deck_contents"));
-  if (!contents.is_array()) throw JsonTypeError(kRecord, "deck_contents", "list", jsonKindName(contents));
+  if (!contents.is_array()) throw JsonTypeError(kSavedDeckRecord, "deck_contents", "list", jsonKindName(contents));
   for (std::size_t i = 0; i < contents.size(); ++i) {
     const auto& entry = contents[i];
     const auto path = fmt::format("deck_contents[{}]", i);
-    if (!entry.is_object()) throw JsonTypeError(kRecord, path, "map", jsonKindName(entry));
+    if (!entry.is_object()) throw JsonTypeError(kSavedDeckRecord, path, "map", jsonKindName(entry));
     const auto& cardId = member(entry, "card_id");
     const auto& quantity = member(entry, "quantity");
-    if (!cardId.is_string()) throw JsonTypeError(kRecord, path + ".card_id", "text", jsonKindName(cardId));
+    if (!cardId.is_string()) throw JsonTypeError(kSavedDeckRecord, path + ".card_id", "text", jsonKindName(cardId));
     const auto count =
         integer(quantity, path + ".quantity", std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     deck.cardCounts[cardId.get<std::string>()] = static_cast<int>(count);
@@ -67,11 +67,11 @@ SavedDeck SavedDeck::fromRow(const Json& row) {
   const auto& slots = member(row, "socket_slots");
   if (!slots.is_null() && !(slots.is_string() && slots.get_ref<const std::string&>().empty())) {
     const auto decoded = parseJson(text(slots, "socket_slots"));
-    if (!decoded.is_array()) throw JsonTypeError(kRecord, "socket_slots", "list", jsonKindName(decoded));
+    if (!decoded.is_array()) throw JsonTypeError(kSavedDeckRecord, "socket_slots", "list", jsonKindName(decoded));
     std::vector<std::string> list;
     for (std::size_t i = 0; i < decoded.size(); ++i) {
       if (!decoded[i].is_string())
-        throw JsonTypeError(kRecord, fmt::format("socket_slots[{}]", i), "text", jsonKindName(decoded[i]));
+        throw JsonTypeError(kSavedDeckRecord, fmt::format("socket_slots[{}]", i), "text", jsonKindName(decoded[i]));
       list.push_back(decoded[i].get<std::string>());
     }
     deck.socketSlots = std::move(list);

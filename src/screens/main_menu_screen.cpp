@@ -20,6 +20,7 @@
 #include "services/management_log.h"
 #include "widgets/frame_ticker.h"
 #include "widgets/fullscreen_handler.h"
+#include "widgets/localized_text.h"
 #include "widgets/painting/curves.h"
 
 namespace zv {
@@ -32,8 +33,6 @@ using main_menu::SmallButtonView;
 constexpr int kButtonSlots = 6;
 constexpr double kButtonRise = 20;
 constexpr double kDeveloperRise = 15;
-
-QString text(const Localization& texts, std::string_view key) { return QString::fromStdString(texts.text(key)); }
 
 double eased(double t, double begin, double end, const CubicCurve& curve) {
   return curve.transform(intervalProgress(t, begin, end));
@@ -79,11 +78,11 @@ void MainMenuScreen::registerRoute(RouteTable& routes, ScreenContext& context) {
 }
 
 void MainMenuScreen::buildParts() {
-  const QString badge = AppModeConfig::isDemo() ? text(_texts, "demo.badge") : QString();
-  _header = new main_menu::MenuHeader(text(_texts, "app.title").toUpper(), badge, this);
+  const QString badge = AppModeConfig::isDemo() ? localizedText(_texts, "demo.badge") : QString();
+  _header = new main_menu::MenuHeader(localizedText(_texts, "app.title").toUpper(), badge, this);
   for (const MainMenuButton& spec : _specs) {
-    const QString title = text(_texts, spec.titleKey);
-    auto* button = new MenuButtonView(title, text(_texts, spec.subtitleKey()), spec.icon,
+    const QString title = localizedText(_texts, spec.titleKey);
+    auto* button = new MenuButtonView(title, localizedText(_texts, spec.subtitleKey()), spec.icon,
                                       main_menu::accentColor(spec.accent), this);
     connect(button, &main_menu::MenuPart::tapped, this, [this, spec, title] {
       if (spec.action == MenuAction::gameplayDemo) {
@@ -96,8 +95,9 @@ void MainMenuScreen::buildParts() {
   }
   if (AppModeConfig::showDebugSection()) {
     _divider = new main_menu::DividerView(QStringLiteral("🔧 DEV"), this);
-    _devGame = new MenuButtonView(text(_texts, kDebugGameplayTitleKey), text(_texts, kDebugGameplaySubtitleKey),
-                                  "bug_report", main_menu::accentColor(MenuAccent::orange), this);
+    _devGame = new MenuButtonView(localizedText(_texts, kDebugGameplayTitleKey),
+                                  localizedText(_texts, kDebugGameplaySubtitleKey), "bug_report",
+                                  main_menu::accentColor(MenuAccent::orange), this);
     _devGame->setObjectName(QStringLiteral("developerGameButton"));
     connect(_devGame, &main_menu::MenuPart::tapped, this, [this] { openGameModeDialog(false); });
     for (const DeveloperButton& spec : zv::developerButtons()) {

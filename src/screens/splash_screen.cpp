@@ -19,6 +19,7 @@
 #include "services/management_log.h"
 #include "widgets/frame_ticker.h"
 #include "widgets/fullscreen_handler.h"
+#include "widgets/localized_text.h"
 #include "widgets/painting/curves.h"
 
 namespace zv {
@@ -34,8 +35,6 @@ constexpr std::int64_t kNebulaMs = 6000;
 constexpr std::int64_t kPlanetMs = 30000;
 constexpr std::int64_t kOrbitMs = 120000;
 constexpr std::int64_t kExitMs = 1000;
-
-QString text(const Localization& texts, std::string_view key) { return QString::fromStdString(texts.text(key)); }
 
 // An exit value: the exit progress through [begin, end], eased, from `from` to `to`.
 double exitValue(double progress, double begin, double end, const CubicCurve& curve, double from, double to) {
@@ -77,10 +76,12 @@ SplashScreen::SplashScreen(ScreenContext& context, Random random, WarmUp warmUp,
   _orbitController.repeat();
 
   _sky = new splash::SplashSkyView(splash::generateSpaceObjects(random), this);
-  _content = new splash::SplashContent(text(_texts, "app.title"), text(_texts, "splash.press_any_button"),
-                                       text(_texts, "splash.loading"), this);
+  _content =
+      new splash::SplashContent(localizedText(_texts, "app.title"), localizedText(_texts, "splash.press_any_button"),
+                                localizedText(_texts, "splash.loading"), this);
   _version = new splash::SplashVersionLine(AppModeConfig::isDemo(), this);
-  _errorDialog = new splash::SplashErrorDialog(text(_texts, "errors.unknown"), text(_texts, "common.retry"), this);
+  _errorDialog = new splash::SplashErrorDialog(localizedText(_texts, "errors.unknown"),
+                                               localizedText(_texts, "common.retry"), this);
   connect(_errorDialog->retryButton(), &QPushButton::clicked, this, &SplashScreen::retry);
 
   _frame = _frames.addFrameCallback([this](std::int64_t) { onFrame(); });
@@ -143,7 +144,8 @@ Task<void> SplashScreen::initializeApp() {
 }
 
 void SplashScreen::showErrorDialog(const std::string& error) {
-  _errorDialog->showError(text(_texts, "errors.unknown") + QStringLiteral(": ") + QString::fromStdString(error));
+  _errorDialog->showError(localizedText(_texts, "errors.unknown") + QStringLiteral(": ") +
+                          QString::fromStdString(error));
   Q_EMIT stateChanged();
 }
 

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/async/completer.h"
 #include "core/text/text_utils.h"
 
 namespace zv {
@@ -21,15 +22,7 @@ std::string refusalText(int statusCode, std::string_view body, std::string witho
   return error->get<std::string>();
 }
 
-std::string failureText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
+std::string failureText(const std::exception_ptr& error) { return errorText(error); }
 
 std::string failureText(const std::exception& error) { return error.what(); }
 

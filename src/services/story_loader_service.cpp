@@ -15,7 +15,7 @@
 namespace zv {
 namespace {
 
-constexpr std::string_view kTag = "[StoryLoaderService]";
+constexpr std::string_view kStoryLoaderServiceTag = "[StoryLoaderService]";
 
 std::unique_ptr<StoryLoaderService>& installedService() {
   static std::unique_ptr<StoryLoaderService> service;
@@ -57,10 +57,10 @@ Task<StoryEpisodeRef> StoryLoaderService::loadEpisode(std::string episodeId) {
     if (!document.is_object()) throw JsonTypeError("episode file", "", "map", jsonKindName(document));
     auto episode = std::make_shared<const StoryEpisode>(StoryEpisode::fromJson(document));
     _cache.insert_or_assign(episodeId, episode);
-    log::info("{} Loaded episode: {}", kTag, episode->title);
+    log::info("{} Loaded episode: {}", kStoryLoaderServiceTag, episode->title);
     co_return episode;
   } catch (const std::exception& e) {
-    log::error("{} Error loading episode {}: {}", kTag, episodeId, e.what());
+    log::error("{} Error loading episode {}: {}", kStoryLoaderServiceTag, episodeId, e.what());
   }
   co_return nullptr;
 }
@@ -75,7 +75,7 @@ Task<StoryEpisodeListRef> StoryLoaderService::getAllEpisodes() {
     ids = r.requiredTextList("episodes");
     manifestRead = true;
   } catch (const std::exception& e) {
-    log::error("{} Error loading episode manifest: {}", kTag, e.what());
+    log::error("{} Error loading episode manifest: {}", kStoryLoaderServiceTag, e.what());
   }
 
   if (!manifestRead) {

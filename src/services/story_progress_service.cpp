@@ -12,13 +12,13 @@
 namespace zv {
 namespace {
 
-struct ProcessWide {
+struct StoryProgressServiceProcessWide {
   Scheduler* scheduler = nullptr;
   std::unique_ptr<StoryProgressService> service;
 };
 
-ProcessWide& processWide() {
-  static ProcessWide state;
+StoryProgressServiceProcessWide& storyProgressServiceProcessWide() {
+  static StoryProgressServiceProcessWide state;
   return state;
 }
 
@@ -29,7 +29,7 @@ StoryProgressService::StoryProgressService(Scheduler& scheduler) : _scheduler(sc
 StoryProgressService::~StoryProgressService() { dispose(); }
 
 StoryProgressService& StoryProgressService::instance() {
-  auto& state = processWide();
+  auto& state = storyProgressServiceProcessWide();
   if (!state.service) {
     assert(state.scheduler != nullptr && "configureInstance before the first use");
     state.service.reset(new StoryProgressService(*state.scheduler));
@@ -37,10 +37,12 @@ StoryProgressService& StoryProgressService::instance() {
   return *state.service;
 }
 
-void StoryProgressService::configureInstance(Scheduler& scheduler) { processWide().scheduler = &scheduler; }
+void StoryProgressService::configureInstance(Scheduler& scheduler) {
+  storyProgressServiceProcessWide().scheduler = &scheduler;
+}
 
 void StoryProgressService::resetInstance() {
-  auto& state = processWide();
+  auto& state = storyProgressServiceProcessWide();
   if (state.service) state.service->dispose();
   state.service.reset();
   state.scheduler = nullptr;

@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::array<std::string_view, 4> kImageEndings{".png", ".jpg", ".jpeg", ".webp"};
 
-std::unique_ptr<TileArtManager>& slot() {
+std::unique_ptr<TileArtManager>& tileArtManagerSlot() {
   static std::unique_ptr<TileArtManager> manager;
   return manager;
 }
@@ -45,12 +45,12 @@ std::optional<std::string> folderOf(std::string_view path) {
 }  // namespace
 
 TileArtManager& TileArtManager::instance() {
-  auto& manager = slot();
+  auto& manager = tileArtManagerSlot();
   if (!manager) manager = std::make_unique<TileArtManager>();
   return *manager;
 }
 
-void TileArtManager::resetInstance() { slot() = std::make_unique<TileArtManager>(); }
+void TileArtManager::resetInstance() { tileArtManagerSlot() = std::make_unique<TileArtManager>(); }
 
 Task<void> TileArtManager::initialize() {
   if (_initialized) co_return;

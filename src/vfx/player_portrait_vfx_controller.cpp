@@ -9,13 +9,13 @@
 namespace zv {
 namespace {
 
-struct ProcessWide {
+struct PlayerPortraitVfxControllerProcessWide {
   Scheduler* scheduler = nullptr;
   std::unique_ptr<PlayerPortraitVfxController> controller;
 };
 
-ProcessWide& processWide() {
-  static ProcessWide state;
+PlayerPortraitVfxControllerProcessWide& playerPortraitVfxControllerProcessWide() {
+  static PlayerPortraitVfxControllerProcessWide state;
   return state;
 }
 
@@ -24,7 +24,7 @@ ProcessWide& processWide() {
 PlayerPortraitVfxController::PlayerPortraitVfxController(Scheduler& scheduler) : _events(scheduler) {}
 
 PlayerPortraitVfxController& PlayerPortraitVfxController::instance() {
-  auto& state = processWide();
+  auto& state = playerPortraitVfxControllerProcessWide();
   if (!state.controller) {
     assert(state.scheduler != nullptr && "configureInstance before the first use");
     state.controller = std::make_unique<PlayerPortraitVfxController>(*state.scheduler);
@@ -32,10 +32,12 @@ PlayerPortraitVfxController& PlayerPortraitVfxController::instance() {
   return *state.controller;
 }
 
-void PlayerPortraitVfxController::configureInstance(Scheduler& scheduler) { processWide().scheduler = &scheduler; }
+void PlayerPortraitVfxController::configureInstance(Scheduler& scheduler) {
+  playerPortraitVfxControllerProcessWide().scheduler = &scheduler;
+}
 
 void PlayerPortraitVfxController::resetInstance() {
-  auto& state = processWide();
+  auto& state = playerPortraitVfxControllerProcessWide();
   state.controller.reset();
   state.scheduler = nullptr;
 }

@@ -15,7 +15,7 @@
 namespace zv {
 namespace {
 
-constexpr std::string_view kTag = "[UnitOverlayController] ";
+constexpr std::string_view kUnitOverlayControllerTag = "[UnitOverlayController] ";
 
 std::string_view textOrNull(const std::optional<std::string>& text) { return text ? std::string_view(*text) : "null"; }
 
@@ -205,7 +205,7 @@ void UnitOverlayController::emitEvent(UnitOverlayEventType type, const UnitOverl
 }
 
 void UnitOverlayController::log(const std::string& text) const {
-  if (onLog) onLog(std::string(kTag) + text);
+  if (onLog) onLog(std::string(kUnitOverlayControllerTag) + text);
 }
 
 }  // namespace zv

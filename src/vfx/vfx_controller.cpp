@@ -24,13 +24,13 @@ class GameVfxSound final : public VfxSoundPort {
 // Keeps the port alive for as long as the stop takes, even when its controller is gone by then.
 Task<void> stopVoice(std::shared_ptr<VfxSoundPort> sound, VoiceHandle handle) { co_await sound->stopHandle(handle); }
 
-struct ProcessWide {
+struct VfxControllerProcessWide {
   Scheduler* scheduler = nullptr;
   std::unique_ptr<VfxController> controller;
 };
 
-ProcessWide& processWide() {
-  static ProcessWide state;
+VfxControllerProcessWide& vfxControllerProcessWide() {
+  static VfxControllerProcessWide state;
   return state;
 }
 
@@ -71,7 +71,7 @@ VfxController::~VfxController() {
 }
 
 VfxController& VfxController::instance() {
-  auto& state = processWide();
+  auto& state = vfxControllerProcessWide();
   if (!state.controller) {
     assert(state.scheduler != nullptr && "configureInstance before the first use");
     state.controller = std::make_unique<VfxController>(*state.scheduler);
@@ -79,10 +79,10 @@ VfxController& VfxController::instance() {
   return *state.controller;
 }
 
-void VfxController::configureInstance(Scheduler& scheduler) { processWide().scheduler = &scheduler; }
+void VfxController::configureInstance(Scheduler& scheduler) { vfxControllerProcessWide().scheduler = &scheduler; }
 
 void VfxController::resetInstance() {
-  auto& state = processWide();
+  auto& state = vfxControllerProcessWide();
   if (state.controller) state.controller->dispose();
   state.controller.reset();
   state.scheduler = nullptr;

@@ -26,7 +26,7 @@ namespace zv {
 namespace {
 
 constexpr std::string_view kAssetPrefix = "assets/";
-constexpr std::string_view kLogTag = "[Portrait]";
+constexpr std::string_view kAiCharacterPortraitLogTag = "[Portrait]";
 
 std::unique_ptr<QSvgRenderer> validVector(std::unique_ptr<QSvgRenderer> vector) {
   if (!vector || !vector->isValid()) return nullptr;
@@ -64,7 +64,7 @@ PortraitPicture::PortraitPicture(std::string_view portraitPath, std::string_view
   setAttribute(Qt::WA_TransparentForMouseEvents);
   // An empty path never touches the assets or the disk.
   if (portraitPath.empty()) return;
-  const auto assetPath = normalizeRelativePath(assetPathFor(portraitPath), kLogTag);
+  const auto assetPath = normalizeRelativePath(assetPathFor(portraitPath), kAiCharacterPortraitLogTag);
   if (!assetPath) return;
   const bool vector = isVectorPath(portraitPath);
   if (vector) {

@@ -25,6 +25,7 @@
 #include "widgets/flow_layout.h"
 #include "widgets/painting/blur.h"
 #include "widgets/painting/card_tile_painter.h"
+#include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/text_painting.h"
 #include "widgets/temp_art_overlay.h"
@@ -40,11 +41,6 @@ constexpr int kSectionGap = 12;
 constexpr int kWindowMargin = 24;  // the least room left between the panel and the window's edges
 
 QColor rgba(QRgb value) { return QColor::fromRgba(value); }
-
-QColor withAlpha(QColor color, double alpha) {
-  color.setAlphaF(static_cast<float>(alpha));
-  return color;
-}
 
 QString cssColor(const QColor& color) {
   return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alphaF());

@@ -153,7 +153,7 @@ const Json kSocketConfig = {{"socket", {{"vfx_id", "sock"}, {"duration_ms", 300}
                             {"tether", {{"vfx_id", "tether_fx"}, {"duration_ms", 500}, {"stagger_ms", 80}}},
                             {"passive", {{"vfx_id", "glow"}}}};
 
-CardRef socketCard() {
+CardRef animationOrchestratorSocketCard() {
   return unitCard("Tower of Light").card([](CardModel& c) {
     c.type = "socket";
     c.vfxConfig = kSocketConfig;
@@ -162,7 +162,7 @@ CardRef socketCard() {
 
 TEST_F(AnimationOrchestratorTest, ASocketActivationStaggersItsTethersBetweenTargetsOnly) {
   const std::vector<Position> targets = {{1, 1}, {1, 2}, {1, 3}};
-  auto outcome = start(orchestrator->playSocketActivation(socketCard(), Position{0, 0}, targets));
+  auto outcome = start(orchestrator->playSocketActivation(animationOrchestratorSocketCard(), Position{0, 0}, targets));
   scheduler.runUntilIdle();
   // 300 for the socket, the tethers at 300, 380 and 460, then the tether's own 500.
   EXPECT_EQ(*outcome->atMs, 960);
@@ -181,7 +181,7 @@ TEST_F(AnimationOrchestratorTest, ASocketActivationStaggersItsTethersBetweenTarg
 }
 
 TEST_F(AnimationOrchestratorTest, ASocketActivationWithoutTargetsGlowsAtTheSource) {
-  auto outcome = start(orchestrator->playSocketActivation(socketCard(), Position{0, 0}, {}));
+  auto outcome = start(orchestrator->playSocketActivation(animationOrchestratorSocketCard(), Position{0, 0}, {}));
   scheduler.runUntilIdle();
   EXPECT_EQ(*outcome->atMs, 300);
   EXPECT_EQ(startedIds(), (std::vector<std::string>{"sock", "glow"}));
@@ -189,7 +189,7 @@ TEST_F(AnimationOrchestratorTest, ASocketActivationWithoutTargetsGlowsAtTheSourc
 }
 
 TEST_F(AnimationOrchestratorTest, ASocketActivationWithoutASourceSkipsTheTethers) {
-  auto outcome = start(orchestrator->playSocketActivation(socketCard(), std::nullopt, {{1, 1}}));
+  auto outcome = start(orchestrator->playSocketActivation(animationOrchestratorSocketCard(), std::nullopt, {{1, 1}}));
   scheduler.runUntilIdle();
   EXPECT_EQ(*outcome->atMs, 300);
   EXPECT_EQ(startedIds(), (std::vector<std::string>{"sock", "glow"}));
@@ -205,7 +205,7 @@ TEST_F(AnimationOrchestratorTest, DisposingEndsTheWaitsStillHitsAndPlaysNothingM
   EXPECT_TRUE(outcome->done());
   EXPECT_EQ(hit.at, (std::vector<std::int64_t>{10}));
 
-  auto later = start(orchestrator->playSocketActivation(socketCard(), Position{0, 0}, {{1, 1}}));
+  auto later = start(orchestrator->playSocketActivation(animationOrchestratorSocketCard(), Position{0, 0}, {{1, 1}}));
   EXPECT_TRUE(later->done());
   EXPECT_EQ(startedIds(), (std::vector<std::string>{"slash_fx"}));
 }

@@ -40,7 +40,7 @@ CardEffect trapDetection() {
   return effect;
 }
 
-TileTrap trapOf(Player owner, std::string id = "trap_x") {
+TileTrap gameStateVisionTrapOf(Player owner, std::string id = "trap_x") {
   TileTrap trap;
   trap.id = std::move(id);
   trap.cardId = "trap_card";
@@ -239,9 +239,9 @@ class TrapDetection : public MatchTest {
 
 TEST_F(TrapDetection, ADetectorRevealsEnemyTrapsInSightWithinItsVision) {
   match.unit(Player::player1, {10, 4}, unitCard("Seer").vision(3).effect(trapDetection()));
-  ASSERT_TRUE(match.tile({10, 7}).addTrap(trapOf(Player::player2)));
-  ASSERT_TRUE(match.tile({10, 8}).addTrap(trapOf(Player::player2)));
-  ASSERT_TRUE(match.tile({10, 6}).addTrap(trapOf(Player::player1)));
+  ASSERT_TRUE(match.tile({10, 7}).addTrap(gameStateVisionTrapOf(Player::player2)));
+  ASSERT_TRUE(match.tile({10, 8}).addTrap(gameStateVisionTrapOf(Player::player2)));
+  ASSERT_TRUE(match.tile({10, 6}).addTrap(gameStateVisionTrapOf(Player::player1)));
   match.unit(Player::player1, {10, 9}, unitCard("Scout").vision(1));  // sees (10, 8) for the side
   match->calculateVision(Player::player1);
   ASSERT_TRUE(match->isVisibleTo({10, 8}, Player::player1));
@@ -252,7 +252,7 @@ TEST_F(TrapDetection, ADetectorRevealsEnemyTrapsInSightWithinItsVision) {
 
 TEST_F(TrapDetection, OnlyCellsInTheSidesSightAreSearched) {
   match.unit(Player::player1, {9, 4}, unitCard("Seer").vision(3).effect(trapDetection()));
-  ASSERT_TRUE(match.tile({9, 1}).addTrap(trapOf(Player::player2)));  // behind the bush at (9, 2)
+  ASSERT_TRUE(match.tile({9, 1}).addTrap(gameStateVisionTrapOf(Player::player2)));  // behind the bush at (9, 2)
   match->calculateVision(Player::player1);
   ASSERT_FALSE(match->isVisibleTo({9, 1}, Player::player1));
   EXPECT_FALSE(revealed({9, 1}, Player::player2));
@@ -260,14 +260,14 @@ TEST_F(TrapDetection, OnlyCellsInTheSidesSightAreSearched) {
 
 TEST_F(TrapDetection, DistanceCountsFromTheNearestCellOfALargeDetector) {
   match.unit(Player::player1, {10, 4}, unitCard("Seer").size(2, 2).vision(3).effect(trapDetection()));
-  ASSERT_TRUE(match.tile({10, 8}).addTrap(trapOf(Player::player2)));  // 3 from (10, 5)
+  ASSERT_TRUE(match.tile({10, 8}).addTrap(gameStateVisionTrapOf(Player::player2)));  // 3 from (10, 5)
   match->calculateVision(Player::player1);
   EXPECT_TRUE(revealed({10, 8}, Player::player2));
 }
 
 TEST_F(TrapDetection, ASideWithoutDetectorsChangesNoTrap) {
   match.unit(Player::player1, {10, 4}, unitCard("Scout").vision(3));
-  ASSERT_TRUE(match.tile({10, 5}).addTrap(trapOf(Player::player2)));
+  ASSERT_TRUE(match.tile({10, 5}).addTrap(gameStateVisionTrapOf(Player::player2)));
   match->calculateVision(Player::player1);
   EXPECT_TRUE(match->isVisibleTo({10, 5}, Player::player1));
   EXPECT_FALSE(revealed({10, 5}, Player::player2));
@@ -275,7 +275,7 @@ TEST_F(TrapDetection, ASideWithoutDetectorsChangesNoTrap) {
 
 TEST_F(TrapDetection, ARevealedTrapStaysRevealedOutOfSight) {
   const UnitRef seer = match.unit(Player::player1, {10, 4}, unitCard("Seer").vision(1).effect(trapDetection()));
-  ASSERT_TRUE(match.tile({10, 5}).addTrap(trapOf(Player::player2)));
+  ASSERT_TRUE(match.tile({10, 5}).addTrap(gameStateVisionTrapOf(Player::player2)));
   match->calculateVision(Player::player1);
   ASSERT_TRUE(match->moveUnit(seer, {12, 1}));
   match->calculateVision(Player::player1);

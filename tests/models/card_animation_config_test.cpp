@@ -155,12 +155,12 @@ TEST(CardAnimationConfig, EveryRecordSurvivesItsWriterAndReaderInTheNestedForm) 
   EXPECT_EQ(config.manifestAttacks.begin()->first, "fire");
 }
 
-struct FailureCase {
+struct CardAnimationConfigFailureCase {
   const char* name;
   const char* document;
 };
 
-class CardAnimationRefusal : public ::testing::TestWithParam<FailureCase> {};
+class CardAnimationRefusal : public ::testing::TestWithParam<CardAnimationConfigFailureCase> {};
 
 TEST_P(CardAnimationRefusal, FailsTheWholeReading) {
   EXPECT_THROW(read(GetParam().document), JsonTypeError);
@@ -171,16 +171,19 @@ TEST_P(CardAnimationRefusal, FailsTheWholeReading) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CardAnimationRefusal,
-    ::testing::Values(FailureCase{"RecordWithoutEffectId", R"({"attack": {"duration_ms": 250}})"},
-                      FailureCase{"EffectIdThatIsNotText", R"({"death": {"vfx_id": 7}})"},
-                      FailureCase{"RealForAnInteger", R"({"summon": {"vfx_id": "s", "duration_ms": 600.0}})"},
-                      FailureCase{"NumberForAText", R"({"attack": {"vfx_id": "a", "sfx_id": 3}})"},
-                      FailureCase{"TextForAFlag", R"({"passive": {"vfx_id": "p", "loop": "yes"}})"},
-                      FailureCase{"FlatEffectThatIsNotText", R"({"attack_vfx": 12})"},
-                      FailureCase{"FlashThatIsNotHex", R"({"impact": {"vfx_id": "i", "screen_flash": "#GG3300"}})"},
-                      FailureCase{"BadManifestAttack", R"({"attack": {"vfx_id": "a"}, "manifest_attacks":
+    ::testing::Values(
+        CardAnimationConfigFailureCase{"RecordWithoutEffectId", R"({"attack": {"duration_ms": 250}})"},
+        CardAnimationConfigFailureCase{"EffectIdThatIsNotText", R"({"death": {"vfx_id": 7}})"},
+        CardAnimationConfigFailureCase{"RealForAnInteger", R"({"summon": {"vfx_id": "s", "duration_ms": 600.0}})"},
+        CardAnimationConfigFailureCase{"NumberForAText", R"({"attack": {"vfx_id": "a", "sfx_id": 3}})"},
+        CardAnimationConfigFailureCase{"TextForAFlag", R"({"passive": {"vfx_id": "p", "loop": "yes"}})"},
+        CardAnimationConfigFailureCase{"FlatEffectThatIsNotText", R"({"attack_vfx": 12})"},
+        CardAnimationConfigFailureCase{"FlashThatIsNotHex",
+                                       R"({"impact": {"vfx_id": "i", "screen_flash": "#GG3300"}})"},
+        CardAnimationConfigFailureCase{"BadManifestAttack", R"({"attack": {"vfx_id": "a"}, "manifest_attacks":
                                                           {"fire": {"vfx_id": "f", "duration_ms": "fast"}}})"},
-                      FailureCase{"StatusEffectThatIsNotText", R"({"casting": {"vfx_id": "c"}, "status_vfx": 1})"}),
+        CardAnimationConfigFailureCase{"StatusEffectThatIsNotText",
+                                       R"({"casting": {"vfx_id": "c"}, "status_vfx": 1})"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CardAnimationConfig, TryingAReadableConfigGivesWhatTheReaderGives) {

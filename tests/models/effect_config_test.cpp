@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Each document breaks one member; the error names that member's path.
-struct FailureCase {
+struct EffectConfigFailureCase {
   const char* name;
   std::function<void(const Json&)> read;
   const char* document;
@@ -76,10 +76,10 @@ std::function<void(const Json&)> reader() {
   return [](const Json& json) { R::fromJson(json); };
 }
 
-class ConfigFailures : public ::testing::TestWithParam<FailureCase> {};
+class ConfigFailures : public ::testing::TestWithParam<EffectConfigFailureCase> {};
 
 TEST_P(ConfigFailures, ABrokenMemberFailsTheRecordNamingTheMember) {
-  const FailureCase& c = GetParam();
+  const EffectConfigFailureCase& c = GetParam();
   const Json document = parseJson(c.document);
   EXPECT_EQ(typeErrorPath([&] { c.read(document); }), c.path);
 }
@@ -87,28 +87,33 @@ TEST_P(ConfigFailures, ABrokenMemberFailsTheRecordNamingTheMember) {
 INSTANTIATE_TEST_SUITE_P(
     Records, ConfigFailures,
     ::testing::Values(
-        FailureCase{"VfxWithoutDuration", reader<EffectVFXConfig>(), R"({"vfx_id":"flash"})", "duration_ms"},
-        FailureCase{"VfxPositionText", reader<EffectVFXConfig>(),
-                    R"({"vfx_id":"f","duration_ms":1,"custom_position":{"x":1.5,"y":"up"}})", "custom_position.y"},
-        FailureCase{"VfxPositionNull", reader<EffectVFXConfig>(),
-                    R"({"vfx_id":"f","duration_ms":1,"custom_position":{"x":null}})", "custom_position.x"},
-        FailureCase{"StatChangeWithFraction", reader<StatModTemplate>(), R"({"stat_changes":{"atk":1,"def":1.5}})",
-                    "stat_changes.def"},
-        FailureCase{"StatChangeWrittenAsReal", reader<StatModTemplate>(), R"({"stat_changes":{"atk":2.0}})",
-                    "stat_changes.atk"},
-        FailureCase{"StatChangeWithExponent", reader<StatModTemplate>(), R"({"stat_changes":{"atk":1e2}})",
-                    "stat_changes.atk"},
-        FailureCase{"StatChangeNull", reader<StatModTemplate>(), R"({"stat_changes":{"atk":null}})",
-                    "stat_changes.atk"},
-        FailureCase{"StatModsWithoutChanges", reader<StatModTemplate>(), R"({"stackable":true})", "stat_changes"},
-        FailureCase{"ProjectileWithoutType", reader<ProjectileConfig>(), R"({"homing":true})", "type"},
-        FailureCase{"ProjectileSpeedAsText", reader<ProjectileConfig>(), R"({"type":"a","travel_speed":"fast"})",
-                    "travel_speed"},
-        FailureCase{"SoundVolumeAsFlag", reader<EffectSFXConfig>(), R"({"sfx_id":"a","volume":true})", "volume"},
-        FailureCase{"CostParamsAsList", reader<EffectCost>(), R"({"type":"pay_gold","params":[]})", "params"},
-        FailureCase{"ConditionWithoutType", reader<EffectCondition>(), R"({"params":{}})", "type"},
-        FailureCase{"AbilityVfxProjectileAsText", reader<AbilityVFXConfig>(), R"({"useProjectile":"yes"})",
-                    "useProjectile"}),
+        EffectConfigFailureCase{"VfxWithoutDuration", reader<EffectVFXConfig>(), R"({"vfx_id":"flash"})",
+                                "duration_ms"},
+        EffectConfigFailureCase{"VfxPositionText", reader<EffectVFXConfig>(),
+                                R"({"vfx_id":"f","duration_ms":1,"custom_position":{"x":1.5,"y":"up"}})",
+                                "custom_position.y"},
+        EffectConfigFailureCase{"VfxPositionNull", reader<EffectVFXConfig>(),
+                                R"({"vfx_id":"f","duration_ms":1,"custom_position":{"x":null}})", "custom_position.x"},
+        EffectConfigFailureCase{"StatChangeWithFraction", reader<StatModTemplate>(),
+                                R"({"stat_changes":{"atk":1,"def":1.5}})", "stat_changes.def"},
+        EffectConfigFailureCase{"StatChangeWrittenAsReal", reader<StatModTemplate>(), R"({"stat_changes":{"atk":2.0}})",
+                                "stat_changes.atk"},
+        EffectConfigFailureCase{"StatChangeWithExponent", reader<StatModTemplate>(), R"({"stat_changes":{"atk":1e2}})",
+                                "stat_changes.atk"},
+        EffectConfigFailureCase{"StatChangeNull", reader<StatModTemplate>(), R"({"stat_changes":{"atk":null}})",
+                                "stat_changes.atk"},
+        EffectConfigFailureCase{"StatModsWithoutChanges", reader<StatModTemplate>(), R"({"stackable":true})",
+                                "stat_changes"},
+        EffectConfigFailureCase{"ProjectileWithoutType", reader<ProjectileConfig>(), R"({"homing":true})", "type"},
+        EffectConfigFailureCase{"ProjectileSpeedAsText", reader<ProjectileConfig>(),
+                                R"({"type":"a","travel_speed":"fast"})", "travel_speed"},
+        EffectConfigFailureCase{"SoundVolumeAsFlag", reader<EffectSFXConfig>(), R"({"sfx_id":"a","volume":true})",
+                                "volume"},
+        EffectConfigFailureCase{"CostParamsAsList", reader<EffectCost>(), R"({"type":"pay_gold","params":[]})",
+                                "params"},
+        EffectConfigFailureCase{"ConditionWithoutType", reader<EffectCondition>(), R"({"params":{}})", "type"},
+        EffectConfigFailureCase{"AbilityVfxProjectileAsText", reader<AbilityVFXConfig>(), R"({"useProjectile":"yes"})",
+                                "useProjectile"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StatModTemplate, KeepsStatChangesInAuthoredOrder) {

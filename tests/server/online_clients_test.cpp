@@ -12,6 +12,7 @@
 #include "core/log/log_capture.h"
 #include "core/platform/preferences.h"
 #include "core/platform/secure_storage.h"
+#include "server/support/api_fixture.h"
 #include "server/support/server_fixture.h"
 #include "services/auth_service.h"
 #include "services/lobby_service.h"
@@ -19,8 +20,6 @@
 
 namespace zv::server {
 namespace {
-
-constexpr std::string_view kPassword = "correct horse battery";
 
 // One player's client: the account service with its own secure storage and preferences.
 struct Player {
@@ -57,9 +56,9 @@ class OnlineClientsLoopback : public ::testing::Test {
   // A registered and logged-in player.
   std::unique_ptr<Player> signUp(const std::string& name) {
     auto player = std::make_unique<Player>(http, server->baseUrl());
-    const auto registered = run(player->auth.registerUser(name, name + "@example.org", std::string(kPassword)));
+    const auto registered = run(player->auth.registerUser(name, name + "@example.org", std::string(test::kPassword)));
     EXPECT_TRUE(registered.success) << registered.error.value_or("");
-    const auto login = run(player->auth.login(name, std::string(kPassword)));
+    const auto login = run(player->auth.login(name, std::string(test::kPassword)));
     EXPECT_TRUE(login.success) << login.error.value_or("");
     return player;
   }
@@ -153,7 +152,7 @@ TEST_F(OnlineClientsLoopback, TwoSearchersGoFromSearchingToMatchedIntoOneRoom) {
     EXPECT_FALSE(logs.contains(match.gameToken)) << "no game token in the log";
     EXPECT_FALSE(logs.contains(match.gameServerUrl.substr(match.gameServerUrl.find('=') + 1))) << "nor a seat key";
   }
-  EXPECT_FALSE(logs.contains(kPassword));
+  EXPECT_FALSE(logs.contains(test::kPassword));
   EXPECT_FALSE(logs.contains(*carl->auth.token()));
 }
 

@@ -20,7 +20,8 @@ namespace {
 using test::OnlineFixture;
 
 const std::vector<HttpHeader> kJsonOnly{{"Content-Type", "application/json"}};
-const std::vector<HttpHeader> kBearer{{"Authorization", "Bearer tok-7f3a"}, {"Content-Type", "application/json"}};
+const std::vector<HttpHeader> kAuthServiceBearer{{"Authorization", "Bearer tok-7f3a"},
+                                                 {"Content-Type", "application/json"}};
 
 Task<HttpResponse> awaited(Future<HttpResponse> reply) { co_return co_await reply; }
 
@@ -155,7 +156,7 @@ TEST_F(AuthServiceTest, InitializeTakesUpTheStoredLoginWhenTheProfileAnswers) {
   EXPECT_EQ(auth.user()->currentElo, 1312) << "the fraction is dropped";
   const auto sent = requestsTo(HttpMethod::get, "/api/auth/profile");
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].headers, kBearer);
+  EXPECT_EQ(sent[0].headers, kAuthServiceBearer);
 }
 
 TEST_F(AuthServiceTest, InitializeLogsOutAStoredLoginWhoseProfileCannotBeRead) {
@@ -350,8 +351,8 @@ TEST_F(AuthServiceTest, ANewDeckIsPostedWithItsCardsInTheStoresOrderAndNoRelicsW
   const auto sent = laterRequests();
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0].method, HttpMethod::get);
-  EXPECT_EQ(sent[0].headers, kBearer);
-  EXPECT_EQ(sent[1].headers, kBearer);
+  EXPECT_EQ(sent[0].headers, kAuthServiceBearer);
+  EXPECT_EQ(sent[1].headers, kAuthServiceBearer);
   const Json body = parseJson(*sent[1].body);
   EXPECT_EQ(test::keysOf(body), (std::vector<std::string>{"deckName", "cardIds", "kingCardId", "castleCardId"}));
   EXPECT_EQ(body["deckName"], "Tower Rush");
@@ -460,7 +461,7 @@ TEST_F(AuthServiceTest, AuthenticatedRequestsCarryTheBearerTokenAndHandBackAnySt
   const auto sent = laterRequests();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].url, "http://accounts.test:5000/api/decks/d1");
-  EXPECT_EQ(sent[0].headers, kBearer);
+  EXPECT_EQ(sent[0].headers, kAuthServiceBearer);
   EXPECT_EQ(sent[0].body, R"({"deckName":"x"})");
 }
 

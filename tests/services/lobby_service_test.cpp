@@ -11,7 +11,8 @@
 namespace zv {
 namespace {
 
-const std::vector<HttpHeader> kBearer{{"Authorization", "Bearer tok-7f3a"}, {"Content-Type", "application/json"}};
+const std::vector<HttpHeader> kLobbyServiceBearer{{"Authorization", "Bearer tok-7f3a"},
+                                                  {"Content-Type", "application/json"}};
 
 constexpr const char* kLobbyList = R"([
   {"lobbyId":"l-1","hostUsername":"ada","hostElo":1180,"lobbyName":"Sun duel","createdAt":"2026-03-01T18:30:00Z"},
@@ -46,7 +47,7 @@ TEST_F(LobbyServiceTest, TheListKeepsTheServersOrderAndReadsWhenEachLobbyWasMade
   EXPECT_EQ(list[0].createdAt, parseIsoTimestamp("2026-03-01T18:30:00Z"));
   EXPECT_EQ(list[1].hostElo, 1000);
   EXPECT_EQ(list[1].createdAt - list[0].createdAt, 75'250'000) << "75.25 s later";
-  EXPECT_EQ(laterRequests().at(0).headers, kBearer);
+  EXPECT_EQ(laterRequests().at(0).headers, kLobbyServiceBearer);
 }
 
 TEST_F(LobbyServiceTest, AListIsRefusedWholeForABadStatusOrOneBadLobby) {
@@ -86,7 +87,7 @@ TEST_F(LobbyServiceTest, HostingSendsTheDeckAndNameAndHandsBackTheWayToTheGameSe
   EXPECT_EQ(created.playerNumber, 1);
   const auto sent = laterRequests();
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].headers, kBearer);
+  EXPECT_EQ(sent[0].headers, kLobbyServiceBearer);
   EXPECT_EQ(sent[0].body, R"({"deckId":"d-9","lobbyName":"Sun duel"})");
   EXPECT_TRUE(logs.contains("[Lobby] Creating lobby \"Sun duel\" with deck d-9"));
   EXPECT_TRUE(logs.contains("[Lobby] Created lobby l-7 (room: r-7)"));

@@ -12,7 +12,8 @@ namespace {
 
 using Status = MatchmakingStatus;
 
-const std::vector<HttpHeader> kBearer{{"Authorization", "Bearer tok-7f3a"}, {"Content-Type", "application/json"}};
+const std::vector<HttpHeader> kMatchmakingServiceBearer{{"Authorization", "Bearer tok-7f3a"},
+                                                        {"Content-Type", "application/json"}};
 constexpr std::string_view kQueue = "/api/matchmaking/queue";
 constexpr std::string_view kStatus = "/api/matchmaking/status";
 
@@ -73,7 +74,7 @@ TEST_P(MatchmakingJoined, StartsSearchingAndPollsEveryTwoSeconds) {
   EXPECT_EQ(statuses, (std::vector<Status>{Status::joining, Status::searching}));
   const auto sent = requestsTo(HttpMethod::post, kQueue);
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].headers, kBearer);
+  EXPECT_EQ(sent[0].headers, kMatchmakingServiceBearer);
   EXPECT_EQ(sent[0].body, R"({"deckId":"d-1"})");
   EXPECT_TRUE(logs.contains("[Matchmaking] Joining queue with deck: d-1"));
   EXPECT_TRUE(logs.contains("[Matchmaking] Join queue response: " + std::to_string(GetParam())));
@@ -83,7 +84,7 @@ TEST_P(MatchmakingJoined, StartsSearchingAndPollsEveryTwoSeconds) {
   EXPECT_EQ(polls(), 0u);
   scheduler.advanceBy(1);
   EXPECT_EQ(polls(), 1u);
-  EXPECT_EQ(requestsTo(HttpMethod::get, kStatus)[0].headers, kBearer);
+  EXPECT_EQ(requestsTo(HttpMethod::get, kStatus)[0].headers, kMatchmakingServiceBearer);
   scheduler.advanceBy(4000);
   EXPECT_EQ(polls(), 3u);
 }
@@ -249,7 +250,7 @@ TEST_F(MatchmakingServiceTest, LeavingStopsPollingTellsTheServiceAndIgnoresRepli
   EXPECT_EQ(statuses, std::vector<Status>{Status::idle});
   const auto deleted = requestsTo(HttpMethod::del, kQueue);
   ASSERT_EQ(deleted.size(), 1u);
-  EXPECT_EQ(deleted[0].headers, kBearer);
+  EXPECT_EQ(deleted[0].headers, kMatchmakingServiceBearer);
   scheduler.advanceBy(10'000);
   EXPECT_TRUE(matches.empty());
   EXPECT_EQ(polls(), 1u);

@@ -13,7 +13,7 @@
 namespace zv {
 namespace {
 
-std::vector<std::string> idsOf(const StoryState::TextSet& set) { return {set.begin(), set.end()}; }
+std::vector<std::string> storyProgressServiceIdsOf(const StoryState::TextSet& set) { return {set.begin(), set.end()}; }
 
 class StoryProgressServiceTest : public ::testing::Test {
  protected:
@@ -99,7 +99,8 @@ TEST_F(StoryProgressServiceTest, WinningTheAwakeningUnlocksItsAchievementsOnceIn
   const auto state = run(progress().completeEpisode("ep_01_awakening", true));
   EXPECT_EQ(progressLines(), (std::vector<std::string>{"[StoryProgress] Achievement unlocked: first_victory",
                                                        "[StoryProgress] Achievement unlocked: tutorial_complete"}));
-  EXPECT_EQ(idsOf(state.unlockedAchievements()), (std::vector<std::string>{"first_victory", "tutorial_complete"}));
+  EXPECT_EQ(storyProgressServiceIdsOf(state.unlockedAchievements()),
+            (std::vector<std::string>{"first_victory", "tutorial_complete"}));
   EXPECT_EQ(state.getEpisodeProgress("ep_01_awakening").status, EpisodeStatus::completed);
   EXPECT_EQ(autosave(), state);
 
@@ -121,7 +122,7 @@ class StoryProgressAchievements : public StoryProgressServiceTest,
 
 TEST_P(StoryProgressAchievements, FollowTheEpisodeAndItsOutcome) {
   const auto state = run(progress().completeEpisode(GetParam().episodeId, GetParam().victory));
-  EXPECT_EQ(idsOf(state.unlockedAchievements()), GetParam().unlocked);
+  EXPECT_EQ(storyProgressServiceIdsOf(state.unlockedAchievements()), GetParam().unlocked);
   EXPECT_EQ(state.getEpisodeProgress(GetParam().episodeId).status, EpisodeStatus::completed);
 }
 
@@ -141,7 +142,8 @@ TEST_F(StoryProgressServiceTest, AStaleStateHandedBackKeepsTheAchievementsUnlock
   run(progress().updateState(controllerCopy.withFlag("after")));
   const auto state = run(progress().getState());
   EXPECT_TRUE(state.hasFlag("after"));
-  EXPECT_EQ(idsOf(state.unlockedAchievements()), (std::vector<std::string>{"first_victory", "tutorial_complete"}));
+  EXPECT_EQ(storyProgressServiceIdsOf(state.unlockedAchievements()),
+            (std::vector<std::string>{"first_victory", "tutorial_complete"}));
   EXPECT_EQ(autosave(), state);
 
   run(progress().resetAllProgress());

@@ -23,7 +23,7 @@ std::vector<std::string> keysOf(const Json& object) {
   return keys;
 }
 
-std::vector<std::string> idsOf(const StoryState::TextSet& set) { return {set.begin(), set.end()}; }
+std::vector<std::string> storySaveServiceIdsOf(const StoryState::TextSet& set) { return {set.begin(), set.end()}; }
 
 StoryState playedState(const std::string& flag) {
   return StoryState::initial().startEpisode("ep_01_awakening").completeEpisode("ep_01_awakening", true).withFlag(flag);
@@ -371,8 +371,8 @@ TEST_F(StorySaveLegacyImportTest, ImportsTheStateItsUnlocksAndEveryReadableSlot)
 
   const auto state = load();
   EXPECT_TRUE(state.hasFlag("legacy"));
-  EXPECT_EQ(idsOf(state.unlockedAchievements()), (std::vector<std::string>{"first_victory"}));
-  EXPECT_EQ(idsOf(state.unlockedGallery()), (std::vector<std::string>{"cg_01"}));
+  EXPECT_EQ(storySaveServiceIdsOf(state.unlockedAchievements()), (std::vector<std::string>{"first_victory"}));
+  EXPECT_EQ(storySaveServiceIdsOf(state.unlockedGallery()), (std::vector<std::string>{"cg_01"}));
   EXPECT_EQ(stateIn("demo_autosave.json"), state);
   EXPECT_EQ(saves.read(".migrated_from_sqlite"), "imported");
   EXPECT_TRUE(saves.log().contains("[StorySave] imported legacy SQLite save → demo_autosave.json"));

@@ -31,4 +31,12 @@ inline QImage renderWidget(QWidget& widget) {
   return image;
 }
 
+// The widget and its children as drawn now on a transparent image, without the window's background.
+inline QImage renderWithoutBackground(QWidget& widget) {
+  QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  return image;
+}
+
 }  // namespace zv::test

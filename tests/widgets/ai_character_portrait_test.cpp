@@ -26,13 +26,6 @@ namespace {
 constexpr const char* kSquareSvg =
     R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><rect width="10" height="10" fill="#00FF00"/></svg>)";
 
-QImage drawn(QWidget& widget) {
-  QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-  return image;
-}
-
 AIPersonalityRef opponent(const std::string& name, const std::string& portraitPath,
                           const std::string& primary = "#3A7BD5", const std::string& accent = "#FFD54F",
                           bool isTemp = false) {
@@ -131,7 +124,7 @@ TEST_F(AICharacterPortraitTest, WithoutAPersonalityShowsTheRobotPlaceholder) {
   AICharacterPortrait* view = portrait(nullptr);
   EXPECT_EQ(view->picture(), nullptr);
   EXPECT_EQ(view->size(), QSize(100, 100));
-  const QImage shown = drawn(*view);
+  const QImage shown = test::renderWithoutBackground(*view);
   EXPECT_EQ(shown.pixelColor(50, 2).rgba(), AIPortraitPainter::kPlaceholderBorder);
   EXPECT_EQ(shown.pixelColor(10, 50).rgba(), AIPortraitPainter::kPlaceholderFill);
   // The robot icon is grey in the middle of the tile.
@@ -147,7 +140,7 @@ TEST_F(AICharacterPortraitTest, AnEmptyPathShowsTheColourTileWithTheInitial) {
   EXPECT_EQ(view->picture()->source(), PortraitPicture::Source::colorFallback);
   scheduler.runUntilIdle();
   EXPECT_EQ(view->picture()->source(), PortraitPicture::Source::colorFallback);
-  const QImage shown = drawn(*view);
+  const QImage shown = test::renderWithoutBackground(*view);
   // The primary at 30 % in the top-left corner, deepening to 60 % at the bottom right.
   EXPECT_NEAR(shown.pixelColor(0, 0).alphaF(), 0.3, 0.02);
   EXPECT_NEAR(shown.pixelColor(99, 99).alphaF(), 0.6, 0.02);
@@ -161,7 +154,7 @@ TEST_F(AICharacterPortraitTest, AnEmptyPathShowsTheColourTileWithTheInitial) {
 TEST_F(AICharacterPortraitTest, AnUnreadablePrimaryIsGreyInThePortrait) {
   AICharacterPortrait* view = portrait(opponent("Rota", "", "not a colour"));
   EXPECT_EQ(view->primary().rgba(), 0xFF9E9E9Eu);
-  const QColor corner = drawn(*view).pixelColor(0, 0);
+  const QColor corner = test::renderWithoutBackground(*view).pixelColor(0, 0);
   EXPECT_EQ(corner.red(), corner.green());
   EXPECT_EQ(corner.green(), corner.blue());
 }
@@ -169,19 +162,19 @@ TEST_F(AICharacterPortraitTest, AnUnreadablePrimaryIsGreyInThePortrait) {
 TEST_F(AICharacterPortraitTest, ARasterPathWithoutThePrefixIsLookedUpWithIt) {
   AICharacterPortrait* view = portrait(opponent("Helio", "portraits/red.png"));
   EXPECT_EQ(view->picture()->source(), PortraitPicture::Source::assetImage);
-  EXPECT_EQ(drawn(*view).pixelColor(50, 50).rgb(), QColor(Qt::red).rgb());
+  EXPECT_EQ(test::renderWithoutBackground(*view).pixelColor(50, 50).rgb(), QColor(Qt::red).rgb());
 }
 
 TEST_F(AICharacterPortraitTest, AnUpperCaseSvgSuffixIsDrawnAsARasterImage) {
   AICharacterPortrait* view = portrait(opponent("Orbis", "assets/portraits/x.SVG"));
   EXPECT_EQ(view->picture()->source(), PortraitPicture::Source::assetImage);
-  EXPECT_EQ(drawn(*view).pixelColor(50, 50).rgb(), QColor(Qt::blue).rgb());
+  EXPECT_EQ(test::renderWithoutBackground(*view).pixelColor(50, 50).rgb(), QColor(Qt::blue).rgb());
 }
 
 TEST_F(AICharacterPortraitTest, AVectorPortraitFillsTheSquareAndABrokenOneFallsBack) {
   AICharacterPortrait* vector = portrait(opponent("Liora", "assets/portraits/green.svg"));
   EXPECT_EQ(vector->picture()->source(), PortraitPicture::Source::assetVector);
-  const QImage shown = drawn(*vector);
+  const QImage shown = test::renderWithoutBackground(*vector);
   EXPECT_EQ(shown.pixelColor(1, 1).rgb(), QColor(Qt::green).rgb());
   EXPECT_EQ(shown.pixelColor(98, 98).rgb(), QColor(Qt::green).rgb());
   EXPECT_EQ(portrait(opponent("Babel", "portraits/broken.svg"))->picture()->source(),
@@ -206,7 +199,7 @@ TEST_F(AICharacterPortraitTest, TemporaryArtWearsTheRibbon) {
 
 TEST_F(AICharacterPortraitTest, AFrameBordersThePictureInThePrimaryAndGlows) {
   AICharacterPortrait* view = portrait(opponent("Helio", "portraits/red.png", "#00FF00"), 100, true);
-  const QImage shown = drawn(*view);
+  const QImage shown = test::renderWithoutBackground(*view);
   EXPECT_EQ(shown.pixelColor(50, 1).rgb(), QColor(Qt::green).rgb());
   EXPECT_EQ(shown.pixelColor(50, 50).rgb(), QColor(Qt::red).rgb());
   // The picture sits inside the border, 4 wide at 100.
@@ -245,9 +238,9 @@ TEST_F(AICharacterPortraitCheckout, TheDevelopersCopyReplacesThePackagedPortrait
   EXPECT_EQ(vector->picture()->source(), PortraitPicture::Source::assetVector);
   scheduler.runUntilIdle();
   EXPECT_EQ(raster->picture()->source(), PortraitPicture::Source::fileImage);
-  EXPECT_EQ(drawn(*raster).pixelColor(50, 50).rgb(), QColor(Qt::yellow).rgb());
+  EXPECT_EQ(test::renderWithoutBackground(*raster).pixelColor(50, 50).rgb(), QColor(Qt::yellow).rgb());
   EXPECT_EQ(vector->picture()->source(), PortraitPicture::Source::fileVector);
-  EXPECT_EQ(drawn(*vector).pixelColor(50, 50).rgb(), QColor(Qt::magenta).rgb());
+  EXPECT_EQ(test::renderWithoutBackground(*vector).pixelColor(50, 50).rgb(), QColor(Qt::magenta).rgb());
 }
 
 TEST_F(AICharacterPortraitCheckout, ACopyThatIsNoPictureShowsTheColourTileAndNoCopyKeepsTheAsset) {

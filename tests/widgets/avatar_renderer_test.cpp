@@ -17,13 +17,6 @@ namespace zv {
 namespace {
 
 // The view's own drawing, without a window's background behind it.
-QImage drawn(QWidget& widget) {
-  QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-  return image;
-}
-
 // A doll on a canvas of 100 x 200: a white body, and items in plain colours so a sampled pixel
 // says which one is on top.
 class AvatarRendererTest : public test::ScreenFixture {
@@ -116,7 +109,7 @@ TEST_F(AvatarRendererTest, AnUnknownItemIsSkippedAndTheBodyDrawnAlone) {
   scheduler.runUntilIdle();
   EXPECT_TRUE(view->layers().empty());
   EXPECT_FALSE(view->bodyImage().isNull());
-  EXPECT_EQ(drawn(*view).pixelColor(50, 100).rgb(), QColor(Qt::white).rgb());
+  EXPECT_EQ(test::renderWithoutBackground(*view).pixelColor(50, 100).rgb(), QColor(Qt::white).rgb());
 }
 
 TEST_F(AvatarRendererTest, AnItemWithoutAPictureIsDroppedAndTheOthersStay) {
@@ -131,7 +124,7 @@ TEST_F(AvatarRendererTest, ABodyTypeWithoutItsOwnBodyTakesTheFirst) {
   config.bodyTypes.pop_back();
   const auto view = renderer(wearing({}).withBodyType(AvatarBodyType::female));
   scheduler.runUntilIdle();
-  EXPECT_EQ(drawn(*view).pixelColor(50, 100).rgb(), QColor(Qt::white).rgb());
+  EXPECT_EQ(test::renderWithoutBackground(*view).pixelColor(50, 100).rgb(), QColor(Qt::white).rgb());
 }
 
 // --- Drawing order, hiding and masks -------------------------------------------------------------
@@ -144,7 +137,7 @@ TEST_F(AvatarRendererTest, AnOverrideOfZeroDrawsBeforeASlotDefaultOfFive) {
   ASSERT_EQ(view->layers().size(), 2u);
   EXPECT_EQ(view->layers()[0].slot, AvatarSlot::hat);
   // Hair at (0, 0), hat at its anchor (5, 10): where they overlap the hair shows.
-  EXPECT_EQ(drawn(*view).pixelColor(10, 15).rgb(), QColor(Qt::green).rgb());
+  EXPECT_EQ(test::renderWithoutBackground(*view).pixelColor(10, 15).rgb(), QColor(Qt::green).rgb());
 }
 
 TEST_F(AvatarRendererTest, AnItemThatHidesTheHatSlotHidesTheHatWhateverItsDepth) {
@@ -157,7 +150,7 @@ TEST_F(AvatarRendererTest, AnItemThatHidesTheHatSlotHidesTheHatWhateverItsDepth)
   // The hat still counts as worn.
   EXPECT_EQ(view->loadout().getEquippedItemId(AvatarSlot::hat), "hat_red");
   EXPECT_EQ(view->layers().size(), 2u);
-  const QImage shown = drawn(*view);
+  const QImage shown = test::renderWithoutBackground(*view);
   EXPECT_EQ(shown.pixelColor(10, 15).rgb(), QColor(Qt::green).rgb());
   EXPECT_EQ(shown.pixelColor(22, 25).rgb(), QColor(Qt::white).rgb());
 }
@@ -168,7 +161,7 @@ TEST_F(AvatarRendererTest, AnItemWhoseMaskFailsIsDrawnWhole) {
   scheduler.runUntilIdle();
   ASSERT_EQ(view->layers().size(), 1u);
   EXPECT_TRUE(view->layers()[0].mask.isNull());
-  EXPECT_EQ(drawn(*view).pixelColor(10, 10).rgb(), QColor(Qt::green).rgb());
+  EXPECT_EQ(test::renderWithoutBackground(*view).pixelColor(10, 10).rgb(), QColor(Qt::green).rgb());
 }
 
 TEST_F(AvatarRendererTest, AMaskThatLoadsCutsTheItem) {
@@ -184,7 +177,7 @@ TEST_F(AvatarRendererTest, AMaskThatLoadsCutsTheItem) {
   item("hair_green", AvatarSlot::hair).pixelMaskPath = "avatar/mask_half.png";
   const auto view = renderer(wearing({{AvatarSlot::hair, "hair_green"}}));
   scheduler.runUntilIdle();
-  const QImage shown = drawn(*view);
+  const QImage shown = test::renderWithoutBackground(*view);
   EXPECT_EQ(shown.pixelColor(5, 10).rgb(), QColor(Qt::green).rgb());
   EXPECT_EQ(shown.pixelColor(15, 10).rgb(), QColor(Qt::white).rgb());
 }
@@ -197,7 +190,7 @@ TEST_F(AvatarRendererTest, APortraitTwiceAsWideAsItNeedsStandsCentredOnTheBackgr
   // The portrait is 100 x 80 of canvas; at 80 high it needs 100 wide and gets 200.
   view->resize(200, 80);
   scheduler.runUntilIdle();
-  const QImage shown = drawn(*view);
+  const QImage shown = test::renderWithoutBackground(*view);
   EXPECT_EQ(shown.pixelColor(10, 40).rgb(), backdrop.rgb());
   EXPECT_EQ(shown.pixelColor(190, 40).rgb(), backdrop.rgb());
   EXPECT_EQ(shown.pixelColor(100, 40).rgb(), QColor(Qt::white).rgb());
@@ -209,7 +202,7 @@ TEST_F(AvatarRendererTest, ShowsASmallRingWhileLoadingAndThePictureOnceLoaded) {
   const auto view = renderer(wearing({{AvatarSlot::hat, "hat_red"}}));
   QSignalSpy loaded(view.get(), &AvatarRenderer::loaded);
   EXPECT_TRUE(view->isLoading());
-  const QImage ring = drawn(*view);
+  const QImage ring = test::renderWithoutBackground(*view);
   int inRing = 0;
   int outside = 0;
   for (int y = 0; y < 200; ++y) {
@@ -224,7 +217,7 @@ TEST_F(AvatarRendererTest, ShowsASmallRingWhileLoadingAndThePictureOnceLoaded) {
   scheduler.runUntilIdle();
   EXPECT_FALSE(view->isLoading());
   EXPECT_EQ(loaded.count(), 1);
-  EXPECT_EQ(drawn(*view).pixelColor(50, 100).rgb(), QColor(Qt::white).rgb());
+  EXPECT_EQ(test::renderWithoutBackground(*view).pixelColor(50, 100).rgb(), QColor(Qt::white).rgb());
 }
 
 TEST_F(AvatarRendererTest, OnlyAnotherLoadoutOrConfigurationLoadsAgain) {
@@ -272,7 +265,7 @@ TEST_F(AvatarRendererTest, AnOlderLoadThatFinishesLastDoesNotReplaceTheNewerOne)
   EXPECT_EQ(loaded.count(), 1);
   scheduler.runUntilIdle();
   EXPECT_EQ(loaded.count(), 1);
-  EXPECT_EQ(drawn(*view).pixelColor(10, 15).rgb(), QColor(Qt::blue).rgb());
+  EXPECT_EQ(test::renderWithoutBackground(*view).pixelColor(10, 15).rgb(), QColor(Qt::blue).rgb());
 }
 
 TEST_F(AvatarRendererTest, TwoRenderersOfTheSamePicturesDecodeEachOnce) {

@@ -15,13 +15,6 @@
 namespace zv {
 namespace {
 
-QImage drawn(QWidget& widget) {
-  QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-  return image;
-}
-
 AIPersonalityRef opponent(const std::string& primary, const std::string& accent = "#FFD54F",
                           const std::string& name = "Cipher", const std::string& title = "The Magician") {
   AIPersonality personality = AIPersonality::defaultPersonality();
@@ -108,7 +101,7 @@ TEST(PortraitFrameColours, AHumanGetsThePlainTheme) {
 
 TEST_F(PlayerPortraitFrameTest, AGreenPrimaryTintsTheFrameGreenAndAnUnreadableOneIsGreyOnlyInThePortrait) {
   PlayerPortraitFrame* green = frame(look(opponent("#00FF00"), true));
-  const QColor border = drawn(*green).pixelColor(0, 75);
+  const QColor border = test::renderWithoutBackground(*green).pixelColor(0, 75);
   EXPECT_GT(border.green(), 100);
   EXPECT_LT(border.red(), 30);
   EXPECT_LT(border.blue(), 30);
@@ -123,7 +116,7 @@ TEST_F(PlayerPortraitFrameTest, AGreenPrimaryTintsTheFrameGreenAndAnUnreadableOn
 
 TEST_F(PlayerPortraitFrameTest, OnItsTurnTheBorderIsTheAccentThreeWideAndTheTurnBadgeSitsTopRight) {
   PlayerPortraitFrame* acting = frame(look(opponent("#00FF00", "#FF00FF"), false, true));
-  const QImage shown = drawn(*acting);
+  const QImage shown = test::renderWithoutBackground(*acting);
   EXPECT_EQ(PlayerPortraitFramePainter::borderWidth(acting->look()), 3.0);
   EXPECT_EQ(shown.pixelColor(1, 75).rgb(), QColor(Qt::magenta).rgb());
   EXPECT_EQ(shown.pixelColor(2, 75).rgb(), QColor(Qt::magenta).rgb());
@@ -142,7 +135,7 @@ TEST_F(PlayerPortraitFrameTest, OnItsTurnTheBorderIsTheAccentThreeWideAndTheTurn
   EXPECT_DOUBLE_EQ(glow[0].spreadRadius, 2.0);
 
   PlayerPortraitFrame* waiting = frame(look(opponent("#00FF00", "#FF00FF"), false, false));
-  const QImage idle = drawn(*waiting);
+  const QImage idle = test::renderWithoutBackground(*waiting);
   EXPECT_EQ(PlayerPortraitFramePainter::borderWidth(waiting->look()), 2.0);
   EXPECT_NE(idle.pixelColor(2, 75).rgb(), QColor(Qt::magenta).rgb());
   const QColor corner = idle.pixelColor(static_cast<int>(badge.right()) - 3, static_cast<int>(badge.center().y()));
@@ -159,7 +152,9 @@ TEST_F(PlayerPortraitFrameTest, TheLabelBadgeSitsTopLeftInTheThemesColour) {
   const QRectF badge = PlayerPortraitFramePainter::labelBadgeRect(view->look());
   EXPECT_DOUBLE_EQ(badge.left(), 2.0 + 6);
   EXPECT_DOUBLE_EQ(badge.top(), 2.0 + 6);
-  EXPECT_EQ(drawn(*view).pixelColor(static_cast<int>(badge.left()) + 1, static_cast<int>(badge.center().y())).rgb(),
+  EXPECT_EQ(test::renderWithoutBackground(*view)
+                .pixelColor(static_cast<int>(badge.left()) + 1, static_cast<int>(badge.center().y()))
+                .rgb(),
             QColor(0xFFC62828).rgb());
 }
 
@@ -174,7 +169,7 @@ TEST_F(PlayerPortraitFrameTest, AHumanWithAnAvatarShowsItInsideTheBorderAndNever
   EXPECT_TRUE(avatar->isVisibleTo(view));
   EXPECT_EQ(avatar->geometry(), QRect(2, 2, 196, 146));
   EXPECT_EQ(view->portrait(), nullptr);
-  const QImage shown = drawn(*view);
+  const QImage shown = test::renderWithoutBackground(*view);
   EXPECT_EQ(shown.pixelColor(100, 60).rgb(), QColor(Qt::yellow).rgb());
   // The avatar keeps inside the rounded corner.
   EXPECT_NE(shown.pixelColor(2, 2).rgb(), QColor(Qt::yellow).rgb());
@@ -227,7 +222,7 @@ TEST_F(PlayerPortraitFrameTest, ANewLookMovesTheTurnToTheOtherSide) {
   next.isCurrentTurn = true;
   view->setLook(next);
   EXPECT_EQ(view->portrait(), portrait);  // the same opponent keeps its portrait
-  EXPECT_EQ(drawn(*view).pixelColor(1, 75).rgb(), QColor(Qt::magenta).rgb());
+  EXPECT_EQ(test::renderWithoutBackground(*view).pixelColor(1, 75).rgb(), QColor(Qt::magenta).rgb());
   EXPECT_DOUBLE_EQ(view->shadowLayer()->shadows()[0].blurRadius, 12.0);
 }
 

@@ -19,7 +19,7 @@ namespace zv::screenshots {
 namespace {
 
 // Feedback is staged to be on show at this moment of the picture.
-constexpr std::int64_t kPictureMs = 3000;
+constexpr std::int64_t kBoardFeedbackSheetsPictureMs = 3000;
 // Room above the popups' cells for their glow.
 constexpr int kPopupRoom = 40;
 // Room above the numbers' cells for their rise.
@@ -34,14 +34,11 @@ std::unique_ptr<QWidget> buildBoardFeedback(SceneContext& context) {
   // The board takes what the page leaves below its title, as the match screen gives it its height.
   const int room = context.size.height() - page->px(150);
   auto* board = new FeedbackBoard(context.scheduler, context.frames, FeedbackBoard::cellFor(room), shippedCard);
-  board->stage(kPictureMs, true);
+  board->stage(kBoardFeedbackSheetsPictureMs, true);
   page->body()->addWidget(board, 0, Qt::AlignHCenter);
   page->body()->addStretch(1);
   return page;
 }
-
-const QColor kInk(0xFFE8E4D8);
-const QColor kMuted(0xFF8C97A8);
 
 class SilentSound final : public VfxSoundPort {
  public:
@@ -151,11 +148,9 @@ class RunUpPainter : public QObject {
   Subscription _frames;
 };
 
-QLabel* heading(const QString& text, const SheetPage& page) { return makeCaption(text, page.textPx(19), kInk, true); }
-
 // Everything is set going so that it is on show when the picture is taken.
 void at(SceneContext& context, std::int64_t leadMs, std::function<void()> step) {
-  context.scheduler.startTimer(kPictureMs - leadMs, std::move(step));
+  context.scheduler.startTimer(kBoardFeedbackSheetsPictureMs - leadMs, std::move(step));
 }
 
 std::unique_ptr<QWidget> buildFeedbackParts(SceneContext& context) {
@@ -290,8 +285,8 @@ std::unique_ptr<QWidget> buildFeedbackParts(SceneContext& context) {
 }  // namespace
 
 std::vector<Scene> boardFeedbackScenes() {
-  return {Scene{"board_feedback", buildBoardFeedback, kPictureMs},
-          Scene{"feedback_parts", buildFeedbackParts, kPictureMs}};
+  return {Scene{"board_feedback", buildBoardFeedback, kBoardFeedbackSheetsPictureMs},
+          Scene{"feedback_parts", buildFeedbackParts, kBoardFeedbackSheetsPictureMs}};
 }
 
 }  // namespace zv::screenshots

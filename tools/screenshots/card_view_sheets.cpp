@@ -33,9 +33,6 @@ namespace zv::screenshots {
 
 namespace {
 
-const QColor kInk(0xFFE8E4D8);
-const QColor kMuted(0xFF8C97A8);
-
 constexpr double kTileRatio = 219.0 / 160.0;
 
 // A shipped card changed for a picture (a flavour text, a sign), to show a section no shipped card
@@ -47,7 +44,8 @@ CardRef variant(std::string_view id, const std::function<void(CardModel&)>& chan
 }
 
 // One sample with its caption beneath it.
-QWidget* captioned(QWidget* sample, const QString& caption, const QString& detail, const SheetPage& page) {
+QWidget* cardViewSheetsCaptioned(QWidget* sample, const QString& caption, const QString& detail,
+                                 const SheetPage& page) {
   auto* cell = new QWidget;
   auto* layout = new QVBoxLayout(cell);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -65,8 +63,6 @@ QWidget* captioned(QWidget* sample, const QString& caption, const QString& detai
   layout->addStretch(1);
   return cell;
 }
-
-QLabel* heading(const QString& text, const SheetPage& page) { return makeCaption(text, page.textPx(19), kInk, true); }
 
 // A row of samples with room around each for its shadow.
 QHBoxLayout* sampleRow(const SheetPage& page) {
@@ -94,39 +90,39 @@ std::unique_ptr<QWidget> buildHandSheet(SceneContext& context) {
   page->body()->addWidget(heading(QStringLiteral("In hand"), *page));
   auto* hand = sampleRow(*page);
   const QColor cyan(0xFF80DEEA);
-  hand->addWidget(
-      captioned(tile(shippedCard("unit_white_001"), w), QStringLiteral("Unit"), QStringLiteral("white"), *page));
-  hand->addWidget(captioned(tile(shippedCard("unit_black_033"), w, cyan), QStringLiteral("Selected"),
-                            QStringLiteral("extra glow, 60%"), *page));
-  hand->addWidget(
-      captioned(tile(shippedCard("spell_white_041"), w), QStringLiteral("Spell"), QStringLiteral("white"), *page));
-  hand->addWidget(captioned(tile(shippedCard("spell_black_048"), w, std::nullopt, true), QStringLiteral("Dimmed"),
-                            QStringLiteral("cannot be played now"), *page));
-  hand->addWidget(captioned(tile(shippedCard("socket_neutral_archive"), w), QStringLiteral("Socket"),
-                            QStringLiteral("neutral"), *page));
-  hand->addWidget(captioned(tile(shippedCard("item_sword_of_dawn"), w), QStringLiteral("Equipment"),
-                            QStringLiteral("white"), *page));
-  hand->addWidget(captioned(tile(shippedCard("trap_black_grave_mine"), w, QColor(0xFFFFD54F)), QStringLiteral("Trap"),
-                            QStringLiteral("gold glow"), *page));
+  hand->addWidget(cardViewSheetsCaptioned(tile(shippedCard("unit_white_001"), w), QStringLiteral("Unit"),
+                                          QStringLiteral("white"), *page));
+  hand->addWidget(cardViewSheetsCaptioned(tile(shippedCard("unit_black_033"), w, cyan), QStringLiteral("Selected"),
+                                          QStringLiteral("extra glow, 60%"), *page));
+  hand->addWidget(cardViewSheetsCaptioned(tile(shippedCard("spell_white_041"), w), QStringLiteral("Spell"),
+                                          QStringLiteral("white"), *page));
+  hand->addWidget(cardViewSheetsCaptioned(tile(shippedCard("spell_black_048"), w, std::nullopt, true),
+                                          QStringLiteral("Dimmed"), QStringLiteral("cannot be played now"), *page));
+  hand->addWidget(cardViewSheetsCaptioned(tile(shippedCard("socket_neutral_archive"), w), QStringLiteral("Socket"),
+                                          QStringLiteral("neutral"), *page));
+  hand->addWidget(cardViewSheetsCaptioned(tile(shippedCard("item_sword_of_dawn"), w), QStringLiteral("Equipment"),
+                                          QStringLiteral("white"), *page));
+  hand->addWidget(cardViewSheetsCaptioned(tile(shippedCard("trap_black_grave_mine"), w, QColor(0xFFFFD54F)),
+                                          QStringLiteral("Trap"), QStringLiteral("gold glow"), *page));
   hand->addStretch(1);
   page->body()->addLayout(hand);
 
   page->body()->addWidget(heading(QStringLiteral("Ranks, arcana and castles"), *page));
   auto* ranks = sampleRow(*page);
-  ranks->addWidget(captioned(tile(shippedCard("hero_jack_spades_akazuken"), w), QStringLiteral("Jack"),
-                             QStringLiteral("J for its cost"), *page));
-  ranks->addWidget(captioned(tile(shippedCard("hero_queen_diamonds"), w), QStringLiteral("Queen"),
-                             QStringLiteral("Q for its cost"), *page));
-  ranks->addWidget(captioned(tile(shippedCard("hero_king_clubs"), w), QStringLiteral("King"),
-                             QStringLiteral("K for its cost"), *page));
-  ranks->addWidget(captioned(tile(shippedCard("major_13_death"), w), QStringLiteral("Major arcana"),
-                             QStringLiteral("no suit"), *page));
-  ranks->addWidget(captioned(tile(shippedCard("major_00_the_fool"), w), QStringLiteral("The Fool"),
-                             QStringLiteral("neutral, grey"), *page));
-  ranks->addWidget(captioned(tile(shippedCard("castle_king_spades"), w), QStringLiteral("Castle"),
-                             QStringLiteral("K, spades"), *page));
-  ranks->addWidget(captioned(tile(shippedCard("relic_zephyn_wellspring"), w), QStringLiteral("Relic"),
-                             QStringLiteral("cost 0, no suit"), *page));
+  ranks->addWidget(cardViewSheetsCaptioned(tile(shippedCard("hero_jack_spades_akazuken"), w), QStringLiteral("Jack"),
+                                           QStringLiteral("J for its cost"), *page));
+  ranks->addWidget(cardViewSheetsCaptioned(tile(shippedCard("hero_queen_diamonds"), w), QStringLiteral("Queen"),
+                                           QStringLiteral("Q for its cost"), *page));
+  ranks->addWidget(cardViewSheetsCaptioned(tile(shippedCard("hero_king_clubs"), w), QStringLiteral("King"),
+                                           QStringLiteral("K for its cost"), *page));
+  ranks->addWidget(cardViewSheetsCaptioned(tile(shippedCard("major_13_death"), w), QStringLiteral("Major arcana"),
+                                           QStringLiteral("no suit"), *page));
+  ranks->addWidget(cardViewSheetsCaptioned(tile(shippedCard("major_00_the_fool"), w), QStringLiteral("The Fool"),
+                                           QStringLiteral("neutral, grey"), *page));
+  ranks->addWidget(cardViewSheetsCaptioned(tile(shippedCard("castle_king_spades"), w), QStringLiteral("Castle"),
+                                           QStringLiteral("K, spades"), *page));
+  ranks->addWidget(cardViewSheetsCaptioned(tile(shippedCard("relic_zephyn_wellspring"), w), QStringLiteral("Relic"),
+                                           QStringLiteral("cost 0, no suit"), *page));
   ranks->addStretch(1);
   page->body()->addLayout(ranks);
   page->body()->addStretch(1);
@@ -162,9 +158,10 @@ std::unique_ptr<QWidget> buildTileKindsSheet(SceneContext& context) {
   for (const auto& [width, caption] :
        {std::pair{148.0, QStringLiteral("148 wide, normal")}, std::pair{116.0, QStringLiteral("116 wide, compact")},
         std::pair{80.0, QStringLiteral("80 wide, compact")}, std::pair{44.0, QStringLiteral("44 wide, compact")}}) {
-    sizes->addWidget(captioned(tile(seraph, width * s), caption,
-                               QStringLiteral("%1 high").arg(static_cast<int>(width * kTileRatio)), *page),
-                     0, Qt::AlignBottom);
+    sizes->addWidget(
+        cardViewSheetsCaptioned(tile(seraph, width * s), caption,
+                                QStringLiteral("%1 high").arg(static_cast<int>(width * kTileRatio)), *page),
+        0, Qt::AlignBottom);
   }
   sizes->addStretch(1);
   page->body()->addLayout(sizes);
@@ -173,18 +170,19 @@ std::unique_ptr<QWidget> buildTileKindsSheet(SceneContext& context) {
   auto* kinds = sampleRow(*page);
   const auto withoutArt = [](std::string_view id) { return variant(id, [](CardModel& card) { card.art.reset(); }); };
   const double w = 100 * s;
-  kinds->addWidget(captioned(tile(withoutArt("unit_diamonds_storm_caller"), w), QStringLiteral("Unit"),
-                             QStringLiteral("person"), *page));
-  kinds->addWidget(
-      captioned(tile(withoutArt("spell_black_046"), w), QStringLiteral("Spell"), QStringLiteral("magic wand"), *page));
-  kinds->addWidget(captioned(tile(withoutArt("socket_white_aegis_rune"), w), QStringLiteral("Socket"),
-                             QStringLiteral("flash"), *page));
-  kinds->addWidget(captioned(tile(withoutArt("item_iron_buckler"), w), QStringLiteral("Equipment"),
-                             QStringLiteral("shield"), *page));
-  kinds->addWidget(
-      captioned(tile(withoutArt("trap_neutral_rune_seal"), w), QStringLiteral("Trap"), QStringLiteral("style"), *page));
+  kinds->addWidget(cardViewSheetsCaptioned(tile(withoutArt("unit_diamonds_storm_caller"), w), QStringLiteral("Unit"),
+                                           QStringLiteral("person"), *page));
+  kinds->addWidget(cardViewSheetsCaptioned(tile(withoutArt("spell_black_046"), w), QStringLiteral("Spell"),
+                                           QStringLiteral("magic wand"), *page));
+  kinds->addWidget(cardViewSheetsCaptioned(tile(withoutArt("socket_white_aegis_rune"), w), QStringLiteral("Socket"),
+                                           QStringLiteral("flash"), *page));
+  kinds->addWidget(cardViewSheetsCaptioned(tile(withoutArt("item_iron_buckler"), w), QStringLiteral("Equipment"),
+                                           QStringLiteral("shield"), *page));
+  kinds->addWidget(cardViewSheetsCaptioned(tile(withoutArt("trap_neutral_rune_seal"), w), QStringLiteral("Trap"),
+                                           QStringLiteral("style"), *page));
   const CardRef temp = variant("unit_black_hex_weaver", [](CardModel& card) { card.art->isTemp = true; });
-  kinds->addWidget(captioned(tile(temp, w), QStringLiteral("Temporary art"), QStringLiteral("TEMP ribbon"), *page));
+  kinds->addWidget(
+      cardViewSheetsCaptioned(tile(temp, w), QStringLiteral("Temporary art"), QStringLiteral("TEMP ribbon"), *page));
   kinds->addStretch(1);
   page->body()->addLayout(kinds);
 
@@ -195,7 +193,8 @@ std::unique_ptr<QWidget> buildTileKindsSheet(SceneContext& context) {
                                       std::pair{QSize(60, 150), QStringLiteral("Tall and narrow")},
                                       std::pair{QSize(230, 76), QStringLiteral("Wide and low")}}) {
     auto* swatch = new ArtSwatch(size * s, art);
-    ribbons->addWidget(captioned(new TempArtOverlay(swatch, true), caption, QString(), *page), 0, Qt::AlignBottom);
+    ribbons->addWidget(cardViewSheetsCaptioned(new TempArtOverlay(swatch, true), caption, QString(), *page), 0,
+                       Qt::AlignBottom);
   }
   ribbons->addStretch(1);
   page->body()->addLayout(ribbons);
@@ -305,7 +304,7 @@ std::vector<Scene> dialogScenes() {
 // Unit tiles
 
 // A strip of board, three cells deep, with unit tiles standing on every other cell of its middle
-// row and captioned beneath the board; glows spread over the neighbouring cells as they do on the
+// row and cardViewSheetsCaptioned beneath the board; glows spread over the neighbouring cells as they do on the
 // board.
 class BoardStrip : public QWidget {
  public:

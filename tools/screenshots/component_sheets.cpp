@@ -29,8 +29,6 @@ namespace zv::screenshots {
 
 namespace {
 
-const QColor kInk(0xFFE8E4D8);
-const QColor kMuted(0xFF8C97A8);
 const QColor kGold(0xFFC9A86A);
 const QColor kPanel(0xFF1A212D);
 const QColor kPanelEdge(0xFF2C3645);

@@ -20,15 +20,6 @@ namespace zv::screenshots {
 
 namespace {
 
-const Localization& shippedTexts() {
-  static const Localization texts = [] {
-    Localization loaded;
-    loaded.load(AssetBundle::instance());
-    return loaded;
-  }();
-  return texts;
-}
-
 // Switches the app mode for the life of one scene.
 class ModeOverride {
  public:

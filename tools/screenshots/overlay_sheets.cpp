@@ -16,11 +16,8 @@ namespace zv::screenshots {
 
 namespace {
 
-const QColor kInk(0xFFE8E4D8);
-const QColor kMuted(0xFF8C97A8);
-
 // The picture is taken at this time; a kill counted 300 ms before it is still being absorbed.
-constexpr std::int64_t kPictureMs = 2000;
+constexpr std::int64_t kOverlaySheetsPictureMs = 2000;
 constexpr std::int64_t kFreshKillMs = 1700;
 
 // A strip of board cells with units standing two cells apart of the middle row, their
@@ -94,8 +91,6 @@ class OverlayStrip : public QWidget {
   UnitOverlayRenderer* _renderer;
   UnitOverlayRendererInputs _inputs;
 };
-
-QLabel* heading(const QString& text, const SheetPage& page) { return makeCaption(text, page.textPx(19), kInk, true); }
 
 std::unique_ptr<QWidget> buildOverlaySheet(SceneContext& context) {
   auto page = std::make_unique<SheetPage>(
@@ -191,6 +186,6 @@ std::unique_ptr<QWidget> buildOverlaySheet(SceneContext& context) {
 
 }  // namespace
 
-std::vector<Scene> overlayScenes() { return {Scene{"unit_overlays", buildOverlaySheet, kPictureMs}}; }
+std::vector<Scene> overlayScenes() { return {Scene{"unit_overlays", buildOverlaySheet, kOverlaySheetsPictureMs}}; }
 
 }  // namespace zv::screenshots

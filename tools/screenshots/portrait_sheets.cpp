@@ -27,8 +27,6 @@ namespace zv::screenshots {
 
 namespace {
 
-const QColor kInk(0xFFE8E4D8);
-const QColor kMuted(0xFF8C97A8);
 // The avatar builder's backdrop.
 const QColor kBuilderBackdrop(0xFF1A1A2E);
 
@@ -146,8 +144,8 @@ AIPersonalityRef variantOf(std::string_view id, const std::function<void(AIPerso
 }
 
 // One sample with its caption and a detail line beneath it, centred in a column.
-QWidget* captioned(QWidget* sample, const QString& caption, const QString& detail, const SheetPage& page,
-                   int room = 0) {
+QWidget* portraitSheetsCaptioned(QWidget* sample, const QString& caption, const QString& detail, const SheetPage& page,
+                                 int room = 0) {
   auto* cell = new QWidget;
   auto* layout = new QVBoxLayout(cell);
   layout->setContentsMargins(room, room, room, 0);
@@ -158,8 +156,6 @@ QWidget* captioned(QWidget* sample, const QString& caption, const QString& detai
   if (!detail.isEmpty()) layout->addWidget(makeCaption(detail, page.textPx(13), kMuted), 0, Qt::AlignHCenter);
   return cell;
 }
-
-QLabel* heading(const QString& text, const SheetPage& page) { return makeCaption(text, page.textPx(19), kInk, true); }
 
 QHBoxLayout* row(const SheetPage& page) {
   auto* line = new QHBoxLayout;
@@ -181,18 +177,23 @@ std::unique_ptr<QWidget> buildDollsSheet(SceneContext& context) {
   const double s = page->scale();
   const QSize size(static_cast<int>(270 * s), static_cast<int>(540 * s));
   auto* dolls = row(*page);
-  dolls->addWidget(captioned(avatar(context, wearing(AvatarBodyType::male, {}), AvatarDisplayMode::fullBody, size),
-                             QStringLiteral("Male body"), QStringLiteral("nothing worn"), *page));
-  dolls->addWidget(captioned(avatar(context, wanderer(), AvatarDisplayMode::fullBody, size), QStringLiteral("Wanderer"),
-                             QStringLiteral("meadow, fox tail, satchel"), *page));
-  dolls->addWidget(captioned(avatar(context, stargazer(), AvatarDisplayMode::fullBody, size),
-                             QStringLiteral("Stargazer"), QStringLiteral("masked moon window, wings"), *page));
-  dolls->addWidget(captioned(avatar(context, knight(), AvatarDisplayMode::fullBody, size), QStringLiteral("Knight"),
-                             QStringLiteral("the helm hides the hair"), *page));
-  dolls->addWidget(captioned(avatar(context, nightFlyer(), AvatarDisplayMode::fullBody, size),
-                             QStringLiteral("Night flyer"), QStringLiteral("bat wings, no backdrop"), *page));
-  dolls->addWidget(captioned(avatar(context, wearing(AvatarBodyType::female, {}), AvatarDisplayMode::fullBody, size),
-                             QStringLiteral("Female body"), QStringLiteral("nothing worn"), *page));
+  dolls->addWidget(
+      portraitSheetsCaptioned(avatar(context, wearing(AvatarBodyType::male, {}), AvatarDisplayMode::fullBody, size),
+                              QStringLiteral("Male body"), QStringLiteral("nothing worn"), *page));
+  dolls->addWidget(portraitSheetsCaptioned(avatar(context, wanderer(), AvatarDisplayMode::fullBody, size),
+                                           QStringLiteral("Wanderer"), QStringLiteral("meadow, fox tail, satchel"),
+                                           *page));
+  dolls->addWidget(portraitSheetsCaptioned(avatar(context, stargazer(), AvatarDisplayMode::fullBody, size),
+                                           QStringLiteral("Stargazer"), QStringLiteral("masked moon window, wings"),
+                                           *page));
+  dolls->addWidget(portraitSheetsCaptioned(avatar(context, knight(), AvatarDisplayMode::fullBody, size),
+                                           QStringLiteral("Knight"), QStringLiteral("the helm hides the hair"), *page));
+  dolls->addWidget(portraitSheetsCaptioned(avatar(context, nightFlyer(), AvatarDisplayMode::fullBody, size),
+                                           QStringLiteral("Night flyer"), QStringLiteral("bat wings, no backdrop"),
+                                           *page));
+  dolls->addWidget(
+      portraitSheetsCaptioned(avatar(context, wearing(AvatarBodyType::female, {}), AvatarDisplayMode::fullBody, size),
+                              QStringLiteral("Female body"), QStringLiteral("nothing worn"), *page));
   dolls->addStretch(1);
   page->body()->addStretch(1);
   page->body()->addLayout(dolls);
@@ -213,8 +214,8 @@ std::unique_ptr<QWidget> buildAvatarCropsSheet(SceneContext& context) {
   for (const auto& [loadout, name] :
        {std::pair{wanderer(), QStringLiteral("Wanderer")}, std::pair{stargazer(), QStringLiteral("Stargazer")},
         std::pair{knight(), QStringLiteral("Knight")}, std::pair{nightFlyer(), QStringLiteral("Night flyer")}})
-    portraits->addWidget(captioned(avatar(context, loadout, AvatarDisplayMode::portrait, square), name,
-                                   QStringLiteral("portrait"), *page));
+    portraits->addWidget(portraitSheetsCaptioned(avatar(context, loadout, AvatarDisplayMode::portrait, square), name,
+                                                 QStringLiteral("portrait"), *page));
   portraits->addStretch(1);
   page->body()->addLayout(portraits);
 
@@ -222,15 +223,16 @@ std::unique_ptr<QWidget> buildAvatarCropsSheet(SceneContext& context) {
   auto* crops = row(*page);
   AvatarLoadout face = stargazer();
   face.customCrop = AvatarCropRect{.left = 0.2, .top = 0.06, .right = 0.8, .bottom = 0.36};
-  crops->addWidget(captioned(avatar(context, face, AvatarDisplayMode::customCrop, square),
-                             QStringLiteral("Custom crop"), QStringLiteral("the face"), *page));
+  crops->addWidget(portraitSheetsCaptioned(avatar(context, face, AvatarDisplayMode::customCrop, square),
+                                           QStringLiteral("Custom crop"), QStringLiteral("the face"), *page));
   AvatarLoadout boots = wanderer();
   boots.customCrop = AvatarCropRect{.left = 0.15, .top = 0.72, .right = 0.85, .bottom = 1.0};
-  crops->addWidget(captioned(avatar(context, boots, AvatarDisplayMode::customCrop, square),
-                             QStringLiteral("Custom crop"), QStringLiteral("the boots"), *page));
+  crops->addWidget(portraitSheetsCaptioned(avatar(context, boots, AvatarDisplayMode::customCrop, square),
+                                           QStringLiteral("Custom crop"), QStringLiteral("the boots"), *page));
   const QSize wide(static_cast<int>(2 * 300 * s), static_cast<int>(240 * s));
-  crops->addWidget(captioned(avatar(context, knight(), AvatarDisplayMode::portrait, wide),
-                             QStringLiteral("Twice as wide"), QStringLiteral("centred, even bands"), *page));
+  crops->addWidget(portraitSheetsCaptioned(avatar(context, knight(), AvatarDisplayMode::portrait, wide),
+                                           QStringLiteral("Twice as wide"), QStringLiteral("centred, even bands"),
+                                           *page));
   crops->addStretch(1);
   page->body()->addLayout(crops);
   page->body()->addStretch(1);
@@ -278,7 +280,7 @@ std::unique_ptr<QWidget> buildOpponentsSheet(SceneContext& context) {
     auto* portrait = new AICharacterPortrait(personality, side, true, context.scheduler, holder);
     portrait->move(room, room);
     const QString name = personality ? toQString(personality->character.name) : QStringLiteral("Robot");
-    line->addWidget(captioned(holder, name, caption, *page));
+    line->addWidget(portraitSheetsCaptioned(holder, name, caption, *page));
   }
   line->addStretch(1);
   page->body()->addLayout(line);
@@ -312,15 +314,18 @@ std::unique_ptr<QWidget> buildFramesSheet(SceneContext& context) {
 
   page->body()->addWidget(heading(QStringLiteral("Blue: the local side"), *page));
   auto* blue = row(*page);
-  blue->addWidget(captioned(frame({.playerName = "Ada", .isCurrentTurn = true, .label = "P1"},
-                                  avatar(context, stargazer(), AvatarDisplayMode::portrait, avatarSize, std::nullopt)),
-                            QStringLiteral("Avatar, acting"), QStringLiteral("accent border, TURN badge"), *page));
-  blue->addWidget(captioned(frame({.playerName = "Bartholomew the Unready", .label = "P1"},
-                                  avatar(context, wanderer(), AvatarDisplayMode::portrait, avatarSize, std::nullopt)),
-                            QStringLiteral("Avatar, waiting"), QStringLiteral("long name cut short"), *page));
-  blue->addWidget(captioned(frame({.playerName = "Guest", .label = "P1"}, nullptr), QStringLiteral("No avatar"),
-                            QStringLiteral("the person placeholder"), *page));
-  blue->addWidget(captioned(
+  blue->addWidget(portraitSheetsCaptioned(
+      frame({.playerName = "Ada", .isCurrentTurn = true, .label = "P1"},
+            avatar(context, stargazer(), AvatarDisplayMode::portrait, avatarSize, std::nullopt)),
+      QStringLiteral("Avatar, acting"), QStringLiteral("accent border, TURN badge"), *page));
+  blue->addWidget(
+      portraitSheetsCaptioned(frame({.playerName = "Bartholomew the Unready", .label = "P1"},
+                                    avatar(context, wanderer(), AvatarDisplayMode::portrait, avatarSize, std::nullopt)),
+                              QStringLiteral("Avatar, waiting"), QStringLiteral("long name cut short"), *page));
+  blue->addWidget(portraitSheetsCaptioned(frame({.playerName = "Guest", .label = "P1"}, nullptr),
+                                          QStringLiteral("No avatar"), QStringLiteral("the person placeholder"),
+                                          *page));
+  blue->addWidget(portraitSheetsCaptioned(
       frame({.personality = shippedPersonality("arcana_21_the_world"), .isCurrentTurn = true, .label = "P1"}, nullptr),
       QStringLiteral("Computer ally"), QStringLiteral("tinted green, acting"), *page));
   blue->addStretch(1);
@@ -328,27 +333,29 @@ std::unique_ptr<QWidget> buildFramesSheet(SceneContext& context) {
 
   page->body()->addWidget(heading(QStringLiteral("Red: the opponent"), *page));
   auto* red = row(*page);
-  red->addWidget(captioned(frame({.personality = shippedPersonality("arcana_01_the_magician"),
-                                  .isOpponent = true,
-                                  .isCurrentTurn = true,
-                                  .label = "P2"},
-                                 nullptr),
-                           QStringLiteral("Opponent, acting"), QStringLiteral("its own accent"), *page));
-  red->addWidget(captioned(
+  red->addWidget(portraitSheetsCaptioned(frame({.personality = shippedPersonality("arcana_01_the_magician"),
+                                                .isOpponent = true,
+                                                .isCurrentTurn = true,
+                                                .label = "P2"},
+                                               nullptr),
+                                         QStringLiteral("Opponent, acting"), QStringLiteral("its own accent"), *page));
+  red->addWidget(portraitSheetsCaptioned(
       frame({.personality = shippedPersonality("arcana_15_the_devil"), .isOpponent = true, .label = "P2"}, nullptr),
       QStringLiteral("Opponent, waiting"), QStringLiteral("its primary, 60 %"), *page));
-  red->addWidget(captioned(frame({.personality = variantOf("arcana_13_death",
-                                                           [](AIPersonality& p) {
-                                                             p.character.appearance.primaryColor = "crimson";
-                                                             p.character.appearance.accentColor = "";
-                                                           }),
-                                  .isOpponent = true,
-                                  .label = "P2"},
-                                 nullptr),
-                           QStringLiteral("Unreadable colours"), QStringLiteral("the red theme's own"), *page));
-  red->addWidget(captioned(frame({.playerName = "Rival", .isOpponent = true, .isCurrentTurn = true, .label = "P2"},
-                                 avatar(context, knight(), AvatarDisplayMode::portrait, avatarSize, std::nullopt)),
-                           QStringLiteral("Human opponent"), QStringLiteral("their avatar, red theme"), *page));
+  red->addWidget(
+      portraitSheetsCaptioned(frame({.personality = variantOf("arcana_13_death",
+                                                              [](AIPersonality& p) {
+                                                                p.character.appearance.primaryColor = "crimson";
+                                                                p.character.appearance.accentColor = "";
+                                                              }),
+                                     .isOpponent = true,
+                                     .label = "P2"},
+                                    nullptr),
+                              QStringLiteral("Unreadable colours"), QStringLiteral("the red theme's own"), *page));
+  red->addWidget(
+      portraitSheetsCaptioned(frame({.playerName = "Rival", .isOpponent = true, .isCurrentTurn = true, .label = "P2"},
+                                    avatar(context, knight(), AvatarDisplayMode::portrait, avatarSize, std::nullopt)),
+                              QStringLiteral("Human opponent"), QStringLiteral("their avatar, red theme"), *page));
   red->addStretch(1);
   page->body()->addLayout(red);
   page->body()->addStretch(1);

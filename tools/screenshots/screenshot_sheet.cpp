@@ -194,4 +194,15 @@ CardRef shippedCard(std::string_view id) {
   std::exit(1);
 }
 
+QLabel* heading(const QString& text, const SheetPage& page) { return makeCaption(text, page.textPx(19), kInk, true); }
+
+const Localization& shippedTexts() {
+  static const Localization texts = [] {
+    Localization loaded;
+    loaded.load(AssetBundle::instance());
+    return loaded;
+  }();
+  return texts;
+}
+
 }  // namespace zv::screenshots

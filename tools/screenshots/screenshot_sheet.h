@@ -14,6 +14,7 @@
 #include "config/ui_settings.h"
 #include "core/async/virtual_scheduler.h"
 #include "models/card_model.h"
+#include "services/localization.h"
 #include "widgets/frame_ticker.h"
 
 class QLabel;
@@ -73,8 +74,14 @@ class SheetPage : public QWidget {
   QVBoxLayout* _body;
 };
 
+// The sheets' text colours: headings and captions, and the notes under them.
+inline const QColor kInk{0xFFE8E4D8};
+inline const QColor kMuted{0xFF8C97A8};
+
 // A caption in the sheet's style.
 QLabel* makeCaption(const QString& text, int pixelSize, const QColor& color, bool bold = false);
+// A section heading of a sheet.
+QLabel* heading(const QString& text, const SheetPage& page);
 
 // Marks a widget as drawn over others on purpose (glows, cursor layers), so the overlap check
 // leaves it alone.
@@ -87,6 +94,9 @@ std::vector<std::string> findLayoutProblems(QWidget& root);
 // A shipped card as the catalogue reads it; the tool stops when one is missing, since every
 // picture after it would be wrong.
 CardRef shippedCard(std::string_view id);
+
+// The shipped texts, loaded once for every picture.
+const Localization& shippedTexts();
 
 // Builds, runs and draws one scene at one size; false, with the problems written to stderr, when
 // the picture is not fit to review.

@@ -24,15 +24,6 @@ namespace {
 constexpr std::uint64_t kSkySeed = 20260315;
 constexpr std::int64_t kReadyMs = SplashScreen::kWaitMs + 1700;
 
-const Localization& shippedTexts() {
-  static const Localization texts = [] {
-    Localization loaded;
-    loaded.load(AssetBundle::instance());
-    return loaded;
-  }();
-  return texts;
-}
-
 // Switches the app mode for the life of one scene.
 class AppModeOverride {
  public:

@@ -16,7 +16,7 @@ std::shared_ptr<AssetBundle>& installedBundle() {
   return bundle;
 }
 
-constexpr std::string_view kTag = "[AssetBundle]";
+constexpr std::string_view kAssetBundleTag = "[AssetBundle]";
 
 }  // namespace
 
@@ -38,7 +38,7 @@ std::filesystem::path FileAssetBundle::executableFolder() {
 }
 
 std::optional<std::filesystem::path> FileAssetBundle::resolve(std::string_view path) const {
-  return resolveInside(_root, path, kTag);
+  return resolveInside(_root, path, kAssetBundleTag);
 }
 
 std::optional<std::string> FileAssetBundle::loadText(std::string_view path) const {
@@ -46,7 +46,7 @@ std::optional<std::string> FileAssetBundle::loadText(std::string_view path) cons
   if (!file) return std::nullopt;
   std::ifstream in(*file, std::ios::binary);
   if (!in) {
-    log::warning("{} Asset not found: {}", kTag, path);
+    log::warning("{} Asset not found: {}", kAssetBundleTag, path);
     return std::nullopt;
   }
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -59,7 +59,7 @@ std::optional<std::vector<std::uint8_t>> FileAssetBundle::loadBytes(std::string_
 }
 
 bool FileAssetBundle::exists(std::string_view path) const {
-  const auto normalized = normalizeRelativePath(path, kTag);
+  const auto normalized = normalizeRelativePath(path, kAssetBundleTag);
   if (!normalized) return false;
   std::error_code ec;
   return std::filesystem::is_regular_file(_root / *normalized, ec);
@@ -73,7 +73,7 @@ std::vector<std::string> FileAssetBundle::listAssets(std::string_view prefix) co
   folder = slash == std::string::npos ? std::string() : folder.substr(0, slash);
   std::filesystem::path start = _root;
   if (!folder.empty()) {
-    const auto inside = resolveInside(_root, folder, kTag);
+    const auto inside = resolveInside(_root, folder, kAssetBundleTag);
     if (!inside) return out;
     start = *inside;
   }
@@ -97,11 +97,11 @@ void MemoryAssetBundle::remove(std::string_view path) {
 }
 
 std::optional<std::string> MemoryAssetBundle::loadText(std::string_view path) const {
-  const auto normalized = normalizeRelativePath(path, kTag);
+  const auto normalized = normalizeRelativePath(path, kAssetBundleTag);
   if (!normalized) return std::nullopt;
   auto it = _files.find(*normalized);
   if (it == _files.end()) {
-    log::warning("{} Asset not found: {}", kTag, path);
+    log::warning("{} Asset not found: {}", kAssetBundleTag, path);
     return std::nullopt;
   }
   return it->second;
@@ -114,7 +114,7 @@ std::optional<std::vector<std::uint8_t>> MemoryAssetBundle::loadBytes(std::strin
 }
 
 bool MemoryAssetBundle::exists(std::string_view path) const {
-  const auto normalized = normalizeRelativePath(path, kTag);
+  const auto normalized = normalizeRelativePath(path, kAssetBundleTag);
   return normalized && _files.count(*normalized) != 0;
 }
 

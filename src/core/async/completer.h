@@ -25,6 +25,18 @@ class AsyncError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What a failure says, for a log line or a message: its text, or "unknown error" when it is not a
+// standard exception.
+inline std::string errorText(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
 namespace detail {
 
 template <typename T>

@@ -12,7 +12,7 @@
 namespace zv {
 namespace {
 
-constexpr const char* kRecord = "AIPersonality";
+constexpr const char* kAiPersonalityRecord = "AIPersonality";
 
 // The first file version names no archetype, difficulty or tags; the five personalities that
 // shipped with it get theirs from this table, every other id the middle of the road.
@@ -479,7 +479,7 @@ Json TerritoryConfig::toJson() const {
 }
 
 AIPersonality AIPersonality::fromJson(const Json& json) {
-  const JsonReader r(json, kRecord);
+  const JsonReader r(json, kAiPersonalityRecord);
   const std::int64_t version = r.wholeInt("version", 1);
   return version < 2 ? readVersion1(r) : readVersion2(r);
 }

@@ -13,10 +13,12 @@
 namespace zv {
 namespace {
 
-constexpr std::string_view kTag = "[AIPersonalityManager]";
+constexpr std::string_view kAiPersonalityManagerTag = "[AIPersonalityManager]";
 
 // Every catalogue line goes through here: developer console lines, not the decision log.
-void report(log::Level level, std::string_view message) { log::write(level, fmt::format("{} {}", kTag, message)); }
+void report(log::Level level, std::string_view message) {
+  log::write(level, fmt::format("{} {}", kAiPersonalityManagerTag, message));
+}
 
 // The catalogue keeps no stack traces; the second error line says so rather than go missing.
 void reportFailure(std::string_view what, std::string_view error) {

@@ -36,13 +36,6 @@ std::optional<std::string> sourceCardManifest(const CardRef& card) {
   return std::nullopt;
 }
 
-std::optional<std::string> sourceUnitId(const ChainLink& link) {
-  const UnitRef& source = link.effect->sourceUnit;
-  return source ? std::optional<std::string>(source->instanceId) : std::nullopt;
-}
-
-bool isBuilding(const UnitOnBoard& unit) { return unit.category == UnitCategory::building; }
-
 // Units destroyed by an action that hits several keep their cells until its walk over the targets
 // is over; they then leave in the order they were hit. No death event is raised for them.
 void removeDestroyed(GameState& state, const std::vector<UnitRef>& destroyed) {

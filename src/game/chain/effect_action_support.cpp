@@ -4,7 +4,18 @@
 #include <cstdint>
 #include <limits>
 
+#include "game/chain/activatable_effect.h"
+#include "game/chain/chain_link.h"
+#include "game/core/models/unit_on_board.h"
+
 namespace zv {
+
+std::optional<std::string> sourceUnitId(const ChainLink& link) {
+  const UnitRef& source = link.effect->sourceUnit;
+  return source ? std::optional<std::string>(source->instanceId) : std::nullopt;
+}
+
+bool isBuilding(const UnitOnBoard& unit) { return unit.category == UnitCategory::building; }
 
 std::string jsonTextForm(const Json& value) {
   if (value.is_string()) return value.get<std::string>();

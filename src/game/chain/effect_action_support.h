@@ -10,6 +10,14 @@
 // Small readers that the buff, damage and healing actions share.
 namespace zv {
 
+struct ChainLink;
+struct UnitOnBoard;
+
+// The instance id of the unit whose effect the link resolves, for the hitsplat's side dot.
+std::optional<std::string> sourceUnitId(const ChainLink& link);
+// Buildings take no area damage or healing.
+bool isBuilding(const UnitOnBoard& unit);
+
 // A text as it stands, any other value as its JSON text.
 std::string jsonTextForm(const Json& value);
 // The list under the key, each entry in its text form; unset when the setting is not a list.

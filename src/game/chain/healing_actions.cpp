@@ -38,16 +38,9 @@ int healedBy(UnitOnBoard& unit, int amount, bool overheal) {
   return saturatingSub(unit.hp, before);
 }
 
-std::optional<std::string> sourceUnitId(const ChainLink& link) {
-  const UnitRef& source = link.effect->sourceUnit;
-  return source ? std::optional<std::string>(source->instanceId) : std::nullopt;
-}
-
 void showHealing(EffectResolver& resolver, const UnitOnBoard& unit, int rise, std::optional<std::string> sourceId) {
   if (rise > 0 && resolver.hitsplats) resolver.hitsplats->showHealing(rise, unit.position, unit.instanceId, sourceId);
 }
-
-bool isBuilding(const UnitOnBoard& unit) { return unit.category == UnitCategory::building; }
 
 EffectResolutionResult healTarget(EffectResolver& resolver, const ChainLink& link, GameState& state) {
   const UnitRef unit = EffectResolver::getCurrentUnit(link.targetUnit, state);

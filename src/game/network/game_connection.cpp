@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/async/completer.h"
 #include "core/log/log.h"
 #include "core/text/format.h"
 #include "core/text/text_utils.h"
@@ -14,19 +15,6 @@
 #include "game/network/owner_callback.h"
 
 namespace zv {
-namespace {
-
-std::string describe(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
-
-}  // namespace
 
 GameConnection::GameConnection(Scheduler& scheduler, WebSocketClient& client)
     : _scheduler(scheduler), _client(client) {}
@@ -77,7 +65,7 @@ void GameConnection::_finishAttempt(std::uint64_t generation, const Future<std::
   std::string error;
   std::shared_ptr<WebSocket> socket;
   if (opened.hasError()) {
-    error = describe(opened.error());
+    error = errorText(opened.error());
   } else if (!(socket = opened.value())) {
     error = "no socket";
   }

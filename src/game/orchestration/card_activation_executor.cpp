@@ -21,7 +21,6 @@ namespace zv {
 namespace {
 
 constexpr std::string_view kSacrificeVfx = "sacrifice_unit";
-constexpr std::string_view kDefaultEquipVfx = "equipment_equip";
 
 bool isStructure(const UnitOnBoard& unit) { return unit.card && unit.card->stats && unit.card->stats->isStructure; }
 

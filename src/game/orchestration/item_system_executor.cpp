@@ -23,7 +23,6 @@ constexpr std::string_view kOnItemActivate = "on_item_activate";
 constexpr std::string_view kOnItemDestroyed = "on_item_destroyed";
 constexpr std::string_view kOnSpiritReleased = "on_spirit_released";
 constexpr std::string_view kBattlePhaseOnly = "battle_phase_only";
-constexpr std::string_view kDefaultEquipVfx = "equipment_equip";
 
 constexpr int kDefaultBurstDamage = 3;
 constexpr int kDefaultBurstHealing = 3;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/chain/vfx_player.h"
@@ -17,6 +18,9 @@ class GameState;
 class HitsplatController;
 class PlayerState;
 class UnitOverlayController;
+
+// The effect an item plays when it is equipped or taken off, unless its card names its own.
+inline constexpr std::string_view kDefaultEquipVfx = "equipment_equip";
 
 // The item actions and the item triggers outside combat: equipping an item from the hand,
 // unequipping it, using its activated ability, the on-equip, on-unequip and on-activate effects,

@@ -19,7 +19,7 @@ namespace zv {
 
 namespace {
 
-constexpr std::string_view kTag = "[StoryController]";
+constexpr std::string_view kStoryControllerTag = "[StoryController]";
 constexpr std::size_t kFastForwardTextLength = 40;
 
 // Waits for a future and resumes on a later scheduler step, so whoever completes a wait finishes
@@ -62,7 +62,7 @@ std::string shortened(const std::optional<std::string>& text) {
   return text ? text->substr(0, kFastForwardTextLength) : std::string();
 }
 
-std::string printed(const std::optional<std::string>& text) { return text ? *text : "null"; }
+std::string textOrNull(const std::optional<std::string>& text) { return text ? *text : "null"; }
 
 bool hasUsableChoices(const StoryBeat& beat) { return beat.choices && !beat.choices->empty(); }
 
@@ -121,7 +121,7 @@ void StoryController::loadEpisode(StoryEpisode episode) {
 
 void StoryController::loadEpisode(std::shared_ptr<const StoryEpisode> episode) {
   if (!episode || episode->scenes.empty()) {
-    log::warning("{} Episode has no scenes: {}", kTag, episode ? episode->id : std::string());
+    log::warning("{} Episode has no scenes: {}", kStoryControllerTag, episode ? episode->id : std::string());
     return;
   }
   _isBattleUiReady = false;
@@ -143,7 +143,7 @@ void StoryController::loadEpisode(std::shared_ptr<const StoryEpisode> episode) {
   _playbackState = std::move(state);
 
   _storyState = _storyState.startEpisode(episode->id);
-  log::info("{} Loaded episode: {}", kTag, episode->title);
+  log::info("{} Loaded episode: {}", kStoryControllerTag, episode->title);
   _notify();
   if (onStateChanged) onStateChanged();
 }
@@ -151,16 +151,16 @@ void StoryController::loadEpisode(std::shared_ptr<const StoryEpisode> episode) {
 StoryBeatQueue StoryController::_getSceneBeats(const StoryScene& scene) const {
   // A copy per scene: battle beats are inserted into it while the script stays as it was read.
   if (scene.type == SceneType::battle) {
-    log::info("{} Battle scene {}: {} pre-battle beats", kTag, scene.id, scene.preBattleBeats.size());
+    log::info("{} Battle scene {}: {} pre-battle beats", kStoryControllerTag, scene.id, scene.preBattleBeats.size());
     return std::make_shared<const StoryBeatList>(scene.preBattleBeats);
   }
-  log::info("{} Dialogue scene {}: {} beats", kTag, scene.id, scene.beats.size());
+  log::info("{} Dialogue scene {}: {} beats", kStoryControllerTag, scene.id, scene.beats.size());
   return std::make_shared<const StoryBeatList>(scene.beats);
 }
 
 Task<void> StoryController::startPlayback() {
   if (!_playbackState) {
-    log::warning("{} No episode loaded", kTag);
+    log::warning("{} No episode loaded", kStoryControllerTag);
     co_return;
   }
   co_await _variables.ensureLoaded();
@@ -280,20 +280,20 @@ bool StoryController::_handleSceneComplete() {
   _isPlaying = false;
   const StoryScene sceneCopy = scene;  // the host may load another episode from its callback
   if (onSceneComplete) onSceneComplete(sceneCopy);
-  log::info("{} Battle scene - waiting for battle result", kTag);
+  log::info("{} Battle scene - waiting for battle result", kStoryControllerTag);
   return false;
 }
 
 bool StoryController::_advanceToNextScene() {
   const std::size_t next = _playbackState->sceneIndex + 1;
-  log::info("{} Advancing to scene {}", kTag, next);
+  log::info("{} Advancing to scene {}", kStoryControllerTag, next);
   const auto episode = _playbackState->episode;
   if (next >= episode->scenes.size()) {
     _handleEpisodeComplete(true);
     return false;
   }
   const StoryScene& scene = episode->scenes[next];
-  log::info("{} Next scene: {} ({})", kTag, scene.id, kSceneTypeTable.name(scene.type));
+  log::info("{} Next scene: {} ({})", kStoryControllerTag, scene.id, kSceneTypeTable.name(scene.type));
   _replacePlayback({.currentScene = &scene,
                     .sceneIndex = next,
                     .beatIndex = 0,
@@ -311,7 +311,7 @@ void StoryController::_handleEpisodeComplete(bool victory) {
   _isPlaying = false;
   if (onEpisodeComplete) onEpisodeComplete(*episode, victory);
   _isWaitingForInput = false;
-  log::info("{} Episode complete: {} (victory: {})", kTag, episode->title, victory);
+  log::info("{} Episode complete: {} (victory: {})", kStoryControllerTag, episode->title, victory);
   _notify();
   if (onStateChanged) onStateChanged();
 }
@@ -328,10 +328,11 @@ Task<void> StoryController::onBattleComplete(bool victory) {
   const StoryScene& scene = *_playbackState->currentScene;
   _battleCompleted = true;
   _battleVictory = victory;
-  log::info("{} onBattleComplete: victory={}, postBeats exists={}", kTag, victory, scene.postBattleBeats.has_value());
+  log::info("{} onBattleComplete: victory={}, postBeats exists={}", kStoryControllerTag, victory,
+            scene.postBattleBeats.has_value());
   if (scene.postBattleBeats) {
     const StoryBeatList& list = victory ? scene.postBattleBeats->victory : scene.postBattleBeats->defeat;
-    log::info("{} Post-battle beats count: {}", kTag, list.size());
+    log::info("{} Post-battle beats count: {}", kStoryControllerTag, list.size());
     if (!list.empty()) {
       // The script's own list, shared: inserting battle beats copies it first.
       _replacePlayback({.beatIndex = 0, .beatQueue = StoryBeatQueue(_playbackState->episode, &list)});
@@ -363,7 +364,8 @@ void StoryController::applyBattleRewards(const std::vector<std::string>& flags,
     if (!trimmed.empty()) next = applyStorySetVar(next, trimmed, _variables);
   }
   _commitState(std::move(next));
-  log::info("{} Applied battle rewards: flags=[{}] vars=[{}]", kTag, fmt::join(flags, ", "), fmt::join(setVars, ", "));
+  log::info("{} Applied battle rewards: flags=[{}] vars=[{}]", kStoryControllerTag, fmt::join(flags, ", "),
+            fmt::join(setVars, ", "));
 }
 
 void StoryController::stopPlayback() {
@@ -448,7 +450,8 @@ void StoryController::_releaseWaits() {
 
 Task<void> StoryController::_processDialogue(StoryBeat beat, bool narrator) {
   if (_isFastForwarding) {
-    log::info("{} Fast-forwarding {}: {}...", kTag, narrator ? "narrator" : "dialogue", shortened(beat.text));
+    log::info("{} Fast-forwarding {}: {}...", kStoryControllerTag, narrator ? "narrator" : "dialogue",
+              shortened(beat.text));
     co_return;
   }
   const auto generation = _generation;
@@ -476,12 +479,12 @@ Task<void> StoryController::_processChoice(StoryBeat beat) {
   std::optional<StoryChoice> chosen;
   if (_isFastForwarding) {
     // The first choice, whatever its condition: skipping ahead must not depend on the panel.
-    log::info("{} Fast-forwarding choice, auto-selecting first", kTag);
+    log::info("{} Fast-forwarding choice, auto-selecting first", kStoryControllerTag);
     if (!hasUsableChoices(beat)) co_return;
     chosen = beat.choices->front();
   } else {
     if (!hasUsableChoices(beat)) {
-      log::warning("{} Choice beat has no choices", kTag);
+      log::warning("{} Choice beat has no choices", kStoryControllerTag);
       co_return;
     }
     const auto generation = _generation;
@@ -501,7 +504,7 @@ Task<void> StoryController::_processChoice(StoryBeat beat) {
 
 Task<void> StoryController::_processQuestion(StoryBeat beat) {
   if (!beat.questionVariable) {
-    log::warning("{} question beat missing questionVariable — skipping", kTag);
+    log::warning("{} question beat missing questionVariable — skipping", kStoryControllerTag);
     co_return;
   }
   if (_isFastForwarding) {
@@ -529,7 +532,7 @@ Task<void> StoryController::_runStoryAction(StoryActionExecutor executor, StoryB
   try {
     co_await executor.executeFromBeat(std::move(beat));
   } catch (const std::exception& error) {
-    log::error("{} Action execution error: {}", kTag, error.what());
+    log::error("{} Action execution error: {}", kStoryControllerTag, error.what());
   }
   done.complete();
 }
@@ -582,11 +585,11 @@ void StoryController::_clearHighlights() {
 Task<void> StoryController::_processWaitForAction(StoryBeat beat) {
   if (!beat.waitAction) co_return;
   const std::string action = *beat.waitAction;
-  log::info("{} Processing waitForAction: {}", kTag, action);
+  log::info("{} Processing waitForAction: {}", kStoryControllerTag, action);
   _isFastForwarding = false;
   if (_preCompletedActions.contains(action)) {
     _preCompletedActions.erase(action);
-    log::info("{} Action already performed, skipping wait: {}", kTag, action);
+    log::info("{} Action already performed, skipping wait: {}", kStoryControllerTag, action);
     _isWaitingForInput = false;
   } else {
     const auto generation = _generation;
@@ -644,12 +647,12 @@ void StoryController::_updateCharacterExpression(const std::string& name, const 
 Task<void> StoryController::_processIllustration(StoryBeat beat) {
   if (!beat.illustrationPath) co_return;
   if (_isFastForwarding) {
-    log::info("{} Fast-forwarding illustration", kTag);
+    log::info("{} Fast-forwarding illustration", kStoryControllerTag);
     co_return;
   }
   // Image paths come from episode files: one that leaves the asset folder is never shown, but
   // the beat still waits so the script keeps its pace.
-  const auto path = normalizeRelativePath(*beat.illustrationPath, kTag);
+  const auto path = normalizeRelativePath(*beat.illustrationPath, kStoryControllerTag);
   if (path && onIllustration) {
     std::optional<std::string> caption;
     if (beat.illustrationCaption) caption = substituteVars(*beat.illustrationCaption, _storyState.variables());
@@ -683,7 +686,7 @@ void StoryController::advanceDialogue() {
 void StoryController::selectChoice(int index) {
   if (!_choiceCompleter || _choiceCompleter->isCompleted()) return;
   if (index < 0 || static_cast<std::size_t>(index) >= _choiceCount) {
-    log::warning("{} Ignored choice {}: the beat offers {} choices", kTag, index, _choiceCount);
+    log::warning("{} Ignored choice {}: the beat offers {} choices", kStoryControllerTag, index, _choiceCount);
     return;
   }
   _isWaitingForInput = false;
@@ -702,7 +705,7 @@ void StoryController::onPlayerActionPerformed(const std::string& action) {
   const StoryBeat* beat = currentBeat();
   if (beat == nullptr || beat->dismissOnAction != action || !_isWaitingForInput || !_isPending(_dialogueCompleter))
     return;
-  log::info("{} Dismissing dialogue on player action: {}", kTag, action);
+  log::info("{} Dismissing dialogue on player action: {}", kStoryControllerTag, action);
   _isWaitingForInput = false;
   Completer<void> wait = *_dialogueCompleter;
   wait.complete();
@@ -713,22 +716,22 @@ void StoryController::onPlayerActionPerformed(const std::string& action) {
 // The match
 
 void StoryController::onActionPerformed(const std::string& action) {
-  log::info("{} onActionPerformed: {} (waiting={}, waitType={})", kTag, action,
+  log::info("{} onActionPerformed: {} (waiting={}, waitType={})", kStoryControllerTag, action,
             _playbackState ? (_playbackState->isWaitingForAction ? "true" : "false") : "null",
-            _playbackState ? printed(_playbackState->waitingForActionType) : "null");
+            _playbackState ? textOrNull(_playbackState->waitingForActionType) : "null");
   // Only a wait still pending takes the action; a repeat is kept for the next wait.
   if (_playbackState && _playbackState->isWaitingForAction && _playbackState->waitingForActionType == action &&
       _isPending(_actionCompleter)) {
-    log::info("{} Completing active waitForAction: {}", kTag, action);
+    log::info("{} Completing active waitForAction: {}", kStoryControllerTag, action);
     Completer<void> wait = *_actionCompleter;
     wait.complete();
     return;
   }
-  log::info("{} Pre-completing action (beat not waiting yet): {}", kTag, action);
+  log::info("{} Pre-completing action (beat not waiting yet): {}", kStoryControllerTag, action);
   _preCompletedActions.insert(action);
   _isFastForwarding = true;
   if (_isPending(_dialogueCompleter)) {
-    log::info("{} Force-advancing dialogue to reach waitForAction", kTag);
+    log::info("{} Force-advancing dialogue to reach waitForAction", kStoryControllerTag);
     _isWaitingForInput = false;
     Completer<void> wait = *_dialogueCompleter;
     wait.complete();
@@ -739,7 +742,7 @@ void StoryController::onActionPerformed(const std::string& action) {
 void StoryController::markBattleUiReady() {
   if (_isBattleUiReady) return;
   _isBattleUiReady = true;
-  log::info("{} Battle UI marked ready — flushing {} buffered events", kTag, _bufferedEvents.size());
+  log::info("{} Battle UI marked ready — flushing {} buffered events", kStoryControllerTag, _bufferedEvents.size());
   const auto events = std::exchange(_bufferedEvents, {});
   for (const auto& event : events) onGameEvent(event);
 }
@@ -748,11 +751,11 @@ void StoryController::onGameEvent(const StoryGameEvent& event) {
   if (!_playbackState || _playbackState->currentScene->type != SceneType::battle) return;
   const auto typeName = kTriggerTypeTable.name(event.type);
   if (!_isBattleUiReady) {
-    log::info("{} Game event buffered (UI not ready): {}", kTag, typeName);
+    log::info("{} Game event buffered (UI not ready): {}", kStoryControllerTag, typeName);
     _bufferedEvents.push_back(event);
     return;
   }
-  log::info("{} Game event: {}", kTag, typeName);
+  log::info("{} Game event: {}", kStoryControllerTag, typeName);
   if (!_firstBloodSent && event.type == TriggerType::unitDeath) {
     _firstBloodSent = true;
     _checkBattleBeatsForEvent(StoryGameEvent::firstBlood(event.player.value_or(Player::player1),
@@ -771,7 +774,7 @@ void StoryController::_checkBattleBeatsForEvent(const StoryGameEvent& event) {
   for (const auto& battleBeat : scene.battleBeats) {
     if (battleBeat.oneShot && _storyState.triggeredBattleBeats().contains(battleBeat.id)) continue;
     if (!TriggerMatcher::matches(battleBeat.trigger, event)) continue;
-    log::info("{} Trigger matched: {}", kTag, battleBeat.id);
+    log::info("{} Trigger matched: {}", kStoryControllerTag, battleBeat.id);
     StoryTextSet triggered = _storyState.triggeredBattleBeats();
     triggered.insert(battleBeat.id);
     _storyState = _storyState.copyWith({.triggeredBattleBeats = std::move(triggered)});

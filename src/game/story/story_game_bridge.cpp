@@ -18,7 +18,7 @@ namespace zv {
 
 namespace {
 
-constexpr std::string_view kTag = "[StoryGameBridge]";
+constexpr std::string_view kStoryGameBridgeTag = "[StoryGameBridge]";
 
 std::string playerText(Player player) { return kPlayerTable.textForm(player); }
 
@@ -51,7 +51,7 @@ GameState& StoryGameBridge::gameState() const { return *_gameManager.gameState; 
 
 void StoryGameBridge::attach(StoryController& controller) {
   if (_wired) {
-    log::warning("{} Already attached; a second attach is refused", kTag);
+    log::warning("{} Already attached; a second attach is refused", kStoryGameBridgeTag);
     return;
   }
   _storyController = &controller;
@@ -60,12 +60,12 @@ void StoryGameBridge::attach(StoryController& controller) {
   _wireUpSetupCallbacks();
   _wireUpGameCallbacks();
   _wired = true;
-  log::info("{} Attached to story controller", kTag);
+  log::info("{} Attached to story controller", kStoryGameBridgeTag);
 }
 
 void StoryGameBridge::detach() {
   _storyController = nullptr;
-  log::info("{} Detached from story controller", kTag);
+  log::info("{} Detached from story controller", kStoryGameBridgeTag);
 }
 
 void StoryGameBridge::_wireUpTurnCallbacks() {
@@ -89,14 +89,14 @@ void StoryGameBridge::_wireUpSetupCallbacks() {
   if (!setup) return;
   const std::weak_ptr<StoryGameBridge*> self = _self;
   setup->onSetupSubPhaseChanged = [self, old = std::move(setup->onSetupSubPhaseChanged)](SetupSubPhase subPhase) {
-    log::info("{} onSetupSubPhaseChanged: {}", kTag, kSetupSubPhaseTable.textForm(subPhase));
+    log::info("{} onSetupSubPhaseChanged: {}", kStoryGameBridgeTag, kSetupSubPhaseTable.textForm(subPhase));
     if (old) old(subPhase);
     if (subPhase != SetupSubPhase::placeCastle) return;
     if (auto bridge = self.lock(); bridge && *bridge)
       (*bridge)->_steps.spawn((*bridge)->_completeActionThenEmit(), "story castle placement");
   };
   setup->onSetupComplete = [self, old = std::move(setup->onSetupComplete)] {
-    log::info("{} onSetupComplete fired", kTag);
+    log::info("{} onSetupComplete fired", kStoryGameBridgeTag);
     if (auto bridge = self.lock(); bridge && *bridge && (*bridge)->_storyController)
       (*bridge)->_storyController->onActionPerformed("placeCastle");
     if (old) old();
@@ -171,7 +171,7 @@ void StoryGameBridge::notifyUnitDeath(const UnitRef& dead, const UnitRef& killer
 void StoryGameBridge::notifyUnitSummoned(const UnitRef& unit) {
   if (!_storyController || !unit || !unit->owner) return;
   if (gameState().phase == GamePhase::setup) {
-    log::info("{} Skipping unitSummoned during setup phase for {}", kTag, cardIdOf(unit));
+    log::info("{} Skipping unitSummoned during setup phase for {}", kStoryGameBridgeTag, cardIdOf(unit));
     return;
   }
   _emit(StoryGameEvent::unitSummoned(cardIdOf(unit), *unit->owner));
@@ -236,22 +236,22 @@ void StoryGameBridge::_checkFlowThreshold(Player player) {
 
 Task<void> StoryGameBridge::_completeActionThenEmit() {
   if (!_storyController) {
-    log::info("{} _completeActionThenEmit: controller is null, aborting", kTag);
+    log::info("{} _completeActionThenEmit: controller is null, aborting", kStoryGameBridgeTag);
     co_return;
   }
   const std::string subPhase = kSetupSubPhaseTable.textForm(SetupSubPhase::placeCastle);
-  log::info("{} _completeActionThenEmit: action=placeChampion, subPhase={}", kTag, subPhase);
+  log::info("{} _completeActionThenEmit: action=placeChampion, subPhase={}", kStoryGameBridgeTag, subPhase);
   const std::optional<Completer<void>> sequence = _storyController->sequenceCompleter();
-  log::info("{} sequenceCompleter exists={}, completed={}", kTag, sequence.has_value(),
+  log::info("{} sequenceCompleter exists={}, completed={}", kStoryGameBridgeTag, sequence.has_value(),
             sequence ? (sequence->isCompleted() ? "true" : "false") : "null");
   _storyController->onActionPerformed("placeChampion");
   if (sequence && !sequence->isCompleted()) {
-    log::info("{} Awaiting beat sequence completion...", kTag);
+    log::info("{} Awaiting beat sequence completion...", kStoryGameBridgeTag);
     co_await sequence->future();
-    log::info("{} Beat sequence completed", kTag);
+    log::info("{} Beat sequence completed", kStoryGameBridgeTag);
   }
   co_await _gameManager.scheduler().delay(0);
-  log::info("{} Emitting setup sub-phase change: {}", kTag, subPhase);
+  log::info("{} Emitting setup sub-phase change: {}", kStoryGameBridgeTag, subPhase);
   if (_storyController) _emit(StoryGameEvent::setupCastle(gameState().currentPlayer));
 }
 
@@ -262,26 +262,26 @@ Task<CardRef> StoryGameBridge::_findCard(std::string cardId) {
   if (card) {
     _cardCache[cardId] = card;
   } else {
-    log::error("{} ERROR: Card not found: {}", kTag, cardId);
+    log::error("{} ERROR: Card not found: {}", kStoryGameBridgeTag, cardId);
   }
   co_return card;
 }
 
 // --- Story operations ---------------------------------------------------------------------------
 
-void StoryGameBridge::pauseGame() { log::info("{} Game paused", kTag); }
+void StoryGameBridge::pauseGame() { log::info("{} Game paused", kStoryGameBridgeTag); }
 
-void StoryGameBridge::resumeGame() { log::info("{} Game resumed", kTag); }
+void StoryGameBridge::resumeGame() { log::info("{} Game resumed", kStoryGameBridgeTag); }
 
 Task<bool> StoryGameBridge::addCardToHand(Player player, std::string cardId) {
   try {
     const CardRef card = co_await _findCard(cardId);
     if (!card) co_return false;
     gameState().getPlayerState(player).hand.push_back(card);
-    log::info("{} Added {} to {}'s hand", kTag, card->name, playerText(player));
+    log::info("{} Added {} to {}'s hand", kStoryGameBridgeTag, card->name, playerText(player));
     co_return true;
   } catch (const std::exception& error) {
-    log::error("{} ERROR adding card to hand: {}", kTag, error.what());
+    log::error("{} ERROR adding card to hand: {}", kStoryGameBridgeTag, error.what());
   }
   co_return false;
 }
@@ -292,13 +292,13 @@ Task<bool> StoryGameBridge::removeCardFromHand(Player player, int handIndex) {
   const CardRef card = state.hand[static_cast<std::size_t>(handIndex)];
   state.hand.erase(state.hand.begin() + handIndex);
   state.scrapPile.push_back(card);
-  log::info("{} Removed card from hand: {}", kTag, card ? card->name : std::string("none"));
+  log::info("{} Removed card from hand: {}", kStoryGameBridgeTag, card ? card->name : std::string("none"));
   co_return true;
 }
 
 Task<bool> StoryGameBridge::drawCard(Player player) {
   const CardRef card = gameState().getPlayerState(player).drawCard();
-  log::info("{} Drew card: {}", kTag, card ? card->name : std::string("none"));
+  log::info("{} Drew card: {}", kStoryGameBridgeTag, card ? card->name : std::string("none"));
   co_return card != nullptr;
 }
 
@@ -307,18 +307,18 @@ Task<bool> StoryGameBridge::spawnUnit(std::string cardId, Position position, Pla
     const CardRef card = co_await _findCard(cardId);
     if (!card) co_return false;
     if (!card->isUnit()) {
-      log::error("{} ERROR: Card is not a unit: {}", kTag, cardId);
+      log::error("{} ERROR: Card is not a unit: {}", kStoryGameBridgeTag, cardId);
       co_return false;
     }
     // The board is read only now: the match may have moved on during the lookup.
     GameState& state = gameState();
     const int size = state.boardSize();
     if (position.row < 0 || position.row >= size || position.col < 0 || position.col >= size) {
-      log::error("{} ERROR: Invalid position: {}", kTag, position.toString());
+      log::error("{} ERROR: Invalid position: {}", kStoryGameBridgeTag, position.toString());
       co_return false;
     }
     if (state.unitAt(position)) {
-      log::error("{} ERROR: Position already occupied: {}", kTag, position.toString());
+      log::error("{} ERROR: Position already occupied: {}", kStoryGameBridgeTag, position.toString());
       co_return false;
     }
     const std::int64_t ms = _gameManager.scheduler().epochMicros() / 1000;
@@ -329,10 +329,10 @@ Task<bool> StoryGameBridge::spawnUnit(std::string cardId, Position position, Pla
     state.calculateVision(Player::player1);
     state.calculateVision(Player::player2);
     notifyUnitSummoned(unit);
-    log::info("{} Spawned {} at {} for {}", kTag, card->name, position.toString(), playerText(player));
+    log::info("{} Spawned {} at {} for {}", kStoryGameBridgeTag, card->name, position.toString(), playerText(player));
     co_return true;
   } catch (const std::exception& error) {
-    log::error("{} ERROR spawning unit: {}", kTag, error.what());
+    log::error("{} ERROR spawning unit: {}", kStoryGameBridgeTag, error.what());
   }
   co_return false;
 }
@@ -340,7 +340,7 @@ Task<bool> StoryGameBridge::spawnUnit(std::string cardId, Position position, Pla
 Task<bool> StoryGameBridge::removeUnit(Position position) {
   const UnitRef unit = gameState().unitAt(position);
   if (!unit || !gameState().removeUnit(unit)) co_return false;
-  log::info("{} Removed unit at {}", kTag, position.toString());
+  log::info("{} Removed unit at {}", kStoryGameBridgeTag, position.toString());
   co_return true;
 }
 
@@ -348,7 +348,7 @@ Task<bool> StoryGameBridge::setUnitHp(Position position, int hp) {
   const UnitRef unit = gameState().unitAt(position);
   if (!unit) co_return false;
   unit->hp = std::clamp(hp, 0, std::max(0, baseHp(*unit)));
-  log::info("{} Set unit HP at {} to {}", kTag, position.toString(), hp);
+  log::info("{} Set unit HP at {} to {}", kStoryGameBridgeTag, position.toString(), hp);
   co_return true;
 }
 
@@ -370,7 +370,7 @@ Task<bool> StoryGameBridge::modifyUnitStat(Position position, std::string stat, 
   } else {
     co_return false;
   }
-  log::info("{} Modified unit stat at {}: {} += {}", kTag, position.toString(), stat, delta);
+  log::info("{} Modified unit stat at {}: {} += {}", kStoryGameBridgeTag, position.toString(), stat, delta);
   co_return true;
 }
 
@@ -378,14 +378,14 @@ Task<bool> StoryGameBridge::moveUnit(Position from, Position to) {
   GameState& state = gameState();
   const UnitRef unit = state.unitAt(from);
   if (!unit || state.unitAt(to) || !state.moveUnit(unit, to)) co_return false;
-  log::info("{} Moved unit from {} to {}", kTag, from.toString(), to.toString());
+  log::info("{} Moved unit from {} to {}", kStoryGameBridgeTag, from.toString(), to.toString());
   co_return true;
 }
 
 void StoryGameBridge::setFlow(Player player, int amount) {
   PlayerState& state = gameState().getPlayerState(player);
   state.flow = std::clamp(amount, 0, std::max(0, state.maxFlow));
-  log::info("{} Set flow for {} to {}", kTag, playerText(player), amount);
+  log::info("{} Set flow for {} to {}", kStoryGameBridgeTag, playerText(player), amount);
   _checkFlowThreshold(player);
 }
 
@@ -393,19 +393,19 @@ void StoryGameBridge::addFlow(Player player, int amount) {
   PlayerState& state = gameState().getPlayerState(player);
   state.flow =
       static_cast<int>(std::clamp<std::int64_t>(std::int64_t{state.flow} + amount, 0, std::max(0, state.maxFlow)));
-  log::info("{} Added {} flow to {}", kTag, amount, playerText(player));
+  log::info("{} Added {} flow to {}", kStoryGameBridgeTag, amount, playerText(player));
   _checkFlowThreshold(player);
 }
 
 void StoryGameBridge::forcePhase(GamePhase phase) {
   gameState().phase = phase;
-  log::info("{} Forced phase to {}", kTag, kGamePhaseTable.textForm(phase));
+  log::info("{} Forced phase to {}", kStoryGameBridgeTag, kGamePhaseTable.textForm(phase));
 }
 
 void StoryGameBridge::endTurn() {
   // Ends a human main phase that the loop waits on; at any other moment the loop only warns.
   _turnManager.endMainPhase();
-  log::info("{} Ended turn", kTag);
+  log::info("{} Ended turn", kStoryGameBridgeTag);
 }
 
 void StoryGameBridge::beginChampionPlacement() {
@@ -414,17 +414,17 @@ void StoryGameBridge::beginChampionPlacement() {
 
 void StoryGameBridge::highlightTile(Position position) {
   _highlightedTiles.insert(position);
-  log::info("{} Highlighted tile at {}", kTag, position.toString());
+  log::info("{} Highlighted tile at {}", kStoryGameBridgeTag, position.toString());
 }
 
 void StoryGameBridge::highlightCard(Player player, int handIndex) {
   _highlightedHandCards[player].insert(handIndex);
-  log::info("{} Highlighted card {} for {}", kTag, handIndex, playerText(player));
+  log::info("{} Highlighted card {} for {}", kStoryGameBridgeTag, handIndex, playerText(player));
 }
 
 void StoryGameBridge::highlightUnit(Position position) {
   _highlightedUnits.insert(position);
-  log::info("{} Highlighted unit at {}", kTag, position.toString());
+  log::info("{} Highlighted unit at {}", kStoryGameBridgeTag, position.toString());
 }
 
 void StoryGameBridge::highlightPlayableCards(Player player, std::optional<std::string> /*color*/) {
@@ -435,37 +435,40 @@ void StoryGameBridge::highlightPlayableCards(Player player, std::optional<std::s
     const CardRef& card = side.hand[i];
     if (!mayPlay || !card || side.flow < card->cost) continue;
     _highlightedHandCards[player].insert(static_cast<int>(i));
-    log::info("{} Highlighted card {} for {}", kTag, i, playerText(player));
+    log::info("{} Highlighted card {} for {}", kStoryGameBridgeTag, i, playerText(player));
   }
-  log::info("{} Highlighted playable cards for {}", kTag, playerText(player));
+  log::info("{} Highlighted playable cards for {}", kStoryGameBridgeTag, playerText(player));
 }
 
 void StoryGameBridge::clearHighlights() {
   _highlightedTiles.clear();
   for (auto& [player, indices] : _highlightedHandCards) indices.clear();
   _highlightedUnits.clear();
-  log::info("{} Cleared all highlights", kTag);
+  log::info("{} Cleared all highlights", kStoryGameBridgeTag);
 }
 
 void StoryGameBridge::winBattle() {
   gameState().phase = GamePhase::gameOver;
   _forcedOutcome = StoryForcedOutcome::victory;
-  log::info("{} Forced player victory", kTag);
+  log::info("{} Forced player victory", kStoryGameBridgeTag);
 }
 
 void StoryGameBridge::loseBattle() {
   gameState().phase = GamePhase::gameOver;
   _forcedOutcome = StoryForcedOutcome::defeat;
-  log::info("{} Forced player defeat", kTag);
+  log::info("{} Forced player defeat", kStoryGameBridgeTag);
 }
 
-void StoryGameBridge::setAiBehavior(std::string behavior) { log::info("{} Set AI behavior to {}", kTag, behavior); }
+void StoryGameBridge::setAiBehavior(std::string behavior) {
+  log::info("{} Set AI behavior to {}", kStoryGameBridgeTag, behavior);
+}
 
 void StoryGameBridge::playEffect(std::string effectType, std::optional<Position> position) {
   static constexpr std::string_view kKnown[] = {"damage", "attack", "heal", "buff", "spawn", "summon"};
   const std::string name = lowered(effectType);
-  if (std::ranges::find(kKnown, name) == std::end(kKnown)) log::warning("{} Unknown effect type: {}", kTag, effectType);
-  log::info("{} Playing effect: {} at {}", kTag, effectType, position ? position->toString() : "null");
+  if (std::ranges::find(kKnown, name) == std::end(kKnown))
+    log::warning("{} Unknown effect type: {}", kStoryGameBridgeTag, effectType);
+  log::info("{} Playing effect: {} at {}", kStoryGameBridgeTag, effectType, position ? position->toString() : "null");
 }
 
 void StoryGameBridge::playSound(std::string soundId) {
@@ -473,6 +476,8 @@ void StoryGameBridge::playSound(std::string soundId) {
   if (_gameManager.vfxController) _gameManager.vfxController->playSfx(std::move(soundId));
 }
 
-void StoryGameBridge::screenShake(double intensity) { log::info("{} Screen shake: intensity={}", kTag, intensity); }
+void StoryGameBridge::screenShake(double intensity) {
+  log::info("{} Screen shake: intensity={}", kStoryGameBridgeTag, intensity);
+}
 
 }  // namespace zv

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/soft_circle.h"
 
@@ -30,11 +31,6 @@ QFont textFont(double pixelSize, QFont::Weight weight = QFont::Normal, bool ital
   f.setWeight(weight);
   f.setItalic(italic);
   return f;
-}
-
-QColor withAlpha(QColor color, double alpha) {
-  color.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
-  return color;
 }
 
 QColor mix(QColor a, QColor b, double t) {

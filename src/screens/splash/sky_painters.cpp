@@ -21,6 +21,7 @@
 #include "core/random/random.h"
 #include "screens/splash/constellations.h"
 #include "widgets/painting/blur.h"
+#include "widgets/painting/color_alpha.h"
 #include "widgets/painting/soft_circle.h"
 
 namespace zv::splash {
@@ -31,11 +32,6 @@ constexpr double kTau = 2.0 * std::numbers::pi;
 constexpr double kPi = std::numbers::pi;
 const QColor kWhite(255, 255, 255);
 const QColor kBlack(0, 0, 0);
-
-QColor withAlpha(QColor color, double alpha) {
-  color.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
-  return color;
-}
 
 // A gradient stop that fades a colour out without darkening it on the way.
 QColor clear(const QColor& color) { return withAlpha(color, 0.0); }

@@ -16,15 +16,15 @@
 namespace zv {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kVfxPainterPi = std::numbers::pi;
 
-double clamp01(double x) { return std::clamp(x, 0.0, 1.0); }
+double vfxPainterClamp01(double x) { return std::clamp(x, 0.0, 1.0); }
 
 // The colour at `opacity`: its red, green and blue as they are, its own alpha scaled, so that a
 // stop authored transparent (the twin of a single-stop layer) stays transparent.
 QColor colorAt(Argb color, double opacity) {
   QColor c = QColor::fromRgba(color);
-  c.setAlphaF(static_cast<float>(clamp01(c.alphaF() * clamp01(opacity))));
+  c.setAlphaF(static_cast<float>(vfxPainterClamp01(c.alphaF() * vfxPainterClamp01(opacity))));
   return c;
 }
 
@@ -65,7 +65,7 @@ void fillGradientDisc(QPainter& painter, QPointF centre, double radius, const st
   painter.drawEllipse(centre, radius, radius);
 }
 
-void strokeCircle(QPainter& painter, QPointF centre, double radius, double width, const QColor& color) {
+void vfxPainterStrokeCircle(QPainter& painter, QPointF centre, double radius, double width, const QColor& color) {
   if (radius <= 0 || width <= 0) return;
   painter.setBrush(Qt::NoBrush);
   painter.setPen(QPen(color, width));
@@ -124,7 +124,7 @@ double vfxEase(VfxEasing easing, double p) {
     case VfxEasing::elastic:
       if (p <= 0) return 0;
       if (p >= 1) return 1;
-      return -std::pow(2.0, 10 * p - 10) * std::sin((10 * p - 10.75) * 2 * kPi / 3);
+      return -std::pow(2.0, 10 * p - 10) * std::sin((10 * p - 10.75) * 2 * kVfxPainterPi / 3);
     case VfxEasing::back: {
       const double q = p - 1;
       return 1 + 2.70158 * q * q * q + 1.70158 * q * q;
@@ -142,7 +142,7 @@ std::optional<VfxLayerTime> vfxLayerTime(const VfxLayer& layer, double elapsed) 
   }
   if (local > layer.duration && !layer.loop) return std::nullopt;
   const double progress =
-      layer.loop ? std::fmod(local, layer.duration) / layer.duration : clamp01(local / layer.duration);
+      layer.loop ? std::fmod(local, layer.duration) / layer.duration : vfxPainterClamp01(local / layer.duration);
   return VfxLayerTime{local, progress};
 }
 
@@ -151,7 +151,7 @@ QPointF vfxProjectilePosition(const VfxLayer& layer, double p, std::optional<QPo
   if (!source || !target) return target ? *target : (source ? *source : QPointF(0, 0));
   const double e = vfxEase(layer.easing, p);
   QPointF at = *source + (*target - *source) * e;
-  if (layer.projectileArc && *layer.projectileArc > 0) at.ry() -= *layer.projectileArc * std::sin(kPi * e);
+  if (layer.projectileArc && *layer.projectileArc > 0) at.ry() -= *layer.projectileArc * std::sin(kVfxPainterPi * e);
   return at;
 }
 
@@ -168,14 +168,14 @@ void VfxParticleSystem::initialize(QPointF origin, double startSeconds, Random& 
     VfxParticle particle;
     particle.position = origin;
     if (_config.emitShape == VfxShape::circle) {
-      const double theta = u() * 2 * kPi;
+      const double theta = u() * 2 * kVfxPainterPi;
       const double reach = u() * _config.emitRadius;
       particle.position = origin + QPointF(std::cos(theta), std::sin(theta)) * reach;
     } else if (_config.emitShape == VfxShape::ring) {
-      const double theta = u() * 2 * kPi;
+      const double theta = u() * 2 * kVfxPainterPi;
       particle.position = origin + QPointF(std::cos(theta), std::sin(theta)) * _config.emitRadius;
     }
-    const double direction = (_config.emitAngle + _config.emitSpread * (u() - 0.5)) * kPi / 180;
+    const double direction = (_config.emitAngle + _config.emitSpread * (u() - 0.5)) * kVfxPainterPi / 180;
     const double speed = _config.speed + (u() - 0.5) * 2 * _config.speedVariance;
     particle.velocity = QPointF(std::cos(direction), std::sin(direction)) * speed;
     particle.life = _config.lifetime + (u() - 0.5) * 2 * _config.lifetimeVariance;
@@ -262,7 +262,7 @@ VfxSuitInfo vfxSuitInfo(std::string_view suit) {
 }
 
 VfxSuitFrame vfxSuitFrame(double elapsed, double duration) {
-  const double q = duration > 0 ? clamp01(elapsed / duration) : 1.0;
+  const double q = duration > 0 ? vfxPainterClamp01(elapsed / duration) : 1.0;
   if (q < 0.25) {
     const double k = q / 0.25;
     return {(1 - k) * 25, 0.7 + 0.3 * k, 0.85 * k};
@@ -346,15 +346,16 @@ void VfxPainter::paintLayer(QPainter& painter, const VfxLayer& layer, QPointF po
       if (layer.impactGrow.value_or(false)) r *= vfxEase(layer.easing, p);
       const double a = layer.opacity * (1 - p);
       fillGradientDisc(painter, point, r, layer.gradientColors(), a);
-      strokeCircle(painter, point, 0.8 * r, 3 * (1 - p), colorAt(primary, 0.7 * a));
+      vfxPainterStrokeCircle(painter, point, 0.8 * r, 3 * (1 - p), colorAt(primary, 0.7 * a));
       break;
     }
     case VfxCategory::aura: {
       double r = layer.auraRadius.value_or(kAuraRadius) * layer.scale;
-      if (layer.auraPulse && *layer.auraPulse > 0) r *= 1 + 0.15 * std::sin(*layer.auraPulse * local * 2 * kPi);
+      if (layer.auraPulse && *layer.auraPulse > 0)
+        r *= 1 + 0.15 * std::sin(*layer.auraPulse * local * 2 * kVfxPainterPi);
       fillGradientDisc(painter, point, r,
                        {scaledAlpha(primary, 0.6), scaledAlpha(primary, 0.3), scaledAlpha(primary, 0)}, layer.opacity);
-      strokeCircle(painter, point, 0.7 * r, 2, colorAt(primary, 0.5 * layer.opacity));
+      vfxPainterStrokeCircle(painter, point, 0.7 * r, 2, colorAt(primary, 0.5 * layer.opacity));
       break;
     }
     case VfxCategory::trail:

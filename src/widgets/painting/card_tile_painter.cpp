@@ -9,6 +9,7 @@
 
 #include "services/qt/qt_text.h"
 #include "widgets/painting/card_art_images.h"
+#include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/temp_ribbon_painter.h"
 #include "widgets/painting/text_painting.h"
@@ -25,11 +26,6 @@ constexpr double kBadgePadX = 5;
 constexpr double kBadgePadY = 2;
 constexpr double kLabelPadX = 4;
 constexpr double kLabelPadY = 2;
-
-QColor withAlpha(QColor color, double alpha) {
-  color.setAlphaF(static_cast<float>(alpha));
-  return color;
-}
 
 // A text style of the tile in design units; every size of the table is a whole number there, and
 // the painter's scale makes it the tile's size.

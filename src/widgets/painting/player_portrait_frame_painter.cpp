@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "services/qt/qt_text.h"
+#include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/portrait_painting.h"
 #include "widgets/painting/text_painting.h"
@@ -25,11 +26,6 @@ constexpr double kWashBottomOpacity = 0.87;
 constexpr double kShadeOpacity = 0.8;
 constexpr double kTitleOpacity = 0.7;
 constexpr double kNameShadowBlur = 4.0;
-
-QColor withAlpha(QColor color, double opacity) {
-  color.setAlphaF(static_cast<float>(opacity));
-  return color;
-}
 
 int pixels(double size) { return std::max(1, static_cast<int>(std::lround(size))); }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "services/qt/qt_text.h"
+#include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/text_painting.h"
 
@@ -36,11 +37,6 @@ std::optional<std::uint64_t> hexValue(std::string_view digits) {
     value = (value << 4) | static_cast<std::uint64_t>(digit);
   }
   return value;
-}
-
-QColor withAlpha(QColor color, double opacity) {
-  color.setAlphaF(static_cast<float>(opacity));
-  return color;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "widgets/painting/blur.h"
+#include "widgets/painting/color_alpha.h"
 
 namespace zv {
 
@@ -19,11 +20,6 @@ constexpr int kLayoutSize = 100;
 
 // The width of the text without the spacing Qt leaves after its last letter.
 double textWidth(const QFontMetricsF& metrics) { return metrics.horizontalAdvance(kText) - 0.1 * kLayoutSize; }
-
-QColor withAlpha(QColor color, double alpha) {
-  color.setAlphaF(static_cast<float>(alpha));
-  return color;
-}
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "widgets/painting/card_art_images.h"
+#include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/text_painting.h"
 
@@ -23,11 +24,6 @@ constexpr int kStatsText = 7;
 constexpr int kStarIcon = 8;
 
 QColor rgba(QRgb value) { return QColor::fromRgba(value); }
-
-QColor withAlpha(QColor color, double alpha) {
-  color.setAlphaF(static_cast<float>(alpha));
-  return color;
-}
 
 BoxShadow glow(QRgb color, double opacity, double spread, double blur) {
   return {withAlpha(rgba(color), opacity), spread, blur};

@@ -10,6 +10,7 @@
 #include "game/ai/ai_goal_manager.h"
 #include "game/ai/ai_personality.h"
 #include "game/ai/threat_heatmap.h"
+#include "support/ai_sides.h"
 #include "support/match_builder.h"
 
 namespace zv {
@@ -17,8 +18,8 @@ namespace {
 
 using test::unitCard;
 
-constexpr Player kAI = Player::player1;
-constexpr Player kEnemy = Player::player2;
+using test::kAI;
+using test::kEnemy;
 
 std::vector<std::string> idsOf(const std::vector<UnitRef>& units) {
   std::vector<std::string> ids;

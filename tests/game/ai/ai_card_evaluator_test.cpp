@@ -10,6 +10,7 @@
 #include "core/log/log_capture.h"
 #include "game/ai/ai_board_view.h"
 #include "game/ai/ai_decision_logger.h"
+#include "support/ai_sides.h"
 #include "support/match_builder.h"
 
 namespace zv {
@@ -18,8 +19,8 @@ namespace {
 using test::CardBuilder;
 using test::unitCard;
 
-constexpr Player kAI = Player::player1;
-constexpr Player kEnemy = Player::player2;
+using test::kAI;
+using test::kEnemy;
 
 // A unit card with exactly these numbers and nothing else that the rules read.
 CardBuilder statCard(std::string name, int atk, int def, int hp) {
@@ -32,7 +33,7 @@ CardEffect keyword(std::string effect, std::string description = "") {
   return CardEffect{.trigger = "on_play", .effect = std::move(effect), .description = std::move(description)};
 }
 
-CardBuilder spellCard(std::string name, std::vector<CardEffect> effects = {}) {
+CardBuilder aiCardEvaluatorSpellCard(std::string name, std::vector<CardEffect> effects = {}) {
   CardModel card{.id = "spell_" + name, .name = name, .type = "spell", .cost = 2, .rarity = "rare"};
   card.effects = std::move(effects);
   return CardBuilder(std::move(card));
@@ -91,20 +92,24 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Spells, RoleInference,
     ::testing::Values(
-        RoleCase{"NoEffects", spellCard("Blank"), AIRole::utility},
-        RoleCase{"LethalDamage", spellCard("Execute", {keyword("deal_damage", "A LETHAL blow")}), AIRole::finisher},
-        RoleCase{"FinishingDamage", spellCard("Coup", {keyword("Deal_Damage", "Finishes the weak")}), AIRole::finisher},
-        RoleCase{"PlainDamage", spellCard("Bolt", {keyword("deal_damage", "Burns a unit")}), AIRole::control},
-        RoleCase{"SocketBreaker", spellCard("Shatter", {keyword("destroy_zephyn_socket")}), AIRole::control},
-        RoleCase{"Swap", spellCard("Swap", {keyword("swap_positions")}), AIRole::control},
-        RoleCase{"Economy", spellCard("Tithe", {keyword("gain_flow")}), AIRole::utility},
-        RoleCase{"Structure", spellCard("Barricade", {keyword("summon_structure")}), AIRole::support},
-        RoleCase{"Debuff", spellCard("Curse", {keyword("apply_debuff")}), AIRole::control},
-        RoleCase{"Shield", spellCard("Aegis", {keyword("grant_shield")}), AIRole::support},
-        RoleCase{"Draw", spellCard("Insight", {keyword("draw_cards")}), AIRole::utility},
-        RoleCase{"LaterEffectDecides", spellCard("Blink", {keyword("teleport"), keyword("heal_unit")}),
+        RoleCase{"NoEffects", aiCardEvaluatorSpellCard("Blank"), AIRole::utility},
+        RoleCase{"LethalDamage", aiCardEvaluatorSpellCard("Execute", {keyword("deal_damage", "A LETHAL blow")}),
+                 AIRole::finisher},
+        RoleCase{"FinishingDamage", aiCardEvaluatorSpellCard("Coup", {keyword("Deal_Damage", "Finishes the weak")}),
+                 AIRole::finisher},
+        RoleCase{"PlainDamage", aiCardEvaluatorSpellCard("Bolt", {keyword("deal_damage", "Burns a unit")}),
+                 AIRole::control},
+        RoleCase{"SocketBreaker", aiCardEvaluatorSpellCard("Shatter", {keyword("destroy_zephyn_socket")}),
+                 AIRole::control},
+        RoleCase{"Swap", aiCardEvaluatorSpellCard("Swap", {keyword("swap_positions")}), AIRole::control},
+        RoleCase{"Economy", aiCardEvaluatorSpellCard("Tithe", {keyword("gain_flow")}), AIRole::utility},
+        RoleCase{"Structure", aiCardEvaluatorSpellCard("Barricade", {keyword("summon_structure")}), AIRole::support},
+        RoleCase{"Debuff", aiCardEvaluatorSpellCard("Curse", {keyword("apply_debuff")}), AIRole::control},
+        RoleCase{"Shield", aiCardEvaluatorSpellCard("Aegis", {keyword("grant_shield")}), AIRole::support},
+        RoleCase{"Draw", aiCardEvaluatorSpellCard("Insight", {keyword("draw_cards")}), AIRole::utility},
+        RoleCase{"LaterEffectDecides", aiCardEvaluatorSpellCard("Blink", {keyword("teleport"), keyword("heal_unit")}),
                  AIRole::support},
-        RoleCase{"NothingMatches", spellCard("Odd", {keyword("teleport")}), AIRole::utility}),
+        RoleCase{"NothingMatches", aiCardEvaluatorSpellCard("Odd", {keyword("teleport")}), AIRole::utility}),
     [](const auto& info) { return info.param.label; });
 
 // --- Movement and targets -------------------------------------------------------------------------
@@ -190,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                     card.rarity = "legendary";
                   }),
                   10},
-        ScaleCase{"NoStats", spellCard("Bolt").cost(2), 5}),
+        ScaleCase{"NoStats", aiCardEvaluatorSpellCard("Bolt").cost(2), 5}),
     [](const auto& info) { return info.param.label; });
 
 class ThreatLevel : public ::testing::TestWithParam<ScaleCase> {};
@@ -257,7 +262,7 @@ TEST_F(AICardEvaluatorTrace, TheReasoningIsWrittenAtTheVerboseLevelOnly) {
 
 TEST_F(AICardEvaluatorTrace, ASpellRoleNamesTheKeywordInLowerCase) {
   AIDecisionLogger::setLogLevel(AILogLevel::verbose);
-  AICardEvaluator::getRole(*spellCard("Shatter", {keyword("Destroy_Zephyn_Socket")}).build());
+  AICardEvaluator::getRole(*aiCardEvaluatorSpellCard("Shatter", {keyword("Destroy_Zephyn_Socket")}).build());
   EXPECT_EQ(capture.texts(), (std::vector<std::string>{
                                  "[AICardEvaluator] Shatter: destroy_zephyn_socket spell -> control",
                                  "[AICardEvaluator] Shatter: Spell role inference -> control",
@@ -278,7 +283,7 @@ class CastConditions : public test::MatchTest {
   bool check(const std::function<void(AIConditions&)>& edit) const {
     AIConditions conditions;
     edit(conditions);
-    const CardRef card = tagged(spellCard("Bolt"), [&](AITags& tags) { tags.conditions = conditions; });
+    const CardRef card = tagged(aiCardEvaluatorSpellCard("Bolt"), [&](AITags& tags) { tags.conditions = conditions; });
     return AICardEvaluator::checkConditions(*card, AIBoardView(match.state(), kAI));
   }
 
@@ -293,9 +298,9 @@ class CastConditions : public test::MatchTest {
 
 TEST_F(CastConditions, ACardWithoutConditionsAlwaysPasses) {
   const AIBoardView view(match.state(), kAI);
-  EXPECT_TRUE(AICardEvaluator::checkConditions(*spellCard("Bolt").build(), view));
+  EXPECT_TRUE(AICardEvaluator::checkConditions(*aiCardEvaluatorSpellCard("Bolt").build(), view));
   EXPECT_TRUE(AICardEvaluator::checkConditions(
-      *tagged(spellCard("Bolt"), [](AITags& tags) { tags.role = "control"; }).build(), view));
+      *tagged(aiCardEvaluatorSpellCard("Bolt"), [](AITags& tags) { tags.role = "control"; }).build(), view));
 }
 
 TEST_F(CastConditions, FlowMustReachTheMinimum) {
@@ -348,7 +353,7 @@ TEST_F(CastConditions, WithoutAKnownEnemyChampionTheHealthTestPasses) {
 TEST_F(CastConditions, OpponentSocketsAreTestedOnlyWhenAskedFor) {
   EXPECT_FALSE(check([](AIConditions& c) { c.opponentHasSockets = true; }));
   EXPECT_TRUE(check([](AIConditions& c) { c.opponentHasSockets = false; }));
-  const CardRef socket = spellCard("Hidden Socket");
+  const CardRef socket = aiCardEvaluatorSpellCard("Hidden Socket");
   match.hand(kEnemy, {socket});
   ASSERT_TRUE(match.player(kEnemy).socketCard(socket, 2, 1, std::nullopt));
   EXPECT_TRUE(check([](AIConditions& c) { c.opponentHasSockets = true; }));
@@ -388,17 +393,20 @@ CardEffect healing(std::optional<std::string> target) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CastTiming,
     ::testing::Values(
-        TimingCase{"Explicit", tagged(spellCard("A"), [](AITags& tags) { tags.castTiming = "late"; }),
+        TimingCase{"Explicit", tagged(aiCardEvaluatorSpellCard("A"), [](AITags& tags) { tags.castTiming = "late"; }),
                    AICastTiming::late},
-        TimingCase{"ExplicitMisspelt", tagged(spellCard("A"), [](AITags& tags) { tags.castTiming = "Late"; }),
+        TimingCase{"ExplicitMisspelt",
+                   tagged(aiCardEvaluatorSpellCard("A"), [](AITags& tags) { tags.castTiming = "Late"; }),
                    AICastTiming::any},
-        TimingCase{"Negate", spellCard("Denial", {keyword("negate_spell")}), AICastTiming::reactive},
-        TimingCase{"Counter", spellCard("Riposte", {keyword("Counter_Attack")}), AICastTiming::reactive},
-        TimingCase{"HealAlly", spellCard("Mend", {healing("target_ally_unit")}), AICastTiming::reactive},
-        TimingCase{"HealWithoutTarget", spellCard("Mend", {healing(std::nullopt)}), AICastTiming::proactive},
-        TimingCase{"HealTargetComparedAsWritten", spellCard("Mend", {healing("target_ALLY")}), AICastTiming::proactive},
-        TimingCase{"NoMatch", spellCard("Bolt", {keyword("deal_damage")}), AICastTiming::proactive},
-        TimingCase{"NoEffects", spellCard("Blank"), AICastTiming::proactive}),
+        TimingCase{"Negate", aiCardEvaluatorSpellCard("Denial", {keyword("negate_spell")}), AICastTiming::reactive},
+        TimingCase{"Counter", aiCardEvaluatorSpellCard("Riposte", {keyword("Counter_Attack")}), AICastTiming::reactive},
+        TimingCase{"HealAlly", aiCardEvaluatorSpellCard("Mend", {healing("target_ally_unit")}), AICastTiming::reactive},
+        TimingCase{"HealWithoutTarget", aiCardEvaluatorSpellCard("Mend", {healing(std::nullopt)}),
+                   AICastTiming::proactive},
+        TimingCase{"HealTargetComparedAsWritten", aiCardEvaluatorSpellCard("Mend", {healing("target_ALLY")}),
+                   AICastTiming::proactive},
+        TimingCase{"NoMatch", aiCardEvaluatorSpellCard("Bolt", {keyword("deal_damage")}), AICastTiming::proactive},
+        TimingCase{"NoEffects", aiCardEvaluatorSpellCard("Blank"), AICastTiming::proactive}),
     [](const auto& info) { return info.param.label; });
 
 // --- Synergies ------------------------------------------------------------------------------------
@@ -488,24 +496,33 @@ CardEffect damage(Json value, std::optional<std::string> manifest = std::nullopt
 }
 
 TEST(AICardEvaluatorSpellDamage, TheFirstOnPlayDamageEffectGivesTheDamage) {
-  EXPECT_EQ(AICardEvaluator::getBaseSpellDamage(*spellCard("Bolt", {damage(3)}).build()), 3);
-  EXPECT_EQ(AICardEvaluator::getBaseSpellDamage(*spellCard("Bolt", {damage("4")}).build()), 4);
-  EXPECT_EQ(AICardEvaluator::getBaseSpellDamage(*spellCard("Bolt", {damage(nullptr)}).build()), 0);
+  EXPECT_EQ(AICardEvaluator::getBaseSpellDamage(*aiCardEvaluatorSpellCard("Bolt", {damage(3)}).build()), 3);
+  EXPECT_EQ(AICardEvaluator::getBaseSpellDamage(*aiCardEvaluatorSpellCard("Bolt", {damage("4")}).build()), 4);
+  EXPECT_EQ(AICardEvaluator::getBaseSpellDamage(*aiCardEvaluatorSpellCard("Bolt", {damage(nullptr)}).build()), 0);
+  EXPECT_EQ(AICardEvaluator::getBaseSpellDamage(
+                *aiCardEvaluatorSpellCard("Bolt", {damage(3, std::nullopt, "activated_ability")}).build()),
+            0);
   EXPECT_EQ(
-      AICardEvaluator::getBaseSpellDamage(*spellCard("Bolt", {damage(3, std::nullopt, "activated_ability")}).build()),
-      0);
-  EXPECT_EQ(AICardEvaluator::getBaseSpellDamage(*spellCard("Bolt", {keyword("heal_unit"), damage(6)}).build()), 6);
+      AICardEvaluator::getBaseSpellDamage(*aiCardEvaluatorSpellCard("Bolt", {keyword("heal_unit"), damage(6)}).build()),
+      6);
 }
 
 TEST(AICardEvaluatorSpellDamage, TheTargetsDefenceAgainstTheManifestTakesItsShare) {
   const UnitRef target =
       makeUnit(unitCard("Knight").stats([](CardStats& stats) { stats.fireDef = 5; }), "knight", kEnemy, {2, 7});
-  EXPECT_EQ(AICardEvaluator::getEffectiveSpellDamage(*spellCard("Fire", {damage(3, "fire")}).build(), *target), 1);
-  EXPECT_EQ(AICardEvaluator::getEffectiveSpellDamage(*spellCard("Fire", {damage(9, "fire")}).build(), *target), 4);
-  EXPECT_EQ(AICardEvaluator::getEffectiveSpellDamage(*spellCard("Shock", {damage(3, "shock")}).build(), *target), 3);
-  EXPECT_EQ(AICardEvaluator::getEffectiveSpellDamage(*spellCard("Plain", {damage(3)}).build(), *target), 3);
+  EXPECT_EQ(
+      AICardEvaluator::getEffectiveSpellDamage(*aiCardEvaluatorSpellCard("Fire", {damage(3, "fire")}).build(), *target),
+      1);
+  EXPECT_EQ(
+      AICardEvaluator::getEffectiveSpellDamage(*aiCardEvaluatorSpellCard("Fire", {damage(9, "fire")}).build(), *target),
+      4);
+  EXPECT_EQ(AICardEvaluator::getEffectiveSpellDamage(*aiCardEvaluatorSpellCard("Shock", {damage(3, "shock")}).build(),
+                                                     *target),
+            3);
+  EXPECT_EQ(AICardEvaluator::getEffectiveSpellDamage(*aiCardEvaluatorSpellCard("Plain", {damage(3)}).build(), *target),
+            3);
   EXPECT_EQ(AICardEvaluator::getEffectiveSpellDamage(
-                *spellCard("Late", {damage(3, "fire", "activated_ability")}).build(), *target),
+                *aiCardEvaluatorSpellCard("Late", {damage(3, "fire", "activated_ability")}).build(), *target),
             0);
 }
 
@@ -535,7 +552,9 @@ class StealthContext : public test::MatchTest {
   }
 };
 
-TEST_F(StealthContext, ACardWithoutStatsScoresNothing) { EXPECT_DOUBLE_EQ(modifier(spellCard("Bolt")), 0.0); }
+TEST_F(StealthContext, ACardWithoutStatsScoresNothing) {
+  EXPECT_DOUBLE_EQ(modifier(aiCardEvaluatorSpellCard("Bolt")), 0.0);
+}
 
 TEST_F(StealthContext, StealthPaysOnlyAgainstEnemiesWithoutDetection) {
   const CardRef stealthy = unitCard("Shade").stats([](CardStats& stats) { stats.stealth = true; });

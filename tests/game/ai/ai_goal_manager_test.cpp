@@ -12,6 +12,7 @@
 #include "game/ai/ai_board_view.h"
 #include "game/ai/ai_decision_logger.h"
 #include "game/ai/ai_personality.h"
+#include "support/ai_sides.h"
 #include "support/match_builder.h"
 #include "support/test_paths.h"
 
@@ -20,8 +21,8 @@ namespace {
 
 using test::unitCard;
 
-constexpr Player kAI = Player::player1;
-constexpr Player kEnemy = Player::player2;
+using test::kAI;
+using test::kEnemy;
 
 // A unit that can hide itself on its battle turn, for `flowCost` Flow when one is given.
 test::CardBuilder sneakCard(int speed = 3, std::optional<std::int64_t> flowCost = std::nullopt) {

@@ -16,7 +16,7 @@
 namespace zv {
 namespace {
 
-constexpr std::string_view kTag = "[AIPersonalityManager]";
+constexpr std::string_view kAiPersonalityManagerTag = "[AIPersonalityManager]";
 
 std::string personalityFile(std::string_view id, std::string_view name, bool enabled = true) {
   const Json file{{"version", 2},
@@ -43,7 +43,7 @@ std::vector<std::string> idsOf(const std::vector<AIPersonalityRef>& personalitie
 std::vector<std::string> catalogueLines(const log::ScopedCapture& capture) {
   std::vector<std::string> lines;
   for (const auto& text : capture.texts())
-    if (text.starts_with(kTag)) lines.push_back(text);
+    if (text.starts_with(kAiPersonalityManagerTag)) lines.push_back(text);
   return lines;
 }
 

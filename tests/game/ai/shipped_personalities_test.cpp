@@ -34,7 +34,7 @@
 namespace zv {
 namespace {
 
-constexpr std::string_view kTag = "[AIPersonalityManager]";
+constexpr std::string_view kShippedPersonalitiesTag = "[AIPersonalityManager]";
 
 // The shipped catalogue, loaded once from the checkout's files, with the lines the load printed.
 struct ShippedCatalogue {
@@ -51,7 +51,7 @@ const ShippedCatalogue& shipped() {
       VirtualScheduler scheduler;
       runToCompletion(scheduler, loaded.manager->loadAll());
       for (const auto& text : capture.texts())
-        if (text.starts_with(kTag)) loaded.lines.push_back(text);
+        if (text.starts_with(kShippedPersonalitiesTag)) loaded.lines.push_back(text);
     }
     AssetBundle::setInstance(nullptr);
     return loaded;

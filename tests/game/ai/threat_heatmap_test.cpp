@@ -6,6 +6,7 @@
 
 #include "game/ai/ai_board_view.h"
 #include "game/ai/ai_personality.h"
+#include "support/ai_sides.h"
 #include "support/match_builder.h"
 
 namespace zv {
@@ -13,8 +14,8 @@ namespace {
 
 using test::unitCard;
 
-constexpr Player kAI = Player::player1;
-constexpr Player kEnemy = Player::player2;
+using test::kAI;
+using test::kEnemy;
 constexpr int kBoard = 15;
 
 // Player 1 plays the computer side and sees the whole board unless a test says otherwise.

@@ -24,7 +24,8 @@ CardEffect entry(std::string trigger, std::string effect, std::optional<std::str
 }
 
 // A one-shot (trigger) socket card.
-CardRef socketCard(std::string name, std::vector<CardEffect> effects, int cost = 0, std::string karma = "neutral") {
+CardRef chainControllerSocketCard(std::string name, std::vector<CardEffect> effects, int cost = 0,
+                                  std::string karma = "neutral") {
   CardModel card{.id = "socket_card_" + name,
                  .name = name,
                  .type = "socket",
@@ -188,8 +189,8 @@ TEST_F(ChainControllerTest, AResolvedAreaHealShowsItsNumbersHalfASecondLaterOnTh
 TEST_F(ChainControllerTest, ASummonSetsOffEverySidesReactionButNotTheSummonersOwnSocket) {
   match.unit(Player::player1, {12, 2}, test::unitCard("Squire").effect(entry("when_opponent_summons", "mark_own")));
   match.unit(Player::player2, {2, 2}, test::unitCard("Spy").effect(entry("when_opponent_summons", "mark_enemy")));
-  socket(Player::player1, 0, socketCard("Own Alarm", {entry("when_opponent_summons", "mark_alarm")}));
-  socket(Player::player2, 0, socketCard("Enemy Alarm", {entry("when_opponent_summons", "mark_alarm")}));
+  socket(Player::player1, 0, chainControllerSocketCard("Own Alarm", {entry("when_opponent_summons", "mark_alarm")}));
+  socket(Player::player2, 0, chainControllerSocketCard("Enemy Alarm", {entry("when_opponent_summons", "mark_alarm")}));
   const auto summoned = match.unit(Player::player1, {12, 4}, test::unitCard("Recruit"));
 
   bool pendingDuringHook = false;
@@ -246,7 +247,7 @@ TEST_F(ChainControllerTest, ASelfTargetedTriggerTargetsItsOwnUnit) {
 
 TEST_F(ChainControllerTest, ANeutralDeathCollectsOnlyTheTrapsAtItsCell) {
   const auto beast = match.neutral({7, 7}, test::unitCard("Beast").effect(entry("on_death", "mark_death")));
-  socket(Player::player1, 0, socketCard("Grave Bell", {entry("when_your_unit_dies", "mark_bell")}));
+  socket(Player::player1, 0, chainControllerSocketCard("Grave Bell", {entry("when_your_unit_dies", "mark_bell")}));
   ASSERT_TRUE(match.tile({7, 7}).addTrap(trap("trap_9", Player::player1, TrapTriggerType::onDeath)));
   const auto killer = match.unit(Player::player1, {8, 7});
   chain.onUnitDied(beast, killer);
@@ -259,8 +260,8 @@ TEST_F(ChainControllerTest, ANeutralDeathCollectsOnlyTheTrapsAtItsCell) {
 TEST_F(ChainControllerTest, AnOwnedDeathTellsTheSocketWhoDiedAndWhoKilledIt) {
   const auto fallen = match.unit(Player::player2, {2, 7}, test::unitCard("Page").atk(4));
   const auto killer = match.unit(Player::player1, {3, 7});
-  socket(Player::player2, 1, socketCard("Grave Bell", {entry("when_your_unit_dies", "mark_bell")}));
-  socket(Player::player1, 1, socketCard("Foe Bell", {entry("when_your_unit_dies", "mark_bell")}));
+  socket(Player::player2, 1, chainControllerSocketCard("Grave Bell", {entry("when_your_unit_dies", "mark_bell")}));
+  socket(Player::player1, 1, chainControllerSocketCard("Foe Bell", {entry("when_your_unit_dies", "mark_bell")}));
   chain.onUnitDied(fallen, killer);
   ASSERT_EQ(linkNames(), (std::vector<std::string>{"Grave Bell"}));
   const auto& context = *window->chain->links[0]->contextData;
@@ -272,7 +273,8 @@ TEST_F(ChainControllerTest, AnOwnedDeathTellsTheSocketWhoDiedAndWhoKilledIt) {
 TEST_F(ChainControllerTest, DamageToAUnitThatIsNoChampionIsNotAnswered) {
   const auto unit = match.unit(Player::player1, {12, 4});
   const auto source = match.unit(Player::player2, {2, 4});
-  socket(Player::player1, 0, socketCard("Aegis", {entry("when_champion_takes_damage", "prevent_damage")}));
+  socket(Player::player1, 0,
+         chainControllerSocketCard("Aegis", {entry("when_champion_takes_damage", "prevent_damage")}));
   EXPECT_FALSE(chain.onChampionDamage(unit, 5, source));
   EXPECT_EQ(windowsOpened, 0);
   EXPECT_FALSE(capture.contains("[ChainController]"));
@@ -283,11 +285,11 @@ TEST_F(ChainControllerTest, ASocketAnsweringTwoDamageConditionsIsCollectedTwiceA
   const auto champion = match.champion(Player::player1, {12, 7});
   const auto source = match.unit(Player::player2, {11, 7});
   match.player(Player::player1).flow = 1;
-  const auto card =
-      socketCard("Crown Ward",
-                 {entry("on_cast", "mark_first"), entry("when_ally_attacked", "mark_ally"),
-                  entry("when_champion_takes_damage", "mark_champion"), entry("when_king_takes_damage", "mark_king")},
-                 1);
+  const auto card = chainControllerSocketCard(
+      "Crown Ward",
+      {entry("on_cast", "mark_first"), entry("when_ally_attacked", "mark_ally"),
+       entry("when_champion_takes_damage", "mark_champion"), entry("when_king_takes_damage", "mark_king")},
+      1);
   socket(Player::player1, 2, card);
   chain.onChampionDamage(champion, 4, source);
 
@@ -307,7 +309,8 @@ TEST_F(ChainControllerTest, ASocketOfPlayerTwoNotifiesAtRowOneWithoutAUnitToAimA
   match->currentPlayer = Player::player2;
   const auto champion = match.champion(Player::player2, {2, 5});
   const auto source = match.unit(Player::player1, {3, 5});
-  socket(Player::player2, 0, socketCard("Crown Ward", {entry("when_champion_would_take_damage", "mark")}));
+  socket(Player::player2, 0,
+         chainControllerSocketCard("Crown Ward", {entry("when_champion_would_take_damage", "mark")}));
   chain.onChampionDamage(champion, 2, source);
   ASSERT_EQ(notifications.size(), 1u);
   EXPECT_EQ(notifications[0].position, (Position{1, 7}));
@@ -351,8 +354,8 @@ TEST_F(ChainControllerTest, AnAllyAttackedSocketAnswersOnlyForItsOwnAttackedUnit
   const auto attacker = match.unit(Player::player1, {8, 4});
   const auto defender = match.unit(Player::player2, {7, 4});
   seen(attacker, Player::player2);
-  socket(Player::player1, 0, socketCard("Rally Horn", {entry("when_ally_attacked", "mark")}));
-  socket(Player::player2, 0, socketCard("Shield Call", {entry("when_ally_attacked", "mark")}));
+  socket(Player::player1, 0, chainControllerSocketCard("Rally Horn", {entry("when_ally_attacked", "mark")}));
+  socket(Player::player2, 0, chainControllerSocketCard("Shield Call", {entry("when_ally_attacked", "mark")}));
   chain.onAttackDeclared(attacker, defender);
   EXPECT_EQ(linkNames(), (std::vector<std::string>{"Shield Call"}));
   EXPECT_TRUE(capture.contains("[SOCKET]       REJECTED: \"when_ally_attacked\" but affected player != socket owner"));
@@ -363,7 +366,8 @@ TEST_F(ChainControllerTest, AReadySocketItsOwnerCannotPayIsSkipped) {
   const auto defender = match.unit(Player::player2, {7, 4});
   seen(attacker, Player::player2);
   match.player(Player::player2).flow = 1;
-  const auto ward = socket(Player::player2, 3, socketCard("Mirror Ward", {entry("when_opponent_attacks", "mark")}, 2));
+  const auto ward =
+      socket(Player::player2, 3, chainControllerSocketCard("Mirror Ward", {entry("when_opponent_attacks", "mark")}, 2));
   EXPECT_FALSE(chain.onAttackDeclared(attacker, defender));
   EXPECT_EQ(windowsOpened, 0);
   EXPECT_TRUE(capture.contains("[SOCKET]     >>> TRIGGER SKIPPED: Mirror Ward - insufficient Flow (cost=2, have=1)"));
@@ -378,8 +382,10 @@ TEST_F(ChainControllerTest, TwoSocketsOfOneSideNeverFireOnOnePayment) {
   const auto defender = match.unit(Player::player2, {7, 4});
   seen(attacker, Player::player2);
   match.player(Player::player2).flow = 2;
-  const auto first = socket(Player::player2, 0, socketCard("Mirror Ward", {entry("when_opponent_attacks", "a")}, 2));
-  const auto second = socket(Player::player2, 1, socketCard("Iron Ward", {entry("when_opponent_attacks", "b")}, 2));
+  const auto first =
+      socket(Player::player2, 0, chainControllerSocketCard("Mirror Ward", {entry("when_opponent_attacks", "a")}, 2));
+  const auto second =
+      socket(Player::player2, 1, chainControllerSocketCard("Iron Ward", {entry("when_opponent_attacks", "b")}, 2));
   chain.onAttackDeclared(attacker, defender);
 
   EXPECT_EQ(linkNames(), (std::vector<std::string>{"Mirror Ward"}));
@@ -402,7 +408,8 @@ TEST_F(ChainControllerTest, ANegationOnTopSkipsTheLinkBelowAndItsSocketFollowUp)
   const auto defender = match.unit(Player::player2, {7, 4});
   seen(attacker, Player::player2);
   match.player(Player::player2).flow = 2;
-  const auto ward = socket(Player::player2, 0, socketCard("Mirror Ward", {entry("when_opponent_attacks", "mark")}, 2));
+  const auto ward =
+      socket(Player::player2, 0, chainControllerSocketCard("Mirror Ward", {entry("when_opponent_attacks", "mark")}, 2));
   chain.onAttackDeclared(attacker, defender);
 
   EXPECT_EQ(linkNames(), (std::vector<std::string>{"Mirror Ward", "Hexer - Negate Effect"}));
@@ -432,7 +439,7 @@ TEST_F(ChainControllerTest, AReductionOfNothingStillAnswersThatTheDamageIsPreven
   const auto source = match.unit(Player::player2, {11, 7});
   auto reduce = entry("when_champion_takes_damage", "reduce_damage");
   reduce.value = Json(0);
-  socket(Player::player1, 0, socketCard("Buckler", {reduce}));
+  socket(Player::player1, 0, chainControllerSocketCard("Buckler", {reduce}));
   EXPECT_TRUE(chain.onChampionDamage(champion, 3, source));
   EXPECT_TRUE(chain.lastChainPreventedDamage());
   EXPECT_TRUE(capture.contains(">>> Setting _lastChainPreventedDamage = TRUE (effect prevented/reduced damage)"));
@@ -442,7 +449,8 @@ TEST_F(ChainControllerTest, AnAttackAnswersWhetherItsDamageWasPrevented) {
   const auto attacker = match.unit(Player::player1, {8, 4});
   const auto defender = match.unit(Player::player2, {7, 4});
   seen(attacker, Player::player2);
-  socket(Player::player2, 0, socketCard("Aegis", {entry("when_opponent_attacks", "prevent_damage_to_defender")}));
+  socket(Player::player2, 0,
+         chainControllerSocketCard("Aegis", {entry("when_opponent_attacks", "prevent_damage_to_defender")}));
   EXPECT_TRUE(chain.onAttackDeclared(attacker, defender));
   // The next attack starts afresh.
   EXPECT_FALSE(chain.onAttackDeclared(attacker, defender));
@@ -456,7 +464,7 @@ TEST_F(ChainControllerTest, AResolvedSocketIsPaidFlippedShownAndScrapped) {
   auto& owner = match.player(Player::player2);
   owner.flow = 2;
   owner.scrapPile = {test::unitCard("Old Card")};
-  auto ward = socketCard("Mirror Ward", {entry("when_opponent_attacks", "mark")}, 2);
+  auto ward = chainControllerSocketCard("Mirror Ward", {entry("when_opponent_attacks", "mark")}, 2);
   {
     CardModel edited = *ward;
     edited.effects[0].description = "Reflects the blow";
@@ -487,7 +495,7 @@ TEST_F(ChainControllerTest, AFreeSocketLogsNoPayment) {
   const auto attacker = match.unit(Player::player1, {8, 4});
   const auto defender = match.unit(Player::player2, {7, 4});
   seen(attacker, Player::player2);
-  socket(Player::player2, 0, socketCard("Whistle", {entry("when_opponent_attacks", "mark")}));
+  socket(Player::player2, 0, chainControllerSocketCard("Whistle", {entry("when_opponent_attacks", "mark")}));
   chain.onAttackDeclared(attacker, defender);
   EXPECT_EQ(match.player(Player::player2).flow, 5);
   EXPECT_FALSE(capture.contains("paid"));
@@ -504,7 +512,7 @@ class SocketTriggerEffects : public ChainControllerTest, public testing::WithPar
 
 TEST_P(SocketTriggerEffects, PlayTheCardsTriggerAnimationElseOneByKarma) {
   const auto& c = GetParam();
-  CardModel card = *socketCard("Sigil", {entry("when_opponent_attacks", "mark")}, 0, c.karma);
+  CardModel card = *chainControllerSocketCard("Sigil", {entry("when_opponent_attacks", "mark")}, 0, c.karma);
   card.vfxConfig = c.vfxConfig;
   const auto attacker = match.unit(Player::player1, {8, 4});
   const auto defender = match.unit(Player::player2, {7, 4});
@@ -530,7 +538,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      "socket_trigger_black"}));
 
 TEST_F(ChainControllerTest, AnUnreadableAnimationConfigIsLoggedAndTheSocketStillFires) {
-  CardModel card = *socketCard("Sigil", {entry("when_opponent_attacks", "mark")}, 0, "white");
+  CardModel card = *chainControllerSocketCard("Sigil", {entry("when_opponent_attacks", "mark")}, 0, "white");
   card.vfxConfig = Json{{"trigger", {{"vfx_id", 5}}}};
   const auto attacker = match.unit(Player::player1, {8, 4});
   const auto defender = match.unit(Player::player2, {7, 4});
@@ -568,8 +576,8 @@ TEST_F(ChainControllerTest, EndOfTurnChainsTheLivingUnitsOfThatSideOnly) {
 }
 
 TEST_F(ChainControllerTest, ADestroyedSocketIsAnsweredBySocketsOfEitherSide) {
-  const auto destroyed = socketCard("Lost Sigil", {});
-  socket(Player::player2, 0, socketCard("Echo", {entry("when_zephyn_socket_destroyed", "mark")}));
+  const auto destroyed = chainControllerSocketCard("Lost Sigil", {});
+  socket(Player::player2, 0, chainControllerSocketCard("Echo", {entry("when_zephyn_socket_destroyed", "mark")}));
   chain.onZephynSocketDestroyed(destroyed, Player::player2, Player::player1);
   ASSERT_EQ(linkNames(), (std::vector<std::string>{"Echo"}));
   EXPECT_EQ(window->trigger, ResponseTrigger::spell);

@@ -33,14 +33,14 @@ CardEffect atTurnStart(std::string keyword, Json value = nullptr) {
 }
 
 // A socket card; continuous unless `oneShot`.
-CardRef socketCard(std::string name, std::vector<CardEffect> effects, bool oneShot = false) {
+CardRef continuousSocketSystemSocketCard(std::string name, std::vector<CardEffect> effects, bool oneShot = false) {
   CardModel card{.id = "socket_card_" + name, .name = name, .type = "socket", .effects = std::move(effects)};
   card.socketConfig = ZephynSocketConfig{.oneShot = oneShot};
   return makeCardRef(std::move(card));
 }
 
 CardRef atkSocket(int amount, std::string target = "all_friendly_non_structures") {
-  return socketCard("War Banner", {passive("modify_stat", amount, std::move(target), "atk")});
+  return continuousSocketSystemSocketCard("War Banner", {passive("modify_stat", amount, std::move(target), "atk")});
 }
 
 const BuffDebuffInstance* findBuff(const UnitOnBoard& unit, const std::string& id) {
@@ -123,11 +123,12 @@ TEST_F(ContinuousSocketTest, ARemovedSocketTakesItsBonusesAndMarkersAwayAtTheNex
 TEST_F(ContinuousSocketTest, ASocketTurnedFaceDownOrOneShotGivesNothingAndRunsNoTurnStart) {
   const auto knight = match.unit(Player::player1, {12, 7}, unitCard("Knight"));
   socket(Player::player1, 0,
-         socketCard("Hidden Banner", {passive("modify_stat", 3, std::nullopt, "atk"), atTurnStart("gain_flow", 2)}),
+         continuousSocketSystemSocketCard(
+             "Hidden Banner", {passive("modify_stat", 3, std::nullopt, "atk"), atTurnStart("gain_flow", 2)}),
          false);
-  socket(
-      Player::player1, 1,
-      socketCard("Trap Banner", {passive("modify_stat", 3, std::nullopt, "atk"), atTurnStart("gain_flow", 2)}, true));
+  socket(Player::player1, 1,
+         continuousSocketSystemSocketCard(
+             "Trap Banner", {passive("modify_stat", 3, std::nullopt, "atk"), atTurnStart("gain_flow", 2)}, true));
   match.player(Player::player1).flow = 1;
   match.player(Player::player1).maxFlow = 10;
 
@@ -158,8 +159,8 @@ TEST_F(ContinuousSocketTest, AChangedValueMovesTheBonusButKeepsTheMarkerDescript
 TEST_F(ContinuousSocketTest, ManifestStatsDropZeroEntriesAndDescribeNegativesWithoutAPlus) {
   const auto knight = match.unit(Player::player1, {12, 7}, unitCard("Knight"));
   socket(Player::player1, 0,
-         socketCard("Ember Rune",
-                    {passive("modify_manifest_stats", Json{{"fireAtk", 1}, {"fireDef", 0}, {"magicDef", -2}})}));
+         continuousSocketSystemSocketCard(
+             "Ember Rune", {passive("modify_manifest_stats", Json{{"fireAtk", 1}, {"fireDef", 0}, {"magicDef", -2}})}));
 
   sockets.applyPassiveModifiers();
 
@@ -175,13 +176,13 @@ TEST_F(ContinuousSocketTest, ManifestStatsDropZeroEntriesAndDescribeNegativesWit
 
 TEST_F(ContinuousSocketTest, EachStatNameReachesItsOwnField) {
   const auto knight = match.unit(Player::player1, {12, 7}, unitCard("Knight"));
-  socket(
-      Player::player1, 0,
-      socketCard("Many Banners",
-                 {passive("modify_stat", 1, std::nullopt, "ATTACK"), passive("modify_stat", 2, std::nullopt, "Defense"),
-                  passive("modify_stat", 3, std::nullopt, "visionRange"),
-                  passive("modify_stat", 4, std::nullopt, "movement"), passive("modify_stat", 5, std::nullopt, "Speed"),
-                  passive("modify_stat", 6, std::nullopt, "luck"), passive("modify_stat", 7, std::nullopt, "Atk")}));
+  socket(Player::player1, 0,
+         continuousSocketSystemSocketCard(
+             "Many Banners",
+             {passive("modify_stat", 1, std::nullopt, "ATTACK"), passive("modify_stat", 2, std::nullopt, "Defense"),
+              passive("modify_stat", 3, std::nullopt, "visionRange"),
+              passive("modify_stat", 4, std::nullopt, "movement"), passive("modify_stat", 5, std::nullopt, "Speed"),
+              passive("modify_stat", 6, std::nullopt, "luck"), passive("modify_stat", 7, std::nullopt, "Atk")}));
 
   sockets.applyPassiveModifiers();
 
@@ -208,14 +209,15 @@ TEST_F(ContinuousSocketTest, TargetFiltersOnlyEverReachTheOwnersUnits) {
        {Case{std::nullopt, true}, Case{"all_friendly_units", true}, Case{"all_units", true},
         Case{"all_non_structures", false}, Case{"all_friendly_non_structures", false}, Case{"enemy_units", true}}) {
     SCOPED_TRACE(c.filter.value_or("none"));
-    socket(Player::player1, 0, socketCard("Banner", {passive("modify_stat", 1, c.filter, "def")}));
+    socket(Player::player1, 0,
+           continuousSocketSystemSocketCard("Banner", {passive("modify_stat", 1, c.filter, "def")}));
     sockets.applyPassiveModifiers();
     EXPECT_EQ(knight->bonuses[BonusSource::socket].def, 1);
     EXPECT_EQ(tower->bonuses[BonusSource::socket].def, c.reachesStructures ? 1 : 0);
     EXPECT_EQ(enemy->bonuses[BonusSource::socket].def, 0);
     EXPECT_EQ(stray->bonuses[BonusSource::socket].def, 0);
 
-    const CardRef card = socketCard("Banner", {passive("modify_stat", 9, c.filter, "def")});
+    const CardRef card = continuousSocketSystemSocketCard("Banner", {passive("modify_stat", 9, c.filter, "def")});
     const auto affected = sockets.getAffectedUnitsForCard(*card, Player::player1);
     const std::vector<UnitRef> expected =
         c.reachesStructures ? std::vector<UnitRef>{knight, tower} : std::vector<UnitRef>{knight};
@@ -226,9 +228,10 @@ TEST_F(ContinuousSocketTest, TargetFiltersOnlyEverReachTheOwnersUnits) {
 TEST_F(ContinuousSocketTest, AffectedUnitsAreListedOnceInTheOrderFirstReached) {
   const auto tower = match.unit(Player::player1, {11, 5}, unitCard("Tower").structure());
   const auto knight = match.unit(Player::player1, {12, 7}, unitCard("Knight"));
-  const CardRef card = socketCard("Banner", {passive("modify_stat", 1, "all_non_structures", "atk"),
-                                             passive("modify_manifest_stats", "not a map", "all_units"),
-                                             passive("grant_ability", "flying", "all_units")});
+  const CardRef card =
+      continuousSocketSystemSocketCard("Banner", {passive("modify_stat", 1, "all_non_structures", "atk"),
+                                                  passive("modify_manifest_stats", "not a map", "all_units"),
+                                                  passive("grant_ability", "flying", "all_units")});
 
   EXPECT_EQ(sockets.getAffectedUnitsForCard(*card, Player::player1), (std::vector<UnitRef>{knight, tower}));
   EXPECT_TRUE(sockets.getAffectedUnitsForCard(*card, Player::player2).empty());
@@ -266,9 +269,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ContinuousSocketTest, ANonWholeValueGivesNoModifier) {
   const auto knight = match.unit(Player::player1, {12, 7}, unitCard("Knight"));
   socket(Player::player1, 0,
-         socketCard("Odd Banner",
-                    {passive("modify_stat", 2.0, std::nullopt, "atk"), passive("modify_stat", "2", std::nullopt, "atk"),
-                     passive("modify_stat", 0, std::nullopt, "atk")}));
+         continuousSocketSystemSocketCard("Odd Banner", {passive("modify_stat", 2.0, std::nullopt, "atk"),
+                                                         passive("modify_stat", "2", std::nullopt, "atk"),
+                                                         passive("modify_stat", 0, std::nullopt, "atk")}));
 
   sockets.applyPassiveModifiers();
 
@@ -306,9 +309,10 @@ TEST_F(ContinuousSocketTest, GrantedAbilitiesReachTheUnitsTheirTargetNamesAndLea
   const auto knight = match.unit(Player::player1, {12, 7}, unitCard("Knight"));
   const auto tower = match.unit(Player::player1, {11, 5}, unitCard("Tower").structure());
   const auto enemy = match.unit(Player::player2, {2, 7}, unitCard("Raider"));
-  const auto drums = socket(
-      Player::player1, 0,
-      socketCard("Drums", {passive("grant_ability", "first_strike", "all_friendly_non_structures"),
+  const auto drums =
+      socket(Player::player1, 0,
+             continuousSocketSystemSocketCard(
+                 "Drums", {passive("grant_ability", "first_strike", "all_friendly_non_structures"),
                            passive("grant_ability", Json{{"ability", "flying"}}),
                            passive("grant_ability", nullptr, std::nullopt, std::nullopt, "Units become CONCEALED"),
                            passive("grant_ability", nullptr, std::nullopt, std::nullopt, "Units glow"),
@@ -338,9 +342,9 @@ TEST_F(ContinuousSocketTest, GrantedAbilitiesReachTheUnitsTheirTargetNamesAndLea
 
 TEST_F(ContinuousSocketTest, AMarkerListsTheStatChangesBeforeTheAbilities) {
   const auto knight = match.unit(Player::player1, {12, 7}, unitCard("Knight"));
-  socket(
-      Player::player1, 0,
-      socketCard("Drums", {passive("grant_ability", "first_strike"), passive("modify_stat", 1, std::nullopt, "atk")}));
+  socket(Player::player1, 0,
+         continuousSocketSystemSocketCard(
+             "Drums", {passive("grant_ability", "first_strike"), passive("modify_stat", 1, std::nullopt, "atk")}));
 
   sockets.applyPassiveModifiers();
 
@@ -365,7 +369,7 @@ TEST_F(ContinuousSocketTest, GainFlowStopsAtTheMaximum) {
   auto& side = match.player(Player::player1);
   side.flow = 8;
   side.maxFlow = 10;
-  socket(Player::player1, 0, socketCard("Tithe Engine", {atTurnStart("gain_flow", 3)}));
+  socket(Player::player1, 0, continuousSocketSystemSocketCard("Tithe Engine", {atTurnStart("gain_flow", 3)}));
 
   sockets.processStartOfTurnEffects(Player::player1);
 
@@ -376,7 +380,7 @@ TEST_F(ContinuousSocketTest, GainFlowStopsAtTheMaximum) {
 TEST_F(ContinuousSocketTest, DrawCardDrawsExactlyOneWhateverTheValue) {
   auto& side = match.player(Player::player1);
   side.deck = {unitCard("A"), unitCard("B"), unitCard("C")};
-  socket(Player::player1, 0, socketCard("Archive", {atTurnStart("draw_card", 2)}));
+  socket(Player::player1, 0, continuousSocketSystemSocketCard("Archive", {atTurnStart("draw_card", 2)}));
 
   sockets.processStartOfTurnEffects(Player::player1);
 
@@ -386,7 +390,7 @@ TEST_F(ContinuousSocketTest, DrawCardDrawsExactlyOneWhateverTheValue) {
 }
 
 TEST_F(ContinuousSocketTest, DrawCardFromAnEmptyDeckSaysNothing) {
-  socket(Player::player1, 0, socketCard("Archive", {atTurnStart("draw_card")}));
+  socket(Player::player1, 0, continuousSocketSystemSocketCard("Archive", {atTurnStart("draw_card")}));
   sockets.processStartOfTurnEffects(Player::player1);
   EXPECT_TRUE(match.player(Player::player1).hand.empty());
   EXPECT_TRUE(lines.empty());
@@ -401,7 +405,7 @@ TEST_F(ContinuousSocketTest, HealAllReachesBuildingsAndTheChampionUpToEachCeilin
   castle->hp = 29;
   knight->hp = 3;
   enemy->hp = 3;
-  socket(Player::player1, 0, socketCard("Sanctuary Bell", {atTurnStart("heal_all", 4)}));
+  socket(Player::player1, 0, continuousSocketSystemSocketCard("Sanctuary Bell", {atTurnStart("heal_all", 4)}));
 
   sockets.processStartOfTurnEffects(Player::player1);
 
@@ -413,10 +417,11 @@ TEST_F(ContinuousSocketTest, HealAllReachesBuildingsAndTheChampionUpToEachCeilin
 }
 
 TEST_F(ContinuousSocketTest, TurnStartClearsEverySocketsCountersAndReportsUnknownKeywords) {
-  const auto trigger = socket(Player::player1, 0, socketCard("Alarm", {}, true), false);
+  const auto trigger = socket(Player::player1, 0, continuousSocketSystemSocketCard("Alarm", {}, true), false);
   trigger->triggersThisTurn = 2;
   trigger->hasUsedIgnitionThisTurn = true;
-  socket(Player::player1, 1, socketCard("Odd Engine", {atTurnStart("summon_dragon", 1), atTurnStart("gain_flow")}));
+  socket(Player::player1, 1,
+         continuousSocketSystemSocketCard("Odd Engine", {atTurnStart("summon_dragon", 1), atTurnStart("gain_flow")}));
   auto& side = match.player(Player::player1);
   side.flow = 2;
   side.maxFlow = 10;

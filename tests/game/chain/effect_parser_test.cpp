@@ -13,7 +13,7 @@ CardRef cardWith(std::vector<CardEffect> effects, std::string type = "unit") {
       .id = "unit_ember_knight", .name = "Ember Knight", .type = std::move(type), .effects = std::move(effects)});
 }
 
-CardEffect entry(std::string trigger, std::string effect = "deal_damage") {
+CardEffect effectParserEntry(std::string trigger, std::string effect = "deal_damage") {
   return CardEffect{.trigger = std::move(trigger), .effect = std::move(effect)};
 }
 
@@ -60,16 +60,20 @@ INSTANTIATE_TEST_SUITE_P(
         TriggerCase{"continuous", "socket", EffectType::passive, SpellSpeed::speed1}));
 
 TEST(EffectParser, PassiveAndContinuousEffectsGiveNoChainEffect) {
-  EXPECT_TRUE(EffectParser::getCardEffects(cardWith({entry("passive", "flying")}), Player::player1).empty());
-  EXPECT_TRUE(EffectParser::getCardEffects(cardWith({entry("continuous", "buff_atk")}), Player::player1).empty());
-  const auto mixed = EffectParser::getCardEffects(
-      cardWith({entry("passive", "flying"), entry("on_summon", "heal"), entry("continuous")}), Player::player2);
+  EXPECT_TRUE(
+      EffectParser::getCardEffects(cardWith({effectParserEntry("passive", "flying")}), Player::player1).empty());
+  EXPECT_TRUE(
+      EffectParser::getCardEffects(cardWith({effectParserEntry("continuous", "buff_atk")}), Player::player1).empty());
+  const auto mixed =
+      EffectParser::getCardEffects(cardWith({effectParserEntry("passive", "flying"),
+                                             effectParserEntry("on_summon", "heal"), effectParserEntry("continuous")}),
+                                   Player::player2);
   ASSERT_EQ(mixed.size(), 1u);
   EXPECT_EQ(mixed[0]->action, "heal");
 }
 
 TEST(EffectParser, AParsedEffectCarriesItsOriginInItsIdAndName) {
-  auto source = entry("on_hit", "deal_damage");
+  auto source = effectParserEntry("on_hit", "deal_damage");
   source.description = "Burns the foe";
   source.target = "enemy_unit";
   source.value = Json{{"amount", 3}, {"manifest", "fire"}};
@@ -98,20 +102,21 @@ TEST(EffectParser, AParsedEffectCarriesItsOriginInItsIdAndName) {
 
 TEST(EffectParser, TwinEntriesGiveTwoEffectsWithOneId) {
   const auto effects = EffectParser::getCardEffects(
-      cardWith({entry("on_kill", "gain_gold"), entry("on_kill", "gain_gold")}), Player::player1);
+      cardWith({effectParserEntry("on_kill", "gain_gold"), effectParserEntry("on_kill", "gain_gold")}),
+      Player::player1);
   ASSERT_EQ(effects.size(), 2u);
   EXPECT_EQ(effects[0]->id, effects[1]->id);
   EXPECT_NE(effects[0], effects[1]);
 }
 
 TEST(EffectParser, EachCollectionMakesNewEffects) {
-  const auto card = cardWith({entry("on_summon")});
+  const auto card = cardWith({effectParserEntry("on_summon")});
   EXPECT_NE(EffectParser::getCardEffects(card, Player::player1)[0],
             EffectParser::getCardEffects(card, Player::player1)[0]);
 }
 
 TEST(EffectParser, UnitEffectsBelongToTheOwnerAndNeutralUnitsOfferNone) {
-  const auto card = cardWith({entry("when_attacked", "retaliate")});
+  const auto card = cardWith({effectParserEntry("when_attacked", "retaliate")});
   const auto neutral = makeUnit(card, "neutral_unit_1", std::nullopt, Position{7, 7});
   EXPECT_TRUE(EffectParser::getUnitEffects(neutral).empty());
   EXPECT_TRUE(EffectParser::getUnitEffects(nullptr).empty());
@@ -124,9 +129,10 @@ TEST(EffectParser, UnitEffectsBelongToTheOwnerAndNeutralUnitsOfferNone) {
 }
 
 TEST(EffectParser, FastEffectsAreSpeedTwoAndThreeInOrder) {
-  const auto effects = EffectParser::getCardEffects(
-      cardWith({entry("counter", "negate"), entry("on_summon"), entry("in_response", "heal"), entry("on_death")}),
-      Player::player1);
+  const auto effects =
+      EffectParser::getCardEffects(cardWith({effectParserEntry("counter", "negate"), effectParserEntry("on_summon"),
+                                             effectParserEntry("in_response", "heal"), effectParserEntry("on_death")}),
+                                   Player::player1);
   const auto fast = EffectParser::getFastEffects(effects);
   ASSERT_EQ(fast.size(), 2u);
   EXPECT_EQ(fast[0], effects[0]);

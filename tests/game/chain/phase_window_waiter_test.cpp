@@ -19,7 +19,7 @@ namespace {
 
 using test::unitCard;
 
-CardRef quickSpell(std::string name, std::string action = "draw") {
+CardRef phaseWindowWaiterQuickSpell(std::string name, std::string action = "draw") {
   return makeCardRef(CardModel{.id = "spell_" + name,
                                .name = name,
                                .type = "spell",
@@ -79,8 +79,8 @@ class ComputerAgainstComputer : public PhaseWindowWaiterTest,
                                 public ::testing::WithParamInterface<PhaseResponsePoint> {};
 
 TEST_P(ComputerAgainstComputer, EveryWindowClosesAfterOneAutoPassPerSide) {
-  match.hand(Player::player1, {quickSpell("Flash Step")});
-  match.hand(Player::player2, {quickSpell("Counter Step")});
+  match.hand(Player::player1, {phaseWindowWaiterQuickSpell("Flash Step")});
+  match.hand(Player::player2, {phaseWindowWaiterQuickSpell("Counter Step")});
 
   runToCompletion(scheduler, waiter.openPhaseResponseWindow(GetParam()));
 
@@ -120,7 +120,7 @@ TEST_F(PhaseWindowWaiterTest, AWindowOfMandatoryOffersOnlyClosesAfterOnePassEach
 
 TEST_F(PhaseWindowWaiterTest, AHumanHolderWithOffersKeepsTheWindowOpenUntilBothPass) {
   aiPlayer1 = false;
-  match.hand(Player::player1, {quickSpell("Flash Step")});
+  match.hand(Player::player1, {phaseWindowWaiterQuickSpell("Flash Step")});
 
   startWaiting(PhaseResponsePoint::mainPhaseStart);
   scheduler.advanceBy(60'000);
@@ -143,8 +143,8 @@ TEST_F(PhaseWindowWaiterTest, AHumanActivationIsAnsweredAndResolvedBeforeTheLoop
   aiPlayer1 = false;
   auto& side = match.player(Player::player1);
   side.deck = {unitCard("Drawn")};
-  match.hand(Player::player1, {quickSpell("Insight")});
-  match.hand(Player::player2, {quickSpell("Counter Step")});
+  match.hand(Player::player1, {phaseWindowWaiterQuickSpell("Insight")});
+  match.hand(Player::player2, {phaseWindowWaiterQuickSpell("Counter Step")});
   startWaiting(PhaseResponsePoint::mainPhaseEnd);
   ASSERT_FALSE(finished);
 
@@ -166,7 +166,7 @@ TEST_F(PhaseWindowWaiterTest, AHumanActivationIsAnsweredAndResolvedBeforeTheLoop
 
 TEST_F(PhaseWindowWaiterTest, ResetEndsAPendingWait) {
   aiPlayer1 = false;
-  match.hand(Player::player1, {quickSpell("Flash Step")});
+  match.hand(Player::player1, {phaseWindowWaiterQuickSpell("Flash Step")});
   startWaiting(PhaseResponsePoint::mainPhaseStart);
   ASSERT_FALSE(finished);
 
@@ -180,7 +180,7 @@ TEST_F(PhaseWindowWaiterTest, ResetEndsAPendingWait) {
 
 TEST_F(PhaseWindowWaiterTest, DisposeFailsThePendingWaitAndPassesForNobodyAfterwards) {
   aiPlayer1 = false;
-  match.hand(Player::player1, {quickSpell("Flash Step")});
+  match.hand(Player::player1, {phaseWindowWaiterQuickSpell("Flash Step")});
   startWaiting(PhaseResponsePoint::mainPhaseStart);
   ASSERT_FALSE(finished);
 
@@ -196,7 +196,7 @@ TEST_F(PhaseWindowWaiterTest, DisposeFailsThePendingWaitAndPassesForNobodyAfterw
 }
 
 TEST_F(PhaseWindowWaiterTest, APassScheduledBeforeTheWaiterWentAwayDoesNothing) {
-  match.hand(Player::player1, {quickSpell("Flash Step")});
+  match.hand(Player::player1, {phaseWindowWaiterQuickSpell("Flash Step")});
   auto shortLived = std::make_unique<PhaseWindowWaiter>(scheduler, responses);
   shortLived->isPlayerAI = [](Player) { return true; };
   ASSERT_TRUE(responses.openPhaseResponseWindow(PhaseResponsePoint::mainPhaseStart));

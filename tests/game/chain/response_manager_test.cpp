@@ -25,13 +25,14 @@ CardEffect entry(std::string trigger, std::string effect, Json value = nullptr,
                     .value = std::move(value)};
 }
 
-CardRef spellCard(std::string name, std::vector<CardEffect> effects) {
+CardRef responseManagerSpellCard(std::string name, std::vector<CardEffect> effects) {
   return makeCardRef(CardModel{.id = "spell_" + name, .name = name, .type = "spell", .effects = std::move(effects)});
 }
 
-CardRef quickSpell(std::string name = "Flash Step", std::string action = "draw", Json value = 1,
-                   std::optional<std::string> target = std::nullopt) {
-  return spellCard(std::move(name), {entry("quick", std::move(action), std::move(value), std::move(target))});
+CardRef responseManagerQuickSpell(std::string name = "Flash Step", std::string action = "draw", Json value = 1,
+                                  std::optional<std::string> target = std::nullopt) {
+  return responseManagerSpellCard(std::move(name),
+                                  {entry("quick", std::move(action), std::move(value), std::move(target))});
 }
 
 std::vector<std::string> namesOf(const std::vector<ActivatableEffectRef>& effects) {
@@ -100,7 +101,8 @@ TEST_F(ResponseManagerTest, AtMainPhaseStartOnlyTheTurnPlayersMainPhaseEffectIsO
 class QuickSpellPoints : public ResponseManagerTest, public ::testing::WithParamInterface<PhaseResponsePoint> {};
 
 TEST_P(QuickSpellPoints, AQuickSpellInHandIsOfferedAtEveryRequestedPoint) {
-  match.hand(Player::player2, {quickSpell("Flash Step"), spellCard("Slow Bolt", {entry("on_cast", "deal_damage", 2)}),
+  match.hand(Player::player2, {responseManagerQuickSpell("Flash Step"),
+                               responseManagerSpellCard("Slow Bolt", {entry("on_cast", "deal_damage", 2)}),
                                unitCard("Quick Footman").effect(entry("quick", "draw"))});
 
   ASSERT_TRUE(responses.openPhaseResponseWindow(GetParam()));
@@ -119,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(ResponseManager, QuickSpellPoints,
 TEST_F(ResponseManagerTest, UnitEffectsComeFirstInUnitOrderThenHandEffectsInHandOrder) {
   match.unit(Player::player1, {12, 7}, unitCard("Scout").effect(entry("quick", "draw")));
   match.unit(Player::player1, {12, 9}, unitCard("Captain").effect(entry("main_phase", "heal", 2)));
-  match.hand(Player::player1, {quickSpell("First Flash"), quickSpell("Second Flash")});
+  match.hand(Player::player1, {responseManagerQuickSpell("First Flash"), responseManagerQuickSpell("Second Flash")});
 
   const auto effects = responses._collectPhaseEffects(Player::player1, PhaseResponsePoint::mainPhaseEnd);
 
@@ -138,7 +140,7 @@ TEST_F(ResponseManagerTest, WithNoEffectsNoWindowOpens) {
 }
 
 TEST_F(ResponseManagerTest, WithNothingLeftToOfferAfterTheFilterNoWindowOpens) {
-  match.hand(Player::player1, {quickSpell("Bolt", "deal_damage", 2, "enemy_unit")});
+  match.hand(Player::player1, {responseManagerQuickSpell("Bolt", "deal_damage", 2, "enemy_unit")});
 
   EXPECT_FALSE(responses.openPhaseResponseWindow(PhaseResponsePoint::mainPhaseEnd));
 
@@ -151,7 +153,7 @@ TEST_F(ResponseManagerTest, WithNothingLeftToOfferAfterTheFilterNoWindowOpens) {
 
 TEST_F(ResponseManagerTest, MandatoryOffersAreHeldApartFromTheOfferLists) {
   match.unit(Player::player1, {12, 7}, unitCard("Herald").effect(entry("when_you_draw", "draw")));
-  match.hand(Player::player1, {quickSpell()});
+  match.hand(Player::player1, {responseManagerQuickSpell()});
 
   ASSERT_TRUE(responses.openPhaseResponseWindow(PhaseResponsePoint::drawPhaseEnd));
 
@@ -208,14 +210,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- The target filter -------------------------------------------------------------------------------
 
-struct TargetCase {
+struct ResponseManagerTargetCase {
   std::string target;
   bool allies;
   bool enemies;
   bool valid;
 };
 
-class TargetFilter : public ResponseManagerTest, public ::testing::WithParamInterface<TargetCase> {};
+class TargetFilter : public ResponseManagerTest, public ::testing::WithParamInterface<ResponseManagerTargetCase> {};
 
 TEST_P(TargetFilter, KeepsAnEffectOnlyWhenItsTargetCanBeFound) {
   const auto& c = GetParam();
@@ -223,28 +225,32 @@ TEST_P(TargetFilter, KeepsAnEffectOnlyWhenItsTargetCanBeFound) {
   if (c.enemies) match.unit(Player::player2, {2, 7});
   match.neutral({7, 7});
   const auto effect = EffectParser::parseCardEffect(entry("quick", "heal", 1, c.target), Player::player1,
-                                                    quickSpell("Mend", "heal", 1, c.target));
+                                                    responseManagerQuickSpell("Mend", "heal", 1, c.target));
 
   EXPECT_EQ(responses._hasValidTargets(*effect, Player::player1), c.valid);
   EXPECT_EQ(responses._filterActivatableEffects({effect}, Player::player1).size(), c.valid ? 1u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ResponseManager, TargetFilter,
-    ::testing::Values(TargetCase{"enemy_unit", true, false, false}, TargetCase{"Enemy_Unit", false, true, true},
-                      TargetCase{"unit", true, false, false}, TargetCase{"ally_unit", false, true, false},
-                      TargetCase{"friendly_unit", true, false, true}, TargetCase{"any_unit", false, false, false},
-                      TargetCase{"any_unit", false, true, true}, TargetCase{"position", false, false, true},
-                      TargetCase{"tile", false, false, true}, TargetCase{"", false, false, true}),
-    [](const auto& info) {
-      std::string name = info.param.target.empty() ? "none" : info.param.target;
-      return name + (info.param.allies ? "_allies" : "") + (info.param.enemies ? "_enemies" : "");
-    });
+INSTANTIATE_TEST_SUITE_P(ResponseManager, TargetFilter,
+                         ::testing::Values(ResponseManagerTargetCase{"enemy_unit", true, false, false},
+                                           ResponseManagerTargetCase{"Enemy_Unit", false, true, true},
+                                           ResponseManagerTargetCase{"unit", true, false, false},
+                                           ResponseManagerTargetCase{"ally_unit", false, true, false},
+                                           ResponseManagerTargetCase{"friendly_unit", true, false, true},
+                                           ResponseManagerTargetCase{"any_unit", false, false, false},
+                                           ResponseManagerTargetCase{"any_unit", false, true, true},
+                                           ResponseManagerTargetCase{"position", false, false, true},
+                                           ResponseManagerTargetCase{"tile", false, false, true},
+                                           ResponseManagerTargetCase{"", false, false, true}),
+                         [](const auto& info) {
+                           std::string name = info.param.target.empty() ? "none" : info.param.target;
+                           return name + (info.param.allies ? "_allies" : "") + (info.param.enemies ? "_enemies" : "");
+                         });
 
 // --- Priority and answers ------------------------------------------------------------------------------
 
 TEST_F(ResponseManagerTest, TwoPassesInTurnCloseTheWindowWithNothingResolved) {
-  match.hand(Player::player1, {quickSpell()});
+  match.hand(Player::player1, {responseManagerQuickSpell()});
   ASSERT_TRUE(responses.openPhaseResponseWindow(PhaseResponsePoint::mainPhaseStart));
 
   responses.passPriority();
@@ -262,7 +268,7 @@ TEST_F(ResponseManagerTest, TwoPassesInTurnCloseTheWindowWithNothingResolved) {
 TEST_F(ResponseManagerTest, AnActivatedOfferResolvesThroughTheSevenActionTable) {
   auto& side = match.player(Player::player1);
   side.deck = {unitCard("A"), unitCard("B")};
-  match.hand(Player::player1, {quickSpell("Insight", "draw", 2)});
+  match.hand(Player::player1, {responseManagerQuickSpell("Insight", "draw", 2)});
   ASSERT_TRUE(responses.openPhaseResponseWindow(PhaseResponsePoint::mainPhaseStart));
 
   EXPECT_EQ(responses.activateEffect(Player::player1, offer(Player::player1)), std::nullopt);
@@ -281,13 +287,14 @@ TEST_F(ResponseManagerTest, ARefusedAnswerChangesNothing) {
   const auto enemy = match.unit(Player::player2, {2, 7}, unitCard("Raider"));
   const auto ally = match.unit(Player::player1, {12, 7}, unitCard("Squire"));
   const auto gone = match.unit(Player::player2, {3, 7}, unitCard("Ghost"));
-  match.hand(Player::player1, {quickSpell("Bolt", "deal_damage", 3, "enemy_unit")});
-  match.hand(Player::player2, {quickSpell("Ward", "heal", 1)});
+  match.hand(Player::player1, {responseManagerQuickSpell("Bolt", "deal_damage", 3, "enemy_unit")});
+  match.hand(Player::player2, {responseManagerQuickSpell("Ward", "heal", 1)});
   ASSERT_TRUE(responses.openPhaseResponseWindow(PhaseResponsePoint::mainPhaseStart));
   const auto bolt = offer(Player::player1);
   const auto ward = offer(Player::player2);
   ASSERT_TRUE(match->removeUnit(gone));
-  const auto stranger = EffectParser::parseCardEffect(entry("quick", "draw"), Player::player1, quickSpell("Elsewhere"));
+  const auto stranger =
+      EffectParser::parseCardEffect(entry("quick", "draw"), Player::player1, responseManagerQuickSpell("Elsewhere"));
 
   struct Refusal {
     Player player;
@@ -319,7 +326,7 @@ TEST_F(ResponseManagerTest, ARefusedAnswerChangesNothing) {
 TEST_F(ResponseManagerTest, PriorityChangesAreReportedOnlyWhileTheWindowStaysOpen) {
   int reports = 0;
   responses.onPriorityChanged = [&](ResponseWindow&) { ++reports; };
-  match.hand(Player::player1, {quickSpell()});
+  match.hand(Player::player1, {responseManagerQuickSpell()});
   ASSERT_TRUE(responses.openPhaseResponseWindow(PhaseResponsePoint::mainPhaseStart));
 
   responses.activateEffect(Player::player1, offer(Player::player1));
@@ -332,7 +339,7 @@ TEST_F(ResponseManagerTest, PriorityChangesAreReportedOnlyWhileTheWindowStaysOpe
 }
 
 TEST_F(ResponseManagerTest, ResetClosesTheWindowAndForgetsTheChains) {
-  match.hand(Player::player1, {quickSpell(), quickSpell("Second")});
+  match.hand(Player::player1, {responseManagerQuickSpell(), responseManagerQuickSpell("Second")});
   ASSERT_TRUE(responses.openPhaseResponseWindow(PhaseResponsePoint::mainPhaseStart));
   responses.activateEffect(Player::player1, offer(Player::player1));
   responses.passPriority();
@@ -472,7 +479,7 @@ TEST_F(SevenActions, AnUnknownActionIsReportedAndChangesNothing) {
 }
 
 TEST_F(ResponseManagerTest, NegateAttackWithoutAnAttackLinkStillResolves) {
-  match.hand(Player::player1, {quickSpell("Parry", "negate_attack", nullptr)});
+  match.hand(Player::player1, {responseManagerQuickSpell("Parry", "negate_attack", nullptr)});
   ASSERT_TRUE(responses.openPhaseResponseWindow(PhaseResponsePoint::mainPhaseEnd));
   responses.activateEffect(Player::player1, offer(Player::player1));
   responses.passPriority();
@@ -485,8 +492,8 @@ TEST_F(ResponseManagerTest, NegateAttackWithoutAnAttackLinkStillResolves) {
 
 TEST_F(ResponseManagerTest, NegateAttackSkipsTheAttackLinkBelowIt) {
   const auto raider = match.unit(Player::player2, {2, 7}, unitCard("Raider"));
-  match.hand(Player::player1, {quickSpell("Charge", "attack", 4, "enemy_unit")});
-  match.hand(Player::player2, {quickSpell("Parry", "negate_attack", nullptr)});
+  match.hand(Player::player1, {responseManagerQuickSpell("Charge", "attack", 4, "enemy_unit")});
+  match.hand(Player::player2, {responseManagerQuickSpell("Parry", "negate_attack", nullptr)});
   ASSERT_TRUE(responses.openPhaseResponseWindow(PhaseResponsePoint::mainPhaseEnd));
   responses.activateEffect(Player::player1, offer(Player::player1), raider);
   responses.activateEffect(Player::player2, offer(Player::player2));

@@ -67,13 +67,14 @@ TEST_F(TrapTriggerSystemTest, ATrapFiresOnlyInATurnAfterItWasPlaced) {
   EXPECT_EQ(result.triggers[0].triggeringPlayer, Player::player2);
 }
 
-struct TargetCase {
+struct TrapTriggerSystemTargetCase {
   TrapTargetMode mode;
   std::optional<Player> unitOwner;
   bool fires;
 };
 
-class TrapTargetModes : public TrapTriggerSystemTest, public testing::WithParamInterface<TargetCase> {};
+class TrapTargetModes : public TrapTriggerSystemTest,
+                        public testing::WithParamInterface<TrapTriggerSystemTargetCase> {};
 
 TEST_P(TrapTargetModes, DecideWhoseUnitsSetTheTrapOff) {
   const auto& c = GetParam();
@@ -82,15 +83,15 @@ TEST_P(TrapTargetModes, DecideWhoseUnitsSetTheTrapOff) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, TrapTargetModes,
-                         testing::Values(TargetCase{TrapTargetMode::opponent, Player::player1, false},
-                                         TargetCase{TrapTargetMode::opponent, Player::player2, true},
-                                         TargetCase{TrapTargetMode::opponent, std::nullopt, true},
-                                         TargetCase{TrapTargetMode::own, Player::player1, true},
-                                         TargetCase{TrapTargetMode::own, Player::player2, false},
-                                         TargetCase{TrapTargetMode::own, std::nullopt, false},
-                                         TargetCase{TrapTargetMode::any, Player::player1, true},
-                                         TargetCase{TrapTargetMode::any, Player::player2, true},
-                                         TargetCase{TrapTargetMode::any, std::nullopt, true}));
+                         testing::Values(TrapTriggerSystemTargetCase{TrapTargetMode::opponent, Player::player1, false},
+                                         TrapTriggerSystemTargetCase{TrapTargetMode::opponent, Player::player2, true},
+                                         TrapTriggerSystemTargetCase{TrapTargetMode::opponent, std::nullopt, true},
+                                         TrapTriggerSystemTargetCase{TrapTargetMode::own, Player::player1, true},
+                                         TrapTriggerSystemTargetCase{TrapTargetMode::own, Player::player2, false},
+                                         TrapTriggerSystemTargetCase{TrapTargetMode::own, std::nullopt, false},
+                                         TrapTriggerSystemTargetCase{TrapTargetMode::any, Player::player1, true},
+                                         TrapTriggerSystemTargetCase{TrapTargetMode::any, Player::player2, true},
+                                         TrapTriggerSystemTargetCase{TrapTargetMode::any, std::nullopt, true}));
 
 TEST_F(TrapTriggerSystemTest, OnlyTheTrapsTriggerTypesSetItOff) {
   lay(kTrapCell, trap("trap_1", Player::player1, {TrapTriggerType::onMove, TrapTriggerType::onDeath}));

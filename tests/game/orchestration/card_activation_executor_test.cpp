@@ -35,7 +35,7 @@ CardEffect onPlay(std::string keyword, Json value = nullptr, std::optional<std::
   return CardEffect{.trigger = "on_play", .effect = std::move(keyword), .target = std::move(target), .value = value};
 }
 
-test::CardBuilder spellCard(std::string name, std::vector<CardEffect> effects = {}) {
+test::CardBuilder cardActivationExecutorSpellCard(std::string name, std::vector<CardEffect> effects = {}) {
   CardModel card{.id = "spell_" + name, .name = std::move(name), .type = "spell", .rarity = "common"};
   card.effects = std::move(effects);
   return test::CardBuilder(std::move(card));
@@ -191,13 +191,13 @@ std::vector<RefusalCase> refusalCases() {
       {"TooFewCardsToDiscard",
        [](test::TestMatch& m) {
          handCard(m, unitCard("Spare"));
-         return handCard(m, withCost(spellCard("Insight"), castCost("discard_cards", 2)));
+         return handCard(m, withCost(cardActivationExecutorSpellCard("Insight"), castCost("discard_cards", 2)));
        },
        nullptr, "Need 2 cards to discard (have 1)"},
       {"HitPointsTheChampionCannotSpare",
        [](test::TestMatch& m) {
          m.champion(Player::player1, {13, 7}, unitCard("Champion").hp(3).hero());
-         return handCard(m, withCost(spellCard("Blood Pact"), castCost("pay_hp", 3)));
+         return handCard(m, withCost(cardActivationExecutorSpellCard("Blood Pact"), castCost("pay_hp", 3)));
        },
        nullptr, "Not enough HP to pay (need 3, champion has 3)"},
       {"ACellOutsideTheZone", [](test::TestMatch& m) { return handCard(m, unitCard("Knight")); },
@@ -223,20 +223,20 @@ std::vector<RefusalCase> refusalCases() {
        [](test::TestMatch& m) {
          m.seesEverything(Player::player1);
          m.unit(Player::player2, {2, 7}, unitCard("Wall").structure());
-         return handCard(m, spellCard("Blast", {onPlay("damage", 2, "all_visible_enemies")}));
+         return handCard(m, cardActivationExecutorSpellCard("Blast", {onPlay("damage", 2, "all_visible_enemies")}));
        },
        nullptr, "No visible enemy units to target"},
       {"NoDamagedAllyForAHeal",
        [](test::TestMatch& m) {
          m.unit(Player::player1, {12, 5}, unitCard("Healthy"));
-         return handCard(m, spellCard("Mend", {onPlay("heal_lowest_ally", 3)}));
+         return handCard(m, cardActivationExecutorSpellCard("Mend", {onPlay("heal_lowest_ally", 3)}));
        },
        nullptr, "No damaged allies to heal"},
       {"APokerGambitWithAThinDeck",
        [](test::TestMatch& m) {
          for (int i = 0; i < 5; ++i) m.player(Player::player1).deck.push_back(unitCard("Filler"));
          for (int i = 0; i < 4; ++i) m.player(Player::player2).deck.push_back(unitCard("Filler"));
-         return handCard(m, spellCard("Gambit", {onPlay("poker_gambit")}));
+         return handCard(m, cardActivationExecutorSpellCard("Gambit", {onPlay("poker_gambit")}));
        },
        nullptr, "Both players need at least 5 cards in their deck"},
   };
@@ -267,7 +267,7 @@ TEST_F(CardActivationTest, ASecondCopyOfAnOrdinaryUnitMayBePlayed) {
 }
 
 TEST_F(CardActivationTest, ACardCastFromASocketNeedNotBeInTheHand) {
-  const CardRef bolt = spellCard("Bolt");
+  const CardRef bolt = cardActivationExecutorSpellCard("Bolt");
   ASSERT_EQ(executor.startActivation(bolt, {}, ActivationSource::socket), std::nullopt);
   EXPECT_EQ(executor.resolve(), std::nullopt);
   EXPECT_TRUE(holds(p1().scrapPile, bolt));
@@ -276,7 +276,7 @@ TEST_F(CardActivationTest, ACardCastFromASocketNeedNotBeInTheHand) {
 TEST_F(CardActivationTest, AHitPointCostIsPaidByTheChampionWithTheFlow) {
   const UnitRef champion = match.champion(Player::player1, {13, 7}, unitCard("Champion").hp(4).hero());
   champion->statuses.push_back("damage_immune");
-  const CardRef pact = inHand(withCost(spellCard("Blood Pact").cost(2), castCost("pay_hp", 3)));
+  const CardRef pact = inHand(withCost(cardActivationExecutorSpellCard("Blood Pact").cost(2), castCost("pay_hp", 3)));
 
   ASSERT_EQ(executor.startActivation(pact), std::nullopt);
 
@@ -293,7 +293,8 @@ TEST_F(CardActivationTest, AHitPointCostIsPaidByTheChampionWithTheFlow) {
 TEST_F(CardActivationTest, ADiscardCostWithOneCardMoreThanItsCountIsAccepted) {
   inHand(unitCard("Spare One"));
   inHand(unitCard("Spare Two"));
-  EXPECT_EQ(executor.startActivation(inHand(withCost(spellCard("Insight"), castCost("discard_cards", 2)))),
+  EXPECT_EQ(executor.startActivation(
+                inHand(withCost(cardActivationExecutorSpellCard("Insight"), castCost("discard_cards", 2)))),
             std::nullopt);
 }
 
@@ -310,10 +311,11 @@ TEST_F(CardActivationTest, ASacrificeCostNamesTheKindOfUnitItsFilterAllows) {
        "Need 2 non-champion, non-structure units to tribute (have 1)"},
   };
   for (const auto& entry : cases) {
-    const CardRef rite = withCost(spellCard("Dark Rite"), castCost("sacrifice_units", 2, entry.filter));
+    const CardRef rite =
+        withCost(cardActivationExecutorSpellCard("Dark Rite"), castCost("sacrifice_units", 2, entry.filter));
     EXPECT_EQ(executor.validateCastCost(*rite, Player::player1), entry.refusal);
   }
-  const CardRef free = withCost(spellCard("Free"), castCost("sacrifice_units", 0));
+  const CardRef free = withCost(cardActivationExecutorSpellCard("Free"), castCost("sacrifice_units", 0));
   EXPECT_EQ(executor.validateCastCost(*free, Player::player1), std::nullopt);
 }
 
@@ -352,13 +354,13 @@ TEST_F(CardActivationTest, ResolvingWithNothingCurrentIsRefusedAndASecondResolve
   EXPECT_EQ(executor.resolve(), "No active activation");
   EXPECT_EQ(matchSnapshot(match.state()), before);
 
-  ASSERT_EQ(play(inHand(spellCard("Bolt"))), std::nullopt);
+  ASSERT_EQ(play(inHand(cardActivationExecutorSpellCard("Bolt"))), std::nullopt);
   EXPECT_EQ(executor.resolve(), "No active activation");
 }
 
 TEST_F(CardActivationTest, PlaysResolveInTheOrderTheyStarted) {
-  const CardRef first = inHand(spellCard("First"));
-  const CardRef second = inHand(spellCard("Second"));
+  const CardRef first = inHand(cardActivationExecutorSpellCard("First"));
+  const CardRef second = inHand(cardActivationExecutorSpellCard("Second"));
   ASSERT_EQ(executor.startActivation(first), std::nullopt);
   ASSERT_EQ(executor.startActivation(second), std::nullopt);
 
@@ -464,7 +466,8 @@ TEST_F(CardActivationTest, ATrapActivationIsSetAndItsCardGoesToTheScrapPile) {
 TEST_F(CardActivationTest, ASpellPaysItsDiscardsFromTheHighestIndexThenRunsItsEffectsBeforeTheChain) {
   p1().flow = 2;
   const CardRef a = inHand(unitCard("A"));
-  const CardRef spell = inHand(withCost(spellCard("Insight", {onPlay("gain_flow", 3)}), castCost("discard_cards", 2)));
+  const CardRef spell = inHand(
+      withCost(cardActivationExecutorSpellCard("Insight", {onPlay("gain_flow", 3)}), castCost("discard_cards", 2)));
   const CardRef b = inHand(unitCard("B"));
   const CardRef c = inHand(unitCard("C"));
   chain.onSpellCastHook = [this](const CardRef&, Player) {

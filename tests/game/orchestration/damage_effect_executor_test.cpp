@@ -33,7 +33,7 @@ CardEffect damageEffect(std::string keyword, Json value, std::optional<std::stri
   return effect;
 }
 
-CardModel spellCard(std::optional<std::string> impactVfx = std::nullopt) {
+CardModel damageEffectExecutorSpellCard(std::optional<std::string> impactVfx = std::nullopt) {
   CardModel card;
   card.id = "test_bolt";
   card.name = "Bolt";
@@ -74,7 +74,7 @@ class DamageEffectTest : public test::MatchTest {
   RecordingVfxPlayer vfx;
   DamageEffectExecutor executor{match.state(), &hitsplats, &vfx};
   std::vector<std::string> logLines;
-  CardModel bolt = spellCard();
+  CardModel bolt = damageEffectExecutorSpellCard();
 };
 
 // --- One target --------------------------------------------------------------------------------------
@@ -138,7 +138,7 @@ TEST_F(DamageEffectTest, SpellImmuneTargetIsSpared) {
   const Json before = matchSnapshot(match.state());
   const std::size_t messages = match->messages.size();
   executor.execute(damageEffect("damage", 5, "target_unit"), Player::player1, warden,
-                   spellCard(std::string("bolt_hit")));
+                   damageEffectExecutorSpellCard(std::string("bolt_hit")));
   EXPECT_EQ(match->messages.size(), messages + 1);
   EXPECT_EQ(match->messages.back(), "  → Warden is immune to spell effects!");
   EXPECT_TRUE(logged("[SpellDamage]   -> Target Warden is immune to spells!"));

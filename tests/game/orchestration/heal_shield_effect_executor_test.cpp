@@ -31,7 +31,7 @@ CardEffect effectOf(std::string keyword, Json value, std::optional<std::string> 
   return effect;
 }
 
-CardModel spellCard(std::string name) {
+CardModel healShieldEffectExecutorSpellCard(std::string name) {
   CardModel card;
   card.id = "test_" + name;
   card.name = std::move(name);
@@ -61,8 +61,8 @@ class HealShieldTest : public test::MatchTest {
   HealEffectExecutor heals{match.state(), &hitsplats, &vfx};
   ShieldEffectExecutor shields{match.state(), &vfx, &overlays};
   std::vector<std::string> logLines;
-  CardModel mend = spellCard("Mend");
-  CardModel ward = spellCard("Ward");
+  CardModel mend = healShieldEffectExecutorSpellCard("Mend");
+  CardModel ward = healShieldEffectExecutorSpellCard("Ward");
   UnitRef knight = match.unit(Player::player1, {10, 7}, unitCard("Knight").hp(10));
 };
 

@@ -83,7 +83,7 @@ class RecordingHooks final : public StoryGameHooks {
   }
 };
 
-StoryBeat actionBeat(std::string action, Json params = Json::object()) {
+StoryBeat storyActionActionBeat(std::string action, Json params = Json::object()) {
   StoryBeat beat{.type = BeatType::action};
   beat.action = std::move(action);
   beat.actionParams = std::move(params);
@@ -124,13 +124,13 @@ TEST(StoryActionParse, PlayersAndPositionsFollowTheirFewForms) {
 }
 
 TEST(StoryActionParse, FieldsReadTheirAliasOnlyWhenTheKeyIsAbsent) {
-  const StoryAction both = StoryAction::fromBeat(
-      actionBeat("setUnitHp", Json{{"value", 4}, {"amount", 9}, {"cardId", "knight"}, {"card_id", "squire"}}));
+  const StoryAction both = StoryAction::fromBeat(storyActionActionBeat(
+      "setUnitHp", Json{{"value", 4}, {"amount", 9}, {"cardId", "knight"}, {"card_id", "squire"}}));
   EXPECT_EQ(both.value, 4);
   EXPECT_EQ(both.cardId, "knight");
 
-  const StoryAction aliases = StoryAction::fromBeat(
-      actionBeat("playEffect", Json{{"amount", 9}, {"card_id", "squire"}, {"unit_id", "u1"}, {"effect_type", "heal"}}));
+  const StoryAction aliases = StoryAction::fromBeat(storyActionActionBeat(
+      "playEffect", Json{{"amount", 9}, {"card_id", "squire"}, {"unit_id", "u1"}, {"effect_type", "heal"}}));
   EXPECT_EQ(aliases.value, 9);
   EXPECT_EQ(aliases.cardId, "squire");
   EXPECT_EQ(aliases.unitId, "u1");
@@ -144,8 +144,8 @@ TEST(StoryActionParse, FieldsReadTheirAliasOnlyWhenTheKeyIsAbsent) {
             "StoryAction(type: StoryActionType.drawCard, player: null, cardId: null, unitId: null, position: null, "
             "value: null)");
 
-  const StoryAction spawn = StoryAction::fromBeat(
-      actionBeat("spawn_unit", Json{{"player", "P2"}, {"cardId", "knight"}, {"position", Json::array({3, 4})}}));
+  const StoryAction spawn = StoryAction::fromBeat(storyActionActionBeat(
+      "spawn_unit", Json{{"player", "P2"}, {"cardId", "knight"}, {"position", Json::array({3, 4})}}));
   EXPECT_EQ(spawn.toString(),
             "StoryAction(type: StoryActionType.spawnUnit, player: Player.player2, cardId: knight, unitId: null, "
             "position: Position(3, 4), value: null)");
@@ -154,7 +154,7 @@ TEST(StoryActionParse, FieldsReadTheirAliasOnlyWhenTheKeyIsAbsent) {
 TEST(StoryActionParse, AParameterOfTheWrongKindIsAnErrorAndABeatWithoutActionIsRefused) {
   for (const Json& params : {Json{{"cardId", 7}}, Json{{"value", "3"}}, Json{{"amount", 1.5}}, Json{{"player", 2}},
                              Json{{"stat", true}}, Json{{"effectType", Json::array()}}})
-    EXPECT_THROW(StoryAction::fromBeat(actionBeat("spawnUnit", params)), StoryActionError) << params.dump();
+    EXPECT_THROW(StoryAction::fromBeat(storyActionActionBeat("spawnUnit", params)), StoryActionError) << params.dump();
 
   StoryBeat noAction{.type = BeatType::action};
   try {
@@ -168,7 +168,7 @@ TEST(StoryActionParse, AParameterOfTheWrongKindIsAnErrorAndABeatWithoutActionIsR
 class StoryActionExecutorTest : public ::testing::Test {
  protected:
   bool run(const std::string& action, Json params = Json::object()) {
-    return runToCompletion(scheduler, executor.executeFromBeat(actionBeat(action, std::move(params))));
+    return runToCompletion(scheduler, executor.executeFromBeat(storyActionActionBeat(action, std::move(params))));
   }
   std::vector<std::string> calls() const { return hooks->calls; }
 
@@ -307,8 +307,8 @@ class StoryControllerActionTest : public ::testing::Test {
 TEST_F(StoryControllerActionTest, AnAttachedMatchActsBeforeTheHostAndAFailingActionIsLogged) {
   controller->setGameHooks(hooks);
   log::ScopedCapture capture;
-  play({actionBeat("setFlow", Json{{"value", 2}}), actionBeat("screenShake", Json{{"intensity", "hard"}}),
-        actionBeat("winBattle")});
+  play({storyActionActionBeat("setFlow", Json{{"value", 2}}),
+        storyActionActionBeat("screenShake", Json{{"intensity", "hard"}}), storyActionActionBeat("winBattle")});
   EXPECT_EQ(calls(), (std::vector<std::string>{"setFlow:player1:2", "host:setFlow", "host:screenShake", "winBattle",
                                                "host:winBattle"}));
   EXPECT_TRUE(capture.contains("[StoryController] Action execution error: Action parameter \"intensity\""));
@@ -316,7 +316,7 @@ TEST_F(StoryControllerActionTest, AnAttachedMatchActsBeforeTheHostAndAFailingAct
 }
 
 TEST_F(StoryControllerActionTest, WithoutAMatchOnlyTheHostSeesTheAction) {
-  play({actionBeat("winBattle")});
+  play({storyActionActionBeat("winBattle")});
   EXPECT_FALSE(controller->actionExecutor().has_value());
   EXPECT_EQ(calls(), std::vector<std::string>{"host:winBattle"});
 }

@@ -42,7 +42,7 @@ StoryBeat choiceOf(std::vector<StoryChoice> choices) {
   return beat;
 }
 
-StoryBeat actionBeat(std::string action) {
+StoryBeat storyControllerActionBeat(std::string action) {
   StoryBeat beat = beatOf(BeatType::action);
   beat.action = std::move(action);
   return beat;
@@ -350,7 +350,7 @@ TEST_F(StoryControllerTest, AQuestionStoresTheAnswerInItsVariable) {
 
 TEST_F(StoryControllerTest, ActionAndEffectBeatsWaitForTheHost) {
   hostAction = Completer<void>();
-  StoryBeat action = actionBeat("spawnUnit");
+  StoryBeat action = storyControllerActionBeat("spawnUnit");
   action.actionParams = Json{{"cardId", "knight"}};
   StoryBeat effect = beatOf(BeatType::effect);
   effect.effectType = "shake";

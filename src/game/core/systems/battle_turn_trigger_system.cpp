@@ -13,7 +13,7 @@ namespace zv {
 
 namespace {
 
-constexpr const char* kLogTag = "[BattleTurnTriggerSystem] ";
+constexpr const char* kBattleTurnTriggerSystemLogTag = "[BattleTurnTriggerSystem] ";
 constexpr int kDefaultHealSelf = 2;
 constexpr int kDefaultStealthThreshold = 2;
 constexpr int kDefaultInvisibilityThreshold = 3;
@@ -128,7 +128,7 @@ int invisibilityBattlePhases(const CardEffect& effect) {
 }  // namespace
 
 void BattleTurnTriggerSystem::_log(const std::string& text) const {
-  if (onLog) onLog(kLogTag + text);
+  if (onLog) onLog(kBattleTurnTriggerSystemLogTag + text);
 }
 
 bool BattleTurnTriggerSystem::_checkCondition(const CardEffect& effect, const UnitOnBoard& unit,

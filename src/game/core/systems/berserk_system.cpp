@@ -14,7 +14,7 @@ namespace zv {
 
 namespace {
 
-constexpr const char* kLogTag = "[Berserk] ";
+constexpr const char* kBerserkSystemLogTag = "[Berserk] ";
 // Farther than any two cells of a board; a target at this distance or beyond is never "nearest".
 constexpr int kNoDistance = 999;
 // Seven wandering steps in ten head for the middle of the standard board.
@@ -286,7 +286,7 @@ std::optional<Position> BerserkSystem::_findMoveTowardGrass(const UnitOnBoard& u
 }
 
 void BerserkSystem::_log(const std::string& text) const {
-  if (onLog) onLog(kLogTag + text);
+  if (onLog) onLog(kBerserkSystemLogTag + text);
 }
 
 }  // namespace zv

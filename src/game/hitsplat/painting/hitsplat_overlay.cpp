@@ -29,7 +29,7 @@ constexpr double kCorner = 6;
 constexpr double kBoxGlowBlur = 8;
 constexpr double kTextGlowBlur = 8;
 // Room around the pill for its glow and its pop past full size.
-constexpr double kMargin = 14;
+constexpr double kHitsplatOverlayMargin = 14;
 constexpr double kMostScale = 1.3;
 
 // One stretch of an animated value: from one value to another on a curve (or held), taking its
@@ -169,9 +169,10 @@ std::optional<QPointF> HitsplatWidget::dotCentre() const {
 void HitsplatWidget::followFrame() {
   // The widget travels with its shift, so it stays small however far the number rises.
   const QPointF at = place() + QPointF(0, verticalShift());
-  const QRect box(static_cast<int>(std::floor(at.x() - kMargin)), static_cast<int>(std::floor(at.y() - kMargin)),
-                  static_cast<int>(std::ceil(_pill.width() + 2 * kMargin)),
-                  static_cast<int>(std::ceil(_pill.height() + 2 * kMargin)));
+  const QRect box(static_cast<int>(std::floor(at.x() - kHitsplatOverlayMargin)),
+                  static_cast<int>(std::floor(at.y() - kHitsplatOverlayMargin)),
+                  static_cast<int>(std::ceil(_pill.width() + 2 * kHitsplatOverlayMargin)),
+                  static_cast<int>(std::ceil(_pill.height() + 2 * kHitsplatOverlayMargin)));
   if (geometry() != box) setGeometry(box);
   update();
 }

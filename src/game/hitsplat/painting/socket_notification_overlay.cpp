@@ -16,6 +16,7 @@
 #include "widgets/frame_ticker.h"
 #include "widgets/painting/blur.h"
 #include "widgets/painting/card_art_images.h"
+#include "widgets/painting/color_alpha.h"
 #include "widgets/painting/curves.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/text_painting.h"
@@ -38,15 +39,10 @@ constexpr int kNameText = 12;
 constexpr int kBarText = 10;
 constexpr int kCostText = 11;
 // Room around the card for its glow and shadow, and below it for the rise of its entry.
-constexpr double kMargin = 30;
+constexpr double kSocketNotificationOverlayMargin = 30;
 
 QFont barFont() { return viewFont(kBarText, false, true); }
 QFont nameFont() { return viewFont(kNameText, true); }
-
-QColor withAlphaF(QColor color, double alpha) {
-  color.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
-  return color;
-}
 
 }  // namespace
 
@@ -128,9 +124,10 @@ SocketNotificationPopup::EntryFrame SocketNotificationPopup::entryAt(double t) {
 
 void SocketNotificationPopup::placeCard(QPointF corner) {
   _corner = corner;
-  const QRect box(static_cast<int>(std::floor(corner.x() - kMargin)),
-                  static_cast<int>(std::floor(corner.y() - kMargin)), static_cast<int>(std::ceil(kWidth + 2 * kMargin)),
-                  static_cast<int>(std::ceil(_cardHeight * 1.5 + 2 * kMargin)));
+  const QRect box(static_cast<int>(std::floor(corner.x() - kSocketNotificationOverlayMargin)),
+                  static_cast<int>(std::floor(corner.y() - kSocketNotificationOverlayMargin)),
+                  static_cast<int>(std::ceil(kWidth + 2 * kSocketNotificationOverlayMargin)),
+                  static_cast<int>(std::ceil(_cardHeight * 1.5 + 2 * kSocketNotificationOverlayMargin)));
   if (geometry() != box) setGeometry(box);
 }
 
@@ -171,7 +168,7 @@ void SocketNotificationPopup::paintEvent(QPaintEvent*) {
   }
   painter.restore();
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(withAlphaF(accent, 0.9), 1.5));
+  painter.setPen(QPen(withAlpha(accent, 0.9), 1.5));
   painter.drawPath(outline);
 }
 
@@ -197,7 +194,7 @@ void SocketNotificationPopup::paintArt(QPainter& painter, const QRectF& area, co
   }
   // A card whose art is missing or broken.
   painter.fillRect(area, QColor::fromRgba(kFallbackArt));
-  IconFont::instance().paint(painter, "style", area.center() - QPointF(0, 10), 34, withAlphaF(Qt::white, 0.35));
+  IconFont::instance().paint(painter, "style", area.center() - QPointF(0, 10), 34, withAlpha(Qt::white, 0.35));
 }
 
 void SocketNotificationPopup::paintPreview(QPainter& painter, const QRectF& area, const QColor& accent) const {
@@ -212,7 +209,7 @@ void SocketNotificationPopup::paintPreview(QPainter& painter, const QRectF& area
   painter.fillRect(QRectF(area.right() - kFrameWidth, area.top(), kFrameWidth, area.height()), accent);
 
   const QRectF typeBadge(area.left() + kBadgeInset, area.top() + kBadgeInset, kBadgeSize, kBadgeSize);
-  painter.setPen(QPen(withAlphaF(accent, 0.8), 1));
+  painter.setPen(QPen(withAlpha(accent, 0.8), 1));
   painter.setBrush(QColor(0, 0, 0, 170));
   painter.drawRoundedRect(typeBadge, 5, 5);
   IconFont::instance().paint(painter, typeGlyph(_event.card.get()), typeBadge.center(), 15, accent);
@@ -223,7 +220,7 @@ void SocketNotificationPopup::paintPreview(QPainter& painter, const QRectF& area
     const double costWidth = QFontMetricsF(costFont).horizontalAdvance(cost);
     const double badgeWidth = std::ceil(kBadgeSize - 4 + costWidth + 6);
     const QRectF costBadge(area.right() - kBadgeInset - badgeWidth, area.top() + kBadgeInset, badgeWidth, kBadgeSize);
-    painter.setPen(QPen(withAlphaF(accent, 0.8), 1));
+    painter.setPen(QPen(withAlpha(accent, 0.8), 1));
     painter.setBrush(QColor(0, 0, 0, 170));
     painter.drawRoundedRect(costBadge, 5, 5);
     IconFont::instance().paint(painter, "bolt", QPointF(costBadge.left() + 10, costBadge.center().y()), 14,

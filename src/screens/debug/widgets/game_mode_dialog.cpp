@@ -20,6 +20,7 @@
 
 #include "config/ui_settings.h"
 #include "widgets/fullscreen_handler.h"
+#include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/soft_circle.h"
 
@@ -52,11 +53,6 @@ QFont textFont(double pixelSize, QFont::Weight weight = QFont::Normal, bool ital
   f.setWeight(weight);
   f.setItalic(italic);
   return f;
-}
-
-QColor withAlpha(QColor color, double alpha) {
-  color.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
-  return color;
 }
 
 int px(double value, double scale) { return std::max(1, static_cast<int>(std::lround(value * scale))); }

@@ -305,8 +305,8 @@ class SocketFace : public SocketSlots, public testing::WithParamInterface<FaceCa
 
 TEST_P(SocketFace, TriggerCardsAlwaysGoFaceDownOthersOnlyUpWhenAsked) {
   const auto& c = GetParam();
-  const auto socketCard = c.trigger ? triggerSocket("s") : continuousSocket("s");
-  ASSERT_TRUE(socket(socketCard, 0, c.faceUp));
+  const auto playerStateSocketCard = c.trigger ? triggerSocket("s") : continuousSocket("s");
+  ASSERT_TRUE(socket(playerStateSocketCard, 0, c.faceUp));
   EXPECT_EQ(state.socketSlots[0]->isFaceUp, c.expectedFaceUp);
 }
 

@@ -67,8 +67,8 @@ TEST(Position, ListsOrthogonalNeighboursUpDownLeftRightEvenOffTheBoard) {
             (std::vector<Position>{{-1, 0}, {1, 0}, {0, -1}, {0, 1}}));
 }
 
-constexpr int kIntMax = std::numeric_limits<int>::max();
-constexpr int kIntMin = std::numeric_limits<int>::min();
+constexpr int kPositionIntMax = std::numeric_limits<int>::max();
+constexpr int kPositionIntMin = std::numeric_limits<int>::min();
 
 struct EdgeCellCase {
   const char* name;
@@ -89,17 +89,25 @@ TEST_P(PositionAtTheIntLimits, ListsOnlyNeighboursAPositionCanHold) {
 INSTANTIATE_TEST_SUITE_P(
     Cells, PositionAtTheIntLimits,
     ::testing::Values(EdgeCellCase{"BottomRightCorner",
-                                   {kIntMax, kIntMax},
-                                   {{kIntMax - 1, kIntMax}, {kIntMax, kIntMax - 1}, {kIntMax - 1, kIntMax - 1}},
-                                   {{kIntMax - 1, kIntMax}, {kIntMax, kIntMax - 1}}},
+                                   {kPositionIntMax, kPositionIntMax},
+                                   {{kPositionIntMax - 1, kPositionIntMax},
+                                    {kPositionIntMax, kPositionIntMax - 1},
+                                    {kPositionIntMax - 1, kPositionIntMax - 1}},
+                                   {{kPositionIntMax - 1, kPositionIntMax}, {kPositionIntMax, kPositionIntMax - 1}}},
                       EdgeCellCase{"TopLeftCorner",
-                                   {kIntMin, kIntMin},
-                                   {{kIntMin + 1, kIntMin}, {kIntMin, kIntMin + 1}, {kIntMin + 1, kIntMin + 1}},
-                                   {{kIntMin + 1, kIntMin}, {kIntMin, kIntMin + 1}}},
+                                   {kPositionIntMin, kPositionIntMin},
+                                   {{kPositionIntMin + 1, kPositionIntMin},
+                                    {kPositionIntMin, kPositionIntMin + 1},
+                                    {kPositionIntMin + 1, kPositionIntMin + 1}},
+                                   {{kPositionIntMin + 1, kPositionIntMin}, {kPositionIntMin, kPositionIntMin + 1}}},
                       EdgeCellCase{"LastRow",
-                                   {kIntMax, 0},
-                                   {{kIntMax - 1, 0}, {kIntMax, -1}, {kIntMax, 1}, {kIntMax - 1, -1}, {kIntMax - 1, 1}},
-                                   {{kIntMax - 1, 0}, {kIntMax, -1}, {kIntMax, 1}}},
+                                   {kPositionIntMax, 0},
+                                   {{kPositionIntMax - 1, 0},
+                                    {kPositionIntMax, -1},
+                                    {kPositionIntMax, 1},
+                                    {kPositionIntMax - 1, -1},
+                                    {kPositionIntMax - 1, 1}},
+                                   {{kPositionIntMax - 1, 0}, {kPositionIntMax, -1}, {kPositionIntMax, 1}}},
                       EdgeCellCase{"Ordinary",
                                    {0, 0},
                                    {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}},
@@ -156,18 +164,20 @@ TEST(Footprint, MembershipTestAgreesWithTheCoveredCells) {
 TEST(Footprint, NeverCoversMoreThanTheLargestBoard) {
   // No board is wider or taller than 32 cells, so a larger side covers what 32 would.
   EXPECT_EQ(computeFootprint({0, 0}, 100000, 1), computeFootprint({0, 0}, 32, 1));
-  EXPECT_EQ(computeFootprint({5, 5}, kIntMax, kIntMax).size(), 32u * 32u);
+  EXPECT_EQ(computeFootprint({5, 5}, kPositionIntMax, kPositionIntMax).size(), 32u * 32u);
   EXPECT_TRUE(isInFootprint({0, 15}, {0, 0}, 100000, 1));
   EXPECT_FALSE(isInFootprint({0, 17}, {0, 0}, 100000, 1));
   EXPECT_TRUE(computeFootprint({5, 5}, -3, 4).empty());
 }
 
 TEST(Footprint, LeavesOutCellsPastTheEndsOfTheIntRange) {
-  EXPECT_EQ(computeFootprint({kIntMax, kIntMax}, 2, 2), (std::vector<Position>{{kIntMax, kIntMax}}));
-  EXPECT_EQ(computeFootprint({kIntMin, 0}, 1, 3), (std::vector<Position>{{kIntMin, 0}, {kIntMin + 1, 0}}));
-  EXPECT_TRUE(isInFootprint({kIntMax, kIntMax}, {kIntMax, kIntMax}, 3, 3));
-  EXPECT_TRUE(isInFootprint({kIntMax - 1, kIntMax}, {kIntMax, kIntMax}, 3, 3));
-  EXPECT_FALSE(isInFootprint({kIntMin, kIntMin}, {kIntMax, kIntMax}, 3, 3));
+  EXPECT_EQ(computeFootprint({kPositionIntMax, kPositionIntMax}, 2, 2),
+            (std::vector<Position>{{kPositionIntMax, kPositionIntMax}}));
+  EXPECT_EQ(computeFootprint({kPositionIntMin, 0}, 1, 3),
+            (std::vector<Position>{{kPositionIntMin, 0}, {kPositionIntMin + 1, 0}}));
+  EXPECT_TRUE(isInFootprint({kPositionIntMax, kPositionIntMax}, {kPositionIntMax, kPositionIntMax}, 3, 3));
+  EXPECT_TRUE(isInFootprint({kPositionIntMax - 1, kPositionIntMax}, {kPositionIntMax, kPositionIntMax}, 3, 3));
+  EXPECT_FALSE(isInFootprint({kPositionIntMin, kPositionIntMin}, {kPositionIntMax, kPositionIntMax}, 3, 3));
 }
 
 }  // namespace

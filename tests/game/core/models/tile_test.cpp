@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TileWaterlogging,
                                            WaterloggingCase{TileType::bush, std::nullopt, false},
                                            WaterloggingCase{TileType::hazard, std::nullopt, false}));
 
-TileTrap trapOf(Player owner, std::string id) {
+TileTrap tileTrapOf(Player owner, std::string id) {
   TileTrap trap;
   trap.id = std::move(id);
   trap.cardId = "trap_card";
@@ -53,11 +53,11 @@ class TileTraps : public ::testing::Test {
 };
 
 TEST_F(TileTraps, HoldAtMostOneTrapPerOwner) {
-  EXPECT_TRUE(tile.addTrap(trapOf(Player::player1, "trap_1")));
-  EXPECT_FALSE(tile.addTrap(trapOf(Player::player1, "trap_2")));
+  EXPECT_TRUE(tile.addTrap(tileTrapOf(Player::player1, "trap_1")));
+  EXPECT_FALSE(tile.addTrap(tileTrapOf(Player::player1, "trap_2")));
   ASSERT_EQ(tile.traps.size(), 1u);
   EXPECT_EQ(tile.traps[0].id, "trap_1");
-  EXPECT_TRUE(tile.addTrap(trapOf(Player::player2, "trap_3")));
+  EXPECT_TRUE(tile.addTrap(tileTrapOf(Player::player2, "trap_3")));
   ASSERT_EQ(tile.traps.size(), 2u);
   EXPECT_EQ(tile.traps[1].id, "trap_3");
   EXPECT_TRUE(tile.hasTrap());
@@ -65,21 +65,21 @@ TEST_F(TileTraps, HoldAtMostOneTrapPerOwner) {
 
 TEST_F(TileTraps, CountAsEnemyOnlyWhenSomeoneElseSetThem) {
   EXPECT_FALSE(tile.hasEnemyTrap(Player::player1));
-  tile.addTrap(trapOf(Player::player1, "trap_1"));
+  tile.addTrap(tileTrapOf(Player::player1, "trap_1"));
   EXPECT_FALSE(tile.hasEnemyTrap(Player::player1));
   EXPECT_TRUE(tile.hasEnemyTrap(Player::player2));
-  tile.addTrap(trapOf(Player::player2, "trap_2"));
+  tile.addTrap(tileTrapOf(Player::player2, "trap_2"));
   EXPECT_TRUE(tile.hasEnemyTrap(Player::player1));
 }
 
 TEST_F(TileTraps, RemoveByOwnerOrIdAndLeaveTheRestInOrder) {
-  tile.addTrap(trapOf(Player::player1, "trap_1"));
+  tile.addTrap(tileTrapOf(Player::player1, "trap_1"));
   const auto before = tile.traps;
   EXPECT_EQ(tile.removeTrap(Player::player2), std::nullopt);
   EXPECT_EQ(tile.removeTrapById("trap_9"), std::nullopt);
   EXPECT_EQ(tile.traps, before);
 
-  tile.addTrap(trapOf(Player::player2, "trap_2"));
+  tile.addTrap(tileTrapOf(Player::player2, "trap_2"));
   const auto removed = tile.removeTrap(Player::player1);
   ASSERT_TRUE(removed.has_value());
   EXPECT_EQ(removed->id, "trap_1");
@@ -93,7 +93,7 @@ TEST_F(TileTraps, RemoveByOwnerOrIdAndLeaveTheRestInOrder) {
 }
 
 TEST_F(TileTraps, LetTheRevealRuleMarkATrapInPlace) {
-  tile.addTrap(trapOf(Player::player2, "trap_1"));
+  tile.addTrap(tileTrapOf(Player::player2, "trap_1"));
   TileTrap* trap = tile.getTrapForPlayer(Player::player2);
   ASSERT_NE(trap, nullptr);
   trap->isRevealed = true;
@@ -136,7 +136,7 @@ TEST(TileUpgrade, NamesItselfForThePlayer) {
 }
 
 TEST(TileTrap, WritesEveryKeyInOrderWithTheOwnerAsANumber) {
-  TileTrap trap = trapOf(Player::player2, "trap_4");
+  TileTrap trap = tileTrapOf(Player::player2, "trap_4");
   trap.trapType = TrapType::magical;
   trap.triggerTypes = {TrapTriggerType::onMove, TrapTriggerType::onSpellCast};
   trap.targetMode = TrapTargetMode::any;

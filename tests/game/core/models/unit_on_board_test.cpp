@@ -298,8 +298,8 @@ constexpr BonusCase kBonusCases[] = {
 INSTANTIATE_TEST_SUITE_P(Groups, UnitEffectiveStatSums, ::testing::ValuesIn(kBonusCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-constexpr int kIntMax = std::numeric_limits<int>::max();
-constexpr int kIntMin = std::numeric_limits<int>::min();
+constexpr int kUnitOnBoardIntMax = std::numeric_limits<int>::max();
+constexpr int kUnitOnBoardIntMin = std::numeric_limits<int>::min();
 
 // Every group of the same sum at the same extreme: the sum holds at that end of the int range.
 void setEveryGroupOf(UnitOnBoard& unit, int (UnitOnBoard::*getter)() const, int value) {
@@ -309,16 +309,16 @@ void setEveryGroupOf(UnitOnBoard& unit, int (UnitOnBoard::*getter)() const, int 
 
 TEST_P(UnitEffectiveStatSums, HoldAtTheEndsOfTheIntRange) {
   const UnitRef unit = unitWith(CardStats{.hp = 3});
-  setEveryGroupOf(*unit, GetParam().getter, kIntMax);
-  EXPECT_EQ(((*unit).*GetParam().getter)(), kIntMax);
-  setEveryGroupOf(*unit, GetParam().getter, kIntMin);
-  EXPECT_EQ(((*unit).*GetParam().getter)(), kIntMin);
+  setEveryGroupOf(*unit, GetParam().getter, kUnitOnBoardIntMax);
+  EXPECT_EQ(((*unit).*GetParam().getter)(), kUnitOnBoardIntMax);
+  setEveryGroupOf(*unit, GetParam().getter, kUnitOnBoardIntMin);
+  EXPECT_EQ(((*unit).*GetParam().getter)(), kUnitOnBoardIntMin);
   // A large bonus and an equally large malus cancel out, whichever comes first.
   setEveryGroupOf(*unit, GetParam().getter, 0);
-  GetParam().field(*unit) = kIntMax;
+  GetParam().field(*unit) = kUnitOnBoardIntMax;
   for (const BonusCase& c : kBonusCases) {
     if (c.getter == GetParam().getter && std::string_view(c.name) != GetParam().name) {
-      c.field(*unit) = -kIntMax;
+      c.field(*unit) = -kUnitOnBoardIntMax;
       break;
     }
   }
@@ -357,25 +357,25 @@ TEST(UnitMaxHp, AddsPermanentAndEquipmentHitPointsToTheCardHp) {
 
 TEST(UnitMaxHp, HoldsAtTheEndsOfTheIntRange) {
   const UnitRef unit = unitWith(CardStats{.hp = std::numeric_limits<std::int64_t>::max()});
-  EXPECT_EQ(unit->hp, kIntMax);
-  unit->bonuses[BonusSource::permanent].hp = kIntMax;
-  unit->bonuses[BonusSource::equipment].hp = kIntMax;
-  EXPECT_EQ(unit->maxHp(), kIntMax);
+  EXPECT_EQ(unit->hp, kUnitOnBoardIntMax);
+  unit->bonuses[BonusSource::permanent].hp = kUnitOnBoardIntMax;
+  unit->bonuses[BonusSource::equipment].hp = kUnitOnBoardIntMax;
+  EXPECT_EQ(unit->maxHp(), kUnitOnBoardIntMax);
   const UnitRef low = unitWith(CardStats{.hp = std::numeric_limits<std::int64_t>::min()});
-  low->bonuses[BonusSource::permanent].hp = kIntMin;
-  EXPECT_EQ(low->maxHp(), kIntMin);
+  low->bonuses[BonusSource::permanent].hp = kUnitOnBoardIntMin;
+  EXPECT_EQ(low->maxHp(), kUnitOnBoardIntMin);
 }
 
 TEST(UnitManifestValues, SumsHoldAtTheEndsOfTheIntRange) {
   const UnitRef unit = unitWith(CardStats{.fireAtk = std::numeric_limits<std::int64_t>::max(), .hp = 3});
-  unit->bonuses[BonusSource::buff].manifestAtk["fire"] = kIntMax;
-  unit->bonuses[BonusSource::goldScaling].manifestAtk["fire"] = kIntMax;
-  unit->manifestDef["fire"] = kIntMin;
-  unit->bonuses[BonusSource::shield].manifestDef["fire"] = kIntMin;
-  EXPECT_EQ(unit->getEffectiveManifestAtk("fire"), kIntMax);
-  EXPECT_EQ(unit->effectiveManifestAtk().at("fire"), kIntMax);
-  EXPECT_EQ(unit->getEffectiveManifestDef("fire"), kIntMin);
-  EXPECT_EQ(unit->effectiveManifestDef().at("fire"), kIntMin);
+  unit->bonuses[BonusSource::buff].manifestAtk["fire"] = kUnitOnBoardIntMax;
+  unit->bonuses[BonusSource::goldScaling].manifestAtk["fire"] = kUnitOnBoardIntMax;
+  unit->manifestDef["fire"] = kUnitOnBoardIntMin;
+  unit->bonuses[BonusSource::shield].manifestDef["fire"] = kUnitOnBoardIntMin;
+  EXPECT_EQ(unit->getEffectiveManifestAtk("fire"), kUnitOnBoardIntMax);
+  EXPECT_EQ(unit->effectiveManifestAtk().at("fire"), kUnitOnBoardIntMax);
+  EXPECT_EQ(unit->getEffectiveManifestDef("fire"), kUnitOnBoardIntMin);
+  EXPECT_EQ(unit->effectiveManifestDef().at("fire"), kUnitOnBoardIntMin);
 }
 
 struct WaterCase {
@@ -722,17 +722,17 @@ TEST(UnitExperience, AKillIsWorthTenPerLevelForAHeroAndFiveOtherwise) {
 
 TEST(UnitExperience, ExtremeCardLevelsNeitherOverflowNorLevelUp) {
   const UnitRef top = unitWith(hero(std::numeric_limits<std::int64_t>::max()));
-  EXPECT_EQ(top->level, kIntMax);
-  EXPECT_EQ(top->expValueOnKill(), kIntMax);
-  EXPECT_FALSE(top->gainExp(kIntMax));
-  EXPECT_EQ(hero(std::numeric_limits<std::int64_t>::max()).expToLevel(), std::int64_t{kIntMax} * 10);
+  EXPECT_EQ(top->level, kUnitOnBoardIntMax);
+  EXPECT_EQ(top->expValueOnKill(), kUnitOnBoardIntMax);
+  EXPECT_FALSE(top->gainExp(kUnitOnBoardIntMax));
+  EXPECT_EQ(hero(std::numeric_limits<std::int64_t>::max()).expToLevel(), std::int64_t{kUnitOnBoardIntMax} * 10);
   // A card level far below 1 climbs no more levels from one gain than a level-0 hero can.
   const UnitRef bottom = unitWith(hero(std::numeric_limits<std::int64_t>::min()));
-  EXPECT_EQ(bottom->expValueOnKill(), kIntMin);
-  bottom->exp = kIntMax;
-  EXPECT_TRUE(bottom->gainExp(kIntMax));
-  EXPECT_EQ(bottom->exp, kIntMax);
-  EXPECT_EQ(bottom->level, kIntMin + kMaxUnitLevel);
+  EXPECT_EQ(bottom->expValueOnKill(), kUnitOnBoardIntMin);
+  bottom->exp = kUnitOnBoardIntMax;
+  EXPECT_TRUE(bottom->gainExp(kUnitOnBoardIntMax));
+  EXPECT_EQ(bottom->exp, kUnitOnBoardIntMax);
+  EXPECT_EQ(bottom->level, kUnitOnBoardIntMin + kMaxUnitLevel);
 }
 
 TEST(CardStatsExperience, StepAndGainsBelongToHeroes) {

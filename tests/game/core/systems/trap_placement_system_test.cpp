@@ -13,7 +13,7 @@ namespace {
 
 using test::trapCard;
 
-TileTrap trapOf(Player owner) {
+TileTrap trapPlacementSystemTrapOf(Player owner) {
   TileTrap trap;
   trap.id = "trap_1";
   trap.owner = owner;
@@ -33,7 +33,7 @@ class TrapPlacementCheck : public ::testing::TestWithParam<PlacementCase> {};
 
 TEST_P(TrapPlacementCheck, TheFirstBrokenRuleGivesTheReason) {
   Tile tile({5, 5}, GetParam().type);
-  for (const Player owner : GetParam().trapsOnTile) ASSERT_TRUE(tile.addTrap(trapOf(owner)));
+  for (const Player owner : GetParam().trapsOnTile) ASSERT_TRUE(tile.addTrap(trapPlacementSystemTrapOf(owner)));
   const TrapPlacementResult result =
       validateTrapPlacement(GetParam().phase, GetParam().occupantOwner, Player::player1, tile);
   EXPECT_EQ(result.isValid, !GetParam().reason.has_value());
@@ -100,8 +100,8 @@ TEST_F(ValidTrapPositions, EveryCellThatPassesBothChecksInBoardOrder) {
   match.unit(kThem, {8, 3});
   match.unit(kMe, {8, 4});
   match.neutral({8, 5});
-  match.tile({8, 0}).addTrap(trapOf(kMe));
-  match.tile({8, 2}).addTrap(trapOf(kThem));
+  match.tile({8, 0}).addTrap(trapPlacementSystemTrapOf(kMe));
+  match.tile({8, 2}).addTrap(trapPlacementSystemTrapOf(kThem));
   const std::vector<TileType> grass{TileType::grass};
   std::vector<Position> row8;
   for (const Position& cell : getValidTrapPositions(grass, match->unitsByPosition(), kMain, kMe, match->tiles))

@@ -18,7 +18,7 @@ namespace {
 
 QPointF originOf(const Position& cell) { return {cell.col * 61.0 + 8, cell.row * 61.0 + 8}; }
 
-CardRef socketCard() {
+CardRef socketNotificationOverlaySocketCard() {
   return makeCardRef(CardModel{.id = "socket_test", .name = "Drums", .type = "zephyn_socket", .karma = "black"});
 }
 
@@ -37,7 +37,8 @@ class SocketNotificationOverlayTest : public test::ScreenFixture {
 };
 
 TEST_F(SocketNotificationOverlayTest, AnOverlayBuiltWhileTwoAreLiveShowsBothAtOnce) {
-  store.showNotification(socketCard(), "Drums", "Your units gain +1 ATK.", "black", Position{5, 5});
+  store.showNotification(socketNotificationOverlaySocketCard(), "Drums", "Your units gain +1 ATK.", "black",
+                         Position{5, 5});
   store.showNotification(nullptr, "Ward", std::nullopt, "white", Position{6, 2});
   const auto overlay = build();
   ASSERT_EQ(overlay->shown().size(), 2u);
@@ -46,7 +47,7 @@ TEST_F(SocketNotificationOverlayTest, AnOverlayBuiltWhileTwoAreLiveShowsBothAtOn
 
 TEST_F(SocketNotificationOverlayTest, FollowsAdditionsAndRemovals) {
   const auto overlay = build();
-  store.showNotification(socketCard(), "Drums", "Text", "black", Position{5, 5});
+  store.showNotification(socketNotificationOverlaySocketCard(), "Drums", "Text", "black", Position{5, 5});
   EXPECT_TRUE(overlay->shown().empty()) << "delivered after the step";
   deliver();
   ASSERT_EQ(overlay->shown().size(), 1u);
@@ -56,8 +57,9 @@ TEST_F(SocketNotificationOverlayTest, FollowsAdditionsAndRemovals) {
 }
 
 TEST_F(SocketNotificationOverlayTest, APopupWithoutEffectTextHasNoBarAndIsShorter) {
-  store.showNotification(socketCard(), "Drums", "Your units gain +1 Slash and +1 Crush ATK.", "black", Position{5, 5});
-  store.showNotification(socketCard(), "Drums", std::nullopt, "black", Position{5, 9});
+  store.showNotification(socketNotificationOverlaySocketCard(), "Drums", "Your units gain +1 Slash and +1 Crush ATK.",
+                         "black", Position{5, 5});
+  store.showNotification(socketNotificationOverlaySocketCard(), "Drums", std::nullopt, "black", Position{5, 9});
   const auto overlay = build();
   const SocketNotificationPopup* withText = overlay->popupFor(overlay->shown().begin()->first);
   const SocketNotificationPopup* without = overlay->popupFor(std::next(overlay->shown().begin())->first);
