@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Fails when Qt reaches the online account service: a compile command of src/server/ or
-# tests/server/ with a Qt include path or definition, or a Qt library linked into
-# zephyn_vantor_server. Takes the build folder (build/test by default).
+# tests/server/ (or of a batch of them in a unity build) with a Qt include path or definition, or a
+# Qt library linked into zephyn_vantor_server. Takes the build folder (build/test by default).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build/test}"
 python3 - "$build/compile_commands.json" <<'PY'
 import json, re, sys
 commands = json.load(open(sys.argv[1]))
-server = [c for c in commands if "/src/server/" in c["file"] or "/tests/server/" in c["file"]]
+places = ("/src/server/", "/tests/server/", "/zv_server.dir/Unity/", "/zv_server_tests.dir/Unity/")
+server = [c for c in commands if any(place in c["file"] for place in places)]
 if not server:
     sys.exit("no compile commands for the account service in " + sys.argv[1])
 qt = re.compile(r"qt[56]|-DQT_", re.IGNORECASE)
