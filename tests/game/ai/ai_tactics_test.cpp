@@ -9,6 +9,7 @@
 
 #include "game/ai/ai_board_view.h"
 #include "game/ai/ai_personality.h"
+#include "game/ai/threat_heatmap.h"
 #include "game/game_state.h"
 #include "support/match_builder.h"
 
@@ -174,6 +175,29 @@ TEST_F(SummonScoreTest, GuardsKeepAwayFromEnemiesWhileOthersCloseIn) {
   EXPECT_FALSE(factor(raider, "enemy_safety"));
   EXPECT_DOUBLE_EQ(*factor(guard, "our_champion_defense"), (10 - 2) * 1.5);
   EXPECT_DOUBLE_EQ(*factor(raider, "our_champion_defense"), (10 - 2) * 0.3);
+}
+
+TEST_F(SummonScoreTest, DangerOnTheHeatmapCountsAgainstACellAndTheRiverForAFlowFarmer) {
+  personality.strategy.threatMapAwareness = 0.8;
+  match.unit(Player::player2, {8, 7}, unitCard("Raider").atk(6));
+  const AIBoardView view(match.state(), Player::player1);
+  const ThreatHeatmap heatmap = ThreatHeatmap::compute(15, personality, view);
+  const Position near{9, 7};
+  ASSERT_GT(heatmap.getThreat(near), 0.0);
+  ASSERT_EQ(heatmap.getThreat({14, 0}), 0.0);
+  const CardRef knight = unitCard("Knight");
+  const auto scored = [&](const CardRef& card, Position cell) {
+    return AITactics::scoreSummonPositions(*card, &heatmap, &personality, {cell}, view).front().breakdown;
+  };
+  EXPECT_DOUBLE_EQ(*factor(scored(knight, near), "threat_heatmap"),
+                   -(heatmap.getThreat(near) + heatmap.getSuspicion(near)) * 0.8 * 1.5);
+  EXPECT_FALSE(factor(scored(knight, {14, 0}), "threat_heatmap"));
+
+  const CardRef farmer = unitCard("Water Mill").effect(CardEffect{.trigger = "on_turn_start", .effect = "flow_gain"});
+  ASSERT_EQ(match.state().getTile({7, 5})->type, TileType::river);
+  EXPECT_DOUBLE_EQ(*factor(factorsAt(farmer, {7, 5}), "river_flow_bonus"), 15.0);
+  EXPECT_FALSE(factor(factorsAt(farmer, {8, 5}), "river_flow_bonus"));
+  EXPECT_FALSE(factor(factorsAt(knight, {7, 5}), "river_flow_bonus"));
 }
 
 // A pocket in the corner of player 1's zone: the two cells of a wide mobile unit at (14, 5) and

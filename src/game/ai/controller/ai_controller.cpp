@@ -10,6 +10,7 @@
 #include "game/ai/ai_board_view.h"
 #include "game/ai/ai_decision_logger.h"
 #include "game/ai/ai_tactics.h"
+#include "game/core/rules/karma_balance.h"
 #include "game/game_state.h"
 #include "game/orchestration/card_activation_executor.h"
 #include "game/orchestration/game_manager.h"
@@ -226,14 +227,7 @@ GameState& AIController::_state() const { return *gameManager.gameState; }
 
 Random& AIController::_random() const { return _state().context().generators().ai[aiPlayer]; }
 
-std::int64_t AIController::_calculateKarmaScore(std::span<const CardRef> cards) {
-  std::int64_t score = 0;
-  for (const CardRef& card : cards) {
-    if (card->karma == "white") score += card->cost;
-    if (card->karma == "black") score -= card->cost;
-  }
-  return score;
-}
+std::int64_t AIController::_calculateKarmaScore(std::span<const CardRef> cards) { return karmaScore(cards); }
 
 bool AIController::_canReachPosition(const Position& start, const Position& target, const AIBoardView& view, int height,
                                      int width) {

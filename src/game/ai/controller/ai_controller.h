@@ -96,7 +96,7 @@ class AIController {
   // The pacing wait: round(ms × the match's animation speed multiplier); at once for 0 or less.
   Task<void> _delay(std::int64_t ms);
 
-  // The karma balance of a pile of cards: the costs of the white cards less those of the black.
+  // The karma balance of a pile of cards (karmaScore, which the Karmic Balance spell settles by).
   static std::int64_t _calculateKarmaScore(std::span<const CardRef> cards);
   // Whether a unit of that footprint on `start` can get to `target` past the blocking units the
   // side sees.

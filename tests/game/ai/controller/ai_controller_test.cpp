@@ -337,17 +337,5 @@ TEST_F(AIControllerTest, DisposingEndsAPendingPauseAndTheTurnActsNoMore) {
   EXPECT_EQ(capture.count("TURN START"), 1u);
 }
 
-// --- Karma ------------------------------------------------------------------------------------------
-
-TEST(AIControllerKarma, WhiteCostsCountForAndBlackAgainstTheBalance) {
-  const auto karmaCard = [](std::string karma, int cost) {
-    return unitCard("Card").cost(cost).card([&](CardModel& card) { card.karma = karma; }).build();
-  };
-  const std::vector<CardRef> pile = {karmaCard("white", 3), karmaCard("black", 5), karmaCard("neutral", 2)};
-  EXPECT_EQ(AIController::_calculateKarmaScore(pile), -2);
-  EXPECT_EQ(AIController::_calculateKarmaScore({}), 0);
-  EXPECT_EQ(AIController::_calculateKarmaScore(std::vector<CardRef>{karmaCard("white", 4)}), 4);
-}
-
 }  // namespace
 }  // namespace zv
