@@ -74,8 +74,14 @@ void AIControllerMatch::seesEverything(Player viewer) {
 
 std::int64_t AIControllerMatch::run(Task<void> task) {
   const std::int64_t start = _scheduler.now();
-  runToCompletion(_scheduler, std::move(task));
-  return _scheduler.now() - start;
+  std::int64_t finished = start;
+  // Timed to the task's own end: the effects it started may play on after it.
+  const auto timed = [](Task<void> inner, VirtualScheduler& clock, std::int64_t& at) -> Task<void> {
+    co_await std::move(inner);
+    at = clock.now();
+  };
+  runToCompletion(_scheduler, timed(std::move(task), _scheduler, finished));
+  return finished - start;
 }
 
 }  // namespace zv::test

@@ -50,7 +50,8 @@ class AIControllerMatch {
   // The side sees every cell of the board.
   void seesEverything(Player viewer);
 
-  // Runs the task to its end on the virtual clock and answers how many milliseconds it took.
+  // Runs the task and whatever it left running on the virtual clock; answers how many milliseconds
+  // the task itself took.
   std::int64_t run(Task<void> task);
 
  private:

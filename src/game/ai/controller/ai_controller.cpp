@@ -21,7 +21,7 @@ namespace {
 constexpr std::string_view kBanner = "========================================";
 // The pause between a card's display and its resolution.
 constexpr std::int64_t kResolveDelayMs = 200;
-// A cycle is six turns: both players' turns of the Sun half and of the Moon half, and more.
+// The turn-start banner counts one cycle for every six turns.
 constexpr int kTurnsPerCycle = 6;
 
 // The main-phase steps that follow the summons, each announced by its banner in this order.

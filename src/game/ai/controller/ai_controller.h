@@ -27,7 +27,6 @@ namespace zv {
 
 class AIBoardView;
 class AnimationQueue;
-class CardActivationExecutor;
 class GameManager;
 class GameState;
 class PlayerState;

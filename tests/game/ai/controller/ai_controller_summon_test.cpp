@@ -59,7 +59,8 @@ class AISummonTest : public ::testing::Test {
     if (preferences) preferences(personality.cardPreferences);
     controller.setPersonality(std::make_shared<const AIPersonality>(std::move(personality)));
   }
-  void playTurn(AIController& controller) { match.run(controller.processTurn()); }
+  // Plays the turn and answers how long it took.
+  std::int64_t playTurn(AIController& controller) { return match.run(controller.processTurn()); }
 
   test::AIControllerMatch match;
   log::ScopedCapture capture;
@@ -70,7 +71,9 @@ TEST_F(AISummonTest, TheTurnsLimitEndsTheStepAtTheCardPastIt) {
   own().flow = 3;
   AIController controller(Player::player1, match.manager(), summonConfig());
 
-  playTurn(controller);
+  // Each summon: the pause before it and 200 ms between its display and its resolution; then the
+  // turn's closing half pause.
+  EXPECT_EQ(playTurn(controller), 2 * (600 + 200) + 300);
 
   EXPECT_EQ(controller.unitsSummonedThisTurn(), 2);
   EXPECT_EQ(own().hand.size(), 1u);
@@ -79,6 +82,31 @@ TEST_F(AISummonTest, TheTurnsLimitEndsTheStepAtTheCardPastIt) {
   EXPECT_TRUE(capture.contains("[AIController]   -> Max units per turn reached (2)"));
   EXPECT_EQ(considered().size(), 3u);
   EXPECT_TRUE(capture.contains("[AIController] Summon phase complete. Units summoned this turn: 2"));
+}
+
+TEST_F(AISummonTest, ADisplayThatNeverEndsHoldsASummonForFiveSecondsAtMost) {
+  match.manager().activationManager->onActivationStarted = nullptr;
+  match.hand(Player::player1, {unitCard("Knight").cost(1)});
+  AIController controller(Player::player1, match.manager(), summonConfig());
+
+  EXPECT_EQ(playTurn(controller), 600 + 5000 + 200 + 300);
+  EXPECT_EQ(controller.unitsSummonedThisTurn(), 1);
+}
+
+TEST_F(AISummonTest, ARefusedPlayIsLoggedAndNothingIsReported) {
+  match.hand(Player::player1, {unitCard("Knight").cost(1)});
+  match.state().phase = GamePhase::battlePhase;
+  AIController controller(Player::player1, match.manager(), summonConfig());
+  bool reported = false;
+  controller.onActionTaken = [&](const GameActionMessage&) { reported = true; };
+
+  playTurn(controller);
+
+  EXPECT_TRUE(capture.contains("[AIController]   -> Activation failed: Can only play cards during Main Phase"));
+  EXPECT_FALSE(reported);
+  EXPECT_EQ(own().hand.size(), 1u);
+  EXPECT_EQ(own().flow, 10);
+  EXPECT_EQ(controller.unitsSummonedThisTurn(), 0);
 }
 
 TEST_F(AISummonTest, ASecondCardThatWouldLeaveTooMuchFlowIsPassedOver) {
