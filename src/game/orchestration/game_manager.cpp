@@ -142,6 +142,8 @@ void GameManager::initializeGame(MatchSide player1, MatchSide player2, MatchSetu
                                               .player1IsAI = options.player1IsAI,
                                               .player2IsAI = options.player2IsAI});
   _debugMode = options.debugMode;
+  aiController.reset();
+  if (_debugMode && _options.debugOpponent) aiController = _options.debugOpponent(*this, options.aiPlayer, aiConfig);
 
   _log.info(fmt::format("[GameManager.initializeGame] Creating SpellEffectExecutor, unitOverlayController={}",
                         unitOverlayController != nullptr ? "PRESENT" : "NULL"));

@@ -47,6 +47,7 @@
 namespace zv {
 
 class AIController;
+class GameManager;
 class VfxDatabase;
 
 // What a match owner runs on. Everything it waits for runs on the scheduler; the sound port, the
@@ -64,6 +65,9 @@ struct GameManagerOptions {
   AnimationOrchestratorSlot* orchestratorSlot = nullptr;
   // The portraits' pulses (the pulse controller of the shown match); null: none are shown.
   PlayerPulseSink* playerPulses = nullptr;
+  // Builds the computer opponent that plays `aiPlayer` of a debug match, with the owner's
+  // `aiConfig` (AIController::debugOpponent()); unset: a debug match has none.
+  std::function<std::shared_ptr<AIController>(GameManager&, Player, const AIConfig&)> debugOpponent{};
 };
 
 // The named arguments of `GameManager::initializeGame` after the two sides.
@@ -183,6 +187,10 @@ class GameManager {
     return activationManager->getDisplayInfo(*gameState, player);
   }
   Scheduler& scheduler() const { return _scheduler; }
+  // How long a nominal wait of `ms` lasts in this match, at its animation speed.
+  std::int64_t scaledDuration(std::int64_t ms) const {
+    return _options.animationSpeed ? _options.animationSpeed(ms) : ms;
+  }
   const log::Channel& log() const { return _log; }
 
   // --- Fields ----------------------------------------------------------------------------------
