@@ -1,7 +1,10 @@
 #include "support/scripted_sides.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace zv::test {
 
@@ -38,49 +41,82 @@ void ScriptedSides::_show(std::string what) {
   if (recording) shown.push_back(std::move(what));
 }
 
-bool ScriptedSides::_stepTowardsEnemy(const UnitRef& unit) {
+bool ScriptedSides::_playOneUnitCard() {
   GameState& state = *_manager.gameState;
-  if (!unit->owner || unit->category == UnitCategory::building || unit->hasMoved || unit->move < 1) return false;
-  const UnitRef& target = state.getPlayerState(opponentOf(*unit->owner)).championUnit;
-  if (!target) return false;
-  const int now = distance(unit->position, target->position);
-  if (now <= unit->attackRange) return false;
-  const Position here = unit->position;
-  for (const Position step : {Position{here.row - 1, here.col}, Position{here.row + 1, here.col},
-                              Position{here.row, here.col - 1}, Position{here.row, here.col + 1}}) {
-    if (distance(step, target->position) >= now) continue;
-    if (state.moveUnit(unit, step)) {
-      ++steps;
-      return true;
+  // A copy: the hand loses the card that is played.
+  const std::vector<CardRef> hand = state.getCurrentPlayerState().hand;
+  const int size = state.boardSize();
+  for (const CardRef& card : hand) {
+    if (!card->isUnit()) continue;
+    for (int row = 0; row < size; ++row) {
+      for (int col = 0; col < size; ++col) {
+        // The match owner answers every cell outside the zone or taken with a refusal.
+        if (!_manager.playCard(card, {row, col})) {
+          ++steps;
+          return true;
+        }
+      }
     }
   }
   return false;
 }
 
-Task<void> ScriptedSides::_mainPhase() {
+bool ScriptedSides::_attackFirstTarget(const UnitRef& unit) {
+  const std::vector<UnitRef> targets = _manager.getValidAttackTargets(unit);
+  if (targets.empty()) return false;
+  // The instant attack of the state until the match owner's combat door takes it over.
+  if (!_manager.gameState->attack(unit, targets.front())) return false;
+  ++attacks;
+  return true;
+}
+
+bool ScriptedSides::_walkTowardsEnemy(const UnitRef& unit) {
   GameState& state = *_manager.gameState;
-  for (const UnitRef& unit : state.getPlayerUnits(state.currentPlayer)) _stepTowardsEnemy(unit);
+  if (!unit->owner) return false;
+  const UnitRef& target = state.getPlayerState(opponentOf(*unit->owner)).championUnit;
+  if (!target) return false;
+  const std::vector<Position> offered = _manager.getValidMovePositions(unit);
+  auto isOffered = [&](const Position& cell) {
+    return std::find(offered.begin(), offered.end(), cell) != offered.end();
+  };
+  // The shortest way to a cell beside the champion, walked as far as this turn allows; around the
+  // river that is not always the cell nearest the champion as the crow flies.
+  std::optional<PathResult> best;
+  for (const Position& beside : target->position.orthogonalNeighbors()) {
+    const std::optional<PathResult> path = _manager.getPathTo(unit, beside);
+    if (path && (!best || path->cost < best->cost)) best = path;
+  }
+  std::optional<Position> choice;
+  if (best) {
+    for (const Position& cell : best->path)
+      if (isOffered(cell)) choice = cell;
+  } else {
+    int nearest = distance(unit->position, target->position);
+    for (const Position& cell : offered) {
+      if (distance(cell, target->position) < nearest) {
+        nearest = distance(cell, target->position);
+        choice = cell;
+      }
+    }
+  }
+  if (!choice || _manager.moveUnit(unit, *choice)) return false;
+  ++steps;
+  return true;
+}
+
+Task<void> ScriptedSides::_mainPhase() {
+  _playOneUnitCard();
   co_return;
 }
 
 Task<void> ScriptedSides::_battleUnit(UnitRef unit) {
-  GameState& state = *_manager.gameState;
   bool attacked = false;
-  if (unit->owner && unit->hp > 0) {
-    for (const UnitRef& enemy : state.getPlayerUnits(opponentOf(*unit->owner))) {
-      if (enemy->hp <= 0 || distance(unit->position, enemy->position) > unit->attackRange) continue;
-      if (state.attack(unit, enemy)) {
-        ++attacks;
-        attacked = true;
-        break;
-      }
-    }
+  if (unit->hp > 0) {
+    attacked = _attackFirstTarget(unit);
+    if (!attacked && _walkTowardsEnemy(unit)) attacked = _attackFirstTarget(unit);
   }
-  if (!attacked) {
-    _stepTowardsEnemy(unit);
-    // No battle wait is pending for a computer unit: this only says that the unit waits.
-    _manager.skipBattleAction();
-  }
+  // No battle wait is pending for a computer unit: this only says that the unit waits.
+  if (!attacked) _manager.skipBattleAction();
   if (afterStep) afterStep();
   co_return;
 }

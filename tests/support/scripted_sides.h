@@ -11,8 +11,10 @@ namespace zv::test {
 
 // Two sides that no screen plays, for matches run headless to their end. The driver fills the turn
 // loop's match-controller slots: announcements and shifts end at once, animations are the helper's
-// queue, and each side walks its units one cell a turn towards the enemy champion and attacks
-// whatever it can reach in the battle phase (else the unit waits).
+// queue. Each side acts only as a player does, through the match owner's actions and what its
+// queries offer: in the main phase it plays one unit card from its hand into its deployment zone;
+// on a unit's battle turn it attacks the first target offered, else walks to the offered cell
+// nearest the enemy champion and attacks from there if it can (else the unit waits).
 class ScriptedSides {
  public:
   // The manager holds a match built by `initializeGame`; the driver outlives neither.
@@ -30,8 +32,13 @@ class ScriptedSides {
  private:
   Task<void> _mainPhase();
   Task<void> _battleUnit(UnitRef unit);
-  // One cell closer to the enemy champion when a neighbouring cell is free; false otherwise.
-  bool _stepTowardsEnemy(const UnitRef& unit);
+  // Plays the first unit card of the current player's hand that a cell of the zone takes.
+  bool _playOneUnitCard();
+  // Attacks the first target offered to the unit; false when none is.
+  bool _attackFirstTarget(const UnitRef& unit);
+  // Walks to the offered cell nearest the enemy champion when it is nearer than where the unit
+  // stands; false otherwise.
+  bool _walkTowardsEnemy(const UnitRef& unit);
   void _show(std::string what);
 
   GameManager& _manager;

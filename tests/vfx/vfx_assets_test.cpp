@@ -31,8 +31,9 @@ const std::vector<std::string> kEffectsTheEnginePlays = {
     "summon_portal_black",
     // a unit given up as a summon's tribute
     "sacrifice_unit",
-    // deaths and level ups
+    // deaths and level ups; a tile upgrade broken by an attack
     "death_fade",
+    "unit_death",
     "level_up_white",
     "level_up_black",
     "level_up_neutral",

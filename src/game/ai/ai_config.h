@@ -46,6 +46,21 @@ struct AIConfig {
                     .structureThreshold = 0.5};
   }
 
+  // The settings a computer opponent built without any plays with: the scored opponent at a
+  // 500 ms pace, holding reactive spells, two summons a turn.
+  static AIConfig controllerDefaults() {
+    return AIConfig{.mode = AIMode::basic,
+                    .delayMs = 500,
+                    .thinkDelayMs = 250,
+                    .aggression = 0.5,
+                    .useSpells = true,
+                    .useAbilities = true,
+                    .holdReactiveSpells = true,
+                    .maxUnitsPerTurn = 2,
+                    .retreatThreshold = 0.3,
+                    .structureThreshold = 0.5};
+  }
+
   friend bool operator==(const AIConfig&, const AIConfig&) = default;
 };
 

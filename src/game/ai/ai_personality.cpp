@@ -513,6 +513,16 @@ AIPersonality AIPersonality::defaultPersonality() {
   return personality;
 }
 
+AIConfig AIPersonality::toAIConfig() const {
+  AIConfig config = AIConfig::controllerDefaults();
+  config.thinkDelayMs = config.delayMs / 2;
+  config.aggression = strategy.aggressionLevel;
+  config.maxUnitsPerTurn = economy.preferCheapUnits ? 3 : 2;
+  config.retreatThreshold = strategy.retreatHealthThreshold;
+  config.structureThreshold = strategy.structureHealthThreshold;
+  return config;
+}
+
 std::string AIPersonality::toString() const { return fmt::format("AIPersonality({}: {})", id, character.fullName()); }
 
 }  // namespace zv

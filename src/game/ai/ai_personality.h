@@ -9,6 +9,7 @@
 
 #include "core/json/json.h"
 #include "core/text/enum_table.h"
+#include "game/ai/ai_config.h"
 #include "models/ai_enums.h"
 
 // A computer opponent's personality: who it is (name, look, lore, voice lines), how the opponent
@@ -301,6 +302,11 @@ struct AIPersonality {
 
   // The balanced opponent every decision falls back on when its controller has no personality.
   static AIPersonality defaultPersonality();
+
+  // The settings a controller that plays this personality runs with: the scored opponent at a
+  // 500 ms pace holding reactive spells, its strategy's aggression and thresholds, and a third
+  // summon a turn for an economy that prefers cheap units.
+  AIConfig toAIConfig() const;
 
   // "AIPersonality(<id>: <full name>)".
   std::string toString() const;

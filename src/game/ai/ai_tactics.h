@@ -4,17 +4,31 @@
 #include <string>
 #include <vector>
 
+#include "game/ai/ai_decision_logger.h"
 #include "game/core/models/game_enums.h"
 #include "game/core/models/position.h"
+#include "game/core/models/unit_on_board.h"
+#include "models/card_model.h"
 
 namespace zv {
 
+class AIBoardView;
 class GameState;
+class ThreatHeatmap;
+struct AIPersonality;
 
-// Board questions the computer opponent shares with the engine's summon checks, so that the
-// computer and the rules agree on where a card may go.
+// Board questions of the computer opponent: where a unit card may go and which cell suits it,
+// whether a unit boxed in its deployment zone can get out, and small readings of cards. The
+// builder cells are shared with the engine's summon checks, so that the computer and the rules
+// agree on where a card may go; every other answer is judged by what the side sees (a unit hidden
+// from it looks like a free cell, and the engine then refuses the play).
 class AITactics {
  public:
+  AITactics() = delete;  // static operations only
+
+  // The cell in front of the middle of the side's deployment zone, the way out of it.
+  static Position exitCell(Player player);
+
   // The cells a builder-placed card of `material` may be put on for `player`: the free, visible
   // cells with a tile orthogonally next to the player's units whose passive "builder" lists the
   // material under "materials", builder by builder in placement order, each up, down, left,
@@ -23,6 +37,46 @@ class AITactics {
   static PositionSet getBuilderPlacementPositions(
       Player player, const GameState& state, const std::optional<std::string>& material,
       const std::optional<std::vector<std::string>>& placementTerrain = std::nullopt);
+
+  // The anchors in the side's deployment zone, row by row, where a unit of that footprint covers
+  // only free cells of the zone. Terrain plays no part.
+  static std::vector<Position> getValidSummonPositions(const AIBoardView& view, int height, int width);
+
+  // Each candidate's named factors, in candidate order: closeness to the enemy champion and castle
+  // (as surely as the side knows where they are) and to the own champion, distance to the known
+  // enemy units, the push forward, river Flow for a Flow farmer, danger on the heatmap, and the
+  // exit a unit that stays put would block. Null personality: the default one.
+  static std::vector<ScoredOption> scoreSummonPositions(const CardModel& card, const ThreatHeatmap* heatmap,
+                                                        const AIPersonality* personality,
+                                                        const std::vector<Position>& candidates,
+                                                        const AIBoardView& view);
+  // The candidate whose named factors (closeness to the enemy champion and castle and to the own
+  // champion, distance to the known enemies, the push forward, river Flow, danger on the heatmap,
+  // the exit it would block) sum highest; the earliest of equal ones. Unset for no candidates; the
+  // first candidate when scoring fails. Null personality: the default one.
+  static std::optional<Position> chooseBestSummonPosition(const CardModel& card, const ThreatHeatmap* heatmap,
+                                                          const AIPersonality* personality,
+                                                          const std::vector<Position>& candidates,
+                                                          const AIBoardView& view);
+
+  // -15 for every cell of the side's own mobile units in the zone that a unit blocking `cell`
+  // would cut off from the exit cell; 0 when it cuts off nothing.
+  static double _deployZoneBlockingPenalty(const Position& cell, const AIBoardView& view);
+
+  // Whether a unit of that footprint standing on `start` can get to `target` through cells that
+  // no blocking unit holds, as the side sees them. Terrain and move points play no part.
+  static bool canReachPosition(const Position& start, const Position& target, const AIBoardView& view, int height,
+                               int width);
+
+  // A support card that wants only friendly targets (allied units or champion).
+  static bool isAllyFocusedSupport(const CardModel& card);
+  // The token a structure spell builds: the text value of its first "summon_structure" effect.
+  static std::optional<std::string> getTokenIdFromStructureSpell(const CardModel& card);
+
+  // A card's own move before any bonus: its stats' move (2 when they name none), 0 without stats.
+  static int baseMoveOf(const CardModel& card);
+  // What the side makes out on the cell: a unit in sight, else a building it remembers there.
+  static UnitSnapshot seenOccupant(const AIBoardView& view, const Position& cell);
 };
 
 }  // namespace zv

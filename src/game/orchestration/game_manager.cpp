@@ -90,6 +90,8 @@ void GameManager::initializeGame(MatchSide player1, MatchSide player2, MatchSetu
   turnManager->setGameState(nullptr);
   chainController->setGameState(nullptr);
   continuousSocketSystem->gameState = nullptr;
+  // It holds the berserk and end-of-battle systems about to be replaced.
+  battleActionExecutor.reset();
   berserkSystem = std::make_unique<BerserkSystem>(_berserkRandom);
   endOfBattlePhaseSystem = std::make_unique<EndOfBattlePhaseSystem>(_endOfBattleRandom);
   // The previous match's executors go before its state does; its summon glows and spells end
@@ -142,6 +144,8 @@ void GameManager::initializeGame(MatchSide player1, MatchSide player2, MatchSetu
                                               .player1IsAI = options.player1IsAI,
                                               .player2IsAI = options.player2IsAI});
   _debugMode = options.debugMode;
+  aiController.reset();
+  if (_debugMode && _options.debugOpponent) aiController = _options.debugOpponent(*this, options.aiPlayer, aiConfig);
 
   _log.info(fmt::format("[GameManager.initializeGame] Creating SpellEffectExecutor, unitOverlayController={}",
                         unitOverlayController != nullptr ? "PRESENT" : "NULL"));
@@ -175,6 +179,22 @@ void GameManager::initializeGame(MatchSide player1, MatchSide player2, MatchSetu
   gameStartExecutor->onLog = _logger();
   gameStartExecutor->onDrawNotification = [this](const DrawVfxInfo& info, Player player) {
     if (onDrawNotification) onDrawNotification(info, player);
+  };
+
+  battleActionExecutor =
+      std::make_unique<BattleActionExecutor>(state, *turnManager, hitsplatController.get(), vfxController.get(),
+                                             animationHelper.get(), *berserkSystem, *endOfBattlePhaseSystem);
+  battleActionExecutor->onLog = _logger();
+  battleActionExecutor->onCheckGameOver = [this] { _checkGameOver(); };
+  battleActionExecutor->onRecalculateAuras = [this] { recalculateAuras(); };
+  battleActionExecutor->onMove = [this](UnitRef unit, Position target) {
+    return [](GameManager* self, UnitRef unit, Position target) -> Task<std::optional<std::string>> {
+      co_return self->moveUnit(unit, target);
+    }(this, std::move(unit), target);
+  };
+  // Spells summon their tokens from the same registry as the abilities.
+  spellEffectExecutor->getTokenCard = [this](const std::string& tokenId) {
+    return battleActionExecutor->_getTokenCard(tokenId);
   };
 
   _installTurnCallbacks();

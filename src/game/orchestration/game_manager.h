@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "animation/animation_orchestrator.h"
@@ -31,6 +32,7 @@
 #include "game/game_state.h"
 #include "game/hitsplat/hitsplat_controller.h"
 #include "game/hitsplat/socket_notification.h"
+#include "game/orchestration/battle_action_executor.h"
 #include "game/orchestration/card_activation_executor.h"
 #include "game/orchestration/game_start_executor.h"
 #include "game/orchestration/item_system_executor.h"
@@ -40,6 +42,7 @@
 #include "game/orchestration/spell_effect_executor.h"
 #include "game/orchestration/summon_executor.h"
 #include "game/orchestration/turn_manager.h"
+#include "game/pathfinding/pathfinder.h"
 #include "models/card_model.h"
 #include "vfx/unit_overlay_controller.h"
 #include "vfx/vfx_controller.h"
@@ -47,7 +50,12 @@
 namespace zv {
 
 class AIController;
+class GameManager;
 class VfxDatabase;
+
+// The effect an activated ability plays at its unit: the card's own, else by what the use did
+// (a heal before a draw, a draw before anything else).
+std::string activatedAbilityEffectId(const CardModel& card, const AbilityUseResult& result);
 
 // What a match owner runs on. Everything it waits for runs on the scheduler; the sound port, the
 // effect database and the orchestrator slot are the presentation's, null for a headless match.
@@ -64,6 +72,9 @@ struct GameManagerOptions {
   AnimationOrchestratorSlot* orchestratorSlot = nullptr;
   // The portraits' pulses (the pulse controller of the shown match); null: none are shown.
   PlayerPulseSink* playerPulses = nullptr;
+  // Builds the computer opponent that plays `aiPlayer` of a debug match, with the owner's
+  // `aiConfig` (AIController::debugOpponent()); unset: a debug match has none.
+  std::function<std::shared_ptr<AIController>(GameManager&, Player, const AIConfig&)> debugOpponent{};
 };
 
 // The named arguments of `GameManager::initializeGame` after the two sides.
@@ -123,8 +134,9 @@ class GameManager {
   void recalculateAuras();
   // Runs the turn loop until the game is over or the match is disposed of.
   Task<void> startTurnProcessing();
-  // The local human ends the main phase, or the standby phase held by optional effects.
-  void endTurn() { turnManager->endMainPhase(); }
+  // The local human ends the main phase, or the standby phase held by optional effects. Nothing
+  // happens during the set-up or once the game is over.
+  void endTurn();
   void endStandbyPhase() { turnManager->endStandbyPhase(); }
   // The local human's battle unit has acted, or waits.
   void completeBattleAction() { turnManager->completeBattleAction(); }
@@ -168,6 +180,64 @@ class GameManager {
     return summonExecutor->placeUnitAfterCast(card, position);
   }
 
+  // --- Player actions --------------------------------------------------------------------------
+  // Each checks its preconditions in a fixed order and answers the first refusal, with nothing
+  // changed, or unset when it happened. Every side acts through these.
+
+  // Plays a hand card of the current player directly, without an announcement or a chain: a unit
+  // onto a free cell of the deployment zone, a spell (its effects run on), or a trap, set on no
+  // tile. The printed cost must be in hand.
+  std::optional<std::string> playCard(const CardRef& card, const Position& position);
+  // The staged play: checked and paid now, carried out by `resolveCurrentActivation` after the
+  // announcement.
+  std::optional<std::string> startCardActivation(const CardRef& card, CardActivationTargets targets = {},
+                                                 bool fromSocket = false) {
+    return cardActivationExecutor->startActivation(card, std::move(targets),
+                                                   fromSocket ? ActivationSource::socket : ActivationSource::hand);
+  }
+  std::optional<std::string> resolveCurrentActivation() { return cardActivationExecutor->resolve(); }
+  // The current battle unit walks to a cell it can reach this turn; the lines are left out when
+  // the viewer of the action log sees neither end of the walk.
+  std::optional<std::string> moveUnit(const UnitRef& unit, const Position& target);
+  // The current battle unit hits the wood bridge or bush on the cell with its best attack; a
+  // destroyed upgrade leaves the tile.
+  Task<std::optional<std::string>> attackTileUpgrade(UnitRef unit, Position position);
+  // Sets a trap card of the current player's hand face down on the tile, for its effective cost.
+  std::optional<std::string> placeTrap(const CardRef& card, const Position& position);
+  // The current player takes down one of their walls.
+  std::optional<std::string> demolishWall(const UnitRef& wall) {
+    return gameState->demolishWall(wall, gameState->currentPlayer);
+  }
+  // Pays for and carries out the unit's activated ability of that index.
+  std::optional<std::string> useActivatedAbility(const UnitRef& unit, int abilityIndex,
+                                                 const CardRef& cardToDiscard = nullptr);
+  // An activated ability that summons a token: paid, then the token arrives at the cell, which
+  // must be one of the ability's token cells.
+  std::optional<std::string> useActivatedAbilityWithPlacement(const UnitRef& unit, int abilityIndex,
+                                                              const Position& position,
+                                                              const CardRef& cardToDiscard = nullptr);
+  // The token cards of the card pool, once after `initializeGame`: token summons find them there.
+  void registerTokenCards(const std::vector<CardRef>& cards) { battleActionExecutor->registerTokenCards(cards); }
+
+  // --- Player action queries -------------------------------------------------------------------
+  // Recomputed from the state at each call (the board asks for every cell on each repaint); empty
+  // or unset whenever the unit may not act now.
+
+  // The units the current battle unit may attack now: a manifest reaches them and its side sees them.
+  std::vector<UnitRef> getValidAttackTargets(const UnitRef& unit) const;
+  // The cells of wood bridges and bushes, with no unit on them, that the current battle unit may
+  // attack and its side sees.
+  std::vector<Position> getAttackableTileUpgradePositions(const UnitRef& unit) const;
+  // The cells the current battle unit can end a move on.
+  std::vector<Position> getValidMovePositions(const UnitRef& unit) const;
+  // The cheapest path to the cell for a unit that can still move, whatever the phase.
+  std::optional<PathResult> getPathTo(const UnitRef& unit, const Position& target) const;
+  std::vector<ActivatedAbility> getUnitActivatedAbilities(const UnitRef& unit) const {
+    return ActivatedAbilitySystem::getActivatedAbilities(*unit);
+  }
+  // The token cells of a "summon_token" ability of that index; empty for any other.
+  std::vector<Position> getValidActivatedAbilityPlacements(const UnitRef& unit, int abilityIndex) const;
+
   // --- Queries ---------------------------------------------------------------------------------
 
   const std::string& getPlayerName(Player player) const { return gameState->getPlayerState(player).name; }
@@ -183,6 +253,10 @@ class GameManager {
     return activationManager->getDisplayInfo(*gameState, player);
   }
   Scheduler& scheduler() const { return _scheduler; }
+  // How long a nominal wait of `ms` lasts in this match, at its animation speed.
+  std::int64_t scaledDuration(std::int64_t ms) const {
+    return _options.animationSpeed ? _options.animationSpeed(ms) : ms;
+  }
   const log::Channel& log() const { return _log; }
 
   // --- Fields ----------------------------------------------------------------------------------
@@ -223,6 +297,8 @@ class GameManager {
   std::unique_ptr<SetupExecutor> setupExecutor;
   std::unique_ptr<SummonExecutor> summonExecutor;
   std::unique_ptr<GameStartExecutor> gameStartExecutor;
+  // Battle abilities, the automatic battle turns and the match's token cards.
+  std::unique_ptr<BattleActionExecutor> battleActionExecutor;
   // A card draw to show the players.
   std::function<void(const DrawVfxInfo&, Player)> onDrawNotification;
   AIConfig aiConfig;
@@ -236,6 +312,15 @@ class GameManager {
   void _transitionToSetupPhase();
   void _aiAutoPlaceSetup();
   void _installTurnCallbacks();
+  std::optional<std::string> _playUnitCard(const CardRef& card, const Position& position);
+  void _playSpellCard(const CardRef& card);
+  void _playTrapCard(const CardRef& card);
+  // Every check of a tile-upgrade attack; unset when the unit may hit the cell now.
+  std::optional<std::string> _checkTileUpgradeAttack(const UnitOnBoard& unit, const Position& position) const;
+  // Whether the unit may attack now: untapped, not yet attacked, and the current battle unit.
+  bool _isReadyToAttack(const UnitOnBoard& unit) const;
+  bool _isCurrentBattleUnit(const UnitOnBoard& unit) const;
+  void _recalculateVision();
   std::function<void(const std::string&)> _logger() const;
   // The generators the systems that outlive a match draw from until a match exists.
   void _seedStandaloneGenerators(std::uint64_t seed);

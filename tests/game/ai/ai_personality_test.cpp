@@ -453,5 +453,28 @@ TEST(CardPreferencesConfig, RolesMatchTheirNamesExactly) {
   EXPECT_FALSE(preferences.isAvoidedRole(AIRole::attacker));
 }
 
+TEST(AIPersonality, ItsControllerSettingsFollowItsStrategyAndAThirdSummonForCheapUnits) {
+  AIPersonality personality = AIPersonality::defaultPersonality();
+  personality.strategy.aggressionLevel = 0.8;
+  personality.strategy.retreatHealthThreshold = 0.25;
+  personality.strategy.structureHealthThreshold = 0.4;
+  const AIConfig expected{.mode = AIMode::basic,
+                          .delayMs = 500,
+                          .thinkDelayMs = 250,
+                          .aggression = 0.8,
+                          .useSpells = true,
+                          .useAbilities = true,
+                          .holdReactiveSpells = true,
+                          .maxUnitsPerTurn = 2,
+                          .retreatThreshold = 0.25,
+                          .structureThreshold = 0.4};
+  EXPECT_EQ(personality.toAIConfig(), expected);
+
+  personality.economy.preferCheapUnits = true;
+  AIConfig cheap = expected;
+  cheap.maxUnitsPerTurn = 3;
+  EXPECT_EQ(personality.toAIConfig(), cheap);
+}
+
 }  // namespace
 }  // namespace zv

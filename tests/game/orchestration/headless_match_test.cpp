@@ -16,11 +16,22 @@ namespace {
 
 using test::unitCard;
 
+// Every unit strikes with a slash, the basic attack the attack queries offer.
+test::CardBuilder& slashing(test::CardBuilder& card, int strength) {
+  return card.stats([strength](CardStats& stats) {
+    stats.slashAtk = strength;
+    stats.basicAttackManifests = {"slash"};
+  });
+}
+
 MatchSide side(const std::string& name) {
   std::vector<CardRef> deck;
-  for (int i = 0; i < 20; ++i)
-    deck.push_back(unitCard(name + " Recruit " + std::to_string(i)).id(name + std::to_string(i)));
-  return MatchSide{.champion = unitCard(name + " Champion").hp(20).atk(6).hero(), .deck = deck, .name = name};
+  for (int i = 0; i < 20; ++i) {
+    test::CardBuilder recruit = unitCard(name + " Recruit " + std::to_string(i)).id(name + std::to_string(i));
+    deck.push_back(slashing(recruit, 2));
+  }
+  test::CardBuilder champion = unitCard(name + " Champion").hp(20).atk(6).hero();
+  return MatchSide{.champion = slashing(champion, 6), .deck = deck, .name = name};
 }
 
 struct MatchResult {

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/async/delay_group.h"
+#include "core/async/task.h"
+#include "game/ai/ai_config.h"
+#include "game/ai/ai_goal_manager.h"
+#include "game/ai/ai_personality.h"
+#include "game/ai/threat_heatmap.h"
+#include "game/card_activation.h"
+#include "game/core/models/game_enums.h"
+#include "game/core/models/position.h"
+#include "game/core/models/unit_on_board.h"
+#include "game/network/game_action_message.h"
+#include "models/card_model.h"
+
+namespace zv {
+
+class AIBoardView;
+class AnimationQueue;
+class GameManager;
+class GameState;
+class PlayerState;
+class Random;
+
+// The computer player of one side of a match. The match controller builds one per computer side
+// and waits on `processTurn` for that side's main phase and on `processBattleUnit` for each of its
+// units' battle turns; neither ends the phase or the turn, and no error of a step reaches the
+// caller. A main phase is a fixed order of steps (demolish walls, summon, then the spell, item,
+// trap, socket and activated-ability steps), each seeing the hand, Flow and board the previous one
+// left. The controller never changes the match itself: every action goes through the same engine
+// entries a human's input uses, a refusal is a logged text and the option is skipped, and each
+// action carried out is reported through `onActionTaken` at once, so a networked peer receives
+// the actions in the order they were applied. Its pauses run on the match's scheduler, scaled by
+// the match's animation speed like every other wait, and every random choice comes from the
+// side's own generator of the match, so a seed replays the same computer turns.
+class AIController {
+ public:
+  // A personality replaces `config` by its own settings. The manager outlives the controller.
+  AIController(Player aiPlayer, GameManager& gameManager, AIConfig config = AIConfig::controllerDefaults(),
+               AIPersonalityRef personality = nullptr);
+  // The waits of a running turn point back at it.
+  AIController(const AIController&) = delete;
+  AIController& operator=(const AIController&) = delete;
+  ~AIController();
+
+  // How a debug match's owner builds its computer opponent (GameManagerOptions::debugOpponent).
+  static std::function<std::shared_ptr<AIController>(GameManager&, Player, const AIConfig&)> debugOpponent();
+
+  const Player aiPlayer;
+  GameManager& gameManager;
+
+  // --- Callbacks the match controller installs ----------------------------------------------------
+  // Each action carried out, right after the engine applied it; unset outside networked play.
+  std::function<void(const GameActionMessage&)> onActionTaken;
+  // Plays the activation of a card just socketed face up; not waited for.
+  std::function<Task<void>(CardRef, Player)> onFaceUpSocketActivation;
+  // Moves a unit along its path with the movement animation; an error text or none.
+  std::function<Task<std::optional<std::string>>(UnitRef, Position)> moveUnitAnimated;
+  // The match's animation queue, waited on after a battle move or attack; null: no wait.
+  AnimationQueue* animationQueue = nullptr;
+
+  const AIConfig& config() const { return _config; }
+  // The stored personality, else the default one; every step reads its tuning through this.
+  const AIPersonality& personality() const;
+  const AIPersonalityRef& storedPersonality() const { return _personality; }
+  // A personality replaces the settings by its own; none keeps the current settings.
+  void setPersonality(AIPersonalityRef personality);
+
+  bool isProcessing() const { return _isProcessing; }
+  int unitsSummonedThisTurn() const { return _unitsSummonedThisTurn; }
+  // The heatmap of the latest main phase, which that cycle's battle turns read; unset before it.
+  const std::optional<ThreatHeatmap>& threatHeatmap() const { return _threatHeatmap; }
+  // The units' plans, kept from turn to turn.
+  AIGoalManager& goalManager() { return _goalManager; }
+
+  // Plays the side's main phase. A call while one runs logs that it skips and changes nothing.
+  Task<void> processTurn();
+  // Plays one battle turn of one of the side's units.
+  Task<void> processBattleUnit(UnitRef unit);
+  // Ends every pause of a running turn at once and stops it from acting afterwards; a turn of a
+  // disposed controller does nothing. A second call does nothing.
+  void dispose();
+  bool isDisposed() const { return _disposed; }
+
+  // The pacing wait: round(ms × the match's animation speed multiplier); at once for 0 or less.
+  Task<void> _delay(std::int64_t ms);
+
+  // The karma balance of a pile of cards (karmaScore, which the Karmic Balance spell settles by).
+  static std::int64_t _calculateKarmaScore(std::span<const CardRef> cards);
+  // Whether a unit of that footprint on `start` can get to `target` past the blocking units the
+  // side sees.
+  static bool _canReachPosition(const Position& start, const Position& target, const AIBoardView& view, int height,
+                                int width);
+
+  static void _log(std::string_view message);
+  static void _logError(std::string_view message, std::string_view error);
+
+ private:
+  // Thrown out of a wait once the controller is disposed: the turn unwinds without acting.
+  struct Stopped {};
+
+  Task<void> _processMainPhaseActions();
+  Task<void> _tryDemolishWalls();
+  Task<void> _trySummonUnits(PlayerState& playerState);
+  // The shared way a card is played: start it, wait for its display and 200 ms, resolve it.
+  // True when it resolved; a refusal or a failed resolution is logged.
+  Task<bool> _playCard(const CardRef& card, CardActivationTargets targets);
+  // The card's place in the side's hand now; -1 when it is no longer there.
+  int _handIndexOf(const CardRef& card) const;
+  // The pacing wait inside a turn: after it a disposed controller stops acting.
+  Task<void> _pause(std::int64_t ms);
+  void _report(const GameActionMessage& message);
+
+  GameState& _state() const;
+  Random& _random() const;
+  std::int64_t _scaled(std::int64_t ms) const;
+  void _stopIfDisposed() const;
+  static std::string _errorText(const std::exception_ptr& error);
+
+  AIConfig _config;
+  AIPersonalityRef _personality;
+  bool _isProcessing = false;
+  int _unitsSummonedThisTurn = 0;
+  std::optional<ThreatHeatmap> _threatHeatmap;
+  AIGoalManager _goalManager;
+  std::unique_ptr<DelayGroup> _delays;
+  bool _disposed = false;
+};
+
+}  // namespace zv
