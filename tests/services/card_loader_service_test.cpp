@@ -10,7 +10,8 @@ namespace zv {
 namespace {
 
 // A card file as the catalogue reads it; `extra` members are added or replace the defaults.
-std::string cardText(const std::string& id, const std::string& name, int cost = 2, Json extra = Json::object()) {
+std::string cardLoaderServiceCardText(const std::string& id, const std::string& name, int cost = 2,
+                                      Json extra = Json::object()) {
   Json card = {{"id", id},
                {"name", name},
                {"type", "spell"},
@@ -44,9 +45,9 @@ class CardLoaderTest : public ::testing::Test {
 
 TEST_F(CardLoaderTest, FirstStartClearsLoadsEveryGroupAndRecordsTheMarker) {
   setMarker("v1\n");
-  addCard("assets/cards/major_arcana/the_sun.json", cardText("arcana_sun", "The Sun"));
-  addCard("assets/cards/minor_arcana/wands/two.json", cardText("wands_two", "Two of Wands"));
-  addCard("assets/cards/tokens/wall.json", cardText("token_wall", "Wall"));
+  addCard("assets/cards/major_arcana/the_sun.json", cardLoaderServiceCardText("arcana_sun", "The Sun"));
+  addCard("assets/cards/minor_arcana/wands/two.json", cardLoaderServiceCardText("wands_two", "Two of Wands"));
+  addCard("assets/cards/tokens/wall.json", cardLoaderServiceCardText("token_wall", "Wall"));
   EXPECT_EQ(load(), 3);
   EXPECT_TRUE(capture.contains("[CardLoader] Version changed: null -> v1"));
   EXPECT_TRUE(capture.contains("[CardLoader] Card version changed, forcing refresh"));
@@ -65,8 +66,8 @@ TEST_F(CardLoaderTest, FirstStartClearsLoadsEveryGroupAndRecordsTheMarker) {
 
 TEST_F(CardLoaderTest, SecondStartWithTheSameMarkerSkipsEveryCard) {
   setMarker("v1");
-  addCard("assets/cards/major_arcana/a.json", cardText("card_a", "A"));
-  addCard("assets/cards/tokens/b.json", cardText("card_b", "B"));
+  addCard("assets/cards/major_arcana/a.json", cardLoaderServiceCardText("card_a", "A"));
+  addCard("assets/cards/tokens/b.json", cardLoaderServiceCardText("card_b", "B"));
   load();
   restart();
   capture.clear();
@@ -80,10 +81,10 @@ TEST_F(CardLoaderTest, SecondStartWithTheSameMarkerSkipsEveryCard) {
 
 TEST_F(CardLoaderTest, ChangedMarkerReloadsEveryCardOnce) {
   setMarker("v1");
-  addCard("assets/cards/major_arcana/a.json", cardText("card_a", "Old Name"));
+  addCard("assets/cards/major_arcana/a.json", cardLoaderServiceCardText("card_a", "Old Name"));
   load();
   setMarker("v2");
-  addCard("assets/cards/major_arcana/a.json", cardText("card_a", "New Name"));
+  addCard("assets/cards/major_arcana/a.json", cardLoaderServiceCardText("card_a", "New Name"));
   restart();
   capture.clear();
   EXPECT_EQ(load(), 1);
@@ -97,9 +98,9 @@ TEST_F(CardLoaderTest, ChangedMarkerReloadsEveryCardOnce) {
 
 TEST_F(CardLoaderTest, ChangedCardWithoutANewMarkerKeepsTheStoredRow) {
   setMarker("v1");
-  addCard("assets/cards/major_arcana/a.json", cardText("card_a", "Old Name"));
+  addCard("assets/cards/major_arcana/a.json", cardLoaderServiceCardText("card_a", "Old Name"));
   load();
-  addCard("assets/cards/major_arcana/a.json", cardText("card_a", "New Name"));
+  addCard("assets/cards/major_arcana/a.json", cardLoaderServiceCardText("card_a", "New Name"));
   EXPECT_EQ(load(), 0);
   EXPECT_EQ(names(), std::vector<std::string>{"Old Name"});
   EXPECT_EQ(load(true), 1);
@@ -107,22 +108,22 @@ TEST_F(CardLoaderTest, ChangedCardWithoutANewMarkerKeepsTheStoredRow) {
 }
 
 TEST_F(CardLoaderTest, WithoutAMarkerNewCardsAreStillAdded) {
-  addCard("assets/cards/major_arcana/a.json", cardText("card_a", "A"));
+  addCard("assets/cards/major_arcana/a.json", cardLoaderServiceCardText("card_a", "A"));
   EXPECT_EQ(load(), 1);
   EXPECT_TRUE(capture.contains("[CardLoader] No version file found, skipping version check"));
   EXPECT_FALSE(capture.contains("Clearing existing cards"));
-  addCard("assets/cards/major_arcana/b.json", cardText("card_b", "B"));
+  addCard("assets/cards/major_arcana/b.json", cardLoaderServiceCardText("card_b", "B"));
   EXPECT_EQ(load(), 1);
   EXPECT_EQ(names(), (std::vector<std::string>{"A", "B"}));
   EXPECT_FALSE(sandbox.preferences().contains("card_version"));
 }
 
 TEST_F(CardLoaderTest, DiscoveryTakesJsonFilesOfTheThreeGroupsInPathOrder) {
-  addCard("assets/cards/major_arcana/b.json", cardText("card_b", "B"));
-  addCard("assets/cards/major_arcana/a.json", cardText("card_a", "A"));
+  addCard("assets/cards/major_arcana/b.json", cardLoaderServiceCardText("card_b", "B"));
+  addCard("assets/cards/major_arcana/a.json", cardLoaderServiceCardText("card_a", "A"));
   addCard("assets/cards/major_arcana/readme.txt", "not a card");
-  addCard("assets/cards/tokens/.card_version.json", cardText("card_v", "V"));
-  addCard("assets/cards/other/c.json", cardText("card_c", "C"));
+  addCard("assets/cards/tokens/.card_version.json", cardLoaderServiceCardText("card_v", "V"));
+  addCard("assets/cards/other/c.json", cardLoaderServiceCardText("card_c", "C"));
   EXPECT_EQ(load(), 2);
   EXPECT_TRUE(capture.contains("[CardLoader] Discovered 2 Major Arcana files"));
   EXPECT_TRUE(capture.contains("[CardLoader] Discovered 0 Token files"));
@@ -137,7 +138,7 @@ TEST_F(CardLoaderTest, BadFilesAreListedAndLoadingGoesOn) {
   setMarker("v1");
   addCard("assets/cards/major_arcana/a_broken.json", "{ not json");
   addCard("assets/cards/major_arcana/b_nameless.json", R"({"id":"card_x"})");
-  addCard("assets/cards/major_arcana/c_good.json", cardText("card_c", "C"));
+  addCard("assets/cards/major_arcana/c_good.json", cardLoaderServiceCardText("card_c", "C"));
   EXPECT_EQ(load(), 1);
   EXPECT_TRUE(capture.contains("[CardLoader] ERROR loading a_broken.json: "));
   EXPECT_TRUE(capture.contains("[CardLoader] ERROR loading b_nameless.json: "));
@@ -147,15 +148,16 @@ TEST_F(CardLoaderTest, BadFilesAreListedAndLoadingGoesOn) {
 }
 
 TEST_F(CardLoaderTest, ACardIdFoundTwiceKeepsTheFirstFile) {
-  addCard("assets/cards/major_arcana/a.json", cardText("same_id", "First"));
-  addCard("assets/cards/minor_arcana/b.json", cardText("same_id", "Second"));
+  addCard("assets/cards/major_arcana/a.json", cardLoaderServiceCardText("same_id", "First"));
+  addCard("assets/cards/minor_arcana/b.json", cardLoaderServiceCardText("same_id", "Second"));
   EXPECT_EQ(load(), 1);
   EXPECT_TRUE(capture.contains("[CardLoader] Skipping same_id (already exists)"));
   EXPECT_EQ(names(), std::vector<std::string>{"First"});
 }
 
 TEST_F(CardLoaderTest, RowKeepsTheFileTextAndTheCopiedColumns) {
-  const auto text = cardText("arcana_sun", "The Sun", 4, {{"is_major_arcana", true}, {"karma", "white"}});
+  const auto text =
+      cardLoaderServiceCardText("arcana_sun", "The Sun", 4, {{"is_major_arcana", true}, {"karma", "white"}});
   addCard("assets/cards/major_arcana/sun.json", text);
   load();
   const auto row = sandbox.run(DatabaseHelper::instance().getCardById("arcana_sun"));
@@ -172,15 +174,17 @@ TEST_F(CardLoaderTest, RowKeepsTheFileTextAndTheCopiedColumns) {
 }
 
 TEST_F(CardLoaderTest, ValidationReportsEachProblemInOrderAndChangesNothing) {
-  addCard("assets/cards/minor_arcana/a.json", cardText("cost_six", "A Six", 6));
-  addCard("assets/cards/minor_arcana/b.json", cardText("cost_zero", "B Zero", 0));
-  addCard("assets/cards/minor_arcana/c.json", cardText("cost_five", "C Five", 5));
-  addCard("assets/cards/minor_arcana/d.json",
-          cardText("bare_major", "D Major", 1, {{"is_major_arcana", true}, {"effects", Json::array()}}));
-  addCard("assets/cards/minor_arcana/e.json", cardText("statless", "E Unit", 1, {{"type", "unit"}}));
-  addCard("assets/cards/minor_arcana/f.json", cardText("nameless", "", 1));
+  addCard("assets/cards/minor_arcana/a.json", cardLoaderServiceCardText("cost_six", "A Six", 6));
+  addCard("assets/cards/minor_arcana/b.json", cardLoaderServiceCardText("cost_zero", "B Zero", 0));
+  addCard("assets/cards/minor_arcana/c.json", cardLoaderServiceCardText("cost_five", "C Five", 5));
+  addCard(
+      "assets/cards/minor_arcana/d.json",
+      cardLoaderServiceCardText("bare_major", "D Major", 1, {{"is_major_arcana", true}, {"effects", Json::array()}}));
+  addCard("assets/cards/minor_arcana/e.json", cardLoaderServiceCardText("statless", "E Unit", 1, {{"type", "unit"}}));
+  addCard("assets/cards/minor_arcana/f.json", cardLoaderServiceCardText("nameless", "", 1));
   addCard("assets/cards/minor_arcana/g.json",
-          cardText("good_major", "G Major", 3, {{"is_major_arcana", true}, {"special_condition", {{"kind", "x"}}}}));
+          cardLoaderServiceCardText("good_major", "G Major", 3,
+                                    {{"is_major_arcana", true}, {"special_condition", {{"kind", "x"}}}}));
   load();
   const auto messages = sandbox.run(loader.validateCards());
   EXPECT_EQ(messages, (std::vector<std::string>{
@@ -192,16 +196,16 @@ TEST_F(CardLoaderTest, ValidationReportsEachProblemInOrderAndChangesNothing) {
 }
 
 TEST_F(CardLoaderTest, ValidCatalogueSaysSo) {
-  addCard("assets/cards/minor_arcana/a.json", cardText("card_a", "A"));
+  addCard("assets/cards/minor_arcana/a.json", cardLoaderServiceCardText("card_a", "A"));
   load();
   EXPECT_TRUE(sandbox.run(loader.validateCards()).empty());
   EXPECT_TRUE(capture.contains("[CardLoader] ✓ All cards valid"));
 }
 
 TEST_F(CardLoaderTest, UnavailableAndUnparsableRows) {
-  addCard("assets/cards/minor_arcana/a.json", cardText("card_a", "A"));
-  addCard("assets/cards/minor_arcana/b.json", cardText("card_b", "B"));
-  addCard("assets/cards/minor_arcana/c.json", cardText("card_c", "C"));
+  addCard("assets/cards/minor_arcana/a.json", cardLoaderServiceCardText("card_a", "A"));
+  addCard("assets/cards/minor_arcana/b.json", cardLoaderServiceCardText("card_b", "B"));
+  addCard("assets/cards/minor_arcana/c.json", cardLoaderServiceCardText("card_c", "C"));
   load();
   auto& door = DatabaseHelper::instance();
   sandbox.run(door.update(std::string(db::kCardDefinitions), {{"is_available", 0}}, "card_id = ?", {"card_b"}));
@@ -217,7 +221,7 @@ TEST_F(CardLoaderTest, UnavailableAndUnparsableRows) {
 
 // The card text of "card_c" with its cost written exactly as `raw`.
 std::string withRawCost(const std::string& raw) {
-  std::string text = cardText("card_c", "C", 7);
+  std::string text = cardLoaderServiceCardText("card_c", "C", 7);
   const std::string written = "\"cost\": 7";
   return text.replace(text.find(written), written.size(), "\"cost\": " + raw);
 }
@@ -233,8 +237,8 @@ struct EditedCardRow {
 class CardLoaderEditedRow : public CardLoaderTest, public ::testing::WithParamInterface<EditedCardRow> {};
 
 TEST_P(CardLoaderEditedRow, IsLeftOutAndLoggedWhileTheRestLoads) {
-  addCard("assets/cards/minor_arcana/a.json", cardText("card_a", "A"));
-  addCard("assets/cards/minor_arcana/c.json", cardText("card_c", "C"));
+  addCard("assets/cards/minor_arcana/a.json", cardLoaderServiceCardText("card_a", "A"));
+  addCard("assets/cards/minor_arcana/c.json", cardLoaderServiceCardText("card_c", "C"));
   load();
   Json values = {{"card_data", GetParam().cardData}};
   if (!GetParam().cardId.empty()) values["card_id"] = GetParam().cardId;
@@ -258,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CardLoaderTest, ACardByIdWithARowThatCannotBeReadRaisesTheReadersError) {
-  addCard("assets/cards/minor_arcana/c.json", cardText("card_c", "C"));
+  addCard("assets/cards/minor_arcana/c.json", cardLoaderServiceCardText("card_c", "C"));
   load();
   sandbox.run(DatabaseHelper::instance().update(std::string(db::kCardDefinitions),
                                                 {{"card_data", R"({"id": "card_c", "cost": 1e400})"}}, "card_id = ?",
@@ -267,9 +271,9 @@ TEST_F(CardLoaderTest, ACardByIdWithARowThatCannotBeReadRaisesTheReadersError) {
 }
 
 TEST_F(CardLoaderTest, StatisticsCountByFirstMetKeys) {
-  addCard("assets/cards/minor_arcana/a.json", cardText("a", "A", 3, {{"type", "trap"}}));
-  addCard("assets/cards/minor_arcana/b.json", cardText("b", "B", 1, {{"karma", "white"}}));
-  addCard("assets/cards/minor_arcana/c.json", cardText("c", "C", 3, {{"rarity", "rare"}}));
+  addCard("assets/cards/minor_arcana/a.json", cardLoaderServiceCardText("a", "A", 3, {{"type", "trap"}}));
+  addCard("assets/cards/minor_arcana/b.json", cardLoaderServiceCardText("b", "B", 1, {{"karma", "white"}}));
+  addCard("assets/cards/minor_arcana/c.json", cardLoaderServiceCardText("c", "C", 3, {{"rarity", "rare"}}));
   load();
   const auto stats = sandbox.run(loader.getCardStatistics());
   EXPECT_EQ(stats.totalCards, 3);
@@ -282,12 +286,12 @@ TEST_F(CardLoaderTest, StatisticsCountByFirstMetKeys) {
 
 TEST_F(CardLoaderTest, DeveloperSyncReplacesTheCatalogueAndLeavesTheMarkerAlone) {
   setMarker("v1");
-  addCard("assets/cards/minor_arcana/a.json", cardText("card_a", "A"));
+  addCard("assets/cards/minor_arcana/a.json", cardLoaderServiceCardText("card_a", "A"));
   load();
   tsl::ordered_map<std::string, std::string> files;
-  files["x.json"] = cardText("dev_x", "Dev X");
+  files["x.json"] = cardLoaderServiceCardText("dev_x", "Dev X");
   files["bad.json"] = "[1,";
-  files["y.json"] = cardText("dev_y", "Dev Y");
+  files["y.json"] = cardLoaderServiceCardText("dev_y", "Dev Y");
   capture.clear();
   EXPECT_EQ(sandbox.run(loader.loadCardsFromJsonStrings(files)), 2);
   EXPECT_TRUE(capture.contains("[CardLoader] DEV SYNC - Loading 3 cards from disk"));

@@ -11,7 +11,7 @@
 namespace zv {
 namespace {
 
-std::string cardText(const std::string& id, const std::string& name, int cost = 2) {
+std::string databaseInitializerCardText(const std::string& id, const std::string& name, int cost = 2) {
   return Json{{"id", id},
               {"name", name},
               {"type", "spell"},
@@ -28,8 +28,8 @@ class DatabaseInitializerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     sandbox.assets().add("assets/cards/.card_version", "v1");
-    sandbox.assets().add("assets/cards/major_arcana/a.json", cardText("card_a", "A"));
-    sandbox.assets().add("assets/cards/tokens/b.json", cardText("card_b", "B"));
+    sandbox.assets().add("assets/cards/major_arcana/a.json", databaseInitializerCardText("card_a", "A"));
+    sandbox.assets().add("assets/cards/tokens/b.json", databaseInitializerCardText("card_b", "B"));
   }
   void initialize() { sandbox.run(DatabaseInitializer().initialize()); }
   void restart() {
@@ -86,7 +86,7 @@ TEST_F(DatabaseInitializerTest, SecondStartFindsEverythingInPlace) {
 }
 
 TEST_F(DatabaseInitializerTest, InvalidNewCardsAreCountedInAWarning) {
-  sandbox.assets().add("assets/cards/tokens/c.json", cardText("card_c", "C", 6));
+  sandbox.assets().add("assets/cards/tokens/c.json", databaseInitializerCardText("card_c", "C", 6));
   initialize();
   EXPECT_TRUE(capture.contains("[CardLoader]   - card_c: Invalid cost 6"));
   EXPECT_TRUE(capture.contains("[DatabaseInitializer] WARNING: Card validation found 1 errors"));

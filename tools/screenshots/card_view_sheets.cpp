@@ -304,7 +304,7 @@ std::vector<Scene> dialogScenes() {
 // Unit tiles
 
 // A strip of board, three cells deep, with unit tiles standing on every other cell of its middle
-// row and cardViewSheetsCaptioned beneath the board; glows spread over the neighbouring cells as they do on the
+// row and captioned beneath the board; glows spread over the neighbouring cells as they do on the
 // board.
 class BoardStrip : public QWidget {
  public:

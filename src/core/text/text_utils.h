@@ -9,6 +9,10 @@ namespace zv {
 
 // ASCII lower case; other bytes (UTF-8 included) pass unchanged.
 std::string toLowerAscii(std::string_view text);
+// Whether `part` occurs anywhere in `text`.
+inline bool containsText(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
 // Without the blanks, tabs and line breaks at both ends.
 std::string_view trimWhitespace(std::string_view text);
 // Every piece between separators, empty pieces included ("a,,b," gives a, "", b, "").

@@ -23,8 +23,6 @@ constexpr std::string_view kMarkerPrefix = "aura_";
 // Buffs that the unit aura system makes carry this source; they are never socket markers.
 constexpr std::string_view kUnitAuraSourcePrefix = "aura:";
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
 bool reachesUnits(const CardEffect& effect) {
   return effect.trigger == "passive" && (effect.effect == "modify_stat" || effect.effect == "modify_manifest_stats" ||
                                          effect.effect == "grant_ability");
@@ -179,11 +177,11 @@ std::optional<std::string> ContinuousSocketSystem::_parseStatName(const CardEffe
     return std::nullopt;
   }
   const std::string description = toLowerAscii(effect.description);
-  if (contains(description, "atk") || contains(description, "attack")) return "atk";
-  if (contains(description, "def")) return "def";
-  if (contains(description, "vision")) return "visionRange";
-  if (contains(description, "move")) return "move";
-  if (contains(description, "speed")) return "speed";
+  if (containsText(description, "atk") || containsText(description, "attack")) return "atk";
+  if (containsText(description, "def")) return "def";
+  if (containsText(description, "vision")) return "visionRange";
+  if (containsText(description, "move")) return "move";
+  if (containsText(description, "speed")) return "speed";
   return std::nullopt;
 }
 
@@ -196,7 +194,7 @@ std::optional<std::string> ContinuousSocketSystem::_parseAbilityName(const CardE
   }
   const std::string description = toLowerAscii(effect.description);
   for (const std::string_view ability : {"concealed", "flying", "ranged"}) {
-    if (contains(description, ability)) return std::string(ability);
+    if (containsText(description, ability)) return std::string(ability);
   }
   return std::nullopt;
 }

@@ -1,4 +1,5 @@
 #include "game/chain/effect_parser.h"
+#include "core/text/text_utils.h"
 
 #include <algorithm>
 #include <array>
@@ -13,8 +14,6 @@ namespace {
 constexpr std::array<std::string_view, 12> kMandatoryTriggers = {
     "on_summon", "on_death",   "on_attack", "on_hit",      "on_kill",       "on_cast",
     "on_equip",  "on_unequip", "on_play",   "end_of_turn", "start_of_turn", "end_of_battle_phase"};
-
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 }  // namespace
 
@@ -82,9 +81,9 @@ std::string EffectParser::_formatEffectName(std::string_view keyword) {
 }
 
 SpellSpeed EffectParser::_parseSpellSpeed(std::string_view trigger, std::string_view cardType) {
-  if (contains(trigger, "counter") || contains(trigger, "negate_activation")) return SpellSpeed::speed3;
+  if (containsText(trigger, "counter") || containsText(trigger, "negate_activation")) return SpellSpeed::speed3;
   if (cardType == "trap") return SpellSpeed::speed2;
-  if (contains(trigger, "quick") || trigger == "during_either_turn") return SpellSpeed::speed2;
+  if (containsText(trigger, "quick") || trigger == "during_either_turn") return SpellSpeed::speed2;
   if (trigger == "in_response" || trigger == "when_opponent_attacks") return SpellSpeed::speed2;
   return SpellSpeed::speed1;
 }
@@ -93,15 +92,15 @@ EffectType EffectParser::_parseEffectType(std::string_view trigger) {
   // The first rule that matches decides; the "contains" rules come before the keyword lists on
   // purpose, so "on_negate_summon" is a counter and "when_quick_draw" a quick effect.
   if (trigger == "passive" || trigger == "continuous") return EffectType::passive;
-  if (contains(trigger, "negate") || trigger == "counter") return EffectType::counter;
-  if (contains(trigger, "quick") || trigger == "during_either_turn" || trigger == "in_response") {
+  if (containsText(trigger, "negate") || trigger == "counter") return EffectType::counter;
+  if (containsText(trigger, "quick") || trigger == "during_either_turn" || trigger == "in_response") {
     return EffectType::quick;
   }
   if (std::find(kMandatoryTriggers.begin(), kMandatoryTriggers.end(), trigger) != kMandatoryTriggers.end()) {
     return EffectType::triggerMandatory;
   }
-  if (trigger.starts_with("when_") && !contains(trigger, "optional")) return EffectType::triggerMandatory;
-  if (contains(trigger, "optional") || trigger.starts_with("if_") || trigger.starts_with("on_")) {
+  if (trigger.starts_with("when_") && !containsText(trigger, "optional")) return EffectType::triggerMandatory;
+  if (containsText(trigger, "optional") || trigger.starts_with("if_") || trigger.starts_with("on_")) {
     return EffectType::triggerOptional;
   }
   if (trigger == "activated_ability" || trigger == "main_phase" || trigger == "once_per_turn") {

@@ -18,8 +18,6 @@
 namespace zv {
 namespace {
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
 bool isMainPhasePoint(PhaseResponsePoint point) {
   return point == PhaseResponsePoint::mainPhaseStart || point == PhaseResponsePoint::mainPhaseEnd;
 }
@@ -49,7 +47,7 @@ std::optional<UnitTargetSide> unitTargetSide(const ActivatableEffect& effect) {
 
 bool isQuickSpell(const CardModel& card) {
   return card.type == "spell" && std::any_of(card.effects.begin(), card.effects.end(), [](const CardEffect& effect) {
-           return contains(effect.trigger, "quick");
+           return containsText(effect.trigger, "quick");
          });
 }
 
@@ -188,12 +186,12 @@ bool ResponseManager::_canActivateAtPhase(const ActivatableEffect& effect, Phase
     switch (point) {
       case PhaseResponsePoint::standbyPhaseStart:
       case PhaseResponsePoint::standbyPhaseEnd:
-        return contains(effect.trigger, "standby");
+        return containsText(effect.trigger, "standby");
       case PhaseResponsePoint::drawPhaseEnd:
-        return contains(effect.trigger, "draw");
+        return containsText(effect.trigger, "draw");
       case PhaseResponsePoint::endPhaseStart:
       case PhaseResponsePoint::endPhaseEnd:
-        return contains(effect.trigger, "end_phase");
+        return containsText(effect.trigger, "end_phase");
       default:
         return false;
     }

@@ -7,17 +7,11 @@
 #include <utility>
 
 #include "core/log/log.h"
+#include "core/text/text_utils.h"
 
 namespace zv {
 
 namespace {
-
-std::string lowered(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
-bool contains(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
 
 const std::string& unitName(const UnitOnBoard& unit) { return unit.card->name; }
 
@@ -257,11 +251,12 @@ bool TurnManager::_hasOptionalStandbyEffects() const {
   const Player player = gameState->currentPlayer;
   for (const auto& unit : gameState->getPlayerUnits(player)) {
     for (const CardEffect& effect : unit->card->effects) {
-      const std::string trigger = lowered(effect.trigger);
-      if (!contains(trigger, "standby") && !contains(trigger, "upkeep") && !contains(trigger, "each_turn_start")) {
+      const std::string trigger = toLowerAscii(effect.trigger);
+      if (!containsText(trigger, "standby") && !containsText(trigger, "upkeep") &&
+          !containsText(trigger, "each_turn_start")) {
         continue;
       }
-      if (contains(trigger, "may") || contains(lowered(effect.description), "you may")) return true;
+      if (containsText(trigger, "may") || containsText(toLowerAscii(effect.description), "you may")) return true;
     }
   }
   for (const CardRef& card : gameState->getPlayerState(player).hand) {

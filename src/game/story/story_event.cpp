@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/log/log.h"
+#include "core/text/text_utils.h"
 
 namespace zv {
 
@@ -121,12 +122,6 @@ std::string folded(std::string_view name) {
   return out;
 }
 
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 const Json* entry(const Json& params, const char* key) {
   if (!params.is_object()) return nullptr;
   const auto found = params.find(key);
@@ -181,7 +176,7 @@ std::string printed(const std::optional<Position>& position) { return position ?
 StoryActionType StoryAction::_parseActionType(std::string_view name) {
   const std::string wanted = folded(name);
   for (const auto& [type, typeName] : kStoryActionTypeTable.entries) {
-    if (lowered(typeName) == wanted) return type;
+    if (toLowerAscii(typeName) == wanted) return type;
   }
   log::warning("{} Unknown action type: {}", kActionTag, name);
   return StoryActionType::showMessage;
@@ -189,7 +184,7 @@ StoryActionType StoryAction::_parseActionType(std::string_view name) {
 
 std::optional<Player> StoryAction::_parsePlayer(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
-  const std::string word = lowered(*text);
+  const std::string word = toLowerAscii(*text);
   if (word == "player" || word == "player1" || word == "p1") return Player::player1;
   if (word == "opponent" || word == "player2" || word == "p2" || word == "ai") return Player::player2;
   return std::nullopt;

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/log/log.h"
+#include "core/text/text_utils.h"
 #include "game/chain/chain_controller.h"
 #include "game/game_state.h"
 #include "game/orchestration/game_manager.h"
@@ -28,11 +29,6 @@ int baseHp(const UnitOnBoard& unit) {
 }
 
 std::string cardIdOf(const UnitRef& unit) { return unit && unit->card ? unit->card->id : std::string(); }
-
-std::string lowered(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 }  // namespace
 
@@ -355,7 +351,7 @@ Task<bool> StoryGameBridge::setUnitHp(Position position, int hp) {
 Task<bool> StoryGameBridge::modifyUnitStat(Position position, std::string stat, int delta) {
   const UnitRef unit = gameState().unitAt(position);
   if (!unit) co_return false;
-  const std::string name = lowered(stat);
+  const std::string name = toLowerAscii(stat);
   if (name == "hp") {
     unit->hp =
         static_cast<int>(std::clamp<std::int64_t>(std::int64_t{unit->hp} + delta, 0, std::max(0, baseHp(*unit))));
@@ -465,7 +461,7 @@ void StoryGameBridge::setAiBehavior(std::string behavior) {
 
 void StoryGameBridge::playEffect(std::string effectType, std::optional<Position> position) {
   static constexpr std::string_view kKnown[] = {"damage", "attack", "heal", "buff", "spawn", "summon"};
-  const std::string name = lowered(effectType);
+  const std::string name = toLowerAscii(effectType);
   if (std::ranges::find(kKnown, name) == std::end(kKnown))
     log::warning("{} Unknown effect type: {}", kStoryGameBridgeTag, effectType);
   log::info("{} Playing effect: {} at {}", kStoryGameBridgeTag, effectType, position ? position->toString() : "null");

@@ -15,7 +15,7 @@ using test::matchSnapshot;
 using test::ResolverTest;
 using test::unitCard;
 
-CardRef card(std::string name, std::string type = "spell", int cost = 1) {
+CardRef deckActionsCard(std::string name, std::string type = "spell", int cost = 1) {
   std::string id = "card_" + name;
   std::ranges::replace(id, ' ', '_');
   return makeCardRef(CardModel{.id = std::move(id), .name = std::move(name), .type = std::move(type), .cost = cost});
@@ -34,7 +34,7 @@ class DeckActions : public ResolverTest {
 };
 
 TEST_F(DeckActions, DrawTakesWhatTheDeckHolds) {
-  me().deck = {card("Ace"), card("Two")};
+  me().deck = {deckActionsCard("Ace"), deckActionsCard("Two")};
 
   const auto result = resolve("draw_cards", 3);
 
@@ -46,7 +46,7 @@ TEST_F(DeckActions, DrawTakesWhatTheDeckHolds) {
 }
 
 TEST_F(DeckActions, DrawDefaultsToOneCardForTheActivatingSide) {
-  opponent().deck = {card("Ace"), card("Two")};
+  opponent().deck = {deckActionsCard("Ace"), deckActionsCard("Two")};
   resolve("draw_cards", nullptr, {.activatingPlayer = Player::player2});
   EXPECT_EQ(names(opponent().hand), (std::vector<std::string>{"Ace"}));
   EXPECT_TRUE(me().hand.empty());
@@ -55,7 +55,7 @@ TEST_F(DeckActions, DrawDefaultsToOneCardForTheActivatingSide) {
 TEST_F(DeckActions, SacrificePaysHitPointsThenDraws) {
   withPresentation();
   const UnitRef priest = match.unit(Player::player1, {10, 4}, unitCard("Priest").hp(5));
-  me().deck = {card("Ace")};
+  me().deck = {deckActionsCard("Ace")};
 
   const auto result = resolve("sacrifice_hp_draw", 2, {.source = priest});
 
@@ -72,7 +72,7 @@ TEST_F(DeckActions, SacrificePaysHitPointsThenDraws) {
 
 TEST_F(DeckActions, SacrificeBeyondTheLastHitPointKillsAndDrawsNothing) {
   const UnitRef priest = match.unit(Player::player1, {10, 4}, unitCard("Priest").hp(2));
-  me().deck = {card("Ace")};
+  me().deck = {deckActionsCard("Ace")};
 
   const auto result = resolve("sacrifice_hp_draw", 3, {.source = priest});
 
@@ -93,14 +93,14 @@ TEST_F(DeckActions, SacrificeIgnoresDamageImmunity) {
 }
 
 TEST_F(DeckActions, SacrificeWithoutASourceFizzles) {
-  me().deck = {card("Ace")};
+  me().deck = {deckActionsCard("Ace")};
   const Json before = matchSnapshot(match.state());
   EXPECT_EQ(resolve("sacrifice_hp_draw", 2).message, "Effect fizzled: No source unit to sacrifice HP from");
   EXPECT_EQ(matchSnapshot(match.state()), before);
 }
 
 TEST_F(DeckActions, DiscardCardsOnlyAnnouncesTheCount) {
-  me().hand = {card("Ace")};
+  me().hand = {deckActionsCard("Ace")};
   const Json before = matchSnapshot(match.state());
   const auto result = resolve("discard_cards", 2);
   EXPECT_EQ(result.message, "Discard 2 card(s)");
@@ -109,7 +109,7 @@ TEST_F(DeckActions, DiscardCardsOnlyAnnouncesTheCount) {
 }
 
 TEST_F(DeckActions, ForcedDiscardTakesTheOpponentsFirstCard) {
-  opponent().hand = {card("Ace"), card("Two"), card("Three")};
+  opponent().hand = {deckActionsCard("Ace"), deckActionsCard("Two"), deckActionsCard("Three")};
 
   const auto result = resolve("discard_one_card");
 
@@ -127,7 +127,8 @@ TEST_F(DeckActions, ForcedDiscardOfAnEmptyHandSucceedsWithNothingToDo) {
 }
 
 TEST_F(DeckActions, ShuffleUsesTheMatchGenerator) {
-  const std::vector<CardRef> cards = {card("A"), card("B"), card("C"), card("D"), card("E"), card("F")};
+  const std::vector<CardRef> cards = {deckActionsCard("A"), deckActionsCard("B"), deckActionsCard("C"),
+                                      deckActionsCard("D"), deckActionsCard("E"), deckActionsCard("F")};
   me().deck = cards;
   std::vector<CardRef> expected = cards;
   Random twin = match->random();
@@ -140,8 +141,9 @@ TEST_F(DeckActions, ShuffleUsesTheMatchGenerator) {
 class SearchDeck : public DeckActions {
  protected:
   void SetUp() override {
-    me().deck = {card("Fireball"), card("Ward Stone", "zephyn_socket"), card("Old Socket", "socket"),
-                 card("Mirror Stone", "zephyn_socket"), card("Sword", "equipment")};
+    me().deck = {deckActionsCard("Fireball"), deckActionsCard("Ward Stone", "zephyn_socket"),
+                 deckActionsCard("Old Socket", "socket"), deckActionsCard("Mirror Stone", "zephyn_socket"),
+                 deckActionsCard("Sword", "equipment")};
   }
 
   // The order that shuffling `deck` with the match's generator gives, without touching it.
@@ -237,7 +239,7 @@ class DeckCount : public DeckActions, public testing::WithParamInterface<CountCa
 // The first match is always taken, as the rules say: a count of 0 or less still takes one card,
 // and a count above the matches takes every match.
 TEST_P(DeckCount, SearchTakesAtLeastTheFirstMatch) {
-  for (int i = 1; i <= 10; ++i) me().deck.push_back(card(fmt::format("Card {}", i)));
+  for (int i = 1; i <= 10; ++i) me().deck.push_back(deckActionsCard(fmt::format("Card {}", i)));
 
   const auto result =
       resolve("search_deck",
@@ -249,7 +251,7 @@ TEST_P(DeckCount, SearchTakesAtLeastTheFirstMatch) {
 }
 
 TEST_P(DeckCount, AddToDeckMovesAtLeastTheFirstMatch) {
-  me().scrapPile = {card("Card 1"), card("Ash"), card("Card 10")};
+  me().scrapPile = {deckActionsCard("Card 1"), deckActionsCard("Ash"), deckActionsCard("Card 10")};
 
   const auto result =
       resolve("add_to_top_of_deck",
@@ -267,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, DeckCount,
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(DeckActions, SearchWithCountZeroFindsTheNamedCardForTheHand) {
-  for (int i = 1; i <= 10; ++i) me().deck.push_back(card(fmt::format("Card {}", i)));
+  for (int i = 1; i <= 10; ++i) me().deck.push_back(deckActionsCard(fmt::format("Card {}", i)));
 
   const auto result = resolve("search_deck", Json{{"filter", {{"name_contains", "card 4"}}}, {"count", 0}});
 
@@ -276,7 +278,7 @@ TEST_F(DeckActions, SearchWithCountZeroFindsTheNamedCardForTheHand) {
 }
 
 TEST_F(DeckActions, AddToTopWithCountZeroMovesTheOnlyScrapPileCard) {
-  me().scrapPile = {card("Ash")};
+  me().scrapPile = {deckActionsCard("Ash")};
   const auto result = resolve("add_to_top_of_deck", Json{{"source", "graveyard"}, {"count", 0}});
   EXPECT_EQ(result.message, "Added 1 card(s) to top of deck: Ash");
   EXPECT_TRUE(me().scrapPile.empty());
@@ -285,8 +287,8 @@ TEST_F(DeckActions, AddToTopWithCountZeroMovesTheOnlyScrapPileCard) {
 class AddToDeck : public DeckActions {};
 
 TEST_F(AddToDeck, PutsTheFirstScrapPileCardsOnTopFirstOnTheVeryTop) {
-  me().deck = {card("Deck Top")};
-  me().scrapPile = {card("Ash"), card("Bone"), card("Cinder")};
+  me().deck = {deckActionsCard("Deck Top")};
+  me().scrapPile = {deckActionsCard("Ash"), deckActionsCard("Bone"), deckActionsCard("Cinder")};
 
   const auto result = resolve("add_to_top_of_deck", Json{{"source", "graveyard"}, {"count", 2}});
 
@@ -298,8 +300,9 @@ TEST_F(AddToDeck, PutsTheFirstScrapPileCardsOnTopFirstOnTheVeryTop) {
 }
 
 TEST_F(AddToDeck, PutsFilteredHandCardsAtTheBottom) {
-  me().deck = {card("Deck Top")};
-  me().hand = {card("Cheap", "spell", 1), card("Pricey", "spell", 4), card("Fair", "spell", 3)};
+  me().deck = {deckActionsCard("Deck Top")};
+  me().hand = {deckActionsCard("Cheap", "spell", 1), deckActionsCard("Pricey", "spell", 4),
+               deckActionsCard("Fair", "spell", 3)};
 
   const auto result =
       resolve("add_to_bottom_of_deck", Json{{"source", "hand"}, {"count", 5}, {"filter", {{"cost_min", 2}}}});
@@ -310,8 +313,8 @@ TEST_F(AddToDeck, PutsFilteredHandCardsAtTheBottom) {
 }
 
 TEST_F(AddToDeck, RefusalsLeaveEveryZoneAsItWas) {
-  me().scrapPile = {card("Ash")};
-  me().hand = {card("Held")};
+  me().scrapPile = {deckActionsCard("Ash")};
+  me().hand = {deckActionsCard("Held")};
   const Json before = matchSnapshot(match.state());
 
   EXPECT_EQ(resolve("add_to_top_of_deck", 2).message, "Effect fizzled: No parameters for add_to_deck");

@@ -42,24 +42,27 @@ INSTANTIATE_TEST_SUITE_P(Values, EffectResolverIntValue,
                                          IntValueCase{"null amount", Json{{"amount", nullptr}}, std::nullopt},
                                          IntValueCase{"beyond int", Json(std::int64_t{1} << 40), std::nullopt}));
 
-struct NameCase {
+struct EffectResolverNameCase {
   std::string name;
   std::string expected;
 };
 
-class EffectResolverEnumName : public testing::TestWithParam<NameCase> {};
+class EffectResolverEnumName : public testing::TestWithParam<EffectResolverNameCase> {};
 
 TEST_P(EffectResolverEnumName, TurnsSnakeCaseIntoEnumValueNames) {
   EXPECT_EQ(EffectResolver::normalizeEnumName(GetParam().name), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, EffectResolverEnumName,
-                         testing::Values(NameCase{"turn_based", "turnBased"}, NameCase{"end_of_turn", "endOfTurn"},
-                                         NameCase{"battle__based", "battleBased"}, NameCase{"permanent", "permanent"},
-                                         NameCase{"turnBased", "turnBased"},
+                         testing::Values(EffectResolverNameCase{"turn_based", "turnBased"},
+                                         EffectResolverNameCase{"end_of_turn", "endOfTurn"},
+                                         EffectResolverNameCase{"battle__based", "battleBased"},
+                                         EffectResolverNameCase{"permanent", "permanent"},
+                                         EffectResolverNameCase{"turnBased", "turnBased"},
                                          // Deliberately not lower-cased: a capitalised mode matches no mode.
-                                         NameCase{"Turn_based", "TurnBased"}, NameCase{"until_", "until"},
-                                         NameCase{"_action", "Action"}));
+                                         EffectResolverNameCase{"Turn_based", "TurnBased"},
+                                         EffectResolverNameCase{"until_", "until"},
+                                         EffectResolverNameCase{"_action", "Action"}));
 
 TEST(EffectResolverTable, ListsTheFiftyFourKeysInRegistrationOrder) {
   const auto keys = EffectResolver::actionKeys();

@@ -109,13 +109,13 @@ TEST_F(LanGameHostTest, AJoinIsAcceptedAsPlayerTwoWithTheRoomId) {
   EXPECT_EQ(host.clientName(), "Ada");
 }
 
-struct NameCase {
+struct LanGameHostNameCase {
   const char* label;
   std::string sent;
   std::string kept;
 };
 
-class LanGameHostNames : public LanGameHostTest, public ::testing::WithParamInterface<NameCase> {};
+class LanGameHostNames : public LanGameHostTest, public ::testing::WithParamInterface<LanGameHostNameCase> {};
 
 TEST_P(LanGameHostNames, TheJoiningNameIsCutTo32UnitsThenTrimmed) {
   startHosting();
@@ -123,15 +123,15 @@ TEST_P(LanGameHostNames, TheJoiningNameIsCutTo32UnitsThenTrimmed) {
   EXPECT_EQ(joined, (std::vector<std::string>{GetParam().kept}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rule, LanGameHostNames,
-                         ::testing::Values(NameCase{"Long", std::string(40, 'n'), std::string(32, 'n')},
-                                           NameCase{"OnlySpaces", "     ", "Player"}, NameCase{"Empty", "", "Player"},
-                                           NameCase{"PaddedBothSides", "  Bo  ", "Bo"},
-                                           NameCase{"SpacesAtTheCut", std::string(30, 'a') + "   zzzz",
-                                                    std::string(30, 'a')},
-                                           NameCase{"WideCharacterAtTheCut", std::string(31, 'w') + "\xF0\x9F\x8C\x9F",
-                                                    std::string(31, 'w')}),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Rule, LanGameHostNames,
+    ::testing::Values(LanGameHostNameCase{"Long", std::string(40, 'n'), std::string(32, 'n')},
+                      LanGameHostNameCase{"OnlySpaces", "     ", "Player"}, LanGameHostNameCase{"Empty", "", "Player"},
+                      LanGameHostNameCase{"PaddedBothSides", "  Bo  ", "Bo"},
+                      LanGameHostNameCase{"SpacesAtTheCut", std::string(30, 'a') + "   zzzz", std::string(30, 'a')},
+                      LanGameHostNameCase{"WideCharacterAtTheCut", std::string(31, 'w') + "\xF0\x9F\x8C\x9F",
+                                          std::string(31, 'w')}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(LanGameHostTest, ASecondConnectionGetsGameIsFullAndIsClosedWhileTheFirstNoticesNothing) {
   startHosting();
