@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "core/math/saturating.h"
+#include "game/ai/ai_board_view.h"
 #include "game/chain/chain_controller.h"
 #include "game/chain/effect_settings.h"
 #include "game/core/models/equipped_item.h"
@@ -77,10 +78,20 @@ Task<void> CombatExecutor::_handleDeathsAfterCombatAnimated(UnitRef attacker, Un
   auto removed = std::make_shared<RemovedUnits>();
   // A unit a response window took off the board takes no further part; the attacker that the
   // defender's on-death damage felled still dies its own death.
-  if (defender->hp < 1 && _isOnBoard(defender))
-    co_await _handleDeathAnimated(defender, attacker, defenderCell, attacker, removed);
-  if (attacker->hp < 1 && (_isOnBoard(attacker) || contains(*removed, attacker)))
-    co_await _handleDeathAnimated(attacker, defender, attackerCell, nullptr, removed);
+  if (defender->hp < 1) {
+    if (_isOnBoard(defender)) {
+      co_await _handleDeathAnimated(defender, attacker, defenderCell, attacker, removed);
+    } else {
+      _scrapItemsOf(*defender);
+    }
+  }
+  if (attacker->hp < 1) {
+    if (_isOnBoard(attacker) || contains(*removed, attacker)) {
+      co_await _handleDeathAnimated(attacker, defender, attackerCell, nullptr, removed);
+    } else {
+      _scrapItemsOf(*attacker);
+    }
+  }
   if ((attacker->hp < 1 || defender->hp < 1) && onRecalculateAuras) onRecalculateAuras();
   if (onCheckGameOver) onCheckGameOver();
 }
@@ -132,11 +143,16 @@ void CombatExecutor::_handleDeathInstant(const UnitRef& unit, const UnitRef& oth
 // --- Kill rewards ----------------------------------------------------------------------------------
 
 void CombatExecutor::_awardExpForKill(const UnitRef& killer, const UnitRef& victim, const Position& victimCell) {
+  // A killer that left the board alive (a response took it away) earns nothing more.
+  if (killer->hp > 0 && !_isOnBoard(killer)) {
+    _log(fmt::format("[OnKill] {} left the board - no rewards for {}", killer->card->name, victim->card->name));
+    return;
+  }
   _processKillStacksForUnit(*killer, victimCell);
   _processOnKillEffects(killer, victim, victimCell);
 
   const auto& stats = killer->card->stats;
-  if (!stats || !stats->isHeroUnit || killer->isCastle() || killer->hp < 1) return;
+  if (!stats || !stats->isHeroUnit || isCastleCard(*killer->card) || killer->hp < 1) return;
   const int exp = victim->expValueOnKill();
   const int levelBefore = killer->level;
   const bool leveledUp = killer->gainExp(exp);
@@ -329,12 +345,15 @@ void CombatExecutor::_explode(const UnitRef& dying, int amount, const UnitRef& h
 void CombatExecutor::_removeFelled(const UnitRef& unit, const UnitRef& handledLater, RemovedUnits& removed) {
   _gameState.removeUnit(unit);
   removed.push_back(unit);
-  if (unit == handledLater) return;
+  if (unit != handledLater) _scrapItemsOf(*unit);
+}
+
+void CombatExecutor::_scrapItemsOf(UnitOnBoard& unit) {
   // No death handling follows, but the item cards it carried still need a place.
-  PlayerState& pile = _gameState.getPlayerState(unit->owner.value_or(Player::player2));
-  for (const auto& [slot, item] : unit->equippedItems) pile.scrapPile.push_back(item.card);
-  unit->equippedItems.clear();
-  if (_overlays != nullptr) _overlays->removeAllForUnit(unit->instanceId);
+  PlayerState& pile = _gameState.getPlayerState(unit.owner.value_or(Player::player2));
+  for (const auto& [slot, item] : unit.equippedItems) pile.scrapPile.push_back(item.card);
+  unit.equippedItems.clear();
+  if (_overlays != nullptr) _overlays->removeAllForUnit(unit.instanceId);
 }
 
 void CombatExecutor::_returnToHand(const UnitRef& unit) {

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/math/saturating.h"
+#include "game/ai/ai_board_view.h"
 #include "game/chain/chain_controller.h"
 #include "game/chain/effect_settings.h"
 #include "game/core/rules/combat_system.h"
@@ -363,7 +364,7 @@ void CombatExecutor::_showSplitDamage(int total, int attackCount, const UnitOnBo
 
 void CombatExecutor::_processOnAttackEffectsForUnit(const UnitOnBoard& attacker, const UnitOnBoard& defender) {
   if (attacker.equippedItems.empty() || !attacker.owner) return;
-  if (defender.category != UnitCategory::champion && !defender.isCastle()) return;
+  if (defender.category != UnitCategory::champion && !isCastleCard(*defender.card)) return;
   // The theft changes gold only, never the slots, but a copy keeps the walk safe all the same.
   std::vector<CardRef> items;
   for (const auto& [slot, item] : attacker.equippedItems) items.push_back(item.card);

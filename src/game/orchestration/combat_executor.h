@@ -142,6 +142,8 @@ class CombatExecutor {
   // Takes a unit that on-death damage felled off the board, with no death handling of its own; its
   // items go to the scrap pile unless its own handling follows.
   void _removeFelled(const UnitRef& unit, const UnitRef& handledLater, RemovedUnits& removed);
+  // The item cards of a unit that leaves without a death handling of its own go to the scrap pile.
+  void _scrapItemsOf(UnitOnBoard& unit);
   // The unit leaves the board for its owner's hand instead of the scrap pile, also when the blow
   // took it off the board already; the items it still carries go where an unequip sends them.
   void _returnToHand(const UnitRef& unit);

@@ -1014,6 +1014,40 @@ TEST_F(CombatTest, AnExplosionHitsTheOtherSidesUnitsAroundTheDyingUnit) {
   EXPECT_TRUE(hasMessage("Bomb explodes for 4 damage"));
 }
 
+TEST_F(CombatTest, DamageToVisibleEnemiesSparesStructuresAndWhatTheOwnerDoesNotSee) {
+  const UnitRef knight = turnOf(match.unit(Player::player1, {8, 7}, unitCard("Knight").atk(12)));
+  const UnitRef tower = match.unit(Player::player1, {9, 7}, unitCard("Tower").structure());
+  const UnitRef hidden = match.unit(Player::player1, {12, 2});
+  const UnitRef martyr =
+      match.unit(Player::player2, {7, 7},
+                 unitCard("Martyr").atk(0).effect(effectOf("on_death", "damage_visible_non_structure_enemies", 2)));
+  match.sees(Player::player2, {{8, 7}, {9, 7}});
+
+  ASSERT_EQ(animated(knight, martyr), std::nullopt);
+
+  EXPECT_EQ(knight->hp, 8);
+  EXPECT_EQ(tower->hp, 10);
+  EXPECT_EQ(hidden->hp, 10);
+  EXPECT_TRUE(logged("[OnDeath] Martyr dealt 2 damage to 1 visible non-structure enemies"));
+}
+
+TEST_F(CombatTest, EveryDeathOpensItsWindowAndAKillerTheWindowTookAwayEarnsNothing) {
+  const UnitRef squire = turnOf(match.unit(Player::player1, {8, 7}, heroCard("Squire").atk(12)));
+  const UnitRef goblin = match.unit(Player::player2, {7, 7}, unitCard("Goblin").atk(0));
+  std::vector<std::pair<UnitRef, UnitRef>> deaths;
+  chain.onUnitDiedHook = [&](const UnitRef& dead, const UnitRef& killer) {
+    deaths.emplace_back(dead, killer);
+    match->removeUnit(squire);
+  };
+
+  ASSERT_EQ(animated(squire, goblin), std::nullopt);
+
+  EXPECT_EQ(deaths, (std::vector<std::pair<UnitRef, UnitRef>>{{goblin, squire}}));
+  EXPECT_EQ(squire->exp, 0);
+  EXPECT_FALSE(hasMessage("Squire gained 5 EXP"));
+  EXPECT_TRUE(logged("[OnKill] Squire left the board - no rewards for Goblin"));
+}
+
 struct TokenCase {
   const char* name;
   std::vector<Position> occupied;
