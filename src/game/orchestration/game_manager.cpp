@@ -194,6 +194,9 @@ void GameManager::initializeGame(MatchSide player1, MatchSide player2, MatchSetu
       co_return self->moveUnit(unit, target);
     }(this, std::move(unit), target);
   };
+  battleActionExecutor->onAttack = [this](UnitRef attacker, UnitRef target) {
+    return attackWithUnitAnimated(std::move(attacker), std::move(target));
+  };
   // Spells summon their tokens from the same registry as the abilities.
   spellEffectExecutor->getTokenCard = [this](const std::string& tokenId) {
     return battleActionExecutor->_getTokenCard(tokenId);
