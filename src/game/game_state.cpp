@@ -177,6 +177,35 @@ bool GameState::removeUnit(const UnitRef& unit) {
   return true;
 }
 
+bool GameState::liftUnit(const UnitRef& unit) {
+  assert(unit != nullptr);
+  const auto registered = _unitsById.find(unit->instanceId);
+  if (registered == _unitsById.end() || registered->second != unit) return false;
+  _unregisterCells(unit);
+  _unitsById.erase(registered);
+  return true;
+}
+
+bool GameState::shiftUnit(const UnitRef& unit, const Position& target) {
+  assert(unit != nullptr);
+  if (unitById(unit->instanceId) != unit) return false;
+  const Tile* destination = getTile(target);
+  if (destination == nullptr) return false;
+  for (const Position& cell : unit->footprintAt(target)) {
+    if (!_isStandableCell(cell)) return false;
+    const UnitRef occupant = unitAt(cell);
+    if (occupant != nullptr && occupant != unit) return false;
+  }
+  _unregisterCells(unit);
+  unit->position = target;
+  for (const Position& cell : unit->getOccupiedPositions()) _unitsByPosition.insert_or_assign(cell, unit);
+  const StatusUpdate update = getStatusUpdateAfterMove(*unit, *destination, tiles);
+  for (const std::string& status : update.statusesToAdd)
+    if (!unit->hasStatus(status)) unit->statuses.push_back(status);
+  for (const std::string& status : update.statusesToRemove) std::erase(unit->statuses, status);
+  return true;
+}
+
 bool GameState::swapUnitAnchors(const UnitRef& first, const UnitRef& second) {
   assert(first != nullptr && second != nullptr);
   if (first == second || unitById(first->instanceId) != first || unitById(second->instanceId) != second) return false;

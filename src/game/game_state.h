@@ -150,7 +150,7 @@ class GameState final : private GoldListener {
   // --- Unit registry ----------------------------------------------------------------------------
   // Invariant: each cell a registered unit covers maps to it in unitsByPosition, and its instance
   // id maps to it in unitsById, for exactly as long as it is on the board; a cell holds at most one
-  // unit. Only these three operations change the registry or move a registered unit's anchor.
+  // unit. Only the operations below change the registry or move a registered unit's anchor.
 
   // Registers the unit with its anchor at `target`. Refused (false; the registry and the unit's
   // anchor as they were) when a covered cell is off the board, has no tile or a blocked one, or
@@ -170,6 +170,15 @@ class GameState final : private GoldListener {
   // included) unless it is a building. A unit that is not on the board is left alone and answers
   // false, so a second removal never puts its card on a pile twice.
   bool removeUnit(const UnitRef& unit);
+  // Takes the unit off the board like removeUnit, but its card goes to no pile: the caller puts it
+  // where it belongs (a unit that returns to its owner's hand). False, nothing changed, for a unit
+  // that is not on the board.
+  bool liftUnit(const UnitRef& unit);
+  // A unit on the board is forced to another anchor (pushed back, or trampling into its victim's
+  // cell): no move rules, no move flags, but the terrain statuses of the new cell. Refused (false,
+  // nothing changed) when the unit is not on the board, or a cell of its footprint there is off
+  // the board, has no tile or a blocked one, or holds another unit.
+  bool shiftUnit(const UnitRef& unit, const Position& target);
   // Two one-cell units on the board exchange their anchor cells (a spell's swap; no move rules,
   // no move flags). Refused (false, nothing changed) when either is not on the board, covers more
   // than one cell, or both are the same unit.

@@ -439,6 +439,65 @@ TEST_F(GameStateRemoval, RemovingAUnitAgainLeavesTheUnitNowOnItsCellAlone) {
   EXPECT_TRUE(match.player(Player::player2).scrapPile.empty());
 }
 
+// --- Forced moves and lifting ---------------------------------------------------------------------
+
+struct ShiftCase {
+  const char* name;
+  std::function<void(TestMatch&)> scene;
+  Position target;
+  bool shifted;
+};
+
+class GameStateShift : public ::testing::TestWithParam<ShiftCase> {};
+
+TEST_P(GameStateShift, AForcedMoveTakesOnlyGroundAUnitCanStandOn) {
+  const ShiftCase& param = GetParam();
+  TestMatch match;
+  const UnitRef unit = match.unit(Player::player2, {7, 7});
+  unit->hasMoved = true;  // a forced move ignores the move rules
+  param.scene(match);
+
+  EXPECT_EQ(match->shiftUnit(unit, param.target), param.shifted);
+
+  EXPECT_EQ(unit->position, param.shifted ? param.target : Position({7, 7}));
+  EXPECT_EQ(match->unitAt(param.target) == unit, param.shifted);
+  EXPECT_EQ(match->unitAt({7, 7}) == unit, !param.shifted);
+  EXPECT_TRUE(isConsistent(match.state()));
+}
+
+INSTANTIATE_TEST_SUITE_P(GameState, GameStateShift,
+                         ::testing::Values(ShiftCase{"FreeCell", [](TestMatch&) {}, {6, 7}, true},
+                                           ShiftCase{"Occupied",
+                                                     [](TestMatch& match) {
+                                                       match.unit(Player::player1, {6, 7});
+                                                     },
+                                                     {6, 7},
+                                                     false},
+                                           ShiftCase{"Blocked",
+                                                     [](TestMatch& match) {
+                                                       match.terrain({6, 7}, TileType::blocked);
+                                                     },
+                                                     {6, 7},
+                                                     false},
+                                           ShiftCase{"NoTile",
+                                                     [](TestMatch& match) {
+                                                       match.removeTile({6, 7});
+                                                     },
+                                                     {6, 7},
+                                                     false},
+                                           ShiftCase{"OffTheBoard", [](TestMatch&) {}, {7, 15}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GameStateRemoval, ALiftedUnitLeavesTheBoardWithoutItsCardReachingAPile) {
+  const UnitRef unit = match.unit(Player::player1, {12, 7});
+  EXPECT_TRUE(match->liftUnit(unit));
+  EXPECT_FALSE(match->isOnBoard(*unit));
+  EXPECT_EQ(match->unitAt({12, 7}), nullptr);
+  EXPECT_TRUE(match.player(Player::player1).scrapPile.empty());
+  EXPECT_FALSE(match->liftUnit(unit));
+  EXPECT_FALSE(match->shiftUnit(unit, {11, 7}));
+}
+
 // --- Consistency and the win condition ------------------------------------------------------------
 
 TEST_F(GameStateRemoval, TheConsistencyCheckNamesAUnitMovedBehindTheRegistrysBack) {

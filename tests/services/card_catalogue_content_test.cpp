@@ -242,6 +242,9 @@ constexpr RuleKeyword kRuleKeywords[] = {
     {"combat triggers", "when_attacked", "counter_damage"},
     {"combat triggers", "on_hit", "apply_debuff"},
     {"combat triggers", "on_hit", "poison"},
+    // Item triggers of an attack.
+    {"item gold theft", "on_equipped_unit_attacks", "steal_gold"},
+    {"item kill stacks", "on_equipped_unit_kills", "kill_stack"},
     // On-kill effects.
     {"on kill", "on_kill", "rampage"},
     {"on kill", "on_kill", "permanent_buff"},

@@ -64,8 +64,8 @@ bool ScriptedSides::_playOneUnitCard() {
 bool ScriptedSides::_attackFirstTarget(const UnitRef& unit) {
   const std::vector<UnitRef> targets = _manager.getValidAttackTargets(unit);
   if (targets.empty()) return false;
-  // The instant attack of the state until the match owner's combat door takes it over.
-  if (!_manager.gameState->attack(unit, targets.front())) return false;
+  // The instant attack, as a peer's attack arrives.
+  if (_manager.attackWithUnit(unit, targets.front())) return false;
   ++attacks;
   return true;
 }

@@ -96,6 +96,7 @@ void GameManager::initializeGame(MatchSide player1, MatchSide player2, MatchSetu
   endOfBattlePhaseSystem = std::make_unique<EndOfBattlePhaseSystem>(_endOfBattleRandom);
   // The previous match's executors go before its state does; its summon glows and spells end
   // where they wait.
+  combatExecutor.reset();
   cardActivationExecutor.reset();
   summonExecutor.reset();
   spellEffectExecutor.reset();
@@ -167,6 +168,7 @@ void GameManager::initializeGame(MatchSide player1, MatchSide player2, MatchSetu
       std::make_unique<CardActivationExecutor>(state, *activationManager, *chainController, vfxController.get(),
                                                *spellEffectExecutor, *itemSystemExecutor, hitsplatController.get());
   cardActivationExecutor->onLog = _logger();
+  _buildCombatExecutor(state);
 
   summonExecutor = std::make_unique<SummonExecutor>(state, *chainController, *continuousSocketSystem,
                                                     vfxController.get(), animationHelper.get());
@@ -191,6 +193,9 @@ void GameManager::initializeGame(MatchSide player1, MatchSide player2, MatchSetu
     return [](GameManager* self, UnitRef unit, Position target) -> Task<std::optional<std::string>> {
       co_return self->moveUnit(unit, target);
     }(this, std::move(unit), target);
+  };
+  battleActionExecutor->onAttack = [this](UnitRef attacker, UnitRef target) {
+    return attackWithUnitAnimated(std::move(attacker), std::move(target));
   };
   // Spells summon their tokens from the same registry as the abilities.
   spellEffectExecutor->getTokenCard = [this](const std::string& tokenId) {
@@ -299,12 +304,44 @@ void GameManager::dispose() {
   activationManager->reset();
   if (spellEffectExecutor) spellEffectExecutor->dispose();
   if (summonExecutor) summonExecutor->dispose();
+  if (combatExecutor) combatExecutor->dispose();
   if (_options.orchestratorSlot != nullptr) _options.orchestratorSlot->clear(_orchestrator.get());
   _orchestrator->dispose();
   animationHelper->dispose();
   vfxController->dispose();
   hitsplatController->dispose();
   socketNotificationController->dispose();
+}
+
+// --- Combat ----------------------------------------------------------------------------------------
+
+void GameManager::_buildCombatExecutor(GameState& state) {
+  combatExecutor = std::make_unique<CombatExecutor>(
+      state, _scheduler, *turnManager, *chainController, hitsplatController.get(), vfxController.get(),
+      animationHelper.get(), *onKillSystem, *onDeathSystem, *itemSystemExecutor, unitOverlayController, playerPulses());
+  combatExecutor->humanPlayer = _humanPlayer;
+  combatExecutor->onLog = _logger();
+  combatExecutor->onCheckGameOver = [this] { _checkGameOver(); };
+  combatExecutor->onRecalculateAuras = [this] { recalculateAuras(); };
+  // The match's token cards are the ones the spells summon from.
+  combatExecutor->getTokenCard = [this](const std::string& id) -> CardRef {
+    return spellEffectExecutor && spellEffectExecutor->getTokenCard ? spellEffectExecutor->getTokenCard(id) : nullptr;
+  };
+}
+
+std::optional<std::string> GameManager::attackWithUnit(const UnitRef& attacker, const UnitRef& target,
+                                                       std::optional<std::string> manifest) {
+  return combatExecutor->attack(attacker, target, std::move(manifest));
+}
+
+Task<std::optional<std::string>> GameManager::attackWithUnitAnimated(UnitRef attacker, UnitRef target,
+                                                                     std::optional<std::string> manifest) {
+  co_return co_await combatExecutor->attackAnimated(std::move(attacker), std::move(target), std::move(manifest));
+}
+
+void GameManager::setHumanPlayer(std::optional<Player> player) {
+  _humanPlayer = player;
+  if (combatExecutor) combatExecutor->humanPlayer = player;
 }
 
 }  // namespace zv

@@ -34,6 +34,7 @@
 #include "game/hitsplat/socket_notification.h"
 #include "game/orchestration/battle_action_executor.h"
 #include "game/orchestration/card_activation_executor.h"
+#include "game/orchestration/combat_executor.h"
 #include "game/orchestration/game_start_executor.h"
 #include "game/orchestration/item_system_executor.h"
 #include "game/orchestration/ports/match_animator.h"
@@ -238,6 +239,27 @@ class GameManager {
   // The token cells of a "summon_token" ability of that index; empty for any other.
   std::vector<Position> getValidActivatedAbilityPlacements(const UnitRef& unit, int abilityIndex) const;
 
+  // --- Combat ----------------------------------------------------------------------------------
+
+  // The current battle unit attacks at once, with the forecast shown: a peer's, a scenario
+  // opponent's or the stand-alone screen's attack. A refusal text, or unset when it took place.
+  std::optional<std::string> attackWithUnit(const UnitRef& attacker, const UnitRef& target,
+                                            std::optional<std::string> manifest = std::nullopt);
+  // The same attack with its response windows and animations: the local human's, the computer
+  // opponent's and a berserk or feral unit's.
+  Task<std::optional<std::string>> attackWithUnitAnimated(UnitRef attacker, UnitRef target,
+                                                          std::optional<std::string> manifest);
+  // The basic attack; a plain function, so that no defaulted manifest is built inside a co_await.
+  Task<std::optional<std::string>> attackWithUnitAnimated(UnitRef attacker, UnitRef target) {
+    return attackWithUnitAnimated(std::move(attacker), std::move(target), std::nullopt);
+  }
+  // The side the local human plays, which alone sees the gold numbers of its own kills; unset:
+  // every kill's gold shows. Kept for every later match of this owner.
+  std::optional<Player> humanPlayer() const { return _humanPlayer; }
+  void setHumanPlayer(std::optional<Player> player);
+  // Made per match after the card activation executor.
+  std::unique_ptr<CombatExecutor> combatExecutor;
+
   // --- Queries ---------------------------------------------------------------------------------
 
   const std::string& getPlayerName(Player player) const { return gameState->getPlayerState(player).name; }
@@ -336,6 +358,8 @@ class GameManager {
   std::shared_ptr<AnimationOrchestrator> _orchestrator;
   bool _debugMode = false;
   bool _disposed = false;
+  std::optional<Player> _humanPlayer;
+  void _buildCombatExecutor(GameState& state);
 };
 
 }  // namespace zv
