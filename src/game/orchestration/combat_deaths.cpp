@@ -33,10 +33,6 @@ namespace {
 constexpr std::string_view kOnKillStackVfxKey = "on_kill_stack";
 constexpr std::string_view kDefaultKillStackVfx = "buff_dark";
 constexpr std::string_view kReturnToHandVfx = "buff_light";
-constexpr std::uint32_t kGoldPulseColor = 0xFFFFD700;
-constexpr std::int64_t kGoldPulseMs = 900;
-
-Player logSide(const UnitOnBoard& unit) { return unit.owner.value_or(Player::player2); }
 
 bool contains(const std::vector<UnitRef>& units, const UnitRef& unit) {
   return std::find(units.begin(), units.end(), unit) != units.end();
@@ -98,7 +94,7 @@ Task<void> CombatExecutor::_handleDeathsAfterCombatAnimated(UnitRef attacker, Un
 
 Task<void> CombatExecutor::_handleDeathAnimated(UnitRef unit, UnitRef other, Position cell, UnitRef handledLater,
                                                 std::shared_ptr<RemovedUnits> removed) {
-  if (_gameState.actionLog) _gameState.actionLog->logDeath(unit->card->name, logSide(*unit), unit->card);
+  if (_gameState.actionLog) _gameState.actionLog->logDeath(unit->card->name, _logSide(*unit), unit->card);
   _itemSystemExecutor.handleEquippedItemsOnDeath(unit);
   const DeathOutcome outcome = _processOnDeathEffects(unit, other, handledLater, *removed);
   _chainController.onUnitDied(unit, other);
@@ -130,7 +126,7 @@ void CombatExecutor::_handleDeathsAfterCombat(const UnitRef& attacker, const Uni
 void CombatExecutor::_handleDeathInstant(const UnitRef& unit, const UnitRef& other, const Position& cell,
                                          const UnitRef& handledLater, RemovedUnits& removed) {
   if (_animator != nullptr) _animator->playDeathVfx(unit->card, cell);
-  if (_gameState.actionLog) _gameState.actionLog->logDeath(unit->card->name, logSide(*unit), unit->card);
+  if (_gameState.actionLog) _gameState.actionLog->logDeath(unit->card->name, _logSide(*unit), unit->card);
   _itemSystemExecutor.handleEquippedItemsOnDeath(unit);
   const DeathOutcome outcome = _processOnDeathEffects(unit, other, handledLater, removed);
   _chainController.onUnitDied(unit, other);

@@ -25,12 +25,7 @@ namespace {
 constexpr std::string_view kEquippedUnitAttacks = "on_equipped_unit_attacks";
 constexpr std::string_view kStealGold = "steal_gold";
 constexpr int kDefaultStolenGold = 2;
-constexpr std::uint32_t kGoldPulseColor = 0xFFFFD700;
-constexpr std::int64_t kGoldPulseMs = 900;
 constexpr std::string_view kPhysical = "physical";
-
-// The side an action-log line belongs to: player 1's unit, or anyone else's (a neutral one too).
-Player logSide(const UnitOnBoard& unit) { return unit.owner.value_or(Player::player2); }
 
 // The manifest a defender strikes back with: its first basic-attack manifest when it attacks with
 // manifests, else none.
@@ -260,7 +255,7 @@ void CombatExecutor::_hit(AnimatedAttack& attack) {
 
   _message(fmt::format("{} attacked {}", attacker.card->name, defender.card->name));
   if (_gameState.actionLog)
-    _gameState.actionLog->logAttack(attacker.card->name, defender.card->name, logSide(attacker), attacker.card);
+    _gameState.actionLog->logAttack(attacker.card->name, defender.card->name, _logSide(attacker), attacker.card);
 
   if (lands) {
     _showSplitDamage(attack.finalDamage, attack.attackCount, defender, attack.defenderCell, attacker, attack.manifest);
@@ -425,7 +420,7 @@ std::optional<std::string> CombatExecutor::attack(const UnitRef& attacker, const
 
   _message(fmt::format("{} attacked {}", attacker->card->name, defender->card->name));
   if (_gameState.actionLog)
-    _gameState.actionLog->logAttack(attacker->card->name, defender->card->name, logSide(*attacker), attacker->card);
+    _gameState.actionLog->logAttack(attacker->card->name, defender->card->name, _logSide(*attacker), attacker->card);
   if (_animator != nullptr) _animator->playAttackVfx(attacker, defenderCell, _gameState.isSunPhase());
 
   if (forecast.toDefender > 0) {

@@ -46,6 +46,9 @@ class CombatExecutor {
   static constexpr std::int64_t kInstantKillRewardDelayMs = 400;
   // The gold a kill earns shows over the victim's cell this long after it was added.
   static constexpr std::int64_t kGoldHitsplatDelayMs = 600;
+  // The portrait pulse of gold changing hands: its colour and how long it lasts.
+  static constexpr std::uint32_t kGoldPulseColor = 0xFFFFD700;
+  static constexpr std::int64_t kGoldPulseMs = 900;
 
   // Every timer runs on the match's `scheduler`. The presentation stores, the animations and the
   // portrait pulses may be null (a headless match): the rules run the same without them. All
@@ -92,6 +95,8 @@ class CombatExecutor {
 
  private:
   struct AnimatedAttack;
+  // The side an action-log line belongs to: player 1's unit, or anyone else's (a neutral one too).
+  static Player _logSide(const UnitOnBoard& unit) { return unit.owner.value_or(Player::player2); }
   // Whose units a death removed, so that the attacker's own death can still be handled.
   using RemovedUnits = std::vector<UnitRef>;
   struct DeathOutcome {

@@ -20,7 +20,8 @@ using test::matchSnapshot;
 using test::RecordingVfxPlayer;
 using test::unitCard;
 
-CardEffect effectOf(std::string keyword, Json value, std::optional<std::string> duration = std::nullopt) {
+CardEffect buffDebuffEffectExecutorEffectOf(std::string keyword, Json value,
+                                            std::optional<std::string> duration = std::nullopt) {
   CardEffect effect;
   effect.trigger = "on_play";
   effect.effect = std::move(keyword);
@@ -72,7 +73,7 @@ class BuffDebuffExecutorTest : public test::MatchTest {
 };
 
 TEST_F(BuffDebuffExecutorTest, BuffCastTwiceKeepsOneRecordWithMoreStacksAndAFreshDuration) {
-  const CardEffect might = effectOf(
+  const CardEffect might = buffDebuffEffectExecutorEffectOf(
       "buff_stats",
       Json{{"name", "Might"}, {"stats", {{"slashAtk", 2}}}, {"duration", 2}, {"duration_mode", "battle_based"}});
 
@@ -103,7 +104,8 @@ TEST_F(BuffDebuffExecutorTest, BuffCastTwiceKeepsOneRecordWithMoreStacksAndAFres
 }
 
 TEST_F(BuffDebuffExecutorTest, BuffWithMaxStacksOneOnlyRefreshes) {
-  const CardEffect ward = effectOf("apply_buff", Json{{"name", "Ward"}, {"max_stacks", 1}, {"duration", 3}});
+  const CardEffect ward =
+      buffDebuffEffectExecutorEffectOf("apply_buff", Json{{"name", "Ward"}, {"max_stacks", 1}, {"duration", 3}});
   executor.executeBuff(ward, knight, spell);
   executor.executeBuff(ward, knight, spell);
   ASSERT_EQ(knight->buffs.size(), 1u);
@@ -125,7 +127,7 @@ class BuffDebuffLines : public BuffDebuffExecutorTest, public ::testing::WithPar
 
 TEST_P(BuffDebuffLines, WriteTheirLine) {
   const LineCase& c = GetParam();
-  const CardEffect effect = effectOf(c.keyword, c.value);
+  const CardEffect effect = buffDebuffEffectExecutorEffectOf(c.keyword, c.value);
   if (std::string_view(c.keyword) == "buff_stats") {
     executor.executeBuff(effect, knight, spell);
   } else {
@@ -177,7 +179,7 @@ TEST_F(BuffDebuffExecutorTest, BuffAndDebuffWithoutATargetOrAConfigurationOnlyWr
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     Json before = matchSnapshot(match.state());
-    const CardEffect effect = effectOf(c.keyword, c.value);
+    const CardEffect effect = buffDebuffEffectExecutorEffectOf(c.keyword, c.value);
     const UnitRef target = c.target ? knight : nullptr;
     if (c.keyword == "buff") {
       executor.executeBuff(effect, target, spell);
@@ -193,14 +195,14 @@ TEST_F(BuffDebuffExecutorTest, BuffAndDebuffWithoutATargetOrAConfigurationOnlyWr
 }
 
 TEST_F(BuffDebuffExecutorTest, DebuffRecordCarriesItsConfiguration) {
-  executor.executeDebuff(effectOf("apply_debuff", Json{{"name", "Frostbite"},
-                                                       {"category", "frost"},
-                                                       {"manifest_def", {{"fire", -2}}},
-                                                       {"dot_damage", 1},
-                                                       {"vfx_apply", "frost_apply"},
-                                                       {"vfx_tick", "frost_tick"},
-                                                       {"icon_id", "icon_frost"},
-                                                       {"removed_abilities", {"flying"}}}),
+  executor.executeDebuff(buffDebuffEffectExecutorEffectOf("apply_debuff", Json{{"name", "Frostbite"},
+                                                                               {"category", "frost"},
+                                                                               {"manifest_def", {{"fire", -2}}},
+                                                                               {"dot_damage", 1},
+                                                                               {"vfx_apply", "frost_apply"},
+                                                                               {"vfx_tick", "frost_tick"},
+                                                                               {"icon_id", "icon_frost"},
+                                                                               {"removed_abilities", {"flying"}}}),
                          raider, spell);
   ASSERT_EQ(raider->debuffs.size(), 1u);
   const BuffDebuffInstance& debuff = raider->debuffs.front();
@@ -242,7 +244,7 @@ TEST(BuffDebuffEffectExecutor, ParsesCategoriesAndDurationModesWithTheirFallback
 TEST_F(BuffDebuffExecutorTest, BuffShieldGoesFirstWithItsTypeAndFilter) {
   knight->addShield(ShieldInstance{.id = "older", .currentValue = 1, .maxValue = 1});
   executor.executeBuff(
-      effectOf(
+      buffDebuffEffectExecutorEffectOf(
           "buff_stats",
           Json{{"name", "Aegis"},
                {"shield",
@@ -260,7 +262,8 @@ TEST_F(BuffDebuffExecutorTest, BuffShieldGoesFirstWithItsTypeAndFilter) {
   EXPECT_EQ(lastMessage(), "  → Also applied 3 shield");
   EXPECT_EQ(overlays.overlayCount(), 1u) << "only the buff's overlay; the shield's comes with the next sync";
 
-  executor.executeBuff(effectOf("buff_stats", Json{{"name", "Plate"}, {"shield", {{"amount", 2}, {"duration", 4}}}}),
+  executor.executeBuff(buffDebuffEffectExecutorEffectOf(
+                           "buff_stats", Json{{"name", "Plate"}, {"shield", {{"amount", 2}, {"duration", 4}}}}),
                        knight, spell);
   EXPECT_EQ(knight->shields.front().type, ShieldType::permanent);
   EXPECT_FALSE(knight->shields.front().remainingDuration) << "a duration counts only for a timed shield";
@@ -269,8 +272,9 @@ TEST_F(BuffDebuffExecutorTest, BuffShieldGoesFirstWithItsTypeAndFilter) {
 
 TEST_F(BuffDebuffExecutorTest, BuffShieldOfNoPointsAddsNothing) {
   for (const Json& amount : {Json(0), Json(-2), Json("5")}) {
-    executor.executeBuff(effectOf("buff_stats", Json{{"name", "Hollow"}, {"shield", {{"amount", amount}}}}), knight,
-                         spell);
+    executor.executeBuff(
+        buffDebuffEffectExecutorEffectOf("buff_stats", Json{{"name", "Hollow"}, {"shield", {{"amount", amount}}}}),
+        knight, spell);
     EXPECT_TRUE(knight->shields.empty());
     EXPECT_EQ(lastMessage(), "  → Applied Hollow to Knight");
   }
@@ -282,7 +286,8 @@ TEST_F(BuffDebuffExecutorTest, CleanseTakesWholeCategoriesUntilTheLimitIsReached
   knight->addDebuff(debuffOf("Hex", BuffDebuffCategory::curse));
   knight->addDebuff(debuffOf("Rot", BuffDebuffCategory::disease, /*dispellable=*/false));
 
-  executor.executeCleanse(effectOf("cleanse_debuffs", Json{{"max_removed", 1}}), Player::player1, knight, spell);
+  executor.executeCleanse(buffDebuffEffectExecutorEffectOf("cleanse_debuffs", Json{{"max_removed", 1}}),
+                          Player::player1, knight, spell);
 
   ASSERT_EQ(knight->debuffs.size(), 2u);
   EXPECT_EQ(knight->debuffs[0].name, "Hex");
@@ -291,8 +296,8 @@ TEST_F(BuffDebuffExecutorTest, CleanseTakesWholeCategoriesUntilTheLimitIsReached
   EXPECT_EQ(vfx.calls.back().effectId, "cleanse_light");
   EXPECT_NE(overlayOf(*knight, UnitOverlayType::status, knight->debuffs[0].id), nullptr);
 
-  executor.executeCleanse(effectOf("cleanse_debuffs", Json{{"categories", {"disease"}}}), Player::player1, knight,
-                          spell);
+  executor.executeCleanse(buffDebuffEffectExecutorEffectOf("cleanse_debuffs", Json{{"categories", {"disease"}}}),
+                          Player::player1, knight, spell);
   EXPECT_EQ(knight->debuffs.size(), 2u);
   EXPECT_EQ(lastMessage(), "  → Knight had no debuffs to cleanse");
   EXPECT_EQ(vfx.calls.size(), 2u) << "the cleanse effect plays also when nothing was removed";
@@ -305,7 +310,7 @@ TEST_F(BuffDebuffExecutorTest, DispelTakesEnemyAndNeutralBuffsWithTheCardsImpact
   raider->addBuff(buffOf("Glow", BuffDebuffCategory::magical));
   raider->addBuff(buffOf("Hex", BuffDebuffCategory::curse));
 
-  executor.executeDispel(effectOf("dispel_buffs", nullptr), Player::player1, raider, purge);
+  executor.executeDispel(buffDebuffEffectExecutorEffectOf("dispel_buffs", nullptr), Player::player1, raider, purge);
   ASSERT_EQ(raider->buffs.size(), 1u);
   EXPECT_EQ(raider->buffs.front().name, "Hex") << "a curse is not among the default categories";
   EXPECT_EQ(lastMessage(), "  → Dispelled 2 buff(s) from Raider");
@@ -313,11 +318,11 @@ TEST_F(BuffDebuffExecutorTest, DispelTakesEnemyAndNeutralBuffsWithTheCardsImpact
 
   const UnitRef wisp = match.neutral({7, 7}, unitCard("Wisp"));
   wisp->addBuff(buffOf("Veil", BuffDebuffCategory::spiritual));
-  executor.executeDispel(effectOf("dispel_buffs", nullptr), Player::player1, wisp, spell);
+  executor.executeDispel(buffDebuffEffectExecutorEffectOf("dispel_buffs", nullptr), Player::player1, wisp, spell);
   EXPECT_TRUE(wisp->buffs.empty());
   EXPECT_EQ(vfx.calls.back().effectId, "dispel_dark");
 
-  executor.executeDispel(effectOf("dispel_buffs", nullptr), Player::player1, wisp, spell);
+  executor.executeDispel(buffDebuffEffectExecutorEffectOf("dispel_buffs", nullptr), Player::player1, wisp, spell);
   EXPECT_EQ(lastMessage(), "  → Wisp had no buffs to dispel");
   EXPECT_EQ(vfx.calls.size(), 3u) << "the dispel effect plays also when nothing was removed";
 }
@@ -327,7 +332,7 @@ TEST_F(BuffDebuffExecutorTest, CleanseDispelAndImmunityRefuseTheWrongTargetAndCh
   raider->addDebuff(debuffOf("Venom", BuffDebuffCategory::poison));
   knight->addBuff(buffOf("Haste", BuffDebuffCategory::physical));
   const UnitRef wisp = match.neutral({7, 7}, unitCard("Wisp"));
-  const CardEffect none = effectOf("any", nullptr);
+  const CardEffect none = buffDebuffEffectExecutorEffectOf("any", nullptr);
   const struct {
     std::string operation;
     UnitRef target;
@@ -365,7 +370,8 @@ class GrantImmunity : public BuffDebuffExecutorTest, public ::testing::WithParam
 
 TEST_P(GrantImmunity, LastsAsItsDurationSays) {
   const ImmunityCase& c = GetParam();
-  executor.executeGrantImmunity(effectOf("grant_damage_immunity", nullptr, c.duration), Player::player1, knight, spell);
+  executor.executeGrantImmunity(buffDebuffEffectExecutorEffectOf("grant_damage_immunity", nullptr, c.duration),
+                                Player::player1, knight, spell);
 
   ASSERT_EQ(knight->buffs.size(), 1u);
   const BuffDebuffInstance& buff = knight->buffs.front();
@@ -394,7 +400,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BuffDebuffExecutorTest, SecondImmunityRefreshesTheFirst) {
-  const CardEffect grant = effectOf("grant_damage_immunity", nullptr, "2");
+  const CardEffect grant = buffDebuffEffectExecutorEffectOf("grant_damage_immunity", nullptr, "2");
   executor.executeGrantImmunity(grant, Player::player1, knight, spell);
   knight->tickBuffsDebuffsTurn();
   executor.executeGrantImmunity(grant, Player::player1, knight, spell);
@@ -411,12 +417,15 @@ TEST(BuffDebuffEffectExecutor, WithoutAnOverlayStoreEveryOperationStillChangesTh
   executor.onLog = [&](const std::string& line) { lines.push_back(line); };
   const CardModel spell{.id = "spell_x", .name = "X", .type = "spell"};
 
-  executor.executeBuff(effectOf("buff_stats", Json{{"name", "Might"}, {"stats", {{"atk", 1}}}}), knight, spell);
-  executor.executeDebuff(effectOf("debuff_stats", Json{{"name", "Venom"}, {"category", "poison"}}), knight, spell);
-  executor.executeCleanse(effectOf("cleanse_debuffs", nullptr), Player::player1, knight, spell);
+  executor.executeBuff(buffDebuffEffectExecutorEffectOf("buff_stats", Json{{"name", "Might"}, {"stats", {{"atk", 1}}}}),
+                       knight, spell);
+  executor.executeDebuff(
+      buffDebuffEffectExecutorEffectOf("debuff_stats", Json{{"name", "Venom"}, {"category", "poison"}}), knight, spell);
+  executor.executeCleanse(buffDebuffEffectExecutorEffectOf("cleanse_debuffs", nullptr), Player::player1, knight, spell);
   raider->addBuff(buffOf("Haste", BuffDebuffCategory::physical));
-  executor.executeDispel(effectOf("dispel_buffs", nullptr), Player::player1, raider, spell);
-  executor.executeGrantImmunity(effectOf("grant_damage_immunity", nullptr), Player::player1, knight, spell);
+  executor.executeDispel(buffDebuffEffectExecutorEffectOf("dispel_buffs", nullptr), Player::player1, raider, spell);
+  executor.executeGrantImmunity(buffDebuffEffectExecutorEffectOf("grant_damage_immunity", nullptr), Player::player1,
+                                knight, spell);
 
   EXPECT_EQ(knight->buffs.size(), 2u);
   EXPECT_EQ(knight->effectiveAtkWithItems(), 3);
@@ -428,10 +437,10 @@ TEST(BuffDebuffEffectExecutor, WithoutAnOverlayStoreEveryOperationStillChangesTh
 }
 
 TEST_F(BuffDebuffExecutorTest, ClearingAUnitsBuffOverlaysLeavesItsOtherOverlays) {
-  executor.executeBuff(effectOf("buff_stats", Json{{"name", "Might"}}), knight, spell);
-  executor.executeDebuff(effectOf("debuff_stats", Json{{"name", "Hex"}}), knight, spell);
+  executor.executeBuff(buffDebuffEffectExecutorEffectOf("buff_stats", Json{{"name", "Might"}}), knight, spell);
+  executor.executeDebuff(buffDebuffEffectExecutorEffectOf("debuff_stats", Json{{"name", "Hex"}}), knight, spell);
   overlays.updateShieldOverlay(knight->instanceId, "shield_1", 2, 2);
-  executor.executeBuff(effectOf("buff_stats", Json{{"name", "Might"}}), raider, spell);
+  executor.executeBuff(buffDebuffEffectExecutorEffectOf("buff_stats", Json{{"name", "Might"}}), raider, spell);
   ASSERT_EQ(overlays.overlayCount(), 4u);
 
   clearBuffDebuffOverlays(&overlays, *knight);

@@ -26,6 +26,7 @@
 #include "game/orchestration/turn_manager.h"
 #include "support/match_builder.h"
 #include "support/recording_animator.h"
+#include "support/recording_pulses.h"
 #include "support/resolver_fixture.h"
 #include "vfx/unit_overlay_controller.h"
 
@@ -68,24 +69,8 @@ test::CardBuilder heroCard(std::string name, int level = 1) {
   return unitCard(std::move(name)).hero().stats([level](CardStats& stats) { stats.level = level; });
 }
 
-struct Pulse {
-  Player player;
-  std::uint32_t color;
-  std::optional<std::string> label;
-  std::int64_t durationMs;
-  bool operator==(const Pulse&) const = default;
-};
-
-class RecordingPulses : public PlayerPulseSink {
- public:
-  void pulse(Player player, std::uint32_t color, std::optional<std::string> label, std::int64_t durationMs) override {
-    pulses.push_back({player, color, std::move(label), durationMs});
-  }
-  void pulseGoldSpent(Player player, int amount) override {
-    pulses.push_back({player, 0xFFFFD700, "-" + std::to_string(amount) + " Gold", 700});
-  }
-  std::vector<Pulse> pulses;
-};
+using test::Pulse;
+using test::RecordingPulses;
 
 // One shown number: "<type> <value> @<row>,<col> <unit> [manifest] <source"
 std::string describe(const HitsplatEvent& event) {

@@ -61,7 +61,7 @@ CardRef tokenCard(std::string id, std::string name, int width = 1, int height = 
   });
 }
 
-std::vector<CardRef> deckOf(const std::string& prefix) {
+std::vector<CardRef> gameManagerActionsDeckOf(const std::string& prefix) {
   std::vector<CardRef> deck;
   for (int i = 0; i < 10; ++i)
     deck.push_back(unitCard(prefix + " " + std::to_string(i)).id(prefix + std::to_string(i)));
@@ -80,8 +80,9 @@ class PlayerActionsTest : public ::testing::Test {
       effects.registerVfx(definition);
     }
     manager.initializeGame(
-        MatchSide{.champion = unitCard("Alice Champion").hero(), .deck = deckOf("a"), .name = "Alice"},
-        MatchSide{.champion = unitCard("Bob Champion").hero(), .deck = deckOf("b"), .name = "Bob"},
+        MatchSide{
+            .champion = unitCard("Alice Champion").hero(), .deck = gameManagerActionsDeckOf("a"), .name = "Alice"},
+        MatchSide{.champion = unitCard("Bob Champion").hero(), .deck = gameManagerActionsDeckOf("b"), .name = "Bob"},
         MatchSetupOptions{.customMap = true, .mapJson = openBoard()});
     state().phase = GamePhase::mainPhase;
     state().currentPlayer = Player::player1;
@@ -652,7 +653,7 @@ class AbilityDraws : public PlayerActionsTest, public ::testing::WithParamInterf
 TEST_P(AbilityDraws, TheDrawIsCountedInTheLine) {
   const UnitRef scholar =
       put(Player::player1, {12, 7}, unitCard("Scholar").effect(activated("draw_cards", GetParam().count)));
-  player(Player::player1).deck = deckOf("c");
+  player(Player::player1).deck = gameManagerActionsDeckOf("c");
   EXPECT_EQ(manager.useActivatedAbility(scholar, 0), std::nullopt);
   EXPECT_EQ(player(Player::player1).hand.size(), static_cast<std::size_t>(GetParam().count));
   EXPECT_EQ(state().messages.back(), GetParam().line);

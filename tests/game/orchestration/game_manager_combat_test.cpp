@@ -15,7 +15,7 @@ namespace {
 
 using test::unitCard;
 
-std::vector<CardRef> deckOf(const std::string& prefix) {
+std::vector<CardRef> gameManagerCombatDeckOf(const std::string& prefix) {
   std::vector<CardRef> deck;
   for (int i = 0; i < 10; ++i)
     deck.push_back(unitCard(prefix + " " + std::to_string(i)).id(prefix + std::to_string(i)));
@@ -29,8 +29,11 @@ class GameManagerCombat : public ::testing::Test {
 
   void start() {
     manager.initializeGame(
-        MatchSide{.champion = unitCard("Alice Champion").hp(20).hero(), .deck = deckOf("A"), .name = "Alice"},
-        MatchSide{.champion = unitCard("Bob Champion").hp(20).hero(), .deck = deckOf("B"), .name = "Bob"},
+        MatchSide{.champion = unitCard("Alice Champion").hp(20).hero(),
+                  .deck = gameManagerCombatDeckOf("A"),
+                  .name = "Alice"},
+        MatchSide{
+            .champion = unitCard("Bob Champion").hp(20).hero(), .deck = gameManagerCombatDeckOf("B"), .name = "Bob"},
         MatchSetupOptions{.customMap = true});
     state().phase = GamePhase::battlePhase;
   }

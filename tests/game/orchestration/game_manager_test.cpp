@@ -30,7 +30,7 @@ CardEffect startEffect(std::string trigger, std::string keyword, Json value) {
   return effect;
 }
 
-std::vector<CardRef> deckOf(const std::string& prefix, int count) {
+std::vector<CardRef> gameManagerDeckOf(const std::string& prefix, int count) {
   std::vector<CardRef> deck;
   for (int i = 0; i < count; ++i)
     deck.push_back(unitCard(prefix + " " + std::to_string(i)).id(prefix + std::to_string(i)));
@@ -50,8 +50,9 @@ class GameManagerTest : public ::testing::Test {
   }
 
   MatchSide side(const std::string& name, int deckSize = 20) {
-    return MatchSide{
-        .champion = unitCard(name + " Champion").hp(20).hero(), .deck = deckOf(name, deckSize), .name = name};
+    return MatchSide{.champion = unitCard(name + " Champion").hp(20).hero(),
+                     .deck = gameManagerDeckOf(name, deckSize),
+                     .name = name};
   }
   void start(MatchSetupOptions options = {}, int deckSize = 20) {
     manager.initializeGame(side("Alice", deckSize), side("Bob", deckSize), std::move(options));

@@ -17,7 +17,7 @@ using test::castleCard;
 using test::RecordingVfxPlayer;
 using test::unitCard;
 
-CardEffect effectOf(std::string trigger, std::string keyword, Json value) {
+CardEffect gameStartExecutorEffectOf(std::string trigger, std::string keyword, Json value) {
   CardEffect effect;
   effect.trigger = std::move(trigger);
   effect.effect = std::move(keyword);
@@ -46,7 +46,7 @@ class GameStartExecutorTest : public test::MatchTest {
 };
 
 TEST_F(GameStartExecutorTest, EachFlowEffectSparklesOnce) {
-  const CardEffect gain = effectOf("on_turn_start", "flow_gain", 1);
+  const CardEffect gain = gameStartExecutorEffectOf("on_turn_start", "flow_gain", 1);
   match.unit(Player::player1, {12, 5}, unitCard("Spring").effect(gain));
   match.unit(Player::player1, {12, 6}, unitCard("Twin Spring").effect(gain).effect(gain));
   match.unit(Player::player2, {2, 6}, unitCard("Enemy Spring").effect(gain));
@@ -59,7 +59,8 @@ TEST_F(GameStartExecutorTest, EachFlowEffectSparklesOnce) {
 
 TEST_F(GameStartExecutorTest, AStartWithNothingToGiveWritesNothing) {
   // A castle whose opening effect gives 0 Flow: the rules write a line, the executor none.
-  match.castle(Player::player1, {14, 7}, castleCard("Empty Keep").effect(effectOf("on_game_start", "gain_flow", 0)));
+  match.castle(Player::player1, {14, 7},
+               castleCard("Empty Keep").effect(gameStartExecutorEffectOf("on_game_start", "gain_flow", 0)));
   match->actionLog = std::make_shared<GameActionLog>();
   const auto messages = match->messages;
   executor.processGameStartEffects();
@@ -69,10 +70,11 @@ TEST_F(GameStartExecutorTest, AStartWithNothingToGiveWritesNothing) {
 }
 
 TEST_F(GameStartExecutorTest, OpeningDrawsAndRelicBonusesAreApplied) {
-  match.castle(Player::player1, {14, 7}, castleCard("Library").effect(effectOf("on_game_start", "draw_cards", 2)));
+  match.castle(Player::player1, {14, 7},
+               castleCard("Library").effect(gameStartExecutorEffectOf("on_game_start", "draw_cards", 2)));
   match.player(Player::player1).deck = {unitCard("A"), unitCard("B"), unitCard("C")};
   match.player(Player::player2).relicCard = unitCard("Relic").card(
-      [](CardModel& card) { card.effects.push_back(effectOf("on_game_start", "gain_flow", 1)); });
+      [](CardModel& card) { card.effects.push_back(gameStartExecutorEffectOf("on_game_start", "gain_flow", 1)); });
   match->actionLog = std::make_shared<GameActionLog>();
   executor.processGameStartEffects();
   EXPECT_EQ(match.player(Player::player1).hand.size(), 2u);
@@ -84,7 +86,8 @@ TEST_F(GameStartExecutorTest, OpeningDrawsAndRelicBonusesAreApplied) {
 }
 
 TEST_F(GameStartExecutorTest, SummonNextToACastleGainsItsBonus) {
-  match.castle(Player::player1, {14, 7}, castleCard("Bastion").effect(effectOf("passive", "summon_bonus_hp", 2)));
+  match.castle(Player::player1, {14, 7},
+               castleCard("Bastion").effect(gameStartExecutorEffectOf("passive", "summon_bonus_hp", 2)));
   UnitRef unit = match.unit(Player::player1, {13, 7}, unitCard("Recruit").hp(5));
   executor.applySummonBonusHp(*unit, {13, 7});
   EXPECT_EQ(unit->hp, 7);

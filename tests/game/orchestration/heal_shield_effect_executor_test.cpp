@@ -22,7 +22,7 @@ using test::matchSnapshot;
 using test::RecordingVfxPlayer;
 using test::unitCard;
 
-CardEffect effectOf(std::string keyword, Json value, std::optional<std::string> target) {
+CardEffect healShieldEffectExecutorEffectOf(std::string keyword, Json value, std::optional<std::string> target) {
   CardEffect effect;
   effect.trigger = "on_play";
   effect.effect = std::move(keyword);
@@ -70,7 +70,7 @@ class HealShieldTest : public test::MatchTest {
 
 TEST_F(HealShieldTest, HealStopsAtTheMaximum) {
   knight->hp = 7;
-  heals.execute(effectOf("heal", 4, std::nullopt), Player::player1, knight, mend);
+  heals.execute(healShieldEffectExecutorEffectOf("heal", 4, std::nullopt), Player::player1, knight, mend);
   EXPECT_EQ(knight->hp, 10);
   EXPECT_EQ(match->messages.back(), "  → Healed Knight for 3 HP (7 → 10)");
   ASSERT_EQ(shown().size(), 1U);
@@ -81,14 +81,14 @@ TEST_F(HealShieldTest, HealStopsAtTheMaximum) {
 }
 
 TEST_F(HealShieldTest, HealAtFullHpSaysSoWithoutHitsplat) {
-  heals.execute(effectOf("heal_target", 4, std::nullopt), Player::player1, knight, mend);
+  heals.execute(healShieldEffectExecutorEffectOf("heal_target", 4, std::nullopt), Player::player1, knight, mend);
   EXPECT_EQ(match->messages.back(), "  → Knight is already at full HP");
   EXPECT_TRUE(shown().empty());
 }
 
 TEST_F(HealShieldTest, SingleHealWithoutTargetFizzles) {
   const Json before = matchSnapshot(match.state());
-  heals.execute(effectOf("heal", 4, std::nullopt), Player::player1, nullptr, mend);
+  heals.execute(healShieldEffectExecutorEffectOf("heal", 4, std::nullopt), Player::player1, nullptr, mend);
   EXPECT_EQ(match->messages.back(), "  → Heal fizzled: no valid target");
   match->messages.pop_back();
   EXPECT_EQ(matchSnapshot(match.state()), before);
@@ -99,7 +99,7 @@ TEST_F(HealShieldTest, LowestAllyTieGoesToTheLaterUnit) {
   match.unit(Player::player2, {4, 7}, unitCard("Raider"))->hp = 1;  // not the caster's
   knight->hp = 2;
   squire->hp = 2;
-  heals.execute(effectOf("heal_lowest_ally", 3, std::nullopt), Player::player1, nullptr, mend);
+  heals.execute(healShieldEffectExecutorEffectOf("heal_lowest_ally", 3, std::nullopt), Player::player1, nullptr, mend);
   EXPECT_EQ(knight->hp, 2);
   EXPECT_EQ(squire->hp, 5);
   EXPECT_EQ(match->messages.back(), "  → Healed Squire for 3 HP");
@@ -109,12 +109,12 @@ TEST_F(HealShieldTest, LowestAllyTieGoesToTheLaterUnit) {
 TEST_F(HealShieldTest, AllAlliesHealsEachWoundedUnitAndStaysSilentOtherwise) {
   const UnitRef squire = match.unit(Player::player1, {10, 9}, unitCard("Squire"));
   const std::size_t messages = match->messages.size();
-  heals.execute(effectOf("heal", 2, "all_allies"), Player::player1, knight, mend);
+  heals.execute(healShieldEffectExecutorEffectOf("heal", 2, "all_allies"), Player::player1, knight, mend);
   EXPECT_EQ(match->messages.size(), messages);
 
   squire->hp = 9;
   knight->hp = 5;
-  heals.execute(effectOf("heal_all_allies", 2, std::nullopt), Player::player1, nullptr, mend);
+  heals.execute(healShieldEffectExecutorEffectOf("heal_all_allies", 2, std::nullopt), Player::player1, nullptr, mend);
   EXPECT_EQ(knight->hp, 7);
   EXPECT_EQ(squire->hp, 10);
   EXPECT_EQ(std::vector<std::string>(match->messages.end() - 2, match->messages.end()),
@@ -125,7 +125,7 @@ TEST_F(HealShieldTest, AllAlliesHealsEachWoundedUnitAndStaysSilentOtherwise) {
 // --- Shields -----------------------------------------------------------------------------------------
 
 TEST_F(HealShieldTest, IntegerValueGivesAPermanentShield) {
-  shields.execute(effectOf("apply_shield", 5, "target_unit"), knight, ward);
+  shields.execute(healShieldEffectExecutorEffectOf("apply_shield", 5, "target_unit"), knight, ward);
   ASSERT_EQ(knight->shields.size(), 1U);
   const ShieldInstance& shield = knight->shields[0];
   EXPECT_EQ(shield.type, ShieldType::permanent);
@@ -141,8 +141,8 @@ TEST_F(HealShieldTest, IntegerValueGivesAPermanentShield) {
 }
 
 TEST_F(HealShieldTest, NewShieldGoesFirst) {
-  shields.execute(effectOf("apply_shield", 2, "target_ally"), knight, ward);
-  shields.execute(effectOf("apply_shield", 7, "target_ally"), knight, ward);
+  shields.execute(healShieldEffectExecutorEffectOf("apply_shield", 2, "target_ally"), knight, ward);
+  shields.execute(healShieldEffectExecutorEffectOf("apply_shield", 7, "target_ally"), knight, ward);
   ASSERT_EQ(knight->shields.size(), 2U);
   EXPECT_EQ(knight->shields[0].currentValue, 7);
 }
@@ -157,7 +157,7 @@ struct ShieldOptionCase {
 class ShieldOptions : public HealShieldTest, public ::testing::WithParamInterface<ShieldOptionCase> {};
 
 TEST_P(ShieldOptions, MapOptionsShapeTheShield) {
-  shields.execute(effectOf("apply_shield", GetParam().value, "target_unit"), knight, ward);
+  shields.execute(healShieldEffectExecutorEffectOf("apply_shield", GetParam().value, "target_unit"), knight, ward);
   ASSERT_EQ(knight->shields.size(), 1U);
   EXPECT_EQ(knight->shields[0].type, GetParam().type);
   EXPECT_EQ(knight->shields[0].remainingDuration, GetParam().remaining);
@@ -184,20 +184,23 @@ INSTANTIATE_TEST_SUITE_P(ShieldEffectExecutor, ShieldOptions,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HealShieldTest, UnknownTypeIsLoggedUnderItsOwnName) {
-  shields.execute(effectOf("apply_shield", Json{{"amount", 3}, {"shield_type", "glass"}}, "target_unit"), knight, ward);
+  shields.execute(
+      healShieldEffectExecutorEffectOf("apply_shield", Json{{"amount", 3}, {"shield_type", "glass"}}, "target_unit"),
+      knight, ward);
   EXPECT_TRUE(logged("[ShieldEffect]   -> Applied 3 glass shield to Knight"));
 }
 
 TEST_F(HealShieldTest, GrantsAreListedInOrder) {
-  shields.execute(effectOf("apply_shield",
-                           Json{{"amount", 4},
-                                {"granted_stats", {{"slashAtk", -1}, {"speed", 0}, {"move", "far"}}},
-                                {"granted_manifest_atk", {{"fire", 2}}},
-                                {"granted_manifest_def", {{"shock", 1}}},
-                                {"granted_abilities", {"taunt", "thorns"}},
-                                {"manifest_filter", {"fire"}}},
-                           "target_unit"),
-                  knight, ward);
+  shields.execute(
+      healShieldEffectExecutorEffectOf("apply_shield",
+                                       Json{{"amount", 4},
+                                            {"granted_stats", {{"slashAtk", -1}, {"speed", 0}, {"move", "far"}}},
+                                            {"granted_manifest_atk", {{"fire", 2}}},
+                                            {"granted_manifest_def", {{"shock", 1}}},
+                                            {"granted_abilities", {"taunt", "thorns"}},
+                                            {"manifest_filter", {"fire"}}},
+                                       "target_unit"),
+      knight, ward);
   EXPECT_EQ(match->messages.back(),
             "  → Applied 4 shield to Knight (+-1 Slash ATK, +2 Fire ATK, +1 Shock DEF, taunt, thorns)");
   ASSERT_EQ(knight->shields.size(), 1U);
@@ -207,7 +210,7 @@ TEST_F(HealShieldTest, GrantsAreListedInOrder) {
 }
 
 TEST_F(HealShieldTest, StatModsFoldIntoTheGrants) {
-  CardEffect effect = effectOf("apply_shield", 3, "target_unit");
+  CardEffect effect = healShieldEffectExecutorEffectOf("apply_shield", 3, "target_unit");
   effect.intValue = 3;  // the integer wins over the stat_mods as the shield's value
   effect.statMods = StatModTemplate{.statChanges = {{"fireAtk", 2}, {"stabDef", 0}, {"speed", 1}, {"iceDef", 3}}};
   shields.execute(effect, knight, ward);
@@ -233,8 +236,8 @@ class ShieldFizzles : public HealShieldTest, public ::testing::WithParamInterfac
 TEST_P(ShieldFizzles, ChangeNothing) {
   const Json before = matchSnapshot(match.state());
   const std::size_t messages = match->messages.size();
-  shields.execute(effectOf("apply_shield", GetParam().value, "target_unit"), GetParam().withTarget ? knight : nullptr,
-                  ward);
+  shields.execute(healShieldEffectExecutorEffectOf("apply_shield", GetParam().value, "target_unit"),
+                  GetParam().withTarget ? knight : nullptr, ward);
   if (GetParam().message) {
     ASSERT_EQ(match->messages.size(), messages + 1);
     EXPECT_EQ(match->messages.back(), *GetParam().message);
@@ -255,13 +258,13 @@ INSTANTIATE_TEST_SUITE_P(ShieldEffectExecutor, ShieldFizzles,
 
 TEST_F(HealShieldTest, OtherTargetModeDoesNothing) {
   const Json before = matchSnapshot(match.state());
-  shields.execute(effectOf("apply_shield", 5, "all_allies"), knight, ward);
+  shields.execute(healShieldEffectExecutorEffectOf("apply_shield", 5, "all_allies"), knight, ward);
   EXPECT_EQ(matchSnapshot(match.state()), before);
 }
 
 TEST_F(HealShieldTest, WithoutOverlayStoreTheShieldIsAppliedAllTheSame) {
   ShieldEffectExecutor headless{match.state(), nullptr, nullptr};
-  headless.execute(effectOf("apply_shield", 5, "target_unit"), knight, ward);
+  headless.execute(healShieldEffectExecutorEffectOf("apply_shield", 5, "target_unit"), knight, ward);
   EXPECT_EQ(knight->shields.size(), 1U);
   EXPECT_EQ(match->messages.back(), "  → Applied 5 shield to Knight");
 }

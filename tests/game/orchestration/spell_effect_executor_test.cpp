@@ -13,6 +13,7 @@
 #include "game/log/game_action_log.h"
 #include "game/orchestration/ports/player_pulse_sink.h"
 #include "support/match_builder.h"
+#include "support/recording_pulses.h"
 #include "support/resolver_fixture.h"
 
 namespace zv {
@@ -22,23 +23,8 @@ using test::matchSnapshot;
 using test::RecordingVfxPlayer;
 using test::unitCard;
 
-struct Pulse {
-  Player player;
-  std::uint32_t color;
-  std::optional<std::string> label;
-  std::int64_t durationMs;
-};
-
-class RecordingPulses : public PlayerPulseSink {
- public:
-  void pulse(Player player, std::uint32_t color, std::optional<std::string> label, std::int64_t durationMs) override {
-    pulses.push_back({player, color, std::move(label), durationMs});
-  }
-  void pulseGoldSpent(Player player, int amount) override {
-    pulses.push_back({player, 0xFFFFD700, "-" + std::to_string(amount) + " Gold", 700});
-  }
-  std::vector<Pulse> pulses;
-};
+using test::Pulse;
+using test::RecordingPulses;
 
 CardEffect onPlay(std::string keyword, Json value = nullptr, std::optional<std::string> target = std::nullopt) {
   CardEffect effect;
