@@ -21,8 +21,6 @@ namespace {
 constexpr int kSubpixelSteps = 4;
 constexpr int kFineSubpixelSteps = 8;
 constexpr double kFineBelowRadius = 8;
-// Positions of a stop along the radius.
-constexpr double kStopSteps = 1024;
 
 struct SpriteKey {
   int steps = kSubpixelSteps;  // per pixel
@@ -30,8 +28,8 @@ struct SpriteKey {
   int phaseX = 0;
   int phaseY = 0;
   std::size_t count = 0;
-  std::array<std::uint16_t, kMostRadialStops> positions{};
-  std::array<QRgb, kMostRadialStops> colors{};  // the stops' alphas scaled so the strongest is 255
+  std::array<std::uint16_t, kMostRadialStops> positions{};  // in steps from the centre, as the radius
+  std::array<QRgb, kMostRadialStops> colors{};              // the stops' alphas scaled so the strongest is 255
 
   bool operator==(const SpriteKey& other) const {
     return steps == other.steps && radiusSteps == other.radiusSteps && phaseX == other.phaseX &&
@@ -72,7 +70,7 @@ QImage makeSprite(const SpriteKey& key) {
                        margin + static_cast<double>(key.phaseY) / key.steps);
   QRadialGradient gradient(centre, radius);
   for (std::size_t i = 0; i < key.count; ++i)
-    gradient.setColorAt(key.positions[i] / kStopSteps, QColor::fromRgba(key.colors[i]));
+    gradient.setColorAt(static_cast<double>(key.positions[i]) / key.radiusSteps, QColor::fromRgba(key.colors[i]));
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
@@ -151,7 +149,7 @@ bool scalesByOpacity(const QPainter& painter) {
 }
 
 bool drawsFromSprite(const QPainter& painter, double radius, std::size_t count) {
-  return count <= kMostRadialStops && radius <= kLargestSpriteRadius && radiusStepsFor(radius) > 0 &&
+  return count <= kMostRadialStops && radius >= kSmallestSpriteRadius && radius <= kLargestSpriteRadius &&
          painter.deviceTransform().type() <= QTransform::TxTranslate &&
          painter.testRenderHint(QPainter::Antialiasing) && (scalesByOpacity(painter) || painter.opacity() >= 1);
 }
@@ -178,7 +176,7 @@ void paintRadialDisc(QPainter& painter, QPointF centre, double radius, const Rad
   key.count = count;
   for (std::size_t i = 0; i < count; ++i) {
     const QColor& color = stops[i].second;
-    key.positions[i] = static_cast<std::uint16_t>(std::lround(std::clamp(stops[i].first, 0.0, 1.0) * kStopSteps));
+    key.positions[i] = static_cast<std::uint16_t>(std::lround(std::clamp(stops[i].first, 0.0, 1.0) * radiusSteps));
     const int alpha = static_cast<int>(std::lround(color.alphaF() / strongest * 255));
     key.colors[i] = qRgba(color.red(), color.green(), color.blue(), std::clamp(alpha, 0, 255));
   }

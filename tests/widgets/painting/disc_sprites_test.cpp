@@ -131,22 +131,22 @@ INSTANTIATE_TEST_SUITE_P(
             QPointF(40, 40),
             14.5,
             {{0.0, withAlpha(0xFF930069, 0.5)}, {0.5, withAlpha(0xFF930069, 0.2)}, {1.0, withAlpha(0xFF930069, 0)}}},
-        DiscCase{"OrbCoreBetweenPixels",
-                 {},
-                 QPointF(40.37, 41.81),
-                 6.2,
-                 {{0.0, withAlpha(0xFFFFFFFF, 0.85)},
-                  {0.35, withAlpha(0xFF930069, 0.9)},
-                  {1.0, withAlpha(0xFF930069, 0.5)}}},
+        DiscCase{
+            "OrbCoreBetweenPixels",
+            {},
+            QPointF(40.37, 41.81),
+            6.2,
+            {{0.0, withAlpha(0xFFFFFFFF, 0.85)}, {0.35, withAlpha(0xFF930069, 0.9)}, {1.0, withAlpha(0xFF930069, 0.5)}},
+            16},
         DiscCase{"AdditiveSparkOnItsSteps",
                  {.mode = QPainter::CompositionMode_Plus},
                  QPointF(30.625, 52.125),
-                 1.875,
+                 3.375,
                  {{0.0, withAlpha(0xFFFFFFFF, 0.7)}, {1.0, withAlpha(0xFFFFFFFF, 0.7)}}},
         DiscCase{"AdditiveSparkBetweenItsSteps",
                  {.mode = QPainter::CompositionMode_Plus},
                  QPointF(30.6, 52.1),
-                 1.8,
+                 3.3,
                  {{0.0, withAlpha(0xFFFFFFFF, 0.7)}, {1.0, withAlpha(0xFFFFFFFF, 0.7)}},
                  24},
         DiscCase{
@@ -188,8 +188,8 @@ TEST(DiscSprites, APulsingGlowReusesItsSprite) {
   EXPECT_EQ(discSpriteCacheSize(), 4);
 }
 
-// Under a turned painter, without antialiasing or for a very large disc, the disc is filled as
-// before and no sprite is kept.
+// Under a turned painter, without antialiasing, for a tiny spark or a very large disc, the disc is
+// filled as before and no sprite is kept.
 TEST(DiscSprites, DiscsASpriteCannotStandForAreFilledDirectly) {
   const std::vector<RadialStop> stops{{0.0, withAlpha(0xFF930069, 0.8)}, {1.0, withAlpha(0xFF930069, 0.1)}};
   const auto paint = [&](bool sprite, double turn, bool antialiased, double radius) {
@@ -214,7 +214,8 @@ TEST(DiscSprites, DiscsASpriteCannotStandForAreFilledDirectly) {
     bool antialiased;
     double radius;
   };
-  for (const Case c : {Case{30, true, 20}, Case{0, false, 20}, Case{0, true, kLargestSpriteRadius + 4}}) {
+  for (const Case c : {Case{30, true, 20}, Case{0, false, 20}, Case{0, true, kSmallestSpriteRadius - 0.5},
+                       Case{0, true, kLargestSpriteRadius + 4}}) {
     SCOPED_TRACE(testing::Message() << c.turn << " " << c.antialiased << " " << c.radius);
     clearDiscSpriteCache();
     EXPECT_EQ(paint(true, c.turn, c.antialiased, c.radius), paint(false, c.turn, c.antialiased, c.radius));
