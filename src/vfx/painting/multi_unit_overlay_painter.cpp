@@ -5,12 +5,12 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRadialGradient>
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include "widgets/painting/disc_sprites.h"
 #include "widgets/painting/icon_font.h"
 
 namespace zv {
@@ -44,20 +44,15 @@ QPointF polar(QPointF centre, double radius, double angle) {
 
 double degrees(double d) { return d * kPi / 180; }
 
-void fillCircle(QPainter& painter, QPointF centre, double radius, const QBrush& brush) {
-  if (radius <= 0) return;
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(brush);
-  painter.drawEllipse(centre, radius, radius);
+// Every disc of the layer comes from the cached sprites: thirty units' orbs, rings and sparks each
+// frame would otherwise be as many gradient fills.
+void fillCircle(QPainter& painter, QPointF centre, double radius, const QColor& color) {
+  paintSolidDisc(painter, centre, radius, color);
 }
 
 // A circle filled with a radial gradient over the square that encloses it.
-void fillGradientCircle(QPainter& painter, QPointF centre, double radius,
-                        std::initializer_list<std::pair<double, QColor>> stops) {
-  if (radius <= 0) return;
-  QRadialGradient gradient(centre, radius);
-  for (const auto& [at, color] : stops) gradient.setColorAt(at, color);
-  fillCircle(painter, centre, radius, gradient);
+void fillGradientCircle(QPainter& painter, QPointF centre, double radius, std::initializer_list<RadialStop> stops) {
+  paintRadialDisc(painter, centre, radius, stops);
 }
 
 // A disc blurred by `sigma`, drawn as a radial falloff: the middle of a disc blurred by a Gaussian
@@ -87,14 +82,13 @@ void softRing(QPainter& painter, QPointF centre, double radius, double width, do
   const double outer = radius + spread;
   const QColor transparent = opacity(color, 0);
   const double peak = color.alphaF() * std::min(1.0, width / (width + sigma));
-  QRadialGradient gradient(centre, outer);
-  gradient.setColorAt(0, transparent);
-  gradient.setColorAt(std::max(0.0, radius - spread) / outer, transparent);
-  gradient.setColorAt(std::max(0.0, radius - width / 2) / outer, opacity(color, peak * 0.5));
-  gradient.setColorAt(radius / outer, opacity(color, peak));
-  gradient.setColorAt((radius + width / 2) / outer, opacity(color, peak * 0.5));
-  gradient.setColorAt(1, transparent);
-  fillCircle(painter, centre, outer, gradient);
+  fillGradientCircle(painter, centre, outer,
+                     {{0.0, transparent},
+                      {std::max(0.0, radius - spread) / outer, transparent},
+                      {std::max(0.0, radius - width / 2) / outer, opacity(color, peak * 0.5)},
+                      {radius / outer, opacity(color, peak)},
+                      {(radius + width / 2) / outer, opacity(color, peak * 0.5)},
+                      {1.0, transparent}});
 }
 
 class Additive {

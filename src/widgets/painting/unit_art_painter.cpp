@@ -48,8 +48,13 @@ QRectF paintBorderedBox(QPainter& painter, const QRectF& box, double radius, con
   // The fill lies over what is behind the tile, not over the border, so a see-through fill stays so.
   painter.setBrush(fill);
   painter.drawPath(inside);
+  // The ring between the two outlines, filled even-odd: the same ring a subtraction would give,
+  // without working out the difference of the two shapes on every frame of every tile.
+  QPainterPath ring = rounded(box, radius);
+  ring.addPath(inside);
+  ring.setFillRule(Qt::OddEvenFill);
   painter.setBrush(border);
-  painter.drawPath(rounded(box, radius).subtracted(inside));
+  painter.drawPath(ring);
   return inner;
 }
 

@@ -73,6 +73,7 @@ SocketNotificationPopup::SocketNotificationPopup(SocketNotificationEvent event, 
           if (copy.isNull()) return;
           self->_art = std::move(copy);
           self->_artSource = ArtSource::checkout;
+          self->_settled = QImage();
           self->update();
         });
       }
@@ -129,13 +130,31 @@ void SocketNotificationPopup::placeCard(QPointF corner) {
                   static_cast<int>(std::ceil(kWidth + 2 * kSocketNotificationOverlayMargin)),
                   static_cast<int>(std::ceil(_cardHeight * 1.5 + 2 * kSocketNotificationOverlayMargin)));
   if (geometry() != box) setGeometry(box);
+  _settled = QImage();
 }
 
 void SocketNotificationPopup::paintEvent(QPaintEvent*) {
   const double t = static_cast<double>(_ticker.scheduler().now() - _startMs) / static_cast<double>(kEntryMs);
   const EntryFrame entry = entryAt(t);
   if (entry.opacity <= 0) return;
-  QPainter painter(this);
+  if (t < 1) {
+    QPainter painter(this);
+    paintCard(painter, entry);
+    return;
+  }
+  const double ratio = devicePixelRatioF();
+  const QSize pixels(static_cast<int>(std::ceil(width() * ratio)), static_cast<int>(std::ceil(height() * ratio)));
+  if (_settled.size() != pixels) {
+    _settled = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    _settled.setDevicePixelRatio(ratio);
+    _settled.fill(Qt::transparent);
+    QPainter card(&_settled);
+    paintCard(card, entry);
+  }
+  QPainter(this).drawImage(QPointF(0, 0), _settled);
+}
+
+void SocketNotificationPopup::paintCard(QPainter& painter, const EntryFrame& entry) const {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);

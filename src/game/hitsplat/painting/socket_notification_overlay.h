@@ -71,6 +71,7 @@ class SocketNotificationPopup : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void paintCard(QPainter& painter, const EntryFrame& entry) const;
   void paintPreview(QPainter& painter, const QRectF& area, const QColor& accent) const;
   void paintArt(QPainter& painter, const QRectF& area, const QColor& accent) const;
   void paintDescription(QPainter& painter, const QRectF& area) const;
@@ -86,6 +87,9 @@ class SocketNotificationPopup : public QWidget {
   QImage _art;
   ArtSource _artSource = ArtSource::none;
   Subscription _frames;
+  // The popup as it stands once its entry is over, drawn once: the board beneath repaints every
+  // frame, and with it the popup, which no longer changes.
+  QImage _settled;
 };
 
 // The popup layer over the whole board, margin included: one SocketNotificationPopup per live
