@@ -59,11 +59,13 @@ class VfxDatabase;
 std::string activatedAbilityEffectId(const CardModel& card, const AbilityUseResult& result);
 
 // What a match owner runs on. Everything it waits for runs on the scheduler; the sound port, the
-// effect database and the orchestrator slot are the presentation's, null for a headless match.
+// effect database and the orchestrator slot are the presentation's (the last two null for a
+// headless match).
 struct GameManagerOptions {
   // Where the match's developer lines go; null: nowhere.
   std::shared_ptr<log::Sink> logSink = log::processSink();
-  // The effect controller's sound; null: silent.
+  // The effect controller's sound; null: the game's own audio (a headless match that must stay
+  // silent passes a port that plays nothing).
   std::shared_ptr<VfxSoundPort> sound{};
   // Null: the process-wide effect database.
   const VfxDatabase* vfxDatabase = nullptr;
