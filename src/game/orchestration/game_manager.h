@@ -189,8 +189,9 @@ class GameManager {
 
   // Plays a hand card of the current player directly, without an announcement or a chain: a unit
   // onto a free cell of the deployment zone, a spell (its effects run on), or a trap, set on no
-  // tile. The printed cost must be in hand.
-  std::optional<std::string> playCard(const CardRef& card, const Position& position);
+  // tile. The printed cost must be in hand. The card is taken by value: the caller's reference may
+  // be the hand's own entry, which the play removes.
+  std::optional<std::string> playCard(CardRef card, const Position& position);
   // The staged play: checked and paid now, carried out by `resolveCurrentActivation` after the
   // announcement.
   std::optional<std::string> startCardActivation(const CardRef& card, CardActivationTargets targets = {},
@@ -206,19 +207,19 @@ class GameManager {
   // destroyed upgrade leaves the tile.
   Task<std::optional<std::string>> attackTileUpgrade(UnitRef unit, Position position);
   // Sets a trap card of the current player's hand face down on the tile, for its effective cost.
-  std::optional<std::string> placeTrap(const CardRef& card, const Position& position);
+  std::optional<std::string> placeTrap(CardRef card, const Position& position);
   // The current player takes down one of their walls.
   std::optional<std::string> demolishWall(const UnitRef& wall) {
     return gameState->demolishWall(wall, gameState->currentPlayer);
   }
   // Pays for and carries out the unit's activated ability of that index.
   std::optional<std::string> useActivatedAbility(const UnitRef& unit, int abilityIndex,
-                                                 const CardRef& cardToDiscard = nullptr);
+                                                 CardRef cardToDiscard = nullptr);
   // An activated ability that summons a token: paid, then the token arrives at the cell, which
   // must be one of the ability's token cells.
   std::optional<std::string> useActivatedAbilityWithPlacement(const UnitRef& unit, int abilityIndex,
                                                               const Position& position,
-                                                              const CardRef& cardToDiscard = nullptr);
+                                                              CardRef cardToDiscard = nullptr);
   // The token cards of the card pool, once after `initializeGame`: token summons find them there.
   void registerTokenCards(const std::vector<CardRef>& cards) { battleActionExecutor->registerTokenCards(cards); }
 

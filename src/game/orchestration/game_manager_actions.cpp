@@ -67,7 +67,7 @@ bool GameManager::_isReadyToAttack(const UnitOnBoard& unit) const {
 
 // --- Playing a card directly ---------------------------------------------------------------------
 
-std::optional<std::string> GameManager::playCard(const CardRef& card, const Position& position) {
+std::optional<std::string> GameManager::playCard(CardRef card, const Position& position) {
   GameState& state = *gameState;
   PlayerState& player = state.getCurrentPlayerState();
   if (!card || std::find(player.hand.begin(), player.hand.end(), card) == player.hand.end()) return "Card not in hand";
@@ -206,7 +206,7 @@ Task<std::optional<std::string>> GameManager::attackTileUpgrade(UnitRef unit, Po
 
 // --- Traps -----------------------------------------------------------------------------------------
 
-std::optional<std::string> GameManager::placeTrap(const CardRef& card, const Position& position) {
+std::optional<std::string> GameManager::placeTrap(CardRef card, const Position& position) {
   GameState& state = *gameState;
   const Player side = state.currentPlayer;
   PlayerState& player = state.getPlayerState(side);
@@ -252,7 +252,7 @@ std::optional<std::string> GameManager::placeTrap(const CardRef& card, const Pos
 // --- Activated abilities ---------------------------------------------------------------------------
 
 std::optional<std::string> GameManager::useActivatedAbility(const UnitRef& unit, int abilityIndex,
-                                                            const CardRef& cardToDiscard) {
+                                                            CardRef cardToDiscard) {
   GameState& state = *gameState;
   if (auto check = activatedAbilitySystem->canUseAbility(*unit, abilityIndex, state, state.phase); !check.canUse)
     return check.reason;
@@ -287,7 +287,7 @@ std::optional<std::string> GameManager::useActivatedAbility(const UnitRef& unit,
 
 std::optional<std::string> GameManager::useActivatedAbilityWithPlacement(const UnitRef& unit, int abilityIndex,
                                                                          const Position& position,
-                                                                         const CardRef& cardToDiscard) {
+                                                                         CardRef cardToDiscard) {
   GameState& state = *gameState;
   if (auto check = activatedAbilitySystem->canUseAbility(*unit, abilityIndex, state, state.phase); !check.canUse)
     return check.reason;
