@@ -93,6 +93,13 @@ UnitSnapshot AIBoardView::rememberedBuildingAt(const Position& cell) const {
   return _state.getLastKnownBuilding(cell, _side);
 }
 
+bool AIBoardView::causesWaterloggedAt(const Position& cell) const {
+  const Tile* tile = _state.getTile(cell);
+  return tile != nullptr && tile->causesWaterlogged();
+}
+
+bool AIBoardView::isConcealed(const UnitOnBoard& unit) const { return _state.isUnitConcealed(unit, _side); }
+
 std::vector<TileTrap> AIBoardView::knownTrapsAt(const Position& cell) const {
   std::vector<TileTrap> known;
   const Tile* tile = _state.getTile(cell);

@@ -88,6 +88,12 @@ class AIBoardView {
   UnitSnapshot rememberedBuildingAt(const Position& cell) const;
   // The traps on the cell that the side knows of: its own, and others' once revealed.
   std::vector<TileTrap> knownTrapsAt(const Position& cell) const;
+  // Whether a unit standing on the cell would be waterlogged: open water, not bridged with wood.
+  // False for a cell without a tile.
+  bool causesWaterloggedAt(const Position& cell) const;
+  // Whether the side cannot make the unit out even where it looks (stealth, invisibility, a bush).
+  // Its own units never are.
+  bool isConcealed(const UnitOnBoard& unit) const;
 
   // --- Public counts of any side ------------------------------------------------------------------
 

@@ -2,9 +2,12 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/ai/ai_decision_logger.h"
+#include "game/ai/ai_personality.h"
+#include "game/ai/combat_prediction.h"
 #include "game/core/models/game_enums.h"
 #include "game/core/models/position.h"
 #include "game/core/models/unit_on_board.h"
@@ -13,9 +16,9 @@
 namespace zv {
 
 class AIBoardView;
+class AIGoalManager;
 class GameState;
 class ThreatHeatmap;
-struct AIPersonality;
 
 // Board questions of the computer opponent: where a unit card may go and which cell suits it,
 // whether a unit boxed in its deployment zone can get out, and small readings of cards. The
@@ -77,6 +80,52 @@ class AITactics {
   static int baseMoveOf(const CardModel& card);
   // What the side makes out on the cell: a unit in sight, else a building it remembers there.
   static UnitSnapshot seenOccupant(const AIBoardView& view, const Position& cell);
+
+  // --- Battle: stance, attack target and manifest (ai_tactics_attack.cpp) -------------------------
+
+  // How boldly the side's units move: the personality's fixed stance, or, when it adapts,
+  // defensive while the side's own castle or champion is worse off than its structure threshold,
+  // aggressive while the enemy's (as the side last saw them) is below 0.3, else advancing.
+  // Null personality: the default one. Advancing when the reading fails.
+  static StrategicStance evaluateStrategicStance(const AIBoardView& view, const AIPersonality* personality);
+
+  // The target to strike among `targets` (the attack's valid targets): an enemy champion in reach
+  // at once unless the blow back would kill our own champion, a castle when the personality cares
+  // for castles, nothing when a structure-minded personality sees only ordinary units, else the
+  // best-scored target, the earliest of equal ones. Units concealed from the side and dead units
+  // are never chosen. Null personality: the default one. On a failure, the first living target.
+  static UnitRef chooseBestAttackTarget(const UnitOnBoard& attacker, const AIPersonality* personality,
+                                        const std::vector<UnitRef>& targets, const AIBoardView& view);
+  // The named factors of striking `target`, made from its forecast; the description is the
+  // target's card name.
+  static ScoredOption scoreAttackTarget(const UnitOnBoard& attacker, const AIPersonality& personality,
+                                        const UnitOnBoard& target);
+  // The manifest that deals most damage, the earlier on equal damage; unset when the attacker has
+  // no choice (a single manifest or a flat blow), so the attack names none.
+  static std::optional<std::string> chooseBestAttackManifest(const UnitOnBoard& attacker, const UnitOnBoard& target);
+  // The target, then its manifest; both unset when the unit should not attack.
+  static std::pair<std::optional<std::string>, UnitRef> chooseBestAttackWithManifest(
+      const UnitOnBoard& attacker, const AIPersonality* personality, const std::vector<UnitRef>& targets,
+      const AIBoardView& view);
+
+  // --- Battle: where a unit moves (ai_tactics_move.cpp) -------------------------------------------
+
+  // Each reachable cell's named factors, in the order of `validPositions`: the enemy champion and
+  // castle as objectives, early engagement, guarding the own champion and castle, a champion's
+  // withdrawal, movement style and stance, stealth plans, ranged spacing, water and enemy fire, the
+  // danger to a champion, the heatmap, known traps and territory. Enemies count as the side knows
+  // them. Empty when there are no cells, or for a stationary unit with no enemy in sight within 2.
+  static std::vector<ScoredOption> scoreMovePositions(const AIBoardView& view, const AIGoalManager& goals,
+                                                      const ThreatHeatmap* heatmap, const AIPersonality* personality,
+                                                      const std::vector<Position>& validPositions,
+                                                      StrategicStance stance, const UnitOnBoard& unit);
+  // The best-scored cell, the earliest of equal ones; unset when the unit should stay (no cell,
+  // a stationary unit left alone, or a best total below -10). The first cell when scoring fails.
+  // Null heatmap: no heatmap factor; null personality: the default one.
+  static std::optional<Position> chooseBestMovePosition(const AIBoardView& view, const AIGoalManager& goals,
+                                                        const ThreatHeatmap* heatmap, const AIPersonality* personality,
+                                                        const std::vector<Position>& validPositions,
+                                                        StrategicStance stance, const UnitOnBoard& unit);
 };
 
 }  // namespace zv
