@@ -413,13 +413,13 @@ TEST_F(AuthServiceTest, ADeckUploadFailsWithTheServersRefusalOrAnUnreadableReply
 
 // ---- refusals ----
 
-struct RefusalCase {
+struct AuthServiceRefusalCase {
   std::string name;
   std::string body;
   std::string error;
 };
 
-class AuthServiceServerErrors : public ::testing::TestWithParam<RefusalCase> {};
+class AuthServiceServerErrors : public ::testing::TestWithParam<AuthServiceRefusalCase> {};
 
 TEST_P(AuthServiceServerErrors, NameTheServersOwnWordsOrTheStatusAndBody) {
   EXPECT_EQ(AuthService::parseServerError({400, GetParam().body}), GetParam().error);
@@ -428,19 +428,21 @@ TEST_P(AuthServiceServerErrors, NameTheServersOwnWordsOrTheStatusAndBody) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, AuthServiceServerErrors,
     ::testing::Values(
-        RefusalCase{"Error", R"({"error":"Deck name taken","title":"ignored"})", "Deck name taken"},
-        RefusalCase{"ErrorsPerField", R"({"errors":{"name":["a","b"],"x":[]}})", "name: a, b; x: "},
-        RefusalCase{"OneFieldTwoTexts", R"({"errors":{"deckName":["is required","is too short"]}})",
-                    "deckName: is required, is too short"},
-        RefusalCase{"Title", R"({"title":"One or more validation errors occurred."})",
-                    "One or more validation errors occurred."},
-        RefusalCase{"NothingToSay", R"({"status":400})", "Server error (400)"},
-        RefusalCase{"NoJson", "Bad Request", "Server error (400): Bad Request"},
-        RefusalCase{"AList", R"(["a"])", R"(Server error (400): ["a"])"},
-        RefusalCase{"ErrorOfTheWrongKind", R"({"error":{"code":7}})", R"(Server error (400): {"error":{"code":7}})"},
-        RefusalCase{"ErrorsNotLists", R"({"errors":{"name":"a"}})", R"(Server error (400): {"errors":{"name":"a"}})"},
-        RefusalCase{"ErrorsWithANumber", R"({"errors":{"name":[1]}})",
-                    R"(Server error (400): {"errors":{"name":[1]}})"}),
+        AuthServiceRefusalCase{"Error", R"({"error":"Deck name taken","title":"ignored"})", "Deck name taken"},
+        AuthServiceRefusalCase{"ErrorsPerField", R"({"errors":{"name":["a","b"],"x":[]}})", "name: a, b; x: "},
+        AuthServiceRefusalCase{"OneFieldTwoTexts", R"({"errors":{"deckName":["is required","is too short"]}})",
+                               "deckName: is required, is too short"},
+        AuthServiceRefusalCase{"Title", R"({"title":"One or more validation errors occurred."})",
+                               "One or more validation errors occurred."},
+        AuthServiceRefusalCase{"NothingToSay", R"({"status":400})", "Server error (400)"},
+        AuthServiceRefusalCase{"NoJson", "Bad Request", "Server error (400): Bad Request"},
+        AuthServiceRefusalCase{"AList", R"(["a"])", R"(Server error (400): ["a"])"},
+        AuthServiceRefusalCase{"ErrorOfTheWrongKind", R"({"error":{"code":7}})",
+                               R"(Server error (400): {"error":{"code":7}})"},
+        AuthServiceRefusalCase{"ErrorsNotLists", R"({"errors":{"name":"a"}})",
+                               R"(Server error (400): {"errors":{"name":"a"}})"},
+        AuthServiceRefusalCase{"ErrorsWithANumber", R"({"errors":{"name":[1]}})",
+                               R"(Server error (400): {"errors":{"name":[1]}})"}),
     [](const auto& info) { return info.param.name; });
 
 // ---- authenticated requests and the instance ----

@@ -123,12 +123,12 @@ TEST(VfxLayer, GradientColoursAlwaysHoldAtLeastTwoColours) {
   EXPECT_EQ(three.primaryColor(), 0xFF110000u);
 }
 
-struct RefusalCase {
+struct VfxDefinitionRefusalCase {
   const char* name;
   const char* document;
 };
 
-class VfxDefinitionRefusal : public ::testing::TestWithParam<RefusalCase> {};
+class VfxDefinitionRefusal : public ::testing::TestWithParam<VfxDefinitionRefusalCase> {};
 
 TEST_P(VfxDefinitionRefusal, AValueOfTheWrongKindFailsTheWholeDefinition) {
   EXPECT_THROW(read(GetParam().document), JsonTypeError);
@@ -136,18 +136,19 @@ TEST_P(VfxDefinitionRefusal, AValueOfTheWrongKindFailsTheWholeDefinition) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VfxDefinitionRefusal,
-    ::testing::Values(RefusalCase{"ParticleCountAsReal", R"({"layers": [{"particles": {"count": 12.0}}]})"},
-                      RefusalCase{"TotalDurationAsText", R"({"total_duration": "1.0"})"},
-                      RefusalCase{"TagThatIsNotText", R"({"tags": ["a", 3]})"},
-                      RefusalCase{"LoopCountAsReal", R"({"layers": [{"loop_count": 1.5}]})"},
-                      RefusalCase{"FrameCountAsText", R"({"layers": [{"frame_count": "4"}]})"},
-                      RefusalCase{"ColourThatIsNotHex", R"({"layers": [{"colors": ["#GG0000"]}]})"},
-                      RefusalCase{"StopColourThatIsNotHex", R"({"layers": [{"colors": [{"color": "red"}]}]})"},
-                      RefusalCase{"FlashColourAsNumber", R"({"layers": [{"screen": {"flash_color": 16711680}}]})"},
-                      RefusalCase{"ScreenThatIsNotAnObject", R"({"layers": [{"screen": true}]})"},
-                      RefusalCase{"FlagAsText", R"({"requires_source": "yes"})"},
-                      RefusalCase{"AnchorAsNumber", R"({"layers": [{"anchor": 1}]})"},
-                      RefusalCase{"CountOutOfRange", R"({"layers": [{"particles": {"count": 99999999999}}]})"}),
+    ::testing::Values(
+        VfxDefinitionRefusalCase{"ParticleCountAsReal", R"({"layers": [{"particles": {"count": 12.0}}]})"},
+        VfxDefinitionRefusalCase{"TotalDurationAsText", R"({"total_duration": "1.0"})"},
+        VfxDefinitionRefusalCase{"TagThatIsNotText", R"({"tags": ["a", 3]})"},
+        VfxDefinitionRefusalCase{"LoopCountAsReal", R"({"layers": [{"loop_count": 1.5}]})"},
+        VfxDefinitionRefusalCase{"FrameCountAsText", R"({"layers": [{"frame_count": "4"}]})"},
+        VfxDefinitionRefusalCase{"ColourThatIsNotHex", R"({"layers": [{"colors": ["#GG0000"]}]})"},
+        VfxDefinitionRefusalCase{"StopColourThatIsNotHex", R"({"layers": [{"colors": [{"color": "red"}]}]})"},
+        VfxDefinitionRefusalCase{"FlashColourAsNumber", R"({"layers": [{"screen": {"flash_color": 16711680}}]})"},
+        VfxDefinitionRefusalCase{"ScreenThatIsNotAnObject", R"({"layers": [{"screen": true}]})"},
+        VfxDefinitionRefusalCase{"FlagAsText", R"({"requires_source": "yes"})"},
+        VfxDefinitionRefusalCase{"AnchorAsNumber", R"({"layers": [{"anchor": 1}]})"},
+        VfxDefinitionRefusalCase{"CountOutOfRange", R"({"layers": [{"particles": {"count": 99999999999}}]})"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VfxDefinition, TheErrorNamesTheFailingMember) {

@@ -152,13 +152,13 @@ TEST_F(BuffActions, ApplyShieldKindsAndTheirMessages) {
   EXPECT_EQ(knight->shields.front().type, ShieldType::permanent);
 }
 
-struct RefusalCase {
+struct BuffActionsRefusalCase {
   std::string action;
   Json value;
   std::string message;
 };
 
-class BuffRefusals : public BuffActions, public testing::WithParamInterface<RefusalCase> {};
+class BuffRefusals : public BuffActions, public testing::WithParamInterface<BuffActionsRefusalCase> {};
 
 TEST_P(BuffRefusals, FizzleWithoutChangingTheMatch) {
   const Json before = matchSnapshot(match.state());
@@ -172,16 +172,17 @@ TEST_P(BuffRefusals, FizzleWithoutChangingTheMatch) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, BuffRefusals,
-    testing::Values(RefusalCase{"apply_buff", 2, "Invalid buff effect value"},
-                    RefusalCase{"apply_debuff", "hex", "Invalid debuff effect value"},
-                    RefusalCase{"apply_shield", 3, "Invalid shield effect value"},
-                    RefusalCase{"apply_shield", Json::object(), "Shield amount must be positive"},
-                    RefusalCase{"apply_shield", Json{{"amount", 0}}, "Shield amount must be positive"},
-                    RefusalCase{"apply_shield", Json{{"amount", 2}, {"shield_type", "timed"}},
-                                "Timed shield requires positive duration"},
-                    RefusalCase{"apply_shield", Json{{"amount", 2}, {"shield_type", "timed"}, {"duration", 0}},
-                                "Timed shield requires positive duration"},
-                    RefusalCase{"buff_target", 2, "Invalid buff value format"}));
+    testing::Values(BuffActionsRefusalCase{"apply_buff", 2, "Invalid buff effect value"},
+                    BuffActionsRefusalCase{"apply_debuff", "hex", "Invalid debuff effect value"},
+                    BuffActionsRefusalCase{"apply_shield", 3, "Invalid shield effect value"},
+                    BuffActionsRefusalCase{"apply_shield", Json::object(), "Shield amount must be positive"},
+                    BuffActionsRefusalCase{"apply_shield", Json{{"amount", 0}}, "Shield amount must be positive"},
+                    BuffActionsRefusalCase{"apply_shield", Json{{"amount", 2}, {"shield_type", "timed"}},
+                                           "Timed shield requires positive duration"},
+                    BuffActionsRefusalCase{"apply_shield",
+                                           Json{{"amount", 2}, {"shield_type", "timed"}, {"duration", 0}},
+                                           "Timed shield requires positive duration"},
+                    BuffActionsRefusalCase{"buff_target", 2, "Invalid buff value format"}));
 
 TEST_F(BuffActions, TargetedActionsFizzleWhenTheTargetLeftTheBoard) {
   ASSERT_TRUE(match->removeUnit(knight));

@@ -105,17 +105,18 @@ class CardActivationTest : public test::MatchTest {
 
 // --- The checks of a play, in their order --------------------------------------------------------
 
-struct RefusalCase {
+struct CardActivationExecutorRefusalCase {
   const char* name;
   std::function<CardRef(test::TestMatch&)> setUp;
   std::function<CardActivationTargets(test::TestMatch&)> targets;
   std::string refusal;
 };
 
-class StartActivationRefusalTest : public CardActivationTest, public ::testing::WithParamInterface<RefusalCase> {};
+class StartActivationRefusalTest : public CardActivationTest,
+                                   public ::testing::WithParamInterface<CardActivationExecutorRefusalCase> {};
 
 TEST_P(StartActivationRefusalTest, TheFirstFailingCheckIsAnsweredAndNothingChanges) {
-  const RefusalCase& param = GetParam();
+  const CardActivationExecutorRefusalCase& param = GetParam();
   const CardRef card = param.setUp(match);
   const CardActivationTargets targets = param.targets ? param.targets(match) : CardActivationTargets{};
   const Json before = matchSnapshot(match.state());
@@ -133,7 +134,7 @@ CardRef handCard(test::TestMatch& match, CardRef card) {
   return card;
 }
 
-std::vector<RefusalCase> refusalCases() {
+std::vector<CardActivationExecutorRefusalCase> refusalCases() {
   return {
       {"NotInHandBeforeFlow", [](test::TestMatch&) { return CardRef(unitCard("Far Knight").cost(9)); }, nullptr,
        "Card not in hand"},
@@ -243,7 +244,7 @@ std::vector<RefusalCase> refusalCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(CardActivation, StartActivationRefusalTest, ::testing::ValuesIn(refusalCases()),
-                         [](const ::testing::TestParamInfo<RefusalCase>& info) {
+                         [](const ::testing::TestParamInfo<CardActivationExecutorRefusalCase>& info) {
                            return std::string(info.param.name);
                          });
 

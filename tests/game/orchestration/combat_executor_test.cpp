@@ -193,13 +193,13 @@ class CombatTest : public test::MatchTest {
 
 // --- Checks ----------------------------------------------------------------------------------------
 
-struct RefusalCase {
+struct CombatExecutorRefusalCase {
   const char* name;
   std::function<std::pair<UnitRef, UnitRef>(CombatTest&)> scene;
   std::string refusal;
 };
 
-const RefusalCase kRefusals[] = {
+const CombatExecutorRefusalCase kRefusals[] = {
     {"OtherSidesUnit",
      [](CombatTest& t) {
        const UnitRef attacker = t.match.unit(Player::player2, {7, 7});
@@ -250,7 +250,8 @@ const RefusalCase kRefusals[] = {
      "Cannot attack"},
 };
 
-class CombatRefusal : public CombatTest, public ::testing::WithParamInterface<std::tuple<RefusalCase, bool>> {};
+class CombatRefusal : public CombatTest,
+                      public ::testing::WithParamInterface<std::tuple<CombatExecutorRefusalCase, bool>> {};
 
 TEST_P(CombatRefusal, ARefusedAttackAnswersItsReasonAndChangesNothing) {
   const auto& [refusal, isAnimated] = GetParam();

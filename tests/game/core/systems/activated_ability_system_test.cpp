@@ -245,7 +245,7 @@ TEST_F(ActivatedAbilityTest, RefusesANeutralUnitBeforeAnyOtherTest) {
   EXPECT_EQ(used.message, "Neutral units cannot use abilities");
 }
 
-struct RefusalCase {
+struct ActivatedAbilitySystemRefusalCase {
   std::string name;
   Json cost;
   std::string keyword;
@@ -253,10 +253,11 @@ struct RefusalCase {
   std::string reason;
 };
 
-class ActivatedAbilityRefusal : public ActivatedAbilityTest, public ::testing::WithParamInterface<RefusalCase> {};
+class ActivatedAbilityRefusal : public ActivatedAbilityTest,
+                                public ::testing::WithParamInterface<ActivatedAbilitySystemRefusalCase> {};
 
 TEST_P(ActivatedAbilityRefusal, NamesTheFirstFailedTest) {
-  const RefusalCase& c = GetParam();
+  const ActivatedAbilitySystemRefusalCase& c = GetParam();
   const UnitRef unit = unitWith({activated(c.keyword, c.cost, "unlimited")});
   c.setUp(match, *unit);
   EXPECT_EQ(check(unit).canUse, false);
@@ -266,32 +267,39 @@ TEST_P(ActivatedAbilityRefusal, NamesTheFirstFailedTest) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ActivatedAbilityRefusal,
     ::testing::Values(
-        RefusalCase{"TwoCardsToDiscard", Json{{"type", "discard"}, {"count", 2}}, "draw_cards",
-                    [](test::TestMatch& m, UnitOnBoard&) { m.hand(Player::player1, {unitCard("Only")}); },
-                    "Need 2 card(s) to discard"},
-        RefusalCase{"TextDiscardWithEmptyHand", "discard", "draw_cards", [](test::TestMatch&, UnitOnBoard&) {},
-                    "Need 1 card(s) to discard"},
-        RefusalCase{"Flow", Json{{"type", "flow"}, {"amount", 3}}, "draw_cards",
-                    [](test::TestMatch& m, UnitOnBoard&) { m.player(Player::player1).flow = 2; },
-                    "Need 3 flow (have 2)"},
-        RefusalCase{"Gold", Json{{"type", "gold"}, {"amount", 5}}, "draw_cards",
-                    [](test::TestMatch& m, UnitOnBoard&) { m.gold(Player::player1, 1); }, "Need 5 gold (have 1)"},
-        RefusalCase{"SacrificeWouldKill", Json{{"type", "hp"}, {"amount", 3}}, "draw_cards",
-                    [](test::TestMatch&, UnitOnBoard& u) { u.hp = 3; }, "Not enough HP to sacrifice (would kill unit)"},
-        RefusalCase{"TappedByAnyMeans", "tap", "draw_cards",
-                    [](test::TestMatch&, UnitOnBoard& u) { u.isTapped = true; }, "Unit is already tapped"},
-        RefusalCase{"Dead", nullptr, "draw_cards", [](test::TestMatch&, UnitOnBoard& u) { u.hp = 0; }, "Unit is dead"},
-        RefusalCase{"CostBeforeDeath", Json{{"type", "flow"}, {"amount", 1}}, "draw_cards",
-                    [](test::TestMatch& m, UnitOnBoard& u) {
-                      u.hp = 0;
-                      m.player(Player::player1).flow = 0;
-                    },
-                    "Need 1 flow (have 0)"},
-        RefusalCase{"NotYourTurn", nullptr, "draw_cards",
-                    [](test::TestMatch& m, UnitOnBoard&) { m->currentPlayer = Player::player2; }, "Not your unit"},
-        RefusalCase{"HealAtFullHp", nullptr, "heal_self", [](test::TestMatch&, UnitOnBoard&) {}, "Already at full HP"},
-        RefusalCase{"HealAboveMaximum", nullptr, "heal_self", [](test::TestMatch&, UnitOnBoard& u) { u.hp = 12; },
-                    "Already at full HP"}),
+        ActivatedAbilitySystemRefusalCase{
+            "TwoCardsToDiscard", Json{{"type", "discard"}, {"count", 2}}, "draw_cards",
+            [](test::TestMatch& m, UnitOnBoard&) { m.hand(Player::player1, {unitCard("Only")}); },
+            "Need 2 card(s) to discard"},
+        ActivatedAbilitySystemRefusalCase{"TextDiscardWithEmptyHand", "discard", "draw_cards",
+                                          [](test::TestMatch&, UnitOnBoard&) {}, "Need 1 card(s) to discard"},
+        ActivatedAbilitySystemRefusalCase{"Flow", Json{{"type", "flow"}, {"amount", 3}}, "draw_cards",
+                                          [](test::TestMatch& m, UnitOnBoard&) { m.player(Player::player1).flow = 2; },
+                                          "Need 3 flow (have 2)"},
+        ActivatedAbilitySystemRefusalCase{"Gold", Json{{"type", "gold"}, {"amount", 5}}, "draw_cards",
+                                          [](test::TestMatch& m, UnitOnBoard&) { m.gold(Player::player1, 1); },
+                                          "Need 5 gold (have 1)"},
+        ActivatedAbilitySystemRefusalCase{"SacrificeWouldKill", Json{{"type", "hp"}, {"amount", 3}}, "draw_cards",
+                                          [](test::TestMatch&, UnitOnBoard& u) { u.hp = 3; },
+                                          "Not enough HP to sacrifice (would kill unit)"},
+        ActivatedAbilitySystemRefusalCase{"TappedByAnyMeans", "tap", "draw_cards",
+                                          [](test::TestMatch&, UnitOnBoard& u) { u.isTapped = true; },
+                                          "Unit is already tapped"},
+        ActivatedAbilitySystemRefusalCase{"Dead", nullptr, "draw_cards",
+                                          [](test::TestMatch&, UnitOnBoard& u) { u.hp = 0; }, "Unit is dead"},
+        ActivatedAbilitySystemRefusalCase{"CostBeforeDeath", Json{{"type", "flow"}, {"amount", 1}}, "draw_cards",
+                                          [](test::TestMatch& m, UnitOnBoard& u) {
+                                            u.hp = 0;
+                                            m.player(Player::player1).flow = 0;
+                                          },
+                                          "Need 1 flow (have 0)"},
+        ActivatedAbilitySystemRefusalCase{"NotYourTurn", nullptr, "draw_cards",
+                                          [](test::TestMatch& m, UnitOnBoard&) { m->currentPlayer = Player::player2; },
+                                          "Not your unit"},
+        ActivatedAbilitySystemRefusalCase{"HealAtFullHp", nullptr, "heal_self", [](test::TestMatch&, UnitOnBoard&) {},
+                                          "Already at full HP"},
+        ActivatedAbilitySystemRefusalCase{"HealAboveMaximum", nullptr, "heal_self",
+                                          [](test::TestMatch&, UnitOnBoard& u) { u.hp = 12; }, "Already at full HP"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ActivatedAbilityTest, AllowsAHealOnePointBelowAMaximumRaisedByBonuses) {
