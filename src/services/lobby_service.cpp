@@ -42,15 +42,7 @@ LobbyCreatedInfo LobbyCreatedInfo::fromJson(const Json& object) {
 }
 
 LobbyJoinedInfo LobbyJoinedInfo::fromJson(const Json& object) {
-  const JsonReader reader(object, "LobbyJoinedInfo");
-  (void)reader.requiredText("lobbyId");
-  LobbyJoinedInfo info;
-  info.gameToken = reader.requiredText("gameToken");
-  info.gameServerUrl = reader.requiredText("gameServerUrl");
-  info.roomId = reader.requiredText("roomId");
-  info.playerNumber = static_cast<int>(reader.requiredInt("playerNumber"));
-  info.opponentUsername = reader.requiredText("opponentUsername");
-  return info;
+  return {gameSeatFromJson(object, "LobbyJoinedInfo", "lobbyId")};
 }
 
 LobbyStatusInfo LobbyStatusInfo::fromJson(const Json& object) {

@@ -9,6 +9,7 @@
 #include "core/json/json.h"
 #include "core/platform/http_client.h"
 #include "services/auth_service.h"
+#include "services/online_api.h"
 
 namespace zv {
 
@@ -38,13 +39,7 @@ struct LobbyCreatedInfo {
 
 // What a guest needs to reach the game server after joining; "lobbyId" must be a text although it
 // is not kept.
-struct LobbyJoinedInfo {
-  std::string gameToken;
-  std::string gameServerUrl;
-  std::string roomId;
-  int playerNumber = 0;
-  std::string opponentUsername;
-
+struct LobbyJoinedInfo : GameSeat {
   static LobbyJoinedInfo fromJson(const Json& object);
 };
 

@@ -13,15 +13,7 @@
 namespace zv {
 
 MatchFoundInfo MatchFoundInfo::fromJson(const Json& object) {
-  const JsonReader reader(object, "MatchFoundInfo");
-  (void)reader.requiredText("matchId");
-  MatchFoundInfo info;
-  info.gameToken = reader.requiredText("gameToken");
-  info.gameServerUrl = reader.requiredText("gameServerUrl");
-  info.roomId = reader.requiredText("roomId");
-  info.playerNumber = static_cast<int>(reader.requiredInt("playerNumber"));
-  info.opponentUsername = reader.requiredText("opponentUsername");
-  return info;
+  return {gameSeatFromJson(object, "MatchFoundInfo", "matchId")};
 }
 
 MatchmakingService::MatchmakingService(AuthService& auth, Scheduler& scheduler) : _auth(auth), _scheduler(scheduler) {}

@@ -13,6 +13,7 @@
 #include "core/platform/http_client.h"
 #include "core/text/enum_table.h"
 #include "services/auth_service.h"
+#include "services/online_api.h"
 
 namespace zv {
 
@@ -27,13 +28,7 @@ inline constexpr auto kMatchmakingStatusTable =
 
 // The match the queue found: where the game server is and how to join its room. "matchId" must be
 // a text although it is not kept.
-struct MatchFoundInfo {
-  std::string gameToken;
-  std::string gameServerUrl;
-  std::string roomId;
-  int playerNumber = 0;
-  std::string opponentUsername;
-
+struct MatchFoundInfo : GameSeat {
   static MatchFoundInfo fromJson(const Json& object);
 };
 

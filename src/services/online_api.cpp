@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/async/completer.h"
+#include "core/json/json_reader.h"
 #include "core/text/text_utils.h"
 
 namespace zv {
@@ -49,6 +50,18 @@ std::optional<Json> jsonObjectOf(std::string_view body) {
   auto parsed = tryParseJson(body);
   if (!parsed || !parsed->is_object()) return std::nullopt;
   return parsed;
+}
+
+GameSeat gameSeatFromJson(const Json& object, std::string_view kind, std::string_view idKey) {
+  const JsonReader reader(object, std::string(kind));
+  (void)reader.requiredText(std::string(idKey));
+  GameSeat seat;
+  seat.gameToken = reader.requiredText("gameToken");
+  seat.gameServerUrl = reader.requiredText("gameServerUrl");
+  seat.roomId = reader.requiredText("roomId");
+  seat.playerNumber = static_cast<int>(reader.requiredInt("playerNumber"));
+  seat.opponentUsername = reader.requiredText("opponentUsername");
+  return seat;
 }
 
 }  // namespace zv

@@ -40,4 +40,18 @@ std::string pathSegment(std::string_view id);
 // The body read as a JSON object; nullopt when it is no JSON or another kind of value.
 std::optional<Json> jsonObjectOf(std::string_view body);
 
+// Where a matched or joined player goes to play: the game server, the room, the seat and who sits
+// opposite. Matchmaking and the lobby both answer with one.
+struct GameSeat {
+  std::string gameToken;
+  std::string gameServerUrl;
+  std::string roomId;
+  int playerNumber = 0;
+  std::string opponentUsername;
+};
+
+// Reads a seat from a reply named `kind` in its errors; `idKey` (the match's or the lobby's id)
+// must be a text but is not kept.
+GameSeat gameSeatFromJson(const Json& object, std::string_view kind, std::string_view idKey);
+
 }  // namespace zv
