@@ -11,6 +11,7 @@
 #include "game/ai/threat_heatmap.h"
 #include "game/core/board/board_queries.h"
 #include "game/core/models/footprint.h"
+#include "game/core/rules/passive_ability_system.h"
 #include "game/game_state.h"
 
 namespace zv {
@@ -40,22 +41,6 @@ std::optional<AIUnitMemory> knownMemoryOf(const UnitSnapshot& unit, const std::v
   return std::nullopt;
 }
 
-// Whether the unit's card builds with `material`: a passive "builder" whose value lists it under
-// "materials".
-bool buildsWith(const UnitOnBoard& unit, const std::string& material) {
-  if (!unit.card) return false;
-  for (const CardEffect& effect : unit.card->effects) {
-    if (effect.trigger != "passive" || effect.effect != "builder") continue;
-    const Json value = effect.effectiveValue();
-    if (!value.is_object()) continue;
-    const auto materials = value.find("materials");
-    if (materials == value.end() || !materials->is_array()) continue;
-    for (const Json& entry : *materials)
-      if (entry.is_string() && entry.get<std::string>() == material) return true;
-  }
-  return false;
-}
-
 bool acceptsTerrain(const Tile& tile, const std::optional<std::vector<std::string>>& placementTerrain) {
   if (!placementTerrain) {
     return tile.type != TileType::river && tile.type != TileType::ocean && tile.type != TileType::riverOcean;
@@ -74,7 +59,7 @@ PositionSet AITactics::getBuilderPlacementPositions(Player player, const GameSta
   if (!material) return cells;
   const int size = state.boardSize();
   for (const UnitRef& builder : state.getPlayerUnits(player)) {
-    if (!buildsWith(*builder, *material)) continue;
+    if (!PassiveAbilitySystem::buildsWith(*builder, *material)) continue;
     for (const Position& cell : builder->position.orthogonalNeighbors()) {
       if (cell.row < 0 || cell.row >= size || cell.col < 0 || cell.col >= size) continue;
       if (state.unitAt(cell) || !state.isVisibleTo(cell, player)) continue;

@@ -156,6 +156,9 @@ void GameManager::initializeGame(MatchSide player1, MatchSide player2, MatchSetu
   spellEffectExecutor->onSocketDestroyed = [this](const CardRef& card, Player owner, Player destroyer) {
     chainController->onZephynSocketDestroyed(card, owner, destroyer);
   };
+  // Only a local human player 1 chooses what a won Joker's Gambit keeps; a peer never hears a choice.
+  spellEffectExecutor->humanPlayer = _humanPlayer;
+  spellEffectExecutor->isNetworked = options.isMultiplayer;
   continuousSocketSystem->onLog = _logger();
 
   itemSystemExecutor =
@@ -342,6 +345,7 @@ Task<std::optional<std::string>> GameManager::attackWithUnitAnimated(UnitRef att
 void GameManager::setHumanPlayer(std::optional<Player> player) {
   _humanPlayer = player;
   if (combatExecutor) combatExecutor->humanPlayer = player;
+  if (spellEffectExecutor) spellEffectExecutor->humanPlayer = player;
 }
 
 }  // namespace zv

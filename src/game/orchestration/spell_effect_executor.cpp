@@ -169,6 +169,16 @@ Task<void> SpellEffectExecutor::_dispatch(const CardEffect& effect, const CardAc
     co_await _executeDestroyTwoZephynSocketsEffect(caster, activation);
   } else if (keyword == "swap_positions") {
     co_await _executeSwapPositionsEffect(effect, activation);
+  } else if (keyword == "karmic_balance") {
+    co_await _executeKarmicBalanceEffect(effect, target);
+  } else if (keyword == "summon_structure") {
+    co_await _executeSummonStructureEffect(effect, caster, activation);
+  } else if (keyword == "summon_hostile_token") {
+    co_await _executeSummonHostileTokenEffect(effect, caster);
+  } else if (keyword == "place_tile_upgrade") {
+    co_await _executePlaceTileUpgradeEffect(effect, caster, activation);
+  } else if (keyword == "poker_gambit") {
+    co_await _executePokerGambitEffect();
   } else {
     _log(fmt::format("[SpellEffect] Unknown spell effect: {}", keyword));
   }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/async/scheduler.h"
 #include "core/async/task.h"
@@ -17,6 +18,7 @@
 #include "game/orchestration/damage_effect_executor.h"
 #include "game/orchestration/heal_effect_executor.h"
 #include "game/orchestration/shield_effect_executor.h"
+#include "game/utils/poker_evaluator.h"
 #include "models/card_model.h"
 
 namespace zv {
@@ -28,8 +30,9 @@ class UnitOverlayController;
 
 // Carries out a spell card's effects when its activation resolves: each "on_play" effect in list
 // order, after collecting its gold cost, dispatched by keyword. Damage, healing, shields and buffs
-// go to the four executors it owns; draws, Flow, destruction of units and socketed cards and
-// position swaps it handles itself. A spell that cannot take effect fizzles (a developer line and
+// go to the four executors it owns; draws, Flow, destruction of units and socketed cards, position
+// swaps, the summons and tile upgrades of spells, Karmic Balance and Joker's Gambit it handles
+// itself. A spell that cannot take effect fizzles (a developer line and
 // mostly a match message); what was paid stays paid. One executor per match; it keeps nothing
 // between calls.
 class SpellEffectExecutor {
@@ -55,6 +58,15 @@ class SpellEffectExecutor {
   std::function<void()> onStateChanged;
   // A token card's definition by id, or null.
   std::function<CardRef(const std::string&)> getTokenCard;
+  // Shows a Joker's Gambit to the local player and completes with the dialog's answer; the gambit
+  // waits for it. Whether the answer counts is the executor's call (`humanPlayer`, `isNetworked`).
+  std::function<Task<PokerGambitDialogResult>(PokerGambitState)> onPokerGambit;
+  // The side the local human plays, set as on the combat executor; unset when nobody here plays
+  // one. Only a human player 1 chooses the cards a won gambit keeps.
+  std::optional<Player> humanPlayer;
+  // Set for a match against a peer. No match message carries a gambit choice, so both machines
+  // then keep the automatic choice and the dialog only shows the outcome.
+  bool isNetworked = false;
 
   // Completes when the card's last effect has been handled. The effects before the first pause run
   // at once; the rest follow on the match's scheduler.
@@ -66,6 +78,10 @@ class SpellEffectExecutor {
   // Ends every started spell where it waits; nothing of it runs afterwards.
   void dispose();
   std::size_t runningSpellCount() const { return _spells.activeCount(); }
+
+  // The positions (among `cards`) of the three most expensive cards, highest cost first; equal
+  // costs keep the lower position first. What a won gambit keeps when nobody chooses.
+  static std::vector<int> _autoSelectBest3(const std::vector<PokerCard>& cards);
 
   DamageEffectExecutor& damageExecutor() { return _damageExecutor; }
   HealEffectExecutor& healExecutor() { return _healExecutor; }
@@ -87,6 +103,22 @@ class SpellEffectExecutor {
   // Empties the slot, reports it, pauses and tells the match; the logged line names the keyword.
   Task<void> _destroySocket(Player owner, int slot, Player caster, std::string keyword);
   Task<void> _executeSwapPositionsEffect(const CardEffect& effect, const CardActivation& activation);
+
+  // (spell_effect_executor_summons.cpp) Tokens and tile upgrades that a spell puts on the board.
+  Task<void> _executeSummonStructureEffect(const CardEffect& effect, Player caster, const CardActivation& activation);
+  Task<void> _executeSummonHostileTokenEffect(const CardEffect& effect, Player caster);
+  Task<void> _executePlaceTileUpgradeEffect(const CardEffect& effect, Player caster, const CardActivation& activation);
+  // The free grass cells, row by row, that are neither a starting wall cell nor next to one.
+  std::vector<Position> _getHostileTokenSpawnPositions() const;
+  // The effect's "vfx_id", else `fallback`, played once at the cell.
+  void _playEffectVfx(const CardEffect& effect, const std::string& fallback, const Position& cell);
+  void _recalculateVision();
+
+  // (spell_effect_executor_gambit.cpp) The spells settled by a tally over both sides.
+  Task<void> _executeKarmicBalanceEffect(const CardEffect& effect, const UnitRef& target);
+  Task<void> _executePokerGambitEffect();
+  // The positions player 1's answer may choose: set only when that answer counts here.
+  bool _gambitAnswerCounts() const;
 
   void _actionLog(ActionCategory category, std::string text, Player caster) const;
   void _message(std::string line);

@@ -8,6 +8,20 @@ bool PassiveAbilitySystem::hasPassive(const UnitOnBoard& unit, std::string_view 
   return unit.hasAnyAbility(keyword);
 }
 
+bool PassiveAbilitySystem::buildsWith(const UnitOnBoard& unit, std::string_view material) {
+  if (!unit.card) return false;
+  for (const CardEffect& effect : unit.card->effects) {
+    if (effect.trigger != "passive" || effect.effect != "builder") continue;
+    const Json value = effect.effectiveValue();
+    if (!value.is_object()) continue;
+    const auto materials = value.find("materials");
+    if (materials == value.end() || !materials->is_array()) continue;
+    for (const Json& entry : *materials)
+      if (entry.is_string() && entry.get_ref<const std::string&>() == material) return true;
+  }
+  return false;
+}
+
 int PassiveAbilitySystem::getAttackCount(const UnitOnBoard& unit) { return hasDoubleStrike(unit) ? 2 : 1; }
 
 int PassiveAbilitySystem::applyLifesteal(UnitOnBoard& unit, int damageDealt) {

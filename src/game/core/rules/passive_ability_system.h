@@ -24,6 +24,10 @@ class PassiveAbilitySystem {
   static bool hasLifesteal(const UnitOnBoard& unit) { return hasPassive(unit, "lifesteal"); }
   static bool hasFirstStrike(const UnitOnBoard& unit) { return hasPassive(unit, "first_strike"); }
 
+  // Whether the unit's card builds with `material`: a passive "builder" whose value lists it under
+  // "materials". Builders decide where builder-placed cards may go and refund a spell's wood bridge.
+  static bool buildsWith(const UnitOnBoard& unit, std::string_view material);
+
   // 2 with double strike, else 1.
   static int getAttackCount(const UnitOnBoard& unit);
   // Heals a lifestealing unit by the damage that got through the defender's shields, capped at its
