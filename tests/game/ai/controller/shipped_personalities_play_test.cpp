@@ -232,7 +232,7 @@ class PlaytestBoard {
 };
 
 // Each opponent plays its own fresh board once; the tests below read the records.
-std::map<std::string, PlaytestRecord> playEveryOpponent(const std::function<std::vector<CardRef>()>& hand) {
+std::map<std::string, PlaytestRecord> playtestEveryOpponent(const std::function<std::vector<CardRef>()>& hand) {
   std::map<std::string, PlaytestRecord> out;
   for (const std::string_view id : AIPersonalityManager::kPersonalityIds) {
     const AIPersonalityRef personality = playtestCatalogue().getPersonality(id);
@@ -244,20 +244,20 @@ std::map<std::string, PlaytestRecord> playEveryOpponent(const std::function<std:
 }
 
 const std::map<std::string, PlaytestRecord>& playtestRecords() {
-  static const std::map<std::string, PlaytestRecord> records = playEveryOpponent(nullptr);
+  static const std::map<std::string, PlaytestRecord> records = playtestEveryOpponent(nullptr);
   return records;
 }
 
 // The same board with a hand of three cheap units, all of one kind.
-const std::map<std::string, PlaytestRecord>& swarmRecords() {
-  static const std::map<std::string, PlaytestRecord> records = playEveryOpponent([] {
+const std::map<std::string, PlaytestRecord>& playtestSwarmRecords() {
+  static const std::map<std::string, PlaytestRecord> records = playtestEveryOpponent([] {
     return std::vector<CardRef>{playtestCard("Militia A", 2, "utility"), playtestCard("Militia B", 2, "utility"),
                                 playtestCard("Militia C", 2, "utility")};
   });
   return records;
 }
 
-const PlaytestRecord& recordOf(const std::map<std::string, PlaytestRecord>& records, std::string_view id) {
+const PlaytestRecord& playtestRecordOf(const std::map<std::string, PlaytestRecord>& records, std::string_view id) {
   const auto found = records.find(std::string(id));
   if (found == records.end()) throw std::runtime_error("not in the shipped catalogue: " + std::string(id));
   return found->second;
@@ -273,8 +273,8 @@ class ShippedPersonalityPlay : public ::testing::TestWithParam<std::string_view>
 };
 
 TEST_P(ShippedPersonalityPlay, PlaysAMainPhaseAndABattlePhaseWithoutAFailure) {
-  for (const auto* records : {&playtestRecords(), &swarmRecords()}) {
-    const PlaytestRecord& played = recordOf(*records, GetParam());
+  for (const auto* records : {&playtestRecords(), &playtestSwarmRecords()}) {
+    const PlaytestRecord& played = playtestRecordOf(*records, GetParam());
     EXPECT_TRUE(played.turnCompleted);
     EXPECT_TRUE(played.errorLines.empty()) << fmt::format("{}", fmt::join(played.errorLines, "\n"));
     EXPECT_TRUE(played.problems.empty()) << fmt::format("{}", fmt::join(played.problems, "\n"));
@@ -282,7 +282,7 @@ TEST_P(ShippedPersonalityPlay, PlaysAMainPhaseAndABattlePhaseWithoutAFailure) {
     EXPECT_EQ(played.battle.size(), 5u + played.summoned.size()) << played.fingerprint();
   }
   // With 6 Flow and every kind of unit in hand, every opponent fields something.
-  EXPECT_FALSE(recordOf(playtestRecords(), GetParam()).summoned.empty());
+  EXPECT_FALSE(playtestRecordOf(playtestRecords(), GetParam()).summoned.empty());
 }
 
 // How many cheap units an opponent brings on at once is its economy in play: three a turn for one
@@ -291,7 +291,7 @@ TEST_P(ShippedPersonalityPlay, PlaysAMainPhaseAndABattlePhaseWithoutAFailure) {
 // of the Flow unspent, so a strict target fields fewer units.)
 TEST_P(ShippedPersonalityPlay, FieldsAsManyCheapUnitsAsItsEconomySays) {
   const EconomyConfig& economy = personality().economy;
-  const std::size_t fielded = recordOf(swarmRecords(), GetParam()).summoned.size();
+  const std::size_t fielded = playtestRecordOf(playtestSwarmRecords(), GetParam()).summoned.size();
   if (economy.preferCheapUnits) {
     EXPECT_EQ(fielded, 3u) << "a swarm opponent floods the board";
   } else if (economy.saveForBigUnits) {
@@ -313,7 +313,7 @@ TEST(ShippedPersonalitiesInPlay, TheOpponentsDoNotAllPlayAlike) {
   // board this small, but the catalogue as a whole offers many ways to play it.
   std::set<std::string> plays;
   for (const auto id : AIPersonalityManager::kPersonalityIds)
-    plays.insert(recordOf(playtestRecords(), id).fingerprint());
+    plays.insert(playtestRecordOf(playtestRecords(), id).fingerprint());
   EXPECT_GE(plays.size(), 10u);
 }
 
