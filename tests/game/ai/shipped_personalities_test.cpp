@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -310,6 +311,17 @@ TEST(ShippedPersonalities, TheMatchFallbackFindsNoLegacyStandardAndTakesTheMagic
   EXPECT_EQ(ids, shippedIds());
 }
 
+// The catalogue reads a fixed list of files, never the folder: a file outside the list, or one
+// misnamed, would ship an opponent nobody can meet.
+TEST(ShippedPersonalities, TheFolderHoldsExactlyTheFilesTheCatalogueReads) {
+  std::set<std::string> onDisk;
+  for (const auto& entry : std::filesystem::directory_iterator(test::sourceRoot() / "assets/ai_personalities"))
+    onDisk.insert(entry.path().filename().string());
+  std::set<std::string> listed;
+  for (const auto id : AIPersonalityManager::kPersonalityIds) listed.insert(std::string(id) + ".json");
+  EXPECT_EQ(onDisk, listed);
+}
+
 TEST(ShippedPersonalities, NoTwoPersonalitiesShareATuningGroup) {
   const auto all = shippedPersonalities();
   ASSERT_EQ(all.size(), 23u);
@@ -520,6 +532,13 @@ TEST_P(ShippedPersonalityFile, UsesOnlyWordsAndShapesTheDecisionsUnderstand) {
   }
   const std::set<std::string> stances = {"adaptive", "advancing", "aggressive", "defensive"};
   EXPECT_TRUE(stances.contains(p.strategy.preferredStance)) << p.strategy.preferredStance;
+  // The stance word is read only while the stance is fixed: an opponent that adapts names no fixed
+  // stance it would never take, and a fixed one names the stance it keeps.
+  if (p.strategy.adaptiveStance) {
+    EXPECT_EQ(p.strategy.preferredStance, "adaptive") << "an adapting stance ignores the word";
+  } else {
+    EXPECT_NE(p.strategy.preferredStance, "adaptive") << "a fixed stance should say which one it keeps";
+  }
 
   const auto& thresholds = p.timing.turnThresholds;
   ASSERT_EQ(thresholds.size(), 2u);
