@@ -1,11 +1,13 @@
 #include "screens/debug/widgets/info_panel/card_panels.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 #include "screens/debug/debug_gameplay_state.h"
@@ -158,7 +160,7 @@ InfoPanelScrollable::InfoPanelScrollable(QWidget* parent) : QScrollArea(parent) 
   viewport()->setAutoFillBackground(false);
   verticalScrollBar()->setStyleSheet(
       QStringLiteral("QScrollBar:vertical { background: transparent; width: 6px; margin: 2px 1px 2px 0; }"
-                     "QScrollBar::handle:vertical { background: rgba(255,255,255,0.25); border-radius: 2px; "
+                     "QScrollBar::handle:vertical { background: rgba(255,255,255,0.32); border-radius: 2px; "
                      "min-height: 24px; }"
                      "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
                      "QScrollBar::add-page, QScrollBar::sub-page { background: none; }"));
@@ -229,16 +231,44 @@ class CardPanelsCostDisc final : public QWidget {
 
 _CardNameWithCost::_CardNameWithCost(const CardModel& card, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("nameWithCost"));
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(8);
-  row->addStretch(1);
-  row->addWidget(new CardPanelsCostDisc(card.cost, this), 0, Qt::AlignVCenter);
-  auto* name =
-      infoPanelLabel(toQString(card.name), infoPanelFont(15, QFont::Bold), Qt::white, this, true, Qt::AlignCenter);
-  name->setObjectName(QStringLiteral("name"));
-  row->addWidget(name, 0, Qt::AlignVCenter);
-  row->addStretch(1);
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+  _badge = new CardPanelsCostDisc(card.cost, this);
+  _name = infoPanelLabel(toQString(card.name), infoPanelFont(15, QFont::Bold), Qt::white, this, true, Qt::AlignCenter);
+  _name->setObjectName(QStringLiteral("name"));
+  _nameLineWidth = QFontMetrics(_name->font()).horizontalAdvance(_name->text()) + 2;
+}
+
+int _CardNameWithCost::nameWidthFor(int width) const {
+  const int room = std::max(1, width - 2 * kBadgeRadius - kGap);
+  if (_nameLineWidth <= room) return _nameLineWidth;
+  // Wrapped, the name is only as wide as its longest line, so the disc stays beside it.
+  const QRect lines = QFontMetrics(_name->font())
+                          .boundingRect(QRect(0, 0, room, 4096), Qt::TextWordWrap | Qt::AlignHCenter, _name->text());
+  return std::clamp(lines.width() + 2, 1, room);
+}
+
+int _CardNameWithCost::heightForWidth(int width) const {
+  return std::max(2 * kBadgeRadius, _name->heightForWidth(nameWidthFor(width)));
+}
+
+QSize _CardNameWithCost::sizeHint() const {
+  const int width = 2 * kBadgeRadius + kGap + _nameLineWidth;
+  return {width, heightForWidth(width)};
+}
+
+QSize _CardNameWithCost::minimumSizeHint() const {
+  const int width = 2 * kBadgeRadius + kGap + _name->minimumSizeHint().width();
+  return {width, 2 * kBadgeRadius};
+}
+
+void _CardNameWithCost::resizeEvent(QResizeEvent*) {
+  const int nameWidth = nameWidthFor(width());
+  const int nameHeight = _name->heightForWidth(nameWidth);
+  const int left = std::max(0, (width() - (2 * kBadgeRadius + kGap + nameWidth)) / 2);
+  _badge->move(left, (height() - 2 * kBadgeRadius) / 2);
+  _name->setGeometry(left + 2 * kBadgeRadius + kGap, (height() - nameHeight) / 2, nameWidth, nameHeight);
 }
 
 QString _CardTypeLabel::text(const CardModel& card) {

@@ -12,6 +12,7 @@
 
 #include "models/card_model.h"
 
+class QLabel;
 class QVBoxLayout;
 
 namespace zv {
@@ -50,8 +51,26 @@ class _CardNameWithCost final : public QWidget {
 
  public:
   static constexpr int kBadgeRadius = 14;
+  static constexpr int kGap = 8;
 
   _CardNameWithCost(const CardModel& card, QWidget* parent);
+
+  // The disc and the name stand together in the middle; the name wraps only when the row is too
+  // narrow for it on one line.
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  int nameWidthFor(int width) const;
+
+  QWidget* _badge;
+  QLabel* _name;
+  int _nameLineWidth;
 };
 
 // The card's type in capitals; for an item of a slot kind, the kind first ("WEAPON ITEM").

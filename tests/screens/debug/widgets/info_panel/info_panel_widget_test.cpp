@@ -13,6 +13,7 @@
 #include "screens/debug/widgets/info_panel/card_panels.h"
 #include "screens/debug/widgets/info_panel/info_panel_fixture.h"
 #include "screens/debug/widgets/info_panel/info_panel_scaling.h"
+#include "screens/debug/widgets/unified_game_screen_body.h"
 
 namespace zv {
 namespace {
@@ -226,6 +227,25 @@ TEST_F(InfoPanelFrame, ANewScaleRebuildsTheViewAndAnEqualOneDoesNot) {
   QApplication::processEvents();
   EXPECT_EQ(panel->scaling()->buildCount(), builds + 1);
   EXPECT_DOUBLE_EQ(InfoPanelScaling::scaleOf(panel->view()), 0.9);
+}
+
+TEST_F(InfoPanelFrame, InTheScreenBodyItFollowsTheControllersNotifications) {
+  UnifiedGameScreenBody body(match, frames, settings, {}, {});
+  body.resize(1280, 800);
+  body.show();
+  InfoPanelWidget* installed = InfoPanelWidget::install(body, gameplay);
+  QApplication::processEvents();
+  EXPECT_EQ(body.regionFrame(MatchRegion::infoPanel)->content(), installed);
+  EXPECT_EQ(installed->choice().view, InfoPanelView::placeholder);
+  const int border = 2 * MatchRegionFrame::kBorderWidth;
+  EXPECT_EQ(installed->size(), body.regionFrame(MatchRegion::infoPanel)->size() - QSize(border, border))
+      << "the panel fills its region inside the frame";
+
+  gameplay.selectCard(0);
+  EXPECT_EQ(installed->choice().view, InfoPanelView::placeholder) << "read again only at the notification";
+  match.notify();
+  EXPECT_EQ(installed->choice().view, InfoPanelView::handCard);
+  EXPECT_NE(qobject_cast<HandCardPanel*>(installed->view()), nullptr);
 }
 
 TEST_F(InfoPanelFrame, ChangesNothingInTheSelection) {
