@@ -68,10 +68,10 @@ QWidget* sectionsIconLine(std::string_view icon, const QString& text, const QCol
 }
 
 // The portrait's picture (or fallback icon), clipped to the box's inner corners.
-class PortraitArtSurface final : public QWidget {
+class SectionsPortraitArt final : public QWidget {
  public:
-  PortraitArtSurface(const QImage& image, std::string_view icon, QColor color, int iconSize, double radius,
-                     QWidget* parent)
+  SectionsPortraitArt(const QImage& image, std::string_view icon, QColor color, int iconSize, double radius,
+                      QWidget* parent)
       : QWidget(parent), _image(image), _icon(icon), _color(color), _iconSize(iconSize), _radius(radius) {
     setObjectName(QStringLiteral("portraitArt"));
   }
@@ -174,7 +174,7 @@ InfoPanelPortrait::InfoPanelPortrait(QColor color, std::string_view fallbackIcon
   if (art && !art->imagePath.empty()) _image = CardArtImages::instance().assetImage(art->imagePath);
   _tempStamp = art && art->isTemp;
   const double innerRadius = std::max(0.0, sizes.side(8) - 2);
-  auto* surface = new PortraitArtSurface(_image, _icon, _color, sizes.iconPx(64), innerRadius, this);
+  auto* surface = new SectionsPortraitArt(_image, _icon, _color, sizes.iconPx(64), innerRadius, this);
   _art = TempArtOverlay::wrap(surface, _tempStamp, this);
 }
 

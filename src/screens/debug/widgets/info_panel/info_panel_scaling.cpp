@@ -10,17 +10,17 @@ namespace zv {
 
 namespace {
 
-int roundedAtLeast(double value, int least) {
+int scalingRoundedAtLeast(double value, int least) {
   if (!std::isfinite(value)) return least;
   return std::max(least, static_cast<int>(std::lround(value)));
 }
 
 }  // namespace
 
-int InfoPanelSizes::fontPx(double size) const { return roundedAtLeast(font(size), 1); }
-int InfoPanelSizes::iconPx(double size) const { return roundedAtLeast(icon(size), 1); }
-int InfoPanelSizes::paddingPx(double size) const { return roundedAtLeast(padding(size), 0); }
-int InfoPanelSizes::sidePx(double size) const { return roundedAtLeast(side(size), 0); }
+int InfoPanelSizes::fontPx(double size) const { return scalingRoundedAtLeast(font(size), 1); }
+int InfoPanelSizes::iconPx(double size) const { return scalingRoundedAtLeast(icon(size), 1); }
+int InfoPanelSizes::paddingPx(double size) const { return scalingRoundedAtLeast(padding(size), 0); }
+int InfoPanelSizes::sidePx(double size) const { return scalingRoundedAtLeast(side(size), 0); }
 
 QFont infoPanelFont(int pixelSize, QFont::Weight weight, bool italic, double letterSpacing) {
   QFont font = viewFont(pixelSize, false, italic);

@@ -45,7 +45,7 @@ InfoPanelWidget::InfoPanelWidget(DebugGameplayState& gameplayState, QWidget* par
 }
 
 InfoPanelWidget* InfoPanelWidget::install(UnifiedGameScreenBody& body, DebugGameplayState& gameplayState) {
-  auto* panel = new InfoPanelWidget(gameplayState, nullptr);
+  auto* panel = new InfoPanelWidget(gameplayState, body.regionFrame(MatchRegion::infoPanel));
   body.setRegionContent(MatchRegion::infoPanel, panel);
   QObject::connect(&body, &UnifiedGameScreenBody::controllerChanged, panel, &InfoPanelWidget::refresh);
   return panel;

@@ -23,7 +23,7 @@ using test::InfoPanelFixture;
 using CardDetailSections = InfoPanelFixture;
 
 // The entry texts and which of them carry the retaliation shield.
-std::vector<std::pair<std::string, bool>> attackEntries(const AttackTypesDisplay& display) {
+std::vector<std::pair<std::string, bool>> sectionsAttackEntries(const AttackTypesDisplay& display) {
   std::vector<std::pair<std::string, bool>> out;
   for (const QWidget* entry : display.findChildren<QWidget*>()) {
     if (!entry->objectName().startsWith(QStringLiteral("attack_"))) continue;
@@ -37,7 +37,7 @@ TEST_F(CardDetailSections, TheShieldStandsOnlyOnTheManifestTheUnitRetaliatesWith
   QWidget& parent = hostAt(1.0);
   CardStats stats{.slashAtk = 3, .fireAtk = 2, .basicAttackManifests = {"slash", "fire"}, .retaliateManifest = "fire"};
   const AttackTypesDisplay display(stats.basicAttackManifests, nullptr, &stats, &parent);
-  const auto entries = attackEntries(display);
+  const auto entries = sectionsAttackEntries(display);
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0], std::make_pair(std::string("Slash (3⚔ Range 1)"), false));
   EXPECT_EQ(entries[1], std::make_pair(std::string("Fire (2⚔ Range 1)"), true));
@@ -51,7 +51,7 @@ TEST_F(CardDetailSections, AttacksReadTheConfiguredRangeAndZeroWithoutAPrintedAt
   CardStats stats{.stabAtk = 4, .basicAttackManifests = {"stab", "magic"}};
   stats.manifestAttackConfigs = TextKeyedMap<ManifestAttackConfig>{{"stab", ManifestAttackConfig{.range = 3}}};
   const AttackTypesDisplay display(stats.basicAttackManifests, nullptr, &stats, &parent);
-  const auto entries = attackEntries(display);
+  const auto entries = sectionsAttackEntries(display);
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].first, "Stab (4⚔ Range 3)");
   EXPECT_EQ(entries[1].first, "Magic (0⚔ Range 1)") << "no printed attack reads 0, the inferred range 1";
@@ -67,31 +67,32 @@ TEST_F(CardDetailSections, AUnitsAttacksReadItsEffectiveValues) {
   unit->bonuses[BonusSource::buff].manifestAtk["slash"] = 3;
   ASSERT_EQ(unit->getEffectiveManifestAtk("slash"), 5);
   const AttackTypesDisplay display(unit->basicAttackManifests, unit.get(), nullptr, &parent);
-  const auto entries = attackEntries(display);
+  const auto entries = sectionsAttackEntries(display);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].first, "Slash (5⚔ Range 1)") << "the bonus shows";
 }
 
-struct HeadlineCase {
+struct SectionsHeadlineCase {
   std::string name;
   std::string trigger;
   std::string keyword;
   std::string expected;
 };
 
-class EffectHeadline : public ::testing::TestWithParam<HeadlineCase> {};
+class EffectHeadline : public ::testing::TestWithParam<SectionsHeadlineCase> {};
 
 TEST_P(EffectHeadline, JoinsTheTriggerAndKeyword) {
-  const HeadlineCase& c = GetParam();
+  const SectionsHeadlineCase& c = GetParam();
   const CardEffect effect{.trigger = c.trigger, .effect = c.keyword};
   EXPECT_EQ(EffectsSection::headline(effect).toStdString(), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Effects, EffectHeadline,
-                         ::testing::Values(HeadlineCase{"Both", "on_play", "deal_damage", "On_play: deal_damage"},
-                                           HeadlineCase{"EmptyTrigger", "", "burn", ": burn"},
-                                           HeadlineCase{"EmptyKeyword", "passive", "", "Passive"},
-                                           HeadlineCase{"Neither", "", "", ""}),
+                         ::testing::Values(SectionsHeadlineCase{"Both", "on_play", "deal_damage",
+                                                                "On_play: deal_damage"},
+                                           SectionsHeadlineCase{"EmptyTrigger", "", "burn", ": burn"},
+                                           SectionsHeadlineCase{"EmptyKeyword", "passive", "", "Passive"},
+                                           SectionsHeadlineCase{"Neither", "", "", ""}),
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(CardDetailSections, AnEffectBoxShowsOnlyTheLinesItHas) {
@@ -131,7 +132,7 @@ TEST_F(CardDetailSections, FixedSidesScaleWithThePanel) {
   EXPECT_EQ(slot.width(), 27) << "32 x 0.85";
 }
 
-struct CastCostCase {
+struct SectionsCastCostCase {
   std::string name;
   std::string type;
   int count;
@@ -140,10 +141,10 @@ struct CastCostCase {
   QRgb color;
 };
 
-class CastCostSection : public InfoPanelFixture, public ::testing::WithParamInterface<CastCostCase> {};
+class CastCostSection : public InfoPanelFixture, public ::testing::WithParamInterface<SectionsCastCostCase> {};
 
 TEST_P(CastCostSection, ShowsTheCostTextInTheColourOfItsKind) {
-  const CastCostCase& c = GetParam();
+  const SectionsCastCostCase& c = GetParam();
   QWidget& parent = hostAt(1.0);
   const CardModel card{.type = "spell",
                        .castCost = CastCost{.type = c.type, .count = c.count, .description = c.description}};
@@ -159,14 +160,15 @@ TEST_P(CastCostSection, ShowsTheCostTextInTheColourOfItsKind) {
 
 INSTANTIATE_TEST_SUITE_P(
     Costs, CastCostSection,
-    ::testing::Values(CastCostCase{"DiscardOne", "discard_cards", 1, std::nullopt, "Discard 1 card", 0xFFFF9800},
-                      CastCostCase{"DiscardTwo", "discard_cards", 2, std::nullopt, "Discard 2 cards", 0xFFFF9800},
-                      CastCostCase{"DiscardNone", "discard_cards", 0, std::nullopt, std::nullopt, 0},
-                      CastCostCase{"TributeTwo", "sacrifice_units", 2, std::nullopt, "Tribute 2 units", 0xFFF44336},
-                      CastCostCase{"PayHp", "pay_hp", 3, std::nullopt, "Pay 3 HP", 0xFFE91E63},
-                      CastCostCase{"NoneType", "none", 2, std::nullopt, std::nullopt, 0},
-                      CastCostCase{"OtherKind", "pay_gold", 4, std::nullopt, "pay_gold: 4", 0xFFFFEB3B},
-                      CastCostCase{"OwnDescription", "pay_hp", 2, "Bleed for it", "Bleed for it", 0xFFE91E63}),
+    ::testing::Values(
+        SectionsCastCostCase{"DiscardOne", "discard_cards", 1, std::nullopt, "Discard 1 card", 0xFFFF9800},
+        SectionsCastCostCase{"DiscardTwo", "discard_cards", 2, std::nullopt, "Discard 2 cards", 0xFFFF9800},
+        SectionsCastCostCase{"DiscardNone", "discard_cards", 0, std::nullopt, std::nullopt, 0},
+        SectionsCastCostCase{"TributeTwo", "sacrifice_units", 2, std::nullopt, "Tribute 2 units", 0xFFF44336},
+        SectionsCastCostCase{"PayHp", "pay_hp", 3, std::nullopt, "Pay 3 HP", 0xFFE91E63},
+        SectionsCastCostCase{"NoneType", "none", 2, std::nullopt, std::nullopt, 0},
+        SectionsCastCostCase{"OtherKind", "pay_gold", 4, std::nullopt, "pay_gold: 4", 0xFFFFEB3B},
+        SectionsCastCostCase{"OwnDescription", "pay_hp", 2, "Bleed for it", "Bleed for it", 0xFFE91E63}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(CardDetailSections, ACardWithoutCastCostShowsNoSection) {
@@ -277,7 +279,7 @@ TEST_F(CardDetailSections, APortraitFallsBackToItsIconAndStampsTemporaryArt) {
   CardArtImages::instance().clear();
 }
 
-struct StatMarkCase {
+struct SectionsStatMarkCase {
   std::string name;
   std::optional<int> current;
   std::optional<int> base;
@@ -285,21 +287,22 @@ struct StatMarkCase {
   StatModification expected;
 };
 
-class StatMark : public ::testing::TestWithParam<StatMarkCase> {};
+class StatMark : public ::testing::TestWithParam<SectionsStatMarkCase> {};
 
 TEST_P(StatMark, ComparesTheShownValueWithThePrintedOne) {
-  const StatMarkCase& c = GetParam();
+  const SectionsStatMarkCase& c = GetParam();
   EXPECT_EQ(statModification(c.current, c.base, c.ignore), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Badges, StatMark,
-                         ::testing::Values(StatMarkCase{"Above", 3, 2, false, StatModification::buffed},
-                                           StatMarkCase{"Below", 1, 2, false, StatModification::debuffed},
-                                           StatMarkCase{"Equal", 2, 2, false, StatModification::none},
-                                           StatMarkCase{"NoUnit", std::nullopt, 2, false, StatModification::none},
-                                           StatMarkCase{"NoBase", 3, std::nullopt, false, StatModification::none},
-                                           StatMarkCase{"Ignored", 1, 5, true, StatModification::none}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Badges, StatMark,
+    ::testing::Values(SectionsStatMarkCase{"Above", 3, 2, false, StatModification::buffed},
+                      SectionsStatMarkCase{"Below", 1, 2, false, StatModification::debuffed},
+                      SectionsStatMarkCase{"Equal", 2, 2, false, StatModification::none},
+                      SectionsStatMarkCase{"NoUnit", std::nullopt, 2, false, StatModification::none},
+                      SectionsStatMarkCase{"NoBase", 3, std::nullopt, false, StatModification::none},
+                      SectionsStatMarkCase{"Ignored", 1, 5, true, StatModification::none}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(CardDetailSections, CoreStatsWithoutAUnitAreNeverMarked) {
   QWidget& parent = hostAt(1.0);

@@ -18,10 +18,10 @@ namespace zv {
 namespace {
 
 using test::InfoPanelFixture;
-using Rows = std::vector<std::string>;
+using PanelRows = std::vector<std::string>;
 
 // A hero unit card with every row a card can have.
-CardRef fullHeroCard() {
+CardRef panelsFullHeroCard() {
   return test::unitCard("Queen of Tides").card([](CardModel& card) {
     card.karma = "white";
     card.unitSubtypes = std::vector<std::string>{"queen", "mariner"};
@@ -41,7 +41,7 @@ CardRef fullHeroCard() {
   });
 }
 
-CardRef spellCard(bool withEffects) {
+CardRef panelsSpellCard(bool withEffects) {
   return makeCardRef(CardModel{
       .id = "spell_test",
       .name = "Ember Rain",
@@ -59,33 +59,33 @@ using CardPanels = InfoPanelFixture;
 
 TEST_F(CardPanels, AHandUnitCardStacksEveryRowInOrder) {
   QWidget& parent = hostAt(1.0);
-  const HandCardPanel panel(fullHeroCard(), &parent);
+  const HandCardPanel panel(panelsFullHeroCard(), &parent);
   EXPECT_EQ(names(panel.scrollable()->rows()),
-            (Rows{"portrait", "nameWithCost", "typeLabel", "castCost", "karmaSuitRow", "unitSubtypes", "cardLevel",
-                  "zodiacBadge", "coreStats", "terrainIndicators", "nightVision", "cardManifestStats", "attackTypes",
-                  "cardItemSlots", "flavorText", "effects"}));
+            (PanelRows{"portrait", "nameWithCost", "typeLabel", "castCost", "karmaSuitRow", "unitSubtypes", "cardLevel",
+                       "zodiacBadge", "coreStats", "terrainIndicators", "nightVision", "cardManifestStats",
+                       "attackTypes", "cardItemSlots", "flavorText", "effects"}));
 }
 
 TEST_F(CardPanels, AViewedUnitCardHasTheBannerAndDescriptionButNoSlotsOrFlavour) {
   QWidget& parent = hostAt(1.0);
-  const ViewingCardPanel panel(fullHeroCard(), "Bob", gameplay, &parent);
+  const ViewingCardPanel panel(panelsFullHeroCard(), "Bob", gameplay, &parent);
   EXPECT_EQ(names(panel.scrollable()->rows()),
-            (Rows{"ownerBanner", "portrait", "nameWithCost", "typeLabel", "castCost", "karmaSuitRow", "unitSubtypes",
-                  "cardLevel", "zodiacBadge", "coreStats", "terrainIndicators", "nightVision", "cardManifestStats",
-                  "attackTypes", "description", "effects"}));
+            (PanelRows{"ownerBanner", "portrait", "nameWithCost", "typeLabel", "castCost", "karmaSuitRow",
+                       "unitSubtypes", "cardLevel", "zodiacBadge", "coreStats", "terrainIndicators", "nightVision",
+                       "cardManifestStats", "attackTypes", "description", "effects"}));
 }
 
 TEST_F(CardPanels, ASpellWithEffectsShowsItsDescriptionOnlyWhenViewed) {
   QWidget& parent = hostAt(1.0);
-  const HandCardPanel hand(spellCard(true), &parent);
+  const HandCardPanel hand(panelsSpellCard(true), &parent);
   EXPECT_EQ(names(hand.scrollable()->rows()),
-            (Rows{"portrait", "nameWithCost", "typeLabel", "karmaSuitRow", "flavorText", "effects"}));
-  const ViewingCardPanel viewed(spellCard(true), std::nullopt, gameplay, &parent);
-  EXPECT_EQ(names(viewed.scrollable()->rows()),
-            (Rows{"ownerBanner", "portrait", "nameWithCost", "typeLabel", "karmaSuitRow", "description", "effects"}));
-  const HandCardPanel plain(spellCard(false), &parent);
+            (PanelRows{"portrait", "nameWithCost", "typeLabel", "karmaSuitRow", "flavorText", "effects"}));
+  const ViewingCardPanel viewed(panelsSpellCard(true), std::nullopt, gameplay, &parent);
+  EXPECT_EQ(names(viewed.scrollable()->rows()), (PanelRows{"ownerBanner", "portrait", "nameWithCost", "typeLabel",
+                                                           "karmaSuitRow", "description", "effects"}));
+  const HandCardPanel plain(panelsSpellCard(false), &parent);
   EXPECT_EQ(names(plain.scrollable()->rows()),
-            (Rows{"portrait", "nameWithCost", "typeLabel", "karmaSuitRow", "flavorText", "description"}))
+            (PanelRows{"portrait", "nameWithCost", "typeLabel", "karmaSuitRow", "flavorText", "description"}))
       << "without effects the hand shows the description";
 }
 
@@ -93,13 +93,13 @@ TEST_F(CardPanels, AUnitCardWithoutStatsShowsNoStatRowsAndNoSuitChip) {
   QWidget& parent = hostAt(1.0);
   const CardRef card = makeCardRef(CardModel{.name = "Ghost", .type = "unit", .karma = "neutral", .suit = "hearts"});
   const HandCardPanel panel(card, &parent);
-  EXPECT_EQ(names(panel.scrollable()->rows()), (Rows{"portrait", "nameWithCost", "typeLabel", "karmaSuitRow"}));
+  EXPECT_EQ(names(panel.scrollable()->rows()), (PanelRows{"portrait", "nameWithCost", "typeLabel", "karmaSuitRow"}));
   EXPECT_EQ(panel.findChild<QWidget*>(QStringLiteral("suitChip")), nullptr);
 }
 
 TEST_F(CardPanels, NameRowShowsThePrintedCost) {
   QWidget& parent = hostAt(1.0);
-  const HandCardPanel panel(spellCard(true), &parent);
+  const HandCardPanel panel(panelsSpellCard(true), &parent);
   const auto* badge = panel.findChild<QWidget*>(QStringLiteral("costBadge"));
   ASSERT_NE(badge, nullptr);
   EXPECT_EQ(badge->accessibleName(), QStringLiteral("2"));
@@ -107,41 +107,42 @@ TEST_F(CardPanels, NameRowShowsThePrintedCost) {
   EXPECT_EQ(labelText(panel, "name"), QStringLiteral("Ember Rain"));
 }
 
-struct TypeLabelCase {
+struct PanelsTypeLabelCase {
   std::string name;
   std::string type;
   std::optional<std::string> slotType;
   std::string expected;
 };
 
-class CardTypeLabelText : public ::testing::TestWithParam<TypeLabelCase> {};
+class CardTypeLabelText : public ::testing::TestWithParam<PanelsTypeLabelCase> {};
 
 TEST_P(CardTypeLabelText, IsTheTypeInCapitalsWithAnItemsSlotKindFirst) {
-  const TypeLabelCase& c = GetParam();
+  const PanelsTypeLabelCase& c = GetParam();
   CardModel card{.type = c.type};
   if (c.slotType) card.itemConfig = ItemConfig{.slotType = c.slotType};
   EXPECT_EQ(_CardTypeLabel::text(card).toStdString(), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, CardTypeLabelText,
-                         ::testing::Values(TypeLabelCase{"WeaponItem", "item", "weapon", "WEAPON ITEM"},
-                                           TypeLabelCase{"ArmorEquipment", "equipment", "armor", "ARMOR EQUIPMENT"},
-                                           TypeLabelCase{"ItemWithoutSlot", "item", std::nullopt, "ITEM"},
-                                           TypeLabelCase{"Spell", "spell", std::nullopt, "SPELL"},
-                                           TypeLabelCase{"SlotOnANonItem", "spell", "weapon", "SPELL"}),
+                         ::testing::Values(PanelsTypeLabelCase{"WeaponItem", "item", "weapon", "WEAPON ITEM"},
+                                           PanelsTypeLabelCase{"ArmorEquipment", "equipment", "armor",
+                                                               "ARMOR EQUIPMENT"},
+                                           PanelsTypeLabelCase{"ItemWithoutSlot", "item", std::nullopt, "ITEM"},
+                                           PanelsTypeLabelCase{"Spell", "spell", std::nullopt, "SPELL"},
+                                           PanelsTypeLabelCase{"SlotOnANonItem", "spell", "weapon", "SPELL"}),
                          [](const auto& info) { return info.param.name; });
 
-struct SocketCase {
+struct PanelsSocketCase {
   std::string name;
   std::optional<ZephynSocketConfig> config;
   std::string title;
   std::string subtitle;
 };
 
-class SocketBadge : public InfoPanelFixture, public ::testing::WithParamInterface<SocketCase> {};
+class SocketBadge : public InfoPanelFixture, public ::testing::WithParamInterface<PanelsSocketCase> {};
 
 TEST_P(SocketBadge, SaysWhetherTheSocketFiresOnceOrHolds) {
-  const SocketCase& c = GetParam();
+  const PanelsSocketCase& c = GetParam();
   QWidget& parent = hostAt(1.0);
   const _SocketTypeBadge badge(CardModel{.type = "socket", .socketConfig = c.config}, &parent);
   ASSERT_FALSE(badge.isEmpty());
@@ -149,13 +150,14 @@ TEST_P(SocketBadge, SaysWhetherTheSocketFiresOnceOrHolds) {
   EXPECT_EQ(labelText(badge, "subtitle").toStdString(), c.subtitle);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sockets, SocketBadge,
-    ::testing::Values(SocketCase{"Continuous", ZephynSocketConfig{.oneShot = false}, "CONTINUOUS",
-                                 "Passive effect while socketed"},
-                      SocketCase{"Trigger", ZephynSocketConfig{.oneShot = true}, "TRIGGER", "One-shot activation"},
-                      SocketCase{"NoConfiguration", std::nullopt, "TRIGGER", "One-shot activation"}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Sockets, SocketBadge,
+                         ::testing::Values(PanelsSocketCase{"Continuous", ZephynSocketConfig{.oneShot = false},
+                                                            "CONTINUOUS", "Passive effect while socketed"},
+                                           PanelsSocketCase{"Trigger", ZephynSocketConfig{.oneShot = true}, "TRIGGER",
+                                                            "One-shot activation"},
+                                           PanelsSocketCase{"NoConfiguration", std::nullopt, "TRIGGER",
+                                                            "One-shot activation"}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(CardPanels, OnlySocketCardsHaveASocketBadge) {
   QWidget& parent = hostAt(1.0);
@@ -184,41 +186,42 @@ TEST_F(CardPanels, APossessedItemIsMarkedUniqueWithItsSpiritsHp) {
       << "the viewing panel trades the possessed badge for its banner";
 }
 
-struct CardIconCase {
+struct PanelsCardIconCase {
   std::string name;
   CardModel card;
   std::string icon;
 };
 
-class CardIcon : public ::testing::TestWithParam<CardIconCase> {};
+class CardIcon : public ::testing::TestWithParam<PanelsCardIconCase> {};
 
 TEST_P(CardIcon, NamesTheKindOfCard) { EXPECT_EQ(_getCardIcon(GetParam().card), GetParam().icon); }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, CardIcon,
-    ::testing::Values(CardIconCase{"Hero", CardModel{.type = "unit", .stats = CardStats{.isHeroUnit = true}}, "star"},
-                      CardIconCase{"Unit", CardModel{.type = "unit"}, "person"},
-                      CardIconCase{"Spell", CardModel{.type = "spell"}, "auto_fix_high"},
-                      CardIconCase{"Socket", CardModel{.type = "zephyn_socket"}, "offline_bolt"},
-                      CardIconCase{"Item", CardModel{.type = "equipment"}, "inventory_2"},
-                      CardIconCase{"Trap", CardModel{.type = "trap"}, "help"}),
+    ::testing::Values(PanelsCardIconCase{"Hero", CardModel{.type = "unit", .stats = CardStats{.isHeroUnit = true}},
+                                         "star"},
+                      PanelsCardIconCase{"Unit", CardModel{.type = "unit"}, "person"},
+                      PanelsCardIconCase{"Spell", CardModel{.type = "spell"}, "auto_fix_high"},
+                      PanelsCardIconCase{"Socket", CardModel{.type = "zephyn_socket"}, "offline_bolt"},
+                      PanelsCardIconCase{"Item", CardModel{.type = "equipment"}, "inventory_2"},
+                      PanelsCardIconCase{"Trap", CardModel{.type = "trap"}, "help"}),
     [](const auto& info) { return info.param.name; });
 
 // --- The owner banner ----------------------------------------------------------------------------
 
-struct BannerCase {
+struct PanelsBannerCase {
   std::string name;
   std::optional<std::string> owner;
   std::string text;
   QRgb color;
 };
 
-class ViewingBanner : public InfoPanelFixture, public ::testing::WithParamInterface<BannerCase> {};
+class ViewingBanner : public InfoPanelFixture, public ::testing::WithParamInterface<PanelsBannerCase> {};
 
 TEST_P(ViewingBanner, NamesWhoseCardItIsInTheSidesColour) {
-  const BannerCase& c = GetParam();
+  const PanelsBannerCase& c = GetParam();
   QWidget& parent = hostAt(1.0);
-  const ViewingCardPanel panel(spellCard(true), c.owner, gameplay, &parent);
+  const ViewingCardPanel panel(panelsSpellCard(true), c.owner, gameplay, &parent);
   const auto* banner = panel.findChild<QWidget*>(QStringLiteral("ownerBanner"));
   ASSERT_NE(banner, nullptr);
   const auto* text = banner->findChild<QLabel*>(QStringLiteral("text"));
@@ -228,12 +231,12 @@ TEST_P(ViewingBanner, NamesWhoseCardItIsInTheSidesColour) {
 
 INSTANTIATE_TEST_SUITE_P(
     Owners, ViewingBanner,
-    ::testing::Values(BannerCase{"NoOwner", std::nullopt, "Card Preview", ViewingCardPanel::kOwnBanner},
-                      BannerCase{"HumanSide", "Alice", "Alice's Card", ViewingCardPanel::kOwnBanner},
-                      BannerCase{"OtherSide", "Bob", "Bob's Card", ViewingCardPanel::kOtherBanner},
-                      BannerCase{"Neutral", "Neutral", "Neutral's Card", ViewingCardPanel::kOtherBanner},
-                      BannerCase{"SetupPrompt", "Place Your Champion", "Place Your Champion's Card",
-                                 ViewingCardPanel::kOtherBanner}),
+    ::testing::Values(PanelsBannerCase{"NoOwner", std::nullopt, "Card Preview", ViewingCardPanel::kOwnBanner},
+                      PanelsBannerCase{"HumanSide", "Alice", "Alice's Card", ViewingCardPanel::kOwnBanner},
+                      PanelsBannerCase{"OtherSide", "Bob", "Bob's Card", ViewingCardPanel::kOtherBanner},
+                      PanelsBannerCase{"Neutral", "Neutral", "Neutral's Card", ViewingCardPanel::kOtherBanner},
+                      PanelsBannerCase{"SetupPrompt", "Place Your Champion", "Place Your Champion's Card",
+                                       ViewingCardPanel::kOtherBanner}),
     [](const auto& info) { return info.param.name; });
 
 class ViewingBannerForPlayer2 : public InfoPanelFixture {
@@ -245,7 +248,7 @@ class ViewingBannerForPlayer2 : public InfoPanelFixture {
 // in the enemy's red.
 TEST_F(ViewingBannerForPlayer2, AHumanPlayer2SeesItsOwnCardInBlue) {
   QWidget& parent = hostAt(1.0);
-  const ViewingCardPanel own(spellCard(true), "Bob", gameplay, &parent);
+  const ViewingCardPanel own(panelsSpellCard(true), "Bob", gameplay, &parent);
   EXPECT_EQ(labelText(*own.findChild<QWidget*>(QStringLiteral("ownerBanner")), "text"), QStringLiteral("Bob's Card"));
   EXPECT_EQ(ViewingCardPanel::bannerColor("Bob", gameplay.humanPlayerState()->name).rgba(),
             ViewingCardPanel::kOwnBanner);
@@ -263,7 +266,7 @@ TEST_F(CardPanels, TheScrollColumnKeepsAMarginOfItsScaledPadding) {
 
 TEST_F(CardPanels, ATallCardScrollsInsteadOfSqueezing) {
   QWidget& parent = hostAt(1.0, 260, 300);
-  auto* panel = new HandCardPanel(fullHeroCard(), &parent);
+  auto* panel = new HandCardPanel(panelsFullHeroCard(), &parent);
   panel->resize(260, 300);
   host->show();
   QApplication::processEvents();

@@ -14,35 +14,36 @@
 namespace zv {
 namespace {
 
-constexpr double kUnbounded = std::numeric_limits<double>::infinity();
-constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr double kScalingUnbounded = std::numeric_limits<double>::infinity();
+constexpr double kScalingNotANumber = std::numeric_limits<double>::quiet_NaN();
 
-struct ScaleCase {
+struct InfoPanelScaleCase {
   std::string name;
   double width;
   double height;
   double expected;
 };
 
-class InfoPanelScaleFor : public ::testing::TestWithParam<ScaleCase> {};
+class InfoPanelScaleFor : public ::testing::TestWithParam<InfoPanelScaleCase> {};
 
 TEST_P(InfoPanelScaleFor, TakesTheSmallerRatioClampedToItsRange) {
-  const ScaleCase& c = GetParam();
+  const InfoPanelScaleCase& c = GetParam();
   EXPECT_DOUBLE_EQ(InfoPanelScaling::scaleFor(c.width, c.height), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, InfoPanelScaleFor,
-                         ::testing::Values(ScaleCase{"NarrowAndTallFloorsAt085", 200, 1000, 0.85},
-                                           ScaleCase{"BothRatiosAt09", 225, 810, 0.9},
-                                           ScaleCase{"LargerThanFullSizeStaysAt1", 300, 1200, 1.0},
-                                           ScaleCase{"ShortHeightWins", 400, 855, 0.95},
-                                           ScaleCase{"UnboundedHeightTakesTheWidth", 225, kUnbounded, 0.9},
-                                           ScaleCase{"UnboundedHeightWideStaysAt1", 600, kUnbounded, 1.0},
-                                           ScaleCase{"HeightNotANumberTakesTheWidth", 225, kNotANumber, 0.9},
-                                           // Mended: a width that is not a number would make every size one too.
-                                           ScaleCase{"WidthNotANumberTakesTheHeight", kNotANumber, 810, 0.9},
-                                           ScaleCase{"NeitherANumberIsFullSize", kNotANumber, kNotANumber, 1.0}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, InfoPanelScaleFor,
+    ::testing::Values(InfoPanelScaleCase{"NarrowAndTallFloorsAt085", 200, 1000, 0.85},
+                      InfoPanelScaleCase{"BothRatiosAt09", 225, 810, 0.9},
+                      InfoPanelScaleCase{"LargerThanFullSizeStaysAt1", 300, 1200, 1.0},
+                      InfoPanelScaleCase{"ShortHeightWins", 400, 855, 0.95},
+                      InfoPanelScaleCase{"UnboundedHeightTakesTheWidth", 225, kScalingUnbounded, 0.9},
+                      InfoPanelScaleCase{"UnboundedHeightWideStaysAt1", 600, kScalingUnbounded, 1.0},
+                      InfoPanelScaleCase{"HeightNotANumberTakesTheWidth", 225, kScalingNotANumber, 0.9},
+                      // Mended: a width that is not a number would make every size one too.
+                      InfoPanelScaleCase{"WidthNotANumberTakesTheHeight", kScalingNotANumber, 810, 0.9},
+                      InfoPanelScaleCase{"NeitherANumberIsFullSize", kScalingNotANumber, kScalingNotANumber, 1.0}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(InfoPanelSizes, ShrinkTextsLeastAndPaddingsMostAtTheFloor) {
   const InfoPanelSizes floor{0.85};
@@ -55,7 +56,7 @@ TEST(InfoPanelSizes, ShrinkTextsLeastAndPaddingsMostAtTheFloor) {
   EXPECT_DOUBLE_EQ(full.icon(48), 48);
   EXPECT_DOUBLE_EQ(full.padding(8), 8);
   EXPECT_EQ(full.fontPx(12), 12);
-  EXPECT_EQ(InfoPanelSizes{kNotANumber}.fontPx(12), 1) << "never a size that is not a number";
+  EXPECT_EQ(InfoPanelSizes{kScalingNotANumber}.fontPx(12), 1) << "never a size that is not a number";
 }
 
 TEST(InfoPanelScalingLookup, AViewWithoutScalingAboveItUsesFullSize) {
@@ -101,8 +102,8 @@ TEST(InfoPanelScalingRebuild, OnlyADifferentScaleRebuildsTheView) {
 }
 
 TEST(InfoPanelScalingRebuild, AValueThatIsNotANumberAlwaysCountsAsAChange) {
-  EXPECT_TRUE(InfoPanelScaling::updateShouldNotify(kNotANumber, kNotANumber));
-  EXPECT_TRUE(InfoPanelScaling::updateShouldNotify(0.9, kNotANumber));
+  EXPECT_TRUE(InfoPanelScaling::updateShouldNotify(kScalingNotANumber, kScalingNotANumber));
+  EXPECT_TRUE(InfoPanelScaling::updateShouldNotify(0.9, kScalingNotANumber));
   EXPECT_TRUE(InfoPanelScaling::updateShouldNotify(0.9, 0.900001));
   EXPECT_FALSE(InfoPanelScaling::updateShouldNotify(0.9, 0.9));
 }

@@ -146,13 +146,13 @@ TEST_F(InfoPanelFrame, ThePlaceholderAsksForASelectionOnThePanelsGrey) {
   EXPECT_EQ(panel->view()->geometry(), panel->rect()) << "the view fills the panel";
 }
 
-struct FrameScaleCase {
+struct WidgetFrameScaleCase {
   std::string name;
   QSize size;
   double expected;
 };
 
-class InfoPanelFrameScale : public InfoPanelFrame, public ::testing::WithParamInterface<FrameScaleCase> {};
+class InfoPanelFrameScale : public InfoPanelFrame, public ::testing::WithParamInterface<WidgetFrameScaleCase> {};
 
 TEST_P(InfoPanelFrameScale, TheViewGetsTheScaleOfThePanelsSize) {
   buildPanel(GetParam().size);
@@ -161,9 +161,9 @@ TEST_P(InfoPanelFrameScale, TheViewGetsTheScaleOfThePanelsSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, InfoPanelFrameScale,
-                         ::testing::Values(FrameScaleCase{"Narrow", {200, 1000}, 0.85},
-                                           FrameScaleCase{"Middle", {225, 810}, 0.9},
-                                           FrameScaleCase{"Large", {300, 1200}, 1.0}),
+                         ::testing::Values(WidgetFrameScaleCase{"Narrow", {200, 1000}, 0.85},
+                                           WidgetFrameScaleCase{"Middle", {225, 810}, 0.9},
+                                           WidgetFrameScaleCase{"Large", {300, 1200}, 1.0}),
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(InfoPanelFrame, ShowsTheSelectedCardAndFollowsTheSelection) {
