@@ -7,6 +7,7 @@
 #include "card_view_sheets.h"
 #include "component_sheets.h"
 #include "core/assets/asset_bundle.h"
+#include "info_panel_sheets.h"
 #include "main_menu_sheets.h"
 #include "match_screen_sheets.h"
 #include "overlay_sheets.h"
@@ -50,6 +51,7 @@ int main(int argc, char* argv[]) {
   for (auto& scene : zv::screenshots::boardFeedbackScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::mainMenuScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::matchScreenScenes()) scenes.push_back(std::move(scene));
+  for (auto& scene : zv::screenshots::infoPanelScenes()) scenes.push_back(std::move(scene));
   for (const auto& scene : scenes) {
     if (!only.isEmpty() && QString::fromStdString(scene.name) != only) continue;
     for (const QSize& size : sizes) {

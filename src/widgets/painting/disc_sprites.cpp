@@ -22,7 +22,7 @@ constexpr int kSubpixelSteps = 4;
 constexpr int kFineSubpixelSteps = 8;
 constexpr double kFineBelowRadius = 8;
 
-struct SpriteKey {
+struct DiscSpriteKey {
   int steps = kSubpixelSteps;  // per pixel
   int radiusSteps = 0;
   int phaseX = 0;
@@ -31,14 +31,14 @@ struct SpriteKey {
   std::array<std::uint16_t, kMostRadialStops> positions{};  // in steps from the centre, as the radius
   std::array<QRgb, kMostRadialStops> colors{};              // the stops' alphas scaled so the strongest is 255
 
-  bool operator==(const SpriteKey& other) const {
+  bool operator==(const DiscSpriteKey& other) const {
     return steps == other.steps && radiusSteps == other.radiusSteps && phaseX == other.phaseX &&
            phaseY == other.phaseY && count == other.count && positions == other.positions && colors == other.colors;
   }
 };
 
-struct SpriteKeyHash {
-  std::size_t operator()(const SpriteKey& key) const {
+struct DiscSpriteKeyHash {
+  std::size_t operator()(const DiscSpriteKey& key) const {
     std::uint64_t h = 1469598103934665603ull;
     const auto mix = [&h](std::uint64_t value) {
       h ^= value;
@@ -57,11 +57,11 @@ struct SpriteKeyHash {
 std::size_t bytesOf(const QImage& image) { return static_cast<std::size_t>(image.sizeInBytes()); }
 
 // How far the sprite reaches past the disc's centre pixel on every side.
-int marginFor(const SpriteKey& key) {
+int marginFor(const DiscSpriteKey& key) {
   return static_cast<int>(std::ceil(static_cast<double>(key.radiusSteps) / key.steps)) + 1;
 }
 
-QImage makeSprite(const SpriteKey& key) {
+QImage makeSprite(const DiscSpriteKey& key) {
   const int margin = marginFor(key);
   QImage image(2 * margin + 1, 2 * margin + 1, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
@@ -80,9 +80,9 @@ QImage makeSprite(const SpriteKey& key) {
 }
 
 // Kept for the GUI thread, where every screen paints.
-class SpriteCache {
+class DiscSpriteCache {
  public:
-  const QImage& get(const SpriteKey& key) {
+  const QImage& get(const DiscSpriteKey& key) {
     if (const auto found = _index.find(key); found != _index.end()) {
       _recent.splice(_recent.begin(), _recent, found->second);
       return found->second->second;
@@ -107,14 +107,14 @@ class SpriteCache {
   }
 
  private:
-  using Entry = std::pair<SpriteKey, QImage>;
+  using Entry = std::pair<DiscSpriteKey, QImage>;
   std::list<Entry> _recent;  // the most recently drawn first
-  std::unordered_map<SpriteKey, std::list<Entry>::iterator, SpriteKeyHash> _index;
+  std::unordered_map<DiscSpriteKey, std::list<Entry>::iterator, DiscSpriteKeyHash> _index;
   std::size_t _bytes = 0;
 };
 
-SpriteCache& spriteCache() {
-  static SpriteCache cache;
+DiscSpriteCache& discSpriteCache() {
+  static DiscSpriteCache cache;
   return cache;
 }
 
@@ -170,7 +170,7 @@ void paintRadialDisc(QPainter& painter, QPointF centre, double radius, const Rad
   if (strongest <= 0) return;
   if (!scalesByOpacity(painter)) strongest = 1;
 
-  SpriteKey key;
+  DiscSpriteKey key;
   key.steps = stepsFor(radius);
   key.radiusSteps = radiusSteps;
   key.count = count;
@@ -185,7 +185,7 @@ void paintRadialDisc(QPainter& painter, QPointF centre, double radius, const Rad
   const auto [y, phaseY] = pixelAndPhase(at.y(), key.steps);
   key.phaseX = phaseX;
   key.phaseY = phaseY;
-  const QImage& sprite = spriteCache().get(key);
+  const QImage& sprite = discSpriteCache().get(key);
 
   // The sprite's corner in the painter's own coordinates: the device point less the translation.
   const int margin = marginFor(key);
@@ -219,8 +219,8 @@ void paintSolidDisc(QPainter& painter, QPointF centre, double radius, const QCol
   painter.setBrush(brush);
 }
 
-int discSpriteCacheSize() { return spriteCache().size(); }
-std::size_t discSpriteCacheBytes() { return spriteCache().bytes(); }
-void clearDiscSpriteCache() { spriteCache().clear(); }
+int discSpriteCacheSize() { return discSpriteCache().size(); }
+std::size_t discSpriteCacheBytes() { return discSpriteCache().bytes(); }
+void clearDiscSpriteCache() { discSpriteCache().clear(); }
 
 }  // namespace zv
