@@ -321,8 +321,8 @@ Task<void> BattleActionExecutor::executeBerserkAction(UnitRef unit) {
     if (lifetime->ended) co_return;
   }
   // The target may have fallen while the unit was on its way.
-  if (decision.type == BerserkActionType::moveAndAttack && decision.moveTarget && decision.attackTarget &&
-      decision.attackTarget->hp > 0 && onAttack) {
+  if (decision.type == BerserkActionType::moveAndAttack && decision.attackTarget && decision.attackTarget->hp > 0 &&
+      onAttack) {
     co_await onAttack(unit, decision.attackTarget);
     if (lifetime->ended) co_return;
   }

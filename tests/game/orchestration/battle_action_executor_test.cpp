@@ -120,11 +120,13 @@ TEST_P(BattleActionRefusal, ChangesNothing) {
   ASSERT_TRUE(outcome->done());
   EXPECT_EQ(outcome->atMs, 0);
   EXPECT_EQ(*outcome->value, c.refusal);
+  EXPECT_EQ(newMessages(before), c.written ? std::vector<std::string>{c.refusal} : std::vector<std::string>{});
+  // Apart from that line, the match is as it was.
+  if (c.written) match->messages.pop_back();
   EXPECT_EQ(match->fingerprint(), fingerprint);
   EXPECT_EQ(match.player(Player::player1).flow, 1);
   EXPECT_FALSE(priest->hasStatus("Ward"));
   EXPECT_FALSE(priest->hasMoved);
-  EXPECT_EQ(newMessages(before), c.written ? std::vector<std::string>{c.refusal} : std::vector<std::string>{});
   EXPECT_TRUE(started.empty());
   EXPECT_TRUE(shownHitsplats().empty());
 }
