@@ -35,6 +35,18 @@ ScriptedSides::ScriptedSides(GameManager& manager) : _manager(manager) {
   turns.waitForAnimations = [this] { return _manager.matchAnimator().waitForAllAnimations(); };
   turns.onAIMainPhase = [this] { return _mainPhase(); };
   turns.onAIBattleUnit = [this](UnitRef unit) { return _battleUnit(std::move(unit)); };
+  // The match owner's battle hooks, where the match controller installs them.
+  turns.onBattleTurnStart = [this](UnitRef unit) { return _manager.processBattleTurnStartEffects(std::move(unit)); };
+  turns.onBattlePhaseEnd = [this] { return _battlePhaseEnd(); };
+  turns.onTurnStartEffects = [this, ownerEffects = turns.onTurnStartEffects](Player player) {
+    if (ownerEffects) ownerEffects(player);
+    _manager.processAuraHeals(player);
+  };
+}
+
+Task<void> ScriptedSides::_battlePhaseEnd() {
+  co_await _manager.processEndOfBattlePhaseEffects();
+  co_await _manager.processBattlePhaseEndEffects();
 }
 
 void ScriptedSides::_show(std::string what) {

@@ -11,8 +11,9 @@ namespace zv::test {
 
 // Two sides that no screen plays, for matches run headless to their end. The driver fills the turn
 // loop's match-controller slots: announcements and shifts end at once, animations are the helper's
-// queue. Each side acts only as a player does, through the match owner's actions and what its
-// queries offer: in the main phase it plays one unit card from its hand into its deployment zone;
+// queue, and the match owner's battle hooks run where the match controller installs them. Each
+// side acts only as a player does, through the match owner's actions and what its queries offer:
+// in the main phase it plays one unit card from its hand into its deployment zone;
 // on a unit's battle turn it attacks the first target offered, else walks to the offered cell
 // nearest the enemy champion and attacks from there if it can (else the unit waits).
 class ScriptedSides {
@@ -32,6 +33,7 @@ class ScriptedSides {
  private:
   Task<void> _mainPhase();
   Task<void> _battleUnit(UnitRef unit);
+  Task<void> _battlePhaseEnd();
   // Plays the first unit card of the current player's hand that a cell of the zone takes.
   bool _playOneUnitCard();
   // Attacks the first target offered to the unit; false when none is.

@@ -53,6 +53,7 @@ const std::vector<std::string> kEffectsTheEnginePlays = {
     "ability_damage_large",
     // healing, shields and protection
     "heal_burst",
+    "heal_pulse",
     "ability_heal_small",
     "ability_heal_large",
     "ability_heal_beam",

@@ -186,9 +186,9 @@ void GameManager::initializeGame(MatchSide player1, MatchSide player2, MatchSetu
     if (onDrawNotification) onDrawNotification(info, player);
   };
 
-  battleActionExecutor =
-      std::make_unique<BattleActionExecutor>(state, *turnManager, hitsplatController.get(), vfxController.get(),
-                                             animationHelper.get(), *berserkSystem, *endOfBattlePhaseSystem);
+  battleActionExecutor = std::make_unique<BattleActionExecutor>(
+      state, _scheduler, *turnManager, hitsplatController.get(), vfxController.get(), animationHelper.get(),
+      *berserkSystem, *endOfBattlePhaseSystem);
   battleActionExecutor->onLog = _logger();
   battleActionExecutor->onCheckGameOver = [this] { _checkGameOver(); };
   battleActionExecutor->onRecalculateAuras = [this] { recalculateAuras(); };
@@ -222,6 +222,7 @@ void GameManager::_installTurnCallbacks() {
     gameStartExecutor->processUnitTurnStartEffects(player);
   };
   turnManager->onRecalculateAuras = [this] { recalculateAuras(); };
+  _installBattleActionSlots();
 }
 
 void GameManager::recalculateAuras() { auraSystem->recalculateAuras(gameState->unitList(), gameState->turnNumber, 0); }
@@ -304,6 +305,9 @@ void GameManager::dispose() {
   if (_disposed) return;
   _disposed = true;
   turnManager->dispose();
+  // Before the effects and animations it may be waiting on end: woken, it stops at once.
+  if (battleActionExecutor) battleActionExecutor->dispose();
+  _battleHookPauses->releaseAll();
   activationManager->reset();
   if (spellEffectExecutor) spellEffectExecutor->dispose();
   if (summonExecutor) summonExecutor->dispose();

@@ -10,6 +10,7 @@
 
 #include "animation/animation_orchestrator.h"
 #include "animation/game_animation_helper.h"
+#include "core/async/delay_group.h"
 #include "core/async/scheduler.h"
 #include "core/async/task.h"
 #include "core/json/json.h"
@@ -263,6 +264,44 @@ class GameManager {
   // Made per match after the card activation executor.
   std::unique_ptr<CombatExecutor> combatExecutor;
 
+  // --- Battle abilities and the turn loop's battle hooks (game_manager_battle.cpp) ----------------
+
+  // The current battle unit's battle ability, checked, paid and shown: the phase or turn refusal,
+  // the ability's own refusal, or unset when it was used.
+  Task<std::optional<std::string>> useBattleAbility(UnitRef unit, CardRef cardToDiscard,
+                                                    std::optional<Position> targetPosition,
+                                                    std::optional<int> chosenCostAmount);
+  // Without a chosen Flow amount; a plain function, so that no defaulted amount is built inside a co_await.
+  Task<std::optional<std::string>> useBattleAbility(UnitRef unit, CardRef cardToDiscard,
+                                                    std::optional<Position> targetPosition) {
+    return useBattleAbility(std::move(unit), std::move(cardToDiscard), targetPosition, std::nullopt);
+  }
+  std::optional<BattleAbility> getUnitBattleAbility(const UnitRef& unit) const {
+    return BattleAbilitySystem::getBattleAbility(*unit);
+  }
+  std::vector<UnitRef> getBattleAbilityTargets(const UnitRef& unit) const {
+    return battleActionExecutor->getBattleAbilityTargets(unit);
+  }
+  std::vector<Position> getBattleAbilityPlacements(const UnitRef& unit) const {
+    return battleActionExecutor->getBattleAbilityPlacements(unit);
+  }
+  std::vector<Position> getBattleAbilityLinePositions(const UnitRef& unit) const {
+    return battleActionExecutor->getBattleAbilityLinePositions(unit);
+  }
+  BattleAbilityCheckResult canUseBattleAbility(const UnitRef& unit) const {
+    return battleActionExecutor->canUseBattleAbility(unit);
+  }
+  // The hooks the match controller installs in the turn loop: a unit's battle-turn triggers before
+  // it acts (`onBattleTurnStart`); the end-of-battle effects, then the battle-phase-end triggers
+  // (`onBattlePhaseEnd`, in that order); the aura heals of the side whose turn starts (the last step
+  // of its `onTurnStartEffects`). The 400 ms pause after triggered effects is unscaled and ends at
+  // the disposal.
+  Task<void> processBattleTurnStartEffects(UnitRef unit);
+  Task<void> processEndOfBattlePhaseEffects();
+  Task<void> processBattlePhaseEndEffects();
+  AuraHealResult processAuraHeals(Player player);
+  static constexpr std::int64_t kBattleTriggerPauseMs = 400;
+
   // --- Queries ---------------------------------------------------------------------------------
 
   const std::string& getPlayerName(Player player) const { return gameState->getPlayerState(player).name; }
@@ -363,6 +402,13 @@ class GameManager {
   bool _disposed = false;
   std::optional<Player> _humanPlayer;
   void _buildCombatExecutor(GameState& state);
+
+  // The battle executor's automatic turns in the turn loop's slots, each behind a guard that
+  // prints a failure and lets the loop go on (game_manager_battle.cpp).
+  void _installBattleActionSlots();
+  Task<void> _guardedBattleAction(UnitRef unit, bool autoNova);
+  // The pauses of the battle hooks; released at the disposal and for each new match.
+  std::unique_ptr<DelayGroup> _battleHookPauses = std::make_unique<DelayGroup>(_scheduler);
 };
 
 }  // namespace zv
