@@ -17,7 +17,8 @@ set(ZV_CORE_SCREEN_PLACES
   "screens/deck_builder/models/deck_draft"
   "screens/main_menu/main_menu_items"
   "screens/splash/constellations"
-  "screens/splash/splash_sky")
+  "screens/splash/splash_sky"
+  "screens/world/equipment")
 
 # Places outside screens/, widgets/ and navigation/ that are Qt Widgets code all the same and so
 # belong to zv_app, written like the places above: the app shell.

@@ -15,7 +15,7 @@ namespace zv {
 namespace {
 
 constexpr std::string_view kWallCardId = "token_wall";
-constexpr int kMiddleColumn = 7;
+constexpr int kWallsMiddleColumn = 7;
 constexpr int kZoneFirstColumn = 5;
 constexpr int kZoneLastColumn = 9;
 
@@ -66,7 +66,7 @@ Task<void> AIController::_tryDemolishWalls() {
     }
     std::vector<Position> order(walls.begin(), walls.end());
     std::stable_sort(order.begin(), order.end(), [](const Position& a, const Position& b) {
-      return std::abs(a.col - kMiddleColumn) < std::abs(b.col - kMiddleColumn);
+      return std::abs(a.col - kWallsMiddleColumn) < std::abs(b.col - kWallsMiddleColumn);
     });
 
     // One wall at a time, testing the way out again before each, so a unit freed by the first

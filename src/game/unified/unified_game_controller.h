@@ -1,0 +1,263 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <tsl/ordered_map.h>
+
+#include "audio/match_audio_port.h"
+#include "core/async/change_notifier.h"
+#include "core/async/completer.h"
+#include "core/async/scheduler.h"
+#include "core/async/task.h"
+#include "core/async/task_scope.h"
+#include "core/json/json.h"
+#include "core/random/random.h"
+#include "game/card_activation.h"
+#include "game/core/models/game_enums.h"
+#include "game/core/models/game_phase.h"
+#include "game/core/models/player_state.h"
+#include "game/core/models/unit_on_board.h"
+#include "game/core/models/visual_position.h"
+#include "game/core/systems/game_start_system.h"
+#include "game/network/game_message.h"
+#include "game/orchestration/game_manager.h"
+#include "game/unified/game_mode_config.h"
+#include "game/unified/match_screen_port.h"
+#include "game/utils/poker_evaluator.h"
+#include "models/card_model.h"
+#include "screens/debug/debug_gameplay_state.h"
+#include "vfx/unit_overlay_controller.h"
+
+namespace zv {
+
+class AIController;
+class AIPersonalityManager;
+class RemotePlayerController;
+class ScenarioAIController;
+
+// A rectangle on the screen, in the screen's logical pixels: where the element that anchors the
+// selection popup stands.
+struct ScreenRect {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+
+  bool operator==(const ScreenRect&) const = default;
+};
+
+// What a match controller runs on besides its configuration.
+struct UnifiedGameControllerOptions {
+  // Handed to the match engine; its log sink also takes the controller's own lines.
+  GameManagerOptions gameManager{};
+  // The personality catalogue the computer sides choose from; it outlives the controller and is
+  // loaded by `initialize` when it is not yet. Null: no catalogue, so a computer side without a
+  // configured personality plays the default one.
+  AIPersonalityManager* personalities = nullptr;
+  // The battle music and sound spots; null: the game's own audio.
+  std::shared_ptr<MatchAudioPort> audio{};
+};
+
+// The shares of a random deck of a given size.
+struct DeckQuotas {
+  int units = 0;
+  int spells = 0;
+  int items = 0;
+  // What the other three leave of the size.
+  int sockets = 0;
+
+  // 60 % units, 25 % spells and 5 % items, each rounded half away from zero.
+  static DeckQuotas forSize(int size);
+  bool operator==(const DeckQuotas&) const = default;
+};
+
+// The one match controller of every mode: against the computer, computer against computer,
+// scenarios, story battles, LAN and online play. A host screen builds it from a configuration, sets
+// the host callbacks it uses (and, networked, the shared seed), waits on `initialize` with the whole
+// card catalogue, listens to it and disposes of it when the screen closes. It owns the match engine,
+// the screen's selection state, the unit overlays and the computer players, and it holds every
+// piece of screen state the match screen draws from: overlay flags, pending requests to the screen,
+// the winner and the restart countdown. Everything runs on the one scheduler of the match.
+class UnifiedGameController final : public MatchScreenPort {
+ public:
+  static constexpr int kAutoRestartSeconds = 10;
+  static constexpr std::int64_t kAutoRestartTickMs = 1000;
+  // A deck the host sends has at most this many cards; a longer list is refused.
+  static constexpr std::size_t kMaxHostDeckSize = 100;
+  static constexpr int kMinDeckSize = 60;
+  static constexpr int kMaxDeckSize = 100;
+
+  // The scheduler outlives the controller.
+  UnifiedGameController(GameModeConfig config, Scheduler& scheduler, UnifiedGameControllerOptions options = {});
+  // The engine, the selection state and the screen's listeners point back at it.
+  UnifiedGameController(const UnifiedGameController&) = delete;
+  UnifiedGameController& operator=(const UnifiedGameController&) = delete;
+  ~UnifiedGameController() override;
+
+  // Builds and readies the match. Never fails: a failure ends in `errorMessage`, with `isLoading`
+  // false. The controller must stay alive until it has completed.
+  Task<void> initialize(std::vector<CardRef> allCards);
+  // The screen's listeners, in the order they were added; silent once disposed.
+  Subscription addListener(std::function<void()> listener) const { return _notifier.addListener(std::move(listener)); }
+  void notifyListeners();
+  // Ends the match for good: the countdown stops, the computer players and the engine's loop stop
+  // (its pending waits fail), the music stops, and no notification follows. A second call does
+  // nothing.
+  void dispose();
+
+  void startAutoRestartCountdown();
+  // Leaves no timer and no countdown; does not notify.
+  void cancelAutoRestartCountdown();
+
+  // Runs `step` once the screen has drawn its next frame, or as a microtask without a screen.
+  void runAfterFrame(std::function<void()> step);
+
+  // --- MatchScreenPort ---
+  Scheduler& scheduler() const override { return _scheduler; }
+  const GameState* gameState() const override { return gameManager->gameState.get(); }
+  MatchScreenFacts screenFacts() const override;
+  Subscription addScreenListener(std::function<void()> listener) const override {
+    return addListener(std::move(listener));
+  }
+  void setAfterFrameRunner(AfterFrameRunner runner) override { _afterFrameRunner = std::move(runner); }
+
+  // --- The match ---------------------------------------------------------------------------------
+
+  // The configuration; networked host screens replace it with a derived one before `initialize`.
+  GameModeConfig config;
+  // Created before the engine, which keeps a pointer to it.
+  std::unique_ptr<UnitOverlayController> unitOverlayController;
+  std::unique_ptr<GameManager> gameManager;
+  // Replaced once by `initialize`, with the local side as its human player.
+  std::unique_ptr<DebugGameplayState> state;
+  std::shared_ptr<AIController> p1AIController;
+  std::shared_ptr<AIController> p2AIController;
+  std::shared_ptr<ScenarioAIController> p1ScenarioAIController;
+  std::shared_ptr<ScenarioAIController> p2ScenarioAIController;
+  // Set by the networked host screens.
+  std::shared_ptr<RemotePlayerController> remoteController;
+  // The on-screen position of each unit being animated, by instance id.
+  tsl::ordered_map<std::string, VisualPosition> unitVisualPositions;
+  std::optional<Completer<>> movementCompleter;
+
+  // --- Loading -----------------------------------------------------------------------------------
+
+  bool isLoading = true;
+  std::optional<std::string> errorMessage;
+  std::string statusMessage = "Initializing...";
+  bool turnProcessingStarted = false;
+
+  // --- Overlays ----------------------------------------------------------------------------------
+
+  std::optional<GamePhase> announcingPhase;
+  std::optional<std::string> announcingPlayerName;
+  std::optional<Completer<>> announcementCompleter;
+  // Set while the shift overlay shows: true into the Sun, false into the Moon.
+  std::optional<bool> showingZephynShift;
+  std::optional<Completer<>> zephynShiftCompleter;
+  bool showingPreBattleIntro = false;
+  std::optional<Completer<>> preBattleIntroCompleter;
+  bool relicActivationActive = false;
+  std::optional<Completer<>> relicActivationCompleter;
+  std::optional<DrawVfxInfo> activeDrawNotification;
+  std::optional<std::string> drawNotificationPlayerName;
+  std::optional<Completer<>> drawNotificationCompleter;
+
+  // --- Requests to the screen --------------------------------------------------------------------
+
+  // The screen opens the hand-limit discard dialog for this side, clears it and answers through
+  // the completer.
+  PlayerState* pendingDiscardPlayer = nullptr;
+  std::optional<Completer<bool>> discardCompleter;
+  std::optional<PokerGambitState> pendingPokerGambit;
+  std::optional<Completer<PokerGambitDialogResult>> pokerGambitCompleter;
+  // The unit whose battle turn runs; for a person's unit the loop waits on it.
+  UnitRef battleTurnUnit;
+  // While a remote unit acts: "<unit> is acting..." and "<owner>'s Unit". Board taps wait.
+  std::optional<std::pair<std::string, std::string>> remoteActingBanner;
+  // The shared seed of a networked match, set by its host screen before `initialize`; unset: the
+  // controller draws one.
+  std::optional<std::uint64_t> randomSeed;
+  std::optional<CardActivation> currentActivation;
+  std::optional<int> pendingSocketCastSlot;
+  bool showActivationOverlay = false;
+  // A unit card cast and waiting for its cell.
+  CardRef pendingPlacementCard;
+  std::optional<ScreenRect> selectedElementRect;
+  // The computer's main phases of player 2 (the scenario host shows them).
+  int turnCount = 0;
+
+  // --- The result ----------------------------------------------------------------------------------
+
+  // The winner's display name, or "Draw".
+  std::optional<std::string> winnerName;
+  std::optional<std::string> gameOverReason;
+  bool resultBannerCollapsed = false;
+  std::optional<int> eloChange;
+  std::optional<int> newElo;
+  // Seconds left before the automatic restart.
+  std::optional<int> autoRestartCountdown;
+  std::optional<Timer> autoRestartTimer;
+  bool isPaused = false;
+  bool endTurnQueued = false;
+  // Time-stamped console lines the computer-against-computer host captures.
+  std::vector<std::string> consoleLog;
+
+  // --- Host callbacks, any of them unset -----------------------------------------------------------
+
+  // Called on every change of the selection state, before the listeners.
+  std::function<void()> onStateChanged;
+  // Shows a short message: a refused action or an error.
+  std::function<void(const std::string&)> onError;
+  // Sends a local action to the peer.
+  std::function<void(const GameMessage&)> onLocalAction;
+  // While it answers true, board taps are ignored.
+  std::function<bool()> isInputBlocked;
+  // Starts a new match when the countdown ends.
+  std::function<void()> onAutoRestart;
+
+  bool isDisposed = false;
+
+  // --- Set-up steps, public for the suites ---------------------------------------------------------
+
+  // The side whose view the screen takes: the networked side of this machine, else player 1 when a
+  // person plays it, else player 2.
+  Player localPlayer() const;
+  // A computer player for each side that the computer plays at this machine.
+  void _setupAIControllers();
+  // A square board of side max(width, height), grass inside the rectangle and blocked outside, in
+  // the board map form `GameManager::initializeGame` takes.
+  static Json _blankRectMap(int width, int height);
+  // A random deck from the pool: fixed shares of units, spells, items and sockets, at most three
+  // copies of a unit and two of a spell or socket, topped up with units to 60, shuffled. No token,
+  // relic, hero or castle is taken. A poor pool gives a short deck, an empty one none.
+  std::vector<CardRef> _buildDeck(const std::vector<CardRef>& pool, Random& random) const;
+  // 60 to 100, far more often small: round(r³ × 40) + 60 for the next real r of the generator.
+  static int _generateBiasedDeckSize(Random& random);
+  static int biasedDeckSize(double r);
+
+ private:
+  // The steps under the guard of `initialize`.
+  Task<void> _initializeMatch(std::vector<CardRef> allCards, std::uint64_t seed);
+  Task<void> _applyChampionEquipment();
+  void _rebuildHostDecks(const tsl::ordered_map<std::string, CardRef>& cardsById);
+  void _disposeComputerPlayers();
+  void _tickAutoRestart();
+  const log::Channel& _log() const { return gameManager->log(); }
+
+  Scheduler& _scheduler;
+  AIPersonalityManager* _personalities;
+  std::shared_ptr<MatchAudioPort> _audio;
+  ChangeNotifier _notifier;
+  AfterFrameRunner _afterFrameRunner;
+  // The steps the controller starts and does not wait for; they end with it.
+  TaskScope _tasks;
+};
+
+}  // namespace zv
