@@ -303,13 +303,17 @@ class BoardView final : public QWidget {
     const double lines = metrics.height() * 2 + symbol + 2;
     double y = box.center().y() - lines / 2;
     painter.setFont(statFont);
-    painter.setPen(mine ? QColor(0xFF90CAF9) : QColor(0xFFEF9A9A));
-    painter.drawText(QRectF(box.left(), y, box.width(), metrics.height()), Qt::AlignCenter,
-                     QStringLiteral("%1/%2").arg(unit.atk).arg(unit.def));
+    // A dark shadow keeps the figures readable on every cell colour, the selection's yellow included.
+    const auto shadowed = [&painter](const QRectF& line, const QString& text, const QColor& color) {
+      painter.setPen(withAlpha(Qt::black, 0.7));
+      painter.drawText(line.translated(1, 1), Qt::AlignCenter, text);
+      painter.setPen(color);
+      painter.drawText(line, Qt::AlignCenter, text);
+    };
+    shadowed(QRectF(box.left(), y, box.width(), metrics.height()), QStringLiteral("%1/%2").arg(unit.atk).arg(unit.def),
+             mine ? QColor(0xFF90CAF9) : QColor(0xFFEF9A9A));
     y += metrics.height();
-    painter.setPen(Qt::white);
-    painter.drawText(QRectF(box.left(), y, box.width(), metrics.height()), Qt::AlignCenter,
-                     QStringLiteral("❤%1").arg(unit.hp));
+    shadowed(QRectF(box.left(), y, box.width(), metrics.height()), QStringLiteral("❤%1").arg(unit.hp), Qt::white);
     y += metrics.height() + 2;
     const bool starting = unit.card != nullptr && unit.card->isStartingUnit.value_or(false);
     IconFont::instance().paint(painter, starting ? "star" : "person", {box.center().x(), y + symbol / 2}, symbol,

@@ -1,7 +1,11 @@
 #include "settings_sheets.h"
 
+#include <QCoreApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -43,10 +47,11 @@ class SettingsSheetsScene : public QWidget, public SceneActor {
   using Build = std::function<QWidget*(ScreenContext&)>;
   using Act = std::function<void(QWidget&, SceneContext&)>;
 
-  SettingsSheetsScene(SceneContext& scene, const char* mode, const Build& build, Act act)
+  SettingsSheetsScene(SceneContext& scene, const char* mode, const Build& build, Act act, std::int64_t atMs)
       : _mode(mode),
         _context{scene.scheduler, scene.frames, scene.settings, shippedTexts(), fixedRandom(5)},
-        _act(std::move(act)) {
+        _act(std::move(act)),
+        _atMs(atMs) {
     setObjectName(QStringLiteral("settingsScene"));
     resize(scene.size);
     auto* layout = new QVBoxLayout(this);
@@ -57,22 +62,34 @@ class SettingsSheetsScene : public QWidget, public SceneActor {
 
   void onLaidOut(SceneContext& scene) override {
     if (_act) _act(*_screen, scene);
+    settle();
+    // Just before the picture: the layout the event loop would have redone by then.
+    _settle = Timer::oneShot(scene.scheduler, std::max<std::int64_t>(0, _atMs - 1), [this] { settle(); });
+  }
+
+  // Runs the layout passes that rows shown or hidden on the scene's clock have asked for.
+  void settle() {
+    QCoreApplication::sendPostedEvents();
+    if (layout() != nullptr) layout()->activate();
   }
 
  private:
   SettingsSheetsModeOverride _mode;
   ScreenContext _context;
   Act _act;
+  std::int64_t _atMs;
   QWidget* _screen = nullptr;
+  Timer _settle;
 };
 
 Scene settingsSheetsScene(std::string name, const char* mode, SettingsSheetsScene::Build build,
                           SettingsSheetsScene::Act act = {}, std::int64_t atMs = 400) {
-  return Scene{std::move(name),
-               [mode, build = std::move(build), act = std::move(act)](SceneContext& scene) -> std::unique_ptr<QWidget> {
-                 return std::make_unique<SettingsSheetsScene>(scene, mode, build, act);
-               },
-               atMs};
+  return Scene{
+      std::move(name),
+      [mode, build = std::move(build), act = std::move(act), atMs](SceneContext& scene) -> std::unique_ptr<QWidget> {
+        return std::make_unique<SettingsSheetsScene>(scene, mode, build, act, atMs);
+      },
+      atMs};
 }
 
 // A saved deck of shipped hearts and spades cards, led by the King of Hearts.
@@ -95,9 +112,9 @@ GameplaySources settingsSheetsDeck(bool withDeck) {
   return sources;
 }
 
-// A few units on the corner the board shows, a card chosen and tapped onto a cell, which the
-// mulligan phase refuses.
-void settingsSheetsPlay(QWidget& widget, SceneContext& scene) {
+// A few units on the corner the board shows; then either a unit card chosen and tapped onto a
+// cell, which the mulligan phase refuses, or one of the player's units chosen to attack.
+void settingsSheetsPlay(QWidget& widget, SceneContext& scene, bool selectUnit) {
   auto& screen = static_cast<GameplayScreen&>(widget);
   scene.scheduler.advanceBy(50);
   GameState* state = screen.gameManager().gameState.get();
@@ -110,9 +127,18 @@ void settingsSheetsPlay(QWidget& widget, SceneContext& scene) {
   place("unit_white_001", "p1_a", Player::player1, {6, 2});
   place("unit_white_bell_ringer", "p1_b", Player::player1, {7, 4});
   place("unit_white_martyr", "p1_c", Player::player1, {6, 6});
-  screen.tapCell({7, 4});
-  screen.tapHandCard(1);
-  screen.tapCell({8, 1});
+  if (selectUnit) {
+    screen.tapCell({7, 4});
+    screen.toggleAttackMode();
+    return;
+  }
+  const auto& hand = state->getCurrentPlayerState().hand;
+  for (std::size_t i = 0; i < hand.size(); ++i) {
+    if (!hand[i]->isUnit()) continue;
+    screen.tapHandCard(i);
+    screen.tapCell({8, 1});
+    return;
+  }
 }
 
 }  // namespace
@@ -124,6 +150,14 @@ std::vector<Scene> settingsScenes() {
     context.settings.setCursorStyle(CursorStyle::crosshair);
     return new SettingsScreen(context);
   }));
+  scenes.push_back(settingsSheetsScene(
+      "settings_screen_scrolled", "release",
+      [](ScreenContext& context) -> QWidget* { return new SettingsScreen(context); },
+      [](QWidget& widget, SceneContext&) {
+        auto& screen = static_cast<SettingsScreen&>(widget);
+        QCoreApplication::sendPostedEvents();
+        screen.scrollArea()->verticalScrollBar()->setValue(screen.scrollArea()->verticalScrollBar()->maximum());
+      }));
   scenes.push_back(settingsSheetsScene("settings_screen_demo", "demo",
                                        [](ScreenContext& context) -> QWidget* { return new SettingsScreen(context); }));
   scenes.push_back(settingsSheetsScene("ui_settings_screen", "debug", [](ScreenContext& context) -> QWidget* {
@@ -149,7 +183,13 @@ std::vector<Scene> settingsScenes() {
       [](ScreenContext& context) -> QWidget* {
         return new GameplayScreen(context, settingsSheetsDeck(true), 20261216);
       },
-      settingsSheetsPlay, 600));
+      [](QWidget& widget, SceneContext& scene) { settingsSheetsPlay(widget, scene, false); }, 600));
+  scenes.push_back(settingsSheetsScene(
+      "gameplay_screen_unit_selected", "debug",
+      [](ScreenContext& context) -> QWidget* {
+        return new GameplayScreen(context, settingsSheetsDeck(true), 20261216);
+      },
+      [](QWidget& widget, SceneContext& scene) { settingsSheetsPlay(widget, scene, true); }, 600));
   scenes.push_back(settingsSheetsScene("gameplay_screen_error", "debug", [](ScreenContext& context) -> QWidget* {
     return new GameplayScreen(context, settingsSheetsDeck(false), 1);
   }));

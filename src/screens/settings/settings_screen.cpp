@@ -110,12 +110,10 @@ void SettingsScreen::buildParts() {
 
   _scroll = new QScrollArea(this);
   _scroll->setObjectName(QStringLiteral("settingsList"));
-  _scroll->setFrameShape(QFrame::NoFrame);
   _scroll->setWidgetResizable(true);
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  _scroll->viewport()->setAutoFillBackground(false);
-  _scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
   _scroll->setWidget(buildContent());
+  settings_views::makeScrollAreaSeeThrough(*_scroll);
   layout->addWidget(_scroll, 1);
 }
 

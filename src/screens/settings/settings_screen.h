@@ -3,8 +3,8 @@
 #include <QWidget>
 
 #include <memory>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "config/ui_settings.h"
 #include "core/async/subscription.h"

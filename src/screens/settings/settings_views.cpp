@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -39,6 +40,21 @@ QFont settingsFont(double pixelSize, QFont::Weight weight, bool italic) {
   font.setWeight(weight);
   font.setItalic(italic);
   return font;
+}
+
+void makeScrollAreaSeeThrough(QScrollArea& area) {
+  area.setFrameShape(QFrame::NoFrame);
+  area.viewport()->setAutoFillBackground(false);
+  if (QWidget* content = area.widget()) content->setAutoFillBackground(false);
+  area.setStyleSheet(
+      QStringLiteral("QScrollArea, QScrollArea > QWidget#qt_scrollarea_viewport, QScrollArea > QWidget > QWidget#%1"
+                     " { background: transparent; }"
+                     "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
+                     "QScrollBar::handle:vertical { background: #4A4656; border-radius: 3px; min-height: 40px; }"
+                     "QScrollBar::handle:vertical:hover { background: #6A6478; }"
+                     "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                     "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+          .arg(area.widget() != nullptr ? area.widget()->objectName() : QString()));
 }
 
 // --- TapPart -----------------------------------------------------------------------------------
@@ -455,7 +471,7 @@ RowDivider::RowDivider(int inset, QWidget* parent) : QWidget(parent), _inset(ins
 
 void RowDivider::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(QRect(_inset, 0, std::max(0, width() - _inset), 1), QColor::fromRgba(kCardBorder));
+  painter.fillRect(QRect(_inset, 0, std::max(0, width() - _inset - 16), 1), QColor::fromRgba(kCardBorder));
 }
 
 // --- ChoiceChip --------------------------------------------------------------------------------

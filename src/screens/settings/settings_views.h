@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace zv::settings_views {
@@ -27,6 +28,10 @@ inline constexpr QRgb kTeal = 0xFF26A69A;
 
 // The screens' text face at a pixel size.
 QFont settingsFont(double pixelSize, QFont::Weight weight = QFont::Normal, bool italic = false);
+
+// Lets the screen's gradient show through a scrolling list (frame, viewport and content alike) and
+// gives it a slim dark scroll bar. Call after the content is set.
+void makeScrollAreaSeeThrough(QScrollArea& area);
 
 // A painted part that answers a press and release inside it as a tap, unless it is inert.
 class TapPart : public QWidget {

@@ -367,11 +367,8 @@ QWidget* UISettingsScreen::buildSection(std::string_view icon, const QString& ti
 QWidget* UISettingsScreen::buildRightPane() {
   auto* scroll = new QScrollArea;
   scroll->setObjectName(QStringLiteral("layoutControls"));
-  scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-  scroll->viewport()->setAutoFillBackground(false);
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("layoutControlsContent"));
   page->setAutoFillBackground(false);
@@ -436,7 +433,10 @@ QWidget* UISettingsScreen::buildRightPane() {
                                  QStringLiteral("Adjust game area vs hand area heights"), vertical, page));
 
   // Advanced.
-  auto* advanced = new SectionCard(nullptr, 8, kSliderGap);
+  // The switch row brings its own side padding; the sliders under it sit as far in as the other
+  // sections' rows.
+  auto* advanced = new SectionCard(nullptr, 0, kSliderGap);
+  advanced->rows()->setContentsMargins(0, 6, 0, 0);
   _lockTile = new SettingsTile("lock", QStringLiteral("Lock Board Aspect Ratio"), QString());
   _lockSwitch = new ToggleSwitch(QColor::fromRgba(kGameBoard));
   _lockTile->setTrailing(_lockSwitch);
@@ -447,12 +447,10 @@ QWidget* UISettingsScreen::buildRightPane() {
                         UISettings::kMaxBoardPercent, "%", false, &UISettings::setBoardWidthPercent);
   _rows[7] = makeSlider(QStringLiteral("Board Height"), QColor::fromRgba(kBoardHeight), UISettings::kMinBoardPercent,
                         UISettings::kMaxBoardPercent, "%", false, &UISettings::setBoardHeightPercent);
-  // The two board sliders sit as far in as the other sections' rows, past the switch row's own
-  // padding.
   _boardShape = new QWidget(advanced);
   _boardShape->setObjectName(QStringLiteral("boardShapeRows"));
   auto* shapeRows = new QVBoxLayout(_boardShape);
-  shapeRows->setContentsMargins(8, 0, 8, 8);
+  shapeRows->setContentsMargins(16, 0, 16, 16);
   shapeRows->setSpacing(kSliderGap);
   shapeRows->addWidget(_rows[6].row);
   shapeRows->addWidget(_rows[7].row);
@@ -460,6 +458,7 @@ QWidget* UISettingsScreen::buildRightPane() {
   column->addWidget(buildSection("tune", QStringLiteral("Advanced"), QString(), advanced, page));
   column->addStretch(1);
   scroll->setWidget(page);
+  settings_views::makeScrollAreaSeeThrough(*scroll);
   return scroll;
 }
 
