@@ -85,13 +85,14 @@ class GameplayScreenTest : public test::ScreenFixture {
 
 // --- Starting ------------------------------------------------------------------------------------
 
-struct StartFailureCase {
+struct GameplayStartFailureCase {
   const char* name;
   std::function<void(GameplayScreenTest&)> arrange;
   const char* error;
 };
 
-class GameplayStartFailures : public GameplayScreenTest, public ::testing::WithParamInterface<StartFailureCase> {};
+class GameplayStartFailures : public GameplayScreenTest,
+                              public ::testing::WithParamInterface<GameplayStartFailureCase> {};
 
 TEST_P(GameplayStartFailures, ShowTheErrorPageWithTheReason) {
   GetParam().arrange(*this);
@@ -107,14 +108,15 @@ TEST_P(GameplayStartFailures, ShowTheErrorPageWithTheReason) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, GameplayStartFailures,
     ::testing::Values(
-        StartFailureCase{"noDeck", [](GameplayScreenTest& t) { t.deckRows.clear(); },
-                         "Failed to initialize game: Exception: No decks available. Please create a deck first."},
-        StartFailureCase{"deckGone", [](GameplayScreenTest& t) { t.deckFound = false; },
-                         "Failed to initialize game: Exception: Failed to load deck"},
-        StartFailureCase{"noKing", [](GameplayScreenTest& t) { t.deck.kingCardId = "king_of_nowhere"; },
-                         "Failed to initialize game: Exception: King card not found"},
-        StartFailureCase{"storage", [](GameplayScreenTest& t) { t.storageFails = true; },
-                         "Failed to initialize game: disk I/O error"}),
+        GameplayStartFailureCase{
+            "noDeck", [](GameplayScreenTest& t) { t.deckRows.clear(); },
+            "Failed to initialize game: Exception: No decks available. Please create a deck first."},
+        GameplayStartFailureCase{"deckGone", [](GameplayScreenTest& t) { t.deckFound = false; },
+                                 "Failed to initialize game: Exception: Failed to load deck"},
+        GameplayStartFailureCase{"noKing", [](GameplayScreenTest& t) { t.deck.kingCardId = "king_of_nowhere"; },
+                                 "Failed to initialize game: Exception: King card not found"},
+        GameplayStartFailureCase{"storage", [](GameplayScreenTest& t) { t.storageFails = true; },
+                                 "Failed to initialize game: disk I/O error"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameplayScreenTest, OpensOnTheNewestDeckInTheMulliganPhase) {
@@ -179,13 +181,14 @@ TEST_F(GameplayScreenTest, ClosingTheScreenDisposesOfItsMatch) {
 
 // --- Taps ----------------------------------------------------------------------------------------
 
-struct PlayRefusalCase {
+struct GameplayPlayRefusalCase {
   const char* name;
   const char* cardId;
   const char* notice;
 };
 
-class GameplayPlayRefusals : public GameplayScreenTest, public ::testing::WithParamInterface<PlayRefusalCase> {};
+class GameplayPlayRefusals : public GameplayScreenTest,
+                             public ::testing::WithParamInterface<GameplayPlayRefusalCase> {};
 
 // The match never leaves the mulligan: an affordable unit card meets the phase check, a costlier
 // one the Flow check before it.
@@ -208,11 +211,11 @@ TEST_P(GameplayPlayRefusals, AUnitCardTappedOntoACellShowsTheEnginesReasonForTwo
   EXPECT_FALSE(screen->notice()->isShowing());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cards, GameplayPlayRefusals,
-                         ::testing::Values(PlayRefusalCase{"affordable", "squire",
-                                                           "Can only play cards during Main Phase"},
-                                           PlayRefusalCase{"costly", "giant", "Not enough Flow (need 5, have 3)"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cards, GameplayPlayRefusals,
+    ::testing::Values(GameplayPlayRefusalCase{"affordable", "squire", "Can only play cards during Main Phase"},
+                      GameplayPlayRefusalCase{"costly", "giant", "Not enough Flow (need 5, have 3)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameplayScreenTest, TappingTheSelectedHandCardAgainDeselectsIt) {
   open();

@@ -39,7 +39,7 @@ using settings_views::ToggleSwitch;
 using settings_views::ValueSlider;
 
 // The volume channels the three sliders set.
-enum class VolumeChannel { master, music, sfx };
+enum class SettingsVolumeChannel { master, music, sfx };
 
 constexpr std::array<std::string_view, 4> kCursorStyleLabels{"Arrow", "Crosshair", "Dot", "Diamond"};
 constexpr std::string_view kUISettingsRouteName = "/settings/ui-layout";
@@ -165,7 +165,7 @@ QWidget* SettingsScreen::buildContent() {
   // Audio.
   SectionCard* audioCard = addSection("volume_up", localizedText(_texts, "settings.audio.title"), accent);
   const auto volumeTile = [&](std::string_view icon, const QString& title, ValueSlider*& slider,
-                              VolumeChannel channel) {
+                              SettingsVolumeChannel channel) {
     auto* tile = addTile(audioCard, new SettingsTile(icon, title, QString()));
     tile->setCursor(Qt::ArrowCursor);
     slider = new ValueSlider(0, 1, kVolumeDivisions, accent);
@@ -174,11 +174,11 @@ QWidget* SettingsScreen::buildContent() {
             [this, channel](double value) { changeVolume(static_cast<int>(channel), value); });
     return tile;
   };
-  _masterTile = volumeTile("volume_up", QStringLiteral("Master Volume"), _masterSlider, VolumeChannel::master);
+  _masterTile = volumeTile("volume_up", QStringLiteral("Master Volume"), _masterSlider, SettingsVolumeChannel::master);
   _musicTile = volumeTile("music_note", localizedText(_texts, "settings.audio.music_volume"), _musicSlider,
-                          VolumeChannel::music);
-  _sfxTile =
-      volumeTile("graphic_eq", localizedText(_texts, "settings.audio.sfx_volume"), _sfxSlider, VolumeChannel::sfx);
+                          SettingsVolumeChannel::music);
+  _sfxTile = volumeTile("graphic_eq", localizedText(_texts, "settings.audio.sfx_volume"), _sfxSlider,
+                        SettingsVolumeChannel::sfx);
   _muteTile = addTile(audioCard, new SettingsTile("volume_up", QStringLiteral("Mute All Audio"), QString()));
   _muteSwitch = new ToggleSwitch;
   _muteTile->setTrailing(_muteSwitch);
@@ -300,14 +300,14 @@ void SettingsScreen::changeVolume(int channel, double value) {
   _tasks.spawn(
       [](SettingsScreen* screen, int which, double volume) -> Task<void> {
         SoundManager& sound = SoundManager::instance();
-        switch (static_cast<VolumeChannel>(which)) {
-          case VolumeChannel::master:
+        switch (static_cast<SettingsVolumeChannel>(which)) {
+          case SettingsVolumeChannel::master:
             co_await sound.setMasterVolume(volume);
             break;
-          case VolumeChannel::music:
+          case SettingsVolumeChannel::music:
             co_await sound.setMusicVolume(volume);
             break;
-          case VolumeChannel::sfx:
+          case SettingsVolumeChannel::sfx:
             co_await sound.setSfxVolume(volume);
             break;
         }

@@ -30,7 +30,7 @@ constexpr double kTileSubtitlePx = 12.5;
 constexpr double kSliderThumbRadius = 9;
 constexpr double kInertOpacity = 0.45;
 
-int ceilPx(double value) { return static_cast<int>(std::ceil(value)); }
+int settingsCeilPx(double value) { return static_cast<int>(std::ceil(value)); }
 
 }  // namespace
 
@@ -159,7 +159,7 @@ SectionHeader::SectionHeader(std::string_view icon, QString title, QColor tint, 
 
 QSize SectionHeader::sizeHint() const {
   const QFontMetricsF metrics(settingsFont(16, QFont::Bold));
-  return {ceilPx(30 + metrics.horizontalAdvance(_title)), ceilPx(std::max(24.0, metrics.height()) + 8)};
+  return {settingsCeilPx(30 + metrics.horizontalAdvance(_title)), settingsCeilPx(std::max(24.0, metrics.height()) + 8)};
 }
 
 void SectionHeader::paintEvent(QPaintEvent*) {
@@ -376,7 +376,7 @@ int SettingsTile::textLeft() const { return kTilePadX + kTileIconSize + kTileIco
 
 int SettingsTile::trailingTextWidth() const {
   if (_trailingText.isEmpty()) return 0;
-  return ceilPx(QFontMetricsF(settingsFont(14, QFont::DemiBold)).horizontalAdvance(_trailingText));
+  return settingsCeilPx(QFontMetricsF(settingsFont(14, QFont::DemiBold)).horizontalAdvance(_trailingText));
 }
 
 int SettingsTile::endReserve() const {
@@ -489,7 +489,7 @@ void ChoiceChip::setSelected(bool selected) {
 
 QSize ChoiceChip::sizeHint() const {
   const QFontMetricsF metrics(settingsFont(13, QFont::Bold));
-  return {ceilPx(metrics.horizontalAdvance(_label) + 32), 34};
+  return {settingsCeilPx(metrics.horizontalAdvance(_label) + 32), 34};
 }
 
 void ChoiceChip::paintEvent(QPaintEvent*) {

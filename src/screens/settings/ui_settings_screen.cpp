@@ -38,13 +38,13 @@ using settings_views::ValueSlider;
 constexpr QRgb kLayoutPreviewBorder = 0xFF757575;
 constexpr QRgb kLayoutFailureRed = 0xFFC62828;
 
-struct PresetChoice {
+struct LayoutPresetChoice {
   UIPreset preset;
   const char* label;
   const char* description;  // null: none
 };
 
-constexpr std::array<PresetChoice, 6> kPresetChoices{{
+constexpr std::array<LayoutPresetChoice, 6> kPresetChoices{{
     {UIPreset::balanced, "Balanced", "Default balanced layout"},
     {UIPreset::boardFocus, "Board Focus", "Maximized board for better visibility"},
     {UIPreset::cardFocus, "Card Focus", "Larger hand area for easier card reading"},
@@ -53,7 +53,7 @@ constexpr std::array<PresetChoice, 6> kPresetChoices{{
     {UIPreset::custom, "Custom", nullptr},
 }};
 
-QString wholePercent(double value) { return QString::number(std::lround(value)); }
+QString layoutWholePercent(double value) { return QString::number(std::lround(value)); }
 
 // The header line of a slider row (swatch, label and value chip) over its slider.
 class LayoutSliderRowView final : public QWidget {
@@ -203,23 +203,23 @@ class LayoutPreviewView final : public QWidget {
 LayoutPreview LayoutPreview::of(const UISettings& settings, QSizeF inner) {
   LayoutPreview preview;
   const double shownBoard = settings.boardPercent();
-  preview.info = {QStringLiteral("Info\n%1%").arg(wholePercent(settings.infoPanelPercent())),
+  preview.info = {QStringLiteral("Info\n%1%").arg(layoutWholePercent(settings.infoPanelPercent())),
                   QColor::fromRgba(layout_colors::kInfoPanel),
                   settings.infoPanelFlex(),
                   {}};
-  preview.board = {QStringLiteral("Board\n%1%").arg(wholePercent(shownBoard)),
+  preview.board = {QStringLiteral("Board\n%1%").arg(layoutWholePercent(shownBoard)),
                    QColor::fromRgba(layout_colors::kGameBoard),
                    static_cast<int>(std::lround(shownBoard * 10)),
                    {}};
-  preview.players = {QStringLiteral("Players\n%1%").arg(wholePercent(settings.playerPanelPercent())),
+  preview.players = {QStringLiteral("Players\n%1%").arg(layoutWholePercent(settings.playerPanelPercent())),
                      QColor::fromRgba(layout_colors::kPlayerPanel),
                      settings.playerPanelFlex(),
                      {}};
-  preview.hand = {QStringLiteral("Hand - %1%").arg(wholePercent(settings.handAreaPercent())),
+  preview.hand = {QStringLiteral("Hand - %1%").arg(layoutWholePercent(settings.handAreaPercent())),
                   QColor::fromRgba(layout_colors::kHandArea),
                   0,
                   {}};
-  preview.actions = {QStringLiteral("Actions\n%1px").arg(wholePercent(settings.actionPanelWidth())),
+  preview.actions = {QStringLiteral("Actions\n%1px").arg(layoutWholePercent(settings.actionPanelWidth())),
                      QColor::fromRgba(layout_colors::kActionPanel),
                      0,
                      {}};
@@ -245,7 +245,7 @@ LayoutPreview LayoutPreview::of(const UISettings& settings, QSizeF inner) {
 // --- The screen --------------------------------------------------------------------------------
 
 std::optional<QString> UISettingsScreen::presetDescription(UIPreset preset) {
-  for (const PresetChoice& choice : kPresetChoices)
+  for (const LayoutPresetChoice& choice : kPresetChoices)
     if (choice.preset == preset && choice.description != nullptr) return QString::fromUtf8(choice.description);
   return std::nullopt;
 }
@@ -382,7 +382,7 @@ QWidget* UISettingsScreen::buildRightPane() {
   chipHolder->setObjectName(QStringLiteral("presetChips"));
   auto* chips = new FlowLayout(chipHolder, 8, 8);
   chips->setContentsMargins(0, 0, 0, 0);
-  for (const PresetChoice& choice : kPresetChoices) {
+  for (const LayoutPresetChoice& choice : kPresetChoices) {
     auto* chip = new ChoiceChip(QString::fromUtf8(choice.label), chipHolder);
     chips->addWidget(chip);
     _chips.push_back(chip);

@@ -130,7 +130,7 @@ class SettingsScreenTest : public test::ScreenFixture {
 
 // --- Volumes -------------------------------------------------------------------------------------
 
-struct VolumeCase {
+struct SettingsVolumeCase {
   const char* name;
   ValueSlider* (SettingsScreen::*slider)() const;
   SettingsTile* (SettingsScreen::*tile)() const;
@@ -138,11 +138,11 @@ struct VolumeCase {
   const char* key;
 };
 
-class SettingsVolumes : public SettingsScreenTest, public ::testing::WithParamInterface<VolumeCase> {};
+class SettingsVolumes : public SettingsScreenTest, public ::testing::WithParamInterface<SettingsVolumeCase> {};
 
 TEST_P(SettingsVolumes, ADragSnapsToAStepAppliesAndStoresAtOnceAndShowsThePercent) {
   open();
-  const VolumeCase& c = GetParam();
+  const SettingsVolumeCase& c = GetParam();
   ValueSlider* slider = (screen->*c.slider)();
   EXPECT_EQ(slider->divisions(), 20);
   slider->dragTo(0.33);  // between two steps: the nearer one, 0.35
@@ -156,12 +156,13 @@ TEST_P(SettingsVolumes, ADragSnapsToAStepAppliesAndStoresAtOnceAndShowsThePercen
 
 INSTANTIATE_TEST_SUITE_P(
     Sliders, SettingsVolumes,
-    ::testing::Values(VolumeCase{"master", &SettingsScreen::masterVolumeSlider, &SettingsScreen::masterVolumeTile,
-                                 &SoundManager::masterVolume, "audio_master_volume"},
-                      VolumeCase{"music", &SettingsScreen::musicVolumeSlider, &SettingsScreen::musicVolumeTile,
-                                 &SoundManager::musicVolume, "audio_music_volume"},
-                      VolumeCase{"sfx", &SettingsScreen::sfxVolumeSlider, &SettingsScreen::sfxVolumeTile,
-                                 &SoundManager::sfxVolume, "audio_sfx_volume"}),
+    ::testing::Values(SettingsVolumeCase{"master", &SettingsScreen::masterVolumeSlider,
+                                         &SettingsScreen::masterVolumeTile, &SoundManager::masterVolume,
+                                         "audio_master_volume"},
+                      SettingsVolumeCase{"music", &SettingsScreen::musicVolumeSlider, &SettingsScreen::musicVolumeTile,
+                                         &SoundManager::musicVolume, "audio_music_volume"},
+                      SettingsVolumeCase{"sfx", &SettingsScreen::sfxVolumeSlider, &SettingsScreen::sfxVolumeTile,
+                                         &SoundManager::sfxVolume, "audio_sfx_volume"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsScreenTest, VolumeLabelsRoundToWholePercents) {
@@ -241,12 +242,12 @@ TEST_F(SettingsScreenTest, AFailedFullscreenSwitchLeavesTheSwitchOff) {
 
 // --- Stream cursor ---------------------------------------------------------------------------------
 
-struct ModeCase {
+struct SettingsModeCase {
   const char* mode;
   bool showsStreamCursor;
 };
 
-class SettingsModes : public SettingsScreenTest, public ::testing::WithParamInterface<ModeCase> {};
+class SettingsModes : public SettingsScreenTest, public ::testing::WithParamInterface<SettingsModeCase> {};
 
 TEST_P(SettingsModes, OnlyTheDemoModeLeavesOutTheStreamCursorTiles) {
   settings.setStreamCursorEnabled(true);
@@ -256,7 +257,8 @@ TEST_P(SettingsModes, OnlyTheDemoModeLeavesOutTheStreamCursorTiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SettingsModes,
-                         ::testing::Values(ModeCase{"debug", true}, ModeCase{"demo", false}, ModeCase{"release", true}),
+                         ::testing::Values(SettingsModeCase{"debug", true}, SettingsModeCase{"demo", false},
+                                           SettingsModeCase{"release", true}),
                          [](const auto& info) { return std::string(info.param.mode); });
 
 TEST_F(SettingsScreenTest, CursorStyleShowsOnlyWhileTheStreamCursorIsOnAndEachChoiceIsSavedAtOnce) {

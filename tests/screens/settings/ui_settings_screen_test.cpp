@@ -250,7 +250,7 @@ TEST_F(UISettingsScreenTest, BalancedChipsShowPixelsWholeAndPercentsToOneDecimal
   EXPECT_EQ(screen->presetDescriptionLabel()->text(), QStringLiteral("Default balanced layout"));
 }
 
-struct SliderRangeCase {
+struct LayoutSliderRangeCase {
   const char* name;
   const UISettingsScreen::SliderRow& (UISettingsScreen::*row)() const;
   double minimum;
@@ -259,11 +259,12 @@ struct SliderRangeCase {
   int thickness;
 };
 
-class UISettingsSliderRanges : public UISettingsScreenTest, public ::testing::WithParamInterface<SliderRangeCase> {};
+class UISettingsSliderRanges : public UISettingsScreenTest,
+                               public ::testing::WithParamInterface<LayoutSliderRangeCase> {};
 
 TEST_P(UISettingsSliderRanges, EachSliderIsContinuousInItsRangeAndColour) {
   open();
-  const SliderRangeCase& c = GetParam();
+  const LayoutSliderRangeCase& c = GetParam();
   const auto* slider = (screen.get()->*c.row)().slider;
   EXPECT_EQ(slider->divisions(), 0);
   EXPECT_DOUBLE_EQ(slider->minimum(), c.minimum);
@@ -275,14 +276,14 @@ TEST_P(UISettingsSliderRanges, EachSliderIsContinuousInItsRangeAndColour) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, UISettingsSliderRanges,
     ::testing::Values(
-        SliderRangeCase{"info", &UISettingsScreen::infoPanelRow, 8, 25, layout_colors::kInfoPanel, 4},
-        SliderRangeCase{"board", &UISettingsScreen::gameBoardRow, 40, 80, layout_colors::kGameBoard, 6},
-        SliderRangeCase{"player", &UISettingsScreen::playerPanelRow, 8, 25, layout_colors::kPlayerPanel, 4},
-        SliderRangeCase{"action", &UISettingsScreen::actionPanelRow, 120, 300, layout_colors::kActionPanel, 4},
-        SliderRangeCase{"gameArea", &UISettingsScreen::gameAreaRow, 60, 85, layout_colors::kGameArea, 4},
-        SliderRangeCase{"hand", &UISettingsScreen::handAreaRow, 15, 40, layout_colors::kHandArea, 4},
-        SliderRangeCase{"width", &UISettingsScreen::boardWidthRow, 40, 80, layout_colors::kBoardWidth, 4},
-        SliderRangeCase{"height", &UISettingsScreen::boardHeightRow, 40, 80, layout_colors::kBoardHeight, 4}),
+        LayoutSliderRangeCase{"info", &UISettingsScreen::infoPanelRow, 8, 25, layout_colors::kInfoPanel, 4},
+        LayoutSliderRangeCase{"board", &UISettingsScreen::gameBoardRow, 40, 80, layout_colors::kGameBoard, 6},
+        LayoutSliderRangeCase{"player", &UISettingsScreen::playerPanelRow, 8, 25, layout_colors::kPlayerPanel, 4},
+        LayoutSliderRangeCase{"action", &UISettingsScreen::actionPanelRow, 120, 300, layout_colors::kActionPanel, 4},
+        LayoutSliderRangeCase{"gameArea", &UISettingsScreen::gameAreaRow, 60, 85, layout_colors::kGameArea, 4},
+        LayoutSliderRangeCase{"hand", &UISettingsScreen::handAreaRow, 15, 40, layout_colors::kHandArea, 4},
+        LayoutSliderRangeCase{"width", &UISettingsScreen::boardWidthRow, 40, 80, layout_colors::kBoardWidth, 4},
+        LayoutSliderRangeCase{"height", &UISettingsScreen::boardHeightRow, 40, 80, layout_colors::kBoardHeight, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UISettingsScreenTest, TheHandSliderMovesTheGameAreaWithIt) {
