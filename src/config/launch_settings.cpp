@@ -10,8 +10,10 @@
 #include "config/launch_config.h"
 #include "core/log/log.h"
 #include "navigation/app_navigator.h"
+#include "screens/gameplay_screen.h"
 #include "screens/main_menu_screen.h"
 #include "screens/main_window.h"
+#include "screens/settings/settings_screen.h"
 #include "screens/splash_screen.h"
 #include "services/localization.h"
 #include "services/management_log.h"
@@ -64,6 +66,8 @@ void MyApp::registerRoutes() {
   for (const std::string_view name : kAppRouteNames) _routes.declare(std::string(name));
   SplashScreen::registerRoute(_routes, _context);
   MainMenuScreen::registerRoute(_routes, _context);
+  SettingsScreen::registerRoute(_routes, _context);
+  GameplayScreen::registerRoute(_routes, _context);
 }
 
 std::string MyApp::firstRoute() {

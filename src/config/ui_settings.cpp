@@ -104,7 +104,7 @@ Task<void> UISettings::load() {
   }
 }
 
-Task<void> UISettings::save() {
+Task<bool> UISettings::save() {
   try {
     auto& prefs = Preferences::instance();
     prefs.setDouble(kInfoPanelKey, _infoPanelPercent);
@@ -122,8 +122,9 @@ Task<void> UISettings::save() {
     prefs.setInt(kCursorStyleKey, static_cast<std::int64_t>(_cursorStyle));
   } catch (const std::exception& e) {
     log::warning("[UISettings] Failed to save: {}", e.what());
+    co_return false;
   }
-  co_return;
+  co_return true;
 }
 
 void UISettings::applyPreset(UIPreset preset) {

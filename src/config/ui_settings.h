@@ -84,7 +84,9 @@ class UISettings : public ChangeNotifier {
   void setDemoModeQuery(std::function<bool()> isDemo) { _isDemo = std::move(isDemo); }
 
   Task<void> load();
-  Task<void> save();
+  // Writes the thirteen keys; true when every one was written. A failing store is logged, never
+  // raised, so a screen can say whether its "saved" happened.
+  Task<bool> save();
 
   // Sets every layout value of the preset and turns the aspect lock on; custom does nothing.
   void applyPreset(UIPreset preset);

@@ -13,6 +13,7 @@
 #include "core/async/wait.h"
 #include "core/log/log_capture.h"
 #include "core/platform/preferences.h"
+#include "support/failing_preferences.h"
 
 namespace zv {
 namespace {
@@ -168,6 +169,21 @@ TEST_F(UISettingsTest, SaveWritesEveryKeyAndLoadReadsThemBack) {
   EXPECT_TRUE(s.streamCursorEnabled());
   EXPECT_EQ(s.cursorStyle(), CursorStyle::dot);
   EXPECT_EQ(prefs->getInt("ui_preset"), 4);
+}
+
+// The layout screen says "Settings saved" only on a true answer, and keeps its unsaved state on a
+// false one, so the answer must follow what the store did.
+TEST_F(UISettingsTest, SaveAnswersWhetherTheKeysWereWritten) {
+  load();
+  EXPECT_TRUE(runToCompletion(scheduler, settings().save()));
+  EXPECT_TRUE(prefs->contains("ui_cursor_style"));
+
+  Preferences::setInstance(std::make_shared<test::FailingPreferences>());
+  log::ScopedCapture logs;
+  bool saved = true;
+  EXPECT_NO_THROW(saved = runToCompletion(scheduler, settings().save()));
+  EXPECT_FALSE(saved);
+  EXPECT_TRUE(logs.contains("[UISettings] Failed to save: preferences store unavailable"));
 }
 
 TEST_F(UISettingsTest, InfoPanelChangeIsTakenFromBoardAndPlayerPanelsInProportion) {

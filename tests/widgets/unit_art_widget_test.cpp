@@ -10,7 +10,7 @@ namespace {
 
 using test::unitCard;
 
-UnitRef unitOf(CardRef card, std::optional<Player> owner, UnitCategory category = UnitCategory::unit) {
+UnitRef widgetTestUnitOf(CardRef card, std::optional<Player> owner, UnitCategory category = UnitCategory::unit) {
   return makeUnit(std::move(card), "u1", owner, Position{3, 3}, UnitOptions{.category = category});
 }
 
@@ -21,7 +21,7 @@ class UnitArtWidgetTest : public ::testing::Test {
 };
 
 TEST_F(UnitArtWidgetTest, FillsTheSpaceItsParentGivesIt) {
-  auto* tile = new UnitArtWidget(unitOf(unitCard(), Player::player1), {}, &board);
+  auto* tile = new UnitArtWidget(widgetTestUnitOf(unitCard(), Player::player1), {}, &board);
   EXPECT_EQ(tile->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
   EXPECT_EQ(tile->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
   tile->setGeometry(40, 40, 120, 60);
@@ -30,7 +30,7 @@ TEST_F(UnitArtWidgetTest, FillsTheSpaceItsParentGivesIt) {
 }
 
 TEST_F(UnitArtWidgetTest, AUnitWithoutAFlagHasNoGlow) {
-  auto* tile = new UnitArtWidget(unitOf(unitCard(), Player::player2), {}, &board);
+  auto* tile = new UnitArtWidget(widgetTestUnitOf(unitCard(), Player::player2), {}, &board);
   tile->setGeometry(100, 100, 60, 60);
   board.show();
   ASSERT_NE(tile->glowLayer(), nullptr);
@@ -39,7 +39,7 @@ TEST_F(UnitArtWidgetTest, AUnitWithoutAFlagHasNoGlow) {
 }
 
 TEST_F(UnitArtWidgetTest, AHighlightGlowsBeyondTheTileAndFollowsItsFlags) {
-  auto* tile = new UnitArtWidget(unitOf(unitCard(), Player::player1), {.isAttackTarget = true}, &board);
+  auto* tile = new UnitArtWidget(widgetTestUnitOf(unitCard(), Player::player1), {.isAttackTarget = true}, &board);
   tile->setGeometry(100, 100, 60, 60);
   board.show();
   BoxShadowLayer* glow = tile->glowLayer();
@@ -58,8 +58,9 @@ TEST_F(UnitArtWidgetTest, AHighlightGlowsBeyondTheTileAndFollowsItsFlags) {
 }
 
 TEST_F(UnitArtWidgetTest, ASelectedBuildingShowsNoHighlight) {
-  auto* wall = new UnitArtWidget(unitOf(unitCard("Wall").structure(), Player::player1, UnitCategory::building),
-                                 {.isSelected = true}, &board);
+  auto* wall =
+      new UnitArtWidget(widgetTestUnitOf(unitCard("Wall").structure(), Player::player1, UnitCategory::building),
+                        {.isSelected = true}, &board);
   wall->setGeometry(100, 100, 60, 60);
   board.show();
   EXPECT_TRUE(wall->glowLayer()->shadows().empty());

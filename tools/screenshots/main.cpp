@@ -13,6 +13,7 @@
 #include "overlay_sheets.h"
 #include "portrait_sheets.h"
 #include "screenshot_sheet.h"
+#include "settings_sheets.h"
 #include "splash_sheets.h"
 #include "widgets/painting/icon_font.h"
 
@@ -52,6 +53,7 @@ int main(int argc, char* argv[]) {
   for (auto& scene : zv::screenshots::mainMenuScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::matchScreenScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::infoPanelScenes()) scenes.push_back(std::move(scene));
+  for (auto& scene : zv::screenshots::settingsScenes()) scenes.push_back(std::move(scene));
   for (const auto& scene : scenes) {
     if (!only.isEmpty() && QString::fromStdString(scene.name) != only) continue;
     for (const QSize& size : sizes) {
