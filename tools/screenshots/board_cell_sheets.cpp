@@ -9,6 +9,7 @@
 
 #include "core/async/wait.h"
 #include "game/game_state.h"
+#include "game/orchestration/summon_executor.h"
 #include "game/orchestration/turn_manager.h"
 #include "screens/debug/debug_gameplay_state.h"
 #include "screens/debug/widgets/game_board_widget.h"
@@ -121,14 +122,17 @@ std::vector<Scene> boardCellScenes() {
                     placeShipped(match, "unit_white_007", Player::player1, {9, 11});
                     placeShipped(match, "unit_black_033", Player::player2, {5, 11});
                     placeShipped(match, "unit_black_009", Player::player2, {6, 6});
+                    // Both sides know where the other's castle and champion stood when the match began.
+                    match.state().seedLastKnownBuildings();
                     match.state().calculateVision(Player::player1);
                   }}));
   scenes.push_back(boardCellScene(
       "board_cells_summon",
       BoardMoment{.title = QStringLiteral("Board: placing a summon"),
-                  .subtitle = QStringLiteral("A two-cell-wide unit waits for its place: the cyan cells are those "
-                                             "its footprint may cover, the white ones the footprint under the "
-                                             "pointer."),
+                  .subtitle = QStringLiteral(
+                      "An Abyssal Drake, two cells by two, waits for its place: the cyan cells are those "
+                      "its footprint may cover, the white ones the footprint under the "
+                      "pointer."),
                   .phase = GamePhase::mainPhase,
                   .turn = 3,
                   .arrange = [](test::ScreenMatch& match, DebugGameplayState& gameplay, UnitRef&) {
@@ -136,8 +140,8 @@ std::vector<Scene> boardCellScenes() {
                     placeShipped(match, "unit_white_007", Player::player1, {10, 10});
                     match.state().calculateVision(Player::player1);
                     gameplay.deploymentCard = shippedCard("unit_black_038");
-                    gameplay.deploymentPositions = {Position{12, 6}, Position{12, 9}, Position{13, 6},
-                                                    Position{13, 8}, Position{14, 6}, Position{14, 9}};
+                    gameplay.deploymentPositions = match.gameManager().summonExecutor->getValidPlacementPositions(
+                        *gameplay.deploymentCard, Player::player1);
                     gameplay.awaitingPlacement = true;
                     gameplay.setHoveredPosition(Position{13, 8});
                   }}));

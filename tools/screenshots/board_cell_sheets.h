@@ -6,10 +6,9 @@
 
 namespace zv::screenshots {
 
-// The match board's grid of cells at three moments of a match: a battle turn with the acting
-// unit's moves, attack targets and the hover preview; a Moon turn with fog, a remembered building,
-// bushes and a stealthed unit; and a main phase choosing tributes while a large summon waits for
-// its cells.
+// The match board's grid of cells at four moments of a match: a battle turn with the acting
+// unit's moves and the hover preview; a Moon turn with fog, remembered buildings, bushes and a
+// stealthed unit; a large summon waiting for its cells; and a choice of tributes.
 std::vector<Scene> boardCellScenes();
 
 }  // namespace zv::screenshots

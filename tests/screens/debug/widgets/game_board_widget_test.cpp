@@ -1,6 +1,8 @@
 #include "screens/debug/widgets/game_board_widget.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -16,6 +18,7 @@
 #include "game/core/models/tile_upgrade.h"
 #include "game/game_state.h"
 #include "game/orchestration/game_manager.h"
+#include "game/orchestration/setup_executor.h"
 #include "game/orchestration/turn_manager.h"
 #include "screens/debug/debug_gameplay_state.h"
 #include "screens/debug/widgets/board_cell.h"
@@ -23,6 +26,7 @@
 #include "support/match_builder.h"
 #include "support/match_screen_stand_in.h"
 #include "support/screen_fixture.h"
+#include "support/test_paths.h"
 #include "widgets/selected_glow.h"
 #include "widgets/unit_art_widget.h"
 
@@ -32,7 +36,7 @@ namespace {
 using test::unitCard;
 
 // A unit striking with these manifests, each reaching as far as `ranges` says (1 when not given).
-test::CardBuilder fighter(std::string name, std::vector<std::string> manifests, std::vector<int> ranges = {}) {
+test::CardBuilder boardFighter(std::string name, std::vector<std::string> manifests, std::vector<int> ranges = {}) {
   return unitCard(std::move(name)).stats([manifests, ranges](CardStats& stats) {
     stats.basicAttackManifests = manifests;
     stats.slashAtk = 3;
@@ -47,7 +51,7 @@ test::CardBuilder fighter(std::string name, std::vector<std::string> manifests, 
   });
 }
 
-QColor argbAt(QRgb color, double alpha) {
+QColor boardArgb(QRgb color, double alpha) {
   QColor c = QColor::fromRgba(color);
   c.setAlphaF(static_cast<float>(alpha));
   return c;
@@ -55,7 +59,7 @@ QColor argbAt(QRgb color, double alpha) {
 
 // --- Geometry ---------------------------------------------------------------------------------
 
-struct GeometryCase {
+struct BoardGeometryCase {
   const char* name;
   int columns;
   int rows;
@@ -66,24 +70,24 @@ struct GeometryCase {
   double cellHeight;
 };
 
-class BoardGeometryTable : public ::testing::TestWithParam<GeometryCase> {};
+class BoardGeometryTable : public ::testing::TestWithParam<BoardGeometryCase> {};
 
 TEST_P(BoardGeometryTable, SizesCellsFromTheAreaOrTheStandardBoard) {
-  const GeometryCase& c = GetParam();
+  const BoardGeometryCase& c = GetParam();
   const BoardGeometry geometry = BoardGeometry::compute(c.columns, c.rows, c.width, c.height);
   EXPECT_EQ(geometry.cameraMode, c.camera);
   EXPECT_DOUBLE_EQ(geometry.cellWidth, c.cellWidth);
   EXPECT_DOUBLE_EQ(geometry.cellHeight, c.cellHeight);
 }
 
-INSTANTIATE_TEST_SUITE_P(Boards, BoardGeometryTable,
-                         ::testing::Values(GeometryCase{"standard", 15, 15, 800, 800, false, 770.0 / 15, 770.0 / 15},
-                                           GeometryCase{"notSquare", 15, 15, 800, 500, false, 770.0 / 15, 470.0 / 15},
-                                           GeometryCase{"smallMap", 11, 12, 600, 600, false, 574.0 / 11, 573.0 / 12},
-                                           GeometryCase{"wideBoardUsesCamera", 16, 15, 800, 800, true, 770.0 / 15,
-                                                        770.0 / 15},
-                                           GeometryCase{"cameraCellsAtLeast8", 20, 20, 100, 60, true, 8, 8}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Boards, BoardGeometryTable,
+    ::testing::Values(BoardGeometryCase{"standard", 15, 15, 800, 800, false, 770.0 / 15, 770.0 / 15},
+                      BoardGeometryCase{"notSquare", 15, 15, 800, 500, false, 770.0 / 15, 470.0 / 15},
+                      BoardGeometryCase{"smallMap", 11, 12, 600, 600, false, 574.0 / 11, 573.0 / 12},
+                      BoardGeometryCase{"wideBoardUsesCamera", 16, 15, 800, 800, true, 770.0 / 15, 770.0 / 15},
+                      BoardGeometryCase{"cameraCellsAtLeast8", 20, 20, 100, 60, true, 8, 8}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BoardGeometry, PlacesCellsInsideTheMarginOnePixelApart) {
   const BoardGeometry geometry = BoardGeometry::compute(15, 15, 800, 800);
@@ -116,13 +120,13 @@ TEST(BoardGrid, NeighbouringCellsAreExactlyOnePixelApart) {
 
 // --- Highlight colours --------------------------------------------------------------------------
 
-struct HighlightCase {
+struct BoardHighlightCase {
   const char* name;
   BoardCellTests tests;
   std::optional<QColor> color;
 };
 
-class BoardCellHighlight : public ::testing::TestWithParam<HighlightCase> {};
+class BoardCellHighlight : public ::testing::TestWithParam<BoardHighlightCase> {};
 
 TEST_P(BoardCellHighlight, TheStrongestClassWinsAndTheHoverPreviewOverAll) {
   EXPECT_EQ(boardCellHighlightColor(GetParam().tests), GetParam().color);
@@ -131,28 +135,31 @@ TEST_P(BoardCellHighlight, TheStrongestClassWinsAndTheHoverPreviewOverAll) {
 INSTANTIATE_TEST_SUITE_P(
     Priority, BoardCellHighlight,
     ::testing::Values(
-        HighlightCase{"none", {}, std::nullopt},
-        HighlightCase{"selectedOverAttack", {.selected = true, .attack = true}, argbAt(0xFFFFEB3B, 0.5)},
-        HighlightCase{"moveUnderHover", {.move = true, .hoverPreview = true}, argbAt(0xFFFFFFFF, 0.4)},
-        HighlightCase{"selectedUnderHover", {.selected = true, .hoverPreview = true}, argbAt(0xFFFFFFFF, 0.4)},
-        HighlightCase{"attack", {.attack = true}, argbAt(0xFFFF9800, 0.5)},
-        HighlightCase{"attackBySome", {.attack = true, .attackBySomeManifests = true}, argbAt(0xFFFF9800, 0.25)},
-        HighlightCase{"tileUpgrade", {.move = true, .tileUpgrade = true}, argbAt(0xFFFF5722, 0.4)},
-        HighlightCase{"spellTileOverPlacement", {.spellTile = true, .abilityPlacement = true}, argbAt(0xFF9C27B0, 0.5)},
-        HighlightCase{"battleAbilityUnit", {.battleAbilityUnit = true}, argbAt(0xFF9C27B0, 0.5)},
-        HighlightCase{"abilityPlacement", {.abilityPlacement = true, .tributeChosen = true}, argbAt(0xFFFFC107, 0.5)},
-        HighlightCase{"tributeChosen", {.tributeTarget = true, .tributeChosen = true}, argbAt(0xFFF44336, 0.7)},
-        HighlightCase{"tributeTarget", {.tributeTarget = true, .swapChosen = true}, argbAt(0xFFF44336, 0.4)},
-        HighlightCase{"swapChosen", {.swapTarget = true, .swapChosen = true}, argbAt(0xFF64FFDA, 0.7)},
-        HighlightCase{"swapTarget", {.move = true, .swapTarget = true}, argbAt(0xFF009688, 0.4)},
-        HighlightCase{"move", {.move = true, .setup = true}, argbAt(0xFF4CAF50, 0.5)},
-        HighlightCase{"setupAnchor", {.setup = true}, argbAt(0xFF00BCD4, 0.8)},
-        HighlightCase{"placement", {.placement = true}, argbAt(0xFF00BCD4, 0.8)}),
+        BoardHighlightCase{"none", {}, std::nullopt},
+        BoardHighlightCase{"selectedOverAttack", {.selected = true, .attack = true}, boardArgb(0xFFFFEB3B, 0.5)},
+        BoardHighlightCase{"moveUnderHover", {.move = true, .hoverPreview = true}, boardArgb(0xFFFFFFFF, 0.4)},
+        BoardHighlightCase{"selectedUnderHover", {.selected = true, .hoverPreview = true}, boardArgb(0xFFFFFFFF, 0.4)},
+        BoardHighlightCase{"attack", {.attack = true}, boardArgb(0xFFFF9800, 0.5)},
+        BoardHighlightCase{
+            "attackBySome", {.attack = true, .attackBySomeManifests = true}, boardArgb(0xFFFF9800, 0.25)},
+        BoardHighlightCase{"tileUpgrade", {.move = true, .tileUpgrade = true}, boardArgb(0xFFFF5722, 0.4)},
+        BoardHighlightCase{
+            "spellTileOverPlacement", {.spellTile = true, .abilityPlacement = true}, boardArgb(0xFF9C27B0, 0.5)},
+        BoardHighlightCase{"battleAbilityUnit", {.battleAbilityUnit = true}, boardArgb(0xFF9C27B0, 0.5)},
+        BoardHighlightCase{
+            "abilityPlacement", {.abilityPlacement = true, .tributeChosen = true}, boardArgb(0xFFFFC107, 0.5)},
+        BoardHighlightCase{"tributeChosen", {.tributeTarget = true, .tributeChosen = true}, boardArgb(0xFFF44336, 0.7)},
+        BoardHighlightCase{"tributeTarget", {.tributeTarget = true, .swapChosen = true}, boardArgb(0xFFF44336, 0.4)},
+        BoardHighlightCase{"swapChosen", {.swapTarget = true, .swapChosen = true}, boardArgb(0xFF64FFDA, 0.7)},
+        BoardHighlightCase{"swapTarget", {.move = true, .swapTarget = true}, boardArgb(0xFF009688, 0.4)},
+        BoardHighlightCase{"move", {.move = true, .setup = true}, boardArgb(0xFF4CAF50, 0.5)},
+        BoardHighlightCase{"setupAnchor", {.setup = true}, boardArgb(0xFF00BCD4, 0.8)},
+        BoardHighlightCase{"placement", {.placement = true}, boardArgb(0xFF00BCD4, 0.8)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Terrain colours -----------------------------------------------------------------------------
 
-struct TileColourCase {
+struct BoardTileColourCase {
   const char* name;
   TileType type;
   std::optional<std::string> upgrade;
@@ -160,7 +167,7 @@ struct TileColourCase {
   const char* icon;
 };
 
-class GameColorsTable : public ::testing::TestWithParam<TileColourCase> {};
+class GameColorsTable : public ::testing::TestWithParam<BoardTileColourCase> {};
 
 TEST_P(GameColorsTable, GivesEachTerrainItsColourAndIcon) {
   Tile tile(Position{4, 4}, GetParam().type);
@@ -172,18 +179,44 @@ TEST_P(GameColorsTable, GivesEachTerrainItsColourAndIcon) {
 
 INSTANTIATE_TEST_SUITE_P(
     Terrain, GameColorsTable,
-    ::testing::Values(TileColourCase{"grass", TileType::grass, std::nullopt, 0xFF3D7A3D, "grass"},
-                      TileColourCase{"riverOceanHasTheHelpIcon", TileType::riverOcean, std::nullopt, 0xFF2E7D9A,
-                                     "help"},
-                      TileColourCase{"blocked", TileType::blocked, std::nullopt, 0xFF2A2A2A, "block"},
-                      TileColourCase{"coast", TileType::coast, std::nullopt, 0xFFD4B896, "beach_access"},
-                      TileColourCase{"woodBridgeOverRiver", TileType::river, "wood_bridge", 0xFF8B4789, "architecture"},
-                      TileColourCase{"bushOnGrass", TileType::grass, "bush", 0xFF2D5016, "park"}),
+    ::testing::Values(
+        BoardTileColourCase{"grass", TileType::grass, std::nullopt, 0xFF3D7A3D, "grass"},
+        BoardTileColourCase{"riverOceanHasTheHelpIcon", TileType::riverOcean, std::nullopt, 0xFF2E7D9A, "help"},
+        BoardTileColourCase{"blocked", TileType::blocked, std::nullopt, 0xFF2A2A2A, "block"},
+        BoardTileColourCase{"coast", TileType::coast, std::nullopt, 0xFFD4B896, "beach_access"},
+        BoardTileColourCase{"woodBridgeOverRiver", TileType::river, "wood_bridge", 0xFF8B4789, "architecture"},
+        BoardTileColourCase{"bushOnGrass", TileType::grass, "bush", 0xFF2D5016, "park"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GameColors, NoTerrainIsGreyWithTheHelpIcon) {
   EXPECT_EQ(GameColors::getBaseTypeColor(std::nullopt), QColor::fromRgba(0xFF9E9E9E));
   EXPECT_EQ(GameColors::getBaseTypeIcon(std::nullopt), "help");
+}
+
+// --- The shipped art -----------------------------------------------------------------------------
+
+TEST(ShippedBoardArt, TilesAreDrawnLargeEnoughForBigCellsAndTheBushLetsTheUnitShowThrough) {
+  const QDir root(QString::fromStdString(test::sourceRoot().string()) + QStringLiteral("/assets/tile_art"));
+  int tiles = 0;
+  for (const QString& folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString& file : QDir(root.filePath(folder)).entryList({QStringLiteral("*.png")})) {
+      const QImage image(root.filePath(folder + QStringLiteral("/") + file));
+      EXPECT_EQ(image.size(), QSize(128, 128)) << folder.toStdString() << "/" << file.toStdString();
+      ++tiles;
+    }
+  }
+  EXPECT_GE(tiles, 20);
+
+  // Leaves with gaps: some of the picture is open, most of its edge is leaves.
+  const QImage bush(root.filePath(QStringLiteral("upgrade_bush/bush.png")));
+  ASSERT_FALSE(bush.isNull());
+  int open = 0;
+  int covered = 0;
+  for (int y = 0; y < bush.height(); ++y) {
+    for (int x = 0; x < bush.width(); ++x) (qAlpha(bush.pixel(x, y)) < 32 ? open : covered) += 1;
+  }
+  EXPECT_GT(open, bush.width() * bush.height() / 5);
+  EXPECT_GT(covered, bush.width() * bush.height() / 3);
 }
 
 // --- The board over a match -------------------------------------------------------------------
@@ -224,6 +257,7 @@ class GameBoardFixture : public test::ScreenFixture {
     inputs.onSelectedElementPositionChanged = [this](const QRect& rect) { reports.push_back(rect); };
     inputs.animatingPositions = animating;
     inputs.currentBattleUnit = battleUnit;
+    inputs.hideSetupBanner = hideSetupBanner;
     board->build(std::move(inputs));
   }
 
@@ -256,6 +290,7 @@ class GameBoardFixture : public test::ScreenFixture {
   std::unique_ptr<GameBoardWidget> board;
   AnimatingPositions animating;
   UnitRef battleUnit;
+  bool hideSetupBanner = false;
   std::vector<std::pair<Position, UnitRef>> taps;
   std::vector<Position> secondaryTaps;
   std::vector<QRect> reports;
@@ -434,13 +469,13 @@ using BoardCellTiles = GameBoardFixture;
 
 TEST_F(BoardCellTiles, DeploymentZonesTakeTheSunOrMoonShade) {
   const GameState& state = match.state();
-  EXPECT_EQ(boardCellTileColor(state, {12, 5}), argbAt(0xFFFFD54F, 0.5));
-  EXPECT_EQ(boardCellTileColor(state, {14, 9}), argbAt(0xFFFFD54F, 0.5));
-  EXPECT_EQ(boardCellTileColor(state, {0, 7}), argbAt(0xFF9FA8DA, 0.3));
+  EXPECT_EQ(boardCellTileColor(state, {12, 5}), boardArgb(0xFFFFD54F, 0.5));
+  EXPECT_EQ(boardCellTileColor(state, {14, 9}), boardArgb(0xFFFFD54F, 0.5));
+  EXPECT_EQ(boardCellTileColor(state, {0, 7}), boardArgb(0xFF9FA8DA, 0.3));
   EXPECT_EQ(boardCellTileColor(state, {12, 4}), GameColors::getTileColor(*state.getTile({12, 4})));
   match.state().turnNumber = 4;
-  EXPECT_EQ(boardCellTileColor(state, {13, 7}), argbAt(0xFFFFE082, 0.3));
-  EXPECT_EQ(boardCellTileColor(state, {2, 5}), argbAt(0xFF7986CB, 0.5));
+  EXPECT_EQ(boardCellTileColor(state, {13, 7}), boardArgb(0xFFFFE082, 0.3));
+  EXPECT_EQ(boardCellTileColor(state, {2, 5}), boardArgb(0xFF7986CB, 0.5));
   match.state().tiles.erase(Position{6, 6});
   match.state().tiles.erase(Position{6, 7});
   EXPECT_EQ(boardCellTileColor(state, {6, 6}), QColor::fromRgba(0xFF616161));
@@ -509,22 +544,41 @@ TEST_F(BoardCellTiles, RightClicksAndHoveringGoToTheBoardAndTheSelection) {
 
 using BoardCellModes = GameBoardFixture;
 
+TEST_F(BoardCellModes, SetUpAnchorsAreCyanUnlessTheBannerIsHidden) {
+  match.state().phase = GamePhase::setup;
+  match.gameManager().setupExecutor->setupSubPhase = SetupSubPhase::placeChampion;
+  const std::vector<Position> anchors = match.gameManager().getValidChampionPositions();
+  ASSERT_FALSE(anchors.empty());
+  showBoard();
+  EXPECT_EQ(cell(anchors.front()).look().highlight, boardArgb(0xFF00BCD4, 0.8));
+  gameplay.setHoveredPosition(anchors.front());
+  EXPECT_EQ(cell(anchors.front()).look().highlight, boardArgb(0xFFFFFFFF, 0.4));
+  gameplay.setHoveredPosition(std::nullopt);
+  hideSetupBanner = true;
+  rebuild();
+  EXPECT_EQ(cell(anchors.front()).look().highlight, std::nullopt);
+  match.gameManager().setupExecutor->setupSubPhase = SetupSubPhase::briefing;
+  hideSetupBanner = false;
+  rebuild();
+  EXPECT_EQ(cell(anchors.front()).look().highlight, std::nullopt);
+}
+
 TEST_F(BoardCellModes, ATwoByTwoSummonPreviewsItsFootprintUnderThePointer) {
   const CardRef giant = unitCard("Giant").size(2, 2);
   gameplay.deploymentCard = giant;
   gameplay.deploymentPositions = {Position{13, 6}, Position{13, 8}};
   showBoard();
   // Anchored on (13, 6), the unit covers rows 13 and 14, columns 6 and 7.
-  EXPECT_EQ(cell({14, 7}).look().highlight, argbAt(0xFF00BCD4, 0.8));
+  EXPECT_EQ(cell({14, 7}).look().highlight, boardArgb(0xFF00BCD4, 0.8));
   EXPECT_EQ(cell({12, 6}).look().highlight, std::nullopt);
   gameplay.setHoveredPosition(Position{14, 7});
   for (const Position at : {Position{13, 6}, Position{13, 7}, Position{14, 6}, Position{14, 7}})
-    EXPECT_EQ(cell(at).look().highlight, argbAt(0xFFFFFFFF, 0.4)) << at;
-  EXPECT_EQ(cell({13, 8}).look().highlight, argbAt(0xFF00BCD4, 0.8));  // covered by the other anchor only
+    EXPECT_EQ(cell(at).look().highlight, boardArgb(0xFFFFFFFF, 0.4)) << at;
+  EXPECT_EQ(cell({13, 8}).look().highlight, boardArgb(0xFF00BCD4, 0.8));  // covered by the other anchor only
 }
 
 TEST_F(BoardCellModes, TheActingUnitsMovesAndTargetsLightUpAndThePointersCellIsWhite) {
-  const UnitRef knight = place(Player::player1, {10, 6}, fighter("Knight", {"slash"}));
+  const UnitRef knight = place(Player::player1, {10, 6}, boardFighter("Knight", {"slash"}));
   const UnitRef foe = place(Player::player2, {9, 6});
   std::vector<Position> everything;
   for (int row = 0; row < 15; ++row)
@@ -539,14 +593,14 @@ TEST_F(BoardCellModes, TheActingUnitsMovesAndTargetsLightUpAndThePointersCellIsW
   for (const Position& at : match.gameManager().getValidMovePositions(knight))
     if (at != knight->position) step = at;
   ASSERT_TRUE(step.has_value());
-  EXPECT_EQ(cell(*step).look().highlight, argbAt(0xFF4CAF50, 0.5));
-  EXPECT_EQ(cell({10, 6}).look().highlight, argbAt(0xFFFFEB3B, 0.5));
+  EXPECT_EQ(cell(*step).look().highlight, boardArgb(0xFF4CAF50, 0.5));
+  EXPECT_EQ(cell({10, 6}).look().highlight, boardArgb(0xFFFFEB3B, 0.5));
   EXPECT_TRUE(cell({10, 6}).unitGlow()->isSelected());
   gameplay.setHoveredPosition(*step);
-  EXPECT_EQ(cell(*step).look().highlight, argbAt(0xFFFFFFFF, 0.4));
+  EXPECT_EQ(cell(*step).look().highlight, boardArgb(0xFFFFFFFF, 0.4));
 
   gameplay.toggleAttacks();
-  EXPECT_EQ(cell({9, 6}).look().highlight, argbAt(0xFFFF9800, 0.5));
+  EXPECT_EQ(cell({9, 6}).look().highlight, boardArgb(0xFFFF9800, 0.5));
   ASSERT_NE(cell({9, 6}).unitPiece(), nullptr);
   EXPECT_EQ(cell({9, 6}).unitPiece()->unit(), foe);
   EXPECT_TRUE(cell({9, 6}).unitPiece()->flags().isAttackTarget);
@@ -555,7 +609,7 @@ TEST_F(BoardCellModes, TheActingUnitsMovesAndTargetsLightUpAndThePointersCellIsW
 
 TEST_F(BoardCellModes, ATargetOnlySomeManifestsReachIsAFainterOrange) {
   // The slash reaches the next cell only, the fire three cells.
-  const UnitRef archer = place(Player::player1, {10, 6}, fighter("Archer", {"slash", "fire"}, {1, 3}));
+  const UnitRef archer = place(Player::player1, {10, 6}, boardFighter("Archer", {"slash", "fire"}, {1, 3}));
   place(Player::player2, {9, 6});
   place(Player::player2, {10, 8});
   sees({{10, 6}, {9, 6}, {10, 8}});
@@ -564,8 +618,8 @@ TEST_F(BoardCellModes, ATargetOnlySomeManifestsReachIsAFainterOrange) {
   gameplay.selectUnit(archer);
   gameplay.toggleAttacks();
   showBoard();
-  EXPECT_EQ(cell({9, 6}).look().highlight, argbAt(0xFFFF9800, 0.5));
-  EXPECT_EQ(cell({10, 8}).look().highlight, argbAt(0xFFFF9800, 0.25));
+  EXPECT_EQ(cell({9, 6}).look().highlight, boardArgb(0xFFFF9800, 0.5));
+  EXPECT_EQ(cell({10, 8}).look().highlight, boardArgb(0xFFFF9800, 0.25));
 
   // With the slash chosen, only the target it reaches is offered.
   gameplay.selectAttackType("slash");
@@ -581,15 +635,15 @@ TEST_F(BoardCellModes, TributesAndSpellTargetsMarkTheirUnits) {
   gameplay.startTributeSelection(unitCard("Ogre"), {chosen, offered}, 1);
   gameplay.toggleTributeSelection(chosen);
   showBoard();
-  EXPECT_EQ(cell({10, 4}).look().highlight, argbAt(0xFFF44336, 0.7));
-  EXPECT_EQ(cell({10, 6}).look().highlight, argbAt(0xFFF44336, 0.4));
+  EXPECT_EQ(cell({10, 4}).look().highlight, boardArgb(0xFFF44336, 0.7));
+  EXPECT_EQ(cell({10, 6}).look().highlight, boardArgb(0xFFF44336, 0.4));
   ASSERT_NE(cell({10, 4}).unitPiece(), nullptr);
   EXPECT_TRUE(cell({10, 4}).unitPiece()->flags().isTributeSelected);
   EXPECT_TRUE(cell({10, 6}).unitPiece()->flags().isTributeTarget);
 
   gameplay.cancelTributeSelection();
   gameplay.startSpellTargeting(unitCard("Bolt"), {target});
-  EXPECT_EQ(cell({6, 6}).look().highlight, argbAt(0xFF9C27B0, 0.5));
+  EXPECT_EQ(cell({6, 6}).look().highlight, boardArgb(0xFF9C27B0, 0.5));
   EXPECT_TRUE(cell({6, 6}).unitPiece()->flags().isSpellTarget);
 }
 
@@ -644,7 +698,7 @@ TEST_F(BoardCellSelection, EachCellOfTheSelectedUnitReportsItsRectangleOnceAfter
   EXPECT_EQ(reports.front(), QRect(cell({5, 5}).mapTo(board.get(), QPoint(0, 0)), cell({5, 5}).size()));
   EXPECT_EQ(reports.back(), QRect(cell({6, 6}).mapTo(board.get(), QPoint(0, 0)), cell({6, 6}).size()));
   for (const Position at : {Position{5, 5}, Position{6, 6}})
-    EXPECT_EQ(cell(at).look().highlight, argbAt(0xFFFFEB3B, 0.5)) << at;
+    EXPECT_EQ(cell(at).look().highlight, boardArgb(0xFFFFEB3B, 0.5)) << at;
 
   rebuild();  // still selected: no new report
   scheduler.runUntilIdle();
