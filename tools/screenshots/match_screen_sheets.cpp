@@ -7,7 +7,12 @@
 #include <string>
 #include <utility>
 
+#include "core/async/wait.h"
+#include "game/game_state.h"
+#include "screens/debug/debug_gameplay_state.h"
+#include "screens/debug/widgets/game_board_widget.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
+#include "services/tile_art_manager.h"
 #include "support/match_screen_stand_in.h"
 
 namespace zv::screenshots {
@@ -33,24 +38,41 @@ class MatchScene final : public QWidget, public SceneActor {
                test::ScreenMatch::sides("Alice", "Mordecai", shippedCard("hero_king_hearts"),
                                         shippedCard("hero_king_hearts"),
                                         {shippedCard("unit_white_001"), shippedCard("unit_black_033")})),
-        _moment(moment) {
+        _moment(moment),
+        _gameplay(
+            _match.gameManager(), [this] { _match.notify(); }, false) {
     setObjectName(QStringLiteral("matchScene"));
     resize(scene.size);
+    runToCompletion(scene.scheduler, TileArtManager::instance().initialize());
     _match.toPhase(moment.phase, moment.turn);
     if (moment.arrange) moment.arrange(_match);
+    _match.state().calculateVision(Player::player1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     _body = new UnifiedGameScreenBody(_match, scene.frames, scene.settings, {}, moment.options, this);
     layout->addWidget(_body);
+    // The board in its region, built again at every notification as the screen builds it.
+    _board = new GameBoardWidget(scene.frames);
+    _body->setRegionContent(MatchRegion::gameBoard, _board);
+    connect(_body, &UnifiedGameScreenBody::controllerChanged, _board, [this] { buildBoard(); });
+    buildBoard();
   }
   ~MatchScene() override { delete _body; }
 
   void onLaidOut(SceneContext&) override { _match.notify(); }
 
  private:
+  void buildBoard() {
+    GameBoardInputs inputs;
+    inputs.gameplayState = &_gameplay;
+    _board->build(std::move(inputs));
+  }
+
   test::ScreenMatch _match;
   Moment _moment;
+  DebugGameplayState _gameplay;
   UnifiedGameScreenBody* _body = nullptr;
+  GameBoardWidget* _board = nullptr;
 };
 
 Scene matchScene(std::string name, Moment moment, std::int64_t atMs = 200) {
