@@ -230,6 +230,14 @@ class SpellGambitTest : public SpellTallyTest {
       return [](PokerGambitDialogResult result) -> Task<PokerGambitDialogResult> { co_return result; }(answer);
     };
   }
+  // Leaves every dialog open until `dialog` is settled (or the match ends under it).
+  void keepDialogOpenUntil(Completer<PokerGambitDialogResult>& dialog) {
+    executor.onPokerGambit = [&dialog](PokerGambitState) {
+      return [](Completer<PokerGambitDialogResult> pending) -> Task<PokerGambitDialogResult> {
+        co_return co_await pending;
+      }(dialog);
+    };
+  }
   void castGambit() {
     cast(tallySpell("poker_gambit"));
     scheduler.runUntilIdle();
@@ -424,11 +432,7 @@ TEST_F(SpellGambitTest, ShortDeckFizzlesAndLeavesBothDecks) {
 
 TEST_F(SpellGambitTest, GambitEndedWhileTheDialogIsOpenPutsTheRevealedCardsBack) {
   Completer<PokerGambitDialogResult> dialog;
-  executor.onPokerGambit = [&dialog](PokerGambitState) {
-    return [](Completer<PokerGambitDialogResult> pending) -> Task<PokerGambitDialogResult> {
-      co_return co_await pending;
-    }(dialog);
-  };
+  keepDialogOpenUntil(dialog);
   p1().deck = gambitHeartsFlush();
   p2().deck = gambitHighCard();
 
@@ -444,11 +448,7 @@ TEST_F(SpellGambitTest, GambitEndedWhileTheDialogIsOpenPutsTheRevealedCardsBack)
 
 TEST_F(SpellGambitTest, TheSpellsNextEffectWaitsForTheDialog) {
   Completer<PokerGambitDialogResult> dialog;
-  executor.onPokerGambit = [&dialog](PokerGambitState) {
-    return [](Completer<PokerGambitDialogResult> pending) -> Task<PokerGambitDialogResult> {
-      co_return co_await pending;
-    }(dialog);
-  };
+  keepDialogOpenUntil(dialog);
   p1().deck = gambitHeartsFlush();
   p2().deck = gambitHighCard();
   p1().flow = 2;
