@@ -12,12 +12,11 @@
 #include <fmt/format.h>
 
 #include "game/core/board/board_layout.h"
+#include "game/core/models/wall_card.h"
 #include "game/core/rules/combat_system.h"
 
 namespace zv {
 namespace {
-
-constexpr const char* kWallCardId = "token_wall";
 
 // The shared stats of both built-in castles: a structure that neither moves nor fights.
 CardStats castleStats(std::int64_t visionRange) {
@@ -102,7 +101,7 @@ CardRef GameState::_createDefaultCastleCard(Player player) {
 }
 
 CardRef GameState::_fallbackWallCard() {
-  CardModel card{.id = kWallCardId,
+  CardModel card{.id = std::string(kWallCardId),
                  .name = "Wall",
                  .type = "unit",
                  .karma = "neutral",

@@ -15,6 +15,7 @@
 #include "game/ai/ai_config.h"
 #include "game/ai/ai_personality_manager.h"
 #include "game/ai/controller/ai_controller.h"
+#include "game/core/models/wall_card.h"
 #include "game/game_state.h"
 #include "screens/world/equipment.h"
 
@@ -26,7 +27,6 @@ constexpr std::string_view kControllerTag = "[UnifiedGameController]";
 constexpr std::string_view kSetupRandomPurpose = "match_setup";
 // The personality a computer side plays when its configuration names none.
 constexpr std::string_view kControllerDefaultPersonality = "balanced_standard";
-constexpr std::string_view kSetupWallCardId = "token_wall";
 constexpr std::string_view kControllerBattleMusic = "gameplay_battle";
 constexpr std::string_view kDeckKillItemTrigger = "on_equipped_unit_kills";
 constexpr int kDeckMaxUnitCopies = 3;
@@ -517,7 +517,7 @@ Task<void> UnifiedGameController::_initializeMatch(std::vector<CardRef> allCards
                         .player1IsAI = sideIsAI(Player::player1),
                         .player2Castle = castles.player2,
                         .player2IsAI = sideIsAI(Player::player2),
-                        .wallCard = setupCardById(cardsById, std::string(kSetupWallCardId))});
+                        .wallCard = setupCardById(cardsById, std::string(kWallCardId))});
   GameState& match = *gameManager->gameState;
   if (relics.player1) match.player1.relicCard = relics.player1;
   if (relics.player2) match.player2.relicCard = relics.player2;

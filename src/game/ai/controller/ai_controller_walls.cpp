@@ -8,13 +8,13 @@
 #include "game/ai/ai_tactics.h"
 #include "game/ai/controller/ai_controller.h"
 #include "game/core/board/board_queries.h"
+#include "game/core/models/wall_card.h"
 #include "game/game_state.h"
 #include "game/orchestration/game_manager.h"
 
 namespace zv {
 namespace {
 
-constexpr std::string_view kWallCardId = "token_wall";
 constexpr int kWallsMiddleColumn = 7;
 constexpr int kZoneFirstColumn = 5;
 constexpr int kZoneLastColumn = 9;
