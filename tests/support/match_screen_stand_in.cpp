@@ -75,4 +75,9 @@ void ScreenMatch::setAfterFrameRunner(AfterFrameRunner runner) {
   _afterFrameRunner = std::move(runner);
 }
 
+std::optional<PokerGambitRequest> ScreenMatch::takePokerGambitRequest() {
+  if (!pokerGambitRequest || pokerGambitRequest->answer.isCompleted()) return std::nullopt;
+  return std::exchange(pokerGambitRequest, std::nullopt);
+}
+
 }  // namespace zv::test

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,8 @@ class ScreenMatch final : public MatchScreenPort, public ChangeNotifier {
 
   // The presentation fields, set by the test.
   MatchScreenFacts facts;
+  // Taken by the screen at the next notification that sees it, as the controller's is.
+  std::optional<PokerGambitRequest> pokerGambitRequest;
   CallRecorder recorder;
 
   // --- MatchScreenPort ---
@@ -79,6 +82,7 @@ class ScreenMatch final : public MatchScreenPort, public ChangeNotifier {
     return addListener(std::move(listener));
   }
   void setAfterFrameRunner(AfterFrameRunner runner) override;
+  std::optional<PokerGambitRequest> takePokerGambitRequest() override;
 
  private:
   Scheduler& _scheduler;

@@ -68,6 +68,10 @@ class SpellEffectExecutor {
   // then keep the automatic choice and the dialog only shows the outcome.
   bool isNetworked = false;
 
+  // Whether a gambit's answer chooses the cards player 1 keeps when it wins: only in a local match
+  // that a person plays as player 1. Elsewhere the dialog only shows the gambit.
+  bool gambitAnswerCounts() const;
+
   // Completes when the card's last effect has been handled. The effects before the first pause run
   // at once; the rest follow on the match's scheduler.
   Task<void> executeSpellEffects(CardActivation activation);
@@ -117,8 +121,6 @@ class SpellEffectExecutor {
   // (spell_effect_executor_gambit.cpp) The spells settled by a tally over both sides.
   Task<void> _executeKarmicBalanceEffect(const CardEffect& effect, const UnitRef& target);
   Task<void> _executePokerGambitEffect();
-  // The positions player 1's answer may choose: set only when that answer counts here.
-  bool _gambitAnswerCounts() const;
 
   void _actionLog(ActionCategory category, std::string text, Player caster) const;
   void _message(std::string line);

@@ -100,7 +100,7 @@ std::vector<int> SpellEffectExecutor::_autoSelectBest3(const std::vector<PokerCa
   return positions;
 }
 
-bool SpellEffectExecutor::_gambitAnswerCounts() const { return !isNetworked && humanPlayer == Player::player1; }
+bool SpellEffectExecutor::gambitAnswerCounts() const { return !isNetworked && humanPlayer == Player::player1; }
 
 Task<void> SpellEffectExecutor::_executeKarmicBalanceEffect(const CardEffect& effect, const UnitRef& target) {
   if (!target) {
@@ -190,7 +190,7 @@ Task<void> SpellEffectExecutor::_executePokerGambitEffect() {
       const PokerGambitDialogResult answer = co_await onPokerGambit(shown);
       // Only a local human player 1 chooses; a peer never learns the choice, so a networked match
       // keeps the automatic one on both machines.
-      if (winner == Player::player1 && _gambitAnswerCounts() && answer.selectedIndices) keep = *answer.selectedIndices;
+      if (winner == Player::player1 && gambitAnswerCounts() && answer.selectedIndices) keep = *answer.selectedIndices;
     }
     const std::vector<CardRef> kept = revealed.dealOut(winner, keep);
     for (const CardRef& card : kept) _message(fmt::format("  → {} added {} to hand", who, card->name));

@@ -4,9 +4,13 @@
 #include <optional>
 #include <string>
 
+#include "core/async/completer.h"
 #include "core/async/scheduler.h"
 #include "core/async/subscription.h"
+#include "game/core/models/game_enums.h"
 #include "game/core/models/game_phase.h"
+#include "game/utils/poker_evaluator.h"
+#include "models/card_model.h"
 
 namespace zv {
 
@@ -43,6 +47,20 @@ struct MatchScreenFacts {
   bool selectingBattleAbilityCost = false;
 };
 
+// A poker gambit the match waits on: the screen shows it and answers once through `answer`.
+struct PokerGambitRequest {
+  // As the engine dealt it: player 1's hand first, compared from player 1's side.
+  PokerGambitState gambit;
+  Completer<PokerGambitDialogResult> answer;
+  // The side whose hand the screen shows as its own.
+  Player viewer = Player::player1;
+  // Whether the match takes the winner's cards from this screen's answer; otherwise the screen
+  // only shows the gambit.
+  bool takesChoice = false;
+  // Shows a tapped card in the info panel.
+  std::function<void(const CardRef&)> viewCard;
+};
+
 // The match controller as the match screen's body sees it. The controller implements it, directly
 // or through a small adapter over its fields; the body holds no match state of its own and reads
 // everything through here at each notification.
@@ -64,6 +82,9 @@ class MatchScreenPort {
   // The screen hands over its after-frame queue while it is shown, and null when it goes; without a
   // screen the controller runs such steps as microtasks.
   virtual void setAfterFrameRunner(AfterFrameRunner runner) = 0;
+  // Hands the gambit the match waits on over to the screen, once: the pending request is cleared.
+  // None when nothing waits or its answer is already given.
+  virtual std::optional<PokerGambitRequest> takePokerGambitRequest() = 0;
 };
 
 }  // namespace zv

@@ -258,6 +258,22 @@ void UnifiedGameController::_disposeComputerPlayers() {
     if (player) player->dispose();
 }
 
+std::optional<PokerGambitRequest> UnifiedGameController::takePokerGambitRequest() {
+  if (!pendingPokerGambit || !pokerGambitCompleter || pokerGambitCompleter->isCompleted()) return std::nullopt;
+  PokerGambitRequest request{.gambit = std::move(*pendingPokerGambit), .answer = *pokerGambitCompleter};
+  pendingPokerGambit.reset();
+  const bool playedHere = config.isNetworked() || config.player1IsHuman || config.player2IsHuman;
+  request.viewer = playedHere ? localPlayer() : Player::player1;
+  request.takesChoice = !request.gambit.autoDismiss && gameManager != nullptr &&
+                        gameManager->spellEffectExecutor != nullptr &&
+                        gameManager->spellEffectExecutor->gambitAnswerCounts();
+  request.viewCard = [this](const CardRef& card) {
+    if (isDisposed || state == nullptr || card == nullptr) return;
+    state->setViewingCard(card, card->name);
+  };
+  return request;
+}
+
 MatchScreenFacts UnifiedGameController::screenFacts() const {
   MatchScreenFacts facts;
   facts.showingPreBattleIntro = showingPreBattleIntro;

@@ -126,6 +126,9 @@ class UnifiedGameController final : public MatchScreenPort {
     return addListener(std::move(listener));
   }
   void setAfterFrameRunner(AfterFrameRunner runner) override { _afterFrameRunner = std::move(runner); }
+  // The gambit in `pendingPokerGambit`, shown from the local side; a match nobody plays here
+  // shows it from player 1's.
+  std::optional<PokerGambitRequest> takePokerGambitRequest() override;
 
   // --- The match ---------------------------------------------------------------------------------
 

@@ -876,5 +876,42 @@ TEST_F(ControllerFixture, TheScreenReadsItsFactsFromTheControllerAndItsSelection
   EXPECT_EQ(ran, (std::vector<std::string>{"after frame", "step", "microtask"}));
 }
 
+// --- The gambit request ---------------------------------------------------------------------------------
+
+TEST_F(ControllerFixture, APendingGambitIsHandedToTheScreenOnceFromTheLocalSide) {
+  struct Case {
+    Player human;
+    Player viewer;
+    bool takesChoice;
+  };
+  for (const Case c : {Case{Player::player1, Player::player1, true}, Case{Player::player2, Player::player2, false}}) {
+    SCOPED_TRACE(static_cast<int>(c.human));
+    start(game_modes::debugGameplay(DebugGameplayChoices{.humanPlayer = c.human}), controllerCatalogue());
+    ASSERT_FALSE(controller->errorMessage) << *controller->errorMessage;
+    EXPECT_FALSE(controller->takePokerGambitRequest()) << "nothing pending";
+
+    PokerGambitState gambit;
+    gambit.comparison = 1;
+    controller->pendingPokerGambit = gambit;
+    controller->pokerGambitCompleter.emplace();
+    std::optional<PokerGambitRequest> request = controller->takePokerGambitRequest();
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->gambit.comparison, 1);
+    EXPECT_EQ(request->viewer, c.viewer);
+    EXPECT_EQ(request->takesChoice, c.takesChoice);
+    EXPECT_FALSE(controller->pendingPokerGambit) << "cleared at once";
+    EXPECT_FALSE(controller->takePokerGambitRequest()) << "taken once";
+
+    // The screen's answer reaches the completer the spell waits on.
+    request->answer.complete(PokerGambitDialogResult{.selectedIndices = std::vector<int>{0, 1, 2}, .cancelled = false});
+    EXPECT_TRUE(controller->pokerGambitCompleter->isCompleted());
+    // An answered gambit is never offered again.
+    controller->pendingPokerGambit = gambit;
+    EXPECT_FALSE(controller->takePokerGambitRequest());
+    controller->dispose();
+    controller.reset();
+  }
+}
+
 }  // namespace
 }  // namespace zv

@@ -9,6 +9,7 @@
 
 #include "config/ui_settings.h"
 #include "game/game_state.h"
+#include "screens/debug/widgets/dialogs/poker_gambit_dialog.h"
 #include "widgets/after_frame_queue.h"
 #include "widgets/frame_ticker.h"
 #include "widgets/painting/curves.h"
@@ -222,7 +223,43 @@ void UnifiedGameScreenBody::_onControllerChanged() {
   }
   if (_wasShowingPreBattleIntro && !_facts.showingPreBattleIntro) _startGameContentFadeIn();
   _wasShowingPreBattleIntro = _facts.showingPreBattleIntro;
+  _takePokerGambitRequest();
   refresh();
+}
+
+namespace {
+
+void answerGambit(PokerGambitRequest& request, PokerGambitDialogResult result) {
+  if (!request.answer.isCompleted()) request.answer.complete(std::move(result));
+}
+
+}  // namespace
+
+void UnifiedGameScreenBody::_takePokerGambitRequest() {
+  std::optional<PokerGambitRequest> taken = _controller.takePokerGambitRequest();
+  if (!taken) return;
+  auto request = std::make_shared<PokerGambitRequest>(std::move(*taken));
+  _waitingGambits.push_back(request);
+  afterFrame([this, request] { _openPokerGambit(request); });
+}
+
+void UnifiedGameScreenBody::_openPokerGambit(const std::shared_ptr<PokerGambitRequest>& request) {
+  std::erase(_waitingGambits, request);
+  if (_disposed || !isVisible()) {
+    answerGambit(*request, PokerGambitDialogResult{.selectedIndices = std::nullopt, .cancelled = true});
+    return;
+  }
+  PokerGambitView view = pokerGambitViewFor(request->gambit, request->viewer, request->takesChoice);
+  PokerGambitDialog* dialog = PokerGambitDialog::show(this, _frames, std::move(view), request->viewCard);
+  std::erase_if(_gambitDialogs, [](const QPointer<PokerGambitDialog>& open) { return open.isNull(); });
+  _gambitDialogs.emplace_back(dialog);
+  const Future<PokerGambitResult> result = dialog->result();
+  // The dialog always answers: by its choice, by itself, or cancelled when it is removed.
+  _gambitAnswers.add(result.onSettled([request, result] {
+    const PokerGambitResult& answer = result.value();
+    answerGambit(*request,
+                 PokerGambitDialogResult{.selectedIndices = answer.selectedIndices, .cancelled = answer.cancelled});
+  }));
 }
 
 void UnifiedGameScreenBody::_startGameContentFadeIn() {
@@ -477,6 +514,10 @@ void UnifiedGameScreenBody::dispose() {
   _frame.cancel();
   _controller.setAfterFrameRunner(nullptr);
   _afterFrame->dispose();
+  for (const std::shared_ptr<PokerGambitRequest>& request : std::exchange(_waitingGambits, {}))
+    answerGambit(*request, PokerGambitDialogResult{.selectedIndices = std::nullopt, .cancelled = true});
+  for (const QPointer<PokerGambitDialog>& dialog : std::exchange(_gambitDialogs, {}))
+    if (!dialog.isNull()) dialog->cancel();
   _borderGlowController.stop();
   _tutorialGlowController.stop();
   _contentFade.reset();

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "animation/animation_driver.h"
 #include "core/async/subscription.h"
@@ -26,6 +27,7 @@ namespace zv {
 
 class AfterFrameQueue;
 class FrameTicker;
+class PokerGambitDialog;
 class UISettings;
 class UnifiedGameScreenBody;
 
@@ -228,6 +230,9 @@ class UnifiedGameScreenBody final : public QWidget {
   };
 
   void _onControllerChanged();
+  // Takes the gambit the match waits on and opens its dialog after the frame.
+  void _takePokerGambitRequest();
+  void _openPokerGambit(const std::shared_ptr<PokerGambitRequest>& request);
   void _startGameContentFadeIn();
   void _initBorderGlowAnimation();
   void refresh();
@@ -269,6 +274,11 @@ class UnifiedGameScreenBody final : public QWidget {
   std::array<LayerSlot, kMatchLayerCount> _layers;
 
   std::unique_ptr<AfterFrameQueue> _afterFrame;
+  // Gambits taken and waiting for the frame, and the dialogs open: a body leaving the screen
+  // answers the first and closes the second, so the spell waiting on them goes on.
+  std::vector<std::shared_ptr<PokerGambitRequest>> _waitingGambits;
+  std::vector<QPointer<PokerGambitDialog>> _gambitDialogs;
+  SubscriptionBag _gambitAnswers;
   Subscription _controllerListener;
   Subscription _settingsListener;
   Subscription _frame;

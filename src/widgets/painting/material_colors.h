@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QColor>
+
+// The material palette the screens name their colours from ("amber 700", "green 400" ...), so each
+// view writes the shade it means instead of a bare number.
+namespace zv::material {
+
+inline constexpr QRgb kAmber = 0xFFFFC107;
+inline constexpr QRgb kAmber200 = 0xFFFFE082;
+inline constexpr QRgb kAmber300 = 0xFFFFD54F;
+inline constexpr QRgb kAmber400 = 0xFFFFCA28;
+inline constexpr QRgb kAmber600 = 0xFFFFB300;
+inline constexpr QRgb kAmber700 = 0xFFFFA000;
+inline constexpr QRgb kAmber900 = 0xFFFF6F00;
+inline constexpr QRgb kBlue700 = 0xFF1976D2;
+inline constexpr QRgb kDeepPurple = 0xFF673AB7;
+inline constexpr QRgb kGreen200 = 0xFFA5D6A7;
+inline constexpr QRgb kGreen300 = 0xFF81C784;
+inline constexpr QRgb kGreen400 = 0xFF66BB6A;
+inline constexpr QRgb kGreen700 = 0xFF388E3C;
+inline constexpr QRgb kGreen900 = 0xFF1B5E20;
+inline constexpr QRgb kGrey = 0xFF9E9E9E;
+inline constexpr QRgb kGrey800 = 0xFF424242;
+inline constexpr QRgb kIndigo300 = 0xFF7986CB;
+inline constexpr QRgb kIndigo400 = 0xFF5C6BC0;
+inline constexpr QRgb kIndigo700 = 0xFF303F9F;
+inline constexpr QRgb kIndigo900 = 0xFF1A237E;
+inline constexpr QRgb kRed300 = 0xFFE57373;
+inline constexpr QRgb kRed700 = 0xFFD32F2F;
+inline constexpr QRgb kRed800 = 0xFFC62828;
+inline constexpr QRgb kRed900 = 0xFFB71C1C;
+
+}  // namespace zv::material
