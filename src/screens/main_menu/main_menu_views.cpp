@@ -68,7 +68,7 @@ QColor accentColor(MenuAccent accent) {
 
 // --- MenuPart -------------------------------------------------------------------------------------
 
-MenuPart::MenuPart(QWidget* parent) : QWidget(parent) {}
+MenuPart::MenuPart(QWidget* parent) : TapArea(parent) {}
 
 void MenuPart::setOpacity(double opacity) {
   if (opacity == _opacity) return;
@@ -87,18 +87,6 @@ void MenuPart::setScale(double scale) {
   _scale = scale;
   updateGeometry();
   update();
-}
-
-void MenuPart::mousePressEvent(QMouseEvent* event) {
-  _pressed = event->button() == Qt::LeftButton;
-  event->accept();
-}
-
-void MenuPart::mouseReleaseEvent(QMouseEvent* event) {
-  const bool tap = _pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-  _pressed = false;
-  event->accept();
-  if (tap && _tappable) Q_EMIT tapped();
 }
 
 // --- MenuHeader -----------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "screens/main_menu/main_menu_items.h"
+#include "widgets/tap_area.h"
 
 namespace zv::main_menu {
 
@@ -16,7 +17,7 @@ namespace zv::main_menu {
 QColor accentColor(MenuAccent accent);
 
 // A painted part of the menu that fades as a whole and reports a press released over it.
-class MenuPart : public QWidget {
+class MenuPart : public TapArea {
   Q_OBJECT
 
  public:
@@ -28,20 +29,12 @@ class MenuPart : public QWidget {
   void setPulse(double pulse);
   void setScale(double scale);
   double scale() const { return _scale; }
-  void setEnabledForTaps(bool enabled) { _tappable = enabled; }
-
- Q_SIGNALS:
-  void tapped();
+  void setEnabledForTaps(bool enabled) { setTappable(enabled); }
 
  protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-
   double _opacity = 1.0;
   double _pulse = 0.0;
   double _scale = 1.0;
-  bool _tappable = true;
-  bool _pressed = false;
 };
 
 // The emblem (a star in a glowing circle), the title in capitals and, in demo builds, the badge.

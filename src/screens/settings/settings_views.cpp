@@ -59,33 +59,12 @@ void makeScrollAreaSeeThrough(QScrollArea& area) {
 
 // --- TapPart -----------------------------------------------------------------------------------
 
-TapPart::TapPart(QWidget* parent) : QWidget(parent) {}
+TapPart::TapPart(QWidget* parent) : TapArea(parent, WhenUntappable::passOn) {}
 
 void TapPart::setInert(bool inert) {
-  if (_inert == inert) return;
-  _inert = inert;
+  if (isInert() == inert) return;
+  setTappable(!inert);
   setCursor(inert ? Qt::ArrowCursor : Qt::PointingHandCursor);
-  update();
-}
-
-void TapPart::mousePressEvent(QMouseEvent* event) {
-  if (_inert || event->button() != Qt::LeftButton) {
-    QWidget::mousePressEvent(event);
-    return;
-  }
-  _pressed = true;
-  update();
-  event->accept();
-}
-
-void TapPart::mouseReleaseEvent(QMouseEvent* event) {
-  if (!_pressed || event->button() != Qt::LeftButton) {
-    QWidget::mouseReleaseEvent(event);
-    return;
-  }
-  _pressed = false;
-  update();
-  if (rect().contains(event->position().toPoint())) Q_EMIT tapped();
 }
 
 // --- TopBar ------------------------------------------------------------------------------------

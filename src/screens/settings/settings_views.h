@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "widgets/tap_area.h"
+
 class QScrollArea;
 class QVBoxLayout;
 
@@ -34,27 +36,15 @@ QFont settingsFont(double pixelSize, QFont::Weight weight = QFont::Normal, bool 
 void makeScrollAreaSeeThrough(QScrollArea& area);
 
 // A painted part that answers a press and release inside it as a tap, unless it is inert.
-class TapPart : public QWidget {
+class TapPart : public TapArea {
   Q_OBJECT
 
  public:
   explicit TapPart(QWidget* parent = nullptr);
 
-  // An inert part shows dimmed and ignores taps.
+  // An inert part shows dimmed and leaves its presses to the part below.
   void setInert(bool inert);
-  bool isInert() const { return _inert; }
-  bool isPressed() const { return _pressed; }
-
- Q_SIGNALS:
-  void tapped();
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-
- private:
-  bool _inert = false;
-  bool _pressed = false;
+  bool isInert() const { return !isTappable(); }
 };
 
 // The bar at the top of a settings screen: a back arrow, the title, and icon buttons at the right.

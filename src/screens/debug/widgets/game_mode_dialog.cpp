@@ -296,18 +296,6 @@ QComboBox* makeList(QColor accent, double scale, const QString& hint) {
 
 namespace game_mode_dialog {
 
-void DialogPart::mousePressEvent(QMouseEvent* event) {
-  _pressed = event->button() == Qt::LeftButton;
-  event->accept();
-}
-
-void DialogPart::mouseReleaseEvent(QMouseEvent* event) {
-  const bool click = _pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-  _pressed = false;
-  event->accept();
-  if (click && _clickable) Q_EMIT clicked();
-}
-
 RadioRow::RadioRow(QString title, std::optional<QString> subtitle, QColor primary, QColor accent, double scale,
                    QWidget* parent)
     : DialogPart(parent),
@@ -327,7 +315,7 @@ void RadioRow::setChosen(bool chosen) {
 
 void RadioRow::setRowEnabled(bool enabled) {
   _enabled = enabled;
-  setClickable(enabled);
+  setTappable(enabled);
   setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
   update();
 }
@@ -456,7 +444,7 @@ ActionButton::ActionButton(QString label, std::string_view icon, QColor fill, do
 
 void ActionButton::setButtonEnabled(bool enabled) {
   _enabled = enabled;
-  setClickable(enabled);
+  setTappable(enabled);
   setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
   update();
 }
@@ -607,8 +595,8 @@ void GameModeDialog::rebuild() {
   _cancel = new ActionButton(QStringLiteral("Cancel"), "", QColor(), s);
   _start = new ActionButton(QStringLiteral("START GAME"), "play_arrow", _primary, s);
   _start->setButtonEnabled(_state.canStart());
-  connect(_cancel, &DialogPart::clicked, this, &GameModeDialog::cancel);
-  connect(_start, &DialogPart::clicked, this, &GameModeDialog::startGame);
+  connect(_cancel, &DialogPart::tapped, this, &GameModeDialog::cancel);
+  connect(_start, &DialogPart::tapped, this, &GameModeDialog::startGame);
   footer->addWidget(_cancel);
   footer->addWidget(_start);
   _panelLayout->addLayout(footer);
@@ -631,13 +619,13 @@ QWidget* GameModeDialog::buildBody() {
   _randomDeckRow = new RadioRow(QStringLiteral("Random Deck"),
                                 qtOptional(GameModeDialogState::randomDeckSubtitle(_layout)), _primary, _accent, s);
   _randomDeckRow->setChosen(_state.randomDeck());
-  connect(_randomDeckRow, &DialogPart::clicked, this, [this] { _state.chooseRandomDeck(); });
+  connect(_randomDeckRow, &DialogPart::tapped, this, [this] { _state.chooseRandomDeck(); });
   column->addWidget(_randomDeckRow);
   _customDeckRow =
       new RadioRow(QStringLiteral("Custom Deck"), qtOptional(_state.customDeckSubtitle(_layout)), _primary, _accent, s);
   _customDeckRow->setChosen(!_state.randomDeck());
   _customDeckRow->setRowEnabled(_state.customDeckEnabled());
-  connect(_customDeckRow, &DialogPart::clicked, this, [this] { _state.chooseCustomDeck(); });
+  connect(_customDeckRow, &DialogPart::tapped, this, [this] { _state.chooseCustomDeck(); });
   _deckList = nullptr;
   if (!_state.randomDeck()) {
     if (_state.decksLoading()) {
@@ -671,11 +659,11 @@ QWidget* GameModeDialog::buildBody() {
       new RadioRow(QStringLiteral("Random Opponent"), qtOptional(GameModeDialogState::randomOpponentSubtitle(_layout)),
                    _primary, _accent, s);
   _randomOpponentRow->setChosen(_state.randomOpponent());
-  connect(_randomOpponentRow, &DialogPart::clicked, this, [this] { _state.chooseRandomOpponent(); });
+  connect(_randomOpponentRow, &DialogPart::tapped, this, [this] { _state.chooseRandomOpponent(); });
   column->addWidget(_randomOpponentRow);
   _chooseOpponentRow = new RadioRow(QStringLiteral("Choose Opponent"), std::nullopt, _primary, _accent, s);
   _chooseOpponentRow->setChosen(!_state.randomOpponent());
-  connect(_chooseOpponentRow, &DialogPart::clicked, this, [this] { _state.chooseOpponentRow(); });
+  connect(_chooseOpponentRow, &DialogPart::tapped, this, [this] { _state.chooseOpponentRow(); });
   _opponentList = nullptr;
   if (!_state.randomOpponent()) {
     if (_state.personalitiesLoading()) {
@@ -722,7 +710,7 @@ QWidget* GameModeDialog::buildBody() {
     auto* chip = new SideChip(spec.side, QString::fromUtf8(spec.label), spec.icon, spec.color, _primary, _accent, s,
                               _layout.veryCompact);
     chip->setChosen(_state.side() == spec.side);
-    connect(chip, &DialogPart::clicked, this, [this, side = spec.side] { _state.chooseSide(side); });
+    connect(chip, &DialogPart::tapped, this, [this, side = spec.side] { _state.chooseSide(side); });
     chips->addWidget(chip, 1);
     _chips.push_back(chip);
   }

@@ -11,6 +11,7 @@
 #include "core/async/task_scope.h"
 #include "screens/debug/models/game_mode_selection.h"
 #include "screens/debug/widgets/game_mode_dialog_state.h"
+#include "widgets/tap_area.h"
 
 class QComboBox;
 class QScrollArea;
@@ -110,26 +111,8 @@ class GameModeDialog final : public QWidget {
 
 namespace game_mode_dialog {
 
-// A clickable painted part of the dialog.
-class DialogPart : public QWidget {
-  Q_OBJECT
-
- public:
-  explicit DialogPart(QWidget* parent = nullptr) : QWidget(parent) {}
-  void setClickable(bool clickable) { _clickable = clickable; }
-  bool isClickable() const { return _clickable; }
-
- Q_SIGNALS:
-  void clicked();
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-
- private:
-  bool _clickable = true;
-  bool _pressed = false;
-};
+// A clickable painted part of the dialog; a press on a disabled one reaches nothing below.
+using DialogPart = TapArea;
 
 // One choice of a pair: radio, title, and a grey subtitle or a control to the right of the title.
 class RadioRow final : public DialogPart {
