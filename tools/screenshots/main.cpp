@@ -16,6 +16,7 @@
 #include "portrait_sheets.h"
 #include "screenshot_sheet.h"
 #include "settings_sheets.h"
+#include "side_panel_sheets.h"
 #include "splash_sheets.h"
 #include "widgets/painting/icon_font.h"
 
@@ -58,6 +59,7 @@ int main(int argc, char* argv[]) {
   for (auto& scene : zv::screenshots::infoPanelScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::settingsScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::gambitScenes()) scenes.push_back(std::move(scene));
+  for (auto& scene : zv::screenshots::sidePanelScenes()) scenes.push_back(std::move(scene));
   for (const auto& scene : scenes) {
     if (!only.isEmpty() && QString::fromStdString(scene.name) != only) continue;
     for (const QSize& size : sizes) {

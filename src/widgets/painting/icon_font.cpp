@@ -94,6 +94,7 @@ constexpr std::array kIconNames = std::to_array<IconName>({
     {"grade", 0xE885},
     {"graphic_eq", 0xE1B8},
     {"grass", 0xF205},
+    {"grid_on", 0xE3EC},
     {"group", 0xE7EF},
     {"handshake", 0xEBCB},
     {"hardware", 0xEA59},

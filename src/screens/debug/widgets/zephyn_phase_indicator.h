@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "animation/animation_driver.h"
+#include "core/async/subscription.h"
+
+namespace zv {
+
+class FrameTicker;
+
+// The sizes of the bar at a size factor: each the base size times the factor, between a floor and
+// the base.
+struct ZephynPhaseIndicatorMetrics {
+  double paddingX = 8;
+  double paddingY = 8;
+  double symbolSize = 24;
+  double symbolBlur = 12;
+  double gap = 8;
+  double labelSize = 12;
+  double labelSpacing = 1.5;
+  double labelBlur = 6;
+
+  static ZephynPhaseIndicatorMetrics at(double scale);
+};
+
+// The full-width Sun or Moon bar of the status panel: which half of the six-turn cycle the match is
+// in, with a flash of the new half's colour when it changes.
+class ZephynPhaseIndicator final : public QWidget {
+ public:
+  static constexpr std::int64_t kFlashMs = 600;
+  static constexpr double kFlashPeak = 0.7;
+
+  ZephynPhaseIndicator(FrameTicker& frames, bool isSun, double scale, QWidget* parent = nullptr);
+  ZephynPhaseIndicator(const ZephynPhaseIndicator&) = delete;  // its frame callback points at it
+  ZephynPhaseIndicator& operator=(const ZephynPhaseIndicator&) = delete;
+  ~ZephynPhaseIndicator() override;
+
+  // The status panel's rebuild. The half seen at the previous update is compared with the new one:
+  // the first update never flashes, a later change does.
+  void setHalf(bool isSun, double scale);
+
+  bool isSun() const { return _isSun; }
+  double scale() const { return _scale; }
+  QColor accentColor() const;
+  QColor deepColor() const;
+  // The sun or the crescent moon of the icon font.
+  std::string_view symbolIcon() const;
+  QString label() const;
+  // The accent's opacity over the bar now: 0.7 fading to 0 while the flash runs, else 0.
+  double flashOpacity() const;
+  bool isFlashing() const { return _flashController.isAnimating(); }
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void onFrame();
+
+  FrameTicker& _frames;
+  bool _isSun;
+  double _scale;
+  AnimationDriver _flashController;
+  std::optional<bool> _lastIsSun;
+  Subscription _frame;
+};
+
+}  // namespace zv
