@@ -11,6 +11,7 @@
 
 #include "screens/debug/debug_gameplay_state.h"
 #include "screens/debug/widgets/game_status_panel.h"
+#include "screens/debug/widgets/inline_action_log_widget.h"
 #include "screens/debug/widgets/spectator_vision_toggle.h"
 #include "screens/debug/widgets/zephyn_phase_indicator.h"
 #include "support/match_screen_stand_in.h"
@@ -105,8 +106,39 @@ class SidePanelSheet final : public SheetPage, public SceneActor {
     visionColumn->addWidget(toggle);
     visionColumn->addStretch(1);
     lower->addLayout(visionColumn);
+
+    // A log a few turns in, with cards of every kind of line.
+    const CardRef knight = shippedCard("unit_white_001");
+    const CardRef drake = shippedCard("unit_black_038");
+    const CardRef heal = shippedCard("spell_white_044");
+    _log.logSummon("Dawnguard Squire", "(12, 7)", Player::player1, knight);
+    _log.logMovement("Abyssal Drake", "(2, 6)", "(4, 6)", Player::player2, drake);
+    _log.logAttack("Abyssal Drake", "Dawnguard Squire", Player::player2, drake);
+    _log.log(ActionCategory::effect, "Dawnguard Squire takes 3 damage",
+             {.card = knight, .details = std::string("HP 5 → 2"), .side = Player::player1});
+    _log.logSpell("Mass Heal", std::string("Dawnguard Squire"), Player::player1, heal);
+    _log.log(ActionCategory::card, "You drew 3 cards",
+             {.cards = std::vector<CardRef>{knight, heal, shippedCard("unit_black_021")}, .side = Player::player1});
+    _log.logSocket("War Drums", false, Player::player2, shippedCard("socket_black_war_drums"));
+    _log.logFlowChange(2, Player::player1);
+    _log.logDeath("Abyssal Drake", Player::player2, drake);
+    auto* logColumn = new QVBoxLayout;
+    logColumn->addWidget(makeCaption(QStringLiteral("Inline action log"), textPx(13), kMuted));
+    _inlineLog = new InlineActionLogWidget(_log, *_gameplay, context.frames);
+    _inlineLog->setFixedSize(px(300), px(420));
+    logColumn->addWidget(_inlineLog);
+    logColumn->addStretch(1);
+    lower->addLayout(logColumn);
+
+    auto* emptyColumn = new QVBoxLayout;
+    emptyColumn->addWidget(makeCaption(QStringLiteral("Before the first action"), textPx(13), kMuted));
+    auto* emptyLog = new InlineActionLogWidget(_emptyLog, *_gameplay, context.frames);
+    emptyLog->setFixedSize(px(300), px(90));
+    emptyColumn->addWidget(emptyLog);
+    emptyColumn->addStretch(1);
+    lower->addLayout(emptyColumn);
     lower->addStretch(1);
-    body()->addWidget(heading(QStringLiteral("Sun and Moon, vision"), *this));
+    body()->addWidget(heading(QStringLiteral("Sun and Moon, vision, the log"), *this));
     body()->addLayout(lower);
     body()->addStretch(1);
   }
@@ -114,8 +146,9 @@ class SidePanelSheet final : public SheetPage, public SceneActor {
   void onLaidOut(SceneContext& context) override {
     _flashing->setHalf(true, 1.0);
     _flashing->setHalf(false, 1.0);
-    // A little into the 600 ms flash.
+    // A little into the 600 ms flash; the log has scrolled to its end by then.
     context.scheduler.advanceBy(120);
+    context.scheduler.advanceBy(InlineActionLogWidget::kScrollDelayMs + InlineActionLogWidget::kScrollMs);
   }
 
  private:
@@ -123,6 +156,9 @@ class SidePanelSheet final : public SheetPage, public SceneActor {
   std::unique_ptr<test::ScreenMatch> _visionMatch;
   std::unique_ptr<DebugGameplayState> _gameplay;
   ZephynPhaseIndicator* _flashing = nullptr;
+  GameActionLog _log;
+  GameActionLog _emptyLog;
+  InlineActionLogWidget* _inlineLog = nullptr;
 };
 
 }  // namespace

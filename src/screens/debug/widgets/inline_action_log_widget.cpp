@@ -1,0 +1,366 @@
+#include "screens/debug/widgets/inline_action_log_widget.h"
+
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
+
+#include "screens/debug/debug_gameplay_state.h"
+#include "services/qt/qt_text.h"
+#include "widgets/flow_layout.h"
+#include "widgets/frame_ticker.h"
+#include "widgets/painting/blur.h"
+#include "widgets/painting/card_art_images.h"
+#include "widgets/painting/color_alpha.h"
+#include "widgets/painting/curves.h"
+#include "widgets/painting/icon_font.h"
+#include "widgets/painting/material_colors.h"
+#include "widgets/painting/text_painting.h"
+
+namespace zv {
+
+namespace {
+
+constexpr QRgb kLogGrey600 = 0xFF757575;
+constexpr QRgb kLogGrey700 = 0xFF616161;
+constexpr QRgb kLogGrey900 = 0xFF212121;
+constexpr QRgb kPlayer1Bar = 0xFF42A5F5;  // blue 400
+constexpr QRgb kPlayer2Bar = 0xFFEF5350;  // red 400
+constexpr int kHeaderHeight = 24;
+constexpr int kLogPadding = 6;
+constexpr int kEntryIcon = 16;
+constexpr int kListIndent = 20;
+
+QLabel* logLabel(const QString& text, int pixelSize, const QColor& color, bool bold = false) {
+  auto* label = new QLabel(text);
+  label->setFont(viewFont(pixelSize, bold));
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, color);
+  label->setPalette(palette);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+// The category's mark in a 16 px rounded square of its colour at 20 %.
+class CategoryMark final : public QWidget {
+ public:
+  explicit CategoryMark(ActionLogCategoryLook look) : _look(look) { setFixedSize(kEntryIcon, kEntryIcon); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(_look.color, 0.2));
+    painter.drawRoundedRect(QRectF(rect()), 3, 3);
+    IconFont::instance().paint(painter, _look.icon, QRectF(rect()).center(), 11, _look.color);
+  }
+
+ private:
+  ActionLogCategoryLook _look;
+};
+
+}  // namespace
+
+ActionLogCategoryLook actionLogCategoryLook(const GameAction& action) {
+  const QColor color = QColor::fromRgba(action.color());
+  switch (action.category) {
+    case ActionCategory::summon:
+      return {"person_add", color};
+    case ActionCategory::movement:
+      return {"open_with", color};
+    case ActionCategory::attack:
+      return {"gps_fixed", color};
+    case ActionCategory::effect:
+      return {"flash_on", color};
+    case ActionCategory::death:
+      return {"close", color};
+    case ActionCategory::spell:
+      return {"auto_fix_high", color};
+    case ActionCategory::card:
+      return {"style", color};
+    case ActionCategory::flow:
+      return {"water_drop", color};
+    case ActionCategory::socket:
+      return {"electric_bolt", color};
+    case ActionCategory::trap:
+      return {"warning", color};
+    case ActionCategory::item:
+      return {"backpack", color};
+    case ActionCategory::victory:
+      return {"emoji_events", color};
+    case ActionCategory::other:
+      return {"info", color};
+  }
+  return {"info", color};
+}
+
+// --- A card picture -------------------------------------------------------------------------------
+
+CardThumbnail::CardThumbnail(CardRef card, DebugGameplayState& gameplayState, QWidget* parent)
+    : TapArea(parent), _card(std::move(card)) {
+  setObjectName(QStringLiteral("cardThumbnail"));
+  setFixedSize(sizeHint());
+  setCursor(Qt::PointingHandCursor);
+  if (_card != nullptr) {
+    setToolTip(toQString(_card->name));
+    if (_card->art && !_card->art->imagePath.empty())
+      _art = CardArtImages::instance().assetImage(_card->art->imagePath);
+  }
+  connect(this, &TapArea::tapped, this, [this, &gameplayState] {
+    if (_card != nullptr) gameplayState.setViewingCard(_card, _card->name);
+  });
+}
+
+QString CardThumbnail::fallbackText() const {
+  const QString name = _card != nullptr ? toQString(_card->name) : QString();
+  return name.isEmpty() ? QStringLiteral("?") : name.left(1);
+}
+
+void CardThumbnail::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF card(1, 0.5, kWidth, kHeight);
+  paintBoxShadow(painter, card, 2, {withAlpha(Qt::black, 0.4), 1, 2});
+  QPainterPath clip;
+  clip.addRoundedRect(card, 2, 2);
+  painter.save();
+  painter.setClipPath(clip);
+  if (!_art.isNull()) {
+    drawImageCover(painter, card, _art);
+  } else {
+    painter.fillRect(card, QColor::fromRgba(material::kGrey800));
+    painter.setFont(viewFont(12, true));
+    painter.setPen(withAlpha(Qt::white, 0.54));
+    painter.drawText(card, Qt::AlignCenter, fallbackText());
+  }
+  painter.restore();
+  painter.setPen(QPen(withAlpha(Qt::white, 0.24), 0.5));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRoundedRect(card, 2, 2);
+}
+
+// --- One line -------------------------------------------------------------------------------------
+
+InlineActionLogEntry::InlineActionLogEntry(const GameAction& action, DebugGameplayState& gameplayState, QWidget* parent)
+    : QWidget(parent), _action(action) {
+  setObjectName(QStringLiteral("actionLogEntry"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(6, 4, 4, 4);
+  column->setSpacing(2);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(5);
+  row->addWidget(new CategoryMark(actionLogCategoryLook(_action)), 0, Qt::AlignTop);
+
+  auto* text = new QVBoxLayout;
+  text->setSpacing(1);
+  QLabel* message = logLabel(toQString(_action.message), 11, Qt::white);
+  message->setObjectName(QStringLiteral("message"));
+  message->setWordWrap(true);
+  text->addWidget(message);
+  if (_action.details) {
+    QLabel* details = logLabel(toQString(*_action.details), 10, QColor::fromRgba(material::kGrey400));
+    details->setObjectName(QStringLiteral("details"));
+    details->setWordWrap(true);
+    text->addWidget(details);
+  }
+  row->addLayout(text, 1);
+
+  const std::size_t listed = _action.cards ? _action.cards->size() : 0;
+  if (listed < 2) {
+    // At most two pictures end the row: the line's own card, then a list's only card.
+    if (_action.card != nullptr) _rowThumbnails.push_back(new CardThumbnail(_action.card, gameplayState));
+    if (listed == 1 && _action.cards->front() != nullptr)
+      _rowThumbnails.push_back(new CardThumbnail(_action.cards->front(), gameplayState));
+    for (CardThumbnail* thumbnail : _rowThumbnails) row->addWidget(thumbnail, 0, Qt::AlignTop);
+  }
+  column->addLayout(row);
+
+  if (listed >= 2) {
+    auto* pictures = new QWidget;
+    pictures->setObjectName(QStringLiteral("listedCards"));
+    auto* flow = new FlowLayout(pictures, 2, 2);
+    flow->setContentsMargins(kListIndent, 0, 0, 0);
+    for (const CardRef& card : *_action.cards) {
+      if (card == nullptr) continue;
+      auto* thumbnail = new CardThumbnail(card, gameplayState);
+      flow->addWidget(thumbnail);
+      _listThumbnails.push_back(thumbnail);
+    }
+    column->addWidget(pictures);
+  }
+}
+
+void InlineActionLogEntry::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF box = QRectF(rect());
+  QPainterPath shape;
+  shape.addRoundedRect(box, 3, 3);
+  painter.fillPath(shape, withAlpha(QColor::fromRgba(kLogGrey900), 0.5));
+  painter.save();
+  painter.setClipPath(shape);
+  painter.fillRect(QRectF(box.left(), box.top(), 2, box.height()),
+                   QColor::fromRgba(_action.isPlayer1 ? kPlayer1Bar : kPlayer2Bar));
+  painter.restore();
+}
+
+// --- The log --------------------------------------------------------------------------------------
+
+InlineActionLogWidget::InlineActionLogWidget(GameActionLog& actionLog, DebugGameplayState& gameplayState,
+                                             FrameTicker& frames, QWidget* parent)
+    : QWidget(parent),
+      _actionLog(&actionLog),
+      _gameplayState(gameplayState),
+      _frames(frames),
+      _scrollDriver(frames.scheduler(), kScrollMs) {
+  setObjectName(QStringLiteral("inlineActionLog"));
+  _list = new QScrollArea(this);
+  _list->setObjectName(QStringLiteral("actionLogList"));
+  _list->setFrameShape(QFrame::NoFrame);
+  _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  _list->setWidgetResizable(true);
+  QPalette clear = _list->palette();
+  clear.setColor(QPalette::Window, Qt::transparent);
+  clear.setColor(QPalette::Base, Qt::transparent);
+  _list->setPalette(clear);
+  _list->viewport()->setAutoFillBackground(false);
+  _list->verticalScrollBar()->setStyleSheet(
+      QStringLiteral("QScrollBar:vertical { background: transparent; width: 6px; }"
+                     "QScrollBar::handle:vertical { background: rgba(255,255,255,0.2); border-radius: 3px; "
+                     "min-height: 20px; }"
+                     "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+                     "QScrollBar::add-page, QScrollBar::sub-page { background: none; }"));
+  _entriesHost = new QWidget;
+  _entriesHost->setObjectName(QStringLiteral("actionLogEntries"));
+  _entriesHost->setAutoFillBackground(false);
+  _entriesLayout = new QVBoxLayout(_entriesHost);
+  _entriesLayout->setContentsMargins(0, 0, 4, 0);
+  _entriesLayout->setSpacing(3);
+  _entriesLayout->addStretch(1);
+  _list->setWidget(_entriesHost);
+
+  _logListener = _actionLog->addListener([this] { _onActionLogChanged(); });
+  const std::vector<GameAction> actions = _actionLog->actions();
+  rebuildEntries(actions);
+  // Built in the middle of a match: start at the end.
+  if (_lastActionCount == 0 && !actions.empty()) {
+    _lastActionCount = static_cast<int>(actions.size());
+    _scrollToBottom();
+  }
+  layOut();
+}
+
+InlineActionLogWidget::~InlineActionLogWidget() {
+  _logListener.cancel();
+  _scrollTimer.cancel();
+  _frame.cancel();
+}
+
+void InlineActionLogWidget::setActionLog(GameActionLog& actionLog) {
+  if (&actionLog == _actionLog) return;
+  _actionLog = &actionLog;
+  _logListener = _actionLog->addListener([this] { _onActionLogChanged(); });
+  for (InlineActionLogEntry* entry : std::exchange(_entries, {})) delete entry;
+  _onActionLogChanged();
+}
+
+void InlineActionLogWidget::_onActionLogChanged() {
+  const std::vector<GameAction> actions = _actionLog->actions();
+  const int previous = _lastActionCount;
+  _lastActionCount = static_cast<int>(actions.size());
+  rebuildEntries(actions);
+  layOut();
+  update();
+  if (_lastActionCount > previous) _scrollToBottom();
+}
+
+void InlineActionLogWidget::rebuildEntries(const std::vector<GameAction>& actions) {
+  // The log only grows: new lines are appended. A log that got shorter is shown afresh.
+  if (actions.size() < _entries.size()) {
+    for (InlineActionLogEntry* entry : std::exchange(_entries, {})) delete entry;
+  }
+  for (std::size_t i = _entries.size(); i < actions.size(); ++i) {
+    auto* entry = new InlineActionLogEntry(actions[i], _gameplayState, _entriesHost);
+    _entriesLayout->insertWidget(_entriesLayout->count() - 1, entry);
+    _entries.push_back(entry);
+  }
+}
+
+void InlineActionLogWidget::_scrollToBottom() {
+  // The new entry is laid out first, so the end includes it.
+  _scrollTimer = Timer::oneShot(_frames.scheduler(), kScrollDelayMs, [this] {
+    // The entries added since are laid out now, so the end the list scrolls to includes them.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    _scrollFrom = _list->verticalScrollBar()->value();
+    _scrolling = true;
+    _scrollDriver.reset(0);
+    _scrollDriver.forward();
+    if (!_frame.isActive()) _frame = _frames.addFrameCallback([this](std::int64_t) { onFrame(); });
+    onFrame();
+  });
+}
+
+void InlineActionLogWidget::onFrame() {
+  QScrollBar* bar = _list->verticalScrollBar();
+  const double t = curves::kEaseOut.transform(_scrollDriver.value());
+  const int target = bar->maximum();
+  bar->setValue(static_cast<int>(std::lround(_scrollFrom + (target - _scrollFrom) * t)));
+  if (!_scrollDriver.isAnimating()) {
+    bar->setValue(target);
+    _scrolling = false;
+    _frame.cancel();
+  }
+}
+
+void InlineActionLogWidget::resizeEvent(QResizeEvent*) { layOut(); }
+
+void InlineActionLogWidget::layOut() {
+  const bool empty = _entries.empty();
+  _list->setVisible(!empty);
+  const int top = kLogPadding + kHeaderHeight + 1 + 2;
+  _list->setGeometry(kLogPadding, top, std::max(0, width() - 2 * kLogPadding),
+                     std::max(0, height() - top - kLogPadding));
+}
+
+void InlineActionLogWidget::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  painter.setPen(QPen(QColor::fromRgba(material::kGrey800), 1));
+  painter.setBrush(withAlpha(Qt::black, 0.26));
+  painter.drawRoundedRect(box, 6, 6);
+
+  if (_entries.empty()) {
+    const QFont font = viewFont(11);
+    const QString text = QStringLiteral("No actions yet");
+    const double textWidth = QFontMetricsF(font).horizontalAdvance(text);
+    const double run = 16 + 6 + textWidth;
+    const double x = box.center().x() - run / 2;
+    IconFont::instance().paint(painter, "history", QPointF(x + 8, box.center().y()), 16, QColor::fromRgba(kLogGrey700));
+    painter.setFont(font);
+    painter.setPen(QColor::fromRgba(kLogGrey600));
+    painter.drawText(QRectF(x + 22, box.top(), textWidth + 2, box.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+    return;
+  }
+  const QRectF header(kLogPadding, kLogPadding, width() - 2 * kLogPadding, kHeaderHeight);
+  const QColor grey500 = QColor::fromRgba(material::kGrey);
+  IconFont::instance().paint(painter, "history", QPointF(header.left() + 7, header.center().y()), 14, grey500);
+  painter.setFont(viewFont(11, true));
+  painter.setPen(grey500);
+  painter.drawText(header.adjusted(20, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Action Log"));
+  painter.setFont(viewFont(10));
+  painter.setPen(QColor::fromRgba(kLogGrey600));
+  painter.drawText(header, Qt::AlignRight | Qt::AlignVCenter, QString::number(_entries.size()));
+  painter.fillRect(QRectF(kLogPadding, header.bottom() + 1, header.width(), 1), QColor::fromRgba(material::kGrey800));
+}
+
+}  // namespace zv
