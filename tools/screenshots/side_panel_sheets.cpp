@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "screens/debug/debug_gameplay_state.h"
+#include "screens/debug/widgets/debug_section_widget.h"
 #include "screens/debug/widgets/game_status_panel.h"
 #include "screens/debug/widgets/inline_action_log_widget.h"
 #include "screens/debug/widgets/spectator_vision_toggle.h"
@@ -61,8 +62,8 @@ class SidePanelSheet final : public SheetPage, public SceneActor {
     for (const SidePanelMoment& moment : moments) {
       auto match = std::make_unique<test::ScreenMatch>(
           context.scheduler, kSidePanelSeed,
-          test::ScreenMatch::sides("Alice", "Mordecai", shippedCard("hero_king_hearts"),
-                                   shippedCard("hero_king_hearts"), {shippedCard("unit_white_001")}));
+          test::ScreenMatch::sides("Alice", "Mira", shippedCard("hero_king_hearts"), shippedCard("hero_king_hearts"),
+                                   {shippedCard("unit_white_001")}));
       match->toPhase(moment.phase, moment.turn);
       match->state().currentPlayer = moment.current;
       auto* column = new QVBoxLayout;
@@ -94,7 +95,7 @@ class SidePanelSheet final : public SheetPage, public SceneActor {
 
     _visionMatch = std::make_unique<test::ScreenMatch>(
         context.scheduler, kSidePanelSeed,
-        test::ScreenMatch::sides("Alice", "Mordecai", shippedCard("hero_king_hearts"), shippedCard("hero_king_hearts"),
+        test::ScreenMatch::sides("Alice", "Mira", shippedCard("hero_king_hearts"), shippedCard("hero_king_hearts"),
                                  {shippedCard("unit_white_001")}));
     _gameplay = std::make_unique<DebugGameplayState>(_visionMatch->gameManager(), nullptr, false);
     _gameplay->enableSpectatorMode();
@@ -137,6 +138,24 @@ class SidePanelSheet final : public SheetPage, public SceneActor {
     emptyColumn->addWidget(emptyLog);
     emptyColumn->addStretch(1);
     lower->addLayout(emptyColumn);
+
+    // The developer block, the pointer over the drake.
+    _debugMatch = std::make_unique<test::ScreenMatch>(
+        context.scheduler, kSidePanelSeed,
+        test::ScreenMatch::sides("Alice", "Mira", shippedCard("hero_king_hearts"), shippedCard("hero_king_hearts"),
+                                 {shippedCard("unit_white_001")}));
+    _debugMatch->toPhase(GamePhase::mainPhase, 3);
+    _debugMatch->placeUnit(drake, Player::player1, Position{7, 9});
+    _debugGameplay = std::make_unique<DebugGameplayState>(_debugMatch->gameManager(), nullptr, false);
+    _debugGameplay->hoveredPosition = Position{7, 9};
+    auto* debugColumn = new QVBoxLayout;
+    debugColumn->addWidget(makeCaption(QStringLiteral("Debug section, a cell hovered"), textPx(13), kMuted));
+    auto* debug = new DebugSectionWidget(
+        *_debugGameplay, [] {}, [] {});
+    debug->setFixedSize(px(280), px(DebugSectionWidget::kMaxHeight));
+    debugColumn->addWidget(debug);
+    debugColumn->addStretch(1);
+    lower->addLayout(debugColumn);
     lower->addStretch(1);
     body()->addWidget(heading(QStringLiteral("Sun and Moon, vision, the log"), *this));
     body()->addLayout(lower);
@@ -155,6 +174,8 @@ class SidePanelSheet final : public SheetPage, public SceneActor {
   std::vector<std::unique_ptr<test::ScreenMatch>> _matches;
   std::unique_ptr<test::ScreenMatch> _visionMatch;
   std::unique_ptr<DebugGameplayState> _gameplay;
+  std::unique_ptr<test::ScreenMatch> _debugMatch;
+  std::unique_ptr<DebugGameplayState> _debugGameplay;
   ZephynPhaseIndicator* _flashing = nullptr;
   GameActionLog _log;
   GameActionLog _emptyLog;

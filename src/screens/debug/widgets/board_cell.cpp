@@ -179,6 +179,22 @@ ManifestRangeInfo boardCellManifestRange(const UnitOnBoard& unit, const Position
   return {.all = all, .some = !all};
 }
 
+BoardCellSight boardCellSight(const GameState& state, std::optional<Player> viewer, const Position& cell,
+                              const UnitRef& registeredUnit) {
+  BoardCellSight sight;
+  const bool visible = !viewer || state.getVisiblePositions(*viewer).contains(cell);
+  const bool enemy = registeredUnit && (!viewer || registeredUnit->owner != viewer);
+  if (registeredUnit && (!enemy || visible)) {
+    const bool concealed = viewer && enemy && state.isUnitConcealed(*registeredUnit, *viewer);
+    if (!concealed) sight.shownUnit = registeredUnit;
+  } else if (!visible && viewer && state.isBuildingFogged(cell, *viewer)) {
+    sight.remembered = state.getLastKnownBuilding(cell, *viewer);
+    sight.shownUnit = sight.remembered->copyForFog();
+    sight.fogged = true;
+  }
+  return sight;
+}
+
 BoardCellLook lookOfBoardCell(const BoardQueries& queries, const Position& cell, const UnitRef& registeredUnit,
                               const UnitRef& currentBattleUnit) {
   const GameState& state = queries.state;
@@ -186,18 +202,10 @@ BoardCellLook lookOfBoardCell(const BoardQueries& queries, const Position& cell,
   BoardCellLook look;
   look.visible = queries.isVisible(cell);
 
-  // What the viewer may know of the cell: its own units always; on a cell it sees, whatever is not
-  // hidden from it; on one it does not see, only the building it remembers there, never the live
-  // unit, so an unseen cell tells nothing of what stands on it now.
-  if (registeredUnit && (!queries.isEnemy(*registeredUnit) || look.visible)) {
-    const bool concealed = queries.visionPlayer && queries.isEnemy(*registeredUnit) &&
-                           state.isUnitConcealed(*registeredUnit, *queries.visionPlayer);
-    if (!concealed) look.shownUnit = registeredUnit;
-  } else if (!look.visible && queries.visionPlayer && state.isBuildingFogged(cell, *queries.visionPlayer)) {
-    look.remembered = state.getLastKnownBuilding(cell, *queries.visionPlayer);
-    look.shownUnit = look.remembered->copyForFog();
-    look.fogged = true;
-  }
+  BoardCellSight sight = boardCellSight(state, queries.visionPlayer, cell, registeredUnit);
+  look.shownUnit = std::move(sight.shownUnit);
+  look.fogged = sight.fogged;
+  look.remembered = std::move(sight.remembered);
   const UnitRef& shown = look.shownUnit;
   const UnitRef& selected = queries.selectedUnit;
 

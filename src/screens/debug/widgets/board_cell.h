@@ -113,6 +113,18 @@ struct ManifestRangeInfo {
 };
 ManifestRangeInfo boardCellManifestRange(const UnitOnBoard& unit, const Position& cell);
 
+// What the viewer may know of a cell: its own units always; on a cell it sees, whatever is not
+// hidden from it; on one it does not see, only the building it remembers there, never the live
+// unit, so an unseen cell tells nothing of what stands on it now. No viewer: everything.
+struct BoardCellSight {
+  // None, the live unit or a copy of the remembered building.
+  UnitRef shownUnit{};
+  bool fogged = false;
+  UnitSnapshot remembered{};
+};
+BoardCellSight boardCellSight(const GameState& state, std::optional<Player> viewer, const Position& cell,
+                              const UnitRef& registeredUnit);
+
 // Everything a cell shows after one build, worked out from the queries.
 struct BoardCellLook {
   bool visible = true;

@@ -22,6 +22,7 @@
 #include "widgets/fullscreen_handler.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
+#include "widgets/painting/material_colors.h"
 #include "widgets/painting/soft_circle.h"
 
 namespace zv {
@@ -33,16 +34,6 @@ using game_mode_dialog::DialogPart;
 using game_mode_dialog::RadioRow;
 using game_mode_dialog::SideChip;
 
-constexpr QRgb kDeepPurple = 0xFF673AB7;
-constexpr QRgb kDeepPurple300 = 0xFF9575CD;
-constexpr QRgb kDeepPurple900 = 0xFF311B92;
-constexpr QRgb kOrange = 0xFFFF9800;
-constexpr QRgb kOrange300 = 0xFFFFB74D;
-constexpr QRgb kOrange900 = 0xFFE65100;
-constexpr QRgb kAmber = 0xFFFFC107;
-constexpr QRgb kLightBlue = 0xFF4FC3F7;
-constexpr QRgb kGreen = 0xFF66BB6A;
-constexpr QRgb kGrey = 0xFF9E9E9E;
 constexpr int kRoleTrailing = Qt::UserRole + 1;
 constexpr int kRoleTrailingColor = Qt::UserRole + 2;
 constexpr int kRoleId = Qt::UserRole + 3;
@@ -176,7 +167,7 @@ class PreviewView final : public QWidget {
     painter.setPen(Qt::white);
     painter.drawText(QPointF(pad, pad + nameMetrics.ascent()), shownName);
     painter.setFont(starFont);
-    painter.setPen(QColor::fromRgba(kAmber));
+    painter.setPen(QColor::fromRgba(material::kAmber));
     painter.drawText(QPointF(pad + nameMetrics.horizontalAdvance(shownName), pad + nameMetrics.ascent()), stars);
 
     const QFont tagFont = textFont(10 * _scale, QFont::DemiBold);
@@ -356,7 +347,7 @@ void RadioRow::paintEvent(QPaintEvent*) {
   const double radio = 18 * _scale;
   const QPointF centre(12 * _scale + radio / 2, height() / 2.0);
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(_chosen ? _accent : QColor::fromRgba(kGrey), 2));
+  painter.setPen(QPen(_chosen ? _accent : QColor::fromRgba(material::kGrey), 2));
   painter.drawEllipse(centre, radio / 2 - 1, radio / 2 - 1);
   if (_chosen) {
     painter.setBrush(_accent);
@@ -376,7 +367,7 @@ void RadioRow::paintEvent(QPaintEvent*) {
   if (_subtitle) {
     top += titleMetrics.height();
     painter.setFont(subFont);
-    painter.setPen(QColor::fromRgba(kGrey));
+    painter.setPen(QColor::fromRgba(material::kGrey));
     painter.drawText(QPointF(left, top + subMetrics.ascent()),
                      subMetrics.elidedText(*_subtitle, Qt::ElideRight, width() - left - 8));
   }
@@ -414,9 +405,9 @@ void SideChip::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
   painter.setBrush(_chosen ? withAlpha(_primary, 0.22) : QColor(0, 0, 0, 90));
-  painter.setPen(QPen(_chosen ? _accent : withAlpha(QColor::fromRgba(kGrey), 0.6), _chosen ? 1.5 : 1));
+  painter.setPen(QPen(_chosen ? _accent : withAlpha(QColor::fromRgba(material::kGrey), 0.6), _chosen ? 1.5 : 1));
   painter.drawRoundedRect(box, 8 * _scale, 8 * _scale);
-  const QColor iconColor = _chosen ? _color : QColor::fromRgba(kGrey);
+  const QColor iconColor = _chosen ? _color : QColor::fromRgba(material::kGrey);
   const QFont labelFont = textFont(11 * _scale, QFont::DemiBold);
   const QFontMetricsF metrics(labelFont);
   const double icon = 20 * _scale;
@@ -462,7 +453,7 @@ void ActionButton::paintEvent(QPaintEvent*) {
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   const QFont labelFont = textFont(12 * _scale, QFont::Bold);
   const QFontMetricsF metrics(labelFont);
-  QColor textColor = QColor::fromRgba(kGrey);
+  QColor textColor = QColor::fromRgba(material::kGrey);
   if (_fill.isValid()) {
     const QColor fill = _enabled ? _fill : QColor(0x61, 0x61, 0x61);
     painter.setBrush(fill);
@@ -497,8 +488,8 @@ Future<std::optional<GameModeSelection>> GameModeDialog::show(QWidget* context, 
 GameModeDialog::GameModeDialog(QWidget* window, bool isDemo, GameModeDialogSources sources, UISettings* settings)
     : QWidget(window),
       _isDemo(isDemo),
-      _primary(QColor::fromRgba(isDemo ? kDeepPurple : kOrange)),
-      _accent(QColor::fromRgba(isDemo ? kDeepPurple300 : kOrange300)),
+      _primary(QColor::fromRgba(isDemo ? material::kDeepPurple : material::kOrange)),
+      _accent(QColor::fromRgba(isDemo ? material::kDeepPurple300 : material::kOrange300)),
       _state(std::move(sources)) {
   setObjectName(QStringLiteral("gameModeDialog"));
   setFocusPolicy(Qt::StrongFocus);
@@ -633,7 +624,7 @@ QWidget* GameModeDialog::buildBody() {
     } else {
       _deckList = makeList(_accent, s, QStringLiteral("Select deck..."));
       for (const DeckListEntry& entry : _state.deckEntries()) {
-        const QColor color = QColor::fromRgba(entry.playable ? kGreen : kOrange);
+        const QColor color = QColor::fromRgba(entry.playable ? material::kGreen400 : material::kOrange);
         _deckList->addItem(IconFont::instance().pixmap(entry.playable ? "check_circle" : "warning", 16, color),
                            qt(entry.name), QVariant::fromValue<qlonglong>(entry.deckId));
         const int row = _deckList->count() - 1;
@@ -674,7 +665,7 @@ QWidget* GameModeDialog::buildBody() {
         _opponentList->addItem(qt(entry.label), qt(entry.id));
         const int row = _opponentList->count() - 1;
         _opponentList->setItemData(row, qt(entry.stars), kRoleTrailing);
-        _opponentList->setItemData(row, QColor::fromRgba(kAmber), kRoleTrailingColor);
+        _opponentList->setItemData(row, QColor::fromRgba(material::kAmber), kRoleTrailingColor);
         _opponentList->setItemData(row, qt(entry.id), kRoleId);
         if (_state.chosenPersonalityId() == entry.id) _opponentList->setCurrentIndex(row);
       }
@@ -703,9 +694,10 @@ QWidget* GameModeDialog::buildBody() {
     std::string_view icon;
     QColor color;
   };
-  const ChipSpec specs[] = {{PlayerSide::random, "Random", "casino", _accent},
-                            {PlayerSide::sun, "Sun (1st)", "wb_sunny", QColor::fromRgba(kAmber)},
-                            {PlayerSide::moon, "Moon (2nd)", "nightlight_round", QColor::fromRgba(kLightBlue)}};
+  const ChipSpec specs[] = {
+      {PlayerSide::random, "Random", "casino", _accent},
+      {PlayerSide::sun, "Sun (1st)", "wb_sunny", QColor::fromRgba(material::kAmber)},
+      {PlayerSide::moon, "Moon (2nd)", "nightlight_round", QColor::fromRgba(material::kLightBlue300)}};
   for (const ChipSpec& spec : specs) {
     auto* chip = new SideChip(spec.side, QString::fromUtf8(spec.label), spec.icon, spec.color, _primary, _accent, s,
                               _layout.veryCompact);
@@ -745,7 +737,7 @@ void GameModeDialog::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(box.adjusted(-i * 3, -i * 3 + 4, i * 3, i * 3 + 4), radius + i * 3, radius + i * 3);
   }
   QLinearGradient fill(box.topLeft(), box.bottomRight());
-  fill.setColorAt(0, QColor::fromRgba(_isDemo ? kDeepPurple900 : kOrange900).darker(140));
+  fill.setColorAt(0, QColor::fromRgba(_isDemo ? material::kDeepPurple900 : material::kOrange900).darker(140));
   fill.setColorAt(1, Qt::black);
   painter.setBrush(fill);
   painter.setPen(QPen(withAlpha(_accent, 0.8), 1.5));
