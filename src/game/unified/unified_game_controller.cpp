@@ -17,6 +17,7 @@
 #include "game/ai/controller/ai_controller.h"
 #include "game/core/models/wall_card.h"
 #include "game/game_state.h"
+#include "screens/debug/scenarios/scenario_ai_controller.h"
 #include "screens/world/equipment.h"
 
 namespace zv {
@@ -255,6 +256,8 @@ void UnifiedGameController::dispose() {
 
 void UnifiedGameController::_disposeComputerPlayers() {
   for (const auto& player : {p1AIController, p2AIController})
+    if (player) player->dispose();
+  for (const auto& player : {p1ScenarioAIController, p2ScenarioAIController})
     if (player) player->dispose();
 }
 
@@ -572,6 +575,7 @@ Task<void> UnifiedGameController::_initializeMatch(std::vector<CardRef> allCards
   if (config.isNetworked()) state->actionLog->setPlayerNames(match.player1.name, match.player2.name);
   state->actionLog->setCycle(match.cycleNumber());
   if (config.spectatorMode) state->enableSpectatorMode();
+  if (config.scenario) applyScenario(*config.scenario, allCards);
 
   isLoading = false;
   statusMessage = "Game ready!";
@@ -650,6 +654,15 @@ void UnifiedGameController::_setupAIControllers() {
   if (playsHere(Player::player2)) {
     p2AIController = build(Player::player2, personalityFor(config.player2Personality));
     if (gameManager->aiController) gameManager->aiController->setPersonality(config.player2Personality);
+  }
+  p1ScenarioAIController.reset();
+  p2ScenarioAIController.reset();
+  const std::optional<ScenarioAISettings>& script = config.scenario ? config.scenario->aiSettings : std::nullopt;
+  if (script && script->useScriptedAI) {
+    if (playsHere(Player::player1))
+      p1ScenarioAIController = std::make_shared<ScenarioAIController>(*gameManager, *script, Player::player1);
+    if (playsHere(Player::player2))
+      p2ScenarioAIController = std::make_shared<ScenarioAIController>(*gameManager, *script, Player::player2);
   }
 }
 

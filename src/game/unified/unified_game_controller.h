@@ -232,8 +232,14 @@ class UnifiedGameController final : public MatchScreenPort {
   // The side whose view the screen takes: the networked side of this machine, else player 1 when a
   // person plays it, else player 2.
   Player localPlayer() const;
-  // A computer player for each side that the computer plays at this machine.
+  // A computer player for each side that the computer plays at this machine, and a scripted one
+  // too when the scenario's script is on.
   void _setupAIControllers();
+  // Sets the scenario's prepared position onto the match the ordinary set-up has just built: hands,
+  // scrap piles, Flow, gold, turn, tiles, champions, castles, units with their items, sockets and
+  // the phase to start in (a battle phase with its order built, not yet run). A standard match
+  // keeps everything but the story's Flow and forced hand. Ids the catalogue lacks are skipped.
+  void applyScenario(const ScenarioDefinition& scenario, const std::vector<CardRef>& allCards);
   // A square board of side max(width, height), grass inside the rectangle and blocked outside, in
   // the board map form `GameManager::initializeGame` takes.
   static Json _blankRectMap(int width, int height);
