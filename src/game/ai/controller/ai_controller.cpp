@@ -18,7 +18,6 @@
 namespace zv {
 namespace {
 
-constexpr std::string_view kBanner = "========================================";
 // The pause between a card's display and its resolution.
 constexpr std::int64_t kResolveDelayMs = 200;
 // The turn-start banner counts one cycle for every six turns.
@@ -147,29 +146,6 @@ Task<void> AIController::_processMainPhaseActions() {
   }
   // The remaining steps are skipped; the turn goes on with its closing wait.
   if (failure) _logError("Exception during main phase actions", _errorText(failure));
-}
-
-// --- A unit's battle turn -----------------------------------------------------------------------------
-
-Task<void> AIController::processBattleUnit(UnitRef unit) {
-  if (_disposed || unit == nullptr) co_return;
-  _log(kBanner);
-  _log(fmt::format("BATTLE PHASE - {}'s turn", unit->card->name));
-  _log(kBanner);
-  std::exception_ptr failure;
-  try {
-    if (_config.mode == AIMode::skip) {
-      _log("Skip mode - passing");
-      co_await _pause(_config.delayMs / 2);
-    } else if (_config.mode == AIMode::passive) {
-      _log("Passive mode - waiting");
-      co_await _pause(_config.delayMs);
-    }
-  } catch (const Stopped&) {
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure) _logError("Exception during battle unit processing", _errorText(failure));
 }
 
 // --- Acting ---------------------------------------------------------------------------------------------

@@ -31,6 +31,7 @@ class GameManager;
 class GameState;
 class PlayerState;
 class Random;
+struct BattleAbility;
 
 // The computer player of one side of a match. The match controller builds one per computer side
 // and waits on `processTurn` for that side's main phase and on `processBattleUnit` for each of its
@@ -108,6 +109,38 @@ class AIController {
  private:
   // Thrown out of a wait once the controller is disposed: the turn unwinds without acting.
   struct Stopped {};
+
+  // --- Battle turns -------------------------------------------------------------------------------
+  // What an attack on a unit's battle turn came to.
+  enum class BattleAttackOutcome { failed, succeeded, endedMatch };
+
+  // The unit's turn past the mode gate: the support branch, the battle ability weighed against the
+  // best attack, the attack from where it stands, then the move and an attack from the new cell.
+  Task<void> _playBattleUnit(UnitRef unit);
+  // Uses the unit's battle ability with the discard, target, direction or Flow amount it needs;
+  // true when it was used. A failure inside is logged and answers false.
+  Task<bool> _useBattleAbilityAI(UnitRef unit);
+  // The hand card worth least to keep; the earliest of equal ones. The hand is not empty.
+  CardRef _selectDiscardForAbility(const std::vector<CardRef>& hand) const;
+  // The candidate of `owner` (any candidate when unset) worst off by HP share, a champion's share
+  // counting 0.5 lower; null when none is below 0.8.
+  UnitRef _selectBestHealTarget(const std::vector<UnitRef>& candidates, std::optional<Player> owner) const;
+  // The first champion, else the most threatening candidate (the earliest of equal ones); null for
+  // no candidates.
+  UnitRef _selectBestDebuffTarget(const std::vector<UnitRef>& candidates) const;
+  // The cell next to the unit up, down, left or right whose line hurts the other sides most and
+  // its own least, counting only the units the side sees; unset when no line scores above 0.
+  std::optional<Position> _selectBestLineAoeDirection(const UnitOnBoard& unit, const BattleAbility& ability) const;
+  // The hit-and-run test after an attack: a fast flanker pressed by the enemies it sees next to it.
+  bool _shouldDisengageAfterAttack(const UnitOnBoard& unit) const;
+  Task<void> _tryDisengageMove(UnitRef unit);
+  // A move through the animated walk when one is installed, reported when it happened; the refusal.
+  Task<std::optional<std::string>> _carryOutBattleMove(UnitRef unit, Position cell);
+  // An animated attack, reported, its animations waited for, the unit's goal closed.
+  Task<BattleAttackOutcome> _carryOutBattleAttack(UnitRef unit, UnitRef target, std::optional<std::string> manifest);
+  Task<void> _waitForBattleAnimations();
+  // What attacking `target` is worth against using the battle ability instead.
+  static double _quickAttackValue(const UnitOnBoard& unit, const UnitOnBoard& target);
 
   Task<void> _processMainPhaseActions();
   Task<void> _tryDemolishWalls();
