@@ -64,7 +64,7 @@ QFont resultPillFont() { return resultFont(14, true, 1); }
 
 // One line of text centred on `middle`, its top at `top`; answers the line's height.
 double drawResultLine(QPainter& painter, const QFont& font, const QString& text, double middle, double top,
-                       const QColor& color) {
+                      const QColor& color) {
   const QFontMetricsF metrics(font);
   painter.setFont(font);
   painter.setPen(color);
@@ -498,11 +498,11 @@ void GameResultBanner::paintFull(QPainter& painter) {
   if (parts.reasonTop) {
     const QFontMetricsF metrics(resultReasonFont());
     drawResultLine(painter, resultReasonFont(),
-                    metrics.elidedText(*_config.reason, Qt::ElideRight, card.width() - 2 * kResultCardPadding), middle,
-                    *parts.reasonTop, withAlpha(white, 0.85));
+                   metrics.elidedText(*_config.reason, Qt::ElideRight, card.width() - 2 * kResultCardPadding), middle,
+                   *parts.reasonTop, withAlpha(white, 0.85));
   }
   drawResultLine(painter, resultTurnsFont(), QStringLiteral("Completed in %1 turns").arg(_config.turnCount), middle,
-                  parts.turnsTop, withAlpha(white, 0.7));
+                 parts.turnsTop, withAlpha(white, 0.7));
 
   if (parts.elo) {
     QPainterPath box;
@@ -561,7 +561,7 @@ void GameResultBanner::paintFull(QPainter& painter) {
         cancel);
   } else if (parts.hintTop) {
     drawResultLine(painter, resultHintFont(), QStringLiteral("Click minimize to inspect the game state"), middle,
-                    *parts.hintTop, withAlpha(white, 0.6));
+                   *parts.hintTop, withAlpha(white, 0.6));
   }
 
   const auto paintButton = [&](const std::optional<QRectF>& box, GameResultButton button, std::string_view icon,

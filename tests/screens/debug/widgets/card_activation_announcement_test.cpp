@@ -34,7 +34,7 @@ class ActivationTestWindow : public QWidget {
 };
 
 CardActivationDisplayInfo announcedActivation(CardActivationType type, bool targetVisible = true,
-                                     std::optional<Position> target = Position{4, 7}) {
+                                              std::optional<Position> target = Position{4, 7}) {
   return CardActivationDisplayInfo{
       .card = unitCard("Ember Knight").build(), .type = type, .targetVisible = targetVisible, .targetPosition = target};
 }
