@@ -489,12 +489,20 @@ void GameResultBanner::paintFull(QPainter& painter) {
 
   icons.paint(painter, iconFor(_config.resultType), QPointF(middle, parts.iconTop + kResultIconSize / 2),
               kResultIconSize, white);
-  const QFont titleFont = resultTitleFont();
+  // A long winner's name shrinks the title to fit the card rather than losing its end.
+  const QString title = _getTitle();
+  QFont titleFont = resultTitleFont();
+  const double titleRoom = card.width() - 2 * kResultCardPadding;
+  for (int size = static_cast<int>(kResultTitleSize); size > 18; size -= 2) {
+    if (QFontMetricsF(titleFont).horizontalAdvance(title) <= titleRoom) break;
+    titleFont = resultFont(size - 2, true, 2);
+  }
   const QFontMetricsF titleMetrics(titleFont);
-  const QString title = titleMetrics.elidedText(_getTitle(), Qt::ElideRight, card.width() - 2 * kResultCardPadding);
+  const QString shown = titleMetrics.elidedText(title, Qt::ElideRight, titleRoom);
   paintShadowedText(painter, titleFont,
-                    QPointF(middle - titleMetrics.horizontalAdvance(title) / 2, parts.titleTop + titleMetrics.ascent()),
-                    title, white, withAlpha(QColor(Qt::black), 0.5), QPointF(0, 2), 6);
+                    QPointF(middle - titleMetrics.horizontalAdvance(shown) / 2,
+                            parts.titleTop + QFontMetricsF(resultTitleFont()).ascent()),
+                    shown, white, withAlpha(QColor(Qt::black), 0.5), QPointF(0, 2), 6);
   if (parts.reasonTop) {
     const QFontMetricsF metrics(resultReasonFont());
     drawResultLine(painter, resultReasonFont(),
