@@ -36,7 +36,8 @@ void FakePresenter::_onNotified() {
 
   if (c.announcingPhase && c.announcingPhase != _lastPhase) {
     shown.push_back("banner " + std::string(kGamePhaseTable.name(*c.announcingPhase)));
-    if (endOverlaysEarly) scheduler.post([this, alive = _alive] {
+    if (endOverlaysEarly)
+      scheduler.post([this, alive = _alive] {
         if (*alive) _controller.onAnnouncementComplete();
       });
   }
@@ -46,7 +47,8 @@ void FakePresenter::_onNotified() {
   _lastShift = c.showingZephynShift;
   if (c.showingPreBattleIntro && !_lastIntro) {
     shown.push_back("intro");
-    if (endOverlaysEarly) scheduler.post([this, alive = _alive] {
+    if (endOverlaysEarly)
+      scheduler.post([this, alive = _alive] {
         if (*alive) _controller.onPreBattleIntroComplete();
       });
   }

@@ -53,7 +53,8 @@ Task<void> UnifiedGameController::processAIMainPhase() {
     } catch (...) {
       failure = std::current_exception();
     }
-    if (failure) _log().error(fmt::format("{} processMainPhase failed: {}", kAIProcessingScenarioTag, errorText(failure)));
+    if (failure)
+      _log().error(fmt::format("{} processMainPhase failed: {}", kAIProcessingScenarioTag, errorText(failure)));
   } else if (const std::shared_ptr<AIController> computer =
                  current == Player::player1 ? p1AIController : p2AIController) {
     const bool networked = config.isNetworked();

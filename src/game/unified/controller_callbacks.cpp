@@ -91,7 +91,9 @@ void UnifiedGameController::wireCallbacks() {
     if (remote) return processRemoteBattleUnit(std::move(unit));
     return processAIBattleUnit(std::move(unit));
   };
-  turns.onBattleTurnStart = [this](UnitRef unit) { return gameManager->processBattleTurnStartEffects(std::move(unit)); };
+  turns.onBattleTurnStart = [this](UnitRef unit) {
+    return gameManager->processBattleTurnStartEffects(std::move(unit));
+  };
   // The battle-turn handler of the screen's battle phase fills `onBattlePhaseUnitTurn`.
   _log().info(fmt::format("{} onBattlePhaseUnitTurn is now: {}", kCallbacksControllerTag,
                           turns.onBattlePhaseUnitTurn ? "set" : "none"));
@@ -124,9 +126,8 @@ bool UnifiedGameController::isPlayerAI(Player player) const {
   const bool result = !human || remote;
   if (config.isNetworked())
     _log().info(fmt::format("{} isPlayerAI({}) → playerNum={}, localPlayerNumber={}, isAI={}, isRemote={} → {}",
-                            kCallbacksTag, kPlayerTable.name(player), playerNumber(player),
-                            config.localPlayerNumber(), callbacksFlag(!human), callbacksFlag(remote),
-                            callbacksFlag(result)));
+                            kCallbacksTag, kPlayerTable.name(player), playerNumber(player), config.localPlayerNumber(),
+                            callbacksFlag(!human), callbacksFlag(remote), callbacksFlag(result)));
   return result;
 }
 
@@ -190,8 +191,7 @@ Task<PokerGambitDialogResult> UnifiedGameController::_requestPokerGambit(PokerGa
 }
 
 void UnifiedGameController::_onSpecialNotification(const CardRef& card, const Position& position,
-                                                   const std::string& description, const Json& popup,
-                                                   Player player) {
+                                                   const std::string& description, const Json& popup, Player player) {
   DrawVfxInfo info;
   info.vfxId = std::string(kCallbacksSpecialVfx);
   info.sourceCardName = card ? card->name : std::string();

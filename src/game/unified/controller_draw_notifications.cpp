@@ -19,9 +19,9 @@ Task<void> UnifiedGameController::showDrawNotification(DrawVfxInfo info, Player 
       OverlaySlot{&drawNotificationCompleter, &_drawNotificationTimer, &_drawNotificationRequest}, duration,
       [this, info = std::move(info), player] {
         activeDrawNotification = info;
-        drawNotificationPlayerName = gameManager->gameState
-                                         ? std::optional<std::string>(gameManager->gameState->getPlayerState(player).name)
-                                         : std::nullopt;
+        drawNotificationPlayerName =
+            gameManager->gameState ? std::optional<std::string>(gameManager->gameState->getPlayerState(player).name)
+                                   : std::nullopt;
       },
       [this] {
         activeDrawNotification.reset();

@@ -71,11 +71,11 @@ Task<void> UnifiedGameController::processRemoteBattleUnit(UnitRef unit) {
   const Player owner = networkOwnerOf(*unit);
   const std::optional<Player> remote = _remoteControllerPlayer();
   if (config.isNetworked() && owner == config.localPlayer) {
-    _log().warning(fmt::format(
-        "{} WARNING: processRemoteBattleUnit called for LOCAL player's unit {} ({}). localPlayerNumber={}, "
-        "unitOwner={}, networkMode={}. Auto-skipping to prevent deadlock.",
-        kNetworkProcessingTag, unit->card->name, unit->instanceId, config.localPlayerNumber(), playerNumber(owner),
-        networkModeText(config.networkMode)));
+    _log().warning(
+        fmt::format("{} WARNING: processRemoteBattleUnit called for LOCAL player's unit {} ({}). localPlayerNumber={}, "
+                    "unitOwner={}, networkMode={}. Auto-skipping to prevent deadlock.",
+                    kNetworkProcessingTag, unit->card->name, unit->instanceId, config.localPlayerNumber(),
+                    playerNumber(owner), networkModeText(config.networkMode)));
     gameManager->skipBattleAction();
     co_return;
   }
@@ -97,8 +97,7 @@ Task<void> UnifiedGameController::processRemoteBattleUnit(UnitRef unit) {
     // A unit the local side cannot see acts without its name.
     const bool hidden = !match.isVisibleTo(unit->position, viewer) || match.isUnitConcealed(*unit, viewer);
     const std::string shown = hidden ? std::string(kNetworkHiddenUnitName) : unit->card->name;
-    remoteActingBanner =
-        std::make_pair(shown + " is acting...", match.getPlayerState(owner).name + "'s Unit");
+    remoteActingBanner = std::make_pair(shown + " is acting...", match.getPlayerState(owner).name + "'s Unit");
   }
   notifyListeners();
   co_await _awaitRemoteBattleUnit(unit);

@@ -68,12 +68,13 @@ Task<void> UnifiedGameController::_runOverlay(OverlaySlot slot, std::int64_t dur
 Task<void> UnifiedGameController::showPhaseAnnouncement(GamePhase phase) {
   if (isDisposed || announcementsSkipsPhase(phase) || announcingPhase == phase) co_return;
   co_await _runOverlay(
-      OverlaySlot{&announcementCompleter, &_announcementTimer, &_announcementRequest}, overlayDurationMs(kPhaseBannerMs),
+      OverlaySlot{&announcementCompleter, &_announcementTimer, &_announcementRequest},
+      overlayDurationMs(kPhaseBannerMs),
       [this, phase] {
         announcingPhase = phase;
-        announcingPlayerName = gameManager->gameState ? std::optional<std::string>(
-                                                            gameManager->gameState->getCurrentPlayerState().name)
-                                                      : std::nullopt;
+        announcingPlayerName = gameManager->gameState
+                                   ? std::optional<std::string>(gameManager->gameState->getCurrentPlayerState().name)
+                                   : std::nullopt;
       },
       [this] {
         announcingPhase.reset();
@@ -90,18 +91,20 @@ Task<void> UnifiedGameController::showZephynShift(bool isSun) {
 
 Task<void> UnifiedGameController::showPreBattleIntro() {
   if (isDisposed) co_return;
-  co_await _runOverlay(OverlaySlot{&preBattleIntroCompleter, &_preBattleIntroTimer, &_preBattleIntroRequest},
-                       overlayDurationMs(kPreBattleIntroMs), [this] { showingPreBattleIntro = true; },
-                       [this] { showingPreBattleIntro = false; });
+  co_await _runOverlay(
+      OverlaySlot{&preBattleIntroCompleter, &_preBattleIntroTimer, &_preBattleIntroRequest},
+      overlayDurationMs(kPreBattleIntroMs), [this] { showingPreBattleIntro = true; },
+      [this] { showingPreBattleIntro = false; });
 }
 
 Task<void> UnifiedGameController::showRelicActivation() {
   if (isDisposed || !gameManager->gameState) co_return;
   const GameState& match = *gameManager->gameState;
   if (!match.player1.relicCard && !match.player2.relicCard) co_return;
-  co_await _runOverlay(OverlaySlot{&relicActivationCompleter, &_relicActivationTimer, &_relicActivationRequest},
-                       overlayDurationMs(kRelicActivationMs), [this] { relicActivationActive = true; },
-                       [this] { relicActivationActive = false; });
+  co_await _runOverlay(
+      OverlaySlot{&relicActivationCompleter, &_relicActivationTimer, &_relicActivationRequest},
+      overlayDurationMs(kRelicActivationMs), [this] { relicActivationActive = true; },
+      [this] { relicActivationActive = false; });
 }
 
 void UnifiedGameController::onAnnouncementComplete() {
@@ -134,10 +137,9 @@ Task<void> UnifiedGameController::waitForAllAnimationsAndOverlays() {
       "announcingPhase={}, showActivationOverlay={}, showingZephynShift={}, showingPreBattleIntro={}, "
       "relicActivationActive={}, activeDrawNotification={}, animationQueue=[{}], movementAnimating={}",
       kAnnouncementsTag, announcingPhase ? kGamePhaseTable.name(*announcingPhase) : "null",
-      announcementsFlag(showActivationOverlay),
-      showingZephynShift ? announcementsFlag(*showingZephynShift) : "null", announcementsFlag(showingPreBattleIntro),
-      announcementsFlag(relicActivationActive), announcementsFlag(activeDrawNotification.has_value()),
-      join(gameManager->animationHelper->activeLabels(), ", "),
+      announcementsFlag(showActivationOverlay), showingZephynShift ? announcementsFlag(*showingZephynShift) : "null",
+      announcementsFlag(showingPreBattleIntro), announcementsFlag(relicActivationActive),
+      announcementsFlag(activeDrawNotification.has_value()), join(gameManager->animationHelper->activeLabels(), ", "),
       movementAnimator ? announcementsFlag(movementAnimator->isMoving) : "null"));
 }
 

@@ -266,8 +266,9 @@ void UnifiedGameController::_releaseWaits() {
     timer->cancel();
   _pauses.releaseAll();
   // Whoever waits on an overlay or a walk resumes, sees the disposal and returns.
-  for (std::optional<Completer<>>* waiting : {&announcementCompleter, &zephynShiftCompleter, &preBattleIntroCompleter,
-                                              &relicActivationCompleter, &drawNotificationCompleter, &movementCompleter})
+  for (std::optional<Completer<>>* waiting :
+       {&announcementCompleter, &zephynShiftCompleter, &preBattleIntroCompleter, &relicActivationCompleter,
+        &drawNotificationCompleter, &movementCompleter})
     if (*waiting && !(*waiting)->isCompleted()) (*waiting)->complete();
   if (discardCompleter && !discardCompleter->isCompleted()) discardCompleter->fail(TurnManager::kResetMessage);
   if (pokerGambitCompleter && !pokerGambitCompleter->isCompleted())

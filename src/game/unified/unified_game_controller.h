@@ -298,7 +298,7 @@ class UnifiedGameController final : public MatchScreenPort {
   // Sends a local action to the peer through `onLocalAction`; without one it is logged and dropped.
   void broadcastLocalAction(const GameMessage& message);
   // One "discard" action naming the cards, joined by ","; nothing for no cards.
-  void broadcastDiscard(const std::vector<std::string>& cardIds);
+  void broadcastDiscard(const std::vector<std::string>& cardIds) override;
 
   // --- Animated moves (unified_game_controller.cpp) --------------------------------------------
 
