@@ -6,6 +6,11 @@
 #include "game/game_state.h"
 
 namespace zv {
+namespace {
+
+Task<void> drawNotificationsNothing() { co_return; }
+
+}  // namespace
 
 std::int64_t UnifiedGameController::drawNotificationMs(const DrawVfxInfo& info) {
   const NotificationPopupConfig popup = info.popupConfig.value_or(NotificationPopupConfig{});
@@ -13,9 +18,9 @@ std::int64_t UnifiedGameController::drawNotificationMs(const DrawVfxInfo& info) 
 }
 
 Task<void> UnifiedGameController::showDrawNotification(DrawVfxInfo info, Player player) {
-  if (isDisposed) co_return;
+  if (isDisposed) return drawNotificationsNothing();
   const std::int64_t duration = overlayDurationMs(drawNotificationMs(info));
-  co_await _runOverlay(
+  return _runOverlay(
       OverlaySlot{&drawNotificationCompleter, &_drawNotificationTimer, &_drawNotificationRequest}, duration,
       [this, info = std::move(info), player] {
         activeDrawNotification = info;

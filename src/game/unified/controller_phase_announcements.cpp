@@ -32,6 +32,9 @@ bool announcementsSkipsPhase(GamePhase phase) {
 
 const char* announcementsFlag(bool value) { return value ? "true" : "false"; }
 
+// A request that shows nothing ends at once.
+Task<void> announcementsNothing() { co_return; }
+
 }  // namespace
 
 std::int64_t UnifiedGameController::overlayDurationMs(std::int64_t ms) const {
@@ -66,8 +69,8 @@ Task<void> UnifiedGameController::_runOverlay(OverlaySlot slot, std::int64_t dur
 }
 
 Task<void> UnifiedGameController::showPhaseAnnouncement(GamePhase phase) {
-  if (isDisposed || announcementsSkipsPhase(phase) || announcingPhase == phase) co_return;
-  co_await _runOverlay(
+  if (isDisposed || announcementsSkipsPhase(phase) || announcingPhase == phase) return announcementsNothing();
+  return _runOverlay(
       OverlaySlot{&announcementCompleter, &_announcementTimer, &_announcementRequest},
       overlayDurationMs(kPhaseBannerMs),
       [this, phase] {
@@ -83,25 +86,25 @@ Task<void> UnifiedGameController::showPhaseAnnouncement(GamePhase phase) {
 }
 
 Task<void> UnifiedGameController::showZephynShift(bool isSun) {
-  if (isDisposed) co_return;
-  co_await _runOverlay(
+  if (isDisposed) return announcementsNothing();
+  return _runOverlay(
       OverlaySlot{&zephynShiftCompleter, &_zephynShiftTimer, &_zephynShiftRequest}, overlayDurationMs(kZephynShiftMs),
       [this, isSun] { showingZephynShift = isSun; }, [this] { showingZephynShift.reset(); });
 }
 
 Task<void> UnifiedGameController::showPreBattleIntro() {
-  if (isDisposed) co_return;
-  co_await _runOverlay(
+  if (isDisposed) return announcementsNothing();
+  return _runOverlay(
       OverlaySlot{&preBattleIntroCompleter, &_preBattleIntroTimer, &_preBattleIntroRequest},
       overlayDurationMs(kPreBattleIntroMs), [this] { showingPreBattleIntro = true; },
       [this] { showingPreBattleIntro = false; });
 }
 
 Task<void> UnifiedGameController::showRelicActivation() {
-  if (isDisposed || !gameManager->gameState) co_return;
+  if (isDisposed || !gameManager->gameState) return announcementsNothing();
   const GameState& match = *gameManager->gameState;
-  if (!match.player1.relicCard && !match.player2.relicCard) co_return;
-  co_await _runOverlay(
+  if (!match.player1.relicCard && !match.player2.relicCard) return announcementsNothing();
+  return _runOverlay(
       OverlaySlot{&relicActivationCompleter, &_relicActivationTimer, &_relicActivationRequest},
       overlayDurationMs(kRelicActivationMs), [this] { relicActivationActive = true; },
       [this] { relicActivationActive = false; });
