@@ -14,6 +14,7 @@ set(ZV_CORE_SCREEN_PLACES
   "screens/debug/models/game_mode_selection"
   "screens/debug/scenarios/"
   "screens/debug/widgets/game_mode_dialog_state"
+  "screens/debug/widgets/unit_movement_animator"
   "screens/deck_builder/models/deck_draft"
   "screens/main_menu/main_menu_items"
   "screens/splash/constellations"

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/async/completer.h"
 #include "core/async/scheduler.h"
@@ -85,6 +86,9 @@ class MatchScreenPort {
   // Hands the gambit the match waits on over to the screen, once: the pending request is cleared.
   // None when nothing waits or its answer is already given.
   virtual std::optional<PokerGambitRequest> takePokerGambitRequest() = 0;
+  // Tells the network peer which cards the local side discarded (the hand-limit dialog moves them
+  // itself); nothing for no cards. A match without a peer sends nothing.
+  virtual void broadcastDiscard(const std::vector<std::string>& cardIds) { (void)cardIds; }
 };
 
 }  // namespace zv

@@ -16,7 +16,9 @@
 #include "game/ai/ai_personality_manager.h"
 #include "game/ai/controller/ai_controller.h"
 #include "game/core/models/wall_card.h"
+#include "game/core/systems/battle_ability_system.h"
 #include "game/game_state.h"
+#include "game/network/game_action_message.h"
 #include "screens/debug/scenarios/scenario_ai_controller.h"
 #include "screens/world/equipment.h"
 
@@ -219,7 +221,10 @@ UnifiedGameController::UnifiedGameController(GameModeConfig configuration, Sched
   gameManager->chainController->effectResolver.overlays = unitOverlayController.get();
 }
 
-UnifiedGameController::~UnifiedGameController() { dispose(); }
+UnifiedGameController::~UnifiedGameController() {
+  *_alive = false;
+  dispose();
+}
 
 Player UnifiedGameController::localPlayer() const {
   if (config.isNetworked()) return config.localPlayer;
@@ -247,11 +252,28 @@ void UnifiedGameController::dispose() {
   endTurnQueued = false;
   cancelAutoRestartCountdown();
   _tasks.cancelAll();
+  if (movementAnimator) movementAnimator->_cleanup();
   _disposeComputerPlayers();
   // The loop of the match stops with the engine: its pending waits fail, a loop that waits for a
   // person ends, and a loop of two computer sides stops cycling.
   gameManager->dispose();
+  _releaseWaits();
   spawn(stopControllerMusic(_audio), "UnifiedGameController.stopMusic");
+}
+
+void UnifiedGameController::_releaseWaits() {
+  for (Timer* timer : {&_announcementTimer, &_zephynShiftTimer, &_preBattleIntroTimer, &_relicActivationTimer,
+                       &_drawNotificationTimer})
+    timer->cancel();
+  _pauses.releaseAll();
+  // Whoever waits on an overlay or a walk resumes, sees the disposal and returns.
+  for (std::optional<Completer<>>* waiting :
+       {&announcementCompleter, &zephynShiftCompleter, &preBattleIntroCompleter, &relicActivationCompleter,
+        &drawNotificationCompleter, &movementCompleter})
+    if (*waiting && !(*waiting)->isCompleted()) (*waiting)->complete();
+  if (discardCompleter && !discardCompleter->isCompleted()) discardCompleter->fail(TurnManager::kResetMessage);
+  if (pokerGambitCompleter && !pokerGambitCompleter->isCompleted())
+    pokerGambitCompleter->fail(TurnManager::kResetMessage);
 }
 
 void UnifiedGameController::_disposeComputerPlayers() {
@@ -347,6 +369,7 @@ Task<void> UnifiedGameController::initialize(std::vector<CardRef> allCards) {
   endTurnQueued = false;
   turnCount = 0;
   winnerName.reset();
+  winnerPlayer.reset();
   gameOverReason.reset();
   resultBannerCollapsed = false;
   cancelAutoRestartCountdown();
@@ -559,6 +582,8 @@ Task<void> UnifiedGameController::_initializeMatch(std::vector<CardRef> allCards
   }
 
   _setupAIControllers();
+  _initMovementAnimator();
+  wireCallbacks();
   gameManager->setHumanPlayer(local);
 
   state = std::make_unique<DebugGameplayState>(
@@ -581,6 +606,10 @@ Task<void> UnifiedGameController::_initializeMatch(std::vector<CardRef> allCards
   statusMessage = "Game ready!";
   notifyListeners();
   _tasks.spawn(runControllerMusic(_audio, std::string(kControllerBattleMusic)), "UnifiedGameController.music");
+  if (config.autoStart)
+    _scheduler.post([this, alive = _alive] {
+      if (*alive && !isDisposed) _tasks.spawn(showPreBattleIntro(), "UnifiedGameController.preBattleIntro");
+    });
 }
 
 Task<void> UnifiedGameController::_applyChampionEquipment() {
@@ -648,6 +677,9 @@ void UnifiedGameController::_setupAIControllers() {
     auto controller =
         std::make_shared<AIController>(player, *gameManager, AIConfig::matchDefaults(), std::move(personality));
     controller->animationQueue = &gameManager->animationHelper->queue();
+    controller->moveUnitAnimated = [this](UnitRef unit, Position target) {
+      return _moveUnitAnimated(std::move(unit), target);
+    };
     return controller;
   };
   if (playsHere(Player::player1)) p1AIController = build(Player::player1, personalityFor(config.player1Personality));
@@ -664,6 +696,90 @@ void UnifiedGameController::_setupAIControllers() {
     if (playsHere(Player::player2))
       p2ScenarioAIController = std::make_shared<ScenarioAIController>(*gameManager, *script, Player::player2);
   }
+  // Units that act by themselves walk like everyone else's.
+  if (gameManager->battleActionExecutor)
+    gameManager->battleActionExecutor->onMove = [this](UnitRef unit, Position target) {
+      return _moveUnitAnimated(std::move(unit), target);
+    };
+}
+
+// --- Animated moves ---------------------------------------------------------------------------------
+
+void UnifiedGameController::_initMovementAnimator() {
+  movementAnimator = std::make_unique<UnitMovementAnimator>(*gameManager);
+  movementAnimator->onPosition = [this](const VisualPosition& position) {
+    if (!movementAnimator->unit) return;
+    unitVisualPositions[movementAnimator->unit->instanceId] = position;
+    notifyListeners();
+  };
+  movementAnimator->onUpdate = [this] { notifyListeners(); };
+  movementAnimator->onComplete = [this](bool success, const std::optional<std::string>& error, const UnitRef& unit,
+                                        const std::optional<Position>& target) {
+    _onMovementComplete(success, error, unit, target);
+  };
+}
+
+Task<std::optional<std::string>> UnifiedGameController::_moveUnitAnimated(UnitRef unit, Position target) {
+  if (!movementAnimator) co_return std::string("Movement animator not initialized");
+  // One walk at a time: wait for the running one.
+  while (movementAnimator->isMoving && movementCompleter && !movementCompleter->isCompleted()) {
+    const Completer<> running = *movementCompleter;
+    co_await running;
+    if (isDisposed) co_return std::nullopt;
+  }
+  Completer<> mine;
+  movementCompleter = mine;
+  _movingUnit = unit;
+  movementAnimator->startMovement(unit, target);
+  co_await mine;
+  co_return std::nullopt;
+}
+
+void UnifiedGameController::_onMovementComplete(bool success, const std::optional<std::string>& error,
+                                                const UnitRef& reported, const std::optional<Position>& target) {
+  // A walk refused before it began names no unit: it is the one this walk was started for.
+  const UnitRef unit = reported ? reported : _movingUnit;
+  _movingUnit.reset();
+  if (unit) unitVisualPositions.erase(unit->instanceId);
+  // The walk's waiter resumes once everything below has been settled.
+  std::optional<Completer<>> finished = std::exchange(movementCompleter, std::nullopt);
+  const auto release = [&finished] {
+    if (finished && !finished->isCompleted()) finished->complete();
+  };
+  if (isDisposed) {
+    release();
+    return;
+  }
+
+  if (!success && error) {
+    if (unit && unit->owner == state->humanPlayer && onError) onError(*error);
+  } else if (success && target && gameManager->gameState) {
+    const UnitRef moved = gameManager->gameState->unitAt(*target);
+    // Only a side a person plays here goes on with its turn; a computer's or the peer's unit does not.
+    if (moved && moved->owner && !config.isNonLocalTurn(*moved->owner)) {
+      const bool canAttack = !moved->hasAttacked && !moved->isTapped && moved->canDeclareAttacks() &&
+                             !gameManager->getValidAttackTargets(moved).empty();
+      const bool canUseAbility =
+          BattleAbilitySystem::hasBattleAbility(*moved) && gameManager->canUseBattleAbility(moved).canUse;
+      if (canAttack || canUseAbility || moved->hasActivatableItems()) {
+        state->selectUnit(moved, false);
+        notifyListeners();
+        release();
+        return;
+      }
+      if (onLocalAction) {
+        const auto send = onLocalAction;
+        send(GameActionMessage({.action = "skip_battle"}));
+      }
+      gameManager->skipBattleAction();
+    }
+  }
+  state->clearSelection(true);
+  battleTurnUnit = nullptr;
+  state->battleTurnUnit = nullptr;
+  selectedElementRect.reset();
+  notifyListeners();
+  release();
 }
 
 // --- The board --------------------------------------------------------------------------------------

@@ -13,12 +13,14 @@
 #include "audio/match_audio_port.h"
 #include "core/async/change_notifier.h"
 #include "core/async/completer.h"
+#include "core/async/delay_group.h"
 #include "core/async/scheduler.h"
 #include "core/async/task.h"
 #include "core/async/task_scope.h"
 #include "core/json/json.h"
 #include "core/random/random.h"
 #include "game/card_activation.h"
+#include "game/chain/activatable_effect.h"
 #include "game/core/models/game_enums.h"
 #include "game/core/models/game_phase.h"
 #include "game/core/models/player_state.h"
@@ -32,6 +34,7 @@
 #include "game/utils/poker_evaluator.h"
 #include "models/card_model.h"
 #include "screens/debug/debug_gameplay_state.h"
+#include "screens/debug/widgets/unit_movement_animator.h"
 #include "vfx/unit_overlay_controller.h"
 
 namespace zv {
@@ -87,6 +90,20 @@ struct DeckQuotas {
 class UnifiedGameController final : public MatchScreenPort {
  public:
   static constexpr int kAutoRestartSeconds = 10;
+  // The overlays' nominal durations, before the mode's speed factor.
+  static constexpr std::int64_t kPhaseBannerMs = 2000;
+  static constexpr std::int64_t kZephynShiftMs = 1500;
+  static constexpr std::int64_t kPreBattleIntroMs = 6800;
+  static constexpr std::int64_t kRelicActivationMs = 2000;
+  // What a draw notification stays after its fade-out.
+  static constexpr std::int64_t kDrawNotificationTailMs = 200;
+  // The wait for everything on screen to settle polls this often and gives up after the cap.
+  static constexpr std::int64_t kAnimationPollMs = 100;
+  static constexpr std::int64_t kAnimationWaitCapMs = 15000;
+  // How often a paused match looks whether it may go on.
+  static constexpr std::int64_t kPausePollMs = 100;
+  // A computer unit of a scenario whose computer is switched off waits this long, then waits.
+  static constexpr std::int64_t kIdleBattleTurnMs = 100;
   static constexpr std::int64_t kAutoRestartTickMs = 1000;
   // A deck the host sends has at most this many cards; a longer list is refused.
   static constexpr std::size_t kMaxHostDeckSize = 100;
@@ -145,6 +162,8 @@ class UnifiedGameController final : public MatchScreenPort {
   std::shared_ptr<ScenarioAIController> p2ScenarioAIController;
   // Set by the networked host screens.
   std::shared_ptr<RemotePlayerController> remoteController;
+  // Walks every moved unit along its path; made by `initialize`.
+  std::unique_ptr<UnitMovementAnimator> movementAnimator;
   // The on-screen position of each unit being animated, by instance id.
   tsl::ordered_map<std::string, VisualPosition> unitVisualPositions;
   std::optional<Completer<>> movementCompleter;
@@ -200,6 +219,9 @@ class UnifiedGameController final : public MatchScreenPort {
 
   // The winner's display name, or "Draw".
   std::optional<std::string> winnerName;
+  // The winning side; unset on a draw and before the game is over. Sounds and messages follow it,
+  // never the name (two players may share one).
+  std::optional<Player> winnerPlayer;
   std::optional<std::string> gameOverReason;
   bool resultBannerCollapsed = false;
   std::optional<int> eloChange;
@@ -251,7 +273,111 @@ class UnifiedGameController final : public MatchScreenPort {
   static int _generateBiasedDeckSize(Random& random);
   static int biasedDeckSize(double r);
 
+  // --- The engine's callbacks and the routing of turns (controller_callbacks.cpp) -----------------
+
+  // Fills the engine's callback slots for this match; `initialize` calls it once.
+  void wireCallbacks();
+  // The side is played by the computer here or by the network peer.
+  bool isPlayerAI(Player player) const;
+
+  // Waits a person at this machine ends: they report a refusal through `onError`.
+  // Passes the open response window for the local side.
+  void passResponse();
+  // Puts one of the local side's offered effects on the open window's chain.
+  void activateResponse(const ActivatableEffectRef& effect, UnitRef targetUnit = nullptr);
+  // Ends the local side's standby phase while it waits on optional effects.
+  void endStandby();
+
+  // --- Computer turns (controller_ai_processing.cpp) -------------------------------------------
+
+  Task<void> processAIMainPhase();
+  Task<void> processAIBattleUnit(UnitRef unit);
+  // Returns once `isPaused` is clear, looking every 100 ms.
+  Task<void> waitWhilePaused();
+  // Decides the result once: the winner, the reason, the LAN host's message and the countdown.
+  void handleGameOver();
+
+  // --- The network peer (controller_network_processing.cpp) ------------------------------------
+
+  Task<void> processRemoteMainPhase();
+  Task<void> processRemoteBattleUnit(UnitRef unit);
+  // Sends a local action to the peer through `onLocalAction`; without one it is logged and dropped.
+  void broadcastLocalAction(const GameMessage& message);
+  // One "discard" action naming the cards, joined by ","; nothing for no cards.
+  void broadcastDiscard(const std::vector<std::string>& cardIds) override;
+
+  // --- Animated moves (unified_game_controller.cpp) --------------------------------------------
+
+  void _initMovementAnimator();
+  // Walks the unit to `target` after any running walk; a refusal reaches only the movement
+  // completion. Always none once the walk has ended.
+  Task<std::optional<std::string>> _moveUnitAnimated(UnitRef unit, Position target);
+  void _onMovementComplete(bool success, const std::optional<std::string>& error, const UnitRef& unit,
+                           const std::optional<Position>& target);
+
+  // --- Overlays (controller_phase_announcements.cpp, controller_draw_notifications.cpp) ---------
+
+  Task<void> showPhaseAnnouncement(GamePhase phase);
+  Task<void> showZephynShift(bool isSun);
+  Task<void> showPreBattleIntro();
+  Task<void> showRelicActivation();
+  Task<void> showDrawNotification(DrawVfxInfo info, Player player);
+  // The screen's overlay finished its own animation first.
+  void onAnnouncementComplete();
+  void onPreBattleIntroComplete();
+  void onDrawNotificationComplete();
+  // Something shows or moves: an overlay, the engine's animations or a walk.
+  bool isAnyAnimationActive() const;
+  // Returns when nothing is active any more, or after 15 s on the scheduler's clock with a warning.
+  Task<void> waitForAllAnimationsAndOverlays();
+  // `ms` divided by the mode's speed factor, rounded half away from zero.
+  std::int64_t overlayDurationMs(std::int64_t ms) const;
+  // How long a draw notification of that info shows, before the speed factor.
+  static std::int64_t drawNotificationMs(const DrawVfxInfo& info);
+
  private:
+  // One overlay kind: its completion and the timer that ends it.
+  struct OverlaySlot {
+    std::optional<Completer<>>* completer;
+    Timer* timer;
+    // The request that set the shown-state last.
+    std::uint64_t* shownRequest;
+  };
+  // Shows one overlay for `durationMs` (already scaled) or until its completion is completed
+  // early; `show` sets the shown-state, `clear` clears it while this request is still the stored
+  // one. Waits for a running overlay of the kind first.
+  Task<void> _runOverlay(OverlaySlot slot, std::int64_t durationMs, std::function<void()> show,
+                         std::function<void()> clear);
+  // Ends every overlay wait and the waits the screen answers, for the disposal.
+  void _releaseWaits();
+
+  // The handlers of the engine's slots.
+  void _onPhaseChanged(GamePhase phase);
+  void _onPlayerTurnStart(Player player);
+  void _onTurnStartEffects(Player player);
+  Task<bool> _requestDiscard(PlayerState* player);
+  Task<PokerGambitDialogResult> _requestPokerGambit(PokerGambitState gambit);
+  void _onSpecialNotification(const CardRef& card, const Position& position, const std::string& description,
+                              const Json& popup, Player player);
+  Task<void> _onGameStarted();
+  void _playSpot(std::string spot);
+  // The computer side's actions mirrored to the peer while it plays, the last one's name kept.
+  void _mirrorComputerActions(AIController& player);
+
+  // Scripted opponents: the scripted player of a side, and its turns.
+  bool _hasScriptedPlayer(Player player) const;
+  Task<void> _runScriptedMainPhase(Player player);
+  // True: the scripted player has handled the unit.
+  Task<bool> _runScriptedBattleUnit(Player player, UnitRef unit);
+
+  // The remote player's side: each of these will call `RemotePlayerController`, which is not built
+  // yet; until then a remote turn ends at once.
+  // `remoteController->remotePlayer`; unset without a remote controller.
+  std::optional<Player> _remoteControllerPlayer() const;
+  // `remoteController->processRemoteMainPhase()`: ends when the peer's end of phase was applied.
+  Task<void> _awaitRemoteMainPhase();
+  // `remoteController->processRemoteBattleUnit(unit)`: ends when the peer's unit has acted.
+  Task<void> _awaitRemoteBattleUnit(UnitRef unit);
   // The steps under the guard of `initialize`.
   Task<void> _initializeMatch(std::vector<CardRef> allCards, std::uint64_t seed);
   Task<void> _applyChampionEquipment();
@@ -265,6 +391,25 @@ class UnifiedGameController final : public MatchScreenPort {
   std::shared_ptr<MatchAudioPort> _audio;
   ChangeNotifier _notifier;
   AfterFrameRunner _afterFrameRunner;
+  Timer _announcementTimer;
+  Timer _zephynShiftTimer;
+  Timer _preBattleIntroTimer;
+  Timer _relicActivationTimer;
+  Timer _drawNotificationTimer;
+  std::uint64_t _announcementRequest = 0;
+  std::uint64_t _zephynShiftRequest = 0;
+  std::uint64_t _preBattleIntroRequest = 0;
+  std::uint64_t _relicActivationRequest = 0;
+  std::uint64_t _drawNotificationRequest = 0;
+  std::uint64_t _nextOverlayRequest = 1;
+  // The controller's own pauses (the pause poll, the animation poll); released by `dispose`.
+  DelayGroup _pauses{_scheduler};
+  // The unit of the walk `_moveUnitAnimated` started last, until its completion.
+  UnitRef _movingUnit;
+  // Tells a microtask queued by `initialize` whether the controller still exists.
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  // The action the computer side mirrored last during its current turn.
+  std::optional<std::string> _lastMirroredAction;
   // The steps the controller starts and does not wait for; they end with it.
   TaskScope _tasks;
 };

@@ -1,0 +1,239 @@
+// The controller's side of the engine's callbacks: `wireCallbacks` fills every slot the match
+// controller answers, and the small handlers behind them (sounds, start-of-turn effects, requests
+// to the screen, the network start).
+
+#include "game/unified/unified_game_controller.h"
+
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "game/ai/controller/ai_controller.h"
+#include "game/game_state.h"
+#include "game/network/match_messages.h"
+
+namespace zv {
+namespace {
+
+constexpr std::string_view kCallbacksControllerTag = "[UnifiedGameController]";
+constexpr std::string_view kCallbacksTag = "[Callbacks]";
+constexpr std::string_view kCallbacksSpecialVfx = "card_draw_gold";
+
+const char* callbacksFlag(bool value) { return value ? "true" : "false"; }
+
+Task<void> callbacksPlaySpot(std::shared_ptr<MatchAudioPort> audio, std::string spot) {
+  co_await audio->playSpot(std::move(spot));
+}
+
+Task<void> callbacksStopMusic(std::shared_ptr<MatchAudioPort> audio) { co_await audio->stopMusic(); }
+
+Task<void> callbacksEndOfTurn(ChainController& chain, Player player) {
+  chain.onEndOfTurn(player);
+  co_return;
+}
+
+Task<void> callbacksBattlePhaseEnd(GameManager& manager) {
+  co_await manager.processEndOfBattlePhaseEffects();
+  co_await manager.processBattlePhaseEndEffects();
+}
+
+// The sound spot of a phase; none for the phases that pass without one.
+std::optional<std::string_view> callbacksPhaseSpot(GamePhase phase) {
+  switch (phase) {
+    case GamePhase::drawPhase:
+      return "phase_draw";
+    case GamePhase::mainPhase:
+      return "phase_main";
+    case GamePhase::battlePhase:
+      return "phase_battle";
+    case GamePhase::endPhase:
+      return "phase_end";
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+void UnifiedGameController::wireCallbacks() {
+  TurnManager& turns = *gameManager->turnManager;
+  _log().info(fmt::format("{} wireCallbacks called, tm={}", kCallbacksControllerTag, fmt::ptr(&turns)));
+  _log().info(fmt::format("{} Setting onBattlePhaseUnitTurn callback", kCallbacksControllerTag));
+
+  turns.onPhaseAnnouncement = [this](GamePhase phase) { return showPhaseAnnouncement(phase); };
+  turns.onPhaseChanged = [this](GamePhase phase) { _onPhaseChanged(phase); };
+  turns.onZephynShift = [this](bool isSun) { return showZephynShift(isSun); };
+  turns.onPlayerTurnStart = [this](Player player) { _onPlayerTurnStart(player); };
+  turns.onTurnStartEffects = [this](Player player) { _onTurnStartEffects(player); };
+  turns.onEndOfTurn = [this](Player player) { return callbacksEndOfTurn(*gameManager->chainController, player); };
+  turns.onDiscardToHandLimit = [this](PlayerState* player) { return _requestDiscard(player); };
+  turns.onSyncUnitOverlays = [this] {
+    if (isDisposed || !gameManager->gameState) return;
+    unitOverlayController->syncWithGameState(gameManager->gameState->unitList());
+  };
+  turns.onBattlePhaseEnd = [this] { return callbacksBattlePhaseEnd(*gameManager); };
+  turns.isCurrentPlayerAI = [this]() -> std::optional<bool> {
+    if (!gameManager->gameState) return std::nullopt;
+    return config.isNonLocalTurn(gameManager->gameState->currentPlayer);
+  };
+  turns.isPlayerAI = [this](Player player) { return isPlayerAI(player); };
+  turns.onAIMainPhase = [this]() -> Task<void> {
+    const Player current = gameManager->gameState->currentPlayer;
+    if (config.isNetworked() && current != config.localPlayer) return processRemoteMainPhase();
+    return processAIMainPhase();
+  };
+  turns.onAIBattleUnit = [this](UnitRef unit) -> Task<void> {
+    const int owner = unit->owner == Player::player1 ? 1 : 2;
+    const bool remote = config.isNetworked() && owner != config.localPlayerNumber();
+    _log().info(fmt::format("{} onAIBattleUnit: {} ({}) owner={}, localPlayerNumber={}, isRemote={}, networkMode={}",
+                            kCallbacksTag, unit->card->name, unit->instanceId, owner, config.localPlayerNumber(),
+                            callbacksFlag(remote), networkModeText(config.networkMode)));
+    if (remote) return processRemoteBattleUnit(std::move(unit));
+    return processAIBattleUnit(std::move(unit));
+  };
+  turns.onBattleTurnStart = [this](UnitRef unit) {
+    return gameManager->processBattleTurnStartEffects(std::move(unit));
+  };
+  // The battle-turn handler of the screen's battle phase fills `onBattlePhaseUnitTurn`.
+  _log().info(fmt::format("{} onBattlePhaseUnitTurn is now: {}", kCallbacksControllerTag,
+                          turns.onBattlePhaseUnitTurn ? "set" : "none"));
+  turns.onWaitingForBattleAction = [] {};
+
+  gameManager->spellEffectExecutor->onStateChanged = [this] { notifyListeners(); };
+  gameManager->spellEffectExecutor->onPokerGambit = [this](PokerGambitState gambit) {
+    return _requestPokerGambit(std::move(gambit));
+  };
+  turns.waitForAnimations = [this] { return gameManager->animationHelper->waitForAllAnimations(); };
+  for (const auto& player : {p1AIController, p2AIController})
+    if (player) player->animationQueue = &gameManager->animationHelper->queue();
+  gameManager->onDrawNotification = [this](const DrawVfxInfo& info, Player player) {
+    _tasks.spawn(showDrawNotification(info, player), "UnifiedGameController.drawNotification");
+  };
+  gameManager->chainController->setOnSpecialNotification(
+      [this](const CardRef& card, const Position& position, const std::string& description, const Json& popup,
+             Player player) { _onSpecialNotification(card, position, description, popup, player); });
+  turns.onLog = [this](const std::string&) {
+    if (state && gameManager->gameState) state->actionLog->setCycle(gameManager->gameState->cycleNumber());
+  };
+  gameManager->onGameStarted = [this] { _tasks.spawn(_onGameStarted(), "UnifiedGameController.gameStarted"); };
+
+  _log().info(fmt::format("{} wireCallbacks complete", kCallbacksControllerTag));
+}
+
+bool UnifiedGameController::isPlayerAI(Player player) const {
+  const bool human = player == Player::player1 ? config.player1IsHuman : config.player2IsHuman;
+  const bool remote = config.isPlayerRemote(player);
+  const bool result = !human || remote;
+  if (config.isNetworked())
+    _log().info(fmt::format("{} isPlayerAI({}) → playerNum={}, localPlayerNumber={}, isAI={}, isRemote={} → {}",
+                            kCallbacksTag, kPlayerTable.name(player), playerNumber(player), config.localPlayerNumber(),
+                            callbacksFlag(!human), callbacksFlag(remote), callbacksFlag(result)));
+  return result;
+}
+
+// --- The handlers ------------------------------------------------------------------------------------
+
+void UnifiedGameController::_playSpot(std::string spot) {
+  _tasks.spawn(callbacksPlaySpot(_audio, std::move(spot)), "UnifiedGameController.sound");
+}
+
+void UnifiedGameController::_onPhaseChanged(GamePhase phase) {
+  if (isDisposed) return;
+  if (phase == GamePhase::gameOver && !winnerName) handleGameOver();
+  if (const auto spot = callbacksPhaseSpot(phase)) _playSpot(std::string(*spot));
+  if (phase == GamePhase::gameOver) {
+    _tasks.spawn(callbacksStopMusic(_audio), "UnifiedGameController.stopMusic");
+    if (winnerName) {
+      // A draw is nobody's victory.
+      const bool won = winnerPlayer && !config.isNonLocalTurn(*winnerPlayer);
+      _playSpot(won ? "game_victory" : "game_defeat");
+    }
+  }
+  notifyListeners();
+  if (config.networkMode == NetworkMode::lanHost && gameManager->gameState)
+    broadcastLocalAction(PhaseChangeMessage::announce(phase, gameManager->gameState->currentPlayer));
+}
+
+void UnifiedGameController::_onPlayerTurnStart(Player player) {
+  if (isDisposed) return;
+  _playSpot(config.isNonLocalTurn(player) ? "turn_start_opponent" : "turn_start_player");
+  notifyListeners();
+}
+
+void UnifiedGameController::_onTurnStartEffects(Player player) {
+  if (isDisposed) return;
+  gameManager->activatedAbilitySystem->resetTurnUsage();
+  gameManager->continuousSocketSystem->processStartOfTurnEffects(player);
+  gameManager->continuousSocketSystem->applyPassiveModifiers();
+  gameManager->gameStartExecutor->processCastleTurnStartEffects(player);
+  gameManager->gameStartExecutor->processUnitTurnStartEffects(player);
+  gameManager->processAuraHeals(player);
+}
+
+Task<bool> UnifiedGameController::_requestDiscard(PlayerState* player) {
+  Completer<bool> answer;
+  discardCompleter = answer;
+  pendingDiscardPlayer = player;
+  notifyListeners();
+  co_return co_await answer;
+}
+
+Task<PokerGambitDialogResult> UnifiedGameController::_requestPokerGambit(PokerGambitState gambit) {
+  // Between two computer sides nobody answers: the dialog only shows the outcome.
+  if (!config.player1IsHuman && !config.player2IsHuman) gambit.autoDismiss = true;
+  Completer<PokerGambitDialogResult> answer;
+  pokerGambitCompleter = answer;
+  pendingPokerGambit = std::move(gambit);
+  // The frame that dealt the hands finishes first.
+  co_await _scheduler.delay(0);
+  notifyListeners();
+  co_return co_await answer;
+}
+
+void UnifiedGameController::_onSpecialNotification(const CardRef& card, const Position& position,
+                                                   const std::string& description, const Json& popup, Player player) {
+  DrawVfxInfo info;
+  info.vfxId = std::string(kCallbacksSpecialVfx);
+  info.sourceCardName = card ? card->name : std::string();
+  if (!description.empty()) info.description = description;
+  if (popup.is_object()) info.popupConfig = NotificationPopupConfig::fromJson(popup, _log());
+  info.position = position;
+  _tasks.spawn(showDrawNotification(std::move(info), player), "UnifiedGameController.specialNotification");
+}
+
+Task<void> UnifiedGameController::_onGameStarted() {
+  if (!config.isNetworked() || turnProcessingStarted) co_return;
+  turnProcessingStarted = true;
+  co_await showRelicActivation();
+  if (isDisposed) co_return;
+  _tasks.spawn(gameManager->startTurnProcessing(), "UnifiedGameController.turnProcessing");
+  notifyListeners();
+}
+
+// --- Waits a person at this machine ends ---------------------------------------------------------
+
+void UnifiedGameController::passResponse() {
+  if (isDisposed) return;
+  if (const auto error = gameManager->responseManager->passPriority(localPlayer())) {
+    if (onError) onError(*error);
+    return;
+  }
+  notifyListeners();
+}
+
+void UnifiedGameController::activateResponse(const ActivatableEffectRef& effect, UnitRef targetUnit) {
+  if (isDisposed) return;
+  if (const auto error = gameManager->responseManager->activateEffect(localPlayer(), effect, std::move(targetUnit))) {
+    if (onError) onError(*error);
+    return;
+  }
+  notifyListeners();
+}
+
+void UnifiedGameController::endStandby() {
+  if (isDisposed) return;
+  gameManager->endStandbyPhase();
+  notifyListeners();
+}
+
+}  // namespace zv
