@@ -23,10 +23,6 @@ constexpr std::int64_t kResolveDelayMs = 200;
 // The turn-start banner counts one cycle for every six turns.
 constexpr int kTurnsPerCycle = 6;
 
-// The main-phase steps that follow the summons, each announced by its banner in this order.
-constexpr std::string_view kLaterStepBanners[] = {"Spell Phase", "Item Phase", "Trap Phase", "Socket Phase",
-                                                  "Activated Ability Phase"};
-
 std::string qualifiedName(Player player) { return fmt::format("Player.{}", kPlayerTable.name(player)); }
 std::string qualifiedName(AIMode mode) { return fmt::format("AIMode.{}", kAIModeTable.name(mode)); }
 
@@ -136,7 +132,15 @@ Task<void> AIController::_processMainPhaseActions() {
     co_await _tryDemolishWalls();
     AIDecisionLogger::logPhaseStart("Summon Phase");
     co_await _trySummonUnits(playerState);
-    for (const std::string_view banner : kLaterStepBanners) AIDecisionLogger::logPhaseStart(banner);
+    AIDecisionLogger::logPhaseStart("Spell Phase");
+    AIDecisionLogger::logPhaseStart("Item Phase");
+    co_await _tryPlayItems(playerState);
+    AIDecisionLogger::logPhaseStart("Trap Phase");
+    co_await _tryPlaceTraps(playerState);
+    AIDecisionLogger::logPhaseStart("Socket Phase");
+    co_await _trySocketCards(playerState);
+    AIDecisionLogger::logPhaseStart("Activated Ability Phase");
+    co_await _tryActivatedAbilities(playerState);
 
     AIDecisionLogger::logPhaseEnd();
   } catch (const Stopped&) {

@@ -26,11 +26,13 @@
 namespace zv {
 
 class AIBoardView;
+struct ActivatedAbility;
 class AnimationQueue;
 class GameManager;
 class GameState;
 class PlayerState;
 class Random;
+class SocketedCard;
 struct BattleAbility;
 
 // The computer player of one side of a match. The match controller builds one per computer side
@@ -168,6 +170,41 @@ class AIController {
   AIGoalManager _goalManager;
   std::unique_ptr<DelayGroup> _delays;
   bool _disposed = false;
+
+  // --- Items, traps, sockets and activated abilities -------------------------------------------------
+ public:
+  // Scores a unit's activated ability for the main-phase ability step in place of the effect
+  // evaluator; unset: the evaluator's score.
+  std::function<double(const ActivatedAbility&, const CardEffect&, const UnitOnBoard&)> activatedAbilityScore;
+
+ private:
+  // At most two items a turn, each on the unit that scores best for it, after a draw against the
+  // personality's aggression.
+  Task<void> _tryPlayItems(PlayerState& playerState);
+  // Null when there are no candidates.
+  UnitRef _selectItemTarget(const CardModel& item, const std::vector<UnitRef>& candidates) const;
+  // At most two traps a turn, each on its best tile when that scores well enough.
+  Task<void> _tryPlaceTraps(PlayerState& playerState);
+  // Unset when no tile scores 5 or more.
+  std::optional<Position> _chooseBestTrapPosition(const std::vector<Position>& positions, const CardModel& trap) const;
+  // Fills socket slots from the hand, forced by a full hand, then sets the trigger sockets for
+  // the coming turn.
+  Task<void> _trySocketCards(PlayerState& playerState);
+  // The trigger of the card's first effect whose trigger starts with "when_".
+  static std::optional<std::string> _getCardTriggerCondition(const CardModel& card);
+  // How much a socket card is worth in a slot now: the order in which basic mode considers them.
+  double _evaluateSocketCardValue(const CardModel& card) const;
+  // What the trigger adds to the chance of socketing its card now.
+  double _evaluateTriggerRelevance(const std::string& trigger) const;
+  // Switches each face-down trigger socket on or off for the coming turn.
+  void _manageSocketTriggers(PlayerState& playerState);
+  bool _shouldEnableTrigger(const SocketedCard& socketed, const std::string& trigger) const;
+
+  // Offers every ability of every unit standing at its start once and uses those worth it.
+  Task<void> _tryActivatedAbilities(PlayerState& playerState);
+  // The cell of `cells` (not empty) for a token: nearest a known enemy, else drawn at random.
+  Position _selectBestTokenPlacement(const std::vector<Position>& cells) const;
+  double _scoreActivatedAbility(const ActivatedAbility& ability, const CardEffect& effect, const UnitRef& unit) const;
 };
 
 }  // namespace zv
