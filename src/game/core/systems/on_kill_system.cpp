@@ -66,7 +66,7 @@ std::string displayNameOf(const std::string& key) {
 std::string signedAmount(int amount) { return (amount >= 0 ? "+" : "") + std::to_string(amount); }
 
 // The numeric entries of a modifier map in the effect's value, truncated; empty unless a map.
-StatMap numericEntries(const Json* map) {
+StatMap onKillNumericEntries(const Json* map) {
   StatMap out;
   if (map == nullptr || !map->is_object()) return out;
   for (const auto& [key, value] : map->items())
@@ -344,9 +344,9 @@ OnKillSystem::AppliedBuff OnKillSystem::_applyBuffFromEffect(UnitOnBoard& killer
       .stacks = 1,
       .maxStacks = std::nullopt,
       .canBeDispelled = true,
-      .statModifiers = numericEntries(entryOf(value, "stats")),
-      .manifestAtkModifiers = numericEntries(eitherOf(value, "manifest_atk", "manifestAtk")),
-      .manifestDefModifiers = numericEntries(eitherOf(value, "manifest_def", "manifestDef")),
+      .statModifiers = onKillNumericEntries(entryOf(value, "stats")),
+      .manifestAtkModifiers = onKillNumericEntries(eitherOf(value, "manifest_atk", "manifestAtk")),
+      .manifestDefModifiers = onKillNumericEntries(eitherOf(value, "manifest_def", "manifestDef")),
       .visibleToEnemy = true,
       .appliedTurn = currentTurn,
       .appliedBattlePhase = currentTurn,
