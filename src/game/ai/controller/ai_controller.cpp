@@ -24,8 +24,8 @@ constexpr std::int64_t kResolveDelayMs = 200;
 // The turn-start banner counts one cycle for every six turns.
 constexpr int kTurnsPerCycle = 6;
 
-// The main-phase steps that follow the summons, each announced by its banner in this order.
-constexpr std::string_view kLaterStepBanners[] = {"Spell Phase", "Item Phase", "Trap Phase", "Socket Phase",
+// The main-phase steps that follow the spells, each announced by its banner in this order.
+constexpr std::string_view kLaterStepBanners[] = {"Item Phase", "Trap Phase", "Socket Phase",
                                                   "Activated Ability Phase"};
 
 std::string qualifiedName(Player player) { return fmt::format("Player.{}", kPlayerTable.name(player)); }
@@ -137,6 +137,8 @@ Task<void> AIController::_processMainPhaseActions() {
     co_await _tryDemolishWalls();
     AIDecisionLogger::logPhaseStart("Summon Phase");
     co_await _trySummonUnits(playerState);
+    AIDecisionLogger::logPhaseStart("Spell Phase");
+    co_await _tryCastSpells(playerState);
     for (const std::string_view banner : kLaterStepBanners) AIDecisionLogger::logPhaseStart(banner);
 
     AIDecisionLogger::logPhaseEnd();
