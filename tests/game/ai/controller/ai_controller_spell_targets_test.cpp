@@ -52,11 +52,11 @@ class AISpellTargetTest : public test::AISpellTest {
 
 // --- Karmic Balance -------------------------------------------------------------------------------
 
-CardRef karmaCard(const char* karma, int cost) {
+CardRef spellKarmaCard(const char* karma, int cost) {
   return unitCard(std::string(karma) + " card").cost(cost).card([karma](CardModel& card) { card.karma = karma; });
 }
 
-struct KarmaCase {
+struct SpellKarmaCase {
   const char* name;
   int first;   // player 1's pile score
   int second;  // player 2's pile score
@@ -64,15 +64,15 @@ struct KarmaCase {
   const char* line;
 };
 
-class AIKarmicBalanceTest : public AISpellTargetTest, public ::testing::WithParamInterface<KarmaCase> {};
+class AIKarmicBalanceTest : public AISpellTargetTest, public ::testing::WithParamInterface<SpellKarmaCase> {};
 
 TEST_P(AIKarmicBalanceTest, TheRemainderDecidesBetweenAnEnemyToDamageAndAnAllyToHeal) {
-  const KarmaCase& c = GetParam();
+  const SpellKarmaCase& c = GetParam();
   for (const auto& [side, score] : {std::pair{Player::player1, c.first}, std::pair{Player::player2, c.second}}) {
     std::vector<CardRef>& pile = match.player(side).scrapPile;
-    pile.push_back(karmaCard("neutral", 1));
-    if (score > 0) pile.push_back(karmaCard("white", score));
-    if (score < 0) pile.push_back(karmaCard("black", -score));
+    pile.push_back(spellKarmaCard("neutral", 1));
+    if (score > 0) pile.push_back(spellKarmaCard("white", score));
+    if (score < 0) pile.push_back(spellKarmaCard("black", -score));
   }
   // Champions never count, however weak or hurt.
   champion(Player::player2, {1, 7}, 1);
@@ -96,18 +96,18 @@ TEST_P(AIKarmicBalanceTest, TheRemainderDecidesBetweenAnEnemyToDamageAndAnAllyTo
 }
 
 INSTANTIATE_TEST_SUITE_P(Piles, AIKarmicBalanceTest,
-                         ::testing::Values(KarmaCase{"DamageKillsTheWeakling", 3, -5, "Weakling",
-                                                     "  -> Karmic Balance: damage target (killable) Weakling"},
-                                           KarmaCase{"RemainderOfOneIsTooLittle", 1, 0, nullptr,
-                                                     "  -> Karmic Balance: |remainder|=1 < 2, too low value"},
-                                           KarmaCase{"RemainderZeroWouldFizzle", 2, -2, nullptr,
-                                                     "  -> Karmic Balance: remainder=0, would fizzle, skip"},
-                                           KarmaCase{"HealTheAllyMissingMost", 4, -1, "Wounded",
-                                                     "  -> Karmic Balance: heal target Wounded (missing 7 HP)"}),
+                         ::testing::Values(SpellKarmaCase{"DamageKillsTheWeakling", 3, -5, "Weakling",
+                                                          "  -> Karmic Balance: damage target (killable) Weakling"},
+                                           SpellKarmaCase{"RemainderOfOneIsTooLittle", 1, 0, nullptr,
+                                                          "  -> Karmic Balance: |remainder|=1 < 2, too low value"},
+                                           SpellKarmaCase{"RemainderZeroWouldFizzle", 2, -2, nullptr,
+                                                          "  -> Karmic Balance: remainder=0, would fizzle, skip"},
+                                           SpellKarmaCase{"HealTheAllyMissingMost", 4, -1, "Wounded",
+                                                          "  -> Karmic Balance: heal target Wounded (missing 7 HP)"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AISpellTargetTest, KarmicBalanceWithoutAKillDamagesTheGreatestThreat) {
-  match.player(Player::player1).scrapPile.push_back(karmaCard("black", 4));
+  match.player(Player::player1).scrapPile.push_back(spellKarmaCard("black", 4));
   champion(Player::player2, {1, 7}, 1);
   match.unit(Player::player2, {4, 4}, threatUnit("Brute", 9, 5));
   match.unit(Player::player2, {4, 8}, threatUnit("Sturdy", 2, 6));
@@ -120,7 +120,7 @@ TEST_F(AISpellTargetTest, KarmicBalanceWithoutAKillDamagesTheGreatestThreat) {
 
 // --- Damage and unit targets --------------------------------------------------------------------
 
-CardRef bolt(int damage, std::optional<std::string> manifest = std::nullopt) {
+CardRef spellBolt(int damage, std::optional<std::string> manifest = std::nullopt) {
   CardEffect effect = onPlay("damage", "target_enemy_unit", damage);
   if (manifest) effect.valueMap = Json{{"damage_type", *manifest}};
   return spellCard("Bolt", {effect});
@@ -129,19 +129,19 @@ CardRef bolt(int damage, std::optional<std::string> manifest = std::nullopt) {
 TEST_F(AISpellTargetTest, ADamageSpellGoesForTheChampionWhateverItsHealth) {
   match.unit(Player::player2, {4, 4}, threatUnit("Weakling", 9, 1));
   UnitRef enemy = champion(Player::player2, {1, 7}, 20);
-  match.hand(Player::player1, {bolt(3)});
+  match.hand(Player::player1, {spellBolt(3)});
   playTurn();
   EXPECT_EQ(cast().targetUnit, enemy);
   EXPECT_TRUE(capture.contains("  -> Spell target: Champion (highest priority, 3 perceived dmg)"));
 }
 
-struct CastleCase {
+struct SpellCastleCase {
   const char* name;
   double castlePriority;
   bool castle;
 };
 
-class AISpellCastleTest : public AISpellTargetTest, public ::testing::WithParamInterface<CastleCase> {};
+class AISpellCastleTest : public AISpellTargetTest, public ::testing::WithParamInterface<SpellCastleCase> {};
 
 TEST_P(AISpellCastleTest, TheCastleIsTargetedFromAPriorityOfOneHalf) {
   controller(AIMode::basic, [](AIPersonality& p) { p.targeting.castlePriority = GetParam().castlePriority; });
@@ -149,13 +149,14 @@ TEST_P(AISpellCastleTest, TheCastleIsTargetedFromAPriorityOfOneHalf) {
   CardRef keep = castleCard().card([](CardModel& card) { card.aiTags = AITags{.threatLevel = 1}; });
   UnitRef castle = match.unit(Player::player2, {1, 7}, keep, UnitOptions{.category = UnitCategory::building});
   UnitRef orc = match.unit(Player::player2, {4, 4}, threatUnit("Orc", 2, 10));
-  match.hand(Player::player1, {bolt(3)});
+  match.hand(Player::player1, {spellBolt(3)});
   playTurn();
   EXPECT_EQ(cast().targetUnit, GetParam().castle ? castle : orc);
 }
 
 INSTANTIATE_TEST_SUITE_P(Priorities, AISpellCastleTest,
-                         ::testing::Values(CastleCase{"Half", 0.5, true}, CastleCase{"BelowHalf", 0.49, false}),
+                         ::testing::Values(SpellCastleCase{"Half", 0.5, true},
+                                           SpellCastleCase{"BelowHalf", 0.49, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AISpellTargetTest, AUnitTheSpellKillsAsTheSideJudgesItComesBeforeAGreaterThreat) {
@@ -165,7 +166,7 @@ TEST_F(AISpellTargetTest, AUnitTheSpellKillsAsTheSideJudgesItComesBeforeAGreater
   UnitRef frail = match.unit(Player::player2, {4, 8}, threatUnit("Frail", 1, 3));
   tough->manifestDef["fire"] = 3;
   frail->manifestDef["fire"] = 3;
-  match.hand(Player::player1, {bolt(4, "fire")});
+  match.hand(Player::player1, {spellBolt(4, "fire")});
   playTurn();
   EXPECT_EQ(cast().targetUnit, frail);
   EXPECT_TRUE(capture.contains("  -> Spell target: Killable Frail (3 dmg vs 3 HP)"));
@@ -175,7 +176,7 @@ TEST_F(AISpellTargetTest, WithoutAKillTheBestDamageForThreatWins) {
   // 3 + 3 / 10 × 5 = 4.5 against 2 + 3 / 4 × 5 = 5.75.
   match.unit(Player::player2, {4, 4}, threatUnit("Big", 3, 10));
   UnitRef small = match.unit(Player::player2, {4, 8}, threatUnit("Small", 2, 4));
-  match.hand(Player::player1, {bolt(3)});
+  match.hand(Player::player1, {spellBolt(3)});
   playTurn();
   EXPECT_EQ(cast().targetUnit, small);
   EXPECT_TRUE(capture.contains("  -> Spell target: Best efficiency Small (3 perceived dmg)"));
@@ -228,7 +229,7 @@ TEST_F(AISpellTargetTest, TheFirstEffectsFilterDropsStructuresAndUnitsWithoutThe
 
 // --- Placements -----------------------------------------------------------------------------------
 
-CardRef upgradeSpell(const char* kind, const char* target) {
+CardRef spellUpgrade(const char* kind, const char* target) {
   CardEffect effect = onPlay("place_tile_upgrade", target);
   effect.value = kind;
   return spellCard(std::string("Grow ") + kind, {effect}, 10, "support");
@@ -244,7 +245,7 @@ TEST_F(AISpellTargetTest, ABushFacingThreeEnemiesBeatsOneBesideTwoAlliesAndABush
   match.unit(Player::player1, {7, 2}, unitCard("Post").structure());
   for (const Position cell : {Position{7, 5}, Position{6, 5}, Position{8, 5}})
     match.unit(Player::player2, cell, unitCard("Foe"));
-  match.hand(Player::player1, {upgradeSpell("bush", "grass_tile_adjacent")});
+  match.hand(Player::player1, {spellUpgrade("bush", "grass_tile_adjacent")});
   playTurn();
   EXPECT_EQ(cast().targetPosition, (Position{7, 3}));
   EXPECT_EQ(messages.at(0).position, WirePosition(Position{7, 3}));
@@ -259,12 +260,12 @@ TEST_F(AISpellTargetTest, AWoodBridgeGoesOnTheRiverNearerTheEnemy) {
   terrain({6, 7}, TileType::river);       // already bridged
   match.state().getTile({6, 7})->upgrade = TileUpgrade::woodBridge();
   match.unit(Player::player2, {7, 11}, unitCard("Foe"));
-  match.hand(Player::player1, {upgradeSpell("wood_bridge", "river_tile_unit_adjacent")});
+  match.hand(Player::player1, {spellUpgrade("wood_bridge", "river_tile_unit_adjacent")});
   playTurn();
   EXPECT_EQ(cast().targetPosition, (Position{7, 8}));
 }
 
-CardRef barricade() {
+CardRef spellBarricade() {
   return spellCard("Barricade", {onPlay("summon_structure", "empty_tile_deploy_or_builder")}, 10, "utility");
 }
 
@@ -272,7 +273,7 @@ TEST_F(AISpellTargetTest, WithNoEnemyInSightAStructureGoesBesideTheOwnCastle) {
   everyTileGrass();
   UnitRef castle = match.unit(Player::player1, {14, 9}, castleCard(), UnitOptions{.category = UnitCategory::building});
   own().castleUnit = castle;
-  match.hand(Player::player1, {barricade()});
+  match.hand(Player::player1, {spellBarricade()});
   playTurn();
   EXPECT_EQ(cast().targetPosition, (Position{13, 8}));
 }
@@ -281,7 +282,7 @@ TEST_F(AISpellTargetTest, WithNoEnemyInSightAStructureGoesBesideTheOwnCastle) {
 TEST_F(AISpellTargetTest, WithoutACastleOfRecordAUnitNamedCastleServes) {
   everyTileGrass();
   match.unit(Player::player1, {14, 5}, unitCard("Keep").id("castle_keep").structure());
-  match.hand(Player::player1, {barricade()});
+  match.hand(Player::player1, {spellBarricade()});
   playTurn();
   EXPECT_EQ(cast().targetPosition, (Position{13, 5}));
 }
@@ -289,7 +290,7 @@ TEST_F(AISpellTargetTest, WithoutACastleOfRecordAUnitNamedCastleServes) {
 TEST_F(AISpellTargetTest, WithAnEnemyInSightAStructureGoesTwoCellsFromIt) {
   everyTileGrass();
   match.unit(Player::player2, {11, 5}, unitCard("Scout"));
-  match.hand(Player::player1, {barricade()});
+  match.hand(Player::player1, {spellBarricade()});
   playTurn();
   // (12, 5) is 1 away and scores 3; (12, 6) is the first 2 away and scores 8.
   EXPECT_EQ(cast().targetPosition, (Position{12, 6}));
@@ -309,7 +310,7 @@ TEST_F(AISpellTargetTest, AFireTotemGoesAmongTheEnemies) {
 
 // --- Meteor ---------------------------------------------------------------------------------------
 
-struct MeteorCase {
+struct SpellMeteorCase {
   const char* name;
   int centre;
   int hp;
@@ -319,10 +320,10 @@ struct MeteorCase {
   const char* line;
 };
 
-class AIMeteorTest : public AISpellTargetTest, public ::testing::WithParamInterface<MeteorCase> {};
+class AIMeteorTest : public AISpellTargetTest, public ::testing::WithParamInterface<SpellMeteorCase> {};
 
 TEST_P(AIMeteorTest, TheBlastCentreMustScoreFive) {
-  const MeteorCase& c = GetParam();
+  const SpellMeteorCase& c = GetParam();
   // The board's own upgrades would each add a point.
   everyTileGrass();
   if (c.hp > 0) match.unit(Player::player2, {5, 5}, unitCard("Target").hp(10))->hp = c.hp;
@@ -343,22 +344,22 @@ TEST_P(AIMeteorTest, TheBlastCentreMustScoreFive) {
 
 INSTANTIATE_TEST_SUITE_P(
     Blasts, AIMeteorTest,
-    ::testing::Values(MeteorCase{"KillsTheTarget", 5, 3, std::nullopt, false, Position{5, 5},
-                                 "  -> Best meteor target: Position(5, 5) (score: 8)"},
-                      MeteorCase{"TooLittleDamage", 4, 6, std::nullopt, false, std::nullopt,
-                                 "  -> Best meteor score 4 at Position(5, 5) — below threshold 5, holding"},
+    ::testing::Values(SpellMeteorCase{"KillsTheTarget", 5, 3, std::nullopt, false, Position{5, 5},
+                                      "  -> Best meteor target: Position(5, 5) (score: 8)"},
+                      SpellMeteorCase{"TooLittleDamage", 4, 6, std::nullopt, false, std::nullopt,
+                                      "  -> Best meteor score 4 at Position(5, 5) — below threshold 5, holding"},
                       // The weak neighbour lifts the first cell to 7; centred on it, the blast scores 8.
-                      MeteorCase{"AWeakNeighbour", 4, 6, 1, false, Position{5, 6},
-                                 "  -> Best meteor target: Position(5, 6) (score: 8)"},
-                      MeteorCase{"AnAllyBeside", 5, 6, std::nullopt, true, std::nullopt,
-                                 "  -> Best meteor score 3 at Position(5, 5) — below threshold 5, holding"},
-                      MeteorCase{"NothingInSight", 5, 0, std::nullopt, false, std::nullopt,
-                                 "  -> Best meteor score 0 at null — below threshold 5, holding"}),
+                      SpellMeteorCase{"AWeakNeighbour", 4, 6, 1, false, Position{5, 6},
+                                      "  -> Best meteor target: Position(5, 6) (score: 8)"},
+                      SpellMeteorCase{"AnAllyBeside", 5, 6, std::nullopt, true, std::nullopt,
+                                      "  -> Best meteor score 3 at Position(5, 5) — below threshold 5, holding"},
+                      SpellMeteorCase{"NothingInSight", 5, 0, std::nullopt, false, std::nullopt,
+                                      "  -> Best meteor score 0 at null — below threshold 5, holding"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Sockets --------------------------------------------------------------------------------------
 
-CardRef socketCard(const char* name, std::optional<bool> oneShot = std::nullopt) {
+CardRef spellSocketCard(const char* name, std::optional<bool> oneShot = std::nullopt) {
   return unitCard(name).card([oneShot](CardModel& card) {
     card.type = "socket";
     card.stats.reset();
@@ -378,9 +379,9 @@ class AISocketSpellTest : public AISpellTargetTest {
 };
 
 TEST_F(AISocketSpellTest, TwoSocketTargetsTakeTheOpponentsCardThenTheOwnFaceDownOne) {
-  socket(Player::player2, 2, socketCard("Their Ward"), false);
-  socket(Player::player1, 0, socketCard("Shown"), true);
-  socket(Player::player1, 3, socketCard("Hidden"), false);
+  socket(Player::player2, 2, spellSocketCard("Their Ward"), false);
+  socket(Player::player1, 0, spellSocketCard("Shown"), true);
+  socket(Player::player1, 3, spellSocketCard("Hidden"), false);
   match.hand(Player::player1, {spellCard("Exchange", {onPlay("test_effect", "target_two_zephyn_sockets")})});
   playTurn();
 
@@ -400,7 +401,7 @@ TEST_F(AISocketSpellTest, TwoSocketTargetsTakeTheOpponentsCardThenTheOwnFaceDown
 }
 
 TEST_F(AISocketSpellTest, TwoSocketTargetsNeedTwoSocketedCards) {
-  socket(Player::player1, 0, socketCard("Lone"), false);
+  socket(Player::player1, 0, spellSocketCard("Lone"), false);
   match.hand(Player::player1, {spellCard("Exchange", {onPlay("test_effect", "target_two_zephyn_sockets")})});
   playTurn();
   EXPECT_TRUE(capture.contains("  Not enough sockets to target (need 2, found 1)"));
@@ -409,8 +410,8 @@ TEST_F(AISocketSpellTest, TwoSocketTargetsNeedTwoSocketedCards) {
 }
 
 TEST_F(AISocketSpellTest, ASocketSpellPrefersAFaceUpContinuousCard) {
-  socket(Player::player2, 0, socketCard("Veiled"), false);
-  socket(Player::player2, 1, socketCard("Aura", false), true);
+  socket(Player::player2, 0, spellSocketCard("Veiled"), false);
+  socket(Player::player2, 1, spellSocketCard("Aura", false), true);
   match.hand(Player::player1, {spellCard("Shatter", {onPlay("test_effect", "target_zephyn_socket")})});
   playTurn();
   EXPECT_EQ(cast().targetSocketSlot, 1);
@@ -421,8 +422,8 @@ TEST_F(AISocketSpellTest, ASocketSpellPrefersAFaceUpContinuousCard) {
 // Deliberate: what lies face down in the opponent's slots is hidden from the side, so a ready
 // trap weighs as any face-down card.
 TEST_F(AISocketSpellTest, AnOpponentsFaceDownCardIsJudgedUnseen) {
-  socket(Player::player2, 0, socketCard("Plain"), false);
-  socket(Player::player2, 1, socketCard("Snare", true), false, true);
+  socket(Player::player2, 0, spellSocketCard("Plain"), false);
+  socket(Player::player2, 1, spellSocketCard("Snare", true), false, true);
   ASSERT_TRUE(match.player(Player::player2).socketSlots[1]->canTriggerOnTurn(1));
   match.hand(Player::player1, {spellCard("Shatter", {onPlay("test_effect", "target_zephyn_socket")})});
   playTurn();
@@ -431,7 +432,7 @@ TEST_F(AISocketSpellTest, AnOpponentsFaceDownCardIsJudgedUnseen) {
 }
 
 TEST_F(AISocketSpellTest, AFaceUpOnlySpellFindsNothingAmongFaceDownCards) {
-  socket(Player::player2, 0, socketCard("Veiled"), false);
+  socket(Player::player2, 0, spellSocketCard("Veiled"), false);
   match.hand(Player::player1, {spellCard("Dispel", {onPlay("test_effect", "target_face_up_zephyn_socket")})});
   playTurn();
   EXPECT_TRUE(capture.contains("  No opponent sockets to target"));
@@ -441,7 +442,7 @@ TEST_F(AISocketSpellTest, AFaceUpOnlySpellFindsNothingAmongFaceDownCards) {
 
 // --- Swaps ----------------------------------------------------------------------------------------
 
-struct SwapCase {
+struct SpellSwapCase {
   const char* name;
   Position own;
   int ownThreat;
@@ -451,10 +452,10 @@ struct SwapCase {
   bool cast;
 };
 
-class AISwapTest : public AISpellTargetTest, public ::testing::WithParamInterface<SwapCase> {};
+class AISwapTest : public AISpellTargetTest, public ::testing::WithParamInterface<SpellSwapCase> {};
 
 TEST_P(AISwapTest, APairIsSwappedFromTenPoints) {
-  const SwapCase& c = GetParam();
+  const SpellSwapCase& c = GetParam();
   champion(Player::player1, {13, 7});
   champion(Player::player2, {1, 7});
   UnitRef mine = match.unit(Player::player1, c.own, threatUnit("Mine", c.ownThreat));
@@ -474,9 +475,10 @@ TEST_P(AISwapTest, APairIsSwappedFromTenPoints) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, AISwapTest,
-                         ::testing::Values(SwapCase{"EquallyFarWeakPair", {7, 3}, 1, {7, 11}, 1, -17, false},
-                                           SwapCase{"OneCloserAgainstThreatTwo", {7, 6}, 1, {6, 6}, 2, 1, false},
-                                           SwapCase{"OneCloserAgainstThreatThree", {7, 6}, 1, {6, 6}, 3, 24, true}),
+                         ::testing::Values(SpellSwapCase{"EquallyFarWeakPair", {7, 3}, 1, {7, 11}, 1, -17, false},
+                                           SpellSwapCase{"OneCloserAgainstThreatTwo", {7, 6}, 1, {6, 6}, 2, 1, false},
+                                           SpellSwapCase{
+                                               "OneCloserAgainstThreatThree", {7, 6}, 1, {6, 6}, 3, 24, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AISpellTargetTest, ASwapNeedsTwoSwappableUnitsOnTheBoard) {

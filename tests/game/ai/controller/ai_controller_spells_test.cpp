@@ -30,6 +30,8 @@ TEST_F(AISpellStepTest, OfTwoSpellsThatBothPassOnlyTheFirstIsCast) {
   EXPECT_EQ(messages[0].action, "cast_spell");
   EXPECT_EQ(messages[0].cardId, "spell_Spark");
   EXPECT_EQ(messages[0].cardIndex, 0);
+  EXPECT_FALSE(messages[0].unitId);
+  EXPECT_FALSE(messages[0].position);
   ASSERT_EQ(own().hand.size(), 1u);
   EXPECT_EQ(own().hand[0]->name, "Glow");
   EXPECT_EQ(own().flow, 9);
@@ -81,7 +83,7 @@ TEST_F(AISpellStepTest, RandomModeKeepsTheHandOrder) {
   EXPECT_EQ(considered(), (std::vector<std::string>{"Five", "Eight"}));
 }
 
-struct ChanceCase {
+struct SpellChanceCase {
   const char* name;
   int priority;
   double aggression;
@@ -89,10 +91,10 @@ struct ChanceCase {
   double chance;
 };
 
-class AISpellChanceTest : public test::AISpellTest, public ::testing::WithParamInterface<ChanceCase> {
+class AISpellChanceTest : public test::AISpellTest, public ::testing::WithParamInterface<SpellChanceCase> {
  protected:
   void play(bool drawAbove) {
-    const ChanceCase& c = GetParam();
+    const SpellChanceCase& c = GetParam();
     controller(AIMode::basic, [&c](AIPersonality& personality) {
       personality.timing.earlyGameAggression = c.aggression;
       personality.cardPreferences.spellPriority = c.spellPriority;
@@ -116,9 +118,9 @@ TEST_P(AISpellChanceTest, ADrawUpToTheChanceCasts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Chances, AISpellChanceTest,
-                         ::testing::Values(ChanceCase{"HalfAggression", 5, 0.5, 1.0, 0.55},
-                                           ChanceCase{"NoAggression", 9, 0.0, 1.0, 0.3},
-                                           ChanceCase{"NoSpellPreference", 9, 1.0, 0.0, 0.3}),
+                         ::testing::Values(SpellChanceCase{"HalfAggression", 5, 0.5, 1.0, 0.55},
+                                           SpellChanceCase{"NoAggression", 9, 0.0, 1.0, 0.3},
+                                           SpellChanceCase{"NoSpellPreference", 9, 1.0, 0.0, 0.3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AISpellStepTest, EveryCardThatPassesItsChecksTakesOneDraw) {
@@ -135,17 +137,17 @@ TEST_F(AISpellStepTest, EveryCardThatPassesItsChecksTakesOneDraw) {
   EXPECT_EQ(capture.count("Roll failed"), secondAbove ? 2u : 1u);
 }
 
-struct SkipCase {
+struct SpellSkipCase {
   const char* name;
   std::function<CardRef()> spell;
   std::function<void(test::AISpellTest&)> setUp;
   std::string line;
 };
 
-class AISpellSkipTest : public test::AISpellTest, public ::testing::WithParamInterface<SkipCase> {};
+class AISpellSkipTest : public test::AISpellTest, public ::testing::WithParamInterface<SpellSkipCase> {};
 
 TEST_P(AISpellSkipTest, ASpellThatFailsACheckIsPassedOverWithoutADraw) {
-  const SkipCase& c = GetParam();
+  const SpellSkipCase& c = GetParam();
   if (c.setUp) c.setUp(*this);
   match.hand(Player::player1, {c.spell()});
   const std::uint64_t before = aiRandom().position();
@@ -158,7 +160,7 @@ TEST_P(AISpellSkipTest, ASpellThatFailsACheckIsPassedOverWithoutADraw) {
   EXPECT_EQ(own().flow, 10);
 }
 
-CardEffect goldCost(int amount) {
+CardEffect spellGoldCost(int amount) {
   CardEffect effect = onPlay("test_effect");
   effect.costConfig = EffectCost{.type = "pay_gold", .amount = amount};
   return effect;
@@ -167,49 +169,50 @@ CardEffect goldCost(int amount) {
 INSTANTIATE_TEST_SUITE_P(
     Checks, AISpellSkipTest,
     ::testing::Values(
-        SkipCase{"Flow", [] { return spellCard("Dear", {}).cost(11); }, nullptr, "  -> Cannot afford"},
-        SkipCase{"Gold", [] { return spellCard("Bribe", {goldCost(5)}); }, nullptr,
-                 "  -> Cannot pay extra effect cost (e.g. Gold)"},
-        SkipCase{"Conditions",
-                 [] {
-                   return spellCard("Rally", {}).card([](CardModel& card) {
-                     card.aiTags->conditions = AIConditions{.minAllies = 3};
-                   });
-                 },
-                 nullptr, "  -> Conditions not met"},
-        SkipCase{"EmptyScrapPiles", [] { return spellCard("Balance", {onPlay("karmic_balance")}); }, nullptr,
-                 "  -> Both scrap piles empty, skip Karmic Balance"},
-        SkipCase{"SmallDeck", [] { return spellCard("Gambit", {onPlay("poker_gambit")}); },
-                 [](test::AISpellTest& t) { t.match.player(Player::player2).deck.assign(4, unitCard()); },
-                 "  -> Not enough cards in deck(s), skip Poker Gambit"},
-        SkipCase{
+        SpellSkipCase{"Flow", [] { return spellCard("Dear", {}).cost(11); }, nullptr, "  -> Cannot afford"},
+        SpellSkipCase{"Gold", [] { return spellCard("Bribe", {spellGoldCost(5)}); }, nullptr,
+                      "  -> Cannot pay extra effect cost (e.g. Gold)"},
+        SpellSkipCase{"Conditions",
+                      [] {
+                        return spellCard("Rally", {}).card([](CardModel& card) {
+                          card.aiTags->conditions = AIConditions{.minAllies = 3};
+                        });
+                      },
+                      nullptr, "  -> Conditions not met"},
+        SpellSkipCase{"EmptyScrapPiles", [] { return spellCard("Balance", {onPlay("karmic_balance")}); }, nullptr,
+                      "  -> Both scrap piles empty, skip Karmic Balance"},
+        SpellSkipCase{"SmallDeck", [] { return spellCard("Gambit", {onPlay("poker_gambit")}); },
+                      [](test::AISpellTest& t) { t.match.player(Player::player2).deck.assign(4, unitCard()); },
+                      "  -> Not enough cards in deck(s), skip Poker Gambit"},
+        SpellSkipCase{
             "Reactive",
             [] { return spellCard("Counter", {}).card([](CardModel& card) { card.aiTags->castTiming = "reactive"; }); },
             nullptr, "  -> Reactive spell, saving for response window"},
-        SkipCase{"LowAggression", [] { return spellCard("Bolt", {}, 10, "finisher"); },
-                 [](test::AISpellTest& t) {
-                   t.controller(AIMode::basic,
-                                [](AIPersonality& personality) { personality.strategy.aggressionLevel = 0.39; });
-                 },
-                 "  -> Offensive spell but aggression too low (0.39)"},
-        SkipCase{"NoInjuredAlly", [] { return spellCard("Mend", {onPlay("heal", "ally_unit", 3)}, 10, "support"); },
-                 [](test::AISpellTest& t) {
-                   t.match.unit(Player::player1, {12, 6}, unitCard("Knight"));
-                 },
-                 "  -> Support spell but no injured allies"}),
+        SpellSkipCase{"LowAggression", [] { return spellCard("Bolt", {}, 10, "finisher"); },
+                      [](test::AISpellTest& t) {
+                        t.controller(AIMode::basic,
+                                     [](AIPersonality& personality) { personality.strategy.aggressionLevel = 0.39; });
+                      },
+                      "  -> Offensive spell but aggression too low (0.39)"},
+        SpellSkipCase{"NoInjuredAlly",
+                      [] { return spellCard("Mend", {onPlay("heal", "ally_unit", 3)}, 10, "support"); },
+                      [](test::AISpellTest& t) {
+                        t.match.unit(Player::player1, {12, 6}, unitCard("Knight"));
+                      },
+                      "  -> Support spell but no injured allies"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct PassCase {
+struct SpellPassCase {
   const char* name;
   std::function<CardRef()> spell;
   std::function<void(test::AISpellTest&)> setUp;
 };
 
-class AISpellPassTest : public test::AISpellTest, public ::testing::WithParamInterface<PassCase> {};
+class AISpellPassTest : public test::AISpellTest, public ::testing::WithParamInterface<SpellPassCase> {};
 
 // Each case sits just past a check's limit.
 TEST_P(AISpellPassTest, ASpellJustPastTheLimitsIsCast) {
-  const PassCase& c = GetParam();
+  const SpellPassCase& c = GetParam();
   if (c.setUp) c.setUp(*this);
   match.hand(Player::player1, {c.spell()});
   playTurn();
@@ -219,32 +222,32 @@ TEST_P(AISpellPassTest, ASpellJustPastTheLimitsIsCast) {
 INSTANTIATE_TEST_SUITE_P(
     Limits, AISpellPassTest,
     ::testing::Values(
-        PassCase{"AggressionAtTheFloor", [] { return spellCard("Bolt", {}, 10, "finisher"); },
-                 [](test::AISpellTest& t) {
-                   t.controller(AIMode::basic,
-                                [](AIPersonality& personality) { personality.strategy.aggressionLevel = 0.4; });
-                 }},
-        PassCase{"RandomModeIgnoresTheSupportCheck",
-                 [] { return spellCard("Blessing", {onPlay("test_effect")}, 10, "support"); },
-                 [](test::AISpellTest& t) { t.controller(AIMode::random); }},
-        PassCase{"SupportThatBuilds", [] { return spellCard("Grove", {onPlay("place_tile_upgrade")}, 10, "support"); },
-                 nullptr},
-        PassCase{"InjuredAlly", [] { return spellCard("Blessing", {onPlay("test_effect")}, 10, "support"); },
-                 [](test::AISpellTest& t) {
-                   t.match.unit(Player::player1, {12, 6}, unitCard("Knight"))->hp = 6;
-                 }},
-        PassCase{
+        SpellPassCase{"AggressionAtTheFloor", [] { return spellCard("Bolt", {}, 10, "finisher"); },
+                      [](test::AISpellTest& t) {
+                        t.controller(AIMode::basic,
+                                     [](AIPersonality& personality) { personality.strategy.aggressionLevel = 0.4; });
+                      }},
+        SpellPassCase{"RandomModeIgnoresTheSupportCheck",
+                      [] { return spellCard("Blessing", {onPlay("test_effect")}, 10, "support"); },
+                      [](test::AISpellTest& t) { t.controller(AIMode::random); }},
+        SpellPassCase{"SupportThatBuilds",
+                      [] { return spellCard("Grove", {onPlay("place_tile_upgrade")}, 10, "support"); }, nullptr},
+        SpellPassCase{"InjuredAlly", [] { return spellCard("Blessing", {onPlay("test_effect")}, 10, "support"); },
+                      [](test::AISpellTest& t) {
+                        t.match.unit(Player::player1, {12, 6}, unitCard("Knight"))->hp = 6;
+                      }},
+        SpellPassCase{
             "LateTimingIsNotHeld",
             [] { return spellCard("Counter", {}).card([](CardModel& card) { card.aiTags->castTiming = "late"; }); },
             nullptr},
-        PassCase{"FiveCardsInEachDeck",
-                 [] {
-                   return spellCard("Gambit", {onPlay("test_effect"), onPlay("poker_gambit")});
-                 },
-                 [](test::AISpellTest& t) {
-                   t.match.player(Player::player1).deck.assign(5, unitCard());
-                   t.match.player(Player::player2).deck.assign(5, unitCard());
-                 }}),
+        SpellPassCase{"FiveCardsInEachDeck",
+                      [] {
+                        return spellCard("Gambit", {onPlay("test_effect"), onPlay("poker_gambit")});
+                      },
+                      [](test::AISpellTest& t) {
+                        t.match.player(Player::player1).deck.assign(5, unitCard());
+                        t.match.player(Player::player2).deck.assign(5, unitCard());
+                      }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AISpellStepTest, TheMatchBeingOverSkipsTheStep) {
@@ -259,14 +262,14 @@ TEST_F(AISpellStepTest, TheMatchBeingOverSkipsTheStep) {
 
 // --- Discard costs --------------------------------------------------------------------------------
 
-CardRef discardSpell(std::vector<CardEffect> effects, int count) {
+CardRef spellDiscardCard(std::vector<CardEffect> effects, int count) {
   return spellCard("Sacrifice", std::move(effects)).card([count](CardModel& card) {
     card.castCost = CastCost{.type = "discard_cards", .count = count};
   });
 }
 
 TEST_F(AISpellStepTest, TooFewOtherCardsForTheDiscardRefusesTheCast) {
-  CardRef spell = discardSpell({onPlay("test_effect")}, 2);
+  CardRef spell = spellDiscardCard({onPlay("test_effect")}, 2);
   match.hand(Player::player1, {spell, unitCard("Knight").cost(20), spell});
   playTurn();
   // The other copy of the spell is no card to pay with.
@@ -276,7 +279,7 @@ TEST_F(AISpellStepTest, TooFewOtherCardsForTheDiscardRefusesTheCast) {
 }
 
 TEST_F(AISpellStepTest, TheCheapestOtherCardsArePaidEachByItsOwnIndex) {
-  CardRef spell = discardSpell({onPlay("test_effect")}, 2);
+  CardRef spell = spellDiscardCard({onPlay("test_effect")}, 2);
   CardRef copy = unitCard("Squire").cost(20);
   match.hand(Player::player1, {unitCard("Giant").cost(30), spell, copy, copy});
   playTurn();
@@ -296,7 +299,7 @@ TEST_F(AISpellStepTest, TheCheapestOtherCardsArePaidEachByItsOwnIndex) {
 TEST_F(AISpellStepTest, ADiscardSpellWithAUnitTargetSendsBoth) {
   UnitRef enemy = match.unit(Player::player2, {5, 7}, unitCard("Orc"));
   match.hand(Player::player1,
-             {discardSpell({onPlay("damage", "target_enemy_unit", 2)}, 1), unitCard("Knight").cost(20)});
+             {spellDiscardCard({onPlay("damage", "target_enemy_unit", 2)}, 1), unitCard("Knight").cost(20)});
   playTurn();
 
   ASSERT_EQ(activations.size(), 1u);
@@ -310,7 +313,7 @@ TEST_F(AISpellStepTest, ADiscardSpellWithAUnitTargetSendsBoth) {
 
 TEST_F(AISpellStepTest, ADiscardSpellWhoseTargetIsMissingIsNotCast) {
   match.hand(Player::player1,
-             {discardSpell({onPlay("damage", "target_enemy_unit", 2)}, 1), unitCard("Knight").cost(20)});
+             {spellDiscardCard({onPlay("damage", "target_enemy_unit", 2)}, 1), unitCard("Knight").cost(20)});
   playTurn();
   EXPECT_TRUE(capture.contains("[AIController]   -> No valid target found for targeted spell"));
   EXPECT_TRUE(activations.empty());
