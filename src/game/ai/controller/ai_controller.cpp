@@ -133,6 +133,7 @@ Task<void> AIController::_processMainPhaseActions() {
     AIDecisionLogger::logPhaseStart("Summon Phase");
     co_await _trySummonUnits(playerState);
     AIDecisionLogger::logPhaseStart("Spell Phase");
+    co_await _tryCastSpells(playerState);
     AIDecisionLogger::logPhaseStart("Item Phase");
     co_await _tryPlayItems(playerState);
     AIDecisionLogger::logPhaseStart("Trap Phase");

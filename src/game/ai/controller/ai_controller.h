@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/async/delay_group.h"
@@ -155,6 +156,38 @@ class AIController {
   // The pacing wait inside a turn: after it a disposed controller stops acting.
   Task<void> _pause(std::int64_t ms);
   void _report(const GameActionMessage& message);
+
+  // --- Spells ---------------------------------------------------------------------------------------
+  // One socket slot of either side, as a spell's target.
+  struct SpellSocketTarget {
+    Player owner;
+    int slotIndex;
+  };
+  // The spell step: at most one spell of the hand cast, after its checks and a draw against its cast
+  // chance. Never fails to its caller.
+  Task<void> _tryCastSpells(PlayerState& playerState);
+  // Chooses the spell's targets and plays it; true when it resolved.
+  Task<bool> _castChosenSpell(const CardRef& card);
+  // Some "on_play" effect names a unit, a socket or a swap as its target.
+  static bool _spellNeedsTarget(const CardModel& card);
+  // The unit a spell goes to, by its target text, its target filter and its role; null for none.
+  UnitRef _selectSpellTarget(const CardModel& card) const;
+  // The enemy Karmic Balance would damage or the ally it would heal; never a champion.
+  UnitRef _selectKarmicBalanceTarget() const;
+  // The champion, the castle (when the personality cares for castles), a unit the spell kills as
+  // the side judges its damage, else the best damage for the unit's threat.
+  UnitRef _chooseSpellDamageTarget(const std::vector<UnitRef>& candidates, const CardModel& card) const;
+  // The cell a structure, a wood bridge, a bush or a fire totem goes on; unset for none.
+  std::optional<Position> _selectStructurePlacement(const CardModel& card) const;
+  std::optional<Position> _selectFireTotemPlacement(const GameState& state) const;
+  // The centre of a meteor's blast; unset when even the best cell is not worth it.
+  std::optional<Position> _selectMeteorTarget(const CardModel& card) const;
+  // One of the opponent's socket slots; `faceUpOnly` leaves face-down cards out.
+  std::optional<SpellSocketTarget> _selectZephynSocketTarget(bool faceUpOnly = false) const;
+  // Two slots: the opponent's first, the side's own only when the opponent has fewer than two.
+  std::optional<std::pair<SpellSocketTarget, SpellSocketTarget>> _selectDualZephynSocketTargets() const;
+  // An own unit and an enemy that trade places; unset when no pair is worth the spell.
+  std::optional<std::pair<UnitRef, UnitRef>> _selectSwapTargets() const;
 
   GameState& _state() const;
   Random& _random() const;
