@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "core/math/saturating.h"
 #include "core/text/format.h"
@@ -17,6 +18,7 @@
 #include "game/ai/controller/ai_controller.h"
 #include "game/core/models/wall_card.h"
 #include "game/game_state.h"
+#include "game/network/game_action_message.h"
 #include "screens/world/equipment.h"
 
 namespace zv {
@@ -270,6 +272,16 @@ std::optional<PokerGambitRequest> UnifiedGameController::takePokerGambitRequest(
   request.viewCard = [this](const CardRef& card) {
     if (isDisposed || state == nullptr || card == nullptr) return;
     state->setViewingCard(card, card->name);
+  };
+  return request;
+}
+
+std::optional<DiscardRequest> UnifiedGameController::takeDiscardRequest() {
+  if (pendingDiscardPlayer == nullptr || !discardCompleter || discardCompleter->isCompleted()) return std::nullopt;
+  DiscardRequest request{.player = std::exchange(pendingDiscardPlayer, nullptr), .answer = *discardCompleter};
+  request.onDiscarded = [this](const std::vector<std::string>& cardIds) {
+    if (isDisposed || cardIds.empty() || !config.isNetworked() || !onLocalAction) return;
+    onLocalAction(GameActionMessage({.action = "discard", .cardId = fmt::format("{}", fmt::join(cardIds, ","))}));
   };
   return request;
 }
