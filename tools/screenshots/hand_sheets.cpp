@@ -82,6 +82,10 @@ class HandMatchScene final : public QWidget, public SceneActor {
 
   void onLaidOut(SceneContext&) override {
     _match.notify();
+    // The row scrolls inside its viewport and the arrows lie over it, as meant.
+    for (const QString& name : {QStringLiteral("handRow"), QStringLiteral("hand_scroll_arrow_left"),
+                                QStringLiteral("hand_scroll_arrow_right")})
+      for (QWidget* part : findChildren<QWidget*>(name)) markAsOverlay(part);
     PlayerState& alice = _match.state().player1;
     switch (_moment.dialog) {
       case HandSheetsDialog::none:
@@ -89,13 +93,14 @@ class HandMatchScene final : public QWidget, public SceneActor {
       case HandSheetsDialog::discard: {
         DiscardDialog* dialog = DiscardDialog::show(this, alice, {}, {});
         dialog->_toggleSelection(1);
+        markAsOverlay(dialog);
         break;
       }
       case HandSheetsDialog::scrapPile:
-        ScrapPileDialog::show(this, _match.state().player2);
+        markAsOverlay(ScrapPileDialog::show(this, _match.state().player2));
         break;
       case HandSheetsDialog::emptyScrapPile:
-        ScrapPileDialog::show(this, alice);
+        markAsOverlay(ScrapPileDialog::show(this, alice));
         break;
     }
   }
@@ -160,17 +165,17 @@ std::vector<Scene> handScenes() {
                                    hand.push_back(card);
                                },
                            .dialog = HandSheetsDialog::discard}));
-  scenes.push_back(handScene("scrap_pile_dialog", HandMoment{.arrange =
-                                                                 [](test::ScreenMatch& match, DebugGameplayState&) {
-                                                                   std::vector<CardRef>& pile =
-                                                                       match.state().player2.scrapPile;
-                                                                   pile = handSheetsSeven();
-                                                                   CardModel odd = *shippedCard("spell_black_048");
-                                                                   odd.karma = "purple";
-                                                                   odd.name = "Violet Omen";
-                                                                   pile.push_back(makeCardRef(std::move(odd)));
-                                                                 },
-                                                             .dialog = HandSheetsDialog::scrapPile}));
+  scenes.push_back(
+      handScene("scrap_pile_dialog", HandMoment{.arrange =
+                                                    [](test::ScreenMatch& match, DebugGameplayState&) {
+                                                      std::vector<CardRef>& pile = match.state().player2.scrapPile;
+                                                      pile = handSheetsSeven();
+                                                      CardModel odd = *shippedCard("spell_black_048");
+                                                      odd.karma = "purple";
+                                                      odd.name = "Violet Omen";
+                                                      pile.insert(pile.begin() + 2, makeCardRef(std::move(odd)));
+                                                    },
+                                                .dialog = HandSheetsDialog::scrapPile}));
   scenes.push_back(handScene("scrap_pile_empty", HandMoment{.dialog = HandSheetsDialog::emptyScrapPile}));
   return scenes;
 }

@@ -313,6 +313,8 @@ void HandAreaWidget::rebuildCards() {
                                                       .isDimmed = look.dimmed,
                                                       .backgroundColor = look.background},
                                          _row);
+      // The card's box over the tile takes the pointer.
+      slot.preview->setAttribute(Qt::WA_TransparentForMouseEvents);
       slot.glow = new SelectedGlow(slot.preview, _frames, look.glowActive, look.glowColor, radius);
       slot.preview->show();
     } else {

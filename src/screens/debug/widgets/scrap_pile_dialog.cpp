@@ -9,8 +9,8 @@
 #include <algorithm>
 
 #include "game/core/models/player_state.h"
-#include "screens/debug/widgets/card_list_row.h"
 #include "services/qt/qt_text.h"
+#include "widgets/painting/card_list_row.h"
 #include "widgets/painting/card_tile_painter.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "game/core/models/player_state.h"
-#include "screens/debug/widgets/card_list_row.h"
+#include "widgets/painting/card_list_row.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"

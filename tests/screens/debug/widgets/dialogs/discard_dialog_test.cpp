@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "game/core/models/player_state.h"
-#include "screens/debug/widgets/card_list_row.h"
 #include "support/match_builder.h"
 #include "support/match_screen_fixture.h"
 #include "support/screen_fixture.h"
+#include "widgets/painting/card_list_row.h"
 
 namespace zv {
 namespace {

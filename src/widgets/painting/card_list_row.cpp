@@ -1,4 +1,4 @@
-#include "screens/debug/widgets/card_list_row.h"
+#include "widgets/painting/card_list_row.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
