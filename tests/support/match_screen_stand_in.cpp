@@ -80,4 +80,9 @@ std::optional<PokerGambitRequest> ScreenMatch::takePokerGambitRequest() {
   return std::exchange(pokerGambitRequest, std::nullopt);
 }
 
+std::optional<DiscardRequest> ScreenMatch::takeDiscardRequest() {
+  if (!discardRequest || discardRequest->player == nullptr || discardRequest->answer.isCompleted()) return std::nullopt;
+  return std::exchange(discardRequest, std::nullopt);
+}
+
 }  // namespace zv::test

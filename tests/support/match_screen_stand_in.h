@@ -72,6 +72,7 @@ class ScreenMatch final : public MatchScreenPort, public ChangeNotifier {
   MatchScreenFacts facts;
   // Taken by the screen at the next notification that sees it, as the controller's is.
   std::optional<PokerGambitRequest> pokerGambitRequest;
+  std::optional<DiscardRequest> discardRequest;
   CallRecorder recorder;
 
   // --- MatchScreenPort ---
@@ -83,6 +84,7 @@ class ScreenMatch final : public MatchScreenPort, public ChangeNotifier {
   }
   void setAfterFrameRunner(AfterFrameRunner runner) override;
   std::optional<PokerGambitRequest> takePokerGambitRequest() override;
+  std::optional<DiscardRequest> takeDiscardRequest() override;
 
  private:
   Scheduler& _scheduler;

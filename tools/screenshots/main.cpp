@@ -9,6 +9,7 @@
 #include "component_sheets.h"
 #include "core/assets/asset_bundle.h"
 #include "gambit_sheets.h"
+#include "hand_sheets.h"
 #include "info_panel_sheets.h"
 #include "main_menu_sheets.h"
 #include "match_screen_sheets.h"
@@ -60,6 +61,7 @@ int main(int argc, char* argv[]) {
   for (auto& scene : zv::screenshots::infoPanelScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::settingsScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::gambitScenes()) scenes.push_back(std::move(scene));
+  for (auto& scene : zv::screenshots::handScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::sidePanelScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::timedOverlayScenes()) scenes.push_back(std::move(scene));
   for (const auto& scene : scenes) {

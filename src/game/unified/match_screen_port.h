@@ -16,6 +16,7 @@
 namespace zv {
 
 class GameState;
+class PlayerState;
 
 // What the match screen's frame and layer stack look at of the match controller and its selection
 // state, read afresh at every notification: whether each overlay, banner and popup has something to
@@ -62,6 +63,17 @@ struct PokerGambitRequest {
   std::function<void(const CardRef&)> viewCard;
 };
 
+// A hand-limit discard the turn loop waits on: the side at the screen trims its hand to the limit
+// and the screen answers once through `answer`, true when the cards went to the scrap pile, false
+// to go back to the main phase.
+struct DiscardRequest {
+  // The side whose hand is trimmed; it outlives the request.
+  PlayerState* player = nullptr;
+  Completer<bool> answer;
+  // Tells the network peer which cards went, in the order they went.
+  std::function<void(const std::vector<std::string>& cardIds)> onDiscarded;
+};
+
 // The match controller as the match screen's body sees it. The controller implements it, directly
 // or through a small adapter over its fields; the body holds no match state of its own and reads
 // everything through here at each notification.
@@ -89,6 +101,9 @@ class MatchScreenPort {
   // Tells the network peer which cards the local side discarded (the hand-limit dialog moves them
   // itself); nothing for no cards. A match without a peer sends nothing.
   virtual void broadcastDiscard(const std::vector<std::string>& cardIds) { (void)cardIds; }
+  // Hands the discard the turn loop waits on over to the screen, once: the pending side is cleared
+  // at once, the answer stays with the controller. None when nothing waits or it is answered.
+  virtual std::optional<DiscardRequest> takeDiscardRequest() = 0;
 };
 
 }  // namespace zv

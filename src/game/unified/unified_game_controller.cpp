@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "core/math/saturating.h"
 #include "core/text/format.h"
@@ -295,6 +296,15 @@ std::optional<PokerGambitRequest> UnifiedGameController::takePokerGambitRequest(
   request.viewCard = [this](const CardRef& card) {
     if (isDisposed || state == nullptr || card == nullptr) return;
     state->setViewingCard(card, card->name);
+  };
+  return request;
+}
+
+std::optional<DiscardRequest> UnifiedGameController::takeDiscardRequest() {
+  if (pendingDiscardPlayer == nullptr || !discardCompleter || discardCompleter->isCompleted()) return std::nullopt;
+  DiscardRequest request{.player = std::exchange(pendingDiscardPlayer, nullptr), .answer = *discardCompleter};
+  request.onDiscarded = [this](const std::vector<std::string>& cardIds) {
+    if (!isDisposed && config.isNetworked()) broadcastDiscard(cardIds);
   };
   return request;
 }

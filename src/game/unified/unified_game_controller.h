@@ -146,6 +146,9 @@ class UnifiedGameController final : public MatchScreenPort {
   // The gambit in `pendingPokerGambit`, shown from the local side; a match nobody plays here
   // shows it from player 1's.
   std::optional<PokerGambitRequest> takePokerGambitRequest() override;
+  // The side in `pendingDiscardPlayer`, cleared at once; the completer stays here. Its discards
+  // reach a networked peer as one "discard" action.
+  std::optional<DiscardRequest> takeDiscardRequest() override;
 
   // --- The match ---------------------------------------------------------------------------------
 

@@ -18,6 +18,7 @@
 #include "game/ai/ai_personality.h"
 #include "game/ai/controller/ai_controller.h"
 #include "game/game_state.h"
+#include "game/network/game_action_message.h"
 #include "support/match_builder.h"
 
 namespace zv {
@@ -874,6 +875,44 @@ TEST_F(ControllerFixture, TheScreenReadsItsFactsFromTheControllerAndItsSelection
   controller->runAfterFrame([&ran] { ran.push_back("step"); });
   scheduler.runUntilIdle();
   EXPECT_EQ(ran, (std::vector<std::string>{"after frame", "step", "microtask"}));
+}
+
+// --- The hand-limit discard request ------------------------------------------------------------------
+
+TEST_F(ControllerFixture, APendingDiscardIsHandedToTheScreenOnceAndItsIdsReachANetworkedPeer) {
+  start(game_modes::debugGameplay(DebugGameplayChoices{}), controllerCatalogue());
+  ASSERT_FALSE(controller->errorMessage) << *controller->errorMessage;
+  EXPECT_FALSE(controller->takeDiscardRequest()) << "nothing pending";
+
+  PlayerState& side = controller->gameManager->gameState->player1;
+  controller->pendingDiscardPlayer = &side;
+  controller->discardCompleter.emplace();
+  std::optional<DiscardRequest> request = controller->takeDiscardRequest();
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->player, &side);
+  EXPECT_EQ(controller->pendingDiscardPlayer, nullptr) << "cleared at once";
+  EXPECT_FALSE(controller->takeDiscardRequest()) << "taken once";
+
+  std::vector<std::string> sent;
+  controller->onLocalAction = [&sent](const GameMessage& message) {
+    const auto* action = dynamic_cast<const GameActionMessage*>(&message);
+    ASSERT_NE(action, nullptr);
+    sent.push_back(action->action + " " + action->cardId.value_or(""));
+  };
+  request->onDiscarded({"a", "b"});
+  EXPECT_TRUE(sent.empty()) << "a match on one machine tells no peer";
+  controller->config.networkMode = NetworkMode::lanHost;
+  request->onDiscarded({});
+  request->onDiscarded({"card_5", "card_2"});
+  EXPECT_EQ(sent, (std::vector<std::string>{"discard card_5,card_2"}));
+
+  // The screen's answer reaches the completer the turn loop waits on; an answered one is never
+  // offered again.
+  request->answer.complete(true);
+  EXPECT_TRUE(controller->discardCompleter->isCompleted());
+  controller->pendingDiscardPlayer = &side;
+  EXPECT_FALSE(controller->takeDiscardRequest());
+  controller->pendingDiscardPlayer = nullptr;
 }
 
 // --- The gambit request ---------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include "config/ui_settings.h"
 #include "game/game_state.h"
+#include "screens/debug/widgets/dialogs/discard_dialog.h"
 #include "screens/debug/widgets/dialogs/poker_gambit_dialog.h"
 #include "widgets/after_frame_queue.h"
 #include "widgets/frame_ticker.h"
@@ -223,6 +224,8 @@ void UnifiedGameScreenBody::_onControllerChanged() {
   }
   if (_wasShowingPreBattleIntro && !_facts.showingPreBattleIntro) _startGameContentFadeIn();
   _wasShowingPreBattleIntro = _facts.showingPreBattleIntro;
+  // Both requests of one notification open after the frame, the discard first.
+  _takeDiscardRequest();
   _takePokerGambitRequest();
   refresh();
 }
@@ -233,7 +236,36 @@ void answerGambit(PokerGambitRequest& request, PokerGambitDialogResult result) {
   if (!request.answer.isCompleted()) request.answer.complete(std::move(result));
 }
 
+void answerDiscard(DiscardRequest& request, bool discarded) {
+  if (!request.answer.isCompleted()) request.answer.complete(discarded);
+}
+
 }  // namespace
+
+void UnifiedGameScreenBody::_takeDiscardRequest() {
+  std::optional<DiscardRequest> taken = _controller.takeDiscardRequest();
+  if (!taken) return;
+  auto request = std::make_shared<DiscardRequest>(std::move(*taken));
+  _waitingDiscards.push_back(request);
+  afterFrame([this, request] { _openDiscardDialog(request); });
+}
+
+void UnifiedGameScreenBody::_openDiscardDialog(const std::shared_ptr<DiscardRequest>& request) {
+  std::erase(_waitingDiscards, request);
+  // A body that has left the screen sends the player back to the main phase, so the turn loop
+  // goes on; the next end of the main phase asks again.
+  if (_disposed || !isVisible() || request->player == nullptr) {
+    answerDiscard(*request, false);
+    return;
+  }
+  DiscardDialog* dialog = DiscardDialog::show(
+      this, *request->player, [request](bool discarded) { answerDiscard(*request, discarded); },
+      [request](const std::vector<std::string>& cardIds) {
+        if (request->onDiscarded) request->onDiscarded(cardIds);
+      });
+  std::erase_if(_discardDialogs, [](const QPointer<DiscardDialog>& open) { return open.isNull(); });
+  _discardDialogs.emplace_back(dialog);
+}
 
 void UnifiedGameScreenBody::_takePokerGambitRequest() {
   std::optional<PokerGambitRequest> taken = _controller.takePokerGambitRequest();
@@ -518,6 +550,10 @@ void UnifiedGameScreenBody::dispose() {
     answerGambit(*request, PokerGambitDialogResult{.selectedIndices = std::nullopt, .cancelled = true});
   for (const QPointer<PokerGambitDialog>& dialog : std::exchange(_gambitDialogs, {}))
     if (!dialog.isNull()) dialog->cancel();
+  for (const std::shared_ptr<DiscardRequest>& request : std::exchange(_waitingDiscards, {}))
+    answerDiscard(*request, false);
+  for (const QPointer<DiscardDialog>& dialog : std::exchange(_discardDialogs, {}))
+    if (!dialog.isNull()) dialog->_goBack();
   _borderGlowController.stop();
   _tutorialGlowController.stop();
   _contentFade.reset();

@@ -26,6 +26,7 @@ class QGraphicsOpacityEffect;
 namespace zv {
 
 class AfterFrameQueue;
+class DiscardDialog;
 class FrameTicker;
 class PokerGambitDialog;
 class UISettings;
@@ -230,6 +231,9 @@ class UnifiedGameScreenBody final : public QWidget {
   };
 
   void _onControllerChanged();
+  // Takes the hand-limit discard the turn loop waits on and opens its dialog after the frame.
+  void _takeDiscardRequest();
+  void _openDiscardDialog(const std::shared_ptr<DiscardRequest>& request);
   // Takes the gambit the match waits on and opens its dialog after the frame.
   void _takePokerGambitRequest();
   void _openPokerGambit(const std::shared_ptr<PokerGambitRequest>& request);
@@ -278,6 +282,9 @@ class UnifiedGameScreenBody final : public QWidget {
   // answers the first and closes the second, so the spell waiting on them goes on.
   std::vector<std::shared_ptr<PokerGambitRequest>> _waitingGambits;
   std::vector<QPointer<PokerGambitDialog>> _gambitDialogs;
+  // The same for the hand-limit discards: left unanswered, the turn loop would wait for good.
+  std::vector<std::shared_ptr<DiscardRequest>> _waitingDiscards;
+  std::vector<QPointer<DiscardDialog>> _discardDialogs;
   SubscriptionBag _gambitAnswers;
   Subscription _controllerListener;
   Subscription _settingsListener;

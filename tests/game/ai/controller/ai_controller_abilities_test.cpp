@@ -179,14 +179,14 @@ TEST_F(AIAbilityTest, AFinishedMatchUsesNoAbility) {
   EXPECT_TRUE(own().hand.empty());
 }
 
-TEST(AIAbilityScoring, WithoutAScorerNoAbilityIsWorthUsingYet) {
+TEST(AIAbilityScoring, WithoutAHookTheEffectEvaluatorScoresTheAbility) {
   test::AIControllerMatch match;
   log::ScopedCapture capture;
   match.unit(Player::player1, {13, 7}, unitCard("Scholar").effect(abilitiesEffect("draw_cards", 1)));
   AIController controller(Player::player1, match.manager(), abilitiesConfig());
   match.run(controller.processTurn());
-  EXPECT_TRUE(capture.contains("[AIController]   -> Not worth using"));
-  EXPECT_TRUE(match.player(Player::player1).hand.empty());
+  EXPECT_FALSE(capture.contains("[AIController]   -> Not worth using"));
+  EXPECT_EQ(match.player(Player::player1).hand.size(), 1u) << "drawing with an empty hand is worth it";
 }
 
 }  // namespace
