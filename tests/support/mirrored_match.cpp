@@ -14,6 +14,9 @@ namespace {
 
 Task<void> mirrorFinished() { co_return; }
 
+// The first entries of a view: the loop's place in the match.
+constexpr std::ptrdiff_t kMirrorLoopEntries = 3;
+
 int mirrorDistance(const Position& a, const Position& b) { return std::abs(a.row - b.row) + std::abs(a.col - b.col); }
 
 std::string mirrorIds(const std::vector<CardRef>& cards) {
@@ -37,7 +40,8 @@ CardBuilder mirrorSlashing(CardBuilder card, int strength) {
 MatchSide mirrorSide(const std::string& name) {
   std::vector<CardRef> deck;
   for (int i = 0; i < 20; ++i)
-    deck.push_back(mirrorSlashing(unitCard(name + " Recruit " + std::to_string(i)).id(name + std::to_string(i)).cost(1), 2));
+    deck.push_back(
+        mirrorSlashing(unitCard(name + " Recruit " + std::to_string(i)).id(name + std::to_string(i)).cost(1), 2));
   return MatchSide{.champion = mirrorSlashing(unitCard(name + " Champion").hp(20).atk(6).hero(), 6),
                    .deck = std::move(deck),
                    .name = name};
@@ -49,7 +53,9 @@ MatchSide mirrorSide(const std::string& name) {
 
 MirrorView mirrorView(const GameState& state) {
   MirrorView view;
-  auto add = [&view](std::string key, std::string value) { view.entries.emplace_back(std::move(key), std::move(value)); };
+  auto add = [&view](std::string key, std::string value) {
+    view.entries.emplace_back(std::move(key), std::move(value));
+  };
   add("phase", std::string(kGamePhaseTable.name(state.phase)));
   add("current player", std::string(kPlayerTable.name(state.currentPlayer)));
   add("turn", std::to_string(state.turnNumber));
@@ -66,11 +72,10 @@ MirrorView mirrorView(const GameState& state) {
     add(name + " sockets", sockets);
   }
   for (const auto& [id, unit] : state.unitsById()) {
-    add("unit " + id,
-        fmt::format("{} {} at {} {}x{} hp {} moved {} attacked {} tapped {} statuses {}", unit->card->id,
-                    unit->owner ? kPlayerTable.name(*unit->owner) : "neutral", unit->position.toString(), unit->width,
-                    unit->height, unit->hp, unit->hasMoved, unit->hasAttacked, unit->isTapped,
-                    fmt::join(unit->statuses, ",")));
+    add("unit " + id, fmt::format("{} {} at {} {}x{} hp {} moved {} attacked {} tapped {} statuses {}", unit->card->id,
+                                  unit->owner ? kPlayerTable.name(*unit->owner) : "neutral", unit->position.toString(),
+                                  unit->width, unit->height, unit->hp, unit->hasMoved, unit->hasAttacked,
+                                  unit->isTapped, fmt::join(unit->statuses, ",")));
   }
   for (const auto& [cell, tile] : state.tiles)
     for (const TileTrap& trap : tile.traps)
@@ -165,8 +170,8 @@ void MirroredMatch::_build(Machine& machine, Player local) {
     machine.ai->onActionTaken = [this, &machine](const GameActionMessage& message) {
       if (message.action == "attack") {
         machine.attacked = true;
-        machine.openAfterAttack =
-            RemotePlayerController::keepsBattleTurnAfterAttack(*machine.manager, machine.manager->turnManager->currentBattleUnit);
+        machine.openAfterAttack = RemotePlayerController::keepsBattleTurnAfterAttack(
+            *machine.manager, machine.manager->turnManager->currentBattleUnit);
       } else if (message.action == "move") {
         machine.openAfterAttack = false;
       }
@@ -208,17 +213,25 @@ void MirroredMatch::_send(Machine& from, const GameActionMessage& message) {
   _scheduler.post([&to, message] { to.remote->handleGameAction(message); });
 }
 
-void MirroredMatch::_received(Machine& at, const GameActionMessage& message, const std::optional<std::string>& refusal) {
+void MirroredMatch::_received(Machine& at, const GameActionMessage& message,
+                              const std::optional<std::string>& refusal) {
   if (refusal) _refusals.push_back(message.action + ": " + *refusal);
   if (at.expected.empty()) {
-    _differences.push_back(fmt::format("{} on {}'s machine: no action was sent", message.action,
-                                       kPlayerTable.name(at.local)));
+    _differences.push_back(
+        fmt::format("{} on {}'s machine: no action was sent", message.action, kPlayerTable.name(at.local)));
     return;
   }
-  const auto [action, sent] = std::move(at.expected.front());
+  auto [action, sent] = std::move(at.expected.front());
   at.expected.pop_front();
   ++_actionsCompared;
-  if (const auto difference = mirrorDifference(sent, mirrorView(*at.manager->gameState)))
+  MirrorView here = mirrorView(*at.manager->gameState);
+  // An action that ends a wait of the turn loop lets the loop go on before it counts as finished
+  // here: the loop's place (phase, current player, turn) is compared at the phase changes instead.
+  if (action == "end_phase" || action == "skip_battle") {
+    sent.entries.erase(sent.entries.begin(), sent.entries.begin() + kMirrorLoopEntries);
+    here.entries.erase(here.entries.begin(), here.entries.begin() + kMirrorLoopEntries);
+  }
+  if (const auto difference = mirrorDifference(sent, here))
     _differences.push_back(fmt::format("{} on {}'s machine: {}", action, kPlayerTable.name(at.local), *difference));
 }
 

@@ -154,8 +154,8 @@ void RemotePlayerController::_finish(const GameActionMessage& message) {
 
 Task<void> RemotePlayerController::_dispatch(const GameActionMessage& message) {
   const std::string& action = message.action;
-  const bool chained = action == "summon" || action == "cast_spell" || action == "equip_item" ||
-                       action == "cast_from_socket";
+  const bool chained =
+      action == "summon" || action == "cast_spell" || action == "equip_item" || action == "cast_from_socket";
   if (chained) {
     // Announced plays keep their gap after the previous one, as the peer showed them.
     if (_chainHasTail) co_await _pause(kChainGapMs);
@@ -322,7 +322,8 @@ void RemotePlayerController::_sendInvalidResult(const GameActionMessage& message
   if (_sendMessage) callOwnerCallback(_sendMessage, ActionResultMessage::invalid(remotePlayer, message.action, reason));
 }
 
-CardRef RemotePlayerController::_findCardInHand(const PlayerState& playerState, const std::optional<std::string>& cardId,
+CardRef RemotePlayerController::_findCardInHand(const PlayerState& playerState,
+                                                const std::optional<std::string>& cardId,
                                                 std::optional<std::int64_t> cardIndex) const {
   if (cardId) {
     for (const CardRef& card : playerState.hand)

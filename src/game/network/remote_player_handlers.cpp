@@ -275,8 +275,7 @@ void RemotePlayerController::_handleSocket(const GameActionMessage& message) {
     return _sendInvalidResult(message, "Can only socket cards during Main Phase");
   if (const auto refusal = _checkActor(nullptr, true)) return _sendInvalidResult(message, *refusal);
   if (!card->isSocket()) return _sendInvalidResult(message, "Failed to socket card");
-  if (!player.socketCard(card, static_cast<int>(*message.slotIndex), gameManager.gameState->turnNumber,
-                         message.faceUp))
+  if (!player.socketCard(card, static_cast<int>(*message.slotIndex), gameManager.gameState->turnNumber, message.faceUp))
     return _sendInvalidResult(message, "Failed to socket card");
   const bool faceUp = message.faceUp.value_or(false);
   if (const auto& log = gameManager.gameState->actionLog) log->logSocket(card->name, faceUp, remotePlayer, card);
@@ -340,7 +339,8 @@ void RemotePlayerController::_handleMulliganDone(const GameActionMessage& messag
 }
 
 void RemotePlayerController::_handleUseItem(const GameActionMessage& message) {
-  if (!message.unitId || !message.slotIndex) return _sendInvalidResult(message, "Missing unitId or slotIndex for use_item");
+  if (!message.unitId || !message.slotIndex)
+    return _sendInvalidResult(message, "Missing unitId or slotIndex for use_item");
   const UnitRef unit = _findUnit(message.unitId);
   if (!unit) return _sendInvalidResult(message, "Unit not found: " + *message.unitId);
   std::optional<std::string> error = _checkActor(unit, true);

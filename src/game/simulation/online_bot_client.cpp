@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "core/log/log.h"
-
 namespace zv {
 
 void OnlineBotClient::stop() {
@@ -13,7 +11,7 @@ void OnlineBotClient::stop() {
 
 void OnlineBotClient::_log(std::string_view message) const {
   const std::string line = fmt::format("[Bot:{}] {}", name, message);
-  log::info(line);
+  _console.info(line);
   if (onLog) onLog(line);
 }
 

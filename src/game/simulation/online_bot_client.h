@@ -4,6 +4,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "core/log/log.h"
 
 namespace zv {
 
@@ -15,8 +18,10 @@ class RemotePlayerController;
 // logs for it.
 class OnlineBotClient {
  public:
-  explicit OnlineBotClient(std::string name, std::function<void(const std::string&)> onLog = {})
-      : name(std::move(name)), onLog(std::move(onLog)) {}
+  // `console` is where its lines go besides `onLog`; null: nowhere.
+  explicit OnlineBotClient(std::string name, std::function<void(const std::string&)> onLog = {},
+                           std::shared_ptr<log::Sink> console = log::processSink())
+      : name(std::move(name)), onLog(std::move(onLog)), _console(std::move(console)) {}
 
   const std::string name;
   // The harness's remote player controller for this account while a test runs; null otherwise.
@@ -27,6 +32,9 @@ class OnlineBotClient {
   void stop();
   // "[Bot:<name>] <message>" to the console and to `onLog`.
   void _log(std::string_view message) const;
+
+ private:
+  log::Channel _console;
 };
 
 }  // namespace zv

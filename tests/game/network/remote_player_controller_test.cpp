@@ -28,7 +28,8 @@ constexpr Player kLocal = Player::player1;
 
 MatchSide remoteTestSide(const std::string& name) {
   std::vector<CardRef> deck;
-  for (int i = 0; i < 10; ++i) deck.push_back(unitCard(name + " Recruit " + std::to_string(i)).id(name + std::to_string(i)));
+  for (int i = 0; i < 10; ++i)
+    deck.push_back(unitCard(name + " Recruit " + std::to_string(i)).id(name + std::to_string(i)));
   return MatchSide{.champion = unitCard(name + " Champion").hp(20).hero(), .deck = std::move(deck), .name = name};
 }
 
@@ -51,8 +52,8 @@ class RemotePlayerTest : public ::testing::Test {
     }
     manager->turnManager->onLog = [this](const std::string& line) { loopLines.push_back(line); };
     remote = std::make_unique<RemotePlayerController>(
-        *manager, kRemote, [this](const GameMessage& message) { sent.push_back(GameMessage::fromJson(message.toJson())); },
-        options);
+        *manager, kRemote,
+        [this](const GameMessage& message) { sent.push_back(GameMessage::fromJson(message.toJson())); }, options);
     refreshVision();
   }
   ~RemotePlayerTest() override {
@@ -225,59 +226,59 @@ TEST_P(RemotePlayerActorTest, IsRefusedWithNothingChanged) {
 
 INSTANTIATE_TEST_SUITE_P(
     Actors, RemotePlayerActorTest,
-    ::testing::Values(
-        ActorCase{"AMoveOfALocalUnit",
-                  [](RemotePlayerTest& t) {
-                    const UnitRef mine = t.unit(kLocal, {12, 7});
-                    t.battleTurnOf(mine);
-                    t.openBattleWait(mine, t.spareDone);
-                    return GameActionMessage::move(mine->instanceId, 11, 7);
-                  },
-                  "Not your unit"},
-        ActorCase{"ASummonOnTheLocalTurn",
-                  [](RemotePlayerTest& t) {
-                    t.state().currentPlayer = kLocal;
-                    t.player(kRemote).hand.push_back(unitCard("Squire").id("squire"));
-                    return GameActionMessage::summon("squire", 0, 1, 7);
-                  },
-                  "Not your turn"},
-        ActorCase{"ASocketOutsideTheMainPhase",
-                  [](RemotePlayerTest& t) {
-                    t.state().phase = GamePhase::endPhase;
-                    t.player(kRemote).hand.push_back(unitCard("Rune").id("rune").card([](CardModel& card) {
-                      card.type = "socket";
-                    }));
-                    return GameActionMessage::socket("rune", 0, false, 0);
-                  },
-                  "Can only socket cards during Main Phase"},
-        ActorCase{"ASocketOnTheLocalTurn",
-                  [](RemotePlayerTest& t) {
-                    t.state().currentPlayer = kLocal;
-                    t.player(kRemote).hand.push_back(unitCard("Rune").id("rune").card([](CardModel& card) {
-                      card.type = "socket";
-                    }));
-                    return GameActionMessage::socket("rune", 0, false, 0);
-                  },
-                  "Not your turn"},
-        ActorCase{"ACastFromASocketOnTheLocalTurn",
-                  [](RemotePlayerTest& t) {
-                    t.state().currentPlayer = kLocal;
-                    const CardRef rune = unitCard("Rune").id("rune").card([](CardModel& card) { card.type = "socket"; });
-                    t.player(kRemote).hand.push_back(rune);
-                    t.state().currentPlayer = kRemote;
-                    EXPECT_TRUE(t.player(kRemote).socketCard(rune, 2, 1, false));
-                    t.state().currentPlayer = kLocal;
-                    return GameActionMessage({.action = "cast_from_socket", .slotIndex = 2, .cardId = "rune"});
-                  },
-                  "Not your turn"},
-        ActorCase{"ADemolitionOfALocalWallFoundByItsCell",
-                  [](RemotePlayerTest& t) {
-                    const CardRef wall = unitCard("Wall").id("token_wall").move(0).structure();
-                    t.unit(kLocal, {3, 3}, wall);
-                    return GameActionMessage(
-                        {.action = "demolish_wall", .position = WirePosition(3, 3), .unitId = "unknown_wall"});
-                  },
-                  "Not your unit"}),
+    ::testing::Values(ActorCase{"AMoveOfALocalUnit",
+                                [](RemotePlayerTest& t) {
+                                  const UnitRef mine = t.unit(kLocal, {12, 7});
+                                  t.battleTurnOf(mine);
+                                  t.openBattleWait(mine, t.spareDone);
+                                  return GameActionMessage::move(mine->instanceId, 11, 7);
+                                },
+                                "Not your unit"},
+                      ActorCase{"ASummonOnTheLocalTurn",
+                                [](RemotePlayerTest& t) {
+                                  t.state().currentPlayer = kLocal;
+                                  t.player(kRemote).hand.push_back(unitCard("Squire").id("squire"));
+                                  return GameActionMessage::summon("squire", 0, 1, 7);
+                                },
+                                "Not your turn"},
+                      ActorCase{"ASocketOutsideTheMainPhase",
+                                [](RemotePlayerTest& t) {
+                                  t.state().phase = GamePhase::endPhase;
+                                  t.player(kRemote).hand.push_back(
+                                      unitCard("Rune").id("rune").card([](CardModel& card) { card.type = "socket"; }));
+                                  return GameActionMessage::socket("rune", 0, false, 0);
+                                },
+                                "Can only socket cards during Main Phase"},
+                      ActorCase{"ASocketOnTheLocalTurn",
+                                [](RemotePlayerTest& t) {
+                                  t.state().currentPlayer = kLocal;
+                                  t.player(kRemote).hand.push_back(
+                                      unitCard("Rune").id("rune").card([](CardModel& card) { card.type = "socket"; }));
+                                  return GameActionMessage::socket("rune", 0, false, 0);
+                                },
+                                "Not your turn"},
+                      ActorCase{"ACastFromASocketOnTheLocalTurn",
+                                [](RemotePlayerTest& t) {
+                                  t.state().currentPlayer = kLocal;
+                                  const CardRef rune =
+                                      unitCard("Rune").id("rune").card([](CardModel& card) { card.type = "socket"; });
+                                  t.player(kRemote).hand.push_back(rune);
+                                  t.state().currentPlayer = kRemote;
+                                  EXPECT_TRUE(t.player(kRemote).socketCard(rune, 2, 1, false));
+                                  t.state().currentPlayer = kLocal;
+                                  return GameActionMessage(
+                                      {.action = "cast_from_socket", .slotIndex = 2, .cardId = "rune"});
+                                },
+                                "Not your turn"},
+                      ActorCase{"ADemolitionOfALocalWallFoundByItsCell",
+                                [](RemotePlayerTest& t) {
+                                  const CardRef wall = unitCard("Wall").id("token_wall").move(0).structure();
+                                  t.unit(kLocal, {3, 3}, wall);
+                                  return GameActionMessage({.action = "demolish_wall",
+                                                            .position = WirePosition(3, 3),
+                                                            .unitId = "unknown_wall"});
+                                },
+                                "Not your unit"}),
     [](const ::testing::TestParamInfo<ActorCase>& info) { return info.param.name; });
 
 TEST_F(RemotePlayerTest, ARefusedBattleAbilityIsAnsweredInvalidAndTheUnitWaits) {
@@ -348,7 +349,8 @@ TEST_F(RemotePlayerTest, ADiscardMovesEachNamedCardOnceAndEchoesTheAction) {
   const CardRef b = unitCard("B").id("b");
   const CardRef c = unitCard("C").id("c");
   player(kRemote).hand = {a, b, c};
-  const auto discard = remoteAction({.action = "discard", .cardId = "a,b,a", .discardedCardIndices = std::vector<std::int64_t>{0, 1}});
+  const auto discard =
+      remoteAction({.action = "discard", .cardId = "a,b,a", .discardedCardIndices = std::vector<std::int64_t>{0, 1}});
   remote->handleGameAction(discard);
   EXPECT_EQ(player(kRemote).hand, (std::vector<CardRef>{c}));
   EXPECT_EQ(player(kRemote).scrapPile, (std::vector<CardRef>{a, b}));
@@ -397,11 +399,15 @@ TEST_F(RemotePlayerTest, AnEarlyEndPhaseEndsTheNextMainPhaseAtOnceAndOnlyThatOne
 
 TEST_F(RemotePlayerTest, PlaysRunOneAfterAnotherAndTheEndOfThePhaseWaitsForThem) {
   std::vector<std::int64_t> starts;
-  manager->activationManager->onActivationStarted = [&](const CardActivationRef&) { starts.push_back(scheduler.now()); };
-  for (int i = 0; i < 3; ++i) player(kRemote).hand.push_back(unitCard("Squire " + std::to_string(i)).id("squire" + std::to_string(i)));
+  manager->activationManager->onActivationStarted = [&](const CardActivationRef&) {
+    starts.push_back(scheduler.now());
+  };
+  for (int i = 0; i < 3; ++i)
+    player(kRemote).hand.push_back(unitCard("Squire " + std::to_string(i)).id("squire" + std::to_string(i)));
   bool done = false;
   scope.spawn(remoteMainPhase(*remote, done));
-  for (int i = 0; i < 3; ++i) remote->handleGameAction(GameActionMessage::summon("squire" + std::to_string(i), 0, 1, 6 + i));
+  for (int i = 0; i < 3; ++i)
+    remote->handleGameAction(GameActionMessage::summon("squire" + std::to_string(i), 0, 1, 6 + i));
   remote->handleGameAction(GameActionMessage::endPhase());
   scheduler.advanceBy(6'599);
   EXPECT_EQ(starts, (std::vector<std::int64_t>{0, 3'300}));
