@@ -1,0 +1,362 @@
+#include "game/network/remote_player_controller.h"
+
+#include <exception>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "core/async/wait.h"
+#include "game/game_state.h"
+#include "game/network/match_messages.h"
+#include "game/network/owner_callback.h"
+#include "game/orchestration/game_manager.h"
+
+namespace zv {
+namespace {
+
+std::string remoteFieldText(const std::optional<std::string>& value) { return value ? *value : "null"; }
+std::string remoteFieldText(const std::optional<std::int64_t>& value) {
+  return value ? std::to_string(*value) : "null";
+}
+std::string remoteFieldText(const std::optional<bool>& value) {
+  if (!value) return "null";
+  return *value ? "true" : "false";
+}
+
+// The actions that belong to one unit's battle turn: they wait in the queue until it begins.
+bool isRemoteBattleAction(const GameActionMessage& message) {
+  return message.action == "move" || message.action == "attack" || message.action == "battle_ability" ||
+         message.action == "skip_battle";
+}
+
+std::string remoteSideText(Player side) { return fmt::format("Player.{}", kPlayerTable.name(side)); }
+
+}  // namespace
+
+RemotePlayerController::RemotePlayerController(GameManager& gameManager, Player remotePlayer, SendMessage sendMessage,
+                                               RemotePlayerOptions options)
+    : remotePlayer(remotePlayer),
+      gameManager(gameManager),
+      _sendMessage(std::move(sendMessage)),
+      _options(options),
+      _delays(std::make_unique<DelayGroup>(gameManager.scheduler())) {}
+
+RemotePlayerController::~RemotePlayerController() {
+  dispose();
+  _tasks.cancelAll();
+}
+
+void RemotePlayerController::dispose() {
+  if (_disposed) return;
+  _disposed = true;
+  _queue.clear();
+  _delays->releaseAll();
+  if (isMainPhaseWaitPending()) _mainPhaseCompleter->complete();
+  if (isBattleWaitPending()) _battleCompleter->complete();
+}
+
+bool RemotePlayerController::keepsBattleTurnAfterAttack(const GameManager& manager, const UnitRef& attacker) {
+  if (attacker == nullptr || attacker->hp <= 0 || attacker->hasMoved || !manager.gameState) return false;
+  if (!manager.gameState->unitsById().contains(attacker->instanceId)) return false;
+  return !manager.getValidMovePositions(attacker).empty();
+}
+
+// --- The queue ----------------------------------------------------------------------------------------
+
+void RemotePlayerController::handleGameAction(const GameActionMessage& message) {
+  _log(fmt::format("[RemotePlayer] Received action: {} (slotIndex={}, faceUp={}, cardId={})", message.action,
+                   remoteFieldText(message.slotIndex), remoteFieldText(message.faceUp),
+                   remoteFieldText(message.cardId)));
+  if (_disposed) {
+    _log("[RemotePlayer] Ignoring action after dispose: " + message.action);
+    return;
+  }
+  _queue.push_back(message);
+  _startQueue();
+}
+
+void RemotePlayerController::_startQueue() {
+  if (_queueTaskActive || _disposed) return;
+  _queueTaskActive = true;
+  _tasks.spawn(_runQueue(), "remote player actions");
+}
+
+Task<void> RemotePlayerController::_runQueue() {
+  try {
+    while (!_disposed && !_queue.empty() && _headMayRun()) {
+      GameActionMessage message = std::move(_queue.front());
+      _queue.pop_front();
+      _loggedWaitingHead = false;
+      co_await _runAction(std::move(message));
+    }
+  } catch (const Stopped&) {
+  }
+  _queueTaskActive = false;
+}
+
+bool RemotePlayerController::_headMayRun() {
+  if (_openAfterAttack) {
+    const GameActionMessage& next = _queue.front();
+    // Hit and run: the attacker's walk lands in its turn; anything else closes the turn first.
+    if (next.action == "move" && next.unitId == _openAfterAttack->instanceId) return true;
+    const bool skip = next.action == "skip_battle";
+    _openAfterAttack = nullptr;
+    if (skip) {
+      GameActionMessage closing = std::move(_queue.front());
+      _queue.pop_front();
+      _endBattleWait();
+      _finish(closing);
+    } else {
+      _endBattleWait();
+    }
+    if (_queue.empty() || _disposed) return false;
+  }
+  const GameActionMessage& head = _queue.front();
+  if (!isRemoteBattleAction(head) || isBattleWaitPending()) return true;
+  if (!_loggedWaitingHead) {
+    _loggedWaitingHead = true;
+    _log(fmt::format("[RemotePlayer] Queuing {} (battle completer not ready)", head.action));
+  }
+  return false;
+}
+
+Task<void> RemotePlayerController::_runAction(GameActionMessage message) {
+  _running = true;
+  _lastRefusal.reset();
+  if (_replaysLeft > 0) {
+    --_replaysLeft;
+    if (_battleUnit)
+      _log(fmt::format("[RemotePlayer] Processing queued battle action: {} for {}", message.action,
+                       _battleUnit->card->name));
+  }
+  std::exception_ptr failure;
+  try {
+    co_await _dispatch(message);
+  } catch (const Stopped&) {
+    _running = false;
+    throw;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  _running = false;
+  if (failure) {
+    // A broken step is answered like a refusal, and the queue goes on with the next action.
+    const std::string reason = errorText(failure);
+    _log(fmt::format("[RemotePlayer] Action {} failed: {}", message.action, reason));
+    _sendInvalidResult(message, reason);
+  }
+  _finish(message);
+}
+
+void RemotePlayerController::_finish(const GameActionMessage& message) {
+  callOwnerCallback(onActionFinished, message, std::exchange(_lastRefusal, std::nullopt));
+}
+
+Task<void> RemotePlayerController::_dispatch(const GameActionMessage& message) {
+  const std::string& action = message.action;
+  const bool chained =
+      action == "summon" || action == "cast_spell" || action == "equip_item" || action == "cast_from_socket";
+  if (chained) {
+    // Announced plays keep their gap after the previous one, as the peer showed them.
+    if (_chainHasTail) co_await _pause(kChainGapMs);
+    _chainHasTail = true;
+  }
+  if (action == "summon") {
+    co_await _handleSummon(message);
+  } else if (action == "move") {
+    _handleMove(message);
+  } else if (action == "attack") {
+    co_await _handleAttack(message);
+  } else if (action == "socket") {
+    _handleSocket(message);
+  } else if (action == "end_phase") {
+    _handleEndPhase(message);
+  } else if (action == "pass") {
+    _handlePass(message);
+  } else if (action == "place_champion") {
+    _handlePlaceChampion(message);
+  } else if (action == "place_castle") {
+    _handlePlaceCastle(message);
+  } else if (action == "mulligan_done") {
+    _handleMulliganDone(message);
+  } else if (action == "skip_battle") {
+    _handleSkipBattle(message);
+  } else if (action == "cast_spell") {
+    co_await _handleCastSpell(message);
+  } else if (action == "equip_item") {
+    co_await _handleEquipItem(message);
+  } else if (action == "use_item") {
+    _handleUseItem(message);
+  } else if (action == "unequip_item") {
+    _handleUnequipItem(message);
+  } else if (action == "battle_ability") {
+    co_await _handleBattleAbility(message);
+  } else if (action == "activate_ability") {
+    _handleActivateAbility(message);
+  } else if (action == "discard") {
+    _handleDiscard(message);
+  } else if (action == "cast_from_socket") {
+    co_await _handleCastFromSocket(message);
+  } else if (action == "demolish_wall") {
+    _handleDemolishWall(message);
+  } else if (action == "place_trap") {
+    _handlePlaceTrap(message);
+  } else {
+    _log("[RemotePlayer] Unknown action: " + action);
+  }
+}
+
+Task<void> RemotePlayerController::_pause(std::int64_t ms) {
+  if (_disposed) throw Stopped{};
+  co_await _delays->wait(ms);
+  if (_disposed) throw Stopped{};
+}
+
+// --- The turn loop's waits ------------------------------------------------------------------------------
+
+Task<void> RemotePlayerController::processRemoteMainPhase() {
+  _log("[RemotePlayer] Waiting for remote player main phase actions...");
+  if (_disposed) co_return;
+  // A battle action still queued when the side's next main phase begins belongs to a battle turn
+  // that is over: it would act for the wrong unit.
+  while (!_queue.empty() && isRemoteBattleAction(_queue.front())) {
+    GameActionMessage stale = std::move(_queue.front());
+    _queue.pop_front();
+    _log("[RemotePlayer] Dropping battle action left from an earlier battle phase: " + stale.action);
+    callOwnerCallback(onActionFinished, stale, std::optional<std::string>("Stale battle action"));
+  }
+  if (_endPhasePending) {
+    _log("[RemotePlayer] end_phase already received (pending), completing immediately");
+    _endPhasePending = false;
+  } else {
+    _mainPhaseCompleter.emplace();
+    const Future<void> done = _mainPhaseCompleter->future();
+    _startQueue();
+    std::exception_ptr failure;
+    try {
+      co_await done;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    _mainPhaseCompleter.reset();
+    if (failure) std::rethrow_exception(failure);
+  }
+  _log("[RemotePlayer] Remote player main phase complete");
+}
+
+Task<void> RemotePlayerController::processRemoteBattleUnit(UnitRef unit) {
+  _log(fmt::format("[RemotePlayer] Waiting for battle action for unit: {} ({}), owner={}, remotePlayer={}",
+                   unit->card->name, unit->instanceId, unit->owner ? remoteSideText(*unit->owner) : "null",
+                   remoteSideText(remotePlayer)));
+  if (_disposed) co_return;
+  _battleCompleter.emplace();
+  _battleUnit = unit;
+  _openAfterAttack = nullptr;
+  const Future<void> done = _battleCompleter->future();
+  _replaysLeft = 0;
+  for (const GameActionMessage& queued : _queue) {
+    if (!isRemoteBattleAction(queued)) break;
+    ++_replaysLeft;
+  }
+  if (_replaysLeft == 0 && _sendMessage)
+    callOwnerCallback(_sendMessage, UnitTurnMessage(UnitTurnFields{.unitId = unit->instanceId}));
+  _startQueue();
+
+  std::exception_ptr failure;
+  try {
+    if (_options.battleTurnTimeLimit) {
+      const bool inTime = co_await waitWithTimeout(gameManager.scheduler(), done, _options.battleTurnLimitMs);
+      if (!inTime) {
+        _log(fmt::format(
+            "[RemotePlayer] ⚠ TIMEOUT: No battle action received for {} ({}) after {} seconds. unitOwner={}, "
+            "remotePlayer={}, pendingActions={}. Auto-skipping to prevent deadlock.",
+            unit->card->name, unit->instanceId, _options.battleTurnLimitMs / 1000,
+            unit->owner ? remoteSideText(*unit->owner) : "null", remoteSideText(remotePlayer), _queue.size()));
+        // A unit that attacked has acted: its open turn just closes.
+        if (_openAfterAttack) {
+          _openAfterAttack = nullptr;
+          _endBattleWait();
+        } else {
+          _skipBattleUnit();
+        }
+      }
+    }
+    co_await done;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  _battleCompleter.reset();
+  _battleUnit = nullptr;
+  _openAfterAttack = nullptr;
+  _replaysLeft = 0;
+  if (failure) std::rethrow_exception(failure);
+  _log("[RemotePlayer] Battle action received for " + unit->card->name);
+}
+
+void RemotePlayerController::_endBattleWait() {
+  if (!isBattleWaitPending()) return;
+  gameManager.completeBattleAction();
+  _battleCompleter->complete();
+}
+
+void RemotePlayerController::_skipBattleUnit() {
+  if (!isBattleWaitPending()) return;
+  gameManager.skipBattleAction();
+  _battleCompleter->complete();
+}
+
+// --- Results and lookups -------------------------------------------------------------------------------
+
+void RemotePlayerController::_sendSuccessResult(const GameActionMessage& message) {
+  if (suppressResults) return;
+  if (_sendMessage) callOwnerCallback(_sendMessage, ActionResultMessage::success(remotePlayer, message));
+}
+
+void RemotePlayerController::_sendInvalidResult(const GameActionMessage& message, const std::string& reason) {
+  _lastRefusal = reason;
+  if (suppressResults) {
+    _log("[RemotePlayer] Action error (suppressed): " + reason);
+    return;
+  }
+  _log("[RemotePlayer] Action rejected: " + reason);
+  if (_sendMessage) callOwnerCallback(_sendMessage, ActionResultMessage::invalid(remotePlayer, message.action, reason));
+}
+
+CardRef RemotePlayerController::_findCardInHand(const PlayerState& playerState,
+                                                const std::optional<std::string>& cardId,
+                                                std::optional<std::int64_t> cardIndex) const {
+  if (cardId) {
+    for (const CardRef& card : playerState.hand)
+      if (card->id == *cardId) return card;
+    _log(fmt::format("[RemotePlayer] Card ID {} not found in hand, trying index", *cardId));
+  }
+  if (cardIndex && *cardIndex >= 0 && *cardIndex < static_cast<std::int64_t>(playerState.hand.size()))
+    return playerState.hand[static_cast<std::size_t>(*cardIndex)];
+  return nullptr;
+}
+
+UnitRef RemotePlayerController::_findUnit(const std::optional<std::string>& unitId) const {
+  if (!unitId || !gameManager.gameState) return nullptr;
+  for (const auto& [id, unit] : gameManager.gameState->unitsById())
+    if (unit->instanceId == *unitId) return unit;
+  return nullptr;
+}
+
+PlayerState& RemotePlayerController::_getPlayerState() const {
+  return gameManager.gameState->getPlayerState(remotePlayer);
+}
+
+std::optional<std::string> RemotePlayerController::_checkActor(const UnitRef& unit, bool needsTurn) const {
+  if (unit && unit->owner != remotePlayer) return std::string("Not your unit");
+  if (needsTurn && gameManager.gameState->currentPlayer != remotePlayer) return std::string("Not your turn");
+  return std::nullopt;
+}
+
+std::string RemotePlayerController::_cardNotFoundText(const GameActionMessage& message) const {
+  return fmt::format("Card not found in hand (index: {}, id: {})", remoteFieldText(message.cardIndex),
+                     remoteFieldText(message.cardId));
+}
+
+void RemotePlayerController::_log(std::string_view line) const { gameManager.log().info(line); }
+
+}  // namespace zv

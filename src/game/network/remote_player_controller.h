@@ -1,0 +1,186 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/async/completer.h"
+#include "core/async/delay_group.h"
+#include "core/async/task.h"
+#include "core/async/task_scope.h"
+#include "game/core/models/game_enums.h"
+#include "game/core/models/player_state.h"
+#include "game/core/models/position.h"
+#include "game/core/models/unit_on_board.h"
+#include "game/network/game_action_message.h"
+#include "game/network/game_message.h"
+#include "models/card_model.h"
+
+namespace zv {
+
+class GameManager;
+
+// How a remote player waits in the battle phase.
+struct RemotePlayerOptions {
+  // A remote unit whose action does not come within the limit waits, so a silent peer cannot stall
+  // the battle phase. The game server, which relays every accepted action, turns it off.
+  bool battleTurnTimeLimit = true;
+  std::int64_t battleTurnLimitMs = 30'000;
+};
+
+// Plays the side of a networked match that a peer plays on another machine: it applies the peer's
+// "game_action" messages to this machine's copy of the match through the same GameManager actions a
+// local player uses, and stands in for that side when the turn loop waits on it.
+//
+// Every action of the peer passes one queue in arrival order; each is finished (its announcement,
+// resolution, chains and result) before the next starts. An action is applied only for
+// `remotePlayer` and only when the engine accepts it: a unit of the other side is refused with
+// "Not your unit", an action the engine would apply for the local side with "Not your turn", and
+// an engine refusal is answered with the engine's text and changes nothing.
+//
+// The match controller wires it in: the remote side's main phase to `processRemoteMainPhase`, each
+// battle turn of a remote unit to `processRemoteBattleUnit`, and every action the peer sent (or, online,
+// each opponent result turned back into an action) to `handleGameAction`. The owner disposes of it
+// before the match, e.g. when the opponent leaves, so that no wait of the turn loop stays open.
+//
+//   RemotePlayerController remote(manager, Player::player2,
+//                                 [&](const GameMessage& message) { host.sendToClient(message); });
+//   remote.handleGameAction(GameActionMessage::endPhase());
+class RemotePlayerController {
+ public:
+  using SendMessage = std::function<void(const GameMessage&)>;
+
+  static constexpr std::int64_t kChainGapMs = 300;
+
+  // The manager outlives the controller. `sendMessage` receives the "action_result" and "unit_turn"
+  // messages; it may be empty.
+  RemotePlayerController(GameManager& gameManager, Player remotePlayer, SendMessage sendMessage,
+                         RemotePlayerOptions options = {});
+  // Its running queue and waits point back at it.
+  RemotePlayerController(const RemotePlayerController&) = delete;
+  RemotePlayerController& operator=(const RemotePlayerController&) = delete;
+  ~RemotePlayerController();
+
+  const Player remotePlayer;
+  GameManager& gameManager;
+  // No "action_result" is sent while it is set; refusals are only logged. LAN and online clients
+  // set it: the host or the server answers the actions instead.
+  bool suppressResults = false;
+  // After a remote "mulligan_done" has ended the mulligan phase.
+  std::function<void()> onMulliganComplete;
+  // After each action has left the queue: applied, refused (with the reason) or dropped as stale.
+  std::function<void(const GameActionMessage&, const std::optional<std::string>& refusal)> onActionFinished;
+
+  // The way in for every action the peer sent. An action that needs nothing to wait for runs
+  // before this returns; one that does (an announcement, a battle action before its unit's turn)
+  // runs later in arrival order. Ignored after `dispose`.
+  void handleGameAction(const GameActionMessage& message);
+  // Completes when the remote side's "end_phase" has been applied (at once when one arrived before
+  // the wait began), or at the disposal. No time limit.
+  Task<void> processRemoteMainPhase();
+  // Completes when the remote unit's battle action has ended its turn, or after the time limit
+  // (the unit waits). The turn's actions that arrived early are applied first, and then no
+  // "unit_turn" is sent; otherwise a "unit_turn" asks the peer for it.
+  Task<void> processRemoteBattleUnit(UnitRef unit);
+  // Ends every open wait, drops the queued actions and stops the queue; a second call does nothing.
+  void dispose();
+  bool isDisposed() const { return _disposed; }
+
+  // After an accepted attack the attacker's battle turn stays open while this holds (it may still
+  // walk: hit and run); its "move" then lands in that turn, and anything else closes it. The sending
+  // side asks the same right after its attack and sends "skip_battle" to close such a turn when no
+  // move follows.
+  static bool keepsBattleTurnAfterAttack(const GameManager& manager, const UnitRef& attacker);
+
+  // Actions received and not yet finished (a running one included).
+  std::size_t queuedActionCount() const { return _queue.size() + (_running ? 1 : 0); }
+  bool isBattleWaitPending() const { return _battleCompleter && !_battleCompleter->isCompleted(); }
+  bool isMainPhaseWaitPending() const { return _mainPhaseCompleter && !_mainPhaseCompleter->isCompleted(); }
+  bool isEndPhasePending() const { return _endPhasePending; }
+
+  // --- Shared by the handlers (remote_player_handlers.cpp) -----------------------------------------
+  void _sendSuccessResult(const GameActionMessage& message);
+  void _sendInvalidResult(const GameActionMessage& message, const std::string& reason);
+  // By id first (the first such card in hand order), then by an index inside the hand; null when neither finds one.
+  CardRef _findCardInHand(const PlayerState& playerState, const std::optional<std::string>& cardId,
+                          std::optional<std::int64_t> cardIndex) const;
+  UnitRef _findUnit(const std::optional<std::string>& unitId) const;
+  PlayerState& _getPlayerState() const;
+
+ private:
+  // Thrown out of a wait once the controller is disposed: the queue unwinds without acting.
+  struct Stopped {};
+
+  void _startQueue();
+  Task<void> _runQueue();
+  // Whether the head of the queue may run now; false leaves it waiting for a battle turn.
+  bool _headMayRun();
+  Task<void> _runAction(GameActionMessage message);
+  Task<void> _dispatch(const GameActionMessage& message);
+  Task<void> _pause(std::int64_t ms);
+  void _finish(const GameActionMessage& message);
+
+  // The battle turn's ends: the unit acted, or it waits ("<unit> waits" in the match log).
+  void _endBattleWait();
+  void _skipBattleUnit();
+
+  // The handlers, one per action name.
+  Task<void> _handleSummon(const GameActionMessage& message);
+  Task<void> _handleCastSpell(const GameActionMessage& message);
+  Task<void> _handleEquipItem(const GameActionMessage& message);
+  Task<void> _handleCastFromSocket(const GameActionMessage& message);
+  void _handleMove(const GameActionMessage& message);
+  Task<void> _handleAttack(const GameActionMessage& message);
+  Task<void> _handleBattleAbility(const GameActionMessage& message);
+  void _handleSkipBattle(const GameActionMessage& message);
+  void _handleSocket(const GameActionMessage& message);
+  void _handleEndPhase(const GameActionMessage& message);
+  void _handlePass(const GameActionMessage& message);
+  void _handlePlaceChampion(const GameActionMessage& message);
+  void _handlePlaceCastle(const GameActionMessage& message);
+  void _handleMulliganDone(const GameActionMessage& message);
+  void _handleUseItem(const GameActionMessage& message);
+  void _handleUnequipItem(const GameActionMessage& message);
+  void _handleActivateAbility(const GameActionMessage& message);
+  void _handleDiscard(const GameActionMessage& message);
+  void _handleDemolishWall(const GameActionMessage& message);
+  void _handlePlaceTrap(const GameActionMessage& message);
+
+  // The announcement of a started activation, then its resolution; a resolution error is logged
+  // under `kind` and the action still counts as applied.
+  Task<void> _resolveAfterDisplay(const GameActionMessage& message, std::string_view kind);
+  // The refusal of an action the remote player may not take now: "Not your unit" for a unit of the
+  // other side (checked only when a unit is given), then "Not your turn".
+  std::optional<std::string> _checkActor(const UnitRef& unit, bool needsTurn) const;
+  std::string _cardNotFoundText(const GameActionMessage& message) const;
+  void _log(std::string_view line) const;
+
+  SendMessage _sendMessage;
+  RemotePlayerOptions _options;
+  std::deque<GameActionMessage> _queue;
+  bool _running = false;
+  // The refusal of the running action, for `onActionFinished`.
+  std::optional<std::string> _lastRefusal;
+  bool _queueTaskActive = false;
+  std::optional<Completer<>> _mainPhaseCompleter;
+  std::optional<Completer<>> _battleCompleter;
+  UnitRef _battleUnit;
+  // The attacker whose turn stays open after its attack, while it may still walk.
+  UnitRef _openAfterAttack;
+  // Battle actions at the head of the queue when the current battle turn began: replayed first.
+  std::size_t _replaysLeft = 0;
+  bool _loggedWaitingHead = false;
+  // A card activation ran since the last "end_phase": the next one keeps the gap after it.
+  bool _chainHasTail = false;
+  bool _endPhasePending = false;
+  bool _disposed = false;
+  std::unique_ptr<DelayGroup> _delays;
+  TaskScope _tasks;
+};
+
+}  // namespace zv

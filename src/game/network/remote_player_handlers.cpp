@@ -1,0 +1,441 @@
+// The handlers of the remote player's actions, one per action name. Each checks that the message
+// carries what its action needs and names things that exist here, that the remote player may take
+// the action now, then calls the GameManager action a local player's input calls and answers with
+// the result. A refusal changes nothing.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "config/animation_config.h"
+#include "game/game_state.h"
+#include "game/log/game_action_log.h"
+#include "game/network/owner_callback.h"
+#include "game/network/remote_player_controller.h"
+#include "game/orchestration/game_manager.h"
+
+namespace zv {
+namespace {
+
+constexpr std::string_view kTileUpgradePrefix = "tile_upgrade_";
+
+std::optional<Position> remoteCell(const std::optional<WirePosition>& position) {
+  if (!position) return std::nullopt;
+  return position->cell();
+}
+
+Player remoteSocketOwner(const std::string& text) { return text == "player1" ? Player::player1 : Player::player2; }
+
+std::optional<std::vector<int>> remoteIndices(const std::optional<std::vector<std::int64_t>>& values) {
+  if (!values) return std::nullopt;
+  std::vector<int> indices;
+  indices.reserve(values->size());
+  for (const std::int64_t value : *values) indices.push_back(static_cast<int>(value));
+  return indices;
+}
+
+// The cell a tile-upgrade attack names as its defender: "tile_upgrade_<row>_<col>".
+std::optional<Position> remoteTileUpgradeCell(const std::string& defenderId) {
+  if (defenderId.rfind(kTileUpgradePrefix, 0) != 0) return std::nullopt;
+  const std::string rest = defenderId.substr(kTileUpgradePrefix.size());
+  const std::size_t split = rest.find('_');
+  if (split == std::string::npos) return std::nullopt;
+  try {
+    std::size_t rowEnd = 0;
+    std::size_t colEnd = 0;
+    const int row = std::stoi(rest.substr(0, split), &rowEnd);
+    const int col = std::stoi(rest.substr(split + 1), &colEnd);
+    if (rowEnd != split || colEnd != rest.size() - split - 1) return std::nullopt;
+    return Position{row, col};
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+// --- Card plays, announced and resolved in the queue -------------------------------------------------
+
+Task<void> RemotePlayerController::_resolveAfterDisplay(const GameActionMessage& message, std::string_view kind) {
+  co_await _pause(gameManager.scaledDuration(AnimationConfig::kActivationDisplayBaseMs));
+  if (const auto error = gameManager.resolveCurrentActivation())
+    _log(fmt::format("[RemotePlayer] {} resolve error: {}", kind, *error));
+  _sendSuccessResult(message);
+}
+
+Task<void> RemotePlayerController::_handleSummon(const GameActionMessage& message) {
+  if (!message.position) co_return _sendInvalidResult(message, "Missing position for summon");
+  if (!message.cardIndex && !message.cardId)
+    co_return _sendInvalidResult(message, "Missing both cardIndex and cardId for summon");
+  const CardRef card = _findCardInHand(_getPlayerState(), message.cardId, message.cardIndex);
+  if (!card) co_return _sendInvalidResult(message, _cardNotFoundText(message));
+  if (const auto refusal = _checkActor(nullptr, true)) co_return _sendInvalidResult(message, *refusal);
+  const std::optional<Position> cell = remoteCell(message.position);
+  if (!cell) co_return _sendInvalidResult(message, "Invalid position data");
+  if (const auto error = gameManager.startCardActivation(card, CardActivationTargets{.targetPosition = *cell}))
+    co_return _sendInvalidResult(message, *error);
+  co_await _resolveAfterDisplay(message, "Summon");
+}
+
+Task<void> RemotePlayerController::_handleCastSpell(const GameActionMessage& message) {
+  _log(fmt::format("[RemotePlayer] _handleCastSpell: cardIndex={}, cardId={}",
+                   message.cardIndex ? std::to_string(*message.cardIndex) : "null", message.cardId.value_or("null")));
+  if (!message.cardIndex && !message.cardId)
+    co_return _sendInvalidResult(message, "Missing both cardIndex and cardId for cast_spell");
+  const CardRef card = _findCardInHand(_getPlayerState(), message.cardId, message.cardIndex);
+  if (!card) co_return _sendInvalidResult(message, _cardNotFoundText(message));
+  _log("[RemotePlayer] _handleCastSpell: found card " + card->name);
+  if (const auto refusal = _checkActor(nullptr, true)) co_return _sendInvalidResult(message, *refusal);
+  CardActivationTargets targets{.targetPosition = remoteCell(message.position),
+                                .targetUnit = _findUnit(message.unitId),
+                                .swapTargetUnit = _findUnit(message.targetUnitId2)};
+  if (message.targetSocketOwner && message.slotIndex) {
+    targets.targetSocketOwner = remoteSocketOwner(*message.targetSocketOwner);
+    targets.targetSocketSlot = static_cast<int>(*message.slotIndex);
+  }
+  if (message.targetSocketOwner2 && message.slotIndex2) {
+    targets.targetSocketOwner2 = remoteSocketOwner(*message.targetSocketOwner2);
+    targets.targetSocketSlot2 = static_cast<int>(*message.slotIndex2);
+  }
+  targets.discardedCardIndices = remoteIndices(message.discardedCardIndices);
+  if (const auto error = gameManager.startCardActivation(card, std::move(targets)))
+    co_return _sendInvalidResult(message, *error);
+  co_await _resolveAfterDisplay(message, "Cast spell");
+}
+
+Task<void> RemotePlayerController::_handleEquipItem(const GameActionMessage& message) {
+  if (!message.unitId) co_return _sendInvalidResult(message, "Missing unitId for equip_item");
+  if (!message.cardIndex && !message.cardId)
+    co_return _sendInvalidResult(message, "Missing both cardIndex and cardId for equip_item");
+  const CardRef card = _findCardInHand(_getPlayerState(), message.cardId, message.cardIndex);
+  if (!card) co_return _sendInvalidResult(message, _cardNotFoundText(message));
+  const UnitRef unit = _findUnit(message.unitId);
+  if (!unit) co_return _sendInvalidResult(message, "Unit not found: " + *message.unitId);
+  if (const auto refusal = _checkActor(nullptr, true)) co_return _sendInvalidResult(message, *refusal);
+  if (const auto error = gameManager.startCardActivation(card, CardActivationTargets{.targetUnit = unit}))
+    co_return _sendInvalidResult(message, *error);
+  co_await _resolveAfterDisplay(message, "Equip item");
+}
+
+Task<void> RemotePlayerController::_handleCastFromSocket(const GameActionMessage& message) {
+  if (!message.slotIndex) co_return _sendInvalidResult(message, "Missing slotIndex for cast_from_socket");
+  PlayerState& player = _getPlayerState();
+  const std::int64_t slot = *message.slotIndex;
+  if (slot < 0 || slot >= static_cast<std::int64_t>(player.socketSlots.size()) ||
+      !player.socketSlots[static_cast<std::size_t>(slot)])
+    co_return _sendInvalidResult(message, fmt::format("No card in socket slot {}", slot));
+  // The checks of the local cast come before the card leaves its slot.
+  if (gameManager.gameState->phase != GamePhase::mainPhase)
+    co_return _sendInvalidResult(message, "Can only cast from socket during Main Phase");
+  if (const auto refusal = _checkActor(nullptr, true)) co_return _sendInvalidResult(message, *refusal);
+  const CardRef card = player.socketSlots[static_cast<std::size_t>(slot)]->card;
+  const int cost = gameManager.gameState->getEffectiveCost(*card, remotePlayer);
+  if (player.flow < cost) co_return _sendInvalidResult(message, fmt::format("Not enough Flow (need {})", cost));
+
+  player.socketSlots[static_cast<std::size_t>(slot)] = nullptr;
+  CardActivationTargets targets{.targetPosition = remoteCell(message.position),
+                                .targetUnit = _findUnit(message.unitId),
+                                .swapTargetUnit = _findUnit(message.targetUnitId2)};
+  if (message.targetSocketOwner) targets.targetSocketOwner = remoteSocketOwner(*message.targetSocketOwner);
+  if (message.targetSocketOwner2 && message.slotIndex2) {
+    targets.targetSocketOwner2 = remoteSocketOwner(*message.targetSocketOwner2);
+    targets.targetSocketSlot2 = static_cast<int>(*message.slotIndex2);
+  }
+  if (const auto error = gameManager.startCardActivation(card, std::move(targets), true)) {
+    // The card has left its slot: it goes to the scrap pile rather than vanish.
+    player.scrapPile.push_back(card);
+    co_return _sendInvalidResult(message, *error);
+  }
+  co_await _resolveAfterDisplay(message, "Cast-from-socket");
+}
+
+// --- The battle turn ------------------------------------------------------------------------------------
+
+void RemotePlayerController::_handleMove(const GameActionMessage& message) {
+  if (!message.unitId || !message.to) return _sendInvalidResult(message, "Missing unitId or target position");
+  const UnitRef unit = _findUnit(message.unitId);
+  if (!unit) return _sendInvalidResult(message, "Unit not found: " + *message.unitId);
+  const std::optional<Position> target = remoteCell(message.to);
+  if (!target) return _sendInvalidResult(message, "Invalid position data");
+  const UnitRef& current = gameManager.turnManager->currentBattleUnit;
+  _log(fmt::format("[RemotePlayer] _handleMove: {} ({}) from {} → {}, currentBattleUnit={}, phase={}", unit->card->name,
+                   unit->instanceId, unit->position.toString(), target->toString(),
+                   current ? current->card->name : "null", kGamePhaseTable.name(gameManager.gameState->phase)));
+  const bool closesAttackTurn = _openAfterAttack == unit;
+  std::optional<std::string> refusal = _checkActor(unit, true);
+  if (!refusal) refusal = gameManager.moveUnit(unit, *target);
+  if (refusal) {
+    _log("[RemotePlayer] Move REJECTED: " + *refusal);
+    _sendInvalidResult(message, *refusal);
+  } else {
+    _sendSuccessResult(message);
+  }
+  // The walk after an attack ends the unit's turn; a walk before one leaves it open.
+  if (closesAttackTurn) {
+    _openAfterAttack = nullptr;
+    _endBattleWait();
+  }
+}
+
+Task<void> RemotePlayerController::_handleAttack(const GameActionMessage& message) {
+  if (!message.attackerId || !message.defenderId) co_return _sendInvalidResult(message, "Missing attacker or defender");
+  const UnitRef attacker = _findUnit(message.attackerId);
+  const std::optional<Position> upgradeCell = remoteTileUpgradeCell(*message.defenderId);
+  const UnitRef defender = upgradeCell ? nullptr : _findUnit(message.defenderId);
+  if (!attacker || (!defender && !upgradeCell)) {
+    _log(fmt::format(
+        "[RemotePlayer] Attack: Unit not found (attacker={}: {}, defender={}: {}) — completing battle to prevent stall",
+        *message.attackerId, attacker ? "true" : "false", *message.defenderId,
+        defender || upgradeCell ? "true" : "false"));
+    _sendInvalidResult(message, "Unit not found");
+    _openAfterAttack = nullptr;
+    _endBattleWait();
+    co_return;
+  }
+  const UnitRef& current = gameManager.turnManager->currentBattleUnit;
+  _log(fmt::format(
+      "[RemotePlayer] _handleAttack: {} → {}, currentPlayer={}, phase={}, currentBattleUnit={}, isAttacker={}, "
+      "hasAttacked={}, hasMoved={}, attackRange={}",
+      attacker->card->name, defender ? defender->card->name : *message.defenderId,
+      kPlayerTable.name(gameManager.gameState->currentPlayer), kGamePhaseTable.name(gameManager.gameState->phase),
+      current ? current->card->name : "null", current == attacker ? "true" : "false",
+      attacker->hasAttacked ? "true" : "false", attacker->hasMoved ? "true" : "false", attacker->attackRange));
+  std::optional<std::string> refusal = _checkActor(attacker, true);
+  if (!refusal) {
+    if (upgradeCell) {
+      refusal = co_await gameManager.attackTileUpgrade(attacker, *upgradeCell);
+    } else {
+      refusal = gameManager.attackWithUnit(attacker, defender, message.attackType);
+    }
+  }
+  if (refusal) {
+    // Nothing is forced: the turn stays open for the unit's next message, or its time limit.
+    _log("[RemotePlayer] Attack REJECTED: " + *refusal);
+    co_return _sendInvalidResult(message, *refusal);
+  }
+  _sendSuccessResult(message);
+  if (current == attacker && keepsBattleTurnAfterAttack(gameManager, attacker)) {
+    _openAfterAttack = attacker;
+  } else {
+    _endBattleWait();
+  }
+}
+
+Task<void> RemotePlayerController::_handleBattleAbility(const GameActionMessage& message) {
+  if (!message.unitId) co_return _sendInvalidResult(message, "Missing unitId for battle_ability");
+  const UnitRef unit = _findUnit(message.unitId);
+  if (!unit) {
+    _log(fmt::format("[RemotePlayer] Battle ability: Unit not found: {} — completing battle to prevent stall",
+                     *message.unitId));
+    _sendInvalidResult(message, "Unit not found: " + *message.unitId);
+    _endBattleWait();
+    co_return;
+  }
+  std::optional<std::string> error = _checkActor(unit, true);
+  if (!error) {
+    CardRef discard;
+    if (message.cardId)
+      for (const CardRef& card : _getPlayerState().hand)
+        if (card->id == *message.cardId) {
+          discard = card;
+          break;
+        }
+    std::optional<int> amount;
+    if (message.cardIndex) amount = static_cast<int>(*message.cardIndex);
+    error = co_await gameManager.useBattleAbility(unit, discard, remoteCell(message.position), amount);
+  }
+  if (!error) {
+    _sendSuccessResult(message);
+    _endBattleWait();
+    co_return;
+  }
+  _log("[RemotePlayer] Battle ability REJECTED: " + *error);
+  _sendInvalidResult(message, *error);
+  if (isBattleWaitPending()) {
+    _log("[RemotePlayer] Auto-skipping battle unit after rejected ability");
+    _skipBattleUnit();
+  }
+}
+
+void RemotePlayerController::_handleSkipBattle(const GameActionMessage&) { _skipBattleUnit(); }
+
+// --- Main-phase actions applied at once ------------------------------------------------------------------
+
+void RemotePlayerController::_handleSocket(const GameActionMessage& message) {
+  if (!message.slotIndex) return _sendInvalidResult(message, "Missing slotIndex for socket");
+  if (!message.cardIndex && !message.cardId)
+    return _sendInvalidResult(message, "Missing both cardIndex and cardId for socket");
+  PlayerState& player = _getPlayerState();
+  const CardRef card = _findCardInHand(player, message.cardId, message.cardIndex);
+  if (!card) return _sendInvalidResult(message, _cardNotFoundText(message));
+  // The checks of the local socketing come before the card leaves the hand.
+  if (gameManager.gameState->phase != GamePhase::mainPhase)
+    return _sendInvalidResult(message, "Can only socket cards during Main Phase");
+  if (const auto refusal = _checkActor(nullptr, true)) return _sendInvalidResult(message, *refusal);
+  if (!card->isSocket()) return _sendInvalidResult(message, "Failed to socket card");
+  if (!player.socketCard(card, static_cast<int>(*message.slotIndex), gameManager.gameState->turnNumber, message.faceUp))
+    return _sendInvalidResult(message, "Failed to socket card");
+  const bool faceUp = message.faceUp.value_or(false);
+  if (const auto& log = gameManager.gameState->actionLog) log->logSocket(card->name, faceUp, remotePlayer, card);
+  if (faceUp && card->socketConfig && !card->socketConfig->oneShot)
+    gameManager.continuousSocketSystem->applyPassiveModifiers();
+  _sendSuccessResult(message);
+}
+
+void RemotePlayerController::_handleEndPhase(const GameActionMessage&) {
+  // Every action that arrived before it has finished: the queue runs one at a time.
+  _chainHasTail = false;
+  if (isMainPhaseWaitPending()) {
+    _mainPhaseCompleter->complete();
+    return;
+  }
+  _log("[RemotePlayer] end_phase received before main phase active — flagging as pending");
+  _endPhasePending = true;
+}
+
+void RemotePlayerController::_handlePass(const GameActionMessage&) {
+  if (_checkActor(nullptr, true)) {
+    _log("[RemotePlayer] pass ignored: not the remote player's turn");
+    return;
+  }
+  gameManager.resolveCurrentActivation();
+}
+
+void RemotePlayerController::_handlePlaceChampion(const GameActionMessage& message) {
+  const std::optional<Position> cell = remoteCell(message.position);
+  if (!message.cardId || !message.position) return _sendInvalidResult(message, "Missing cardId or position");
+  if (!cell) return _sendInvalidResult(message, "Invalid position data");
+  if (const auto error = gameManager.placeChampionDuringSetup(*cell, remotePlayer))
+    return _sendInvalidResult(message, *error);
+  _sendSuccessResult(message);
+}
+
+void RemotePlayerController::_handlePlaceCastle(const GameActionMessage& message) {
+  const std::optional<Position> cell = remoteCell(message.position);
+  if (!message.cardId || !message.position) return _sendInvalidResult(message, "Missing cardId or position");
+  if (!cell) return _sendInvalidResult(message, "Invalid position data");
+  if (const auto error = gameManager.placeCastleDuringSetup(*cell, remotePlayer))
+    return _sendInvalidResult(message, *error);
+  _sendSuccessResult(message);
+}
+
+void RemotePlayerController::_handleMulliganDone(const GameActionMessage& message) {
+  GameState& state = *gameManager.gameState;
+  PlayerState& player = _getPlayerState();
+  if (message.cardIndex == 1) {
+    // The side's own machine redraws from the same generator, so both hands and decks agree.
+    player.mulligan(state.context().generators().mulligan[remotePlayer]);
+    _log("[RemotePlayer] Remote player mulliganed");
+  } else {
+    player.hasUsedMulligan = true;
+    _log("[RemotePlayer] Remote player kept hand");
+  }
+  if (state.player1.hasUsedMulligan && state.player2.hasUsedMulligan) {
+    gameManager.endMulliganPhase();
+    callOwnerCallback(onMulliganComplete);
+  }
+}
+
+void RemotePlayerController::_handleUseItem(const GameActionMessage& message) {
+  if (!message.unitId || !message.slotIndex)
+    return _sendInvalidResult(message, "Missing unitId or slotIndex for use_item");
+  const UnitRef unit = _findUnit(message.unitId);
+  if (!unit) return _sendInvalidResult(message, "Unit not found: " + *message.unitId);
+  std::optional<std::string> error = _checkActor(unit, true);
+  if (!error) error = gameManager.useItemAbility(unit, static_cast<int>(*message.slotIndex));
+  if (error) return _sendInvalidResult(message, *error);
+  _sendSuccessResult(message);
+}
+
+void RemotePlayerController::_handleUnequipItem(const GameActionMessage& message) {
+  if (!message.unitId || !message.slotIndex)
+    return _sendInvalidResult(message, "Missing unitId or slotIndex for unequip_item");
+  const UnitRef unit = _findUnit(message.unitId);
+  if (!unit) return _sendInvalidResult(message, "Unit not found: " + *message.unitId);
+  std::optional<std::string> error = _checkActor(unit, true);
+  if (!error) error = gameManager.unequipItemFromUnit(unit, static_cast<int>(*message.slotIndex));
+  if (error) return _sendInvalidResult(message, *error);
+  _sendSuccessResult(message);
+}
+
+void RemotePlayerController::_handleActivateAbility(const GameActionMessage& message) {
+  if (!message.unitId || !message.slotIndex)
+    return _sendInvalidResult(message, "Missing unitId or slotIndex for activate_ability");
+  const UnitRef unit = _findUnit(message.unitId);
+  if (!unit) return _sendInvalidResult(message, "Unit not found: " + *message.unitId);
+  std::optional<std::string> error = _checkActor(unit, true);
+  if (!error) {
+    const int index = static_cast<int>(*message.slotIndex);
+    if (message.position) {
+      const std::optional<Position> cell = remoteCell(message.position);
+      error = cell ? gameManager.useActivatedAbilityWithPlacement(unit, index, *cell)
+                   : std::optional<std::string>("Invalid position data");
+    } else {
+      CardRef discard;
+      if (message.cardId)
+        for (const CardRef& card : _getPlayerState().hand)
+          if (card->id == *message.cardId) {
+            discard = card;
+            break;
+          }
+      error = gameManager.useActivatedAbility(unit, index, discard);
+    }
+  }
+  if (error) return _sendInvalidResult(message, *error);
+  _sendSuccessResult(message);
+}
+
+void RemotePlayerController::_handleDiscard(const GameActionMessage& message) {
+  if (!message.cardId || message.cardId->empty()) return _sendInvalidResult(message, "Missing cardId for discard");
+  PlayerState& player = _getPlayerState();
+  std::size_t start = 0;
+  const std::string& ids = *message.cardId;
+  while (start <= ids.size()) {
+    const std::size_t comma = ids.find(',', start);
+    const std::string id = ids.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    for (auto it = player.hand.begin(); it != player.hand.end(); ++it) {
+      if ((*it)->id != id) continue;
+      player.scrapPile.push_back(*it);
+      player.hand.erase(it);
+      break;
+    }
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  _sendSuccessResult(message);
+}
+
+void RemotePlayerController::_handleDemolishWall(const GameActionMessage& message) {
+  if (!message.unitId) return _sendInvalidResult(message, "Missing unitId for demolish_wall");
+  UnitRef wall = _findUnit(message.unitId);
+  if (!wall) {
+    // The wall may carry another id on this machine: the one on the named cell, through the same
+    // checks of owner and phase.
+    const std::optional<Position> cell = remoteCell(message.position);
+    const UnitRef there = cell ? gameManager.gameState->unitAt(*cell) : nullptr;
+    if (there && there->card->id == "token_wall") wall = there;
+  }
+  if (!wall) return _sendInvalidResult(message, "Wall not found: " + *message.unitId);
+  std::optional<std::string> error = _checkActor(wall, true);
+  if (!error) error = gameManager.demolishWall(wall);
+  if (error) return _sendInvalidResult(message, *error);
+  _sendSuccessResult(message);
+}
+
+void RemotePlayerController::_handlePlaceTrap(const GameActionMessage& message) {
+  if (!message.position) return _sendInvalidResult(message, "Missing position for place_trap");
+  if (!message.cardIndex && !message.cardId)
+    return _sendInvalidResult(message, "Missing both cardIndex and cardId for place_trap");
+  const CardRef card = _findCardInHand(_getPlayerState(), message.cardId, message.cardIndex);
+  if (!card) return _sendInvalidResult(message, "Trap card not found in hand");
+  const std::optional<Position> cell = remoteCell(message.position);
+  if (!cell) return _sendInvalidResult(message, "Invalid position data");
+  std::optional<std::string> error = _checkActor(nullptr, true);
+  if (!error) error = gameManager.placeTrap(card, *cell);
+  if (error) return _sendInvalidResult(message, *error);
+  _sendSuccessResult(message);
+}
+
+}  // namespace zv

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/async/virtual_scheduler.h"
+#include "game/game_state.h"
+#include "game/network/game_action_message.h"
+#include "game/network/remote_player_controller.h"
+#include "game/orchestration/game_manager.h"
+#include "support/match_builder.h"
+#include "support/mirrored_match.h"
+
+namespace zv {
+namespace {
+
+using test::MirroredMatch;
+using test::MirroredMatchOptions;
+using test::MirrorPlayer;
+using test::unitCard;
+
+struct MirrorCase {
+  std::string name;
+  MirrorPlayer player1;
+  MirrorPlayer player2;
+  std::uint64_t seed;
+};
+
+std::string mirrorReport(const MirroredMatch& match) {
+  std::string text;
+  for (std::size_t i = 0; i < match.differences().size() && i < 5; ++i) text += match.differences()[i] + "\n";
+  for (std::size_t i = 0; i < match.refusals().size() && i < 5; ++i) text += "refused " + match.refusals()[i] + "\n";
+  return text;
+}
+
+class MirroredMatchTest : public ::testing::TestWithParam<MirrorCase> {};
+
+TEST_P(MirroredMatchTest, BothMachinesPlayTheSameMatchToItsEnd) {
+  MirroredMatch match(
+      MirroredMatchOptions{.seed = GetParam().seed, .player1 = GetParam().player1, .player2 = GetParam().player2});
+  match.play();
+  EXPECT_TRUE(match.ended(Player::player1));
+  EXPECT_TRUE(match.ended(Player::player2));
+  EXPECT_EQ(match.engine(Player::player1).gameState->phase, GamePhase::gameOver);
+  EXPECT_EQ(match.engine(Player::player2).gameState->phase, GamePhase::gameOver);
+  EXPECT_GT(match.actionsCompared(), 0);
+  EXPECT_GT(match.attacks(), 0);
+  EXPECT_GT(match.phaseChangesCompared(), 0);
+  EXPECT_TRUE(match.differences().empty() && match.refusals().empty()) << mirrorReport(match);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sides, MirroredMatchTest,
+    ::testing::Values(MirrorCase{"ScriptedSeed3", MirrorPlayer::scripted, MirrorPlayer::scripted, 3},
+                      MirrorCase{"ScriptedSeed8", MirrorPlayer::scripted, MirrorPlayer::scripted, 8},
+                      MirrorCase{"ComputerAgainstScript", MirrorPlayer::computer, MirrorPlayer::scripted, 5}),
+    [](const ::testing::TestParamInfo<MirrorCase>& info) { return info.param.name; });
+
+// The computer opponents' own battle turns do not attack yet, so two of them play until the turn
+// limit; both machines must agree all the way.
+TEST(MirroredComputerMatch, TwoComputerOpponentsStayAlikeOnBothMachines) {
+  for (const std::uint64_t seed : {3u, 11u}) {
+    MirroredMatch match(MirroredMatchOptions{.seed = seed, .turnLimit = 40});
+    match.play();
+    EXPECT_TRUE(match.ended(Player::player1)) << seed;
+    EXPECT_TRUE(match.ended(Player::player2)) << seed;
+    EXPECT_GT(match.actionsCompared(), 0) << seed;
+    EXPECT_TRUE(match.differences().empty() && match.refusals().empty()) << seed << "\n" << mirrorReport(match);
+  }
+}
+
+// Needs the computer opponent's battle turn: until it attacks, no match between two of them ends.
+TEST(MirroredComputerMatch, DISABLED_TwoComputerOpponentsPlayToTheGameOver) {
+  MirroredMatch match(MirroredMatchOptions{.seed = 3});
+  match.play();
+  EXPECT_EQ(match.engine(Player::player1).gameState->phase, GamePhase::gameOver);
+  EXPECT_EQ(match.engine(Player::player2).gameState->phase, GamePhase::gameOver);
+  EXPECT_TRUE(match.differences().empty() && match.refusals().empty()) << mirrorReport(match);
+}
+
+// Two machines in player 1's main phase of the same match: one casts a spell, the other applies
+// the peer's "cast_spell"; both copies must then agree.
+class MirroredSpellTest : public ::testing::Test {
+ protected:
+  MirroredSpellTest() {
+    for (auto* manager : {&caster, &mirror}) {
+      *manager = std::make_unique<GameManager>(scheduler, GameManagerOptions{.logSink = nullptr});
+      (*manager)->setRandomSeed(21);
+      (*manager)->initializeGame(side("Alice"), side("Bob"), MatchSetupOptions{});
+      GameState& state = *(*manager)->gameState;
+      state.phase = GamePhase::mainPhase;
+      state.currentPlayer = Player::player1;
+      state.player1.flow = 10;
+      state.player1.maxFlow = 10;
+      (*manager)->registerTokenCards({wraith()});
+      state.calculateVision(Player::player1);
+      state.calculateVision(Player::player2);
+    }
+    remote = std::make_unique<RemotePlayerController>(*mirror, Player::player1, [](const GameMessage&) {});
+  }
+  ~MirroredSpellTest() override {
+    remote->dispose();
+    caster->dispose();
+    mirror->dispose();
+  }
+
+  static MatchSide side(const std::string& name) {
+    std::vector<CardRef> deck;
+    for (int i = 0; i < 12; ++i)
+      deck.push_back(
+          unitCard(name + " " + std::to_string(i)).id(name + std::to_string(i)).cost(i % 5).card([i](CardModel& card) {
+            card.suit = i % 2 == 0 ? "hearts" : "spades";
+          }));
+    return MatchSide{.champion = unitCard(name + " Champion").hp(20).hero(), .deck = deck, .name = name};
+  }
+  static CardRef wraith() {
+    return unitCard("Restless Wraith")
+        .id("token_wraith")
+        .passive("feral", Json{{"feral_behavior", "retaliate_only"}})
+        .card([](CardModel& card) { card.rarity = "token"; });
+  }
+  static CardRef spell(std::string id, std::string keyword, Json value = nullptr) {
+    CardEffect effect;
+    effect.trigger = "on_play";
+    effect.effect = std::move(keyword);
+    effect.value = std::move(value);
+    CardModel card;
+    card.id = std::move(id);
+    card.name = card.id;
+    card.type = "spell";
+    card.effects = {std::move(effect)};
+    return makeCardRef(std::move(card));
+  }
+
+  // Casts the spell on the first machine and sends it to the second; the difference, if any.
+  std::optional<std::string> castOnBoth(const CardRef& onCaster, const CardRef& onMirror) {
+    caster->gameState->player1.hand.push_back(onCaster);
+    mirror->gameState->player1.hand.push_back(onMirror);
+    const int index = static_cast<int>(caster->gameState->player1.hand.size()) - 1;
+    EXPECT_EQ(caster->startCardActivation(onCaster), std::nullopt);
+    EXPECT_EQ(caster->resolveCurrentActivation(), std::nullopt);
+    scheduler.runUntilIdle();
+    remote->handleGameAction(GameActionMessage::castSpell(onMirror->id, index));
+    scheduler.runUntilIdle();
+    return test::mirrorDifference(test::mirrorView(*caster->gameState), test::mirrorView(*mirror->gameState));
+  }
+
+  VirtualScheduler scheduler;
+  std::unique_ptr<GameManager> caster;
+  std::unique_ptr<GameManager> mirror;
+  std::unique_ptr<RemotePlayerController> remote;
+};
+
+TEST_F(MirroredSpellTest, AHostileTokenLandsOnTheSameCellOnBothMachines) {
+  const auto difference = castOnBoth(spell("haunt", "summon_hostile_token", "token_wraith"),
+                                     spell("haunt", "summon_hostile_token", "token_wraith"));
+  EXPECT_EQ(difference, std::nullopt);
+  EXPECT_EQ(caster->gameState->getNeutralUnits().size(), 1u);
+  ASSERT_EQ(mirror->gameState->getNeutralUnits().size(), 1u);
+  EXPECT_EQ(mirror->gameState->getNeutralUnits()[0]->position, caster->gameState->getNeutralUnits()[0]->position);
+}
+
+TEST_F(MirroredSpellTest, AfterAJokersGambitBothMachinesHoldEqualHandsAndDecks) {
+  const auto difference = castOnBoth(spell("gambit", "poker_gambit"), spell("gambit", "poker_gambit"));
+  EXPECT_EQ(difference, std::nullopt);
+  EXPECT_EQ(caster->gameState->player1.scrapPile.size(), 1u) << "the gambit was cast";
+}
+
+}  // namespace
+}  // namespace zv

@@ -1,0 +1,502 @@
+#include "game/network/remote_player_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "animation/animation_orchestrator.h"
+#include "core/async/task_scope.h"
+#include "core/async/virtual_scheduler.h"
+#include "core/log/log_capture.h"
+#include "game/game_state.h"
+#include "game/network/match_messages.h"
+#include "game/network/network_game_state_bridge.h"
+#include "game/orchestration/game_manager.h"
+#include "game/simulation/online_bot_client.h"
+#include "support/match_builder.h"
+
+namespace zv {
+namespace {
+
+using test::unitCard;
+
+constexpr Player kRemote = Player::player2;
+constexpr Player kLocal = Player::player1;
+
+MatchSide remoteTestSide(const std::string& name) {
+  std::vector<CardRef> deck;
+  for (int i = 0; i < 10; ++i)
+    deck.push_back(unitCard(name + " Recruit " + std::to_string(i)).id(name + std::to_string(i)));
+  return MatchSide{.champion = unitCard(name + " Champion").hp(20).hero(), .deck = std::move(deck), .name = name};
+}
+
+// A match in the remote side's main phase (player 2 to act, empty hands, Flow 10 of 10) with the
+// remote player controller of player 2; the messages it sends are kept.
+class RemotePlayerTest : public ::testing::Test {
+ public:
+  explicit RemotePlayerTest(RemotePlayerOptions options = {}) {
+    manager = std::make_unique<GameManager>(scheduler, GameManagerOptions{.animationSpeed = fixedAnimationSpeed(1.0)});
+    manager->setRandomSeed(5);
+    manager->initializeGame(remoteTestSide("Alice"), remoteTestSide("Bob"), MatchSetupOptions{.customMap = true});
+    GameState& match = state();
+    match.phase = GamePhase::mainPhase;
+    match.currentPlayer = kRemote;
+    match.turnNumber = 1;
+    for (Player side : {Player::player1, Player::player2}) {
+      match.getPlayerState(side).hand.clear();
+      match.getPlayerState(side).flow = 10;
+      match.getPlayerState(side).maxFlow = 10;
+    }
+    manager->turnManager->onLog = [this](const std::string& line) { loopLines.push_back(line); };
+    remote = std::make_unique<RemotePlayerController>(
+        *manager, kRemote,
+        [this](const GameMessage& message) { sent.push_back(GameMessage::fromJson(message.toJson())); }, options);
+    refreshVision();
+  }
+  ~RemotePlayerTest() override {
+    remote.reset();
+    manager->dispose();
+  }
+
+  GameState& state() { return *manager->gameState; }
+  PlayerState& player(Player side) { return state().getPlayerState(side); }
+  void refreshVision() {
+    state().calculateVision(Player::player1);
+    state().calculateVision(Player::player2);
+  }
+  UnitRef unit(Player owner, Position cell, CardRef card = unitCard("Soldier").atk(3).speed(3)) {
+    const std::string id = state().generateInstanceId(std::string(kPlayerTable.name(owner)) + "_unit");
+    UnitRef placed = makeUnit(std::move(card), id, owner, cell, UnitOptions{});
+    EXPECT_TRUE(state().placeUnit(placed, cell));
+    refreshVision();
+    return placed;
+  }
+  // The battle phase at that unit's turn.
+  void battleTurnOf(const UnitRef& actor) {
+    state().phase = GamePhase::battlePhase;
+    state().currentPlayer = *actor->owner;
+    manager->turnManager->currentBattleUnit = actor;
+  }
+  // Starts the battle wait for the unit; `done` is set when it ends.
+  void openBattleWait(const UnitRef& actor, bool& done) {
+    auto wait = [](RemotePlayerController& controller, UnitRef waiting, bool& flag) -> Task<void> {
+      co_await controller.processRemoteBattleUnit(std::move(waiting));
+      flag = true;
+    };
+    scope.spawn(wait(*remote, actor, done));
+  }
+  std::vector<const ActionResultMessage*> results() const {
+    std::vector<const ActionResultMessage*> found;
+    for (const MessagePtr& message : sent)
+      if (const auto* result = message->as<ActionResultMessage>()) found.push_back(result);
+    return found;
+  }
+  std::vector<std::string> resultTexts() const {
+    std::vector<std::string> texts;
+    for (const ActionResultMessage* result : results())
+      texts.push_back(result->action + " " + result->result + (result->reason ? " " + *result->reason : ""));
+    return texts;
+  }
+  int unitTurnsSent() const {
+    int count = 0;
+    for (const MessagePtr& message : sent) count += message->as<UnitTurnMessage>() ? 1 : 0;
+    return count;
+  }
+  bool loopLogged(const std::string& line) const {
+    return std::find(loopLines.begin(), loopLines.end(), line) != loopLines.end();
+  }
+
+  VirtualScheduler scheduler;
+  std::unique_ptr<GameManager> manager;
+  std::unique_ptr<RemotePlayerController> remote;
+  std::vector<MessagePtr> sent;
+  std::vector<std::string> loopLines;
+  bool spareDone = false;
+  TaskScope scope;
+};
+
+GameActionMessage remoteAction(GameActionFields fields) { return GameActionMessage(std::move(fields)); }
+
+// --- The battle turn ---------------------------------------------------------------------------------
+
+TEST_F(RemotePlayerTest, AMoveAndAnAttackThatArriveEarlyAreReplayedInOrderWhenTheTurnBegins) {
+  const UnitRef runner = unit(kRemote, {5, 5});
+  const UnitRef target = unit(kLocal, {3, 5});
+  remote->handleGameAction(GameActionMessage::move(runner->instanceId, 4, 5));
+  remote->handleGameAction(GameActionMessage::attack(runner->instanceId, target->instanceId));
+  scheduler.runUntilIdle();
+  EXPECT_EQ(runner->position, (Position{5, 5})) << "nothing acts before the unit's turn";
+  EXPECT_EQ(remote->queuedActionCount(), 2u);
+
+  battleTurnOf(runner);
+  bool done = false;
+  openBattleWait(runner, done);
+  scheduler.runUntilIdle();
+  EXPECT_TRUE(done) << "the attack after the walk ends the turn";
+  EXPECT_EQ(runner->position, (Position{4, 5}));
+  EXPECT_LT(target->hp, 10);
+  EXPECT_EQ(unitTurnsSent(), 0);
+  EXPECT_EQ(resultTexts(), (std::vector<std::string>{"move success", "attack success"}));
+  EXPECT_EQ(remote->queuedActionCount(), 0u);
+}
+
+TEST_F(RemotePlayerTest, TwoQueuedAttacksEndOneTurnEachAndTheSecondWaitsForTheNextUnit) {
+  const UnitRef first = unit(kRemote, {4, 6});
+  const UnitRef second = unit(kRemote, {3, 7});
+  const UnitRef target = unit(kLocal, {3, 6}, unitCard("Wall of Flesh").hp(30));
+  first->hasMoved = true;
+  second->hasMoved = true;
+  remote->handleGameAction(GameActionMessage::attack(first->instanceId, target->instanceId));
+  remote->handleGameAction(GameActionMessage::attack(second->instanceId, target->instanceId));
+  battleTurnOf(first);
+  bool firstDone = false;
+  openBattleWait(first, firstDone);
+  scheduler.runUntilIdle();
+  EXPECT_TRUE(firstDone);
+  EXPECT_EQ(remote->queuedActionCount(), 1u);
+}
+
+TEST_F(RemotePlayerTest, ASilentTurnEndsAfterThirtySecondsAndTheUnitWaits) {
+  const UnitRef idle = unit(kRemote, {5, 5}, unitCard("Sleeper"));
+  battleTurnOf(idle);
+  bool done = false;
+  openBattleWait(idle, done);
+  EXPECT_EQ(unitTurnsSent(), 1) << "the peer is asked for the unit's action";
+  scheduler.advanceBy(29'999);
+  EXPECT_FALSE(done);
+  scheduler.advanceBy(1);
+  scheduler.runMicrotasks();
+  EXPECT_TRUE(done);
+  EXPECT_TRUE(loopLogged("Sleeper waits"));
+}
+
+class RemotePlayerWithoutLimitTest : public RemotePlayerTest {
+ protected:
+  RemotePlayerWithoutLimitTest() : RemotePlayerTest(RemotePlayerOptions{.battleTurnTimeLimit = false}) {}
+};
+
+TEST_F(RemotePlayerWithoutLimitTest, WithoutTheLimitTheTurnWaitsForThePeer) {
+  const UnitRef idle = unit(kRemote, {5, 5}, unitCard("Sleeper"));
+  battleTurnOf(idle);
+  bool done = false;
+  openBattleWait(idle, done);
+  scheduler.advanceBy(120'000);
+  EXPECT_FALSE(done);
+  remote->handleGameAction(remoteAction({.action = "skip_battle", .unitId = idle->instanceId}));
+  scheduler.runMicrotasks();
+  EXPECT_TRUE(done);
+  EXPECT_TRUE(loopLogged("Sleeper waits"));
+}
+
+TEST_F(RemotePlayerTest, AnAttackByAnotherRemoteUnitIsRefusedAndChangesNothing) {
+  const UnitRef acting = unit(kRemote, {5, 5});
+  const UnitRef other = unit(kRemote, {4, 7});
+  const UnitRef target = unit(kLocal, {3, 7});
+  battleTurnOf(acting);
+  bool done = false;
+  openBattleWait(acting, done);
+  const std::uint64_t before = state().fingerprint();
+  remote->handleGameAction(GameActionMessage::attack(other->instanceId, target->instanceId));
+  scheduler.runMicrotasks();
+  EXPECT_EQ(resultTexts(), (std::vector<std::string>{"attack invalid Not this unit's turn in battle phase"}));
+  EXPECT_EQ(state().fingerprint(), before);
+  EXPECT_FALSE(done) << "nothing is forced: the acting unit's turn stays open";
+}
+
+// The refusals of actions the remote player may not take, each with nothing changed.
+struct ActorCase {
+  std::string name;
+  std::function<GameActionMessage(RemotePlayerTest&)> message;
+  std::string reason;
+};
+
+class RemotePlayerActorTest : public RemotePlayerTest, public ::testing::WithParamInterface<ActorCase> {};
+
+TEST_P(RemotePlayerActorTest, IsRefusedWithNothingChanged) {
+  const GameActionMessage message = GetParam().message(*this);
+  const std::uint64_t before = state().fingerprint();
+  remote->handleGameAction(message);
+  scheduler.runUntilIdle();
+  EXPECT_EQ(resultTexts(), (std::vector<std::string>{message.action + " invalid " + GetParam().reason}));
+  EXPECT_EQ(state().fingerprint(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actors, RemotePlayerActorTest,
+    ::testing::Values(ActorCase{"AMoveOfALocalUnit",
+                                [](RemotePlayerTest& t) {
+                                  const UnitRef mine = t.unit(kLocal, {12, 7});
+                                  t.battleTurnOf(mine);
+                                  t.openBattleWait(mine, t.spareDone);
+                                  return GameActionMessage::move(mine->instanceId, 11, 7);
+                                },
+                                "Not your unit"},
+                      ActorCase{"ASummonOnTheLocalTurn",
+                                [](RemotePlayerTest& t) {
+                                  t.state().currentPlayer = kLocal;
+                                  t.player(kRemote).hand.push_back(unitCard("Squire").id("squire"));
+                                  return GameActionMessage::summon("squire", 0, 1, 7);
+                                },
+                                "Not your turn"},
+                      ActorCase{"ASocketOutsideTheMainPhase",
+                                [](RemotePlayerTest& t) {
+                                  t.state().phase = GamePhase::endPhase;
+                                  t.player(kRemote).hand.push_back(
+                                      unitCard("Rune").id("rune").card([](CardModel& card) { card.type = "socket"; }));
+                                  return GameActionMessage::socket("rune", 0, false, 0);
+                                },
+                                "Can only socket cards during Main Phase"},
+                      ActorCase{"ASocketOnTheLocalTurn",
+                                [](RemotePlayerTest& t) {
+                                  t.state().currentPlayer = kLocal;
+                                  t.player(kRemote).hand.push_back(
+                                      unitCard("Rune").id("rune").card([](CardModel& card) { card.type = "socket"; }));
+                                  return GameActionMessage::socket("rune", 0, false, 0);
+                                },
+                                "Not your turn"},
+                      ActorCase{"ACastFromASocketOnTheLocalTurn",
+                                [](RemotePlayerTest& t) {
+                                  t.state().currentPlayer = kLocal;
+                                  const CardRef rune =
+                                      unitCard("Rune").id("rune").card([](CardModel& card) { card.type = "socket"; });
+                                  t.player(kRemote).hand.push_back(rune);
+                                  t.state().currentPlayer = kRemote;
+                                  EXPECT_TRUE(t.player(kRemote).socketCard(rune, 2, 1, false));
+                                  t.state().currentPlayer = kLocal;
+                                  return GameActionMessage(
+                                      {.action = "cast_from_socket", .slotIndex = 2, .cardId = "rune"});
+                                },
+                                "Not your turn"},
+                      ActorCase{"ADemolitionOfALocalWallFoundByItsCell",
+                                [](RemotePlayerTest& t) {
+                                  const CardRef wall = unitCard("Wall").id("token_wall").move(0).structure();
+                                  t.unit(kLocal, {3, 3}, wall);
+                                  return GameActionMessage({.action = "demolish_wall",
+                                                            .position = WirePosition(3, 3),
+                                                            .unitId = "unknown_wall"});
+                                },
+                                "Not your unit"}),
+    [](const ::testing::TestParamInfo<ActorCase>& info) { return info.param.name; });
+
+TEST_F(RemotePlayerTest, ARefusedBattleAbilityIsAnsweredInvalidAndTheUnitWaits) {
+  const UnitRef plain = unit(kRemote, {5, 5}, unitCard("Plain"));
+  battleTurnOf(plain);
+  bool done = false;
+  openBattleWait(plain, done);
+  remote->handleGameAction(remoteAction({.action = "battle_ability", .unitId = plain->instanceId}));
+  scheduler.runUntilIdle();
+  ASSERT_EQ(results().size(), 1u);
+  EXPECT_EQ(results()[0]->result, "invalid");
+  EXPECT_TRUE(done);
+  EXPECT_TRUE(loopLogged("Plain waits"));
+}
+
+// Hit and run: after an attack the unit's turn stays open while it may still walk.
+TEST_F(RemotePlayerTest, AfterAnAttackTheUnitsWalkLandsInItsTurn) {
+  const UnitRef raider = unit(kRemote, {4, 5}, unitCard("Raider").move(2));
+  const UnitRef target = unit(kLocal, {3, 5}, unitCard("Post").hp(30));
+  battleTurnOf(raider);
+  bool done = false;
+  openBattleWait(raider, done);
+  remote->handleGameAction(GameActionMessage::attack(raider->instanceId, target->instanceId));
+  scheduler.runMicrotasks();
+  EXPECT_FALSE(done);
+  remote->handleGameAction(GameActionMessage::move(raider->instanceId, 6, 5));
+  scheduler.runUntilIdle();
+  EXPECT_TRUE(done);
+  EXPECT_EQ(raider->position, (Position{6, 5}));
+  EXPECT_FALSE(loopLogged("Raider waits"));
+}
+
+TEST_F(RemotePlayerTest, AfterAnAttackASkipOrAnyOtherMessageClosesTheTurnWithoutAWait) {
+  for (const std::string closing : {"skip_battle", "end_phase"}) {
+    const UnitRef raider = unit(kRemote, {4, 5}, unitCard("Raider").move(2));
+    const UnitRef target = unit(kLocal, {3, 5}, unitCard("Post").hp(30));
+    battleTurnOf(raider);
+    bool done = false;
+    openBattleWait(raider, done);
+    remote->handleGameAction(GameActionMessage::attack(raider->instanceId, target->instanceId));
+    remote->handleGameAction(remoteAction({.action = closing}));
+    scheduler.runUntilIdle();
+    EXPECT_TRUE(done) << closing;
+    EXPECT_EQ(raider->position, (Position{4, 5})) << closing;
+    EXPECT_FALSE(loopLogged("Raider waits")) << closing;
+    state().removeUnit(raider);
+    state().removeUnit(target);
+  }
+}
+
+// --- Lookups and results --------------------------------------------------------------------------------
+
+TEST_F(RemotePlayerTest, FindsAHandCardByIdFirstThenByAnIndexInsideTheHand) {
+  const CardRef a = unitCard("A").id("a");
+  const CardRef b = unitCard("B").id("b");
+  player(kRemote).hand = {a, b};
+  const PlayerState& hand = player(kRemote);
+  EXPECT_EQ(remote->_findCardInHand(hand, "b", 0), b);
+  EXPECT_EQ(remote->_findCardInHand(hand, "zzz", 0), a);
+  EXPECT_EQ(remote->_findCardInHand(hand, std::nullopt, 1), b);
+  EXPECT_EQ(remote->_findCardInHand(hand, "zzz", -1), nullptr);
+  EXPECT_EQ(remote->_findCardInHand(hand, "zzz", 2), nullptr);
+  EXPECT_EQ(remote->_findCardInHand(hand, std::nullopt, std::nullopt), nullptr);
+}
+
+TEST_F(RemotePlayerTest, ADiscardMovesEachNamedCardOnceAndEchoesTheAction) {
+  const CardRef a = unitCard("A").id("a");
+  const CardRef b = unitCard("B").id("b");
+  const CardRef c = unitCard("C").id("c");
+  player(kRemote).hand = {a, b, c};
+  const auto discard =
+      remoteAction({.action = "discard", .cardId = "a,b,a", .discardedCardIndices = std::vector<std::int64_t>{0, 1}});
+  remote->handleGameAction(discard);
+  EXPECT_EQ(player(kRemote).hand, (std::vector<CardRef>{c}));
+  EXPECT_EQ(player(kRemote).scrapPile, (std::vector<CardRef>{a, b}));
+  ASSERT_EQ(results().size(), 1u);
+  EXPECT_EQ(results()[0]->player, 2);
+  EXPECT_EQ(results()[0]->discardedCardIndices, (std::vector<std::int64_t>{0, 1}));
+}
+
+TEST_F(RemotePlayerTest, WithResultsSuppressedARefusalSendsNothingAndIsLogged) {
+  log::ScopedCapture capture;
+  remote->suppressResults = true;
+  remote->handleGameAction(remoteAction({.action = "discard"}));
+  EXPECT_TRUE(sent.empty());
+  EXPECT_TRUE(capture.contains("[RemotePlayer] Action error (suppressed): Missing cardId for discard"));
+}
+
+TEST_F(RemotePlayerTest, AnUnknownActionIsLoggedAndAnsweredWithNothing) {
+  log::ScopedCapture capture;
+  remote->handleGameAction(remoteAction({.action = "teleport"}));
+  EXPECT_TRUE(sent.empty());
+  EXPECT_TRUE(capture.contains("[RemotePlayer] Unknown action: teleport"));
+}
+
+// --- The main phase and the queue ---------------------------------------------------------------------------
+
+Task<void> remoteMainPhase(RemotePlayerController& controller, bool& done) {
+  co_await controller.processRemoteMainPhase();
+  done = true;
+}
+
+TEST_F(RemotePlayerTest, AnEarlyEndPhaseEndsTheNextMainPhaseAtOnceAndOnlyThatOne) {
+  remote->handleGameAction(GameActionMessage::endPhase());
+  EXPECT_TRUE(remote->isEndPhasePending());
+  bool first = false;
+  scope.spawn(remoteMainPhase(*remote, first));
+  scheduler.runMicrotasks();
+  EXPECT_TRUE(first);
+  bool second = false;
+  scope.spawn(remoteMainPhase(*remote, second));
+  scheduler.runUntilIdle();
+  EXPECT_FALSE(second);
+  remote->handleGameAction(GameActionMessage::endPhase());
+  scheduler.runMicrotasks();
+  EXPECT_TRUE(second);
+}
+
+TEST_F(RemotePlayerTest, PlaysRunOneAfterAnotherAndTheEndOfThePhaseWaitsForThem) {
+  std::vector<std::int64_t> starts;
+  manager->activationManager->onActivationStarted = [&](const CardActivationRef&) {
+    starts.push_back(scheduler.now());
+  };
+  for (int i = 0; i < 3; ++i)
+    player(kRemote).hand.push_back(unitCard("Squire " + std::to_string(i)).id("squire" + std::to_string(i)));
+  bool done = false;
+  scope.spawn(remoteMainPhase(*remote, done));
+  for (int i = 0; i < 3; ++i)
+    remote->handleGameAction(GameActionMessage::summon("squire" + std::to_string(i), 0, 1, 6 + i));
+  remote->handleGameAction(GameActionMessage::endPhase());
+  scheduler.advanceBy(6'599);
+  EXPECT_EQ(starts, (std::vector<std::int64_t>{0, 3'300}));
+  EXPECT_FALSE(done);
+  scheduler.runUntilIdle();
+  EXPECT_EQ(starts, (std::vector<std::int64_t>{0, 3'300, 6'600}));
+  EXPECT_TRUE(done);
+  EXPECT_EQ(resultTexts(), (std::vector<std::string>{"summon success", "summon success", "summon success"}));
+  EXPECT_EQ(player(kRemote).hand.size(), 0u);
+  EXPECT_FALSE(remote->isEndPhasePending());
+}
+
+TEST_F(RemotePlayerTest, TheDemolitionOfAWallFoundByItsCellGoesThroughTheEngine) {
+  const CardRef wallCard = unitCard("Wall").id("token_wall").move(0).structure();
+  const UnitRef wall = unit(kRemote, {1, 4}, wallCard);
+  remote->handleGameAction(
+      GameActionMessage({.action = "demolish_wall", .position = WirePosition(1, 4), .unitId = "other_machines_id"}));
+  EXPECT_EQ(resultTexts(), (std::vector<std::string>{"demolish_wall success"}));
+  EXPECT_EQ(state().unitAt({1, 4}), nullptr);
+  EXPECT_FALSE(state().unitsById().contains(wall->instanceId)) << "the wall left the board whole";
+  EXPECT_TRUE(test::isConsistent(state()));
+}
+
+TEST_F(RemotePlayerTest, ARemoteMulliganDrawsTheHandTheSidesOwnMachineDraws) {
+  VirtualScheduler otherClock;
+  GameManager own(otherClock, GameManagerOptions{.logSink = nullptr});
+  own.setRandomSeed(5);
+  own.initializeGame(remoteTestSide("Alice"), remoteTestSide("Bob"), MatchSetupOptions{.customMap = true});
+  GameManager mirror(otherClock, GameManagerOptions{.logSink = nullptr});
+  mirror.setRandomSeed(5);
+  mirror.initializeGame(remoteTestSide("Alice"), remoteTestSide("Bob"), MatchSetupOptions{.customMap = true});
+  RemotePlayerController onMirror(mirror, kRemote, {});
+  own.gameState->getPlayerState(kRemote).mulligan(own.gameState->context().generators().mulligan[kRemote]);
+  onMirror.handleGameAction(remoteAction({.action = "mulligan_done", .cardIndex = 1}));
+  const PlayerState& drawn = own.gameState->getPlayerState(kRemote);
+  const PlayerState& replayed = mirror.gameState->getPlayerState(kRemote);
+  ASSERT_FALSE(drawn.hand.empty());
+  auto ids = [](const std::vector<CardRef>& cards) {
+    std::vector<std::string> out;
+    for (const CardRef& card : cards) out.push_back(card->id);
+    return out;
+  };
+  EXPECT_EQ(ids(replayed.hand), ids(drawn.hand));
+  EXPECT_EQ(ids(replayed.deck), ids(drawn.deck));
+  own.dispose();
+  mirror.dispose();
+}
+
+TEST_F(RemotePlayerTest, DisposalEndsTheWaitsDropsTheQueueAndIgnoresLaterActions) {
+  const UnitRef idle = unit(kRemote, {5, 5});
+  remote->handleGameAction(remoteAction({.action = "skip_battle"}));
+  bool mainDone = false;
+  scope.spawn(remoteMainPhase(*remote, mainDone));
+  battleTurnOf(idle);
+  scheduler.runMicrotasks();
+  remote->dispose();
+  scheduler.runMicrotasks();
+  EXPECT_TRUE(mainDone);
+  EXPECT_EQ(remote->queuedActionCount(), 0u);
+  player(kRemote).hand = {unitCard("A").id("a")};
+  remote->handleGameAction(remoteAction({.action = "discard", .cardId = "a"}));
+  EXPECT_EQ(player(kRemote).hand.size(), 1u);
+  bool battleDone = false;
+  openBattleWait(idle, battleDone);
+  scheduler.runMicrotasks();
+  EXPECT_TRUE(battleDone);
+}
+
+// --- The companions ----------------------------------------------------------------------------------------------
+
+TEST_F(RemotePlayerTest, TheStateBridgeWarnsOnlyWhenTheHostsPhaseDiffers) {
+  log::ScopedCapture capture;
+  const NetworkGameStateBridge bridge(*manager);
+  bridge.applyPhaseChange(PhaseChangeMessage::announce(GamePhase::mainPhase, kRemote));
+  EXPECT_TRUE(capture.contains("[StateBridge] Phase change from host: mainPhase (player 2), local: mainPhase"));
+  EXPECT_FALSE(capture.contains("desync"));
+  bridge.applyPhaseChange(PhaseChangeMessage::announce(GamePhase::battlePhase, kRemote));
+  EXPECT_TRUE(capture.contains("[StateBridge] WARNING: Phase desync detected! Local=mainPhase, Host=battlePhase"));
+  EXPECT_EQ(state().phase, GamePhase::mainPhase);
+}
+
+TEST(OnlineBotClient, StopDropsItsControllerAndLogsThroughItsCallback) {
+  std::vector<std::string> lines;
+  OnlineBotClient bot("Bot 2", [&](const std::string& line) { lines.push_back(line); });
+  bot._log("joined");
+  bot.stop();
+  EXPECT_EQ(lines, (std::vector<std::string>{"[Bot:Bot 2] joined", "[Bot:Bot 2] Bot stopped"}));
+  EXPECT_EQ(bot.remotePlayer, nullptr);
+}
+
+}  // namespace
+}  // namespace zv

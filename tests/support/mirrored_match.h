@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/async/task.h"
+#include "core/async/virtual_scheduler.h"
+#include "game/ai/controller/ai_controller.h"
+#include "game/game_state.h"
+#include "game/network/remote_player_controller.h"
+#include "game/orchestration/game_manager.h"
+
+// Two machines of one networked match in one process, on one virtual clock: each owns its copy of
+// the match (same seed, same decks), plays its own side and sends every action it takes to the other
+// machine's remote player controller, which applies it there. After each applied action the two
+// copies are compared, and so are the copies at each phase change; the first difference is named.
+//
+//   test::MirroredMatch match({.seed = 3});
+//   match.play();
+//   EXPECT_EQ(match.firstDifference(), std::nullopt);
+namespace zv::test {
+
+// What a side of the match is compared by: named entries in a fixed order (units by id with owner,
+// footprint, hit points and flags; each side's hand, deck order, scrap pile, Flow and sockets; the
+// traps; the phase, the current player and the turn).
+struct MirrorView {
+  std::vector<std::pair<std::string, std::string>> entries;
+};
+MirrorView mirrorView(const GameState& state);
+// "<entry>: <first> vs <second>" for the first entry that differs; none when both are alike.
+std::optional<std::string> mirrorDifference(const MirrorView& first, const MirrorView& second);
+
+enum class MirrorPlayer {
+  // AIController::processTurn and processBattleUnit, its actions reported through onActionTaken.
+  computer,
+  // A fixed script: one unit card a main phase; in battle the first target offered, a walk away
+  // after the attack while the unit may still move (hit and run), else a walk towards the enemy
+  // champion and an attack from there.
+  scripted,
+};
+
+struct MirroredMatchOptions {
+  std::uint64_t seed = 1;
+  MirrorPlayer player1 = MirrorPlayer::computer;
+  MirrorPlayer player2 = MirrorPlayer::computer;
+  // Past this turn number both machines stop, the match unfinished.
+  int turnLimit = 120;
+};
+
+class MirroredMatch {
+ public:
+  explicit MirroredMatch(MirroredMatchOptions options);
+  MirroredMatch(const MirroredMatch&) = delete;  // the machines' callbacks point back at it
+  MirroredMatch& operator=(const MirroredMatch&) = delete;
+  ~MirroredMatch();
+
+  // Runs both turn loops until both have ended (game over, or the turn limit).
+  void play();
+
+  // The machine on which that side is played locally.
+  GameManager& engine(Player local);
+  RemotePlayerController& remote(Player local);
+  bool ended(Player local) const;
+
+  // Every difference found, "<action> on player<n>'s machine: <difference>", in the order found;
+  // and the phase changes of both machines, compared one by one after the match.
+  const std::vector<std::string>& differences() const { return _differences; }
+  std::optional<std::string> firstDifference() const;
+  // Peer actions the receiving machine refused: "<action>: <reason>".
+  const std::vector<std::string>& refusals() const { return _refusals; }
+  int actionsCompared() const { return _actionsCompared; }
+  int phaseChangesCompared() const { return _phaseChangesCompared; }
+  int attacks() const { return _attacks; }
+
+ private:
+  struct Machine;
+
+  void _build(Machine& machine, Player local);
+  void _send(Machine& from, const GameActionMessage& message);
+  void _received(Machine& at, const GameActionMessage& message, const std::optional<std::string>& refusal);
+  Task<void> _mainPhase(Machine& machine);
+  Task<void> _battleUnit(Machine& machine, UnitRef unit);
+  Task<void> _scriptedMainPhase(Machine& machine);
+  Task<void> _scriptedBattleUnit(Machine& machine, UnitRef unit);
+  Task<void> _runLoop(Machine& machine);
+  Machine& _other(const Machine& machine);
+  void _stopAll();
+  void _comparePhaseChanges();
+
+  MirroredMatchOptions _options;
+  VirtualScheduler _scheduler;
+  std::unique_ptr<Machine> _player1;
+  std::unique_ptr<Machine> _player2;
+  std::vector<std::string> _differences;
+  std::vector<std::string> _refusals;
+  int _actionsCompared = 0;
+  int _phaseChangesCompared = 0;
+  int _attacks = 0;
+  bool _stopping = false;
+};
+
+}  // namespace zv::test
