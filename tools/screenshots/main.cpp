@@ -18,6 +18,7 @@
 #include "settings_sheets.h"
 #include "side_panel_sheets.h"
 #include "splash_sheets.h"
+#include "unit_panel_sheets.h"
 #include "widgets/painting/icon_font.h"
 
 // Renders every scene at the review sizes into <out>/<width>x<height>/<scene>.png and fails when a
@@ -60,6 +61,7 @@ int main(int argc, char* argv[]) {
   for (auto& scene : zv::screenshots::settingsScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::gambitScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::sidePanelScenes()) scenes.push_back(std::move(scene));
+  for (auto& scene : zv::screenshots::unitPanelScenes()) scenes.push_back(std::move(scene));
   for (const auto& scene : scenes) {
     if (!only.isEmpty() && QString::fromStdString(scene.name) != only) continue;
     for (const QSize& size : sizes) {
