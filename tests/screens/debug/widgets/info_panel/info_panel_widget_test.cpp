@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -320,6 +322,27 @@ TEST_F(InfoPanelFrame, AUnitViewFollowsTheMatchAndKeepsItsScrollPosition) {
   QApplication::processEvents();
   EXPECT_EQ(panel->view()->findChild<InfoPanelScrollable*>()->verticalScrollBar()->value(), 0)
       << "another subject starts at the top";
+}
+
+TEST_F(InfoPanelFrame, TappingTheTilesUnitStripOpensTheUnitInPlaceOfTheTile) {
+  // The panel follows the selection at once, as the screen body does at each notification, so the
+  // strip's own tap replaces the view it stands in.
+  InfoPanelWidget* shown = nullptr;
+  DebugGameplayState following(
+      match.gameManager(), [&shown] { shown->refresh(); }, false);
+  following.selectedTilePosition = Position{10, 7};
+  InfoPanelWidget frame(following, nullptr);
+  shown = &frame;
+  frame.resize(250, 900);
+  frame.show();
+  QApplication::processEvents();
+  ASSERT_EQ(frame.view()->objectName(), QStringLiteral("tilePanel"));
+  QPointer<QWidget> tileView = frame.view();
+  QTest::mouseClick(frame.view()->findChild<QWidget*>(QStringLiteral("tileUnitPreview")), Qt::LeftButton);
+  EXPECT_EQ(frame.view()->objectName(), QStringLiteral("ownUnitPanel"));
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(tileView.isNull()) << "the tile's view went once the tap had returned";
 }
 
 TEST_F(InfoPanelFrame, ChangesNothingInTheSelection) {

@@ -161,7 +161,7 @@ TEST_F(TilePanels, TappingALiveUnitSelectsItsCellForTheUnitPanel) {
   const int before = notifications;
   QTest::mouseClick(preview(), Qt::LeftButton);
   EXPECT_EQ(notifications, before + 1);
-  EXPECT_EQ(gameplay.selectedPosition, Position(4, 4));
+  EXPECT_EQ(gameplay.selectedPosition, (Position{4, 4}));
   EXPECT_FALSE(gameplay.isEnemy) << "the own-unit panel names another side's unit itself";
   EXPECT_EQ(gameplay.selectedUnit(), raider);
 }
@@ -173,7 +173,7 @@ TEST_F(TilePanels, TappingARememberedBuildingSelectsItAsAnEnemys) {
   build({3, 3});
   host->show();
   QTest::mouseClick(preview(), Qt::LeftButton);
-  EXPECT_EQ(gameplay.selectedPosition, Position(3, 3));
+  EXPECT_EQ(gameplay.selectedPosition, (Position{3, 3}));
   EXPECT_TRUE(gameplay.isEnemy);
 }
 
