@@ -20,6 +20,7 @@
 #include "side_panel_sheets.h"
 #include "splash_sheets.h"
 #include "timed_overlay_sheets.h"
+#include "unit_panel_sheets.h"
 #include "widgets/painting/icon_font.h"
 
 // Renders every scene at the review sizes into <out>/<width>x<height>/<scene>.png and fails when a
@@ -64,6 +65,7 @@ int main(int argc, char* argv[]) {
   for (auto& scene : zv::screenshots::handScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::sidePanelScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::timedOverlayScenes()) scenes.push_back(std::move(scene));
+  for (auto& scene : zv::screenshots::unitPanelScenes()) scenes.push_back(std::move(scene));
   for (const auto& scene : scenes) {
     if (!only.isEmpty() && QString::fromStdString(scene.name) != only) continue;
     for (const QSize& size : sizes) {

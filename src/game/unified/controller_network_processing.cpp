@@ -2,13 +2,16 @@
 
 #include "game/unified/unified_game_controller.h"
 
+#include <memory>
 #include <string_view>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "core/text/format.h"
 #include "game/game_state.h"
 #include "game/network/game_action_message.h"
+#include "game/network/remote_player_controller.h"
 
 namespace zv {
 namespace {
@@ -133,10 +136,20 @@ void UnifiedGameController::broadcastDiscard(const std::vector<std::string>& car
 
 // --- The remote player ---------------------------------------------------------------------------
 
-std::optional<Player> UnifiedGameController::_remoteControllerPlayer() const { return std::nullopt; }
+std::optional<Player> UnifiedGameController::_remoteControllerPlayer() const {
+  if (!remoteController) return std::nullopt;
+  return remoteController->remotePlayer;
+}
 
-Task<void> UnifiedGameController::_awaitRemoteMainPhase() { co_return; }
+Task<void> UnifiedGameController::_awaitRemoteMainPhase() {
+  // Held for the whole wait: the host may drop its pointer when the peer leaves.
+  const std::shared_ptr<RemotePlayerController> remote = remoteController;
+  if (remote) co_await remote->processRemoteMainPhase();
+}
 
-Task<void> UnifiedGameController::_awaitRemoteBattleUnit(UnitRef) { co_return; }
+Task<void> UnifiedGameController::_awaitRemoteBattleUnit(UnitRef unit) {
+  const std::shared_ptr<RemotePlayerController> remote = remoteController;
+  if (remote) co_await remote->processRemoteBattleUnit(std::move(unit));
+}
 
 }  // namespace zv

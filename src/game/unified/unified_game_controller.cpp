@@ -20,6 +20,7 @@
 #include "game/core/systems/battle_ability_system.h"
 #include "game/game_state.h"
 #include "game/network/game_action_message.h"
+#include "game/network/remote_player_controller.h"
 #include "screens/debug/scenarios/scenario_ai_controller.h"
 #include "screens/world/equipment.h"
 
@@ -255,6 +256,7 @@ void UnifiedGameController::dispose() {
   _tasks.cancelAll();
   if (movementAnimator) movementAnimator->_cleanup();
   _disposeComputerPlayers();
+  if (remoteController) remoteController->dispose();
   // The loop of the match stops with the engine: its pending waits fail, a loop that waits for a
   // person ends, and a loop of two computer sides stops cycling.
   gameManager->dispose();

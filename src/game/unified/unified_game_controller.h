@@ -373,8 +373,7 @@ class UnifiedGameController final : public MatchScreenPort {
   // True: the scripted player has handled the unit.
   Task<bool> _runScriptedBattleUnit(Player player, UnitRef unit);
 
-  // The remote player's side: each of these will call `RemotePlayerController`, which is not built
-  // yet; until then a remote turn ends at once.
+  // The remote player's side, through `remoteController`.
   // `remoteController->remotePlayer`; unset without a remote controller.
   std::optional<Player> _remoteControllerPlayer() const;
   // `remoteController->processRemoteMainPhase()`: ends when the peer's end of phase was applied.

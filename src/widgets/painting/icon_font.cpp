@@ -42,6 +42,7 @@ constexpr std::array kIconNames = std::to_array<IconName>({
     {"beach_access", 0xEB3E},
     {"bedtime", 0xEF44},
     {"block", 0xE14B},
+    {"blur_circular", 0xE3A2},
     {"bolt", 0xEA0B},
     {"book", 0xE865},
     {"broken_image", 0xE3AD},

@@ -58,8 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MirrorCase{"ComputerAgainstScript", MirrorPlayer::computer, MirrorPlayer::scripted, 5}),
     [](const ::testing::TestParamInfo<MirrorCase>& info) { return info.param.name; });
 
-// The computer opponents' own battle turns do not attack yet, so two of them play until the turn
-// limit; both machines must agree all the way.
+// Two computer opponents for 40 turns: both machines must agree all the way.
 TEST(MirroredComputerMatch, TwoComputerOpponentsStayAlikeOnBothMachines) {
   for (const std::uint64_t seed : {3u, 11u}) {
     MirroredMatch match(MirroredMatchOptions{.seed = seed, .turnLimit = 40});
@@ -71,8 +70,7 @@ TEST(MirroredComputerMatch, TwoComputerOpponentsStayAlikeOnBothMachines) {
   }
 }
 
-// Needs the computer opponent's battle turn: until it attacks, no match between two of them ends.
-TEST(MirroredComputerMatch, DISABLED_TwoComputerOpponentsPlayToTheGameOver) {
+TEST(MirroredComputerMatch, TwoComputerOpponentsPlayToTheGameOver) {
   MirroredMatch match(MirroredMatchOptions{.seed = 3});
   match.play();
   EXPECT_EQ(match.engine(Player::player1).gameState->phase, GamePhase::gameOver);

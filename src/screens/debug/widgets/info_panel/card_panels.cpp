@@ -173,6 +173,20 @@ InfoPanelScrollable::InfoPanelScrollable(QWidget* parent) : QScrollArea(parent) 
   _rows->setSpacing(0);
   _rows->addStretch(1);
   setWidget(_content);
+  connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &InfoPanelScrollable::applyPendingScroll);
+  connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { _pendingScroll.reset(); });
+}
+
+void InfoPanelScrollable::restoreScrollPosition(int value) {
+  _pendingScroll = value;
+  applyPendingScroll();
+}
+
+void InfoPanelScrollable::applyPendingScroll() {
+  if (!_pendingScroll) return;
+  QScrollBar* bar = verticalScrollBar();
+  bar->setValue(std::min(*_pendingScroll, bar->maximum()));
+  if (bar->maximum() >= *_pendingScroll) _pendingScroll.reset();
 }
 
 void InfoPanelScrollable::addRow(QWidget* row, Qt::Alignment alignment) {

@@ -35,10 +35,16 @@ class InfoPanelScrollable final : public QScrollArea {
   void addGap(int height);
   // The rows in order, gaps left out.
   QList<QWidget*> rows() const;
+  // Scrolls to `value` as soon as the rows are laid out tall enough for it (a view built again for
+  // the same subject keeps its place); scrolling by hand first forgets it.
+  void restoreScrollPosition(int value);
 
  private:
+  void applyPendingScroll();
+
   QWidget* _content;
   QVBoxLayout* _rows;
+  std::optional<int> _pendingScroll;
 };
 
 // The icon a card's portrait shows without art: a star for a hero unit, a person for another unit,

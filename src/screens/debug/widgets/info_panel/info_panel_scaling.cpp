@@ -72,7 +72,12 @@ void InfoPanelScaling::setView(ViewBuilder builder) {
 }
 
 void InfoPanelScaling::rebuild() {
-  delete _view;
+  // A view may be replaced from a tap inside it (the tile panel's unit strip selects its unit), so
+  // the old one goes once that tap has returned.
+  if (_view != nullptr) {
+    _view->hide();
+    _view->deleteLater();
+  }
   _view = _builder ? _builder(this) : nullptr;
   ++_buildCount;
   if (_view != nullptr) {

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -11,10 +12,51 @@
 #include "screens/debug/widgets/info_panel/card_detail_sections.h"
 #include "screens/debug/widgets/info_panel/card_panels.h"
 #include "screens/debug/widgets/info_panel/info_panel_scaling.h"
+#include "screens/debug/widgets/info_panel/tile_panel.h"
+#include "screens/debug/widgets/info_panel/unit_panels.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
 #include "widgets/painting/color_alpha.h"
 
 namespace zv {
+
+namespace {
+
+// The unit views' rule: the unit on the selected cell, or the building remembered on an enemy's
+// cell out of sight.
+std::optional<InfoPanelChoice> infoPanelUnitChoice(const DebugGameplayState& gameplayState) {
+  const GameState* state = gameplayState.gameManager.gameState.get();
+  if (state == nullptr || !gameplayState.selectedPosition) return std::nullopt;
+  const Position& cell = *gameplayState.selectedPosition;
+  const Player human = gameplayState.humanPlayer;
+  InfoPanelChoice choice;
+  if (gameplayState.isEnemy && !state->isVisibleTo(cell, human) && state->isBuildingFogged(cell, human)) {
+    choice.view = InfoPanelView::enemyUnit;
+    choice.rememberedBuilding = state->getLastKnownBuilding(cell, human);
+  } else if (UnitRef unit = gameplayState.selectedUnit()) {
+    choice.view = gameplayState.isEnemy ? InfoPanelView::enemyUnit : InfoPanelView::ownUnit;
+    choice.unit = std::move(unit);
+  } else {
+    return std::nullopt;
+  }
+  choice.matchFingerprint = state->fingerprint();
+  return choice;
+}
+
+// Whether `next` shows the same unit or cell as `shown`, only perhaps with other numbers.
+bool infoPanelSameSubject(const InfoPanelChoice& shown, const InfoPanelChoice& next) {
+  if (shown.view != next.view) return false;
+  switch (next.view) {
+    case InfoPanelView::ownUnit:
+    case InfoPanelView::enemyUnit:
+      return shown.unit == next.unit && shown.rememberedBuilding == next.rememberedBuilding;
+    case InfoPanelView::tile:
+      return shown.tile == next.tile;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
 
 InfoPanelChoice chooseInfoPanelView(const DebugGameplayState& gameplayState) {
   const GameManager& manager = gameplayState.gameManager;
@@ -26,11 +68,16 @@ InfoPanelChoice chooseInfoPanelView(const DebugGameplayState& gameplayState) {
     if (step == SetupSubPhase::placeCastle && human->castleCard)
       return {InfoPanelView::castlePrompt, human->castleCard, "Place Your Castle"};
   }
-  // The selected unit's panels take their place here, before the hand card.
+  if (std::optional<InfoPanelChoice> unit = infoPanelUnitChoice(gameplayState)) return *std::move(unit);
   if (CardRef card = gameplayState.selectedCard()) return {InfoPanelView::handCard, std::move(card), std::nullopt};
   if (gameplayState.viewingCard)
     return {InfoPanelView::viewingCard, gameplayState.viewingCard, gameplayState.viewingCardOwnerName};
-  // The selected tile's panel takes its place here, before the placeholder.
+  if (gameplayState.selectedTilePosition && manager.gameState) {
+    InfoPanelChoice choice{InfoPanelView::tile};
+    choice.tile = gameplayState.selectedTilePosition;
+    choice.matchFingerprint = manager.gameState->fingerprint();
+    return choice;
+  }
   return {};
 }
 
@@ -56,9 +103,16 @@ void InfoPanelWidget::refresh() {
   const PlayerState* human = _gameplayState.humanPlayerState();
   std::string humanName = human != nullptr ? human->name : std::string();
   if (next == _choice && humanName == _humanName) return;
+  const bool sameSubject = infoPanelSameSubject(_choice, next);
+  const InfoPanelScrollable* shown = view() != nullptr ? view()->findChild<InfoPanelScrollable*>() : nullptr;
+  const int scrolled = sameSubject && shown != nullptr ? shown->verticalScrollBar()->value() : 0;
   _choice = std::move(next);
   _humanName = std::move(humanName);
   _scaling->setView([this](QWidget* under) { return _buildContent(under); });
+  if (scrolled > 0) {
+    if (InfoPanelScrollable* rebuilt = view() != nullptr ? view()->findChild<InfoPanelScrollable*>() : nullptr)
+      rebuilt->restoreScrollPosition(scrolled);
+  }
 }
 
 double InfoPanelWidget::scale() const { return _scaling->scale(); }
@@ -73,6 +127,14 @@ QWidget* InfoPanelWidget::_buildContent(QWidget* parent) const {
       return new ViewingCardPanel(_choice.card, _choice.label, _gameplayState, parent);
     case InfoPanelView::handCard:
       return new HandCardPanel(_choice.card, parent);
+    case InfoPanelView::ownUnit:
+      return new OwnUnitPanel(*_choice.unit, _gameplayState, parent);
+    case InfoPanelView::enemyUnit:
+      if (_choice.rememberedBuilding)
+        return new EnemyUnitPanel(EnemyUnitView{UnitVisibilityState::fogged, _choice.rememberedBuilding}, parent);
+      return new EnemyUnitPanel(_choice.unit, _gameplayState, parent);
+    case InfoPanelView::tile:
+      return new TilePanel(*_choice.tile, _gameplayState, parent);
     case InfoPanelView::placeholder:
       break;
   }

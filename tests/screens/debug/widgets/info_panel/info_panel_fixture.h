@@ -49,6 +49,23 @@ class InfoPanelFixture : public ScreenFixture {
     return out;
   }
 
+  // What a side sees and remembers, set directly instead of through the vision rules.
+  void sees(Player viewer, const std::vector<Position>& cells) {
+    PositionSet& visible = match.state().visiblePositions[viewer];
+    visible.clear();
+    for (const Position& cell : cells) visible.insert(cell);
+  }
+  // The viewer's copy of the unit as it is now.
+  void remember(Player viewer, const UnitRef& unit) {
+    match.state().lastKnownUnitStates[viewer].insert_or_assign(unit->instanceId, unit->copyForFog());
+  }
+  // The viewer's copy of the building under each cell it covers.
+  void rememberBuilding(Player viewer, const UnitRef& building) {
+    const UnitSnapshot copy = building->copyForFog();
+    for (const Position& cell : building->getOccupiedPositions())
+      match.state().lastKnownBuildings[viewer].insert_or_assign(cell, copy);
+  }
+
   static QString labelText(const QWidget& within, const char* name) {
     const auto* label = within.findChild<QLabel*>(QString::fromLatin1(name));
     return label != nullptr ? label->text() : QStringLiteral("<no label %1>").arg(QString::fromLatin1(name));

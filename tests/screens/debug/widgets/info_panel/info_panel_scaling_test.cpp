@@ -1,5 +1,6 @@
 #include "screens/debug/widgets/info_panel/info_panel_scaling.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -98,6 +99,8 @@ TEST(InfoPanelScalingRebuild, OnlyADifferentScaleRebuildsTheView) {
   scaling->setScale(0.95);
   EXPECT_EQ(scaling->buildCount(), 2);
   EXPECT_DOUBLE_EQ(seen, 0.95);
+  EXPECT_TRUE(first->isHidden()) << "the old view goes once the event that replaced it returned";
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(scaling->findChildren<QLabel*>().size(), 1) << "the old view is gone";
 }
 

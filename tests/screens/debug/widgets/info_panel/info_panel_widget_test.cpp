@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include "screens/debug/widgets/info_panel/card_panels.h"
 #include "screens/debug/widgets/info_panel/info_panel_fixture.h"
 #include "screens/debug/widgets/info_panel/info_panel_scaling.h"
+#include "screens/debug/widgets/info_panel/unit_panels.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
 
 namespace zv {
@@ -66,7 +69,7 @@ TEST_F(InfoPanelChoiceTest, PlacingTheCastleShowsItsCardWhenThereIsOne) {
   EXPECT_EQ(choice.label, "Place Your Castle");
 
   match.state().player1.castleCard = nullptr;
-  EXPECT_EQ(chooseInfoPanelView(gameplay).view, InfoPanelView::handCard) << "without a castle card the rules go on";
+  EXPECT_EQ(chooseInfoPanelView(gameplay).view, InfoPanelView::ownUnit) << "without a castle card the rules go on";
 }
 
 TEST_F(InfoPanelChoiceTest, OtherSetupStepsAndPhasesFollowTheSelection) {
@@ -96,18 +99,49 @@ TEST_F(InfoPanelChoiceTest, AHandIndexPastTheEndFallsToTheViewingCardThenThePlac
   EXPECT_EQ(choice.label, "Bob");
 
   gameplay.viewingCard = nullptr;
-  EXPECT_EQ(chooseInfoPanelView(gameplay).view, InfoPanelView::placeholder)
-      << "the tile's panel is not here yet, so a tile alone falls through";
+  choice = chooseInfoPanelView(gameplay);
+  EXPECT_EQ(choice.view, InfoPanelView::tile);
+  EXPECT_EQ(choice.tile, (Position{4, 4}));
   gameplay.selectedTilePosition.reset();
   EXPECT_EQ(chooseInfoPanelView(gameplay).view, InfoPanelView::placeholder);
 }
 
-TEST_F(InfoPanelChoiceTest, ASelectedUnitFallsThroughUntilItsPanelArrives) {
-  gameplay.selectUnit(unit);
-  ASSERT_NE(gameplay.selectedUnit(), nullptr);
-  EXPECT_EQ(chooseInfoPanelView(gameplay).view, InfoPanelView::placeholder);
+TEST_F(InfoPanelChoiceTest, TheUnitOnTheSelectedCellBeatsTheHandAndViewingCards) {
+  selectEverything();
+  InfoPanelChoice choice = chooseInfoPanelView(gameplay);
+  EXPECT_EQ(choice.view, InfoPanelView::ownUnit);
+  EXPECT_EQ(choice.unit, unit);
+  gameplay.isEnemy = true;
+  EXPECT_EQ(chooseInfoPanelView(gameplay).view, InfoPanelView::enemyUnit)
+      << "the flag of the selection decides, not the owner";
+}
+
+TEST_F(InfoPanelChoiceTest, AViewingCardKeptBySelectingAUnitGivesWayToIt) {
   gameplay.setViewingCard(test::unitCard("Viewed Card"), std::nullopt);
-  EXPECT_EQ(chooseInfoPanelView(gameplay).view, InfoPanelView::viewingCard);
+  gameplay.selectUnit(unit);
+  EXPECT_EQ(chooseInfoPanelView(gameplay).view, InfoPanelView::ownUnit);
+  gameplay.selectTile({4, 4});
+  EXPECT_EQ(chooseInfoPanelView(gameplay).view, InfoPanelView::viewingCard) << "the viewing card beats the tile";
+}
+
+TEST_F(InfoPanelChoiceTest, ACellWhoseUnitLeftCountsAsNoUnit) {
+  gameplay.selectUnit(unit);
+  ASSERT_TRUE(match.state().removeUnit(unit));
+  EXPECT_EQ(chooseInfoPanelView(gameplay).view, InfoPanelView::placeholder);
+}
+
+TEST_F(InfoPanelChoiceTest, AnEnemyCellOutOfSightShowsTheRememberedBuildingWhateverStandsThere) {
+  UnitRef tower = match.placeUnit(test::unitCard("Watch Tower").structure(), Player::player2, {2, 2});
+  rememberBuilding(Player::player1, tower);
+  ASSERT_TRUE(match.state().removeUnit(tower));
+  gameplay.selectUnit(tower->copyForFog(), true);
+  InfoPanelChoice choice = chooseInfoPanelView(gameplay);
+  EXPECT_EQ(choice.view, InfoPanelView::enemyUnit);
+  ASSERT_NE(choice.rememberedBuilding, nullptr);
+  EXPECT_EQ(choice.rememberedBuilding->card->name, "Watch Tower");
+
+  sees(Player::player1, {{2, 2}});
+  EXPECT_EQ(chooseInfoPanelView(gameplay).view, InfoPanelView::placeholder) << "in sight the cell is empty";
 }
 
 TEST_F(InfoPanelChoiceTest, TheSelectedHandCardBeatsTheViewingCard) {
@@ -246,6 +280,69 @@ TEST_F(InfoPanelFrame, InTheScreenBodyItFollowsTheControllersNotifications) {
   match.notify();
   EXPECT_EQ(installed->choice().view, InfoPanelView::handCard);
   EXPECT_NE(qobject_cast<HandCardPanel*>(installed->view()), nullptr);
+}
+
+TEST_F(InfoPanelFrame, ShowsTheUnitAndTilePanels) {
+  buildPanel();
+  gameplay.selectUnit(unit);
+  panel->refresh();
+  EXPECT_EQ(panel->view()->objectName(), QStringLiteral("ownUnitPanel"));
+  gameplay.selectUnit(unit, true);
+  panel->refresh();
+  EXPECT_EQ(panel->view()->objectName(), QStringLiteral("enemyUnitPanel"));
+  gameplay.selectTile({6, 6});
+  panel->refresh();
+  EXPECT_EQ(panel->view()->objectName(), QStringLiteral("tilePanel"));
+}
+
+TEST_F(InfoPanelFrame, AUnitViewFollowsTheMatchAndKeepsItsScrollPosition) {
+  unit->statuses = {"Stealthed", "berserk", "flying"};
+  gameplay.selectUnit(unit);
+  buildPanel({250, 300});
+  QWidget* first = panel->view();
+  auto* area = first->findChild<InfoPanelScrollable*>();
+  ASSERT_NE(area, nullptr);
+  QScrollBar* bar = area->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 40);
+  bar->setValue(40);
+
+  gameplay.setHoveredCardIndex(0);  // nothing the panel shows
+  panel->refresh();
+  EXPECT_EQ(panel->view(), first);
+
+  unit->hp = 3;
+  panel->refresh();
+  ASSERT_NE(panel->view(), first) << "built again for the new hit points";
+  QApplication::processEvents();
+  EXPECT_EQ(labelText(*panel->view()->findChild<QWidget*>(QStringLiteral("statHP")), "value"), QStringLiteral("3/10"));
+  EXPECT_EQ(panel->view()->findChild<InfoPanelScrollable*>()->verticalScrollBar()->value(), 40);
+
+  gameplay.selectTile({6, 6});
+  panel->refresh();
+  QApplication::processEvents();
+  EXPECT_EQ(panel->view()->findChild<InfoPanelScrollable*>()->verticalScrollBar()->value(), 0)
+      << "another subject starts at the top";
+}
+
+TEST_F(InfoPanelFrame, TappingTheTilesUnitStripOpensTheUnitInPlaceOfTheTile) {
+  // The panel follows the selection at once, as the screen body does at each notification, so the
+  // strip's own tap replaces the view it stands in.
+  InfoPanelWidget* shown = nullptr;
+  DebugGameplayState following(
+      match.gameManager(), [&shown] { shown->refresh(); }, false);
+  following.selectedTilePosition = Position{10, 7};
+  InfoPanelWidget frame(following, nullptr);
+  shown = &frame;
+  frame.resize(250, 900);
+  frame.show();
+  QApplication::processEvents();
+  ASSERT_EQ(frame.view()->objectName(), QStringLiteral("tilePanel"));
+  QPointer<QWidget> tileView = frame.view();
+  QTest::mouseClick(frame.view()->findChild<QWidget*>(QStringLiteral("tileUnitPreview")), Qt::LeftButton);
+  EXPECT_EQ(frame.view()->objectName(), QStringLiteral("ownUnitPanel"));
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(tileView.isNull()) << "the tile's view went once the tap had returned";
 }
 
 TEST_F(InfoPanelFrame, ChangesNothingInTheSelection) {
