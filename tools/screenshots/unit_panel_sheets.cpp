@@ -1,6 +1,7 @@
 #include "unit_panel_sheets.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QScrollBar>
 #include <QVBoxLayout>
 

@@ -17,9 +17,11 @@
 #include "screens/debug/widgets/game_colors.h"
 #include "screens/debug/widgets/info_panel/card_detail_sections.h"
 #include "screens/debug/widgets/info_panel/card_panels.h"
+#include "screens/debug/widgets/info_panel/info_panel_scaling.h"
 #include "screens/debug/widgets/info_panel/info_panel_utils.h"
 #include "services/qt/qt_text.h"
 #include "widgets/card_detail_dialog.h"
+#include "widgets/flow_layout.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
@@ -205,16 +207,17 @@ _TileUnitPreview::_TileUnitPreview(const UnitOnBoard& unit, bool remembered, Deb
   first->addWidget(
       infoPanelIcon(karma == "white" ? "wb_sunny" : "nightlight_round", 14, CardDetailDialog::karmaColor(karma), this));
   lines->addLayout(first);
-  auto* stats = new QHBoxLayout;
-  stats->setContentsMargins(0, 0, 0, 0);
-  stats->setSpacing(8);
-  stats->addWidget(new _MiniStat(QStringLiteral("HP"), QString::number(unit.hp), tilePanelColor(material::kRed), this));
+  // The three numbers wrap onto a second line in a narrow panel.
+  auto* numbers = new QWidget(this);
+  numbers->setObjectName(QStringLiteral("miniStats"));
+  auto* stats = new FlowLayout(numbers, 8, 2);
+  stats->addWidget(
+      new _MiniStat(QStringLiteral("HP"), QString::number(unit.hp), tilePanelColor(material::kRed), numbers));
   stats->addWidget(new _MiniStat(QStringLiteral("ATK"), QString::number(firstValue(unit.effectiveManifestAtk())),
-                                 tilePanelColor(material::kOrange), this));
+                                 tilePanelColor(material::kOrange), numbers));
   stats->addWidget(new _MiniStat(QStringLiteral("DEF"), QString::number(firstValue(unit.effectiveManifestDef())),
-                                 tilePanelColor(material::kBlue), this));
-  stats->addStretch(1);
-  lines->addLayout(stats);
+                                 tilePanelColor(material::kBlue), numbers));
+  lines->addWidget(numbers);
   row->addLayout(lines, 1);
   row->addWidget(infoPanelIcon("chevron_right", 20, withAlpha(_color, 0.6), this));
 }

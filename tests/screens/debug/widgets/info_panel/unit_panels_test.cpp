@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "screens/debug/widgets/info_panel/card_detail_sections.h"
 #include "screens/debug/widgets/info_panel/card_panels.h"
+#include "screens/debug/widgets/info_panel/core_stats_row.h"
 #include "screens/debug/widgets/info_panel/info_panel_fixture.h"
+#include "screens/debug/widgets/info_panel/info_panel_utils.h"
 
 namespace zv {
 namespace {

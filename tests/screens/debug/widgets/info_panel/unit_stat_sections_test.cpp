@@ -1,6 +1,8 @@
 #include "screens/debug/widgets/info_panel/unit_stat_sections.h"
 
 #include <QLabel>
+#include <QLayout>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
