@@ -3,7 +3,9 @@
 // the action now, then calls the GameManager action a local player's input calls and answers with
 // the result. A refusal changes nothing.
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -338,53 +340,46 @@ void RemotePlayerController::_handleMulliganDone(const GameActionMessage& messag
   }
 }
 
-void RemotePlayerController::_handleUseItem(const GameActionMessage& message) {
+void RemotePlayerController::_applyToUnitSlot(
+    const GameActionMessage& message, std::string_view action,
+    const std::function<std::optional<std::string>(const UnitRef&, int)>& apply) {
   if (!message.unitId || !message.slotIndex)
-    return _sendInvalidResult(message, "Missing unitId or slotIndex for use_item");
+    return _sendInvalidResult(message, fmt::format("Missing unitId or slotIndex for {}", action));
   const UnitRef unit = _findUnit(message.unitId);
   if (!unit) return _sendInvalidResult(message, "Unit not found: " + *message.unitId);
   std::optional<std::string> error = _checkActor(unit, true);
-  if (!error) error = gameManager.useItemAbility(unit, static_cast<int>(*message.slotIndex));
+  if (!error) error = apply(unit, static_cast<int>(*message.slotIndex));
   if (error) return _sendInvalidResult(message, *error);
   _sendSuccessResult(message);
+}
+
+void RemotePlayerController::_handleUseItem(const GameActionMessage& message) {
+  _applyToUnitSlot(message, "use_item",
+                   [this](const UnitRef& unit, int slot) { return gameManager.useItemAbility(unit, slot); });
 }
 
 void RemotePlayerController::_handleUnequipItem(const GameActionMessage& message) {
-  if (!message.unitId || !message.slotIndex)
-    return _sendInvalidResult(message, "Missing unitId or slotIndex for unequip_item");
-  const UnitRef unit = _findUnit(message.unitId);
-  if (!unit) return _sendInvalidResult(message, "Unit not found: " + *message.unitId);
-  std::optional<std::string> error = _checkActor(unit, true);
-  if (!error) error = gameManager.unequipItemFromUnit(unit, static_cast<int>(*message.slotIndex));
-  if (error) return _sendInvalidResult(message, *error);
-  _sendSuccessResult(message);
+  _applyToUnitSlot(message, "unequip_item",
+                   [this](const UnitRef& unit, int slot) { return gameManager.unequipItemFromUnit(unit, slot); });
 }
 
 void RemotePlayerController::_handleActivateAbility(const GameActionMessage& message) {
-  if (!message.unitId || !message.slotIndex)
-    return _sendInvalidResult(message, "Missing unitId or slotIndex for activate_ability");
-  const UnitRef unit = _findUnit(message.unitId);
-  if (!unit) return _sendInvalidResult(message, "Unit not found: " + *message.unitId);
-  std::optional<std::string> error = _checkActor(unit, true);
-  if (!error) {
-    const int index = static_cast<int>(*message.slotIndex);
-    if (message.position) {
-      const std::optional<Position> cell = remoteCell(message.position);
-      error = cell ? gameManager.useActivatedAbilityWithPlacement(unit, index, *cell)
-                   : std::optional<std::string>("Invalid position data");
-    } else {
-      CardRef discard;
-      if (message.cardId)
-        for (const CardRef& card : _getPlayerState().hand)
-          if (card->id == *message.cardId) {
-            discard = card;
-            break;
-          }
-      error = gameManager.useActivatedAbility(unit, index, discard);
-    }
-  }
-  if (error) return _sendInvalidResult(message, *error);
-  _sendSuccessResult(message);
+  _applyToUnitSlot(message, "activate_ability",
+                   [this, &message](const UnitRef& unit, int index) -> std::optional<std::string> {
+                     if (message.position) {
+                       const std::optional<Position> cell = remoteCell(message.position);
+                       if (!cell) return std::string("Invalid position data");
+                       return gameManager.useActivatedAbilityWithPlacement(unit, index, *cell);
+                     }
+                     CardRef discard;
+                     if (message.cardId)
+                       for (const CardRef& card : _getPlayerState().hand)
+                         if (card->id == *message.cardId) {
+                           discard = card;
+                           break;
+                         }
+                     return gameManager.useActivatedAbility(unit, index, discard);
+                   });
 }
 
 void RemotePlayerController::_handleDiscard(const GameActionMessage& message) {
