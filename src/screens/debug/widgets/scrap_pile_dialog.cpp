@@ -15,6 +15,7 @@
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
+#include "widgets/painting/rounded_box.h"
 #include "widgets/painting/text_painting.h"
 
 namespace zv {
@@ -30,14 +31,6 @@ constexpr double kScrapTilePadding = 8;
 constexpr double kScrapTileHeight = CardListRow::kHeight + 2 * kScrapTilePadding;
 constexpr double kScrapListTop = kScrapPadding + kScrapHeaderHeight + 8 + kScrapCountHeight + 12 + 1 + 8;
 constexpr double kScrapWheelStep = 40;
-
-void scrapRounded(QPainter& painter, const QRectF& rect, double radius, const QColor& fill, const QColor& border,
-                  double borderWidth) {
-  const double inset = borderWidth / 2;
-  painter.setPen(borderWidth > 0 ? QPen(border, borderWidth) : Qt::NoPen);
-  painter.setBrush(fill);
-  painter.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), radius, radius);
-}
 
 }  // namespace
 
@@ -152,8 +145,8 @@ void ScrapPileDialog::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::TextAntialiasing);
   painter.fillRect(rect(), withAlpha(Qt::black, 0.54));
   painter.setTransform(_transform);
-  scrapRounded(painter, QRectF(0, 0, kWidth, kHeight), kScrapRadius, QColor::fromRgba(material::kGrey900),
-               Qt::transparent, 0);
+  paintRoundedBox(painter, QRectF(0, 0, kWidth, kHeight), kScrapRadius, QColor::fromRgba(material::kGrey900),
+                  Qt::transparent, 0);
 
   // The header: the pile's icon, the title and the close button.
   const QRectF header(kScrapPadding, kScrapPadding, kWidth - 2 * kScrapPadding, kScrapHeaderHeight);
@@ -197,7 +190,7 @@ void ScrapPileDialog::paintEvent(QPaintEvent*) {
     const CardRef& card = _player.scrapPile[static_cast<std::size_t>(index)];
     if (card == nullptr) continue;
     const QColor karma = CardTilePainter::karmaColor(card->karma);
-    scrapRounded(painter, tile, 6, withAlpha(Qt::black, 0.38), withAlpha(karma, 0.5), 1);
+    paintRoundedBox(painter, tile, 6, withAlpha(Qt::black, 0.38), withAlpha(karma, 0.5), 1);
     CardListRow::paint(painter,
                        tile.adjusted(kScrapTilePadding, kScrapTilePadding, -kScrapTilePadding, -kScrapTilePadding),
                        *card, karma, "help_outline");

@@ -15,6 +15,7 @@
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
+#include "widgets/painting/rounded_box.h"
 #include "widgets/painting/text_painting.h"
 
 namespace zv {
@@ -41,14 +42,6 @@ constexpr double kDiscardWheelStep = 40;
 
 QColor discardRgba(QRgb value) { return QColor::fromRgba(value); }
 QColor discardWhite(double alpha) { return withAlpha(Qt::white, alpha); }
-
-void discardRounded(QPainter& painter, const QRectF& rect, double radius, const QColor& fill, const QColor& border,
-                    double borderWidth) {
-  const double inset = borderWidth / 2;
-  painter.setPen(borderWidth > 0 ? QPen(border, borderWidth) : Qt::NoPen);
-  painter.setBrush(fill);
-  painter.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), radius, radius);
-}
 
 // An icon and a text side by side, centred in `rect`.
 void discardIconText(QPainter& painter, const QRectF& rect, std::string_view icon, const QString& text,
@@ -302,8 +295,8 @@ void DiscardDialog::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::TextAntialiasing);
   painter.fillRect(rect(), withAlpha(Qt::black, 0.54));
   painter.setTransform(_transform);
-  discardRounded(painter, QRectF(0, 0, kWidth, kHeight), kDiscardRadius, discardRgba(material::kGrey900),
-                 Qt::transparent, 0);
+  paintRoundedBox(painter, QRectF(0, 0, kWidth, kHeight), kDiscardRadius, discardRgba(material::kGrey900),
+                  Qt::transparent, 0);
   paintHeader(painter);
   paintCounter(painter);
   const double dividerY = kDiscardPadding + kDiscardTitleHeight + kDiscardGap + kDiscardCounterHeight + kDiscardGap;
@@ -334,8 +327,8 @@ void DiscardDialog::paintCounter(QPainter& painter) const {
   const QRectF box(kDiscardPadding, kDiscardPadding + kDiscardTitleHeight + kDiscardGap, kWidth - 2 * kDiscardPadding,
                    kDiscardCounterHeight);
   const bool complete = isChoiceComplete();
-  discardRounded(painter, box, 6, withAlpha(discardRgba(complete ? material::kGreen900 : material::kRed900), 0.3),
-                 discardRgba(complete ? material::kGreen700 : material::kRed700), 1);
+  paintRoundedBox(painter, box, 6, withAlpha(discardRgba(complete ? material::kGreen900 : material::kRed900), 0.3),
+                  discardRgba(complete ? material::kGreen700 : material::kRed700), 1);
   painter.setFont(viewFont(14, true));
   painter.setPen(counterTextColor());
   painter.drawText(box, Qt::AlignCenter, counterText());
@@ -357,7 +350,7 @@ void DiscardDialog::paintList(QPainter& painter) const {
     const double visible = list.height() / (list.height() + max);
     const double barHeight = std::max(24.0, list.height() * visible);
     const double y = list.top() + (list.height() - barHeight) * (_scroll / max);
-    discardRounded(painter, QRectF(list.right() + 4, y, 4, barHeight), 2, discardWhite(0.3), Qt::transparent, 0);
+    paintRoundedBox(painter, QRectF(list.right() + 4, y, 4, barHeight), 2, discardWhite(0.3), Qt::transparent, 0);
   }
 }
 
@@ -367,18 +360,19 @@ void DiscardDialog::paintTile(QPainter& painter, const QRectF& rect, int index) 
   const bool selected = isSelected(index);
   const QColor karma = karmaColor(card->karma);
   if (selected) {
-    discardRounded(painter, rect, 6, withAlpha(discardRgba(material::kRed900), 0.5), discardRgba(material::kRed400), 2);
+    paintRoundedBox(painter, rect, 6, withAlpha(discardRgba(material::kRed900), 0.5), discardRgba(material::kRed400),
+                    2);
   } else {
-    discardRounded(painter, rect, 6, withAlpha(Qt::black, 0.38), withAlpha(karma, 0.5), 1);
+    paintRoundedBox(painter, rect, 6, withAlpha(Qt::black, 0.38), withAlpha(karma, 0.5), 1);
   }
   const QRectF inner =
       rect.adjusted(kDiscardTilePadding, kDiscardTilePadding, -kDiscardTilePadding, -kDiscardTilePadding);
   const QRectF check(inner.left(), inner.center().y() - kDiscardCheckSize / 2, kDiscardCheckSize, kDiscardCheckSize);
   if (selected) {
-    discardRounded(painter, check, 4, discardRgba(material::kRed700), discardRgba(material::kRed400), 2);
+    paintRoundedBox(painter, check, 4, discardRgba(material::kRed700), discardRgba(material::kRed400), 2);
     IconFont::instance().paint(painter, "check", check.center(), 16, Qt::white);
   } else {
-    discardRounded(painter, check, 4, Qt::transparent, discardWhite(0.38), 2);
+    paintRoundedBox(painter, check, 4, Qt::transparent, discardWhite(0.38), 2);
   }
   CardListRow::paint(painter, inner.adjusted(kDiscardCheckSize + 10, 0, 0, 0), *card, karma, "warning");
 }
@@ -387,11 +381,11 @@ void DiscardDialog::paintButtons(QPainter& painter) const {
   const double width = (kWidth - 2 * kDiscardPadding - kDiscardGap) / 2;
   const QRectF back(kDiscardPadding, kDiscardButtonsTop, width, kDiscardButtonHeight);
   const QRectF confirm(back.right() + kDiscardGap, kDiscardButtonsTop, width, kDiscardButtonHeight);
-  discardRounded(painter, back, 8, Qt::transparent, discardWhite(0.38), 1);
+  paintRoundedBox(painter, back, 8, Qt::transparent, discardWhite(0.38), 1);
   discardIconText(painter, back.adjusted(8, 0, -8, 0), "arrow_back", QStringLiteral("Back to Game"), discardWhite(0.7));
   const bool enabled = isConfirmEnabled();
-  discardRounded(painter, confirm, 8, discardRgba(enabled ? material::kRed700 : material::kGrey800), Qt::transparent,
-                 0);
+  paintRoundedBox(painter, confirm, 8, discardRgba(enabled ? material::kRed700 : material::kGrey800), Qt::transparent,
+                  0);
   discardIconText(painter, confirm.adjusted(8, 0, -8, 0), "delete_forever", confirmText(),
                   enabled ? QColor(Qt::white) : discardWhite(0.5));
 }

@@ -16,6 +16,7 @@
 #include "widgets/painting/curves.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
+#include "widgets/painting/rounded_box.h"
 #include "widgets/painting/text_painting.h"
 
 namespace zv {
@@ -52,15 +53,6 @@ QFont spacedFont(int pixelSize, bool bold, double spacing) {
   QFont font = viewFont(pixelSize, bold);
   font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
   return font;
-}
-
-void fillRounded(QPainter& painter, const QRectF& rect, double radius, const QColor& fill, const QColor& border,
-                 double borderWidth) {
-  const double inset = borderWidth / 2;
-  const QRectF box = rect.adjusted(inset, inset, -inset, -inset);
-  painter.setPen(borderWidth > 0 ? QPen(border, borderWidth) : Qt::NoPen);
-  painter.setBrush(fill);
-  painter.drawRoundedRect(box, radius, radius);
 }
 
 // A row of an icon and a text centred in `rect`; the icon is left out when `icon` is empty.
@@ -465,8 +457,8 @@ void PokerGambitDialog::paintEvent(QPaintEvent*) {
   paintBoxShadow(painter, panelRect(), kRadius * fitScale(), {withAlpha(rgba(material::kAmber700), 0.25), 2, 24});
 
   painter.setTransform(_transform);
-  fillRounded(painter, QRectF(0, 0, _geometry.width, _geometry.height), kRadius, rgba(kNavy), rgba(material::kAmber700),
-              2);
+  paintRoundedBox(painter, QRectF(0, 0, _geometry.width, _geometry.height), kRadius, rgba(kNavy),
+                  rgba(material::kAmber700), 2);
   paintHeader(painter);
   paintColumn(painter, PokerGambitHand::player);
   paintVs(painter);
@@ -491,7 +483,7 @@ void PokerGambitDialog::paintHeader(QPainter& painter) const {
 }
 
 void PokerGambitDialog::paintVs(QPainter& painter) const {
-  fillRounded(painter, _geometry.vs, 10, withAlpha(rgba(material::kRed900), 0.5), rgba(material::kRed700), 1);
+  paintRoundedBox(painter, _geometry.vs, 10, withAlpha(rgba(material::kRed900), 0.5), rgba(material::kRed700), 1);
   painter.setFont(spacedFont(22, true, 2));
   painter.setPen(Qt::white);
   // The letter spacing trails the last letter; half of it moves the word back to the centre.
@@ -504,7 +496,7 @@ void PokerGambitDialog::paintColumn(QPainter& painter, PokerGambitHand hand) con
   const bool won = winner() == hand;
   painter.save();
   painter.setOpacity(look.opacity);
-  fillRounded(painter, _geometry.columns[side], 10, black(0.26), look.border, look.borderWidth);
+  paintRoundedBox(painter, _geometry.columns[side], 10, black(0.26), look.border, look.borderWidth);
 
   const QString title = hand == PokerGambitHand::player ? QStringLiteral("Your Hand") : QStringLiteral("Enemy Hand");
   paintIconText(painter, _geometry.titles[side], look.trophy ? "emoji_events" : "", 22, rgba(material::kAmber400), 6,
@@ -525,9 +517,9 @@ void PokerGambitDialog::paintColumn(QPainter& painter, PokerGambitHand hand) con
     painter.setOpacity(painter.opacity() *
                        std::clamp(curves::kEaseOut.transform(_handNameController.value()), 0.0, 1.0));
     if (won) {
-      fillRounded(painter, chip, 6, withAlpha(rgba(material::kAmber900), 0.4), rgba(material::kAmber700), 1);
+      paintRoundedBox(painter, chip, 6, withAlpha(rgba(material::kAmber900), 0.4), rgba(material::kAmber700), 1);
     } else {
-      fillRounded(painter, chip, 6, black(0.38), white(0.24), 1);
+      paintRoundedBox(painter, chip, 6, black(0.38), white(0.24), 1);
     }
     painter.setFont(font);
     painter.setPen(won ? rgba(material::kAmber200) : white(0.6));
@@ -538,7 +530,7 @@ void PokerGambitDialog::paintColumn(QPainter& painter, PokerGambitHand hand) con
 
   if (showsHint(hand)) {
     const QRectF& hint = _geometry.hints[side];
-    fillRounded(painter, hint, 6, withAlpha(rgba(material::kGreen900), 0.4), rgba(material::kGreen700), 1);
+    paintRoundedBox(painter, hint, 6, withAlpha(rgba(material::kGreen900), 0.4), rgba(material::kGreen700), 1);
     paintIconText(painter, hint.adjusted(8, 0, -8, 0), "touch_app", 16, rgba(material::kGreen300), 6,
                   QStringLiteral("Tap 3 cards to keep"), viewFont(13, true), rgba(material::kGreen200));
   }
@@ -565,8 +557,8 @@ void PokerGambitDialog::paintColumn(QPainter& painter, PokerGambitHand hand) con
 
 void PokerGambitDialog::paintCardBack(QPainter& painter, const QRectF& rect, int row) const {
   const QRectF back(rect.left(), rect.top() + (rect.height() - kBackHeight) / 2, rect.width(), kBackHeight);
-  fillRounded(painter, back, 8, withAlpha(rgba(material::kIndigo900), 0.4), withAlpha(rgba(material::kIndigo700), 0.3),
-              1);
+  paintRoundedBox(painter, back, 8, withAlpha(rgba(material::kIndigo900), 0.4),
+                  withAlpha(rgba(material::kIndigo700), 0.3), 1);
   QFont font = viewFont(12, false, true);
   paintIconText(painter, back.adjusted(10, 0, -10, 0), "layers", 14, withAlpha(rgba(material::kIndigo400), 0.5), 6,
                 QStringLiteral("Card %1").arg(row + 1), font, withAlpha(rgba(material::kIndigo300), 0.5));
@@ -581,12 +573,12 @@ void PokerGambitDialog::paintCardRow(QPainter& painter, const QRectF& rect, Poke
   const bool chosen = selectable && place != _selectedIndices.end();
 
   if (chosen) {
-    fillRounded(painter, rect, 8, withAlpha(rgba(material::kGreen900), 0.5), rgba(material::kGreen400), 2);
+    paintRoundedBox(painter, rect, 8, withAlpha(rgba(material::kGreen900), 0.5), rgba(material::kGreen400), 2);
   } else if (selectable) {
-    fillRounded(painter, rect, 8, withAlpha(rgba(material::kAmber900), 0.15), withAlpha(rgba(material::kAmber600), 0.6),
-                2);
+    paintRoundedBox(painter, rect, 8, withAlpha(rgba(material::kAmber900), 0.15),
+                    withAlpha(rgba(material::kAmber600), 0.6), 2);
   } else {
-    fillRounded(painter, rect, 8, black(0.38), white(0.12), 1);
+    paintRoundedBox(painter, rect, 8, black(0.38), white(0.12), 1);
   }
 
   double x = rect.left() + 12;
@@ -595,12 +587,12 @@ void PokerGambitDialog::paintCardRow(QPainter& painter, const QRectF& rect, Poke
   if (selectable) {
     const QRectF badge(x, cy - 13, 26, 26);
     if (chosen) {
-      fillRounded(painter, badge, 5, rgba(material::kGreen700), rgba(material::kGreen400), 1.5);
+      paintRoundedBox(painter, badge, 5, rgba(material::kGreen700), rgba(material::kGreen400), 1.5);
       painter.setFont(viewFont(14, true));
       painter.setPen(Qt::white);
       painter.drawText(badge, Qt::AlignCenter, QString::number(place - _selectedIndices.begin() + 1));
     } else {
-      fillRounded(painter, badge, 5, withAlpha(rgba(material::kAmber900), 0.3), rgba(material::kAmber600), 1.5);
+      paintRoundedBox(painter, badge, 5, withAlpha(rgba(material::kAmber900), 0.3), rgba(material::kAmber600), 1.5);
       IconFont::instance().paint(painter, "add", badge.center(), 16, rgba(material::kAmber400));
     }
     x += 26 + 8;
@@ -623,7 +615,7 @@ void PokerGambitDialog::paintCardRow(QPainter& painter, const QRectF& rect, Poke
                                                                     : material::kGrey);
   if (chipWidth > 0) {
     const QRectF chip(end - chipWidth, cy - 9, chipWidth, 18);
-    fillRounded(painter, chip, 4, withAlpha(karmaColor, 0.2), Qt::transparent, 0);
+    paintRoundedBox(painter, chip, 4, withAlpha(karmaColor, 0.2), Qt::transparent, 0);
     painter.setFont(chipFont);
     painter.setPen(karmaColor);
     painter.drawText(chip, Qt::AlignCenter, type);
@@ -656,7 +648,7 @@ void PokerGambitDialog::paintResultBanner(QPainter& painter) const {
   painter.save();
   painter.setOpacity(std::clamp(curves::kEaseOut.transform(_resultController.value()), 0.0, 1.0));
   const QColor color = resultBannerColor();
-  fillRounded(painter, _geometry.banner, 10, withAlpha(color, 0.3), color, 1.5);
+  paintRoundedBox(painter, _geometry.banner, 10, withAlpha(color, 0.3), color, 1.5);
   std::string_view icon = "emoji_events";
   if (_view.comparison == 0) icon = "handshake";
   if (_view.comparison < 0) icon = "sentiment_very_dissatisfied";
@@ -670,8 +662,8 @@ void PokerGambitDialog::paintActionButton(QPainter& painter) const {
   painter.save();
   painter.setOpacity(std::clamp(curves::kEaseOut.transform(_resultController.value()), 0.0, 1.0));
   const bool enabled = isActionEnabled();
-  fillRounded(painter, _geometry.button, 8, rgba(enabled ? material::kGreen700 : material::kGrey800), Qt::transparent,
-              0);
+  paintRoundedBox(painter, _geometry.button, 8, rgba(enabled ? material::kGreen700 : material::kGrey800),
+                  Qt::transparent, 0);
   paintIconText(painter, _geometry.button.adjusted(16, 0, -16, 0), "library_add", 20, enabled ? Qt::white : white(0.6),
                 8, actionButtonText(), viewFont(15, true), enabled ? Qt::white : white(0.6));
   painter.restore();
