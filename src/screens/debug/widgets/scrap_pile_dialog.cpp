@@ -43,16 +43,10 @@ ScrapPileDialog* ScrapPileDialog::show(QWidget* context, const PlayerState& play
   return dialog;
 }
 
-ScrapPileDialog::ScrapPileDialog(QWidget* window, const PlayerState& player) : QWidget(window), _player(player) {
+ScrapPileDialog::ScrapPileDialog(QWidget* window, const PlayerState& player) : WindowCover(window), _player(player) {
   setObjectName(QStringLiteral("scrapPileDialog"));
   setFocusPolicy(Qt::StrongFocus);
-  if (window != nullptr) {
-    window->installEventFilter(this);
-    setGeometry(window->rect());
-  } else {
-    resize(1280, 720);
-  }
-  relayout();
+  coverWindow();
 }
 
 int ScrapPileDialog::pileSize() const { return static_cast<int>(_player.scrapPile.size()); }
@@ -102,7 +96,7 @@ QRectF ScrapPileDialog::tileRect(int index) const {
 void ScrapPileDialog::dismiss() {
   if (_dismissed) return;
   _dismissed = true;
-  if (QWidget* window = parentWidget()) window->removeEventFilter(this);
+  releaseWindow();
   hide();
   deleteLater();
   Q_EMIT closed();
@@ -129,14 +123,6 @@ void ScrapPileDialog::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QWidget::keyPressEvent(event);
-}
-
-bool ScrapPileDialog::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == parentWidget() && event->type() == QEvent::Resize) {
-    setGeometry(parentWidget()->rect());
-    relayout();
-  }
-  return QWidget::eventFilter(watched, event);
 }
 
 void ScrapPileDialog::paintEvent(QPaintEvent*) {

@@ -5,6 +5,8 @@
 #include <QTransform>
 #include <QWidget>
 
+#include "widgets/window_cover.h"
+
 namespace zv {
 
 class PlayerState;
@@ -12,7 +14,7 @@ class PlayerState;
 // One side's scrap pile, either side's, in pile order (the first card put there at the top). It
 // only shows: its entries take no taps. It lies over the window on a dimmed barrier; a tap beside
 // it, the close button or Escape closes it. Only the tiles in view are drawn.
-class ScrapPileDialog final : public QWidget {
+class ScrapPileDialog final : public WindowCover {
   Q_OBJECT
 
  public:
@@ -48,10 +50,9 @@ class ScrapPileDialog final : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void relayout();
+  void relayout() override;
   void dismiss();
   QRectF listRect() const;
   QRectF designTileRect(int index) const;

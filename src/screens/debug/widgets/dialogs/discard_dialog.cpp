@@ -73,17 +73,11 @@ DiscardDialog* DiscardDialog::show(QWidget* context, PlayerState& player, OnConf
 }
 
 DiscardDialog::DiscardDialog(QWidget* window, PlayerState& player, OnConfirm onConfirm, OnDiscarded onDiscarded)
-    : QWidget(window), _player(player), _onConfirm(std::move(onConfirm)), _onDiscarded(std::move(onDiscarded)) {
+    : WindowCover(window), _player(player), _onConfirm(std::move(onConfirm)), _onDiscarded(std::move(onDiscarded)) {
   setObjectName(QStringLiteral("discardDialog"));
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
-  if (window != nullptr) {
-    window->installEventFilter(this);
-    setGeometry(window->rect());
-  } else {
-    resize(1280, 720);
-  }
-  relayout();
+  coverWindow();
 }
 
 DiscardDialog::~DiscardDialog() {
@@ -173,7 +167,7 @@ void DiscardDialog::_goBack() { finish(false); }
 void DiscardDialog::finish(bool discarded) {
   if (_isClosed) return;
   _isClosed = true;
-  if (QWidget* window = parentWidget()) window->removeEventFilter(this);
+  releaseWindow();
   if (!_destroying) {
     hide();
     deleteLater();
@@ -277,14 +271,6 @@ void DiscardDialog::wheelEvent(QWheelEvent* event) {
 void DiscardDialog::closeEvent(QCloseEvent* event) {
   finish(false);
   QWidget::closeEvent(event);
-}
-
-bool DiscardDialog::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == parentWidget() && event->type() == QEvent::Resize) {
-    setGeometry(parentWidget()->rect());
-    relayout();
-  }
-  return QWidget::eventFilter(watched, event);
 }
 
 // --- Painting -------------------------------------------------------------------------------------

@@ -4,7 +4,6 @@
 #include <QRectF>
 #include <QString>
 #include <QTransform>
-#include <QWidget>
 
 #include <functional>
 #include <string>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "core/async/completer.h"
+#include "widgets/window_cover.h"
 
 namespace zv {
 
@@ -22,7 +22,7 @@ class PlayerState;
 // "Back to Game". It lies modal over the window and a tap beside it does nothing. It moves the
 // chosen cards itself, reports their ids and only then answers. Everything it draws is painted;
 // the tiles and the two buttons are hit-tested.
-class DiscardDialog final : public QWidget {
+class DiscardDialog final : public WindowCover {
   Q_OBJECT
 
  public:
@@ -86,10 +86,9 @@ class DiscardDialog final : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void relayout();
+  void relayout() override;
   void finish(bool discarded);
   void scrollBy(double delta);
   QRectF listRect() const;

@@ -108,7 +108,7 @@ PokerGambitDialog* PokerGambitDialog::show(QWidget* context, FrameTicker& frames
 
 PokerGambitDialog::PokerGambitDialog(QWidget* window, FrameTicker& frames, PokerGambitView view,
                                      std::function<void(const CardRef&)> onViewCard)
-    : QWidget(window),
+    : WindowCover(window),
       _frames(frames),
       _scheduler(frames.scheduler()),
       _view(std::move(view)),
@@ -120,13 +120,7 @@ PokerGambitDialog::PokerGambitDialog(QWidget* window, FrameTicker& frames, Poker
   setObjectName(QStringLiteral("pokerGambitDialog"));
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
-  if (window != nullptr) {
-    window->installEventFilter(this);
-    setGeometry(window->rect());
-  } else {
-    resize(1280, 720);
-  }
-  relayout();
+  coverWindow();
   // The reveal starts as the dialog shows: the first rows turn at once.
   runStep(0);
 }
@@ -234,7 +228,7 @@ void PokerGambitDialog::finish(PokerGambitResult result) {
   for (AnimationDriver& driver : _opponentCardControllers) driver.stop();
   _handNameController.stop();
   _resultController.stop();
-  if (QWidget* window = parentWidget()) window->removeEventFilter(this);
+  releaseWindow();
   if (!_destroying) {
     hide();
     deleteLater();
@@ -418,14 +412,6 @@ void PokerGambitDialog::mouseMoveEvent(QMouseEvent* event) {
 void PokerGambitDialog::closeEvent(QCloseEvent* event) {
   cancel();
   QWidget::closeEvent(event);
-}
-
-bool PokerGambitDialog::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == parentWidget() && event->type() == QEvent::Resize) {
-    setGeometry(parentWidget()->rect());
-    relayout();
-  }
-  return QWidget::eventFilter(watched, event);
 }
 
 // --- Frames ---------------------------------------------------------------------------------------

@@ -4,7 +4,6 @@
 #include <QRectF>
 #include <QString>
 #include <QTransform>
-#include <QWidget>
 
 #include <array>
 #include <cstdint>
@@ -19,6 +18,7 @@
 #include "core/async/subscription.h"
 #include "game/core/models/game_enums.h"
 #include "game/utils/poker_evaluator.h"
+#include "widgets/window_cover.h"
 
 namespace zv {
 
@@ -69,7 +69,7 @@ struct PokerGambitColumnLook {
 // of the two poker hands appear, then the result; a player who won picks the three cards to keep.
 // It lies modal over the window and a tap beside it does nothing. Its times run on the scheduler's
 // own clock, never on the match speed. Everything it draws is painted; the rows are hit-tested.
-class PokerGambitDialog final : public QWidget {
+class PokerGambitDialog final : public WindowCover {
   Q_OBJECT
 
  public:
@@ -148,7 +148,6 @@ class PokerGambitDialog final : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // The panel in design units, before the fit scale: every rectangle the paint and the taps use.
@@ -166,7 +165,7 @@ class PokerGambitDialog final : public QWidget {
     QRectF button;
   };
 
-  void relayout();
+  void relayout() override;
   Geometry computeGeometry(double width) const;
   void runStep(int step);
   void scheduleStep(int step, std::int64_t atMs);
