@@ -144,6 +144,9 @@ class RemotePlayerController {
   void _handlePlaceChampion(const GameActionMessage& message);
   void _handlePlaceCastle(const GameActionMessage& message);
   void _handleMulliganDone(const GameActionMessage& message);
+  // Reads the message's set-up cell, applies `place` there and answers the result.
+  void _applyToSetupCell(const GameActionMessage& message,
+                         const std::function<std::optional<std::string>(const Position&)>& place);
   // Finds the message's unit and slot, checks the actor, applies `apply` and answers the result.
   void _applyToUnitSlot(const GameActionMessage& message, std::string_view action,
                         const std::function<std::optional<std::string>(const UnitRef&, int)>& apply);

@@ -305,22 +305,23 @@ void RemotePlayerController::_handlePass(const GameActionMessage&) {
   gameManager.resolveCurrentActivation();
 }
 
-void RemotePlayerController::_handlePlaceChampion(const GameActionMessage& message) {
+void RemotePlayerController::_applyToSetupCell(
+    const GameActionMessage& message, const std::function<std::optional<std::string>(const Position&)>& place) {
   const std::optional<Position> cell = remoteCell(message.position);
   if (!message.cardId || !message.position) return _sendInvalidResult(message, "Missing cardId or position");
   if (!cell) return _sendInvalidResult(message, "Invalid position data");
-  if (const auto error = gameManager.placeChampionDuringSetup(*cell, remotePlayer))
-    return _sendInvalidResult(message, *error);
+  if (const auto error = place(*cell)) return _sendInvalidResult(message, *error);
   _sendSuccessResult(message);
 }
 
+void RemotePlayerController::_handlePlaceChampion(const GameActionMessage& message) {
+  _applyToSetupCell(message,
+                    [this](const Position& cell) { return gameManager.placeChampionDuringSetup(cell, remotePlayer); });
+}
+
 void RemotePlayerController::_handlePlaceCastle(const GameActionMessage& message) {
-  const std::optional<Position> cell = remoteCell(message.position);
-  if (!message.cardId || !message.position) return _sendInvalidResult(message, "Missing cardId or position");
-  if (!cell) return _sendInvalidResult(message, "Invalid position data");
-  if (const auto error = gameManager.placeCastleDuringSetup(*cell, remotePlayer))
-    return _sendInvalidResult(message, *error);
-  _sendSuccessResult(message);
+  _applyToSetupCell(message,
+                    [this](const Position& cell) { return gameManager.placeCastleDuringSetup(cell, remotePlayer); });
 }
 
 void RemotePlayerController::_handleMulliganDone(const GameActionMessage& message) {
