@@ -39,21 +39,6 @@ QColor sectionsWhite(double alpha) { return withAlpha(Qt::white, alpha); }
 
 QColor sectionsBlack(double alpha) { return withAlpha(Qt::black, alpha); }
 
-// A column or row with no margins and no spacing of its own, for a block's inner parts.
-QVBoxLayout* sectionsColumn(QWidget* owner, int margin = 0, int spacing = 0) {
-  auto* layout = new QVBoxLayout(owner);
-  layout->setContentsMargins(margin, margin, margin, margin);
-  layout->setSpacing(spacing);
-  return layout;
-}
-
-QHBoxLayout* sectionsRow(int spacing) {
-  auto* layout = new QHBoxLayout;
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(spacing);
-  return layout;
-}
-
 // An icon beside a text that wraps when the panel is narrow, the pair in one colour.
 QWidget* sectionsIconLine(std::string_view icon, const QString& text, const QColor& color, const InfoPanelSizes& sizes,
                           QWidget* parent, const QString& name) {
@@ -204,7 +189,7 @@ InfoPanelNameHeader::InfoPanelNameHeader(const QString& name, const QString& sub
     : QWidget(parent) {
   setObjectName(QStringLiteral("nameHeader"));
   const InfoPanelSizes sizes = InfoPanelScaling::sizesOf(parent);
-  auto* layout = sectionsColumn(this, 0, sizes.paddingPx(2));
+  auto* layout = infoPanelColumn(this, 0, sizes.paddingPx(2));
   auto* title =
       infoPanelLabel(name, infoPanelFont(sizes.fontPx(16), QFont::Bold), Qt::white, this, true, Qt::AlignHCenter);
   title->setObjectName(QStringLiteral("name"));
@@ -222,7 +207,7 @@ KarmaSuitRow::KarmaSuitRow(std::string_view karma, std::optional<std::string> su
     : QWidget(parent) {
   setObjectName(QStringLiteral("karmaSuitRow"));
   const InfoPanelSizes sizes = InfoPanelScaling::sizesOf(parent);
-  auto* outer = sectionsColumn(this);
+  auto* outer = infoPanelColumn(this);
   auto* box = new InfoPanelBox(sectionsBlack(0.26), sizes.side(8), this, sectionsWhite(0.12), 1);
   outer->addWidget(box);
   auto* layout = new QHBoxLayout(box);
@@ -253,7 +238,7 @@ UnitSubtypesDisplay::UnitSubtypesDisplay(const std::vector<std::string>& subtype
   for (const std::string& subtype : subtypes) {
     auto* chip = new InfoPanelBox(withAlpha(blueGrey, 0.3), sizes.side(12), this, withAlpha(blueGrey, 0.5), 1);
     chip->setObjectName(QStringLiteral("subtypeChip"));
-    auto* chipLayout = sectionsColumn(chip);
+    auto* chipLayout = infoPanelColumn(chip);
     chipLayout->setContentsMargins(sizes.paddingPx(8), sizes.paddingPx(2), sizes.paddingPx(8), sizes.paddingPx(2));
     chipLayout->addWidget(infoPanelLabel(toQString(subtype).toUpper(),
                                          infoPanelFont(sizes.fontPx(9), QFont::DemiBold, false, 0.5),
@@ -269,7 +254,7 @@ TerrainIndicators::TerrainIndicators(const CardStats& stats, QWidget* parent) : 
   _empty = !water && !placement;
   if (_empty) return;
   const InfoPanelSizes sizes = InfoPanelScaling::sizesOf(parent);
-  auto* layout = sectionsColumn(this, 0, sizes.paddingPx(2));
+  auto* layout = infoPanelColumn(this, 0, sizes.paddingPx(2));
   // The notes name no terrain: every water-bound unit reads the same.
   if (water) {
     layout->addWidget(sectionsIconLine("water", QStringLiteral("Water Movement Only"), QColor::fromRgba(0xFF4DD0E1),
@@ -284,7 +269,7 @@ TerrainIndicators::TerrainIndicators(const CardStats& stats, QWidget* parent) : 
 NightVisionIndicator::NightVisionIndicator(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("nightVision"));
   const InfoPanelSizes sizes = InfoPanelScaling::sizesOf(parent);
-  auto* layout = sectionsColumn(this);
+  auto* layout = infoPanelColumn(this);
   layout->addWidget(sectionsIconLine("nightlight_round", QStringLiteral("Night Vision"), QColor::fromRgba(0xFF7986CB),
                                      sizes, this, QStringLiteral("nightVisionLine")));
 }
@@ -300,8 +285,8 @@ AttackTypesDisplay::AttackTypesDisplay(const std::vector<std::string>& manifests
     : QWidget(parent) {
   setObjectName(QStringLiteral("attackTypes"));
   const InfoPanelSizes sizes = InfoPanelScaling::sizesOf(parent);
-  auto* layout = sectionsColumn(this, 0, sizes.paddingPx(4));
-  auto* header = sectionsRow(sizes.paddingPx(4));
+  auto* layout = infoPanelColumn(this, 0, sizes.paddingPx(4));
+  auto* header = infoPanelRow(sizes.paddingPx(4));
   header->addWidget(infoPanelIcon("gps_fixed", sizes.iconPx(12), sectionsColor(kSectionsLightOrange), this));
   header->addWidget(infoPanelLabel(QStringLiteral("Attacks:"), infoPanelFont(sizes.fontPx(10), QFont::Bold),
                                    sectionsWhite(0.54), this));
@@ -364,7 +349,7 @@ QString EffectsSection::headline(const CardEffect& effect) {
 EffectsSection::EffectsSection(const std::vector<CardEffect>& effects, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("effects"));
   const InfoPanelSizes sizes = InfoPanelScaling::sizesOf(parent);
-  auto* layout = sectionsColumn(this, 0, sizes.paddingPx(4));
+  auto* layout = infoPanelColumn(this, 0, sizes.paddingPx(4));
   layout->addWidget(
       infoPanelLabel(QStringLiteral("Effects:"), infoPanelFont(sizes.fontPx(10)), sectionsWhite(0.6), this));
   const QColor cyan = sectionsColor(kSectionsCyan);
@@ -372,7 +357,7 @@ EffectsSection::EffectsSection(const std::vector<CardEffect>& effects, QWidget* 
     auto* box = new InfoPanelBox(sectionsBlack(0.26), sizes.side(4), this, withAlpha(cyan, 0.3), 1);
     box->setObjectName(QStringLiteral("effectBox"));
     const int pad = sizes.paddingPx(8);
-    auto* inner = sectionsColumn(box, pad, sizes.paddingPx(2));
+    auto* inner = infoPanelColumn(box, pad, sizes.paddingPx(2));
     if (const QString line = headline(effect); !line.isEmpty()) {
       auto* head = infoPanelLabel(line, infoPanelFont(sizes.fontPx(10), QFont::Bold), sectionsColor(kSectionsLightCyan),
                                   box, true);
@@ -392,10 +377,10 @@ EffectsSection::EffectsSection(const std::vector<CardEffect>& effects, QWidget* 
 DescriptionSection::DescriptionSection(const QString& text, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("description"));
   const InfoPanelSizes sizes = InfoPanelScaling::sizesOf(parent);
-  auto* outer = sectionsColumn(this);
+  auto* outer = infoPanelColumn(this);
   auto* box = new InfoPanelBox(sectionsBlack(0.26), sizes.side(4), this);
   outer->addWidget(box);
-  auto* inner = sectionsColumn(box, sizes.paddingPx(8));
+  auto* inner = infoPanelColumn(box, sizes.paddingPx(8));
   auto* label = infoPanelLabel(text, infoPanelFont(sizes.fontPx(10)), sectionsWhite(0.7), box, true);
   label->setObjectName(QStringLiteral("text"));
   inner->addWidget(label);
@@ -404,10 +389,10 @@ DescriptionSection::DescriptionSection(const QString& text, QWidget* parent) : Q
 FlavorTextSection::FlavorTextSection(const QString& text, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("flavorText"));
   const InfoPanelSizes sizes = InfoPanelScaling::sizesOf(parent);
-  auto* outer = sectionsColumn(this);
+  auto* outer = infoPanelColumn(this);
   auto* box = new InfoPanelBox(sectionsBlack(0.12), sizes.side(4), this, sectionsWhite(0.1), 1);
   outer->addWidget(box);
-  auto* inner = sectionsColumn(box, sizes.paddingPx(8));
+  auto* inner = infoPanelColumn(box, sizes.paddingPx(8));
   auto* label = infoPanelLabel(QLatin1Char('"') + text + QLatin1Char('"'),
                                infoPanelFont(sizes.fontPx(10), QFont::Normal, true), sectionsWhite(0.6), box, true);
   label->setObjectName(QStringLiteral("text"));
@@ -422,7 +407,7 @@ CardLevelDisplay::CardLevelDisplay(const CardStats& stats, QWidget* parent) : QW
   const bool hero = stats.isHeroUnit;
   const QColor color = QColor::fromRgba(hero ? 0xFFFFC107 : 0xFF009688);
   const std::int64_t level = stats.level.value_or(1);
-  auto* outer = sectionsColumn(this);
+  auto* outer = infoPanelColumn(this);
   auto* box = new InfoPanelBox(withAlpha(color, 0.1), sizes.side(8), this, withAlpha(color, 0.3), 1);
   outer->addWidget(box);
   auto* layout = new QHBoxLayout(box);
@@ -437,7 +422,7 @@ CardLevelDisplay::CardLevelDisplay(const CardStats& stats, QWidget* parent) : QW
   if (hero) {
     auto* chip = new InfoPanelBox(withAlpha(color, 0.2), sizes.side(4), box);
     chip->setObjectName(QStringLiteral("maxLevelChip"));
-    auto* chipLayout = sectionsColumn(chip);
+    auto* chipLayout = infoPanelColumn(chip);
     chipLayout->setContentsMargins(sizes.paddingPx(5), sizes.paddingPx(1), sizes.paddingPx(5), sizes.paddingPx(1));
     chipLayout->addWidget(infoPanelLabel(QStringLiteral("Max: %1").arg(kMaxHeroLevel),
                                          infoPanelFont(sizes.fontPx(9), QFont::DemiBold), color, chip));
@@ -449,7 +434,7 @@ ZodiacBadge::ZodiacBadge(std::string_view sign, QWidget* parent) : QWidget(paren
   setObjectName(QStringLiteral("zodiacBadge"));
   const InfoPanelSizes sizes = InfoPanelScaling::sizesOf(parent);
   const QColor color = QColor::fromRgba(ZodiacUtils::getColor(sign));
-  auto* outer = sectionsColumn(this);
+  auto* outer = infoPanelColumn(this);
   auto* box = new InfoPanelBox(withAlpha(color, 0.15), sizes.side(8), this, withAlpha(color, 0.4), 1);
   outer->addWidget(box);
   auto* layout = new QHBoxLayout(box);
@@ -502,11 +487,11 @@ CardItemSlotsPreview::CardItemSlotsPreview(const CardStats& stats, QWidget* pare
   const InfoPanelSizes sizes = InfoPanelScaling::sizesOf(parent);
   const QColor brown = sectionsColor(kSectionsBrown);
   const QColor lightBrown = sectionsColor(kSectionsLightBrown);
-  auto* outer = sectionsColumn(this);
+  auto* outer = infoPanelColumn(this);
   auto* box = new InfoPanelBox(withAlpha(brown, 0.1), sizes.side(6), this, withAlpha(brown, 0.3), 1);
   outer->addWidget(box);
-  auto* layout = sectionsColumn(box, sizes.paddingPx(8), sizes.paddingPx(6));
-  auto* header = sectionsRow(sizes.paddingPx(4));
+  auto* layout = infoPanelColumn(box, sizes.paddingPx(8), sizes.paddingPx(6));
+  auto* header = infoPanelRow(sizes.paddingPx(4));
   header->addWidget(infoPanelIcon("inventory_2", sizes.iconPx(14), lightBrown, box));
   auto* title = infoPanelLabel(QStringLiteral("Item Slots: %1").arg(stats.itemSlots),
                                infoPanelFont(sizes.fontPx(10), QFont::Bold), lightBrown, box);
@@ -536,7 +521,7 @@ _ManifestRow::_ManifestRow(const QString& label, const TextKeyedMap<std::int64_t
   auto* chip = new InfoPanelBox(withAlpha(color, 0.3), sizes.side(4), this);
   chip->setObjectName(QStringLiteral("label"));
   chip->setFixedWidth(sizes.sidePx(32));
-  auto* chipLayout = sectionsColumn(chip);
+  auto* chipLayout = infoPanelColumn(chip);
   chipLayout->setContentsMargins(0, sizes.paddingPx(2), 0, sizes.paddingPx(2));
   chipLayout->addWidget(
       infoPanelLabel(label, infoPanelFont(sizes.fontPx(9), QFont::Bold), color, chip, false, Qt::AlignCenter));
@@ -563,10 +548,10 @@ CardManifestStats::CardManifestStats(const CardStats& stats, QWidget* parent) : 
   _empty = atk.empty() && def.empty() && effectiveness.empty();
   if (_empty) return;
   const InfoPanelSizes sizes = InfoPanelScaling::sizesOf(parent);
-  auto* outer = sectionsColumn(this);
+  auto* outer = infoPanelColumn(this);
   auto* box = new InfoPanelBox(sectionsBlack(0.26), sizes.side(6), this);
   outer->addWidget(box);
-  auto* layout = sectionsColumn(box, sizes.paddingPx(8), sizes.paddingPx(4));
+  auto* layout = infoPanelColumn(box, sizes.paddingPx(8), sizes.paddingPx(4));
   const auto addRow = [&](const QString& label, const TextKeyedMap<std::int64_t>& values, QRgb color) {
     if (values.empty()) return;
     auto* row = new _ManifestRow(label, values, QColor::fromRgba(color), box);
@@ -603,12 +588,12 @@ _CastCostSection::_CastCostSection(const CardModel& card, QWidget* parent) : QWi
   if (_empty) return;
   const CastCost& cost = *card.castCost;
   const QColor color = colorOf(cost.type);
-  auto* outer = sectionsColumn(this);
+  auto* outer = infoPanelColumn(this);
   auto* box = new InfoPanelBox(withAlpha(color, 0.15), 6, this, withAlpha(color, 0.5), 1);
   outer->addWidget(box, 0, Qt::AlignHCenter);
-  auto* layout = sectionsColumn(box, 0, 3);
+  auto* layout = infoPanelColumn(box, 0, 3);
   layout->setContentsMargins(12, 6, 12, 6);
-  auto* title = sectionsRow(4);
+  auto* title = infoPanelRow(4);
   title->addStretch(1);
   title->addWidget(infoPanelIcon(iconOf(cost.type), 14, color, box));
   title->addWidget(infoPanelLabel(QStringLiteral("CAST COST"), infoPanelFont(9, QFont::Bold, false, 1), color, box));

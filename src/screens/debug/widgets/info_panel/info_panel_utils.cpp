@@ -1,5 +1,8 @@
 #include "screens/debug/widgets/info_panel/info_panel_utils.h"
 
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
 #include "widgets/card_detail_dialog.h"
 
 namespace zv {
@@ -63,6 +66,20 @@ ItemSlotStyle itemSlotStyle(std::string_view slotType) {
 QString itemSlotLabel(std::string_view slotType) {
   if (slotType == "any") return QStringLiteral("Any");
   return capitalize(slotType);
+}
+
+QVBoxLayout* infoPanelColumn(QWidget* owner, int margin, int spacing) {
+  auto* layout = new QVBoxLayout(owner);
+  layout->setContentsMargins(margin, margin, margin, margin);
+  layout->setSpacing(spacing);
+  return layout;
+}
+
+QHBoxLayout* infoPanelRow(int spacing) {
+  auto* layout = new QHBoxLayout;
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(spacing);
+  return layout;
 }
 
 }  // namespace zv

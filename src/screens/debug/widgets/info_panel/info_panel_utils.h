@@ -13,10 +13,18 @@
 
 // The small functions every info panel view shares: colours by buff category, suit, karma and
 // item slot kind, the vision text and capitalisation.
+class QHBoxLayout;
+class QVBoxLayout;
+class QWidget;
+
 namespace zv {
 
 // physical orange, spiritual cyan, magical purple, poison green, disease brown, curse deep purple.
 QColor getCategoryColor(BuffDebuffCategory category);
+
+// A column laid on `owner` with even margins and the spacing given; a row without margins.
+QVBoxLayout* infoPanelColumn(QWidget* owner, int margin = 0, int spacing = 0);
+QHBoxLayout* infoPanelRow(int spacing);
 // The first character upper-cased and the rest kept; the empty text stays empty.
 QString capitalize(std::string_view text);
 // "?" for none, the number below 99 and "∞" from 99 up.

@@ -25,20 +25,6 @@ namespace {
 
 QColor unitStatsColor(QRgb value) { return QColor::fromRgba(value); }
 
-QVBoxLayout* unitStatsColumn(QWidget* owner, int margin, int spacing) {
-  auto* layout = new QVBoxLayout(owner);
-  layout->setContentsMargins(margin, margin, margin, margin);
-  layout->setSpacing(spacing);
-  return layout;
-}
-
-QHBoxLayout* unitStatsRow(int spacing) {
-  auto* layout = new QHBoxLayout;
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(spacing);
-  return layout;
-}
-
 // The boxed body of a section that keeps a gap above its box.
 InfoPanelBox* unitStatsBoxBelowGap(QWidget* owner, int gapAbove, QColor fill, double radius,
                                    QColor border = Qt::transparent, double borderWidth = 0) {
@@ -107,8 +93,8 @@ LevelSection::LevelSection(const UnitOnBoard& unit, QWidget* parent) : QWidget(p
   const QColor color = unitStatsColor(hero ? kHeroColor : kUnitColor);
   InfoPanelBox* box =
       unitStatsBoxBelowGap(this, sizes.paddingPx(8), withAlpha(color, 0.1), sizes.side(6), withAlpha(color, 0.3), 1);
-  auto* column = unitStatsColumn(box, sizes.paddingPx(8), 0);
-  auto* head = unitStatsRow(sizes.paddingPx(6));
+  auto* column = infoPanelColumn(box, sizes.paddingPx(8), 0);
+  auto* head = infoPanelRow(sizes.paddingPx(6));
   head->addWidget(infoPanelIcon(hero ? "military_tech" : "grade", sizes.iconPx(16), color, box));
   auto* level = infoPanelLabel(QStringLiteral("Level: %1").arg(unit.level),
                                infoPanelFont(sizes.fontPx(12), QFont::Bold), color, box);
@@ -138,8 +124,8 @@ _ExpBar::_ExpBar(const UnitOnBoard& unit, QColor color, QWidget* parent) : QWidg
   const InfoPanelSizes sizes = InfoPanelScaling::sizesOf(parent);
   const int next = unit.expForNextLevel();
   _fraction = fillFraction(unit.exp, next);
-  auto* column = unitStatsColumn(this, 0, sizes.paddingPx(2));
-  auto* top = unitStatsRow(sizes.paddingPx(4));
+  auto* column = infoPanelColumn(this, 0, sizes.paddingPx(2));
+  auto* top = infoPanelRow(sizes.paddingPx(4));
   const QFont font = infoPanelFont(sizes.fontPx(9));
   const QColor text = withAlpha(color, 0.8);
   top->addWidget(infoPanelLabel(QStringLiteral("EXP"), font, text, this));
@@ -208,9 +194,9 @@ ItemSlotsDisplay::ItemSlotsDisplay(const UnitOnBoard& unit, QWidget* parent) : Q
   const QColor brown = unitStatsColor(material::kBrown);
   const QColor light = unitStatsColor(material::kBrown300);
   InfoPanelBox* box = unitStatsBoxBelowGap(this, 0, withAlpha(brown, 0.1), sizes.side(6), withAlpha(brown, 0.3), 1);
-  auto* column = unitStatsColumn(box, sizes.paddingPx(8), sizes.paddingPx(6));
+  auto* column = infoPanelColumn(box, sizes.paddingPx(8), sizes.paddingPx(6));
   const int slots = unit.itemSlotCount();
-  auto* header = unitStatsRow(sizes.paddingPx(4));
+  auto* header = infoPanelRow(sizes.paddingPx(4));
   header->addWidget(infoPanelIcon("inventory_2", sizes.iconPx(14), light, box));
   auto* title =
       infoPanelLabel(QStringLiteral("ITEMS"), infoPanelFont(sizes.fontPx(10), QFont::Bold, false, 1), light, box);
@@ -237,7 +223,7 @@ StatusEffectsDisplay::StatusEffectsDisplay(const std::vector<std::string>& statu
     : QWidget(parent) {
   setObjectName(QStringLiteral("statusEffects"));
   const InfoPanelSizes sizes = InfoPanelScaling::sizesOf(parent);
-  auto* column = unitStatsColumn(this, 0, sizes.paddingPx(4));
+  auto* column = infoPanelColumn(this, 0, sizes.paddingPx(4));
   column->addWidget(
       infoPanelLabel(QStringLiteral("Status:"), infoPanelFont(sizes.fontPx(10)), withAlpha(Qt::white, 0.6), this));
   auto* chips = new QWidget(this);
@@ -320,7 +306,7 @@ UnitManifestStats::UnitManifestStats(const UnitOnBoard& unit, const CardStats* s
   if (_empty) return;
   const InfoPanelSizes sizes = InfoPanelScaling::sizesOf(parent);
   InfoPanelBox* box = unitStatsBoxBelowGap(this, sizes.paddingPx(8), withAlpha(Qt::black, 0.26), sizes.side(6));
-  auto* column = unitStatsColumn(box, sizes.paddingPx(8), 0);
+  auto* column = infoPanelColumn(box, sizes.paddingPx(8), 0);
   const auto base = [stats](auto read) -> std::optional<StatMap> {
     if (stats == nullptr) return std::nullopt;
     return read(*stats);
