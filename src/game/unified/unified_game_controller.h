@@ -309,6 +309,20 @@ class UnifiedGameController final : public MatchScreenPort {
   // One "discard" action naming the cards, joined by ","; nothing for no cards.
   void broadcastDiscard(const std::vector<std::string>& cardIds) override;
 
+  // --- Casting from the hand (controller_card_activation.cpp) -----------------------------------
+
+  // Starts the activation of `card` of the current player, aimed at `targetUnit` when one is given.
+  void castSpellWithTarget(const CardRef& card, UnitRef targetUnit = nullptr);
+  // Ends the tribute mode without casting.
+  void cancelTributeSelection();
+  // Casts the swap card with the two chosen units.
+  void confirmSwapSelection();
+  // Casts the tile-targeting card onto `position`.
+  void confirmSpellTilePlacement(Position position);
+
+  // --- Turn control, board taps and the battle turn (controller_turn_control.cpp,
+  // controller_cell_tap.cpp, controller_battle_phase.cpp) ----------------------------------------
+
   // --- Animated moves (unified_game_controller.cpp) --------------------------------------------
 
   void _initMovementAnimator();
