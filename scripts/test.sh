@@ -8,6 +8,8 @@
 #   ZV_WERROR=OFF    relax warnings-as-errors locally (CI always keeps them)
 #   ZV_JOBS=n        parallel build and test jobs
 #   ZV_COMPILER=clang  build with clang++ instead of the default g++ (build/test-clang)
+#   ZV_TEST_SHARDS=n split each test binary into n ctest tests, each one process (CI: 4);
+#                    0 makes every case a ctest test of its own (the default)
 #   ZV_UNITY=ON|OFF  build in batches of sources; on in CI and for clang, so a clash of two files'
 #                    local names shows before CI, off otherwise (an edit recompiles one file)
 set -euo pipefail
@@ -42,10 +44,13 @@ jobs="${ZV_JOBS:-$(nproc)}"
 # CI needs no debug information, which costs build time.
 debug_flags="-g"
 [ "${CI:-}" = "true" ] && debug_flags="-O0"
+# CI runs each test binary as a few processes instead of one per case.
+shards="${ZV_TEST_SHARDS:-0}"
+[ "${CI:-}" = "true" ] && shards="${ZV_TEST_SHARDS:-4}"
 
 cmake -S "$root" -B "$build" -G Ninja "${compiler_flags[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$debug_flags" \
   -DZV_SANITIZE="$sanitize" -DZV_WERROR="$werror" -DZV_BUILD_TESTS=ON -DZV_BUILD_BENCH=ON \
-  -DZV_BUILD_APP="${ZV_BUILD_APP:-ON}" -DZV_UNITY="$unity" >/dev/null
+  -DZV_BUILD_APP="${ZV_BUILD_APP:-ON}" -DZV_UNITY="$unity" -DZV_TEST_SHARDS="$shards" >/dev/null
 export QT_QPA_PLATFORM=offscreen
 # A ThreadSanitizer report ends the run with a failure, also when ZV_TARGET runs a binary directly.
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
