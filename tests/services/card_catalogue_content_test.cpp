@@ -167,6 +167,19 @@ TEST_F(ShippedCatalogue, TokensAreNeverPlainDeckCards) {
   for (const auto& card : cards) EXPECT_EQ(card->isToken(), card->id.starts_with("token_")) << card->id;
 }
 
+// A hero's experience steps are its printed level × 10: a hero without a level would have every
+// threshold at 0 and climb to the top level on its first gain.
+TEST_F(ShippedCatalogue, EveryHeroPrintsTheLevelItsExperienceStepsFollow) {
+  int heroes = 0;
+  for (const auto& card : cards) {
+    if (!card->stats || !card->stats->isHeroUnit) continue;
+    ++heroes;
+    EXPECT_TRUE(card->stats->level.has_value()) << card->id;
+    EXPECT_GT(card->stats->expToLevel(), 0) << card->id;
+  }
+  EXPECT_GE(heroes, 12);
+}
+
 TEST_F(ShippedCatalogue, HoldsTheTwentyTwoMajorArcanaEachWithItsCondition) {
   std::set<std::string> numbers;
   for (const auto& card : cards) {
