@@ -1,0 +1,126 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/network/game_message.h"
+#include "game/network/setup_messages.h"
+#include "models/card_model.h"
+#include "server/game/room_match.h"
+
+namespace zv::server {
+
+// The connection a room talks to; the transport gives each socket its own.
+using RoomConnectionId = std::uint64_t;
+
+// What a room asks of the server around it. Every callback runs on the room's strand.
+struct GameRoomHooks {
+  // One text frame to one socket; a socket that is gone drops it.
+  std::function<void(RoomConnectionId, const std::string&)> send;
+  // Closes a socket (a seat taken over by a newer one).
+  std::function<void(RoomConnectionId)> close;
+  // The seed of the room's match, drawn once both seats are ready: 0 to 2^32 − 1.
+  std::function<std::uint64_t()> drawSeed;
+  // The match ended: winner 1, 2 or 0 for a draw, and the reason. Called once.
+  std::function<void(int winner, const std::string& reason)> onGameOver;
+  // The room ended before its match began (a seat never came back); called once.
+  std::function<void(const std::string& reason)> onAbandoned;
+};
+
+// One two-seat room of the online game server and its authoritative match. The server checks a
+// joining socket's token and hands the room the seat it claims; from then on the room speaks the
+// match protocol with both seats:
+// - after both "player_ready" it starts the match and sends each seat its "game_start";
+// - every accepted "game_action" goes to both seats as "action_result" "success", in the order the
+//   room accepted them; a refused one reaches only its sender, "invalid" with the reason;
+// - "state_hash" at each new turn, "game_over" to both at the end;
+// - a "ping" gets a "pong", and each seat gets a "ping" every 15 s;
+// - a seat whose socket dropped keeps its place for 60 s: the socket that takes it back first gets
+//   the results it missed, in order, and a client that joined afresh gets the "game_start" again and
+//   every result so far after its "player_ready". A seat away longer loses the match.
+// - a battle unit whose seat stays silent for 30 s waits, as a client's own limit would do.
+// The room is not thread-safe: the server runs all of it on one strand, with the time passed in.
+class GameRoom {
+ public:
+  static constexpr std::int64_t kReconnectGraceMs = 60'000;
+  static constexpr std::int64_t kPingIntervalMs = 15'000;
+  static constexpr std::int64_t kBattleTurnLimitMs = 30'000;
+  static constexpr std::string_view kDisconnectReason = "Opponent disconnected";
+
+  // The catalogue outlives the room.
+  GameRoom(std::string roomId, const std::vector<CardRef>& catalogue, GameRoomHooks hooks);
+  GameRoom(const GameRoom&) = delete;  // the match's callbacks point back at it
+  GameRoom& operator=(const GameRoom&) = delete;
+  ~GameRoom();
+
+  const std::string& roomId() const { return _roomId; }
+
+  // A socket whose join the server accepted takes the seat (1 or 2): it gets "join_accepted". A
+  // socket still holding the seat is closed. The player must send "player_ready" next; once the
+  // match runs, that ready is answered with the match's "game_start" and every result so far.
+  void joinSeat(int seat, RoomConnectionId connection, std::string playerName, std::int64_t nowMs);
+  // A socket opened on the address of a seat that is away takes it back without a new join and
+  // gets the results it missed, in order. False when the seat is not away (the socket must join).
+  bool resumeSeat(int seat, RoomConnectionId connection, std::int64_t nowMs);
+  // A frame from the seat's socket; anything but the protocol's messages is logged and dropped.
+  void receive(RoomConnectionId connection, const std::string& text, std::int64_t nowMs);
+  // The socket is gone; its seat waits for it.
+  void disconnected(RoomConnectionId connection, std::int64_t nowMs);
+  // Called about once a second: pings, the reconnect grace and the battle-turn limit.
+  void tick(std::int64_t nowMs);
+
+  // The seat a socket holds, 0 for none.
+  int seatOf(RoomConnectionId connection) const;
+  bool isSeatAway(int seat) const;
+  bool hasStarted() const { return _match != nullptr; }
+  bool isEnded() const { return _ended; }
+  const RoomMatch* match() const { return _match.get(); }
+
+ private:
+  struct Seat {
+    RoomConnectionId connection = 0;
+    std::string playerName;
+    std::optional<PlayerReadyFields> ready;
+    // How many of the room's shared messages this seat's client holds.
+    std::size_t delivered = 0;
+    // The client joined afresh: it gets the start and every result after its ready.
+    bool awaitingStart = false;
+    std::optional<std::int64_t> awaySince;
+    std::int64_t lastPingMs = 0;
+    bool everJoined = false;
+  };
+
+  Seat& _seat(int seat) { return _seats[static_cast<std::size_t>(seat - 1)]; }
+  const Seat& _seat(int seat) const { return _seats[static_cast<std::size_t>(seat - 1)]; }
+  void _sendTo(int seat, const GameMessage& message);
+  // Appends a message both seats get, and sends it to each seat that is here.
+  void _share(const GameMessage& message);
+  void _catchUp(int seat);
+  void _handleReady(int seat, const PlayerReadyFields& ready, std::int64_t nowMs);
+  void _startMatch();
+  void _handleAction(int seat, const GameActionMessage& action, std::int64_t nowMs);
+  void _relay(const std::vector<RoomActionOutcome>& outcomes);
+  void _afterMatchStep(std::int64_t nowMs);
+  void _end(int winner, const std::string& reason);
+  void _log(const std::string& line) const;
+
+  std::string _roomId;
+  const std::vector<CardRef>& _catalogue;
+  GameRoomHooks _hooks;
+  std::array<Seat, 2> _seats{};
+  std::unique_ptr<RoomMatch> _match;
+  // The frames every seat gets once the match runs, in order: the results, hashes and the end.
+  std::vector<std::string> _shared;
+  int _hashedTurn = 0;
+  // The battle unit the match waits on, its seat, and since when.
+  std::optional<std::pair<int, std::string>> _waitingUnit;
+  std::int64_t _waitingSince = 0;
+  bool _ended = false;
+};
+
+}  // namespace zv::server

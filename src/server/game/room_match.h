@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/async/task_scope.h"
+#include "core/async/virtual_scheduler.h"
+#include "game/network/game_action_message.h"
+#include "game/network/remote_player_controller.h"
+#include "game/network/setup_messages.h"
+#include "game/orchestration/game_manager.h"
+#include "models/card_model.h"
+
+namespace zv::server {
+
+// What a seat brought to the room: its name and its `player_ready`.
+struct RoomSeatEntry {
+  std::string playerName;
+  PlayerReadyFields ready;
+};
+
+// An action of a seat that has left the match's queue: applied, or refused with the reason.
+struct RoomActionOutcome {
+  int seat = 0;  // 1 or 2
+  GameActionMessage action;
+  std::optional<std::string> refusal;
+};
+
+// A deck the room cannot start a match with; its text goes to the seat in "join_rejected".
+struct RoomDeckError {
+  std::string reason;
+};
+
+// The room's own copy of an online match, the one that decides: a headless match on its own
+// virtual clock whose two sides are both played from afar, each through a RemotePlayerController
+// fed with its seat's "game_action" messages. It is built from the same inputs the clients get in
+// "game_start" (the seed, both champions, castles, relics and the dealt decks), so the room's board
+// and both clients' boards start alike and stay alike while every client applies the accepted
+// actions in the order the room accepted them. Pacing and announcements take no real time: after
+// each message the virtual clock runs until nothing is left to do.
+//
+//   RoomMatch match(catalogue, seed, seat1, seat2);  // throws RoomDeckError for a bad deck
+//   for (const auto& outcome : match.apply(1, GameActionMessage::endPhase())) relay(outcome);
+class RoomMatch {
+ public:
+  static constexpr int kMinDeckSize = 60;
+  static constexpr int kMaxDeckSize = 100;
+
+  // Builds the match in its mulligan phase. Throws RoomDeckError when a deck holds fewer than 60
+  // or more than 100 cards, names a card the catalogue lacks, or names no champion and the
+  // catalogue has none to give. A side without a castle or relic gets one drawn from the seed, as
+  // long as the catalogue has any.
+  RoomMatch(const std::vector<CardRef>& catalogue, std::uint64_t seed, const RoomSeatEntry& seat1,
+            const RoomSeatEntry& seat2);
+  // The queues and the turn loop point back at it.
+  RoomMatch(const RoomMatch&) = delete;
+  RoomMatch& operator=(const RoomMatch&) = delete;
+  ~RoomMatch();
+
+  // The "game_start" for a seat: its side, both champions, castles, relics and decks (each the
+  // dealt hand first, then the deck in order), the hand sizes and the seed.
+  GameStartFields gameStartFor(int seat) const;
+
+  // Hands the seat's action to its side's player and runs the match until it waits again. Answers
+  // every action that left a queue meanwhile, in that order: this one, or earlier ones that waited
+  // for their unit's battle turn. An action that must wait answers nothing yet.
+  std::vector<RoomActionOutcome> apply(int seat, const GameActionMessage& action);
+
+  // The unit whose battle turn waits on a seat's action, with that seat; none otherwise.
+  std::optional<std::pair<int, std::string>> waitingBattleUnit() const;
+
+  bool isOver() const;
+  // 1 or 2, or 0 for a draw; unset while the match goes on.
+  std::optional<int> winnerSeat() const;
+  std::string overReason() const;
+  std::uint64_t fingerprint() const;
+  int turnNumber() const;
+
+  GameManager& engine() { return *_manager; }
+  const GameManager& engine() const { return *_manager; }
+
+ private:
+  void _wire();
+  RemotePlayerController& _remote(Player side) { return side == Player::player1 ? *_player1 : *_player2; }
+  void _startLoopOnceSetUp();
+
+  VirtualScheduler _scheduler;
+  std::unique_ptr<GameManager> _manager;
+  std::unique_ptr<RemotePlayerController> _player1;
+  std::unique_ptr<RemotePlayerController> _player2;
+  std::vector<std::string> _dealt1;
+  std::vector<std::string> _dealt2;
+  std::uint64_t _seed = 0;
+  bool _loopStarted = false;
+  std::vector<RoomActionOutcome> _finished;
+  TaskScope _tasks;
+};
+
+}  // namespace zv::server
