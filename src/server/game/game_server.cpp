@@ -1,0 +1,441 @@
+#include "server/game/game_server.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <chrono>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <random>
+
+#include "core/log/log.h"
+#include "core/platform/network_error.h"
+#include "game/network/game_message.h"
+#include "game/network/setup_messages.h"
+#include "server/game/game_room.h"
+#include "server/security/secrets.h"
+
+namespace zv::server {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr auto kUpgradeTimeout = std::chrono::seconds(10);
+constexpr std::string_view kInvalidToken = "Invalid game token";
+
+std::int64_t gameServerNowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The "seatKey" of a request target's query; empty without one.
+std::string gameServerSeatKey(std::string_view target) {
+  const auto query = target.find('?');
+  if (query == std::string_view::npos) return {};
+  std::string_view rest = target.substr(query + 1);
+  while (!rest.empty()) {
+    const auto end = rest.find('&');
+    const std::string_view pair = rest.substr(0, end);
+    if (pair.starts_with("seatKey=")) return std::string(pair.substr(8));
+    if (end == std::string_view::npos) break;
+    rest = rest.substr(end + 1);
+  }
+  return {};
+}
+
+}  // namespace
+
+struct GameServerConnection;
+struct GameServerRoom;
+
+namespace {
+
+// Runs `step` on the room's strand and resumes the caller on its own executor afterwards.
+template <typename Step>
+asio::awaitable<void> onRoomStrand(asio::strand<asio::any_io_executor>& strand, Step step) {
+  // The awaitable is built first: g++ 12 mishandles a coroutine call with temporaries inside co_await.
+  auto onStrand = asio::co_spawn(
+      strand,
+      [step = std::move(step)]() mutable -> asio::awaitable<void> {
+        step();
+        co_return;
+      },
+      asio::use_awaitable);
+  co_await std::move(onStrand);
+}
+
+}  // namespace
+
+// A room and the sockets of its seats, all used on the room's strand.
+struct GameServerRoom {
+  explicit GameServerRoom(asio::any_io_executor executor) : strand(asio::make_strand(executor)) {}
+  asio::strand<asio::any_io_executor> strand;
+  std::unique_ptr<GameRoom> room;
+  std::map<RoomConnectionId, std::weak_ptr<GameServerConnection>> sockets;
+};
+
+struct GameServerConnection : std::enable_shared_from_this<GameServerConnection> {
+  GameServerConnection(tcp::socket socket, RoomConnectionId id) : ws(std::move(socket)), id(id) {}
+
+  void push(std::string text) {
+    asio::post(ws.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
+      self->outbox.push_back(std::move(text));
+      if (self->writing) return;
+      self->writing = true;
+      asio::co_spawn(self->ws.get_executor(), self->drain(), asio::detached);
+    });
+  }
+  void close() {
+    asio::post(ws.get_executor(), [self = shared_from_this()] {
+      beast::error_code ignored;
+      beast::get_lowest_layer(self->ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
+      beast::get_lowest_layer(self->ws).close();
+    });
+  }
+  asio::awaitable<void> drain() {
+    auto self = shared_from_this();
+    while (!outbox.empty()) {
+      const std::string text = std::move(outbox.front());
+      outbox.pop_front();
+      beast::error_code error;
+      ws.text(true);
+      co_await ws.async_write(asio::buffer(text), asio::redirect_error(asio::use_awaitable, error));
+      if (error) {
+        outbox.clear();
+        break;
+      }
+    }
+    writing = false;
+  }
+
+  websocket::stream<beast::tcp_stream> ws;
+  const RoomConnectionId id;
+  std::deque<std::string> outbox;
+  bool writing = false;
+  std::shared_ptr<GameServerRoom> room;
+  int seat = 0;
+};
+
+struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
+  Impl(asio::io_context& network, asio::thread_pool& storage, const GameServerOptions& options,
+       const std::vector<CardRef>& catalogue, SeatLedger& ledger)
+      : network(network),
+        storage(storage),
+        options(options),
+        catalogue(catalogue),
+        ledger(ledger),
+        acceptor(network),
+        ticker(network) {}
+
+  asio::io_context& network;
+  asio::thread_pool& storage;
+  GameServerOptions options;
+  const std::vector<CardRef>& catalogue;
+  SeatLedger& ledger;
+  tcp::acceptor acceptor;
+  asio::steady_timer ticker;
+  std::uint16_t port = 0;
+  bool stopped = false;
+
+  mutable std::mutex mutex;
+  std::map<std::string, std::shared_ptr<GameServerRoom>> rooms;
+  // The seat each seat key's digest opened, for a socket that comes back on the seat's address.
+  std::map<std::string, std::pair<std::shared_ptr<GameServerRoom>, int>> seatsByKey;
+  std::map<RoomConnectionId, std::weak_ptr<GameServerConnection>> connections;
+  RoomConnectionId nextConnection = 1;
+
+  std::shared_ptr<GameServerRoom> roomFor(const std::string& roomId) {
+    std::lock_guard lock(mutex);
+    auto& entry = rooms[roomId];
+    if (entry) return entry;
+    entry = std::make_shared<GameServerRoom>(network.get_executor());
+    std::weak_ptr<GameServerRoom> weakRoom = entry;
+    std::weak_ptr<Impl> weakServer = weak_from_this();
+    GameRoomHooks hooks{.send =
+                            [weakRoom](RoomConnectionId to, const std::string& text) {
+                              const auto room = weakRoom.lock();
+                              if (!room) return;
+                              const auto found = room->sockets.find(to);
+                              if (found == room->sockets.end()) return;
+                              if (const auto socket = found->second.lock()) socket->push(text);
+                            },
+                        .close =
+                            [weakRoom](RoomConnectionId socket) {
+                              const auto room = weakRoom.lock();
+                              if (!room) return;
+                              const auto found = room->sockets.find(socket);
+                              if (found == room->sockets.end()) return;
+                              if (const auto held = found->second.lock()) held->close();
+                              room->sockets.erase(found);
+                            },
+                        .drawSeed = [] { return static_cast<std::uint64_t>(std::random_device{}()) & 0xFFFF'FFFFULL; },
+                        .onGameOver =
+                            [weakServer, roomId](int winner, const std::string& reason) {
+                              const auto server = weakServer.lock();
+                              if (!server) return;
+                              asio::post(server->storage, [server, roomId, winner, reason] {
+                                try {
+                                  server->ledger.recordResult(roomId, winner, reason);
+                                } catch (const std::exception& error) {
+                                  log::error("[GameServer] Could not record the result of a room: {}", error.what());
+                                }
+                              });
+                            },
+                        .onAbandoned =
+                            [weakServer, roomId](const std::string& reason) {
+                              const auto server = weakServer.lock();
+                              if (!server) return;
+                              asio::post(server->storage, [server, roomId, reason] {
+                                try {
+                                  server->ledger.abandon(roomId, reason);
+                                } catch (const std::exception& error) {
+                                  log::error("[GameServer] Could not give up a room: {}", error.what());
+                                }
+                              });
+                            }};
+    entry->room = std::make_unique<GameRoom>(roomId, catalogue, std::move(hooks));
+    return entry;
+  }
+
+  asio::awaitable<std::optional<SeatClaim>> redeemOnStorage(std::string roomId, std::string seatKey,
+                                                            std::string token) {
+    auto self = shared_from_this();
+    auto checked = asio::co_spawn(
+        storage,
+        [self, roomId, seatKey, token]() -> asio::awaitable<std::optional<SeatClaim>> {
+          try {
+            co_return self->ledger.redeem(roomId, seatKey, token);
+          } catch (const std::exception& error) {
+            log::error("[GameServer] Could not check a seat: {}", error.what());
+            co_return std::nullopt;
+          }
+        },
+        asio::use_awaitable);
+    co_return co_await std::move(checked);
+  }
+
+  // Seats the socket in its room, on the room's strand; false when a resumed seat was not away.
+  asio::awaitable<bool> seat(std::shared_ptr<GameServerConnection> socket, std::shared_ptr<GameServerRoom> room,
+                             int seatNumber, std::string playerName, bool resume) {
+    bool taken = false;
+    auto seating = onRoomStrand(room->strand, [&] {
+      room->sockets[socket->id] = socket;
+      if (resume) {
+        taken = room->room->resumeSeat(seatNumber, socket->id, gameServerNowMs());
+        if (!taken) room->sockets.erase(socket->id);
+      } else {
+        room->room->joinSeat(seatNumber, socket->id, std::move(playerName), gameServerNowMs());
+        taken = true;
+      }
+    });
+    co_await std::move(seating);
+    if (taken) {
+      socket->room = room;
+      socket->seat = seatNumber;
+    }
+    co_return taken;
+  }
+
+  asio::awaitable<void> join(std::shared_ptr<GameServerConnection> socket, const std::string& seatKey,
+                             const JoinRequest& request) {
+    std::optional<SeatClaim> claim;
+    if (request.token && request.roomId && !seatKey.empty()) {
+      auto redeeming = redeemOnStorage(*request.roomId, seatKey, *request.token);
+      claim = co_await std::move(redeeming);
+    }
+    if (!claim || claim->roomId != request.roomId) {
+      log::info("[GameServer] Refused a join: invalid game token");
+      socket->push(JoinRejected({.reason = std::string(kInvalidToken)}).toJson().dump());
+      co_return;
+    }
+    const auto room = roomFor(claim->roomId);
+    {
+      std::lock_guard lock(mutex);
+      seatsByKey[secretDigest(seatKey)] = {room, claim->seat};
+    }
+    auto seating = seat(socket, room, claim->seat, claim->username, false);
+    co_await std::move(seating);
+  }
+
+  asio::awaitable<void> serve(tcp::socket raw) {
+    std::shared_ptr<GameServerConnection> socket;
+    {
+      std::lock_guard lock(mutex);
+      socket = std::make_shared<GameServerConnection>(std::move(raw), nextConnection++);
+      connections[socket->id] = socket;
+    }
+    beast::error_code error;
+    beast::flat_buffer buffer;
+    http::request<http::string_body> upgrade;
+    beast::get_lowest_layer(socket->ws).expires_after(kUpgradeTimeout);
+    co_await http::async_read(beast::get_lowest_layer(socket->ws), buffer, upgrade,
+                              asio::redirect_error(asio::use_awaitable, error));
+    if (error || !websocket::is_upgrade(upgrade)) co_return;
+    const std::string seatKey = gameServerSeatKey(std::string_view(upgrade.target().data(), upgrade.target().size()));
+    beast::get_lowest_layer(socket->ws).expires_never();
+    socket->ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    socket->ws.read_message_max(options.frameLimit);
+    co_await socket->ws.async_accept(upgrade, asio::redirect_error(asio::use_awaitable, error));
+    if (error) co_return;
+
+    // A socket on the address of a seat that is away takes it back.
+    if (!seatKey.empty()) {
+      std::optional<std::pair<std::shared_ptr<GameServerRoom>, int>> held;
+      {
+        std::lock_guard lock(mutex);
+        const auto found = seatsByKey.find(secretDigest(seatKey));
+        if (found != seatsByKey.end()) held = found->second;
+      }
+      if (held) {
+        auto seating = seat(socket, held->first, held->second, {}, true);
+        co_await std::move(seating);
+      }
+    }
+
+    beast::flat_buffer frames;
+    for (;;) {
+      frames.clear();
+      co_await socket->ws.async_read(frames, asio::redirect_error(asio::use_awaitable, error));
+      if (error) {
+        if (error == websocket::error::message_too_big)
+          log::info("[GameServer] Closed a socket that sent a frame over {} bytes", options.frameLimit);
+        break;
+      }
+      std::string text = beast::buffers_to_string(frames.data());
+      if (const auto room = socket->room) {
+        auto receiving = onRoomStrand(room->strand, [&] { room->room->receive(socket->id, text, gameServerNowMs()); });
+        co_await std::move(receiving);
+        continue;
+      }
+      // Before an accepted join only a join request counts.
+      MessagePtr message;
+      try {
+        message = GameMessage::decode(text);
+      } catch (const std::exception&) {
+        continue;
+      }
+      if (message->type() != JoinRequest::kType) continue;
+      auto joining = join(socket, seatKey, static_cast<const JoinRequest&>(*message));
+      co_await std::move(joining);
+    }
+
+    if (const auto room = socket->room) {
+      auto leaving = onRoomStrand(room->strand, [&] {
+        room->room->disconnected(socket->id, gameServerNowMs());
+        room->sockets.erase(socket->id);
+      });
+      co_await std::move(leaving);
+    }
+    std::lock_guard lock(mutex);
+    connections.erase(socket->id);
+  }
+
+  asio::awaitable<void> accept() {
+    auto self = shared_from_this();
+    for (;;) {
+      tcp::socket raw(asio::make_strand(network));
+      beast::error_code error;
+      co_await acceptor.async_accept(raw, asio::redirect_error(asio::use_awaitable, error));
+      if (error == asio::error::operation_aborted || !acceptor.is_open()) co_return;
+      if (error) continue;
+      const auto executor = raw.get_executor();
+      asio::co_spawn(
+          executor,
+          [self, raw = std::move(raw)]() mutable -> asio::awaitable<void> {
+            try {
+              auto serving = self->serve(std::move(raw));
+              co_await std::move(serving);
+            } catch (const std::exception& caught) {
+              log::warning("[GameServer] Socket ended: {}", caught.what());
+            }
+          },
+          asio::detached);
+    }
+  }
+
+  asio::awaitable<void> tick() {
+    auto self = shared_from_this();
+    for (;;) {
+      ticker.expires_after(std::chrono::milliseconds(options.tickMs));
+      beast::error_code error;
+      co_await ticker.async_wait(asio::redirect_error(asio::use_awaitable, error));
+      if (error || stopped) co_return;
+      std::vector<std::shared_ptr<GameServerRoom>> all;
+      {
+        std::lock_guard lock(mutex);
+        for (const auto& [id, room] : rooms) all.push_back(room);
+      }
+      for (const auto& room : all) asio::dispatch(room->strand, [room] { room->room->tick(gameServerNowMs()); });
+    }
+  }
+};
+
+std::optional<SeatClaim> RoomStoreLedger::redeem(const std::string& roomId, const std::string& seatKey,
+                                                 const std::string& gameToken) {
+  return _rooms.redeemSeat(roomId, secretDigest(seatKey), secretDigest(gameToken), _now());
+}
+
+void RoomStoreLedger::recordResult(const std::string& roomId, int winnerSeat, const std::string& reason) {
+  (void)_rooms.recordResult(roomId, winnerSeat, reason, _now());
+}
+
+void RoomStoreLedger::abandon(const std::string& roomId, const std::string& reason) {
+  (void)_rooms.abandonRoom(roomId, reason, _now());
+}
+
+GameServer::GameServer(asio::io_context& network, asio::thread_pool& storage, const GameServerOptions& options,
+                       const std::vector<CardRef>& catalogue, SeatLedger& ledger)
+    : _impl(std::make_shared<Impl>(network, storage, options, catalogue, ledger)) {
+  beast::error_code error;
+  const auto address = asio::ip::make_address(options.bindAddress, error);
+  if (error) throw NetworkError("not an address to listen on: " + options.bindAddress);
+  const tcp::endpoint endpoint(address, options.port);
+  auto& acceptor = _impl->acceptor;
+  acceptor.open(endpoint.protocol(), error);
+  if (!error) acceptor.set_option(asio::socket_base::reuse_address(true), error);
+  if (!error) acceptor.bind(endpoint, error);
+  if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
+  if (error)
+    throw NetworkError("cannot listen on " + options.bindAddress + ":" + std::to_string(options.port) + ": " +
+                       error.message());
+  _impl->port = acceptor.local_endpoint().port();
+}
+
+GameServer::~GameServer() { stop(); }
+
+void GameServer::start() {
+  asio::co_spawn(_impl->network, _impl->accept(), asio::detached);
+  asio::co_spawn(_impl->network, _impl->tick(), asio::detached);
+}
+
+void GameServer::stop() {
+  asio::post(_impl->network, [impl = _impl] {
+    if (impl->stopped) return;
+    impl->stopped = true;
+    beast::error_code ignored;
+    impl->acceptor.close(ignored);
+    impl->ticker.cancel();
+    std::lock_guard lock(impl->mutex);
+    for (const auto& [id, weak] : impl->connections)
+      if (const auto socket = weak.lock()) socket->close();
+  });
+}
+
+std::uint16_t GameServer::port() const { return _impl->port; }
+
+}  // namespace zv::server

@@ -1,0 +1,86 @@
+#pragma once
+
+// Boost 1.74's awaitable header uses std::exchange without including <utility>.
+#include <utility>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/thread_pool.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "models/card_model.h"
+#include "server/store/room_store.h"
+
+namespace zv::server {
+
+// Where the game server checks its seats and reports its matches: the account service's rooms.
+// Called on the storage threads, never on the network loop.
+class SeatLedger {
+ public:
+  virtual ~SeatLedger() = default;
+  // The seat this seat key and unexpired game token open in that room; the token is spent.
+  virtual std::optional<SeatClaim> redeem(const std::string& roomId, const std::string& seatKey,
+                                          const std::string& gameToken) = 0;
+  virtual void recordResult(const std::string& roomId, int winnerSeat, const std::string& reason) = 0;
+  virtual void abandon(const std::string& roomId, const std::string& reason) = 0;
+};
+
+// The ledger over the account service's room store, with its clock.
+class RoomStoreLedger final : public SeatLedger {
+ public:
+  RoomStoreLedger(RoomStore& rooms, std::function<std::int64_t()> now) : _rooms(rooms), _now(std::move(now)) {}
+  std::optional<SeatClaim> redeem(const std::string& roomId, const std::string& seatKey,
+                                  const std::string& gameToken) override;
+  void recordResult(const std::string& roomId, int winnerSeat, const std::string& reason) override;
+  void abandon(const std::string& roomId, const std::string& reason) override;
+
+ private:
+  RoomStore& _rooms;
+  std::function<std::int64_t()> _now;
+};
+
+struct GameServerOptions {
+  std::string bindAddress = "127.0.0.1";
+  std::uint16_t port = 5001;  // 0 lets the system choose
+  // A larger frame closes its socket.
+  std::size_t frameLimit = 64 * 1024;
+  // How often the rooms are told the time (pings, the reconnect grace, the battle-turn limit).
+  std::int64_t tickMs = 1'000;
+};
+
+// The online game server: WebSockets on the seats' addresses ("/?seatKey=…"), each socket's
+// "join_request" checked in the ledger (one-time, unexpired, this seat: "join_accepted", else
+// "join_rejected" "Invalid game token"), and two-seat rooms, each on its own strand, running the
+// authoritative match (GameRoom). Frames before an accepted join are dropped; a socket reopened on
+// a seat's address while the seat is away takes it back without a join. No token or seat key
+// reaches a log line.
+class GameServer {
+ public:
+  // Binds at once; throws NetworkError when the address cannot be had. The loop, the pool, the
+  // catalogue and the ledger outlive the server.
+  GameServer(boost::asio::io_context& network, boost::asio::thread_pool& storage, const GameServerOptions& options,
+             const std::vector<CardRef>& catalogue, SeatLedger& ledger);
+  GameServer(const GameServer&) = delete;  // its sockets and rooms point at it
+  GameServer& operator=(const GameServer&) = delete;
+  ~GameServer();
+
+  // Starts accepting on the network threads, and the rooms' clock.
+  void start();
+  // Closes the listener and every socket; the rooms end with the server.
+  void stop();
+  std::uint16_t port() const;
+
+  struct Impl;
+
+ private:
+  std::shared_ptr<Impl> _impl;
+};
+
+}  // namespace zv::server
