@@ -98,6 +98,9 @@ std::vector<Scene> overlayStackScenes() {
     fill(new CenteredPhaseBanner(remoteActingBannerContent(QStringLiteral("Shadow Stalker is acting..."),
                                                            QStringLiteral("Archmage Vessa's Unit"))),
          page);
+    // The layout settings button in its corner.
+    auto* button = new UISettingsButton({}, &page);
+    button->move(8, 8);
   }));
   scenes.push_back(stackScene("stack_mulligan", 0, [](SceneContext&, StackBackdrop& page) {
     fill(new MulliganBanner({.affordable = false}), page);
@@ -111,8 +114,8 @@ std::vector<Scene> overlayStackScenes() {
   }));
   scenes.push_back(stackScene("stack_battle_and_strips", 0, [](SceneContext&, StackBackdrop& page) {
     const int panel = 200;
-    auto* strip = new TargetingStrip(
-        spellTargetingStripContent(QStringLiteral("Chain Lightning"), 4, {}), page.width(), &page);
+    auto* strip =
+        new TargetingStrip(spellTargetingStripContent(QStringLiteral("Chain Lightning"), 4, {}), page.width(), &page);
     strip->setGeometry(0, 0, page.width() - panel, TargetingStrip::heightFor(page.width()));
     auto* ability = new TargetingStrip(battleAbilityStripContent(QStringLiteral("Ember Archer"), 7, {}), 480, &page);
     ability->setGeometry(0, 80, 480, TargetingStrip::heightFor(480));
@@ -124,8 +127,7 @@ std::vector<Scene> overlayStackScenes() {
                             .speed = 4,
                             .position = {3, 10}};
     auto* banner = new BattlePhaseBanner(own, &page);
-    banner->setGeometry(
-        BattlePhaseBanner::placement(page.size(), banner->sizeHint(), own.position, 160, 840, panel));
+    banner->setGeometry(BattlePhaseBanner::placement(page.size(), banner->sizeHint(), own.position, 160, 840, panel));
     BattleBannerContent hidden{.index = 4,
                                .count = 8,
                                .unitName = QStringLiteral("Enemy Unit"),
@@ -139,10 +141,11 @@ std::vector<Scene> overlayStackScenes() {
   }));
   scenes.push_back(stackScene("stack_prompts", 0, [](SceneContext&, StackBackdrop& page) {
     auto* prompt = new ResponsePrompt(
-        ResponsePromptContent{.heading = QStringLiteral("RESPONSE WINDOW: PHASE"),
-                              .offers = {{QStringLiteral("Quick Shield"), QStringLiteral("Grant a shield of 3 to an ally")},
-                                         {QStringLiteral("Ember Trap"),
-                                          QStringLiteral("Deal 2 damage to a unit that moved this turn, then burn it")}}},
+        ResponsePromptContent{
+            .heading = QStringLiteral("RESPONSE WINDOW: PHASE"),
+            .offers = {{QStringLiteral("Quick Shield"), QStringLiteral("Grant a shield of 3 to an ally")},
+                       {QStringLiteral("Ember Trap"),
+                        QStringLiteral("Deal 2 damage to a unit that moved this turn, then burn it")}}},
         &page);
     const QSize hint = prompt->sizeHint();
     const int area = page.width() - 200;
@@ -163,10 +166,7 @@ std::vector<Scene> overlayStackScenes() {
   }));
   scenes.push_back(stackScene("stack_settings_unlocked", 0, [](SceneContext& context, StackBackdrop& page) {
     context.settings.setLockAspectRatio(false);
-    auto* overlay = fill(new UISettingsOverlay(context.settings, context.scheduler, nullptr, {}), page);
-    auto* button = new UISettingsButton({}, &page);
-    button->move(8, 8);
-    (void)overlay;
+    fill(new UISettingsOverlay(context.settings, context.scheduler, nullptr, {}), page);
   }));
   scenes.push_back(stackScene("intro_pre_battle", 2000, [](SceneContext& context, StackBackdrop& page) {
     PlayerState one(Player::player1, "Alice", shippedCard("hero_king_hearts"), shippedCard("castle_king_hearts"),

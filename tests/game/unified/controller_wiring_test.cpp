@@ -548,11 +548,11 @@ TEST_F(WiringFixture, AQuickSpellAtAPhasePointIsOfferedToThePersonUntilTheyPass)
   start(wiringHumanAgainstComputer());
   match().currentPlayer = Player::player1;
   match().phase = GamePhase::mainPhase;
-  match().player1.hand.push_back(makeCardRef(CardModel{
-      .id = "spell_flash_step",
-      .name = "Flash Step",
-      .type = "spell",
-      .effects = {CardEffect{.trigger = "quick", .effect = "draw", .value = 1}}}));
+  match().player1.hand.push_back(
+      makeCardRef(CardModel{.id = "spell_flash_step",
+                            .name = "Flash Step",
+                            .type = "spell",
+                            .effects = {CardEffect{.trigger = "quick", .effect = "draw", .value = 1}}}));
   ASSERT_TRUE(controller->gameManager->responseManager->openPhaseResponseWindow(PhaseResponsePoint::mainPhaseStart));
   const std::vector<ActivatableEffectRef> offers = controller->localResponseOffers();
   ASSERT_EQ(offers.size(), 1u);

@@ -43,8 +43,7 @@ std::string stackKeyText(const std::optional<QString>& text) { return text ? "+"
 
 MatchOverlayStack::MatchOverlayStack(UnifiedGameScreenBody& body, Services services,
                                      std::function<MatchOverlayView()> view, MatchOverlayActions actions)
-    : QObject(&body),
-      _body(body), _services(services), _view(std::move(view)), _actions(std::move(actions)) {
+    : QObject(&body), _body(body), _services(services), _view(std::move(view)), _actions(std::move(actions)) {
   install();
 }
 
@@ -76,12 +75,12 @@ void MatchOverlayStack::install() {
   const auto full = [](QSize size) { return QRect(QPoint(0, 0), size); };
 
   // The intro, alone on black.
-  body->setPreBattleIntro(MatchLayerPart{
-      .build = [this](QWidget* parent) -> QWidget* {
-        return new PreBattleOverlay(_services.frames, view().intro, _actions.onPreBattleIntroComplete, parent);
-      },
-      .key = [] { return std::string("pre_battle_intro"); },
-      .place = {}});
+  body->setPreBattleIntro(MatchLayerPart{.build = [this](QWidget* parent) -> QWidget* {
+                                           return new PreBattleOverlay(_services.frames, view().intro,
+                                                                       _actions.onPreBattleIntroComplete, parent);
+                                         },
+                                         .key = [] { return std::string("pre_battle_intro"); },
+                                         .place = {}});
 
   // 2. Set-up.
   body->setLayer(MatchLayer::setupBanner,
@@ -90,10 +89,11 @@ void MatchOverlayStack::install() {
                                   return new CenteredPhaseBanner(
                                       setupBannerContent(v.waitingForRemoteSetup, v.placingChampion), parent);
                                 },
-                                .key = [this] {
-                                  const MatchOverlayView v = view();
-                                  return stackKey(v.waitingForRemoteSetup, v.placingChampion);
-                                },
+                                .key =
+                                    [this] {
+                                      const MatchOverlayView v = view();
+                                      return stackKey(v.waitingForRemoteSetup, v.placingChampion);
+                                    },
                                 .place = {}});
 
   // 3. Mulligan.
@@ -107,10 +107,11 @@ void MatchOverlayStack::install() {
                                                                                 .onMulligan = _actions.doMulligan},
                                                             parent);
                                 },
-                                .key = [this] {
-                                  const MatchOverlayView v = view();
-                                  return stackKey(v.mulliganWaiting, v.mulliganUsed, v.mulliganAffordable);
-                                },
+                                .key =
+                                    [this] {
+                                      const MatchOverlayView v = view();
+                                      return stackKey(v.mulliganWaiting, v.mulliganUsed, v.mulliganAffordable);
+                                    },
                                 .place = {}});
 
   // 4. The battle unit, in the quarter away from it.
@@ -120,21 +121,24 @@ void MatchOverlayStack::install() {
                                   if (!v.battleUnit) return nullptr;
                                   return new BattlePhaseBanner(*v.battleUnit, parent);
                                 },
-                                .key = [this] {
-                                  const MatchOverlayView v = view();
-                                  if (!v.battleUnit) return std::string("-");
-                                  const BattleBannerContent& b = *v.battleUnit;
-                                  return stackKey(b.index, b.count, stackKeyText(b.unitName), stackKeyText(b.ownerChip),
-                                                  b.own, b.hidden, b.speed, b.position.row, b.position.col);
-                                },
-                                .place = [this, body](QSize size) {
-                                  const MatchOverlayView v = view();
-                                  if (!v.battleUnit) return QRect();
-                                  const QSize hint = BattlePhaseBanner(*v.battleUnit).sizeHint();
-                                  return BattlePhaseBanner::placement(
-                                      size, hint, v.battleUnit->position, _services.settings.handAreaFlex(),
-                                      _services.settings.gameAreaFlex(), body->effectiveActionPanelWidth());
-                                }});
+                                .key =
+                                    [this] {
+                                      const MatchOverlayView v = view();
+                                      if (!v.battleUnit) return std::string("-");
+                                      const BattleBannerContent& b = *v.battleUnit;
+                                      return stackKey(b.index, b.count, stackKeyText(b.unitName),
+                                                      stackKeyText(b.ownerChip), b.own, b.hidden, b.speed,
+                                                      b.position.row, b.position.col);
+                                    },
+                                .place =
+                                    [this, body](QSize size) {
+                                      const MatchOverlayView v = view();
+                                      if (!v.battleUnit) return QRect();
+                                      const QSize hint = BattlePhaseBanner(*v.battleUnit).sizeHint();
+                                      return BattlePhaseBanner::placement(
+                                          size, hint, v.battleUnit->position, _services.settings.handAreaFlex(),
+                                          _services.settings.gameAreaFlex(), body->effectiveActionPanelWidth());
+                                    }});
 
   // 5. A remote unit acting.
   body->setLayer(MatchLayer::remoteActingBanner,
@@ -144,12 +148,13 @@ void MatchOverlayStack::install() {
                                   return new CenteredPhaseBanner(
                                       remoteActingBannerContent(v.remoteActing->first, v.remoteActing->second), parent);
                                 },
-                                .key = [this] {
-                                  const MatchOverlayView v = view();
-                                  if (!v.remoteActing) return std::string("-");
-                                  return stackKey(stackKeyText(v.remoteActing->first),
-                                                  stackKeyText(v.remoteActing->second));
-                                },
+                                .key =
+                                    [this] {
+                                      const MatchOverlayView v = view();
+                                      if (!v.remoteActing) return std::string("-");
+                                      return stackKey(stackKeyText(v.remoteActing->first),
+                                                      stackKeyText(v.remoteActing->second));
+                                    },
                                 .place = {}});
 
   // 6. A unit waiting for its cell.
@@ -173,35 +178,36 @@ void MatchOverlayStack::install() {
       MatchLayerPart{.build = [this, body](QWidget* parent) -> QWidget* {
                        const MatchOverlayView v = view();
                        if (!v.spellTargetName) return nullptr;
-                       return new TargetingStrip(
-                           spellTargetingStripContent(*v.spellTargetName, v.spellTargetCount, _actions.cancelSpellTargeting),
-                           body->width(), parent);
+                       return new TargetingStrip(spellTargetingStripContent(*v.spellTargetName, v.spellTargetCount,
+                                                                            _actions.cancelSpellTargeting),
+                                                 body->width(), parent);
                      },
-                     .key = [this, body] {
-                       const MatchOverlayView v = view();
-                       return stackKey(stackKeyText(v.spellTargetName), v.spellTargetCount, body->width());
-                     },
+                     .key =
+                         [this, body] {
+                           const MatchOverlayView v = view();
+                           return stackKey(stackKeyText(v.spellTargetName), v.spellTargetCount, body->width());
+                         },
                      .place = stripPlace});
-  body->setLayer(MatchLayer::battleAbilityStrip,
-                 MatchLayerPart{.build = [this, body](QWidget* parent) -> QWidget* {
-                                  const MatchOverlayView v = view();
-                                  if (!v.battleAbilityName) return nullptr;
-                                  return new TargetingStrip(
-                                      battleAbilityStripContent(*v.battleAbilityName, v.battleAbilityCount,
-                                                                _actions.cancelBattleAbilityTargeting),
-                                      body->width(), parent);
-                                },
-                                .key = [this, body] {
-                                  const MatchOverlayView v = view();
-                                  return stackKey(stackKeyText(v.battleAbilityName), v.battleAbilityCount,
-                                                  body->width());
-                                },
-                                .place = stripPlace});
+  body->setLayer(
+      MatchLayer::battleAbilityStrip,
+      MatchLayerPart{.build = [this, body](QWidget* parent) -> QWidget* {
+                       const MatchOverlayView v = view();
+                       if (!v.battleAbilityName) return nullptr;
+                       return new TargetingStrip(battleAbilityStripContent(*v.battleAbilityName, v.battleAbilityCount,
+                                                                           _actions.cancelBattleAbilityTargeting),
+                                                 body->width(), parent);
+                     },
+                     .key =
+                         [this, body] {
+                           const MatchOverlayView v = view();
+                           return stackKey(stackKeyText(v.battleAbilityName), v.battleAbilityCount, body->width());
+                         },
+                     .place = stripPlace});
 
   // The response and standby prompts, centred over the game area under the strips.
   const auto promptPlace = [body](QSize size, QSize hint) {
-    const bool strip = body->isLayerPresent(MatchLayer::spellTargetingStrip) ||
-                       body->isLayerPresent(MatchLayer::battleAbilityStrip);
+    const bool strip =
+        body->isLayerPresent(MatchLayer::spellTargetingStrip) || body->isLayerPresent(MatchLayer::battleAbilityStrip);
     const int top = (strip ? TargetingStrip::heightFor(size.width()) : 0) + 8;
     const int area = std::max(0, size.width() - body->effectiveActionPanelWidth());
     const int w = std::min(hint.width(), std::max(0, area - 16));
@@ -218,38 +224,41 @@ void MatchOverlayStack::install() {
                                                                        .onPass = _actions.passResponse},
                                                  parent);
                      },
-                     .key = [this] {
-                       const MatchOverlayView v = view();
-                       std::string key = stackKeyText(v.responseHeading);
-                       for (const ResponseOfferView& offer : v.responseOffers)
-                         key += stackKey(stackKeyText(offer.cardName), stackKeyText(offer.effectName));
-                       return key;
-                     },
-                     .place = [this, promptPlace](QSize size) {
-                       const MatchOverlayView v = view();
-                       return promptPlace(size, ResponsePrompt(ResponsePromptContent{.offers = v.responseOffers}).sizeHint());
-                     }});
-  body->setLayer(MatchLayer::standbyPrompt,
-                 MatchLayerPart{.build = [this](QWidget* parent) -> QWidget* {
-                                  return new StandbyPrompt(_actions.endStandby, parent);
-                                },
-                                .key = {},
-                                .place = [promptPlace](QSize size) {
-                                  return promptPlace(size, StandbyPrompt(std::function<void()>()).sizeHint());
-                                }});
+                     .key =
+                         [this] {
+                           const MatchOverlayView v = view();
+                           std::string key = stackKeyText(v.responseHeading);
+                           for (const ResponseOfferView& offer : v.responseOffers)
+                             key += stackKey(stackKeyText(offer.cardName), stackKeyText(offer.effectName));
+                           return key;
+                         },
+                     .place =
+                         [this, promptPlace](QSize size) {
+                           const MatchOverlayView v = view();
+                           return promptPlace(
+                               size, ResponsePrompt(ResponsePromptContent{.offers = v.responseOffers}).sizeHint());
+                         }});
+  body->setLayer(
+      MatchLayer::standbyPrompt,
+      MatchLayerPart{
+          .build = [this](QWidget* parent) -> QWidget* { return new StandbyPrompt(_actions.endStandby, parent); },
+          .key = {},
+          .place = [promptPlace](
+                       QSize size) { return promptPlace(size, StandbyPrompt(std::function<void()>()).sizeHint()); }});
 
   // 10. The shift: its entrance runs once from the moment it is made.
-  body->setLayer(MatchLayer::shiftOverlay,
-                 MatchLayerPart{.build = [this](QWidget* parent) -> QWidget* {
-                                  const MatchOverlayView v = view();
-                                  return new ZephynShiftOverlay(_services.frames, v.shiftIntoSun.value_or(true),
-                                                                v.turnNumber, parent);
-                                },
-                                .key = [this] {
-                                  const MatchOverlayView v = view();
-                                  return stackKey(v.shiftIntoSun.value_or(true));
-                                },
-                                .place = full});
+  body->setLayer(MatchLayer::shiftOverlay, MatchLayerPart{.build = [this](QWidget* parent) -> QWidget* {
+                                                            const MatchOverlayView v = view();
+                                                            return new ZephynShiftOverlay(_services.frames,
+                                                                                          v.shiftIntoSun.value_or(true),
+                                                                                          v.turnNumber, parent);
+                                                          },
+                                                          .key =
+                                                              [this] {
+                                                                const MatchOverlayView v = view();
+                                                                return stackKey(v.shiftIntoSun.value_or(true));
+                                                              },
+                                                          .place = full});
 
   // 11. The phase announcement, afresh for every phase and player.
   body->setLayer(
@@ -266,11 +275,13 @@ void MatchOverlayStack::install() {
                        return new PhaseAnnouncementOverlay(_services.frames, _services.speed, std::move(announcement),
                                                            _actions.onAnnouncementComplete, parent);
                      },
-                     .key = [this] {
-                       const MatchOverlayView v = view();
-                       return "phase_" + std::to_string(v.announcingPhase ? static_cast<int>(*v.announcingPhase) : -1) +
-                              "_" + stackKeyText(v.announcingPlayerName);
-                     },
+                     .key =
+                         [this] {
+                           const MatchOverlayView v = view();
+                           return "phase_" +
+                                  std::to_string(v.announcingPhase ? static_cast<int>(*v.announcingPhase) : -1) + "_" +
+                                  stackKeyText(v.announcingPlayerName);
+                         },
                      .place = full});
 
   // 12. The card activation, afresh for every activation; the controller ends it.
@@ -280,64 +291,66 @@ void MatchOverlayStack::install() {
                                   if (!v.activation) return nullptr;
                                   const auto duration = static_cast<std::int64_t>(
                                       std::llround(3000.0 * _services.speed.speedMultiplier()));
-                                  return new CardActivationAnnouncement(_services.frames, *v.activation,
-                                                                        v.activationPlayerName, duration, [] {}, parent);
+                                  return new CardActivationAnnouncement(
+                                      _services.frames, *v.activation, v.activationPlayerName, duration, [] {}, parent);
                                 },
                                 .key = [this] { return view().activationKey; },
                                 .place = full});
 
   // 13. The result banner: full over a veil, or the pill alone.
   auto resultBanner = std::make_shared<QPointer<GameResultBanner>>();
-  body->setLayer(
-      MatchLayer::resultBanner,
-      MatchLayerPart{
-          .build = [this, body, resultBanner](QWidget* parent) -> QWidget* {
-            const MatchOverlayView v = view();
-            GameResultBannerConfig config;
-            config.resultType = v.resultType;
-            config.winnerName = v.winnerName;
-            config.reason = v.gameOverReason;
-            config.turnCount = v.turnNumber;
-            config.isMinimized = v.resultMinimized;
-            config.onToggleMinimize = _actions.toggleResultMinimized;
-            config.onNewGame = body->options().onNewGame;
-            config.onBack = body->options().onBack;
-            config.countdownSeconds = v.autoRestartCountdown;
-            config.onCancelCountdown = _actions.cancelAutoRestartCountdown;
-            config.isSpectator = v.isSpectator;
-            config.battleLogLines = v.battleLogLines;
-            config.eloChangeInfo = v.eloChange;
-            auto* banner = new GameResultBanner(std::move(config), _services.notices, parent);
-            *resultBanner = banner;
-            return banner;
-          },
-          .key = [this] {
-            const MatchOverlayView v = view();
-            return stackKey(static_cast<int>(v.resultType), stackKeyText(v.winnerName), stackKeyText(v.gameOverReason),
-                            v.turnNumber, v.resultMinimized, v.autoRestartCountdown.value_or(-1), v.isSpectator,
-                            v.battleLogLines ? v.battleLogLines->size() : 0, v.eloChange ? v.eloChange->newElo : -1,
-                            v.eloChange ? v.eloChange->change : 0);
-          },
-          .place = [resultBanner](QSize size) {
-            const QPointer<GameResultBanner>& banner = *resultBanner;
-            if (banner != nullptr && banner->config().isMinimized) return banner->pillRect().toAlignedRect();
-            return QRect(QPoint(0, 0), size);
-          }});
+  body->setLayer(MatchLayer::resultBanner,
+                 MatchLayerPart{.build = [this, body, resultBanner](QWidget* parent) -> QWidget* {
+                                  const MatchOverlayView v = view();
+                                  GameResultBannerConfig config;
+                                  config.resultType = v.resultType;
+                                  config.winnerName = v.winnerName;
+                                  config.reason = v.gameOverReason;
+                                  config.turnCount = v.turnNumber;
+                                  config.isMinimized = v.resultMinimized;
+                                  config.onToggleMinimize = _actions.toggleResultMinimized;
+                                  config.onNewGame = body->options().onNewGame;
+                                  config.onBack = body->options().onBack;
+                                  config.countdownSeconds = v.autoRestartCountdown;
+                                  config.onCancelCountdown = _actions.cancelAutoRestartCountdown;
+                                  config.isSpectator = v.isSpectator;
+                                  config.battleLogLines = v.battleLogLines;
+                                  config.eloChangeInfo = v.eloChange;
+                                  auto* banner = new GameResultBanner(std::move(config), _services.notices, parent);
+                                  *resultBanner = banner;
+                                  return banner;
+                                },
+                                .key =
+                                    [this] {
+                                      const MatchOverlayView v = view();
+                                      return stackKey(static_cast<int>(v.resultType), stackKeyText(v.winnerName),
+                                                      stackKeyText(v.gameOverReason), v.turnNumber, v.resultMinimized,
+                                                      v.autoRestartCountdown.value_or(-1), v.isSpectator,
+                                                      v.battleLogLines ? v.battleLogLines->size() : 0,
+                                                      v.eloChange ? v.eloChange->newElo : -1,
+                                                      v.eloChange ? v.eloChange->change : 0);
+                                    },
+                                .place =
+                                    [resultBanner](QSize size) {
+                                      const QPointer<GameResultBanner>& banner = *resultBanner;
+                                      if (banner != nullptr && banner->config().isMinimized)
+                                        return banner->pillRect().toAlignedRect();
+                                      return QRect(QPoint(0, 0), size);
+                                    }});
 
   // 14 and 15. The layout settings button and overlay.
-  body->setLayer(MatchLayer::layoutSettingsButton,
-                 MatchLayerPart{.build = [body](QWidget* parent) -> QWidget* {
-                                  return new UISettingsButton([body] { body->openLayoutSettings(); }, parent);
-                                },
-                                .key = {},
-                                .place = [](QSize) {
-                                  return QRect(8, 8, UISettingsButton::kSize, UISettingsButton::kSize);
-                                }});
+  body->setLayer(
+      MatchLayer::layoutSettingsButton,
+      MatchLayerPart{.build = [body](QWidget* parent) -> QWidget* {
+                       return new UISettingsButton([body] { body->openLayoutSettings(); }, parent);
+                     },
+                     .key = {},
+                     .place = [](QSize) { return QRect(8, 8, UISettingsButton::kSize, UISettingsButton::kSize); }});
   body->setLayer(MatchLayer::layoutSettingsOverlay,
                  MatchLayerPart{.build = [this, body](QWidget* parent) -> QWidget* {
-                                  return new UISettingsOverlay(_services.settings, _services.frames.scheduler(),
-                                                               _services.notices,
-                                                               [body] { body->closeLayoutSettings(); }, parent);
+                                  return new UISettingsOverlay(
+                                      _services.settings, _services.frames.scheduler(), _services.notices,
+                                      [body] { body->closeLayoutSettings(); }, parent);
                                 },
                                 .key = {},
                                 .place = full});
@@ -412,9 +425,10 @@ MatchOverlayView matchOverlayViewOf(const UnifiedGameController& controller) {
     v.battleUnit = b;
   }
   if (controller.remoteActingBanner)
-    v.remoteActing = std::pair(stackText(controller.remoteActingBanner->first),
-                               stackText(controller.remoteActingBanner->second));
-  if (controller.pendingPlacementCard != nullptr) v.placementCardName = stackText(controller.pendingPlacementCard->name);
+    v.remoteActing =
+        std::pair(stackText(controller.remoteActingBanner->first), stackText(controller.remoteActingBanner->second));
+  if (controller.pendingPlacementCard != nullptr)
+    v.placementCardName = stackText(controller.pendingPlacementCard->name);
   if (selection != nullptr) {
     if (selection->spellTargetingCard != nullptr) {
       v.spellTargetName = stackText(selection->spellTargetingCard->name);
@@ -422,17 +436,17 @@ MatchOverlayView matchOverlayViewOf(const UnifiedGameController& controller) {
     }
     if (selection->battleAbilityUnit != nullptr && !selection->abilityCostSelectionOpen) {
       v.battleAbilityName = stackText(selection->battleAbilityUnit->card->name);
-      v.battleAbilityCount = static_cast<int>(selection->isBattleAbilityUnitTargeting
-                                                  ? selection->battleAbilityTargets.size()
-                                                  : selection->battleAbilityPositions.size());
+      v.battleAbilityCount =
+          static_cast<int>(selection->isBattleAbilityUnitTargeting ? selection->battleAbilityTargets.size()
+                                                                   : selection->battleAbilityPositions.size());
     }
     v.isSpectator = selection->spectatorMode;
   }
 
   for (const ActivatableEffectRef& offer : controller.localResponseOffers()) {
     const QString card = offer->sourceCard != nullptr ? stackText(offer->sourceCard->name) : stackText(offer->name);
-    v.responseOffers.push_back(ResponseOfferView{card, stackText(offer->description.empty() ? offer->name
-                                                                                              : offer->description)});
+    v.responseOffers.push_back(
+        ResponseOfferView{card, stackText(offer->description.empty() ? offer->name : offer->description)});
   }
   if (const std::shared_ptr<ResponseWindow>& window = manager->responseManager->activeWindow())
     v.responseHeading = responseHeadingOf(*window);

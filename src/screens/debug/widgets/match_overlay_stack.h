@@ -125,8 +125,8 @@ class MatchOverlayStack final : public QObject {
   // The intro's names and person flags for a match of that configuration: the network's names in a
   // networked match, else "You" for a human side, the personality's character name, or "Sun
   // Player" / "Moon Player".
-  static void fillIntroSides(PreBattleOverlayConfig& intro, const GameModeConfig& config,
-                             const PlayerState& player1, const PlayerState& player2);
+  static void fillIntroSides(PreBattleOverlayConfig& intro, const GameModeConfig& config, const PlayerState& player1,
+                             const PlayerState& player2);
 
  private:
   void install();

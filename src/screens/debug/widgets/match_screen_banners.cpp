@@ -180,10 +180,8 @@ QRectF CenteredPhaseBanner::cardRect() const {
   const double inner = m.width - 2 * m.pad;
   const QFont title = bannerFont(m.title, true);
   const QFont subtitle = bannerFont(m.subtitle, false);
-  const double titleHeight =
-      elidedLines(_content.title, title, inner, 2).size() * bannerLineHeight(title);
-  const double subtitleHeight =
-      elidedLines(_content.subtitle, subtitle, inner, 3).size() * bannerLineHeight(subtitle);
+  const double titleHeight = elidedLines(_content.title, title, inner, 2).size() * bannerLineHeight(title);
+  const double subtitleHeight = elidedLines(_content.subtitle, subtitle, inner, 3).size() * bannerLineHeight(subtitle);
   const double height = 2 * m.pad + m.icon + m.gapIcon + titleHeight + m.gapTitle + subtitleHeight;
   return QRectF(width() / 2.0 - m.width / 2, height / -2 + this->height() / 2.0, m.width, height);
 }
@@ -355,8 +353,8 @@ void MulliganBanner::paintEvent(QPaintEvent*) {
              Qt::white);
   y += bannerLineHeight(titleFont) + 8 * s;
   const QFont subtitleFont = bannerFont(l.subtitleSize, false);
-  bannerText(painter, QRectF(l.card.left() + l.pad, y, inner, bannerLineHeight(subtitleFont)), subtitle(),
-             subtitleFont, withAlpha(Qt::white, 0.85));
+  bannerText(painter, QRectF(l.card.left() + l.pad, y, inner, bannerLineHeight(subtitleFont)), subtitle(), subtitleFont,
+             withAlpha(Qt::white, 0.85));
   if (!_state.waiting) {
     const double radius = std::clamp(12 * s, 6.0, 12.0);
     paintBannerButton(painter, l.keep, QColor(0xFF43A047), QColor(0xFF81C784), border, radius, "check_circle",
@@ -406,8 +404,8 @@ QSize BattlePhaseBanner::sizeHint() const {
 QRect BattlePhaseBanner::placement(QSize screen, QSize size, Position unit, int handAreaFlex, int gameAreaFlex,
                                    int actionPanelWidth) {
   const double flexTotal = std::max(1, handAreaFlex + gameAreaFlex);
-  const int bottomGap = static_cast<int>(
-      std::lround(std::clamp(screen.height() * handAreaFlex / flexTotal, 60.0, 200.0)));
+  const int bottomGap =
+      static_cast<int>(std::lround(std::clamp(screen.height() * handAreaFlex / flexTotal, 60.0, 200.0)));
   const int top = unit.row < 8 ? screen.height() - bottomGap - size.height() : 8;
   const int left = unit.col > 7 ? 8 : screen.width() - actionPanelWidth - 8 - size.width();
   return QRect(left, top, size.width(), size.height());
@@ -595,11 +593,10 @@ void ZephynShiftOverlay::paintEvent(QPaintEvent*) {
   const QFont headFont = bannerFont(16, true, 4);
   const QFont titleFont = bannerFont(36, true, 6);
   const QFont cycleFont = bannerFont(18, false, 0, true);
-  const double contentWidth =
-      std::max({bannerTextWidth(headFont, headline()), bannerTextWidth(titleFont, phaseTitle()),
-                bannerTextWidth(cycleFont, cycleText())});
-  const double contentHeight = bannerLineHeight(headFont) + 16 + 80 + 16 + bannerLineHeight(titleFont) + 12 +
-                               bannerLineHeight(cycleFont);
+  const double contentWidth = std::max({bannerTextWidth(headFont, headline()), bannerTextWidth(titleFont, phaseTitle()),
+                                        bannerTextWidth(cycleFont, cycleText())});
+  const double contentHeight =
+      bannerLineHeight(headFont) + 16 + 80 + 16 + bannerLineHeight(titleFont) + 12 + bannerLineHeight(cycleFont);
   const QRectF card(width() / 2.0 - (contentWidth + 120) / 2, height() / 2.0 - (contentHeight + 80) / 2,
                     contentWidth + 120, contentHeight + 80);
 
@@ -677,17 +674,17 @@ std::vector<MatchBannerWidget::Button> ResponsePrompt::layoutButtons() const {
   const QRectF card = QRectF(rect()).adjusted(4, 0, -4, -8);
   double y = card.top() + kPromptPad + bannerLineHeight(promptTitleFont()) + 8;
   for (int i = 0; i < static_cast<int>(_content.offers.size()); ++i) {
-    const QRectF activate(card.right() - kPromptPad - kPromptButtonWidth, y + (kPromptRowHeight - kPromptButtonHeight) / 2,
-                          kPromptButtonWidth, kPromptButtonHeight);
+    const QRectF activate(card.right() - kPromptPad - kPromptButtonWidth,
+                          y + (kPromptRowHeight - kPromptButtonHeight) / 2, kPromptButtonWidth, kPromptButtonHeight);
     result.push_back(Button{activateId(i), activate, true, [onActivate = _content.onActivate, i] {
                               if (onActivate) onActivate(i);
                             }});
     y += kPromptRowHeight;
   }
   y += 8;
-  result.push_back(Button{kPass, QRectF(card.right() - kPromptPad - kPromptButtonWidth, y, kPromptButtonWidth,
-                                        kPromptButtonHeight),
-                          true, _content.onPass});
+  result.push_back(
+      Button{kPass, QRectF(card.right() - kPromptPad - kPromptButtonWidth, y, kPromptButtonWidth, kPromptButtonHeight),
+             true, _content.onPass});
   return result;
 }
 
@@ -699,8 +696,9 @@ void ResponsePrompt::paintEvent(QPaintEvent*) {
   const QFont title = promptTitleFont();
   const double inner = card.width() - 2 * kPromptPad;
   double y = card.top() + kPromptPad;
-  IconFont::instance().paint(painter, "flash_on", QPointF(card.left() + kPromptPad + 9, y + bannerLineHeight(title) / 2),
-                             18, QColor(0xFFFFC107));
+  IconFont::instance().paint(painter, "flash_on",
+                             QPointF(card.left() + kPromptPad + 9, y + bannerLineHeight(title) / 2), 18,
+                             QColor(0xFFFFC107));
   bannerText(painter, QRectF(card.left() + kPromptPad + 24, y, inner - 24, bannerLineHeight(title)),
              _content.heading.isEmpty() ? QStringLiteral("RESPONSE WINDOW") : _content.heading, title, Qt::white,
              Qt::AlignLeft | Qt::AlignVCenter);
@@ -739,10 +737,10 @@ QSize StandbyPrompt::sizeHint() const {
 std::vector<MatchBannerWidget::Button> StandbyPrompt::layoutButtons() const {
   const QRectF card = QRectF(rect()).adjusted(4, 0, -4, -8);
   const double w = kPromptButtonWidth + 16;
-  return {Button{kContinue,
-                 QRectF(card.right() - kPromptPad - w, card.bottom() - kPromptPad - kPromptButtonHeight, w,
-                        kPromptButtonHeight),
-                 true, _onContinue}};
+  return {Button{
+      kContinue,
+      QRectF(card.right() - kPromptPad - w, card.bottom() - kPromptPad - kPromptButtonHeight, w, kPromptButtonHeight),
+      true, _onContinue}};
 }
 
 void StandbyPrompt::paintEvent(QPaintEvent*) {

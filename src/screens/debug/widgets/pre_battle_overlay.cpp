@@ -92,13 +92,13 @@ double introChipHeight(double s) {
 IntroColumn introColumn(double s, bool hasRelic) {
   IntroColumn column;
   column.portrait = introClamped(240, s, 80, 240);
-  column.nameRow = std::max(introClamped(56, s, 20, 56),
-                            QFontMetricsF(introFont(introClamped(48, s, 16, 48), true)).height());
+  column.nameRow =
+      std::max(introClamped(56, s, 20, 56), QFontMetricsF(introFont(introClamped(48, s, 16, 48), true)).height());
   column.cardDisplay = introCardDisplayHeight(s);
   column.relic = hasRelic ? introRelicHeight(s) : 0;
   column.chip = introChipHeight(s);
-  column.total =
-      column.portrait + 16 * s + column.nameRow + 24 * s + column.cardDisplay + 16 * s + column.relic + 16 * s + column.chip;
+  column.total = column.portrait + 16 * s + column.nameRow + 24 * s + column.cardDisplay + 16 * s + column.relic +
+                 16 * s + column.chip;
   return column;
 }
 
@@ -376,8 +376,7 @@ void PreBattleOverlay::paintDivider(QPainter& painter, const QRectF& box, double
   const double pad = introClamped(48, s, 12, 48);
   const double disc = std::max(metrics.horizontalAdvance(QStringLiteral("VS")), metrics.height()) + 2 * pad;
   const double gap = 16 * s;
-  const double lineHeight =
-      std::clamp((box.height() - disc - 2 * gap) / 2, 0.0, introClamped(300, s, 40, 300));
+  const double lineHeight = std::clamp((box.height() - disc - 2 * gap) / 2, 0.0, introClamped(300, s, 40, 300));
   const double total = 2 * lineHeight + 2 * gap + disc;
   const double cx = box.center().x();
   double y = box.center().y() - total / 2;
@@ -399,10 +398,10 @@ void PreBattleOverlay::paintDivider(QPainter& painter, const QRectF& box, double
   y += lineHeight + gap;
   const QRectF circle(cx - disc / 2, y, disc, disc);
   const double ring = introClamped(8, s, 2, 8);
-  paintBoxShadow(painter, circle, disc / 2,
-                 BoxShadow{.color = withAlpha(QColor::fromRgba(material::kRed), 0.5),
-                           .spreadRadius = 16 * s,
-                           .blurRadius = 60 * s});
+  paintBoxShadow(
+      painter, circle, disc / 2,
+      BoxShadow{
+          .color = withAlpha(QColor::fromRgba(material::kRed), 0.5), .spreadRadius = 16 * s, .blurRadius = 60 * s});
   QRadialGradient fill(circle.center(), disc / 2);
   fill.setColorAt(0, QColor::fromRgba(material::kRed700));
   fill.setColorAt(1, QColor::fromRgba(material::kRed900));

@@ -101,8 +101,7 @@ class LayoutSliderRow final : public QWidget {
  public:
   static constexpr int kHeader = 22;
 
-  LayoutSliderRow(const LayoutSliderSpec& spec, UISettings& settings, QWidget* parent)
-      : QWidget(parent), _spec(spec) {
+  LayoutSliderRow(const LayoutSliderSpec& spec, UISettings& settings, QWidget* parent) : QWidget(parent), _spec(spec) {
     setObjectName(QString::fromLatin1(spec.label));
     const QColor color = QColor::fromRgba(spec.color);
     _slider = new ValueSlider(spec.minimum, spec.maximum, 0, color, spec.highlighted ? 6 : 3, this);
@@ -347,12 +346,13 @@ UISettingsOverlay::UISettingsOverlay(UISettings& settings, Scheduler& scheduler,
   header->setFixedHeight(55);
   auto* headerRow = new QHBoxLayout(header);
   headerRow->setContentsMargins(16, 0, 10, 0);
-  auto* title = new LayoutLabel("tune", QColor::fromRgba(material::kTeal300), QStringLiteral("UI Layout"), 17, true,
-                                header);
+  auto* title =
+      new LayoutLabel("tune", QColor::fromRgba(material::kTeal300), QStringLiteral("UI Layout"), 17, true, header);
   title->setObjectName(QStringLiteral("uiLayoutTitle"));
   title->setMinimumWidth(140);
   headerRow->addWidget(title, 1);
-  auto* closeButton = new LayoutButton("close", {}, Qt::transparent, Qt::transparent, withAlpha(Qt::white, 0.7), header);
+  auto* closeButton =
+      new LayoutButton("close", {}, Qt::transparent, Qt::transparent, withAlpha(Qt::white, 0.7), header);
   closeButton->setObjectName(QStringLiteral("closeButton"));
   closeButton->setToolTip(QStringLiteral("Close"));
   closeButton->setFixedSize(32, 32);
@@ -393,8 +393,9 @@ UISettingsOverlay::~UISettingsOverlay() {
   _listener.cancel();
   _tasks.cancelAll();
   // The settings outlive the overlay; the write finishes on its own after it has gone.
-  if (_changed) spawn([](UISettings* settings) -> Task<void> { co_await settings->save(); }(&_settings),
-                      "layout settings save on close");
+  if (_changed)
+    spawn([](UISettings* settings) -> Task<void> { co_await settings->save(); }(&_settings),
+          "layout settings save on close");
 }
 
 QString UISettingsOverlay::presetLabel(UIPreset preset) {

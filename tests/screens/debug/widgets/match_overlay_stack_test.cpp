@@ -34,8 +34,9 @@ class MatchOverlayStackTest : public test::MatchScreenFixture {
     actions.onPreBattleIntroComplete = match.recorder.callback("introComplete");
     actions.onAnnouncementComplete = match.recorder.callback("announcementComplete");
     actions.endMulliganPhase = match.recorder.callback("endMulliganPhase");
-    new MatchOverlayStack(made, MatchOverlayStack::Services{frames, AnimationConfig::instance(), settings, nullptr},
-                          [this] { return view; }, std::move(actions));
+    new MatchOverlayStack(
+        made, MatchOverlayStack::Services{frames, AnimationConfig::instance(), settings, nullptr},
+        [this] { return view; }, std::move(actions));
     return made;
   }
 
@@ -240,7 +241,8 @@ class UISettingsOverlayTest : public test::ScreenFixture {
     Preferences::setInstance(nullptr);
   }
   UISettingsOverlay& open() {
-    overlay = new UISettingsOverlay(settings, scheduler, nullptr, [this] { ++closes; }, &window);
+    overlay = new UISettingsOverlay(
+        settings, scheduler, nullptr, [this] { ++closes; }, &window);
     overlay->resize(window.size());
     overlay->show();
     return *overlay;

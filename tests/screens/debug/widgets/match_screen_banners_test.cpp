@@ -100,8 +100,8 @@ TEST_F(MatchBannerTest, MulliganWithFlowRunsTheMulligan) {
 }
 
 TEST_F(MatchBannerTest, MulliganUsedInANetworkedMatchOnlyWaits) {
-  auto& banner = place(new MulliganBanner({.waiting = true, .mulliganUsed = true, .affordable = true}, nullptr),
-                       {1280, 720});
+  auto& banner =
+      place(new MulliganBanner({.waiting = true, .mulliganUsed = true, .affordable = true}, nullptr), {1280, 720});
   EXPECT_EQ(banner.title(), QStringLiteral("Waiting for Opponent"));
   EXPECT_EQ(banner.subtitle(), QStringLiteral("Opponent is reviewing their hand..."));
   EXPECT_TRUE(banner.buttons().empty());
@@ -129,8 +129,8 @@ TEST_F(MatchBannerTest, TargetingStripsShowTheCountAndCancel) {
   click(strip, strip.button(TargetingStrip::kCancel)->rect.center());
   EXPECT_EQ(calls, std::vector<std::string>{"cancel"});
 
-  auto& compact = place(
-      new TargetingStrip(battleAbilityStripContent(QStringLiteral("Archer"), 5, {}), 480, nullptr), {400, 40});
+  auto& compact =
+      place(new TargetingStrip(battleAbilityStripContent(QStringLiteral("Archer"), 5, {}), 480, nullptr), {400, 40});
   EXPECT_EQ(compact.text(), QStringLiteral("Archer"));
   EXPECT_FALSE(compact.badgeText().has_value());
   EXPECT_EQ(compact.cancelLabel(), QStringLiteral("X"));
@@ -210,9 +210,9 @@ TEST_F(MatchBannerTest, ResponsePromptActivatesAnOfferOrPasses) {
 }
 
 TEST_F(MatchBannerTest, AButtonRunsOnlyWhenPressAndReleaseMeetOnIt) {
-  auto& banner = place(new MulliganBanner({.affordable = true, .onKeepHand = [this] { calls.push_back("keep"); }},
-                                          nullptr),
-                       {1280, 720});
+  auto& banner =
+      place(new MulliganBanner({.affordable = true, .onKeepHand = [this] { calls.push_back("keep"); }}, nullptr),
+            {1280, 720});
   const QRectF keep = banner.button(MulliganBanner::kKeepHand)->rect;
   QTest::mousePress(&banner, Qt::LeftButton, Qt::NoModifier, keep.center().toPoint());
   QTest::mouseRelease(&banner, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));

@@ -18,8 +18,7 @@ namespace {
 class PreBattleOverlayTest : public test::ScreenFixture {
  protected:
   PreBattleOverlayTest()
-      : player1(Player::player1, "Alice", test::unitCard("Sun King").hero(), test::castleCard("Dawn Keep"),
-                deckOf(56)),
+      : player1(Player::player1, "Alice", test::unitCard("Sun King").hero(), test::castleCard("Dawn Keep"), deckOf(56)),
         player2(Player::player2, "Mordecai", test::unitCard("Moon Queen").hero(), nullptr, deckOf(60)) {
     player1.hand = deckOf(4);
     window.resize(1920, 1080);
@@ -40,7 +39,8 @@ class PreBattleOverlayTest : public test::ScreenFixture {
     config.player1Name = QStringLiteral("You");
     config.player2Name = QStringLiteral("Moon Player");
     config.player1IsPerson = true;
-    overlay = new PreBattleOverlay(frames, config, [this] { ++completions; }, &window);
+    overlay = new PreBattleOverlay(
+        frames, config, [this] { ++completions; }, &window);
     overlay->resize(size);
     overlay->show();
     return *overlay;
@@ -137,7 +137,8 @@ TEST_F(PreBattleOverlayTest, PaintsWithoutACastleOrARelicAndWithAVeryLongName) {
   config.player2State = &player2;
   config.player1Name = QStringLiteral("A very long display name that does not fit on one line of the panel");
   config.player2Name = QStringLiteral("Moon Player");
-  overlay = new PreBattleOverlay(frames, config, [this] { ++completions; }, &window);
+  overlay = new PreBattleOverlay(
+      frames, config, [this] { ++completions; }, &window);
   overlay->resize(1280, 720);
   overlay->show();
   scheduler.advanceBy(2000);
