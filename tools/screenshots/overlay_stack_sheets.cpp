@@ -98,6 +98,8 @@ std::vector<Scene> overlayStackScenes() {
     fill(new CenteredPhaseBanner(remoteActingBannerContent(QStringLiteral("Shadow Stalker is acting..."),
                                                            QStringLiteral("Archmage Vessa's Unit"))),
          page);
+  }));
+  scenes.push_back(stackScene("stack_settings_button", 0, [](SceneContext&, StackBackdrop& page) {
     // The layout settings button in its corner.
     auto* button = new UISettingsButton({}, &page);
     button->move(8, 8);
