@@ -14,6 +14,7 @@
 #include "main_menu_sheets.h"
 #include "match_screen_sheets.h"
 #include "overlay_sheets.h"
+#include "overlay_stack_sheets.h"
 #include "portrait_sheets.h"
 #include "screenshot_sheet.h"
 #include "settings_sheets.h"
@@ -59,6 +60,7 @@ int main(int argc, char* argv[]) {
   for (auto& scene : zv::screenshots::boardCellScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::mainMenuScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::matchScreenScenes()) scenes.push_back(std::move(scene));
+  for (auto& scene : zv::screenshots::overlayStackScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::infoPanelScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::settingsScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::gambitScenes()) scenes.push_back(std::move(scene));

@@ -34,6 +34,10 @@ struct MatchScreenFacts {
   bool hasPendingPlacementCard = false;
   // The popup anchor: the screen rectangle of the selected element.
   bool hasSelectedElementRect = false;
+  // The side at this screen holds priority in a response window and has offers to answer with.
+  bool localResponseOffers = false;
+  // The turn loop waits for the side at this screen to end its standby phase.
+  bool waitingOnLocalStandby = false;
   // The winner's name, or "Draw"; unset until the game is over.
   std::optional<std::string> winnerName{};
 

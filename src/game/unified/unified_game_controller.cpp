@@ -322,6 +322,8 @@ MatchScreenFacts UnifiedGameController::screenFacts() const {
   facts.hasRemoteActingBanner = remoteActingBanner.has_value();
   facts.hasPendingPlacementCard = pendingPlacementCard != nullptr;
   facts.hasSelectedElementRect = selectedElementRect.has_value();
+  facts.localResponseOffers = !localResponseOffers().empty();
+  facts.waitingOnLocalStandby = isWaitingOnLocalStandby();
   facts.winnerName = winnerName;
   facts.hasSelectedUnit = state->selectedUnit() != nullptr;
   facts.hasSelectedCard = state->selectedCard() != nullptr;

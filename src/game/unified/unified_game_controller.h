@@ -191,6 +191,9 @@ class UnifiedGameController final : public MatchScreenPort {
   bool relicActivationActive = false;
   std::optional<Completer<>> relicActivationCompleter;
   std::optional<DrawVfxInfo> activeDrawNotification;
+  // A number of its own for every draw notification made active, so the board shows the same
+  // notification twice in a row as two banners; 0 before the first.
+  std::uint64_t drawNotificationSerial() const { return _drawNotificationRequest; }
   std::optional<std::string> drawNotificationPlayerName;
   std::optional<Completer<>> drawNotificationCompleter;
 
@@ -290,6 +293,12 @@ class UnifiedGameController final : public MatchScreenPort {
   void activateResponse(const ActivatableEffectRef& effect, UnitRef targetUnit = nullptr);
   // Ends the local side's standby phase while it waits on optional effects.
   void endStandby();
+  // The offers the side at this screen may answer the open response window with while it holds
+  // priority there; none otherwise (no window, the other side's priority, a side no person plays
+  // here, a spectator). The screen shows them with PASS (controller_screen_prompts.cpp).
+  std::vector<ActivatableEffectRef> localResponseOffers() const;
+  // The turn loop waits for the side at this screen to end its standby phase.
+  bool isWaitingOnLocalStandby() const;
 
   // --- Computer turns (controller_ai_processing.cpp) -------------------------------------------
 

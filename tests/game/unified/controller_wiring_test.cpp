@@ -544,6 +544,59 @@ TEST_F(WiringFixture, ThePersonCanPassAWindowAndEndTheirStandby) {
   EXPECT_TRUE(turns().phaseEndCompleter->isCompleted());
 }
 
+TEST_F(WiringFixture, AQuickSpellAtAPhasePointIsOfferedToThePersonUntilTheyPass) {
+  start(wiringHumanAgainstComputer());
+  match().currentPlayer = Player::player1;
+  match().phase = GamePhase::mainPhase;
+  match().player1.hand.push_back(
+      makeCardRef(CardModel{.id = "spell_flash_step",
+                            .name = "Flash Step",
+                            .type = "spell",
+                            .effects = {CardEffect{.trigger = "quick", .effect = "draw", .value = 1}}}));
+  ASSERT_TRUE(controller->gameManager->responseManager->openPhaseResponseWindow(PhaseResponsePoint::mainPhaseStart));
+  const std::vector<ActivatableEffectRef> offers = controller->localResponseOffers();
+  ASSERT_EQ(offers.size(), 1u);
+  EXPECT_EQ(offers.front()->sourceCard->name, "Flash Step");
+  EXPECT_TRUE(controller->screenFacts().localResponseOffers);
+  controller->passResponse();
+  EXPECT_TRUE(screen->errors.empty());
+  EXPECT_TRUE(controller->localResponseOffers().empty()) << "priority went to the other side";
+  EXPECT_FALSE(controller->screenFacts().localResponseOffers);
+}
+
+TEST_F(WiringFixture, OnlyThePersonsOwnStandbyWaitShowsItsPrompt) {
+  start(wiringHumanAgainstComputer());
+  match().phase = GamePhase::standbyPhase;
+  match().currentPlayer = Player::player1;
+  EXPECT_FALSE(controller->isWaitingOnLocalStandby()) << "the loop does not wait";
+  turns().phaseEndCompleter.emplace();
+  EXPECT_TRUE(controller->isWaitingOnLocalStandby());
+  EXPECT_TRUE(controller->screenFacts().waitingOnLocalStandby);
+  match().currentPlayer = Player::player2;
+  EXPECT_FALSE(controller->isWaitingOnLocalStandby()) << "the computer's standby";
+  match().currentPlayer = Player::player1;
+  controller->endStandby();
+  EXPECT_FALSE(controller->isWaitingOnLocalStandby());
+}
+
+TEST_F(WiringFixture, EachDrawNotificationGetsASerialOfItsOwn) {
+  start(wiringHumanAgainstComputer());
+  EXPECT_EQ(controller->drawNotificationSerial(), 0u);
+  const DrawVfxInfo info{.vfxId = "card_draw", .cardCount = 1, .sourceCardName = "Oracle"};
+  auto first = controller->showDrawNotification(info, Player::player1);
+  run(std::move(first));
+  scheduler.runMicrotasks();
+  const std::uint64_t shown = controller->drawNotificationSerial();
+  EXPECT_NE(shown, 0u);
+  controller->onDrawNotificationComplete();
+  scheduler.runUntilIdle();
+  auto second = controller->showDrawNotification(info, Player::player1);
+  run(std::move(second));
+  scheduler.runMicrotasks();
+  EXPECT_TRUE(controller->activeDrawNotification);
+  EXPECT_NE(controller->drawNotificationSerial(), shown) << "the same notification again is a new one";
+}
+
 // --- Animated moves -------------------------------------------------------------------------------
 
 class WiringMoves : public WiringFixture {

@@ -86,6 +86,8 @@ MatchLayerSet presentMatchLayers(const MatchScreenFacts& facts, const MatchLayer
   set(MatchLayer::unitPlacementBanner, facts.hasPendingPlacementCard);
   set(MatchLayer::spellTargetingStrip, facts.hasSpellTargetCard);
   set(MatchLayer::battleAbilityStrip, facts.hasBattleAbilityUnit && !facts.selectingBattleAbilityCost);
+  set(MatchLayer::responsePrompt, facts.localResponseOffers);
+  set(MatchLayer::standbyPrompt, facts.waitingOnLocalStandby);
   set(MatchLayer::selectionPopup, hasSelection && facts.hasSelectedElementRect && !boardTargeting);
   set(MatchLayer::shiftOverlay, facts.showingZephynShift.has_value());
   set(MatchLayer::phaseAnnouncement, facts.announcingPhase.has_value());

@@ -53,6 +53,9 @@ enum class MatchLayer {
   unitPlacementBanner,
   spellTargetingStrip,
   battleAbilityStrip,
+  // Under the strips: the local side's answer to a response window, and the end of its standby.
+  responsePrompt,
+  standbyPrompt,
   selectionPopup,
   shiftOverlay,
   phaseAnnouncement,
@@ -61,7 +64,7 @@ enum class MatchLayer {
   layoutSettingsButton,
   layoutSettingsOverlay,
 };
-inline constexpr int kMatchLayerCount = 15;
+inline constexpr int kMatchLayerCount = 17;
 using MatchLayerSet = std::array<bool, kMatchLayerCount>;
 
 // What the layer conditions read besides the controller's facts: the match phase and the body's
@@ -73,7 +76,7 @@ struct MatchLayerFlags {
   bool showUISettings = false;
 };
 
-// Which of the fifteen layers stand now.
+// Which of the layers stand now.
 MatchLayerSet presentMatchLayers(const MatchScreenFacts& facts, const MatchLayerFlags& flags);
 
 // The action panel's width: a quarter of the screen, at least 80 and at most the stored width. A

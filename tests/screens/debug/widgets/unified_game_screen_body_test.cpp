@@ -383,6 +383,13 @@ INSTANTIATE_TEST_SUITE_P(
                     f.selectingBattleAbilityCost = true;
                   },
                   {L::regions, L::layoutSettingsButton}},
+        LayerCase{"responseOffers", [](F& f, G&) { f.localResponseOffers = true; },
+                  {L::regions, L::responsePrompt, L::layoutSettingsButton}},
+        LayerCase{"standbyWait", [](F& f, G& g) {
+                    g.phase = GamePhase::standbyPhase;
+                    f.waitingOnLocalStandby = true;
+                  },
+                  {L::regions, L::standbyPrompt, L::layoutSettingsButton}},
         LayerCase{"popup",
                   [](F& f, G&) {
                     f.hasSelectedUnit = true;

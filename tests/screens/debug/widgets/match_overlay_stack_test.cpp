@@ -1,0 +1,325 @@
+#include "screens/debug/widgets/match_overlay_stack.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/animation_config.h"
+#include "core/async/wait.h"
+#include "core/platform/preferences.h"
+#include "game/game_state.h"
+#include "game/unified/game_mode_config.h"
+#include "screens/debug/widgets/phase_announcement_overlay.h"
+#include "screens/debug/widgets/ui_settings_overlay.h"
+#include "support/match_screen_fixture.h"
+
+namespace zv {
+namespace {
+
+// The body over a stand-in match with the stack installed over a view the test writes.
+class MatchOverlayStackTest : public test::MatchScreenFixture {
+ protected:
+  ~MatchOverlayStackTest() override { AnimationConfig::resetInstance(); }
+
+  UnifiedGameScreenBody& build(MatchScreenBodyOptions options = {}, QSize size = {1280, 800}) {
+    UnifiedGameScreenBody& made = buildBody(std::move(options), size);
+    MatchOverlayActions actions;
+    actions.endStandby = match.recorder.callback("endStandby");
+    actions.passResponse = match.recorder.callback("passResponse");
+    actions.onPreBattleIntroComplete = match.recorder.callback("introComplete");
+    actions.onAnnouncementComplete = match.recorder.callback("announcementComplete");
+    actions.endMulliganPhase = match.recorder.callback("endMulliganPhase");
+    new MatchOverlayStack(
+        made, MatchOverlayStack::Services{frames, AnimationConfig::instance(), settings, nullptr},
+        [this] { return view; }, std::move(actions));
+    return made;
+  }
+
+  void click(QWidget* widget, QPointF at) {
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+    QCoreApplication::processEvents();
+  }
+
+  MatchOverlayView view;
+};
+
+TEST_F(MatchOverlayStackTest, SetupShowsItsBannerAndNoSettingsButton) {
+  match.toPhase(GamePhase::setup, 1);
+  build();
+  match.notify();
+  EXPECT_NE(dynamic_cast<CenteredPhaseBanner*>(body->layerWidget(MatchLayer::setupBanner)), nullptr);
+  EXPECT_EQ(body->layerWidget(MatchLayer::layoutSettingsButton), nullptr);
+}
+
+TEST_F(MatchOverlayStackTest, AnAnnouncementTakesSlotElevenAndHidesTheSettingsButton) {
+  match.toPhase(GamePhase::mainPhase, 1);
+  build();
+  view.announcingPhase = GamePhase::drawPhase;
+  match.facts.announcingPhase = GamePhase::drawPhase;
+  match.notify();
+  auto* announcement = dynamic_cast<PhaseAnnouncementOverlay*>(body->layerWidget(MatchLayer::phaseAnnouncement));
+  ASSERT_NE(announcement, nullptr);
+  EXPECT_EQ(announcement->announcement().phase, GamePhase::drawPhase);
+  EXPECT_EQ(body->layerWidget(MatchLayer::layoutSettingsButton), nullptr);
+  // A new phase is a new announcement.
+  view.announcingPhase = GamePhase::mainPhase;
+  view.announcingPlayerName = QStringLiteral("Alice");
+  view.turnNumber = 4;
+  match.facts.announcingPhase = GamePhase::mainPhase;
+  match.notify();
+  auto* main = dynamic_cast<PhaseAnnouncementOverlay*>(body->layerWidget(MatchLayer::phaseAnnouncement));
+  ASSERT_NE(main, nullptr);
+  EXPECT_NE(main, announcement);
+  EXPECT_EQ(main->announcement().playerName, QStringLiteral("Alice"));
+  EXPECT_EQ(main->announcement().isSunPhase, false);
+}
+
+TEST_F(MatchOverlayStackTest, TheShiftIsNotRestartedByRepaints) {
+  match.toPhase(GamePhase::mainPhase, 4);
+  build();
+  view.shiftIntoSun = false;
+  view.turnNumber = 4;
+  match.facts.showingZephynShift = false;
+  match.notify();
+  auto* shift = dynamic_cast<ZephynShiftOverlay*>(body->layerWidget(MatchLayer::shiftOverlay));
+  ASSERT_NE(shift, nullptr);
+  EXPECT_EQ(shift->phaseTitle(), QStringLiteral("MOON PHASE"));
+  advance(400);
+  match.notify();
+  match.notify();
+  EXPECT_EQ(body->layerWidget(MatchLayer::shiftOverlay), shift);
+  EXPECT_NEAR(shift->entrance(), 0.5, 0.01);
+}
+
+TEST_F(MatchOverlayStackTest, ThePreBattleIntroStandsAloneAndCompletesOnce) {
+  match.facts.showingPreBattleIntro = true;
+  build();
+  match.notify();
+  auto* intro = dynamic_cast<PreBattleOverlay*>(body->preBattleIntroWidget());
+  ASSERT_NE(intro, nullptr);
+  for (int i = 1; i < kMatchLayerCount; ++i)
+    EXPECT_EQ(body->layerWidget(static_cast<MatchLayer>(i)), nullptr) << "layer " << i + 1;
+  // The controller ends the intro first: the overlay goes and reports once.
+  match.facts.showingPreBattleIntro = false;
+  match.notify();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(std::count(match.recorder.calls.begin(), match.recorder.calls.end(), "introComplete"), 1);
+}
+
+TEST_F(MatchOverlayStackTest, TheResultBannerIsWiredAndHiddenForStoryBattles) {
+  match.toPhase(GamePhase::mainPhase, 9);
+  build();
+  view.winnerName = QStringLiteral("Alice");
+  view.resultType = GameResultType::victory;
+  view.turnNumber = 9;
+  match.facts.winnerName = "Alice";
+  match.notify();
+  auto* banner = dynamic_cast<GameResultBanner*>(body->layerWidget(MatchLayer::resultBanner));
+  ASSERT_NE(banner, nullptr);
+  EXPECT_EQ(banner->config().turnCount, 9);
+  EXPECT_EQ(banner->geometry(), body->contentLayer()->rect());
+  // Minimized, the layer covers only the pill.
+  view.resultMinimized = true;
+  match.notify();
+  banner = dynamic_cast<GameResultBanner*>(body->layerWidget(MatchLayer::resultBanner));
+  ASSERT_NE(banner, nullptr);
+  EXPECT_EQ(banner->geometry(), banner->pillRect().toAlignedRect());
+  body->setHideResultBanner(true);
+  EXPECT_EQ(body->layerWidget(MatchLayer::resultBanner), nullptr);
+}
+
+TEST_F(MatchOverlayStackTest, PromptsAnswerTheWindowAndTheStandby) {
+  match.toPhase(GamePhase::standbyPhase, 1);
+  build();
+  view.responseOffers = {{QStringLiteral("Quick Shield"), QStringLiteral("Grant a shield")}};
+  match.facts.localResponseOffers = true;
+  match.facts.waitingOnLocalStandby = true;
+  match.notify();
+  auto* prompt = dynamic_cast<ResponsePrompt*>(body->layerWidget(MatchLayer::responsePrompt));
+  ASSERT_NE(prompt, nullptr);
+  click(prompt, prompt->button(ResponsePrompt::kPass)->rect.center());
+  auto* standby = dynamic_cast<StandbyPrompt*>(body->layerWidget(MatchLayer::standbyPrompt));
+  ASSERT_NE(standby, nullptr);
+  click(standby, standby->button(StandbyPrompt::kContinue)->rect.center());
+  std::vector<std::string> answers = match.recorder.calls;
+  std::erase(answers, "afterFrameRunner set");
+  EXPECT_EQ(answers, (std::vector<std::string>{"passResponse", "endStandby"}));
+}
+
+TEST_F(MatchOverlayStackTest, TheSettingsButtonOpensTheOverlayAndItsCloseEndsIt) {
+  match.toPhase(GamePhase::mainPhase, 1);
+  build();
+  QWidget* button = body->layerWidget(MatchLayer::layoutSettingsButton);
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->geometry(), QRect(8, 8, UISettingsButton::kSize, UISettingsButton::kSize));
+  click(button, QPointF(button->rect().center()));
+  ASSERT_TRUE(body->showUISettings());
+  auto* overlay = dynamic_cast<UISettingsOverlay*>(body->layerWidget(MatchLayer::layoutSettingsOverlay));
+  ASSERT_NE(overlay, nullptr);
+  overlay->requestClose();
+  EXPECT_FALSE(body->showUISettings());
+}
+
+TEST(MatchOverlayIntroSides, NamesAndPersonsFollowTheMode) {
+  PlayerState sun(Player::player1, "Alice", nullptr, nullptr, {});
+  PlayerState moon(Player::player2, "Bob", nullptr, nullptr, {});
+  PreBattleOverlayConfig intro;
+  GameModeConfig local;
+  local.player1IsHuman = true;
+  MatchOverlayStack::fillIntroSides(intro, local, sun, moon);
+  EXPECT_EQ(intro.player1Name, QStringLiteral("You"));
+  EXPECT_EQ(intro.player2Name, QStringLiteral("Moon Player"));
+  EXPECT_TRUE(intro.player1IsPerson);
+  EXPECT_FALSE(intro.player2IsPerson);
+
+  GameModeConfig lan;
+  lan.player1IsHuman = true;
+  lan.player2IsHuman = true;
+  lan.networkMode = NetworkMode::lanHost;
+  lan.localPlayer = Player::player1;
+  MatchOverlayStack::fillIntroSides(intro, lan, sun, moon);
+  EXPECT_EQ(intro.player1Name, QStringLiteral("Alice"));
+  EXPECT_EQ(intro.player2Name, QStringLiteral("Bob"));
+  EXPECT_TRUE(intro.player2IsPerson);
+
+  GameModeConfig computers;
+  MatchOverlayStack::fillIntroSides(intro, computers, sun, moon);
+  EXPECT_EQ(intro.player1Name, QStringLiteral("Sun Player"));
+  EXPECT_FALSE(intro.player1IsPerson);
+  EXPECT_FALSE(intro.player2IsPerson);
+}
+
+// --- The layout settings overlay ------------------------------------------------------------------------
+
+// Preferences in memory that count the layout's writes.
+class OverlayCountingPreferences final : public Preferences {
+ public:
+  std::optional<std::string> getString(std::string_view key) const override { return _store.getString(key); }
+  std::optional<std::int64_t> getInt(std::string_view key) const override { return _store.getInt(key); }
+  std::optional<double> getDouble(std::string_view key) const override { return _store.getDouble(key); }
+  std::optional<bool> getBool(std::string_view key) const override { return _store.getBool(key); }
+  std::optional<std::vector<std::string>> getStringList(std::string_view key) const override {
+    return _store.getStringList(key);
+  }
+  void setString(std::string_view key, std::string_view value) override { _store.setString(key, value); }
+  void setInt(std::string_view key, std::int64_t value) override { _store.setInt(key, value); }
+  void setDouble(std::string_view key, double value) override {
+    if (key == "ui_info_panel_percent") ++layoutSaves;
+    _store.setDouble(key, value);
+  }
+  void setBool(std::string_view key, bool value) override { _store.setBool(key, value); }
+  void setStringList(std::string_view key, const std::vector<std::string>& value) override {
+    _store.setStringList(key, value);
+  }
+  bool contains(std::string_view key) const override { return _store.contains(key); }
+  void remove(std::string_view key) override { _store.remove(key); }
+  void clear() override { _store.clear(); }
+
+  int layoutSaves = 0;
+
+ private:
+  MemoryPreferences _store;
+};
+
+class UISettingsOverlayTest : public test::ScreenFixture {
+ protected:
+  UISettingsOverlayTest() {
+    Preferences::setInstance(preferences);
+    settings.setScheduler(&scheduler);
+    settings.reset();
+    window.resize(1280, 720);
+    window.show();
+  }
+  ~UISettingsOverlayTest() override {
+    delete overlay.data();
+    scheduler.runUntilIdle();
+    Preferences::setInstance(nullptr);
+  }
+  UISettingsOverlay& open() {
+    overlay = new UISettingsOverlay(
+        settings, scheduler, nullptr, [this] { ++closes; }, &window);
+    overlay->resize(window.size());
+    overlay->show();
+    return *overlay;
+  }
+  void closeOverlay() {
+    delete overlay.data();
+    scheduler.runUntilIdle();
+  }
+  static std::vector<QString> labels(const UISettingsOverlay& shown) {
+    std::vector<QString> result;
+    for (const UISettingsOverlay::SliderView& slider : shown.sliders()) result.push_back(slider.label);
+    return result;
+  }
+
+  std::shared_ptr<OverlayCountingPreferences> preferences = std::make_shared<OverlayCountingPreferences>();
+  QWidget window;
+  QPointer<UISettingsOverlay> overlay;
+  int closes = 0;
+};
+
+TEST_F(UISettingsOverlayTest, OpeningAndClosingWithoutAChangeSavesNothing) {
+  open();
+  closeOverlay();
+  EXPECT_EQ(preferences->layoutSaves, 0);
+}
+
+TEST_F(UISettingsOverlayTest, TheAspectLockHidesTheBoardShapeSliders) {
+  UISettingsOverlay& shown = open();
+  ASSERT_TRUE(shown.isAspectLocked());
+  const std::vector<QString> locked = labels(shown);
+  EXPECT_EQ(std::count(locked.begin(), locked.end(), QStringLiteral("Board Width")), 0);
+  EXPECT_EQ(std::count(locked.begin(), locked.end(), QStringLiteral("Board Height")), 0);
+  EXPECT_DOUBLE_EQ(shown.sliders()[1].value, settings.boardPercent());
+  shown.setAspectLock(false);
+  const std::vector<QString> unlocked = labels(shown);
+  EXPECT_EQ(unlocked.size(), 8u);
+  EXPECT_EQ(unlocked[6], QStringLiteral("Board Width"));
+  EXPECT_DOUBLE_EQ(shown.sliders()[1].value, settings.boardWidthPercent());
+  EXPECT_TRUE(shown._hasChanges());
+}
+
+TEST_F(UISettingsOverlayTest, PresetsAreChosenOnceAndCustomNever) {
+  UISettingsOverlay& shown = open();
+  EXPECT_EQ(shown.presetChips().size(), 6u);
+  EXPECT_EQ(shown.sliders()[3].valueText, QStringLiteral("200px"));
+  shown.choosePreset(UIPreset::custom);
+  EXPECT_EQ(settings.preset(), UIPreset::balanced);
+  EXPECT_FALSE(shown._hasChanges());
+  shown.choosePreset(UIPreset::competitive);
+  EXPECT_EQ(shown.selectedPreset(), UIPreset::competitive);
+  shown.setSlider(QStringLiteral("Info Panel"), 20);
+  EXPECT_EQ(shown.selectedPreset(), UIPreset::custom);
+}
+
+TEST_F(UISettingsOverlayTest, ResetThenCloseSavesOnceAndSaveThenCloseSavesOnce) {
+  open().reset();
+  closeOverlay();
+  EXPECT_EQ(preferences->layoutSaves, 1);
+
+  UISettingsOverlay& again = open();
+  again.setSlider(QStringLiteral("Hand Area"), 20);
+  auto save = again.save();
+  runToCompletion(scheduler, std::move(save));
+  EXPECT_FALSE(again._hasChanges());
+  closeOverlay();
+  EXPECT_EQ(preferences->layoutSaves, 2);
+}
+
+TEST_F(UISettingsOverlayTest, ATapOnTheVeilCloses) {
+  UISettingsOverlay& shown = open();
+  QTest::mouseClick(&shown, Qt::LeftButton, Qt::NoModifier, QPoint(100, 300));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(closes, 1);
+  QTest::mouseClick(&shown, Qt::LeftButton, Qt::NoModifier, shown.panelRect().center());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(closes, 1);
+}
+
+}  // namespace
+}  // namespace zv

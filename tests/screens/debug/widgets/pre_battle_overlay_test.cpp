@@ -1,0 +1,153 @@
+#include "screens/debug/widgets/pre_battle_overlay.h"
+
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "game/core/models/player_state.h"
+#include "support/match_builder.h"
+#include "support/screen_fixture.h"
+
+namespace zv {
+namespace {
+
+class PreBattleOverlayTest : public test::ScreenFixture {
+ protected:
+  PreBattleOverlayTest()
+      : player1(Player::player1, "Alice", test::unitCard("Sun King").hero(), test::castleCard("Dawn Keep"), deckOf(56)),
+        player2(Player::player2, "Mordecai", test::unitCard("Moon Queen").hero(), nullptr, deckOf(60)) {
+    player1.hand = deckOf(4);
+    window.resize(1920, 1080);
+    window.show();
+  }
+  ~PreBattleOverlayTest() override { delete overlay.data(); }
+
+  static std::vector<CardRef> deckOf(int count) {
+    std::vector<CardRef> cards;
+    for (int i = 0; i < count; ++i) cards.push_back(test::unitCard("Deck Card"));
+    return cards;
+  }
+
+  PreBattleOverlay& show(QSize size = {1920, 1080}) {
+    PreBattleOverlayConfig config;
+    config.player1State = &player1;
+    config.player2State = &player2;
+    config.player1Name = QStringLiteral("You");
+    config.player2Name = QStringLiteral("Moon Player");
+    config.player1IsPerson = true;
+    overlay = new PreBattleOverlay(
+        frames, config, [this] { ++completions; }, &window);
+    overlay->resize(size);
+    overlay->show();
+    return *overlay;
+  }
+
+  PlayerState player1;
+  PlayerState player2;
+  QWidget window;
+  QPointer<PreBattleOverlay> overlay;
+  int completions = 0;
+};
+
+TEST(PreBattleOverlayScale, FollowsTheSmallerSideAndNeverGoesBelowZeroPointFour) {
+  struct Case {
+    QSizeF area;
+    double s;
+  };
+  const std::vector<Case> cases = {
+      {{1920, 1080}, 1.0}, {{3840, 2160}, 1.0}, {{1280, 720}, 2.0 / 3.0},
+      {{960, 540}, 0.5},   {{600, 2000}, 0.4},  {{300, 100}, 0.4},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(PreBattleOverlay::scaleFor(c.area), c.s, 1e-9) << c.area.width();
+}
+
+TEST_F(PreBattleOverlayTest, SizesFollowTheScale) {
+  PreBattleOverlay& intro = show({960, 540});
+  EXPECT_DOUBLE_EQ(intro.scale(), 0.5);
+  EXPECT_DOUBLE_EQ(intro.dividerWidth(), 160);
+  EXPECT_DOUBLE_EQ(intro.portraitSide(), 120);
+  intro.resize(600, 900);
+  EXPECT_DOUBLE_EQ(intro.portraitSide(), 96);
+}
+
+TEST(PreBattleOverlayTimeline, ContentIsFullyVisibleFrom1407To4968Ms) {
+  const auto at = [](double ms) { return PreBattleOverlay::valuesAt(ms / PreBattleOverlay::kDurationMs); };
+  EXPECT_DOUBLE_EQ(at(0).contentOpacity, 0);
+  EXPECT_LT(at(1400).contentOpacity, 1);
+  EXPECT_NEAR(at(1408).contentOpacity, 1, 1e-9);
+  EXPECT_NEAR(at(4967).contentOpacity, 1, 1e-9);
+  EXPECT_LT(at(4975).contentOpacity, 1);
+  EXPECT_NEAR(at(6375).contentOpacity, 0, 1e-9);
+  // The panels are in place at 390 ms and start to leave at 4720 ms; the disc peaks at 270 ms.
+  EXPECT_NEAR(at(0).leftSlide, -100, 1e-9);
+  EXPECT_NEAR(at(0).rightSlide, 100, 1e-9);
+  EXPECT_NEAR(at(392).leftSlide, 0, 1e-9);
+  EXPECT_LT(at(380).leftSlide, 0);
+  EXPECT_NEAR(at(4715).rightSlide, 0, 1e-9);
+  EXPECT_GT(at(4730).rightSlide, 0);
+  EXPECT_NEAR(at(6375).leftSlide, -100, 1e-9);
+  EXPECT_NEAR(at(270).vsScale, 1.2, 0.01);
+  EXPECT_NEAR(at(392).vsScale, 1.0, 1e-9);
+  EXPECT_NEAR(at(2000).vsScale, 1.0, 1e-9);
+  EXPECT_NEAR(at(6375).vsScale, 0, 1e-9);
+}
+
+TEST_F(PreBattleOverlayTest, RunsItsFixedLengthAndCompletesOnce) {
+  PreBattleOverlay& intro = show();
+  const std::int64_t start = scheduler.now();
+  scheduler.advanceTo(start + 6374);
+  EXPECT_EQ(completions, 0);
+  EXPECT_FALSE(intro.isCompleted());
+  scheduler.advanceTo(start + 6375);
+  EXPECT_EQ(completions, 1);
+  delete overlay.data();
+  EXPECT_EQ(completions, 1);
+}
+
+TEST_F(PreBattleOverlayTest, RemovedWhileFullyVisibleItCompletesOnceOnRemoval) {
+  // At a speed factor of 2 the controller ends the intro after 3400 ms.
+  PreBattleOverlay& intro = show();
+  scheduler.advanceBy(3400);
+  EXPECT_NEAR(intro.values().contentOpacity, 1, 1e-9);
+  EXPECT_EQ(completions, 0);
+  delete overlay.data();
+  EXPECT_EQ(completions, 1);
+  scheduler.advanceBy(5000);
+  EXPECT_EQ(completions, 1);
+}
+
+TEST_F(PreBattleOverlayTest, DeckChipCountsDeckAndHandAndSidesChooseTheirPortrait) {
+  EXPECT_EQ(PreBattleOverlay::deckText(player1), QStringLiteral("Deck: 60 cards"));
+  EXPECT_EQ(PreBattleOverlay::deckText(player2), QStringLiteral("Deck: 60 cards"));
+  PreBattleOverlay& intro = show();
+  // A person's side, and a computer side without a personality, show the silhouette.
+  EXPECT_TRUE(intro.showsSilhouette(0));
+  EXPECT_TRUE(intro.showsSilhouette(1));
+  EXPECT_TRUE(intro.testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+TEST_F(PreBattleOverlayTest, PaintsWithoutACastleOrARelicAndWithAVeryLongName) {
+  player1.relicCard = test::unitCard("Sunstone");
+  PreBattleOverlayConfig config;
+  config.player1State = &player1;
+  config.player2State = &player2;
+  config.player1Name = QStringLiteral("A very long display name that does not fit on one line of the panel");
+  config.player2Name = QStringLiteral("Moon Player");
+  overlay = new PreBattleOverlay(
+      frames, config, [this] { ++completions; }, &window);
+  overlay->resize(1280, 720);
+  overlay->show();
+  scheduler.advanceBy(2000);
+  const QImage image = test::renderWidget(*overlay);
+  // The VS disc sits in the middle in red.
+  const QColor middle = image.pixelColor(640, 360);
+  EXPECT_GT(middle.red(), 150);
+  EXPECT_LT(middle.green(), 90);
+}
+
+}  // namespace
+}  // namespace zv
