@@ -287,7 +287,7 @@ TEST_F(CastingActivationTest, AnActivationQueuedBehindKeepsItsOverlayAndEndsInIt
   EXPECT_FALSE(controller->currentActivation);
   EXPECT_EQ(controller->gameManager->activationManager->currentActivation(), nullptr);
   EXPECT_EQ(spots, std::vector<std::string>{"card_play"}) << "a banner plays no sound";
-  EXPECT_TRUE(screen->sent.empty());
+  EXPECT_EQ(screen->sentActions(), std::vector<std::string>{"cast_spell"}) << "a banner is never mirrored";
 }
 
 TEST_F(CastingActivationTest, TheComputersActivationShowsButIsNeitherMirroredNorResolvedHere) {
