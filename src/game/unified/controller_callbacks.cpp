@@ -99,6 +99,12 @@ void UnifiedGameController::wireCallbacks() {
                           turns.onBattlePhaseUnitTurn ? "set" : "none"));
   turns.onWaitingForBattleAction = [] {};
 
+  gameManager->activationManager->onActivationStarted = [this](const CardActivationRef& activation) {
+    handleActivationStarted(activation);
+  };
+  gameManager->activationManager->onActivationResolved = [this](const CardActivationRef& activation) {
+    handleActivationResolved(activation);
+  };
   gameManager->spellEffectExecutor->onStateChanged = [this] { notifyListeners(); };
   gameManager->spellEffectExecutor->onPokerGambit = [this](PokerGambitState gambit) {
     return _requestPokerGambit(std::move(gambit));

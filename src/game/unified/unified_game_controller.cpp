@@ -205,10 +205,11 @@ UnifiedGameController::UnifiedGameController(GameModeConfig configuration, Sched
                                              UnifiedGameControllerOptions options)
     : config(std::move(configuration)),
       unitOverlayController(std::make_unique<UnitOverlayController>(scheduler)),
-      gameManager(std::make_unique<GameManager>(scheduler, std::move(options.gameManager))),
+      gameManager(std::make_unique<GameManager>(scheduler, options.gameManager)),
       _scheduler(scheduler),
       _personalities(options.personalities),
-      _audio(options.audio ? std::move(options.audio) : makeGameMatchAudio()) {
+      _audio(options.audio ? std::move(options.audio) : makeGameMatchAudio()),
+      _orchestratorSlot(options.gameManager.orchestratorSlot) {
   const bool storyMode = config.title.starts_with("Story");
   state = std::make_unique<DebugGameplayState>(
       *gameManager,
@@ -266,7 +267,7 @@ void UnifiedGameController::dispose() {
 
 void UnifiedGameController::_releaseWaits() {
   for (Timer* timer : {&_announcementTimer, &_zephynShiftTimer, &_preBattleIntroTimer, &_relicActivationTimer,
-                       &_drawNotificationTimer})
+                       &_drawNotificationTimer, &_activationDisplayTimer})
     timer->cancel();
   _pauses.releaseAll();
   // Whoever waits on an overlay or a walk resumes, sees the disposal and returns.
@@ -317,7 +318,7 @@ MatchScreenFacts UnifiedGameController::screenFacts() const {
   facts.showingZephynShift = showingZephynShift;
   facts.announcingPhase = announcingPhase;
   facts.showActivationOverlay = showActivationOverlay;
-  facts.hasCurrentActivation = currentActivation.has_value();
+  facts.hasCurrentActivation = currentActivation != nullptr;
   facts.hasCurrentBattleUnit = battleTurnUnit != nullptr;
   facts.hasRemoteActingBanner = remoteActingBanner.has_value();
   facts.hasPendingPlacementCard = pendingPlacementCard != nullptr;
@@ -693,6 +694,9 @@ void UnifiedGameController::_setupAIControllers() {
     controller->animationQueue = &gameManager->animationHelper->queue();
     controller->moveUnitAnimated = [this](UnitRef unit, Position target) {
       return _moveUnitAnimated(std::move(unit), target);
+    };
+    controller->onFaceUpSocketActivation = [this](CardRef card, Player side) {
+      return playFaceUpContinuousSocketActivation(std::move(card), side);
     };
     return controller;
   };

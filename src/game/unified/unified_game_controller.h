@@ -212,7 +212,8 @@ class UnifiedGameController final : public MatchScreenPort {
   // The shared seed of a networked match, set by its host screen before `initialize`; unset: the
   // controller draws one.
   std::optional<std::uint64_t> randomSeed;
-  std::optional<CardActivation> currentActivation;
+  // The activation the overlay shows.
+  CardActivationRef currentActivation;
   std::optional<int> pendingSocketCastSlot;
   bool showActivationOverlay = false;
   // A unit card cast and waiting for its cell.
@@ -319,15 +320,99 @@ class UnifiedGameController final : public MatchScreenPort {
   void broadcastDiscard(const std::vector<std::string>& cardIds) override;
 
   // --- Casting from the hand (controller_card_activation.cpp) -----------------------------------
+  // A refusal is a text through `onError` (dropped without one) and changes nothing. While the
+  // activation overlay shows, CAST does nothing; while a cast unit waits for its cell it answers
+  // "Place summoned unit first".
 
+  // A face-up socketing code: slot + 100.
+  static constexpr int kFaceUpSlotCode = 100;
+
+  // CAST of the selected hand card: the first of the card's needs decides, in a fixed order: a
+  // tribute, a discard cost, an item's unit, socket slots, two units to swap, a visible tile, a
+  // placement tile; otherwise the card is cast at once, or opens its unit targeting.
+  void onCastCard();
   // Starts the activation of `card` of the current player, aimed at `targetUnit` when one is given.
+  // The card of the socket slot a cast from a socket is waiting on leaves that slot here, and goes
+  // back into it when the engine refuses.
   void castSpellWithTarget(const CardRef& card, UnitRef targetUnit = nullptr);
+  // The tribute panel's confirm: casts with the chosen units; a refusal keeps the choice open.
+  void confirmTributeSelection();
   // Ends the tribute mode without casting.
   void cancelTributeSelection();
-  // Casts the swap card with the two chosen units.
+  // The hand's confirm of a discard cost. The mode closes before the engine is asked, so a refusal
+  // leaves it closed.
+  void confirmDiscardCostAndCast();
+  // Casts the swap card with the two chosen units, the first chosen as the target.
   void confirmSwapSelection();
   // Casts the tile-targeting card onto `position`.
   void confirmSpellTilePlacement(Position position);
+  // The activation manager's reports, for activations of either side: the overlay shows from the
+  // start to the resolution. A local activation is mirrored to the peer and resolved here after
+  // the display time; a socket banner ends here after it; every other side resolves its own.
+  void handleActivationStarted(const CardActivationRef& activation);
+  // A local unit that was cast now waits for its cell.
+  void handleActivationResolved(const CardActivationRef& activation);
+  // Shows the activated card: the human side's own hand card is selected, anything else viewed.
+  void selectActivatedCard(const CardActivation& activation);
+  // Resolves the activation the overlay shows; the overlay closes unless the manager has already
+  // made a queued activation current meanwhile.
+  void resolveActivation();
+  // The activation belongs to a side this machine plays.
+  bool isLocalActivation(const CardActivation& activation) const;
+  // How long an activation shows: 3000 ms at the match's animation speed.
+  std::int64_t activationDisplayMs() const;
+
+  // The targets offered to the current player's card. Only units the player makes out are offered;
+  // neutral units never are. Own units first, each side in placement order.
+  std::vector<UnitRef> getValidSpellTargets(const CardModel& card) const;
+  // The cells for a tile-placement card: bushes, bridges, free visible cells, or by default the
+  // free, visible, dry cells of the deployment zone followed by the builders' cells for its token.
+  std::vector<Position> getValidSpellPlacementPositions(const CardModel& card) const;
+  // Every cell the current player sees, row by row.
+  std::vector<Position> getValidVisibleTilePositions() const;
+  // The local side's and the visible other units that may swap: no champion, building or structure.
+  std::vector<UnitRef> getValidSwapTargets() const;
+  // The filled slots of both sides, slot by slot, player 1's first.
+  std::vector<SocketSlotRef> getValidZephynSocketTargets() const;
+  std::vector<SocketSlotRef> getValidFaceUpZephynSocketTargets() const;
+  // A tap on an offered slot in two-slot targeting: chooses or unchooses it; the second distinct
+  // slot casts.
+  void handleDualZephynSocketSelection(Player owner, int slotIndex);
+  void confirmDualZephynSocketTarget();
+  // A tap on a slot in one-slot targeting; a slot that was not offered is refused.
+  void confirmZephynSocketTarget(Player owner, int slotIndex);
+  // Free, visible cells on land that is neither bridge nor blocked, row by row.
+  static std::vector<Position> _getValidVisibleEmptyTilePositions(const GameState& match, Player player);
+  // Free, visible river cells without an upgrade next to the player's units.
+  static std::vector<Position> _getValidBridgePlacementPositions(const GameState& match, Player player);
+  // Free, visible grass cells without an upgrade around the player's units.
+  static std::vector<Position> _getValidBushPlacementPositions(const GameState& match, Player player);
+
+  // --- Socket operations (controller_socket_operations.cpp) ---------------------------------------
+  // The human side's socket slots (`state->humanPlayer`). Refusals as for casting; none changes the
+  // slots, the hand or the Flow.
+
+  // A tap on one of the human side's slots with a hand card selected: a continuous card goes in
+  // face up, any other face down.
+  void onSocketSlotTap(int slotIndex);
+  // Sockets the selected hand card: `slotCode` is the slot, plus `kFaceUpSlotCode` for face up. A
+  // trigger card always goes face down; only socket cards are taken. Costs no Flow.
+  void onSocketCard(int slotCode);
+  // CAST of a socketed card: a trigger card is cast as a spell (through its unit targeting when it
+  // needs one) and leaves its slot once the engine takes the cast; a face-down continuous card is
+  // paid for and turned face up.
+  void onCastFromSocket(int slotIndex);
+  // A tap on an own socketed card: picks it for casting and shows it.
+  void onSelectSocketForCast(int slotIndex);
+  // Shows a socketed card in the info panel, at any time.
+  void onSocketCardTap(const CardRef& card, const std::string& ownerName);
+  // Switches a face-down trigger card on or off; notifies only when it did.
+  void onToggleSocketEnabled(int slotIndex);
+  // A continuous card turned face up: its banner and its stat changes now, its effect sequence one
+  // display time later. Also the computer players' hook.
+  Task<void> playFaceUpContinuousSocketActivation(CardRef card, Player player);
+  // A socket activation without targets, shown as a banner; it waits behind a current activation.
+  void showFaceUpSocketBanner(const CardRef& card, Player player);
 
   // --- Turn control, board taps and the battle turn (controller_turn_control.cpp,
   // controller_cell_tap.cpp, controller_battle_phase.cpp) ----------------------------------------
@@ -435,6 +520,12 @@ class UnifiedGameController final : public MatchScreenPort {
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
   // The action the computer side mirrored last during its current turn.
   std::optional<std::string> _lastMirroredAction;
+  // Where this match's effect sequences play; null: nowhere.
+  AnimationOrchestratorSlot* _orchestratorSlot = nullptr;
+  // Ends the display of the current activation: its local end or its banner end.
+  Timer _activationDisplayTimer;
+  // The card taken out of its socket slot for the cast being started, until its activation starts.
+  CardRef _socketCastCard;
   // The steps the controller starts and does not wait for; they end with it.
   TaskScope _tasks;
 };
