@@ -22,6 +22,7 @@
 #include "screens/debug/widgets/unified_game_screen_body.h"
 #include "services/tile_art_manager.h"
 #include "support/match_screen_stand_in.h"
+#include "widgets/game_card_preview.h"
 
 namespace zv::screenshots {
 
@@ -105,7 +106,14 @@ class PopupMatchScene final : public QWidget, public SceneActor {
     for (const QString& name : {QStringLiteral("handRow"), QStringLiteral("hand_scroll_arrow_left"),
                                 QStringLiteral("hand_scroll_arrow_right")})
       for (QWidget* part : findChildren<QWidget*>(name)) markAsOverlay(part);
-    if (_moment.anchorCell) _anchor = cellRect(*_moment.anchorCell);
+    if (_moment.anchorCell) {
+      _anchor = cellRect(*_moment.anchorCell);
+    } else if (_gameplay.selectedHandIndex) {
+      // The selected card's tile in the hand strip, as the strip reports it on a tap.
+      auto* hand = findChild<HandAreaWidget*>();
+      QWidget* tile = hand != nullptr ? hand->preview(*_gameplay.selectedHandIndex) : nullptr;
+      if (tile != nullptr) _anchor = QRect(tile->mapTo(window(), QPoint(0, 0)), tile->size());
+    }
     _match.facts.hasSelectedUnit = _gameplay.selectedUnit() != nullptr;
     _match.facts.hasSelectedCard = _gameplay.selectedCard() != nullptr;
     _match.facts.hasSelectedSocket = _gameplay.socketCastSlotIndex.has_value();

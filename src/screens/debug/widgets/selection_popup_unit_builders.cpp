@@ -700,11 +700,9 @@ QWidget* SelectionPopupBuilders::buildUnitMainPhasePopup(const UnitRef& unit) co
       }
       const QString name =
           ability.description.empty() ? _getAbilityDisplayName(ability.effect) : toQString(ability.description);
-      auto* nameLabel =
-          static_cast<QLabel*>(popupText(name, 10, usable ? QColor(Qt::white) : unitPopupRgba(0xFFBDBDBD), true));
-      nameLabel->setWordWrap(true);
-      nameLabel->setMaximumWidth(170);
-      nameLabel->setMaximumHeight(2 * QFontMetrics(nameLabel->font()).height() + 2);
+      // At most two lines, the second cut with an ellipsis.
+      const QString shownName = elidedLines(name, viewFont(10, true), 170, 2).join(QLatin1Char('\n'));
+      QWidget* nameLabel = popupText(shownName, 10, usable ? QColor(Qt::white) : unitPopupRgba(0xFFBDBDBD), true);
       std::vector<PopupPiece> column{PopupPiece{nameLabel}};
       if (!usable && check.reason) {
         QWidget* reason = popupText(toQString(*check.reason), 8, unitPopupRgba(0xFFEF9A9A));
