@@ -17,6 +17,7 @@
 #include "overlay_stack_sheets.h"
 #include "portrait_sheets.h"
 #include "screenshot_sheet.h"
+#include "selection_popup_sheets.h"
 #include "settings_sheets.h"
 #include "side_panel_sheets.h"
 #include "splash_sheets.h"
@@ -62,6 +63,7 @@ int main(int argc, char* argv[]) {
   for (auto& scene : zv::screenshots::matchScreenScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::overlayStackScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::infoPanelScenes()) scenes.push_back(std::move(scene));
+  for (auto& scene : zv::screenshots::selectionPopupScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::settingsScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::gambitScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::handScenes()) scenes.push_back(std::move(scene));

@@ -9,8 +9,10 @@
 
 #include "config/ui_settings.h"
 #include "game/game_state.h"
+#include "game/unified/unified_game_controller.h"
 #include "screens/debug/widgets/dialogs/discard_dialog.h"
 #include "screens/debug/widgets/dialogs/poker_gambit_dialog.h"
+#include "screens/debug/widgets/selection_action_popup.h"
 #include "widgets/after_frame_queue.h"
 #include "widgets/frame_ticker.h"
 #include "widgets/painting/curves.h"
@@ -571,5 +573,111 @@ void UnifiedGameScreenBody::paintEvent(QPaintEvent*) {
 }
 
 void UnifiedGameScreenBody::resizeEvent(QResizeEvent*) { relayout(); }
+
+// --- Layer 9: the selection popup's place and wiring --------------------------------------------------
+
+namespace {
+
+// A clamp that keeps its lower bound when the range is empty.
+double popupClamp(double value, double low, double high) { return std::max(low, std::min(value, high)); }
+
+}  // namespace
+
+QPoint selectionPopupTopLeft(const SelectionPopupPlacement& placement) {
+  constexpr double kWidth = kSelectionPopupPlacedWidth;
+  constexpr double kHeight = kSelectionPopupPlacedHeight;
+  const double screenWidth = placement.screen.width();
+  const double screenHeight = placement.screen.height();
+  const QRectF anchor = placement.anchor;
+  const double fi = placement.settings != nullptr ? placement.settings->infoPanelFlex() : 1;
+  const double fb = placement.settings != nullptr ? placement.settings->boardFlex() : 1;
+  const double fp = placement.settings != nullptr ? placement.settings->playerPanelFlex() : 1;
+  const double fg = placement.settings != nullptr ? placement.settings->gameAreaFlex() : 1;
+  const double fh = placement.settings != nullptr ? placement.settings->handAreaFlex() : 1;
+  const double flexSum = std::max(1.0, fi + fb + fp);
+  const double areaWidth = screenWidth - placement.actionPanelWidth - 4;
+  const double gameHeight = fg / std::max(1.0, fg + fh) * screenHeight;
+  const double boardLeft = fi / flexSum * areaWidth + 8;
+  const double cellWidth = fb / flexSum * areaWidth / 15;
+  const double cellHeight = gameHeight / 15;
+  const auto clampX = [&](double x) { return popupClamp(x, boardLeft, screenWidth - kWidth - 208); };
+  const auto clampY = [&](double y) { return popupClamp(y, 8, screenHeight - kHeight - 8); };
+  const auto point = [](double x, double y) {
+    return QPoint(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+  };
+  const double centreX = anchor.left() + anchor.width() / 2;
+  const double centreY = anchor.top() + anchor.height() / 2;
+  // An element of the hand area: just above it, whatever the board holds.
+  if (anchor.top() >= gameHeight - 20) return point(clampX(centreX - kWidth / 2), gameHeight - 136);
+
+  const std::array<QPointF, 4> candidates{
+      QPointF(clampX(centreX - kWidth / 2), clampY(anchor.top() - 132)),
+      QPointF(clampX(anchor.left() + anchor.width() + 12), clampY(centreY - 60)),
+      QPointF(clampX(anchor.left() - 332), clampY(centreY - 60)),
+      QPointF(clampX(centreX - kWidth / 2), clampY(anchor.top() + anchor.height() + 12)),
+  };
+  const auto overlapsUnit = [&](QPointF at) {
+    const QRectF box(at, QSizeF(kWidth, kHeight));
+    return std::any_of(placement.occupiedCells.begin(), placement.occupiedCells.end(), [&](const Position& cell) {
+      const double left = boardLeft + cell.col * cellWidth;
+      const double top = 8 + cell.row * cellHeight;
+      // Rectangles that only touch do not overlap.
+      return box.left() < left + cellWidth && left < box.right() && box.top() < top + cellHeight && top < box.bottom();
+    });
+  };
+  for (const QPointF& candidate : candidates)
+    if (!overlapsUnit(candidate)) return point(candidate.x(), candidate.y());
+  return point(candidates[0].x(), candidates[0].y());
+}
+
+std::vector<Position> selectionPopupOccupiedCells(const GameState& state, std::optional<Player> visionPlayer) {
+  std::vector<Position> cells;
+  for (const auto& [cell, unit] : state.unitsByPosition()) {
+    if (unit == nullptr || (unit->card != nullptr && unit->card->id == "wall_structure")) continue;
+    if (visionPlayer && !state.isVisibleTo(cell, *visionPlayer) && unit->owner != visionPlayer) continue;
+    cells.push_back(cell);
+  }
+  return cells;
+}
+
+SelectionPopupWiring selectionPopupWiring(UnifiedGameController& controller) {
+  SelectionPopupWiring wiring;
+  SelectionPopupCallbacks& to = wiring.callbacks;
+  // The controller's popup operations not offered yet, bound once they are: onCastCard,
+  // onSocketCard(slot), onCastFromSocket(slot), onAttackTypeSelected(manifest), onUseItem(unit,
+  // slot), onUseUnitAbility(unit, index, card), onUseBattleAbility(unit), onAbilityCostSelected(flow),
+  // onAbilityCostCancelled(), onDemolishWall(wall) and onWaitBattleAction().
+  to.onCastCard = nullptr;
+  to.onSocketCard = nullptr;
+  to.onCastFromSocket = nullptr;
+  to.onAttackTypeSelected = nullptr;
+  to.onUseItem = nullptr;
+  to.onUseUnitAbility = nullptr;
+  to.onUseBattleAbility = nullptr;
+  to.onAbilityCostSelected = nullptr;
+  to.onAbilityCostCancelled = nullptr;
+  to.onDemolishWall = nullptr;
+  to.onWaitBattleAction = nullptr;
+  to.getUnitBattleAbility = [&controller](const UnitRef& unit) -> std::optional<BattleAbility> {
+    if (unit == nullptr || controller.gameManager == nullptr) return std::nullopt;
+    return controller.gameManager->getUnitBattleAbility(unit);
+  };
+  to.getPlayerFlow = [&controller](Player player) {
+    const GameState* state = controller.gameState();
+    return state != nullptr ? state->getPlayerState(player).flow : 0;
+  };
+  to.onChanged = [&controller] {
+    controller.selectedElementRect.reset();
+    controller.notifyListeners();
+  };
+  to.activatedAbilitySystem =
+      controller.gameManager != nullptr ? controller.gameManager->activatedAbilitySystem.get() : nullptr;
+  wiring.anchor = [&controller]() -> std::optional<QRect> {
+    if (!controller.selectedElementRect) return std::nullopt;
+    const ScreenRect& rect = *controller.selectedElementRect;
+    return QRectF(rect.x, rect.y, rect.width, rect.height).toAlignedRect();
+  };
+  return wiring;
+}
 
 }  // namespace zv

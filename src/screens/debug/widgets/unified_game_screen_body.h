@@ -17,7 +17,9 @@
 
 #include "animation/animation_driver.h"
 #include "core/async/subscription.h"
+#include "game/core/models/game_enums.h"
 #include "game/core/models/game_phase.h"
+#include "game/core/models/position.h"
 #include "game/unified/match_screen_port.h"
 #include "screens/debug/widgets/match_region_frame.h"
 
@@ -28,9 +30,12 @@ namespace zv {
 class AfterFrameQueue;
 class DiscardDialog;
 class FrameTicker;
+class GameState;
 class PokerGambitDialog;
 class UISettings;
+class UnifiedGameController;
 class UnifiedGameScreenBody;
+struct SelectionPopupWiring;
 
 // --- The frame's numbers --------------------------------------------------------------------------
 
@@ -104,6 +109,31 @@ QColor matchGlowColor(bool isSunPhase);
 // The border glow at progress t (0 to 1) of its 1500 ms: eased in and out, up over the first half
 // and down over the second.
 double borderGlowAt(double t);
+
+// --- Layer 9: where the selection popup stands -----------------------------------------------------
+
+// What the popup's placement reads: the screen, the selected element's rectangle in it, the action
+// panel's width and the layout flex values, and the board cells held by units that count.
+struct SelectionPopupPlacement {
+  QSize screen;
+  QRect anchor;
+  int actionPanelWidth = 0;
+  const UISettings* settings = nullptr;
+  std::vector<Position> occupiedCells;
+};
+// The popup is placed as 320 × 120. A hand card's popup sits just above the hand area; any other
+// goes above its element, else to the right, the left or below, the first that covers no occupied
+// cell (above when all do). A clamp whose range is empty (a narrow or low screen) keeps its lower
+// bound.
+inline constexpr int kSelectionPopupPlacedWidth = 320;
+inline constexpr int kSelectionPopupPlacedHeight = 120;
+QPoint selectionPopupTopLeft(const SelectionPopupPlacement& placement);
+// Every footprint cell of every unit but the board's wall structures; with a vision side, only the
+// cells it sees or its own units hold.
+std::vector<Position> selectionPopupOccupiedCells(const GameState& state, std::optional<Player> visionPlayer);
+// The wiring table: the popup's callbacks bound to the controller's operations. Operations the
+// controller does not offer yet stay unset and are listed in the implementation.
+SelectionPopupWiring selectionPopupWiring(UnifiedGameController& controller);
 
 // --- The body -------------------------------------------------------------------------------------
 
@@ -195,6 +225,7 @@ class UnifiedGameScreenBody final : public QWidget {
 
   // --- What the body shows now ---
   MatchScreenPort& controller() const { return _controller; }
+  const UISettings& settings() const { return _settings; }
   int effectiveActionPanelWidth() const;
   const MatchRegionLayout& regionLayout() const { return _layout; }
   bool isSunPhase() const;

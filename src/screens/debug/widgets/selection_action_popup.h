@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include "screens/debug/widgets/selection_popup_builders.h"
+
+namespace zv {
+
+class DebugGameplayState;
+class SelectionPopupFrame;
+class UnifiedGameScreenBody;
+
+// Which popup the selection calls for.
+enum class SelectionPopupKind { none, enemyReadout, unit, handCard, socketedCard };
+
+// The small panel of actions next to what the human player has selected: one of their units, a
+// hand card or a socketed card, or a read-out of a selected enemy. It decides from the selection
+// and the match which popup applies and builds it afresh each time; every action goes to a
+// callback, and sub-menus only switch flags of the selection state.
+class SelectionActionPopup {
+ public:
+  SelectionActionPopup(DebugGameplayState& state, SelectionPopupCallbacks callbacks);
+
+  SelectionPopupKind choose() const;
+  // The popup, or the empty element. Dialogs open over the window of `context`.
+  QWidget* build(QWidget* context) const;
+
+  DebugGameplayState& state;
+  SelectionPopupCallbacks callbacks;
+};
+
+// The popup's callbacks as the screen body wires them, and where its anchor stands.
+struct SelectionPopupWiring {
+  SelectionPopupCallbacks callbacks;
+  // The selected element's rectangle in window coordinates; unset: no popup.
+  std::function<std::optional<QRect>()> anchor;
+};
+
+// Layer 9 of the match screen: the popup placed next to its anchor, built again at every
+// notification of the controller. It covers only the popup, so the board around it takes taps.
+class SelectionPopupLayer final : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Fills the body's popup layer; the state outlives the body.
+  static void install(UnifiedGameScreenBody& body, DebugGameplayState& state, SelectionPopupWiring wiring);
+
+  SelectionPopupLayer(UnifiedGameScreenBody& body, DebugGameplayState& state, SelectionPopupWiring wiring,
+                      QWidget* parent);
+
+  // The popup shown now; null or the empty element when none applies.
+  QWidget* popup() const { return _popup; }
+  // Where the layer stands in the body: the placed popup with its shadow margin.
+  QRect wantedGeometry() const;
+  void rebuild();
+
+ private:
+  UnifiedGameScreenBody& _body;
+  DebugGameplayState& _state;
+  SelectionPopupWiring _wiring;
+  QPointer<QWidget> _popup;
+};
+
+}  // namespace zv
