@@ -643,13 +643,13 @@ std::vector<Position> selectionPopupOccupiedCells(const GameState& state, std::o
 SelectionPopupWiring selectionPopupWiring(UnifiedGameController& controller) {
   SelectionPopupWiring wiring;
   SelectionPopupCallbacks& to = wiring.callbacks;
-  // The controller's popup operations not offered yet, bound once they are: onCastCard,
-  // onSocketCard(slot), onCastFromSocket(slot), onAttackTypeSelected(manifest), onUseItem(unit,
-  // slot), onUseUnitAbility(unit, index, card), onUseBattleAbility(unit), onAbilityCostSelected(flow),
-  // onAbilityCostCancelled(), onDemolishWall(wall) and onWaitBattleAction().
-  to.onCastCard = nullptr;
-  to.onSocketCard = nullptr;
-  to.onCastFromSocket = nullptr;
+  // The controller's popup operations not offered yet, bound once they are:
+  // onAttackTypeSelected(manifest), onUseItem(unit, slot), onUseUnitAbility(unit, index, card),
+  // onUseBattleAbility(unit), onAbilityCostSelected(flow), onAbilityCostCancelled(),
+  // onDemolishWall(wall) and onWaitBattleAction().
+  to.onCastCard = [&controller] { controller.onCastCard(); };
+  to.onSocketCard = [&controller](int slot) { controller.onSocketCard(slot); };
+  to.onCastFromSocket = [&controller](int slot) { controller.onCastFromSocket(slot); };
   to.onAttackTypeSelected = nullptr;
   to.onUseItem = nullptr;
   to.onUseUnitAbility = nullptr;
