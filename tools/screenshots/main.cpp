@@ -14,6 +14,7 @@
 #include "main_menu_sheets.h"
 #include "match_screen_sheets.h"
 #include "overlay_sheets.h"
+#include "player_panel_sheets.h"
 #include "portrait_sheets.h"
 #include "screenshot_sheet.h"
 #include "settings_sheets.h"
@@ -63,6 +64,7 @@ int main(int argc, char* argv[]) {
   for (auto& scene : zv::screenshots::settingsScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::gambitScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::handScenes()) scenes.push_back(std::move(scene));
+  for (auto& scene : zv::screenshots::playerPanelScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::sidePanelScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::timedOverlayScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::unitPanelScenes()) scenes.push_back(std::move(scene));

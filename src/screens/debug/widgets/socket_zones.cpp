@@ -289,7 +289,9 @@ void SocketZones::relayout() {
   for (int i = 0; i < kSlotCount; ++i) {
     SocketSlotView* slot = _slots[static_cast<std::size_t>(i)];
     slot->setInputs(socketSlotInputs(_inputs, i, m.slotWidth, m.slotHeight));
-    slot->setGeometry(QRectF(x, std::max(0.0, top), m.slotWidth, rowHeight).toAlignedRect());
+    // The toggle row's reserve never reaches past the zone.
+    const QRectF box(x, std::max(0.0, top), m.slotWidth, rowHeight);
+    slot->setGeometry(box.toAlignedRect().intersected(rect()));
     slot->setVisible(showsRow);
     x += m.slotWidth + m.spacing;
   }
