@@ -303,9 +303,8 @@ std::unique_ptr<QWidget> buildFlowDisplays(SceneContext& scene) {
 std::unique_ptr<QWidget> buildSocketZones(SceneContext& scene) {
   auto page = std::make_unique<PanelSheetPage>(
       scene, QStringLiteral("Socket zones"),
-      QStringLiteral("Own zone: ready, face-up continuous, empty with its tap (cyan), a castable unit (green) and "
-                     "its toggle; the opponent's hidden card with the crossed-out eye; targeting in red and a chosen "
-                     "slot in green; a slot in the middle of the severance effect."));
+      QStringLiteral("Own zone: ready, continuous, empty (cyan), castable (green) and the toggles; the opponent's "
+                     "hidden card; targets in red, a chosen one in green; a slot in the middle of its severance."));
   GameState& state = page->state();
   auto zone = [&](Player side, bool opponent) {
     SocketZonesInputs inputs;
@@ -358,8 +357,10 @@ std::unique_ptr<QWidget> buildSocketZones(SceneContext& scene) {
   second->addStretch(1);
   page->body()->addStretch(1);
   page->afterLayout = [leaving, &state, zone](SceneContext&) {
-    state.player2.socketSlots[2].reset();
+    // The card leaves and, for the other samples' sake, comes back in the state once the slot saw it go.
+    PlayerState::SocketSlot card = std::exchange(state.player2.socketSlots[2], nullptr);
     leaving->setInputs(zone(Player::player2, true));
+    state.player2.socketSlots[2] = std::move(card);
   };
   return page;
 }
