@@ -15,6 +15,7 @@
 #include "match_screen_sheets.h"
 #include "overlay_sheets.h"
 #include "overlay_stack_sheets.h"
+#include "player_panel_sheets.h"
 #include "portrait_sheets.h"
 #include "screenshot_sheet.h"
 #include "selection_popup_sheets.h"
@@ -67,6 +68,7 @@ int main(int argc, char* argv[]) {
   for (auto& scene : zv::screenshots::settingsScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::gambitScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::handScenes()) scenes.push_back(std::move(scene));
+  for (auto& scene : zv::screenshots::playerPanelScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::sidePanelScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::timedOverlayScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::unitPanelScenes()) scenes.push_back(std::move(scene));

@@ -155,6 +155,8 @@ constexpr std::array kIconNames = std::to_array<IconName>({
     {"person_remove", 0xEF66},
     {"place", 0xE55F},
     {"play_arrow", 0xE037},
+    {"power_off", 0xE646},
+    {"power_settings_new", 0xE8AC},
     {"psychology", 0xEA4A},
     {"public", 0xE80B},
     {"radio_button_checked", 0xE837},
