@@ -1027,6 +1027,10 @@ TEST_F(GameBoardCamera, TapsThroughTheCameraReachTheCellsAndADragDoesNot) {
   QTest::mouseClick(area, Qt::LeftButton, {}, at);
   ASSERT_EQ(taps.size(), 1u);
   EXPECT_EQ(taps.back().first, target);
+  QMouseEvent hover(QEvent::MouseMove, QPointF(at), area->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(area, &hover);
+  EXPECT_EQ(gameplay.hoveredPosition, target);  // hovering reaches the cells too
 
   const QPointF before = board->camera()->offset();
   QTest::mousePress(area, Qt::LeftButton, {}, at);
