@@ -5,6 +5,7 @@
 
 #include "board_cell_sheets.h"
 #include "board_feedback_sheets.h"
+#include "board_layer_sheets.h"
 #include "card_view_sheets.h"
 #include "component_sheets.h"
 #include "core/assets/asset_bundle.h"
@@ -60,6 +61,7 @@ int main(int argc, char* argv[]) {
   for (auto& scene : zv::screenshots::overlayScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::boardFeedbackScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::boardCellScenes()) scenes.push_back(std::move(scene));
+  for (auto& scene : zv::screenshots::boardLayerScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::mainMenuScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::matchScreenScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::overlayStackScenes()) scenes.push_back(std::move(scene));

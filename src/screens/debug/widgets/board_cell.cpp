@@ -1,6 +1,9 @@
 #include "screens/debug/widgets/board_cell.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -25,6 +28,20 @@
 namespace zv {
 
 namespace {
+
+// The cell's box in its window. A board inside the camera lies in a scene: the box is then where
+// the camera draws the cell, moved and scaled, in the camera's window.
+QRect boardCellWindowRect(const QWidget& cell) {
+  const QWidget* window = cell.window();
+  const QGraphicsProxyWidget* proxy = window->graphicsProxyWidget();
+  if (proxy != nullptr && proxy->scene() != nullptr && !proxy->scene()->views().isEmpty()) {
+    const QGraphicsView* view = proxy->scene()->views().first();
+    const QPointF inScene = proxy->mapToScene(QPointF(cell.mapTo(window, QPoint(0, 0))));
+    const QPoint topLeft = view->viewport()->mapTo(view->window(), view->mapFromScene(inScene));
+    return {topLeft, (QSizeF(cell.size()) * proxy->scale()).toSize()};
+  }
+  return {cell.mapTo(window, QPoint(0, 0)), cell.size()};
+}
 
 // A card's footprint, 1 × 1 without a card or stats.
 std::pair<int, int> boardCellCardSize(const CardRef& card) {
@@ -488,7 +505,7 @@ void BoardCell::reportSelection(const UnitRef& selected) {
   QPointer<BoardCell> self(this);
   auto report = [self, callback = _callbacks.onSelectedElementPositionChanged] {
     if (!self || !self->isVisible()) return;
-    callback(QRect(self->mapTo(self->window(), QPoint(0, 0)), self->size()));
+    callback(boardCellWindowRect(*self));
   };
   if (_callbacks.afterFrame) {
     _callbacks.afterFrame(std::move(report));

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGraphicsView>
 #include <QImage>
 #include <QMouseEvent>
 #include <QTest>
@@ -15,18 +16,26 @@
 #include <utility>
 #include <vector>
 
+#include "core/log/log_capture.h"
 #include "game/core/models/tile_upgrade.h"
 #include "game/game_state.h"
+#include "game/hitsplat/painting/hitsplat_overlay.h"
+#include "game/hitsplat/painting/socket_notification_overlay.h"
 #include "game/orchestration/game_manager.h"
 #include "game/orchestration/setup_executor.h"
 #include "game/orchestration/turn_manager.h"
 #include "screens/debug/debug_gameplay_state.h"
+#include "screens/debug/widgets/board_camera_viewport.h"
 #include "screens/debug/widgets/board_cell.h"
+#include "screens/debug/widgets/card_draw_notification_overlay.h"
 #include "screens/debug/widgets/game_colors.h"
 #include "support/match_builder.h"
 #include "support/match_screen_stand_in.h"
 #include "support/screen_fixture.h"
 #include "support/test_paths.h"
+#include "vfx/painting/unit_overlay_renderer.h"
+#include "vfx/painting/vfx_renderer.h"
+#include "vfx/unit_overlay_controller.h"
 #include "widgets/selected_glow.h"
 #include "widgets/unit_art_widget.h"
 
@@ -258,6 +267,16 @@ class GameBoardFixture : public test::ScreenFixture {
     inputs.animatingPositions = animating;
     inputs.currentBattleUnit = battleUnit;
     inputs.hideSetupBanner = hideSetupBanner;
+    if (withPresentation) {
+      inputs.hitsplatController = match.gameManager().hitsplatController.get();
+      inputs.socketNotificationController = match.gameManager().socketNotificationController.get();
+      inputs.vfxController = match.gameManager().vfxController.get();
+      inputs.unitOverlayController = &overlays;
+    }
+    inputs.activeDrawNotification = draw;
+    inputs.drawNotificationSerial = drawSerial;
+    inputs.drawNotificationPlayerName = drawPlayerName;
+    inputs.onDrawNotificationComplete = [this] { ++drawCompletions; };
     board->build(std::move(inputs));
   }
 
@@ -291,6 +310,12 @@ class GameBoardFixture : public test::ScreenFixture {
   AnimatingPositions animating;
   UnitRef battleUnit;
   bool hideSetupBanner = false;
+  bool withPresentation = false;
+  UnitOverlayController overlays{scheduler};
+  std::optional<DrawVfxInfo> draw;
+  std::uint64_t drawSerial = 0;
+  std::optional<std::string> drawPlayerName;
+  int drawCompletions = 0;
   std::vector<std::pair<Position, UnitRef>> taps;
   std::vector<Position> secondaryTaps;
   std::vector<QRect> reports;
@@ -744,6 +769,294 @@ TEST_F(BoardCellSelection, WhileUnitsMoveTheCellsAreKeptAndShowNoMovingUnit) {
   EXPECT_TRUE(board->grid()->build(grid));
   EXPECT_TRUE(board->grid()->build(grid));
   EXPECT_NE(cell({9, 4}).unitPiece(), nullptr);
+}
+
+// --- Moving units --------------------------------------------------------------------------
+
+using GameBoardMovingUnits = GameBoardFixture;
+
+TEST_F(GameBoardMovingUnits, AWalkingUnitIsDrawnOnlyAsAMovingPieceAtItsFractionalPlace) {
+  const UnitRef runner = place(Player::player1, {3, 4});
+  const UnitRef giant = place(Player::player1, {8, 8}, unitCard("Giant").size(2, 2));
+  sees({{3, 4}, {3, 5}, {8, 8}});
+  showBoard();
+  EXPECT_FALSE(board->layer(BoardLayer::movingUnits)->isVisible());
+  ASSERT_NE(board->largePiece(giant->instanceId), nullptr);
+
+  animating.insert_or_assign(runner->instanceId, VisualPosition{3, 4.5});
+  animating.insert_or_assign(giant->instanceId, VisualPosition{8.25, 8});
+  rebuild();
+  const BoardGeometry& geometry = board->boardGeometry();
+  QWidget* layer = board->layer(BoardLayer::movingUnits);
+  EXPECT_TRUE(layer->isVisible());
+  EXPECT_EQ(layer->pos(), QPoint(8, 8));
+  EXPECT_TRUE(layer->testAttribute(Qt::WA_TransparentForMouseEvents));
+  UnitArtWidget* piece = board->movingPiece(runner->instanceId);
+  ASSERT_NE(piece, nullptr);
+  EXPECT_EQ(piece->x(), std::lround(4.5 * (geometry.cellWidth + 1)));
+  EXPECT_EQ(piece->y(), std::lround(3 * (geometry.cellHeight + 1)));
+  EXPECT_TRUE(piece->flags().isMoving);
+  EXPECT_EQ(cell({3, 4}).unitPiece(), nullptr);
+
+  // The large walker: one moving piece of its whole footprint, placed by the footprint rule (a
+  // 2 × 2 anchored on (8, 8) covers rows and columns 8 and 9), and none in the large-unit layer.
+  EXPECT_EQ(board->largePiece(giant->instanceId), nullptr);
+  UnitArtWidget* walker = board->movingPiece(giant->instanceId);
+  ASSERT_NE(walker, nullptr);
+  EXPECT_EQ(walker->geometry(),
+            QRect(std::lround(8 * (geometry.cellWidth + 1)), std::lround(8.25 * (geometry.cellHeight + 1)),
+                  std::lround(2 * geometry.cellWidth + 1), std::lround(2 * geometry.cellHeight + 1)));
+
+  // The same map again moves nothing; the end of the walk puts both back.
+  rebuild();
+  EXPECT_EQ(board->movingPiece(runner->instanceId), piece);
+  animating.clear();
+  rebuild();
+  EXPECT_EQ(board->movingPiece(runner->instanceId), nullptr);
+  EXPECT_NE(cell({3, 4}).unitPiece(), nullptr);
+  EXPECT_NE(board->largePiece(giant->instanceId), nullptr);
+}
+
+// Counts the paint events a widget receives.
+class GameBoardPaintCounter final : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+  int paints = 0;
+};
+
+TEST_F(GameBoardMovingUnits, AWalkFrameRepaintsOnlyAroundTheWalker) {
+  const UnitRef runner = place(Player::player1, {3, 4});
+  sees({{3, 4}, {3, 5}, {12, 12}});
+  showBoard();
+  animating.insert_or_assign(runner->instanceId, VisualPosition{3, 4.125});
+  rebuild();
+  QApplication::processEvents();
+  GameBoardPaintCounter far;
+  GameBoardPaintCounter near;
+  cell({12, 12}).installEventFilter(&far);
+  board->movingPiece(runner->instanceId)->installEventFilter(&near);
+  for (int frame = 2; frame <= 6; ++frame) {
+    animating.insert_or_assign(runner->instanceId, VisualPosition{3, 4 + frame / 8.0});
+    rebuild();
+    QApplication::processEvents();
+  }
+  EXPECT_GT(near.paints, 0);
+  EXPECT_EQ(far.paints, 0);
+}
+
+TEST_F(GameBoardMovingUnits, AnEnemyWalkingOutOfSightOrHiddenIsNotDrawn) {
+  const UnitRef raider = place(Player::player2, {4, 4});
+  sees({{4, 4}});
+  showBoard();
+  animating.insert_or_assign(raider->instanceId, VisualPosition{4, 4.4});  // rounds to (4, 4): in sight
+  rebuild();
+  EXPECT_NE(board->movingPiece(raider->instanceId), nullptr);
+  animating.insert_or_assign(raider->instanceId, VisualPosition{4, 4.6});  // rounds to (4, 5): unseen
+  rebuild();
+  EXPECT_EQ(board->movingPiece(raider->instanceId), nullptr);
+  animating.insert_or_assign(raider->instanceId, VisualPosition{4, 4.2});
+  raider->addStatusEffect("Invisible");  // in sight but hidden from the viewer
+  rebuild();
+  EXPECT_EQ(board->movingPiece(raider->instanceId), nullptr);
+
+  // A spectator watching both sides sees every walker.
+  gameplay.spectatorMode = true;
+  gameplay.visionMode = SpectatorVisionMode::showAll;
+  animating.insert_or_assign("nobody", VisualPosition{1, 1});  // a unit no longer on the board: skipped
+  rebuild();
+  EXPECT_NE(board->movingPiece(raider->instanceId), nullptr);
+  EXPECT_EQ(board->movingPiece("nobody"), nullptr);
+}
+
+// --- The presentation layers --------------------------------------------------------------
+
+using GameBoardLayers = GameBoardFixture;
+
+TEST_F(GameBoardLayers, StacksEveryLayerInOrderAndLetsThePointerThroughToTheCells) {
+  withPresentation = true;
+  showBoard();
+  ASSERT_NE(board->overlayLayer(), nullptr);
+  ASSERT_NE(board->effectLayer(), nullptr);
+  ASSERT_NE(board->hitsplatLayer(), nullptr);
+  ASSERT_NE(board->socketLayer(), nullptr);
+  const QObjectList& order = board->surface()->children();
+  int previous = static_cast<int>(order.indexOf(board->grid()));
+  for (int i = 0; i < kBoardLayerCount; ++i) {
+    QWidget* layer = board->layer(static_cast<BoardLayer>(i));
+    ASSERT_NE(layer, nullptr) << i;
+    EXPECT_TRUE(layer->testAttribute(Qt::WA_TransparentForMouseEvents)) << i;
+    const int at = static_cast<int>(order.indexOf(layer));
+    EXPECT_GT(at, previous) << i;
+    previous = at;
+  }
+  EXPECT_EQ(board->hitsplatLayer()->geometry(), board->rect().adjusted(8, 8, -8, -8));
+  EXPECT_EQ(board->effectLayer()->geometry(), board->rect());
+  EXPECT_EQ(board->socketLayer()->geometry(), board->rect());
+
+  // What the pointer meets at a cell's centre, through every layer, is that cell.
+  QWidget* hit = board->childAt(board->boardGeometry().cellCentre({2, 3}).toPoint());
+  while (hit != nullptr && qobject_cast<BoardCell*>(hit) == nullptr) hit = hit->parentWidget();
+  EXPECT_EQ(hit, &cell({2, 3}));
+}
+
+TEST_F(GameBoardLayers, HitsplatsRiseFromThirtyPerCentDownTheCellInsideTheMargin) {
+  const BoardGeometry geometry = BoardGeometry::compute(15, 15, 800, 800);
+  const QPointF anchor = geometry.hitsplatAnchor({2, 3});
+  EXPECT_DOUBLE_EQ(anchor.x(), 3 * (geometry.cellWidth + 1) + geometry.cellWidth / 2);
+  EXPECT_DOUBLE_EQ(anchor.y(), 2 * (geometry.cellHeight + 1) + 0.3 * geometry.cellHeight);
+
+  withPresentation = true;
+  const UnitRef struck = place(Player::player1, {2, 3});
+  showBoard();
+  match.gameManager().hitsplatController->showDamage(5, struck->position, struck->instanceId);
+  advance(1);
+  ASSERT_EQ(board->hitsplatLayer()->shown().size(), 1u);
+  HitsplatWidget* splat = board->hitsplatLayer()->widgetFor(board->hitsplatLayer()->shown().begin()->first);
+  ASSERT_NE(splat, nullptr);
+  EXPECT_EQ(splat->targetPlace(), anchor + HitsplatOverlay::kPlaceOffset);
+}
+
+TEST_F(GameBoardLayers, TheOverlaysAreToldWhatTheViewerSeesAndWhichEnemiesAreHidden) {
+  withPresentation = true;
+  const UnitRef mine = place(Player::player1, {9, 9});
+  const UnitRef seen = place(Player::player2, {6, 6});
+  const UnitRef hidden = place(Player::player2, {6, 7});
+  hidden->addStatusEffect("Invisible");
+  sees({{9, 9}, {6, 6}, {6, 7}});
+  animating.insert_or_assign(mine->instanceId, VisualPosition{8.5, 9});
+  showBoard();
+  const UnitOverlayRendererInputs& inputs = board->overlayLayer()->inputs();
+  EXPECT_EQ(inputs.units.size(), match.state().allUnits().size());
+  EXPECT_EQ(inputs.viewingPlayer, Player::player1);
+  ASSERT_TRUE(inputs.visiblePositions);
+  EXPECT_EQ(inputs.visiblePositions->size(), 3u);
+  ASSERT_TRUE(inputs.concealedUnitIds);
+  EXPECT_EQ(*inputs.concealedUnitIds, std::unordered_set<std::string>{hidden->instanceId});
+  EXPECT_EQ(inputs.animatingPositions.at(mine->instanceId), (VisualPosition{8.5, 9}));
+  EXPECT_EQ(inputs.tileToScreen(2, 3), board->boardGeometry().tileToScreen(2, 3));
+  (void)seen;
+}
+
+TEST_F(GameBoardLayers, TheDrawBannerShowsOncePerNotificationAndCompletesWhenTakenAway) {
+  showBoard();
+  EXPECT_EQ(board->drawBanner().banner(), nullptr);
+  draw = DrawVfxInfo{.vfxId = "draw_gold", .durationMs = 1500, .cardCount = 2, .sourceCardName = "Fortune"};
+  rebuild();
+  CardDrawNotificationOverlay* banner = board->drawBanner().banner();
+  ASSERT_NE(banner, nullptr);
+  EXPECT_EQ(banner->parentWidget(), board->layer(BoardLayer::drawBanner));
+  EXPECT_TRUE(banner->title().contains(QStringLiteral("Opponent")) ||
+              banner->message().contains(QStringLiteral("Opponent")));
+  rebuild();
+  EXPECT_EQ(board->drawBanner().banner(), banner);  // the same notification keeps its banner
+
+  ++drawSerial;  // the same notice made active again: a fresh banner
+  rebuild();
+  EXPECT_NE(board->drawBanner().banner(), nullptr);
+  EXPECT_EQ(drawCompletions, 1);
+  draw.reset();
+  rebuild();
+  EXPECT_EQ(board->drawBanner().banner(), nullptr);
+  EXPECT_EQ(drawCompletions, 2);
+}
+
+// --- The camera ---------------------------------------------------------------------------
+
+class GameBoardCamera : public GameBoardFixture {
+ protected:
+  void boardOf(int columns, int rows) {
+    match.state().boardWidth = columns;
+    match.state().boardHeight = rows;
+  }
+};
+
+TEST_F(GameBoardCamera, AStandardBoardHasNoCameraAndALargerOneShowsStandardCellsInOne) {
+  showBoard();
+  EXPECT_EQ(board->camera(), nullptr);
+  EXPECT_EQ(board->surface()->parentWidget(), board.get());
+
+  boardOf(16, 15);
+  rebuild();
+  ASSERT_NE(board->camera(), nullptr);
+  const BoardGeometry& geometry = board->boardGeometry();
+  EXPECT_DOUBLE_EQ(geometry.cellWidth, 770.0 / 15);
+  EXPECT_DOUBLE_EQ(geometry.cellHeight, 770.0 / 15);
+  EXPECT_GT(geometry.contentSize().width(), 800);
+  EXPECT_EQ(board->camera()->geometry(), board->rect());
+  EXPECT_EQ(board->camera()->contentSize(), geometry.contentSize());
+  EXPECT_EQ(board->grid()->cells().size(), 16u * 15u);
+
+  boardOf(15, 15);
+  rebuild();
+  EXPECT_EQ(board->camera(), nullptr);
+  EXPECT_EQ(board->grid()->cells().size(), 225u);
+}
+
+TEST_F(GameBoardCamera, OpensOnTheViewersChampionOrTheMiddleCell) {
+  boardOf(20, 20);
+  const BoardGeometry geometry = BoardGeometry::compute(20, 20, 800, 800);
+  const UnitRef champion = match.state().player1.championUnit;
+  ASSERT_TRUE(champion);
+  UnitRef firstChampion;
+  for (const UnitRef& unit : match.state().allUnits()) {
+    if (!firstChampion && unit->category == UnitCategory::champion) firstChampion = unit;
+  }
+  EXPECT_EQ(boardCameraFocus(match.state(), std::nullopt, geometry), geometry.cellCentre(firstChampion->position));
+  EXPECT_EQ(boardCameraFocus(match.state(), Player::player1, geometry), geometry.cellCentre(champion->position));
+  EXPECT_EQ(boardCameraFocus(match.state(), Player::player2, geometry),
+            geometry.cellCentre(match.state().player2.championUnit->position));
+  // Without a champion (during the setup) the middle cell.
+  std::vector<UnitRef> champions;
+  for (const UnitRef& unit : match.state().allUnits()) {
+    if (unit->category == UnitCategory::champion) champions.push_back(unit);
+  }
+  for (const UnitRef& unit : champions) match.state().removeUnit(unit);
+  EXPECT_EQ(boardCameraFocus(match.state(), Player::player1, geometry), geometry.cellCentre({10, 10}));
+}
+
+TEST_F(GameBoardCamera, TapsThroughTheCameraReachTheCellsAndADragDoesNot) {
+  boardOf(20, 20);
+  showBoard();
+  ASSERT_NE(board->camera(), nullptr);
+  QWidget* area = board->camera()->findChild<QGraphicsView*>(QStringLiteral("boardCameraSurface"))->viewport();
+  const Position target{10, 9};
+  const QPoint at = board->camera()->contentToViewport(board->boardGeometry().cellCentre(target)).toPoint();
+  QTest::mouseClick(area, Qt::LeftButton, {}, at);
+  ASSERT_EQ(taps.size(), 1u);
+  EXPECT_EQ(taps.back().first, target);
+  QMouseEvent hover(QEvent::MouseMove, QPointF(at), area->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(area, &hover);
+  EXPECT_EQ(gameplay.hoveredPosition, target);  // hovering reaches the cells too
+
+  const QPointF before = board->camera()->offset();
+  QTest::mousePress(area, Qt::LeftButton, {}, at);
+  QMouseEvent move(QEvent::MouseMove, QPointF(at - QPoint(40, 0)), area->mapToGlobal(QPointF(at - QPoint(40, 0))),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(area, &move);
+  QTest::mouseRelease(area, Qt::LeftButton, {}, at - QPoint(40, 0));
+  EXPECT_EQ(taps.size(), 1u);
+  EXPECT_NE(board->camera()->offset(), before);
+}
+
+TEST_F(GameBoardCamera, TheFollowCamLineIsPrintedOncePerBoardDimension) {
+  GameBoardWidget::_resetFollowCamLog();
+  log::ScopedCapture capture;
+  boardOf(20, 20);
+  showBoard();
+  for (int i = 0; i < 10; ++i) rebuild();
+  board->resize(900, 800);
+  QApplication::processEvents();
+  int printed = 0;
+  for (const std::string& line : capture.texts()) printed += line.starts_with("[GameBoard] follow-cam engaged") ? 1 : 0;
+  EXPECT_EQ(printed, 1);
+  EXPECT_TRUE(
+      capture.contains("[GameBoard] follow-cam engaged: 20x20 board @ PvP-standard tile 51x51px (scroll to "
+                       "zoom), content=1062x1062, viewport=800x800"));
+  EXPECT_EQ(GameBoardWidget::lastFollowCamDimension(), 20);
 }
 
 }  // namespace

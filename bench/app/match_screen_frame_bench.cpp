@@ -1,0 +1,285 @@
+#include <QImage>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/async/wait.h"
+#include "game/game_state.h"
+#include "game/hitsplat/hitsplat_controller.h"
+#include "game/hitsplat/socket_notification.h"
+#include "screens/debug/debug_gameplay_state.h"
+#include "screens/debug/widgets/game_board_widget.h"
+#include "screens/debug/widgets/hand_area_widget.h"
+#include "screens/debug/widgets/info_panel/info_panel_widget.h"
+#include "screens/debug/widgets/unified_game_screen_body.h"
+#include "screenshot_sheet.h"
+#include "services/tile_art_manager.h"
+#include "support/match_screen_stand_in.h"
+#include "vfx/unit_overlay_controller.h"
+#include "vfx/vfx_controller.h"
+#include "vfx/vfx_database.h"
+
+namespace zv {
+namespace {
+
+class MatchFrameSilence final : public VfxSoundPort {
+ public:
+  Task<std::optional<VoiceHandle>> playSfx(std::string) override { co_return std::nullopt; }
+  Task<void> stopHandle(VoiceHandle) override { co_return; }
+};
+
+// Who stands where: 15 a side, the champions at the back, a few pushed into the middle.
+struct MatchFramePlacement {
+  std::string_view card;
+  Player owner;
+  int row;
+  int col;
+};
+
+constexpr MatchFramePlacement kMatchFrameArmy[] = {
+    {"unit_white_001", Player::player1, 12, 4},
+    {"unit_white_002", Player::player1, 12, 6},
+    {"unit_white_007", Player::player1, 12, 8},
+    {"unit_white_010", Player::player1, 12, 10},
+    {"unit_white_011", Player::player1, 11, 2},
+    {"unit_white_014", Player::player1, 11, 5},
+    {"unit_white_bastion_warden", Player::player1, 11, 9},
+    {"unit_white_bell_ringer", Player::player1, 11, 12},
+    {"unit_white_cathedral_acolyte", Player::player1, 10, 3},
+    {"unit_white_field_chaplain", Player::player1, 9, 7},
+    {"unit_white_martyr", Player::player1, 9, 11},
+    {"unit_white_night_watch", Player::player1, 8, 4},
+    {"unit_white_royal_herald", Player::player1, 8, 9},
+    {"unit_white_seraph_sentinel", Player::player1, 7, 6},
+    {"unit_black_009", Player::player2, 2, 4},
+    {"unit_black_021", Player::player2, 2, 6},
+    {"unit_black_022", Player::player2, 2, 8},
+    {"unit_black_023", Player::player2, 2, 10},
+    {"unit_black_024", Player::player2, 3, 2},
+    {"unit_black_025", Player::player2, 3, 5},
+    {"unit_black_026", Player::player2, 3, 9},
+    {"unit_black_027", Player::player2, 3, 12},
+    {"unit_black_028", Player::player2, 4, 3},
+    {"unit_black_029", Player::player2, 5, 7},
+    {"unit_black_030", Player::player2, 5, 11},
+    {"unit_black_031", Player::player2, 6, 4},
+    {"unit_black_033", Player::player2, 6, 9},
+    {"unit_black_039", Player::player2, 7, 8},
+};
+
+double matchFramePercentile(std::vector<double> samples, double share) {
+  if (samples.empty()) return 0;
+  std::sort(samples.begin(), samples.end());
+  const auto at = static_cast<std::size_t>(share * static_cast<double>(samples.size() - 1) + 0.5);
+  return samples[std::min(at, samples.size() - 1)];
+}
+
+// The whole match screen in the middle of a battle turn: the framed regions, the info panel, the
+// board with 30 units (both champions among them), each carrying an overlay, two effects in flight,
+// hitsplats and a socket popup, and a full hand.
+class MatchFrameScene {
+ public:
+  explicit MatchFrameScene(QSize size)
+      : _match(_scheduler, 41,
+               test::ScreenMatch::sides(
+                   "Alice", "Mordecai", screenshots::shippedCard("hero_king_hearts"),
+                   screenshots::shippedCard("hero_queen_clubs"),
+                   {screenshots::shippedCard("unit_white_001"), screenshots::shippedCard("unit_black_033")})),
+        _gameplay(
+            _match.gameManager(), [this] { _match.notify(); }, false),
+        _vfx(_scheduler, std::make_shared<MatchFrameSilence>()),
+        _hits(_scheduler),
+        _sockets(_scheduler),
+        _overlays(_scheduler) {
+    runToCompletion(_scheduler, TileArtManager::instance().initialize());
+    runToCompletion(_scheduler, VfxDatabase::instance().initialize());
+    _vfx.initialize();
+    _match.toPhase(GamePhase::battlePhase, 2);
+    GameState& state = _match.state();
+    state.player1.hand.clear();
+    for (std::string_view id : {"unit_white_001", "spell_black_049", "item_spirit_blade", "unit_black_033",
+                                "socket_black_war_drums", "spell_white_041", "unit_white_010"})
+      state.player1.hand.push_back(screenshots::shippedCard(id));
+    int n = 0;
+    for (const MatchFramePlacement& placement : kMatchFrameArmy) {
+      UnitRef unit = _match.placeUnit(screenshots::shippedCard(placement.card), placement.owner,
+                                      Position{placement.row, placement.col});
+      if (unit) _units.push_back(unit);
+    }
+    for (const UnitRef& unit : state.allUnits()) {
+      if (unit->category == UnitCategory::champion) _units.push_back(unit);
+    }
+    for (const UnitRef& unit : _units) {
+      switch (++n % 4) {
+        case 0:
+          _overlays.updateKillStackOverlay(*unit, "item_blade", 2 + n % 6, 10);
+          break;
+        case 1:
+          _overlays.updateBuffOverlay(unit->instanceId, "power", "physical", 1 + n % 3, 5, "buff_power");
+          break;
+        case 2:
+          _overlays.updateDebuffOverlay(unit->instanceId, "poison", "poison", 1 + n % 2, 3, true, "debuff_poison");
+          break;
+        default:
+          _overlays.updateShieldOverlay(unit->instanceId, "ward", 3 + n % 5, 8);
+          break;
+      }
+    }
+    state.calculateVision(Player::player1);
+
+    _window.resize(size);
+    auto* layout = new QVBoxLayout(&_window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _body = new UnifiedGameScreenBody(_match, _frames, _settings, {}, {}, &_window);
+    layout->addWidget(_body);
+    _board = new GameBoardWidget(_frames);
+    _body->setRegionContent(MatchRegion::gameBoard, _board);
+    QObject::connect(_body, &UnifiedGameScreenBody::controllerChanged, _board, [this] { buildBoard(); });
+    InfoPanelWidget::install(*_body, _gameplay);
+    HandAreaWidget::install(*_body, _gameplay, _frames, {});
+    _window.show();
+    _gameplay.selectUnit(_units[9]);
+    _match.notify();
+    _scheduler.advanceBy(400);
+    keepBusy();
+    _scheduler.advanceBy(300);
+  }
+
+  ~MatchFrameScene() {
+    delete _body;
+    _vfx.dispose();
+    _hits.dispose();
+    _sockets.dispose();
+  }
+
+  // Starts again whatever has run its course, so that no frame is quieter than the first.
+  void keepBusy() {
+    bool bolt = false;
+    bool blast = false;
+    for (const auto& running : _vfx.activeEffects()) {
+      bolt = bolt || running.second.definition->id == "fire_bolt";
+      blast = blast || running.second.definition->id == "explosion_fire";
+    }
+    if (!bolt) _vfx.play("fire_bolt", _units[20]->position, _units[9]->position);
+    if (!blast) {
+      _vfx.playEffect(
+          VfxPlayRequest{.effectId = "explosion_fire", .target = _units[25]->position, .suit = std::string("clubs")});
+    }
+    if (_hits.hitsplats().size() < 4) {
+      _hits.showDamage(7, _units[20]->position, _units[20]->instanceId,
+                       HitsplatOptions{.manifest = std::string("fire"), .sourceInstanceId = _units[9]->instanceId});
+      _hits.showRawDamage(2, _units[21]->position, _units[21]->instanceId, _units[9]->instanceId);
+      _hits.showHealing(4, _units[11]->position, _units[11]->instanceId, _units[10]->instanceId);
+      _hits.showBlocked(std::nullopt, _units[26]->position, _units[26]->instanceId);
+    }
+    if (_sockets.activeNotifications().empty()) {
+      const CardRef drums = screenshots::shippedCard("socket_black_war_drums");
+      _sockets.showNotification(drums, drums->name, std::nullopt, drums->karma, _units[24]->position);
+    }
+  }
+
+  // One step of a walk: the unit a little further along the row, the board built again as the
+  // controller's notification builds it.
+  void walkStep() {
+    _walk = _walk >= 3 ? 0 : _walk + 0.125;
+    const UnitRef& walker = _units[9];
+    _animating.insert_or_assign(
+        walker->instanceId, VisualPosition{static_cast<double>(walker->position.row), walker->position.col + _walk});
+    buildBoard();
+  }
+
+  VirtualScheduler& scheduler() { return _scheduler; }
+  QWidget& window() { return _window; }
+  std::size_t effectsRunning() const { return _vfx.activeEffects().size(); }
+
+ private:
+  void buildBoard() {
+    GameBoardInputs inputs;
+    inputs.gameplayState = &_gameplay;
+    inputs.animatingPositions = _animating;
+    inputs.hitsplatController = &_hits;
+    inputs.socketNotificationController = &_sockets;
+    inputs.vfxController = &_vfx;
+    inputs.unitOverlayController = &_overlays;
+    _board->build(std::move(inputs));
+  }
+
+  VirtualScheduler _scheduler;
+  FrameTicker _frames{_scheduler};
+  UISettings _settings;
+  test::ScreenMatch _match;
+  DebugGameplayState _gameplay;
+  VfxController _vfx;
+  HitsplatController _hits;
+  SocketNotificationController _sockets;
+  UnitOverlayController _overlays;
+  std::vector<UnitRef> _units;
+  AnimatingPositions _animating;
+  double _walk = 0;
+  QWidget _window;
+  UnifiedGameScreenBody* _body = nullptr;
+  GameBoardWidget* _board = nullptr;
+};
+
+// One whole frame of the match screen drawn in software. Only the drawing is timed; the frame's
+// step of virtual time (which moves the effects, hitsplats and overlays on) is not.
+void BM_MatchScreenFrame(benchmark::State& state) {
+  MatchFrameScene scene(QSize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
+  QImage image(scene.window().size(), QImage::Format_ARGB32_Premultiplied);
+  std::vector<double> millis;
+  for (auto _ : state) {
+    scene.scheduler().advanceBy(FrameTicker::kFrameIntervalMs);
+    scene.keepBusy();
+    const auto start = std::chrono::steady_clock::now();
+    scene.window().render(&image);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    millis.push_back(seconds * 1000.0);
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  state.counters["p50_ms"] = matchFramePercentile(millis, 0.50);
+  state.counters["p95_ms"] = matchFramePercentile(millis, 0.95);
+  state.counters["max_ms"] = matchFramePercentile(millis, 1.0);
+  state.counters["effects_running"] = static_cast<double>(scene.effectsRunning());
+}
+
+// One frame of a walk: the board rebuilt with the walker's next position (the grid keeps its cells)
+// and the screen drawn. Both are timed.
+void BM_MatchScreenWalkFrame(benchmark::State& state) {
+  MatchFrameScene scene(QSize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
+  QImage image(scene.window().size(), QImage::Format_ARGB32_Premultiplied);
+  std::vector<double> millis;
+  for (auto _ : state) {
+    scene.scheduler().advanceBy(FrameTicker::kFrameIntervalMs);
+    scene.keepBusy();
+    const auto start = std::chrono::steady_clock::now();
+    scene.walkStep();
+    scene.window().render(&image);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    millis.push_back(seconds * 1000.0);
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  state.counters["p50_ms"] = matchFramePercentile(millis, 0.50);
+  state.counters["p95_ms"] = matchFramePercentile(millis, 0.95);
+  state.counters["max_ms"] = matchFramePercentile(millis, 1.0);
+}
+
+BENCHMARK(BM_MatchScreenFrame)
+    ->Args({1920, 1080})
+    ->Args({1280, 720})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
+BENCHMARK(BM_MatchScreenWalkFrame)->Args({1920, 1080})->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+}  // namespace
+}  // namespace zv
