@@ -111,14 +111,25 @@ Task<void> CombatExecutor::_handleDeathAnimated(UnitRef unit, UnitRef other, Pos
 
 // --- Deaths after an instant attack ----------------------------------------------------------------
 
-void CombatExecutor::_handleDeathsAfterCombat(const UnitRef& attacker, const UnitRef& defender,
-                                              bool attackerFellInTheBlow) {
+void CombatExecutor::_handleDeathsAfterCombat(const UnitRef& attacker, const UnitRef& defender) {
   const Position attackerCell = attacker->position;
   const Position defenderCell = defender->position;
   RemovedUnits removed;
-  if (defender->hp < 1) _handleDeathInstant(defender, attacker, defenderCell, attacker, removed);
-  if (attacker->hp < 1 && (attackerFellInTheBlow || _isOnBoard(attacker) || contains(removed, attacker)))
-    _handleDeathInstant(attacker, defender, attackerCell, nullptr, removed);
+  // As after an animated attack, whose steps these are without the waits.
+  if (defender->hp < 1) {
+    if (_isOnBoard(defender)) {
+      _handleDeathInstant(defender, attacker, defenderCell, attacker, removed);
+    } else {
+      _scrapItemsOf(*defender);
+    }
+  }
+  if (attacker->hp < 1) {
+    if (_isOnBoard(attacker) || contains(removed, attacker)) {
+      _handleDeathInstant(attacker, defender, attackerCell, nullptr, removed);
+    } else {
+      _scrapItemsOf(*attacker);
+    }
+  }
   if ((attacker->hp < 1 || defender->hp < 1) && onRecalculateAuras) onRecalculateAuras();
   if (onCheckGameOver) onCheckGameOver();
 }
@@ -132,8 +143,7 @@ void CombatExecutor::_handleDeathInstant(const UnitRef& unit, const UnitRef& oth
   _chainController.onUnitDied(unit, other);
   if (!outcome.returnedToHand) _gameState.removeUnit(unit);
   _placeDeathTokens(*unit, outcome.tokens, cell);
-  _startTimer(
-      kInstantKillRewardDelayMs, [this, other, unit, cell] { _awardExpForKill(other, unit, cell); }, "kill rewards");
+  _awardExpForKill(other, unit, cell);
 }
 
 // --- Kill rewards ----------------------------------------------------------------------------------

@@ -38,9 +38,9 @@ int auraReductionOf(const UnitOnBoard& unit) { return unit.bonuses[BonusSource::
 
 }  // namespace
 
-// The working values of one animated attack, kept together from the first window to the deaths.
-// Shared with the hit callback, which the attack animation may hold until its impact.
-struct CombatExecutor::AnimatedAttack {
+// The working values of one attack, kept together from the first window to the deaths. Shared
+// with the hit callback, which the attack animation may hold until its impact.
+struct CombatExecutor::ResolvedAttack {
   UnitRef attacker;
   UnitRef defender;
   std::string manifest;
@@ -108,14 +108,15 @@ void CombatExecutor::_endAfterRemoval(const UnitRef& attacker, const UnitRef& de
   if (onCheckGameOver) onCheckGameOver();
 }
 
-// --- The animated attack ---------------------------------------------------------------------------
+// --- The attack ------------------------------------------------------------------------------------
 
-Task<std::optional<std::string>> CombatExecutor::attackAnimated(UnitRef attacker, UnitRef defender,
-                                                                std::optional<std::string> manifest) {
-  if (auto refusal = _check(*attacker, *defender)) co_return refusal;
-  if (!canAttack(*attacker, *defender, _gameState.log())) co_return std::string("Cannot attack");
-
-  auto attack = std::make_shared<AnimatedAttack>();
+// Both forms resolve the attack alike, step by step; the animated form only waits for the attack
+// and death animations in between, so a peer applying the instant form ends where the acting
+// machine did.
+std::shared_ptr<CombatExecutor::ResolvedAttack> CombatExecutor::_declare(const UnitRef& attacker,
+                                                                         const UnitRef& defender,
+                                                                         const std::optional<std::string>& manifest) {
+  auto attack = std::make_shared<ResolvedAttack>();
   attack->attacker = attacker;
   attack->defender = defender;
 
@@ -127,7 +128,7 @@ Task<std::optional<std::string>> CombatExecutor::attackAnimated(UnitRef attacker
   }
   if (!_bothOnBoard(attacker, defender)) {
     _endAfterRemoval(attacker, defender, "attack");
-    co_return std::nullopt;
+    return nullptr;
   }
 
   // 2. On-attack effects.
@@ -173,7 +174,7 @@ Task<std::optional<std::string>> CombatExecutor::attackAnimated(UnitRef attacker
     }
     if (!_bothOnBoard(attacker, defender)) {
       _endAfterRemoval(attacker, defender, "champion damage");
-      co_return std::nullopt;
+      return nullptr;
     }
   }
 
@@ -183,6 +184,23 @@ Task<std::optional<std::string>> CombatExecutor::attackAnimated(UnitRef attacker
     attack->finalDamage = defender->processShieldedDamage(attack->damage, attack->manifest);
     attack->blocked = attack->damage - attack->finalDamage;
   }
+  return attack;
+}
+
+void CombatExecutor::_afterBlow(const ResolvedAttack& attack) {
+  // 12-15.
+  _applyLifesteal(attack);
+  _applyCounter(attack);
+  _applyOnHitEffects(attack);
+  _applyThorns(attack);
+}
+
+Task<std::optional<std::string>> CombatExecutor::attackAnimated(UnitRef attacker, UnitRef defender,
+                                                                std::optional<std::string> manifest) {
+  if (auto refusal = _check(*attacker, *defender)) co_return refusal;
+  if (!canAttack(*attacker, *defender, _gameState.log())) co_return std::string("Cannot attack");
+  const std::shared_ptr<ResolvedAttack> attack = _declare(attacker, defender, manifest);
+  if (!attack) co_return std::nullopt;
 
   // 11. The animation calls back at its impact; the hit lands once even if it never does.
   auto onHit = [this, attack] {
@@ -192,12 +210,7 @@ Task<std::optional<std::string>> CombatExecutor::attackAnimated(UnitRef attacker
     co_await _animator->playAttackAnimation(attacker, attack->manifest, onHit, defender);
   }
   onHit();
-
-  // 12-15.
-  _applyLifesteal(*attack);
-  _applyCounter(*attack);
-  _applyOnHitEffects(*attack);
-  _applyThorns(*attack);
+  _afterBlow(*attack);
 
   // 16.
   co_await _handleDeathsAfterCombatAnimated(attacker, defender);
@@ -232,7 +245,7 @@ void CombatExecutor::_applyOnAttackEffects(const UnitRef& attacker, const UnitRe
   for (std::string& line : result.messages) _message(std::move(line));
 }
 
-void CombatExecutor::_hit(AnimatedAttack& attack) {
+void CombatExecutor::_hit(ResolvedAttack& attack) {
   attack.hitDone = true;
   UnitOnBoard& attacker = *attack.attacker;
   UnitOnBoard& defender = *attack.defender;
@@ -272,7 +285,7 @@ void CombatExecutor::_loseConcealment(UnitOnBoard& unit, std::string_view why) {
   }
 }
 
-void CombatExecutor::_applyLifesteal(const AnimatedAttack& attack) {
+void CombatExecutor::_applyLifesteal(const ResolvedAttack& attack) {
   if (attack.prevented || !attack.lifesteal || attack.finalDamage <= 0) return;
   UnitOnBoard& attacker = *attack.attacker;
   const int healed = PassiveAbilitySystem::applyLifesteal(attacker, attack.finalDamage);
@@ -282,7 +295,7 @@ void CombatExecutor::_applyLifesteal(const AnimatedAttack& attack) {
   _log(fmt::format("[Attack] Lifesteal: {} healed {} HP", attacker.card->name, healed));
 }
 
-void CombatExecutor::_applyCounter(const AnimatedAttack& attack) {
+void CombatExecutor::_applyCounter(const ResolvedAttack& attack) {
   const UnitRef& attacker = attack.attacker;
   const UnitRef& defender = attack.defender;
   // A defender felled by a blow without first strike still strikes back, a prevented attack too.
@@ -311,7 +324,7 @@ void CombatExecutor::_applyCounter(const AnimatedAttack& attack) {
     _hitsplats->showBlocked(attack.counter - dealt, attack.attackerCell, attacker->instanceId);
 }
 
-void CombatExecutor::_applyOnHitEffects(const AnimatedAttack& attack) {
+void CombatExecutor::_applyOnHitEffects(const ResolvedAttack& attack) {
   if (attack.prevented || attack.damage <= 0 || !_isOnBoard(attack.defender)) return;
   UnitOnBoard& defender = *attack.defender;
   const int turn = _gameState.turnNumber;
@@ -326,7 +339,7 @@ void CombatExecutor::_applyOnHitEffects(const AnimatedAttack& attack) {
   for (std::string& line : result.messages) _message(std::move(line));
 }
 
-void CombatExecutor::_applyThorns(const AnimatedAttack& attack) {
+void CombatExecutor::_applyThorns(const ResolvedAttack& attack) {
   const int total = attack.whenAttacked.totalDamage;
   // A dead defender deals no thorns.
   if (total <= 0 || attack.defender->hp <= 0 || !_bothOnBoard(attack.attacker, attack.defender)) return;
@@ -403,38 +416,13 @@ std::optional<std::string> CombatExecutor::attack(const UnitRef& attacker, const
   if (auto refusal = _check(*attacker, *defender)) return refusal;
   // Refused before the window opens, so that a refusal leaves the match as it was.
   if (!canAttack(*attacker, *defender, _gameState.log())) return "Cannot attack";
+  const std::shared_ptr<ResolvedAttack> attack = _declare(attacker, defender, manifest);
+  if (!attack) return std::nullopt;
 
-  // The window's answer plays no part in the instant form.
-  _chainController.onAttackDeclared(attacker, defender);
-  if (!_bothOnBoard(attacker, defender)) {
-    _endAfterRemoval(attacker, defender, "attack");
-    return std::nullopt;
-  }
-
-  const CombatResult forecast =
-      manifest ? predictCombatWithManifest(*attacker, *defender, *manifest) : predictCombat(*attacker, *defender);
-  const Position attackerCell = attacker->position;
-  const Position defenderCell = defender->position;
-  if (!_gameState.attack(attacker, defender, manifest)) return "Cannot attack";
-  const bool attackerFell = attacker->hp < 1;
-
-  _message(fmt::format("{} attacked {}", attacker->card->name, defender->card->name));
-  if (_gameState.actionLog)
-    _gameState.actionLog->logAttack(attacker->card->name, defender->card->name, _logSide(*attacker), attacker->card);
-  if (_animator != nullptr) _animator->playAttackVfx(attacker, defenderCell, _gameState.isSunPhase());
-
-  if (forecast.toDefender > 0) {
-    std::optional<std::string> shown;
-    if (!forecast.damageBreakdown.empty()) shown = forecast.damageBreakdown.begin()->first;
-    _showSplitDamage(forecast.toDefender, forecast.attackCount, *defender, defenderCell, *attacker, shown);
-  }
-  if (forecast.toAttacker > 0 && _hitsplats) {
-    _hitsplats->showDamage(
-        forecast.toAttacker, attackerCell, attacker->instanceId,
-        HitsplatOptions{.manifest = counterManifestOf(*defender), .sourceInstanceId = defender->instanceId});
-  }
-
-  _handleDeathsAfterCombat(attacker, defender, attackerFell);
+  if (_animator != nullptr) _animator->playAttackVfx(attacker, attack->defenderCell, _gameState.isSunPhase());
+  _hit(*attack);
+  _afterBlow(*attack);
+  _handleDeathsAfterCombat(attacker, defender);
   return std::nullopt;
 }
 

@@ -35,15 +35,14 @@ class UnitOverlayController;
 // and the defender's when-attacked effects, damage and counter damage through auras and shields,
 // lifesteal, on-hit effects and thorns, the item gold theft, the numbers and animations on screen,
 // then the deaths with their on-death effects and the killers' rewards (item kill stacks, on-kill
-// effects, gold, experience and levels). The animated form waits for the windows and animations;
-// the instant form (a peer's or a scenario opponent's attack) resolves the blow at once and shows
-// the forecast. Both answer a refusal text, with nothing changed, or nothing when the attack took
+// effects, gold, experience and levels). Both forms resolve an attack through the same steps; the
+// animated form only waits for the attack and death animations between them, the instant form (a
+// peer's or a scenario opponent's attack) runs them at once, so that both end on the same board.
+// Both answer a refusal text, with nothing changed, or nothing when the attack took
 // place. One per match, built by the match owner; apart from `humanPlayer` it keeps nothing between
-// attacks but the reward timers still running.
+// attacks but the gold numbers of kills still waiting to show.
 class CombatExecutor {
  public:
-  // The rewards of a kill in an instant attack arrive this long after the attack.
-  static constexpr std::int64_t kInstantKillRewardDelayMs = 400;
   // The gold a kill earns shows over the victim's cell this long after it was added.
   static constexpr std::int64_t kGoldHitsplatDelayMs = 600;
   // The portrait pulse of gold changing hands: its colour and how long it lasts.
@@ -57,7 +56,7 @@ class CombatExecutor {
                  ChainController& chainController, HitsplatController* hitsplats, VfxPlayer* vfx,
                  MatchAnimator* animator, OnKillSystem& onKillSystem, OnDeathSystem& onDeathSystem,
                  ItemSystemExecutor& itemSystemExecutor, UnitOverlayController* overlays, PlayerPulseSink* pulses);
-  CombatExecutor(const CombatExecutor&) = delete;  // its reward timers point back at it
+  CombatExecutor(const CombatExecutor&) = delete;  // its timers point back at it
   CombatExecutor& operator=(const CombatExecutor&) = delete;
   ~CombatExecutor();
 
@@ -84,17 +83,17 @@ class CombatExecutor {
   Task<std::optional<std::string>> attackAnimated(UnitRef attacker, UnitRef defender) {
     return attackAnimated(std::move(attacker), std::move(defender), std::nullopt);
   }
-  // The same checks, then the blow and its counter at once, with the forecast's numbers shown;
-  // the rewards of a kill follow 400 ms later.
+  // The same checks and the same steps at once, the deaths and a kill's rewards included; only
+  // the quick effects are shown.
   std::optional<std::string> attack(const UnitRef& attacker, const UnitRef& defender,
                                     std::optional<std::string> manifest = std::nullopt);
 
-  // Ends the reward and gold timers still running; nothing of a past attack happens afterwards.
+  // Ends the gold numbers still waiting; nothing of a past attack shows afterwards.
   void dispose();
   std::size_t pendingTimerCount() const { return _timers.activeCount(); }
 
  private:
-  struct AnimatedAttack;
+  struct ResolvedAttack;
   // The side an action-log line belongs to: player 1's unit, or anyone else's (a neutral one too).
   static Player _logSide(const UnitOnBoard& unit) { return unit.owner.value_or(Player::player2); }
   // Whose units a death removed, so that the attacker's own death can still be handled.
@@ -109,13 +108,18 @@ class CombatExecutor {
   // After a response window took one of the two off the board: the attack goes no further.
   void _endAfterRemoval(const UnitRef& attacker, const UnitRef& defender, std::string_view window);
 
-  // The steps of the animated attack (combat_executor.cpp).
+  // The steps of every attack (combat_executor.cpp). `_declare` runs the windows, the on-attack
+  // and when-attacked effects and works out the blow and its counter; null when a window took
+  // one of the two off the board, which ends the attack. `_afterBlow` follows the hit.
+  std::shared_ptr<ResolvedAttack> _declare(const UnitRef& attacker, const UnitRef& defender,
+                                           const std::optional<std::string>& manifest);
+  void _afterBlow(const ResolvedAttack& attack);
   void _applyOnAttackEffects(const UnitRef& attacker, const UnitRef& defender);
-  void _hit(AnimatedAttack& attack);
-  void _applyLifesteal(const AnimatedAttack& attack);
-  void _applyCounter(const AnimatedAttack& attack);
-  void _applyOnHitEffects(const AnimatedAttack& attack);
-  void _applyThorns(const AnimatedAttack& attack);
+  void _hit(ResolvedAttack& attack);
+  void _applyLifesteal(const ResolvedAttack& attack);
+  void _applyCounter(const ResolvedAttack& attack);
+  void _applyOnHitEffects(const ResolvedAttack& attack);
+  void _applyThorns(const ResolvedAttack& attack);
   void _showSplitDamage(int total, int attackCount, const UnitOnBoard& target, const Position& cell,
                         const UnitOnBoard& source, std::optional<std::string> manifest);
   void _processOnAttackEffectsForUnit(const UnitOnBoard& attacker, const UnitOnBoard& defender);
@@ -129,7 +133,7 @@ class CombatExecutor {
   Task<void> _handleDeathsAfterCombatAnimated(UnitRef attacker, UnitRef defender);
   Task<void> _handleDeathAnimated(UnitRef unit, UnitRef other, Position cell, UnitRef handledLater,
                                   std::shared_ptr<RemovedUnits> removed);
-  void _handleDeathsAfterCombat(const UnitRef& attacker, const UnitRef& defender, bool attackerFellInTheBlow);
+  void _handleDeathsAfterCombat(const UnitRef& attacker, const UnitRef& defender);
   void _handleDeathInstant(const UnitRef& unit, const UnitRef& other, const Position& cell, const UnitRef& handledLater,
                            RemovedUnits& removed);
   void _awardExpForKill(const UnitRef& killer, const UnitRef& victim, const Position& victimCell);

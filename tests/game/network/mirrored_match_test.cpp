@@ -58,11 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
                       MirrorCase{"ComputerAgainstScript", MirrorPlayer::computer, MirrorPlayer::scripted, 5}),
     [](const ::testing::TestParamInfo<MirrorCase>& info) { return info.param.name; });
 
-// Two computer opponents for 40 turns: both machines must agree all the way. Off while the two
-// attack paths disagree: the acting machine resolves its computer's attack through the animated
-// attack, the peer through the instant one, and after a champion's attack the two champions stand
-// 8 hit points apart on the two machines (seed 3).
-TEST(MirroredComputerMatch, DISABLED_TwoComputerOpponentsStayAlikeOnBothMachines) {
+// Two computer opponents for 40 turns: both machines must agree all the way, though the acting
+// machine plays each of its computer's attacks animated and the peer applies it instantly.
+TEST(MirroredComputerMatch, TwoComputerOpponentsStayAlikeOnBothMachines) {
   for (const std::uint64_t seed : {3u, 11u}) {
     MirroredMatch match(MirroredMatchOptions{.seed = seed, .turnLimit = 40});
     match.play();
@@ -73,8 +71,7 @@ TEST(MirroredComputerMatch, DISABLED_TwoComputerOpponentsStayAlikeOnBothMachines
   }
 }
 
-// Off for the same reason as the test above.
-TEST(MirroredComputerMatch, DISABLED_TwoComputerOpponentsPlayToTheGameOver) {
+TEST(MirroredComputerMatch, TwoComputerOpponentsPlayToTheGameOver) {
   MirroredMatch match(MirroredMatchOptions{.seed = 3});
   match.play();
   EXPECT_EQ(match.engine(Player::player1).gameState->phase, GamePhase::gameOver);

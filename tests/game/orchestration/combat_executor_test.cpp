@@ -589,7 +589,7 @@ TEST_F(CombatTest, AnItemAlsoStealsFromACastle) {
 
 // --- The instant attack ----------------------------------------------------------------------------
 
-TEST_F(CombatTest, AnInstantAttackResolvesAtOnceAndShowsTheForecast) {
+TEST_F(CombatTest, AnInstantAttackResolvesAtOnceAndShowsItsNumbers) {
   const UnitRef knight = turnOf(match.unit(Player::player1, {8, 7}, unitCard("Knight").atk(5)));
   const UnitRef goblin = match.unit(Player::player2, {7, 7}, unitCard("Goblin").atk(3));
 
@@ -599,7 +599,7 @@ TEST_F(CombatTest, AnInstantAttackResolvesAtOnceAndShowsTheForecast) {
   EXPECT_EQ(knight->hp, 7);
   EXPECT_EQ(shown, (std::vector<std::string>{
                        fmt::format("damage 5 @7,7 {} [physical] <{}", goblin->instanceId, knight->instanceId),
-                       fmt::format("damage 3 @8,7 {} <{}", knight->instanceId, goblin->instanceId)}));
+                       fmt::format("damage 3 @8,7 {} [physical] <{}", knight->instanceId, goblin->instanceId)}));
   ASSERT_EQ(animator.plays.size(), 1u);
   EXPECT_EQ(animator.plays[0].kind, "attack_vfx");
   EXPECT_EQ(animator.plays[0].position, goblin->position);
@@ -609,9 +609,67 @@ TEST_F(CombatTest, AnInstantAttackResolvesAtOnceAndShowsTheForecast) {
   EXPECT_EQ(gameOverChecks, 1);
 }
 
+// A peer applies the instant form of the attack the acting machine played animated: both must
+// end alike, whatever the attack's passives, effects, auras and shields.
+struct BothFormsCase {
+  const char* name;
+  std::function<test::CardBuilder()> attacker;
+  std::function<test::CardBuilder()> defender;
+  int defenderReduction = 0;
+  int attackerShield = 0;
+};
+
+class BothAttackForms : public CombatTest, public ::testing::WithParamInterface<BothFormsCase> {
+ protected:
+  // "<attacker hp> <defender hp> <defender on board> <defender debuffs>" after the attack.
+  std::string outcome(bool isAnimated, const Position& from, const Position& at) {
+    const BothFormsCase& param = GetParam();
+    const UnitRef attacker = turnOf(match.unit(Player::player1, from, param.attacker()));
+    if (param.attackerShield > 0)
+      attacker->addShield(ShieldInstance{.id = "ward", .currentValue = param.attackerShield, .maxValue = 5});
+    const UnitRef defender = match.unit(Player::player2, at, param.defender());
+    defender->bonuses[BonusSource::aura].damageReduction = param.defenderReduction;
+    EXPECT_EQ(isAnimated ? animated(attacker, defender) : instant(attacker, defender), std::nullopt);
+    return fmt::format("{} {} {} {}", attacker->hp, defender->hp, match->isOnBoard(*defender),
+                       defender->debuffs.size());
+  }
+};
+
+TEST_P(BothAttackForms, EndOnTheSameBoard) {
+  const std::string animatedOutcome = outcome(true, {8, 7}, {7, 7});
+  const std::string instantOutcome = outcome(false, {3, 3}, {2, 3});
+  EXPECT_EQ(instantOutcome, animatedOutcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CombatExecutor, BothAttackForms,
+    ::testing::Values(
+        BothFormsCase{"Plain", [] { return unitCard("Knight").atk(5); }, [] { return unitCard("Goblin").atk(3); }},
+        BothFormsCase{"Thorns", [] { return unitCard("Knight").atk(5); },
+                      [] { return unitCard("Hedgehog").atk(0).effect(effectOf("when_attacked", "thorns", 2)); }},
+        BothFormsCase{"Lifesteal", [] { return unitCard("Leech").atk(6).passive("lifesteal"); },
+                      [] { return unitCard("Dummy").atk(2); }},
+        BothFormsCase{"DefendersAura", [] { return unitCard("Knight").atk(5); },
+                      [] { return unitCard("Guard").atk(2); }, 3},
+        BothFormsCase{"DoubleStrike", [] { return unitCard("Twin").atk(3).passive("double_strike"); },
+                      [] { return unitCard("Dummy").hp(30).atk(1); }},
+        BothFormsCase{"FirstStrikeKill", [] { return unitCard("Duelist").atk(12).passive("first_strike"); },
+                      [] { return unitCard("Goblin").atk(4); }},
+        BothFormsCase{"CounterIntoAShield", [] { return unitCard("Knight").atk(2); },
+                      [] { return unitCard("Brute").atk(4); }, 0, 3},
+        BothFormsCase{"OnHitDebuff",
+                      [] {
+                        return unitCard("Cutter").atk(2).effect(
+                            effectOf("on_hit", "apply_debuff", Json{{"name", "Bleed"}, {"duration", 2}}));
+                      },
+                      [] { return unitCard("Dummy").atk(0); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- Deaths and kill rewards -----------------------------------------------------------------------
 
-TEST_F(CombatTest, AnInstantKillsRewardsArriveExactly400MsLater) {
+// The peer's instant form of an attack ends where the acting machine's animated one did: the
+// kill's rewards arrive with the kill.
+TEST_F(CombatTest, AnInstantKillsRewardsArriveWithTheKill) {
   const UnitRef hero = turnOf(match.unit(Player::player1, {8, 7}, heroCard("Squire").atk(12)));
   const UnitRef goblin = match.unit(Player::player2, {7, 7}, unitCard("Goblin").atk(0));
 
@@ -622,10 +680,6 @@ TEST_F(CombatTest, AnInstantKillsRewardsArriveExactly400MsLater) {
   EXPECT_EQ(animator.plays[1].kind, "death_vfx");
   EXPECT_EQ(actionLines(), (std::vector<std::string>{"Squire attacks Goblin", "Goblin was destroyed"}));
   EXPECT_EQ(auraRecalculations, 1);
-
-  scheduler.advanceBy(CombatExecutor::kInstantKillRewardDelayMs - 1);
-  EXPECT_FALSE(hasMessage("Squire gained 5 EXP"));
-  scheduler.advanceBy(1);
   EXPECT_TRUE(hasMessage("Squire gained 5 EXP"));
   EXPECT_EQ(hero->exp, 5);
 }
@@ -646,7 +700,6 @@ TEST_P(KillGoldHitsplat, TheGoldOfAKillShowsOnlyToItsEarnerUnlessNobodyPlaysHere
       match.unit(Player::player1, {7, 7}, unitCard("Pig").atk(0).stats([](CardStats& stats) { stats.goldOnKill = 4; }));
 
   ASSERT_EQ(instant(raider, pig), std::nullopt);
-  scheduler.advanceBy(CombatExecutor::kInstantKillRewardDelayMs);
   EXPECT_EQ(match.player(Player::player2).gold(), 4);
   EXPECT_TRUE(hasMessage("Earned 4 gold for defeating Pig"));
 
@@ -663,16 +716,17 @@ INSTANTIATE_TEST_SUITE_P(CombatExecutor, KillGoldHitsplat,
                                            GoldShownCase{"TheOtherSidePlaysHere", Player::player1, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CombatTest, DisposingEndsTheRewardsStillWaiting) {
-  const UnitRef hero = turnOf(match.unit(Player::player1, {8, 7}, heroCard("Squire").atk(12)));
-  const UnitRef goblin = match.unit(Player::player2, {7, 7}, unitCard("Goblin").atk(0));
-  ASSERT_EQ(instant(hero, goblin), std::nullopt);
+TEST_F(CombatTest, DisposingEndsTheGoldNumberStillWaiting) {
+  const UnitRef raider = turnOf(match.unit(Player::player2, {6, 7}, unitCard("Raider").atk(12)));
+  const UnitRef pig =
+      match.unit(Player::player1, {7, 7}, unitCard("Pig").atk(0).stats([](CardStats& stats) { stats.goldOnKill = 4; }));
+  ASSERT_EQ(instant(raider, pig), std::nullopt);
   EXPECT_EQ(executor.pendingTimerCount(), 1u);
 
   executor.dispose();
   scheduler.runUntilIdle();
   EXPECT_EQ(executor.pendingTimerCount(), 0u);
-  EXPECT_EQ(hero->exp, 0);
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), fmt::format("goldGain 4 @7,7 {}", raider->instanceId)), 0);
 }
 
 TEST_F(CombatTest, AnAnimatedKillRemovesTheVictimAtItsDeathAndRewardsTheHero) {

@@ -93,7 +93,7 @@ TEST_F(GameManagerCombat, AFallenChampionEndsTheMatchAfterTheAttack) {
   EXPECT_TRUE(hasMessage("Bob's Champion was defeated!"));
 }
 
-TEST_F(GameManagerCombat, TheHumanSideOutlivesANewMatchAndDisposalEndsTheRewardsStillWaiting) {
+TEST_F(GameManagerCombat, TheHumanSideOutlivesANewMatchAndAnInstantKillIsRewardedAtOnce) {
   manager.setHumanPlayer(Player::player2);
   start();
   EXPECT_EQ(manager.combatExecutor->humanPlayer, Player::player2);
@@ -103,10 +103,12 @@ TEST_F(GameManagerCombat, TheHumanSideOutlivesANewMatchAndDisposalEndsTheRewards
       place(Player::player1, {8, 7}, unitCard("Squire").atk(30).hero().stats([](CardStats& s) { s.level = 1; })));
   const UnitRef goblin = place(Player::player2, {7, 7}, unitCard("Goblin"));
   ASSERT_EQ(manager.attackWithUnit(squire, goblin), std::nullopt);
+  EXPECT_EQ(squire->exp, 5);
+  EXPECT_TRUE(hasMessage("Squire gained 5 EXP"));
+  EXPECT_EQ(manager.combatExecutor->pendingTimerCount(), 0u);
   manager.dispose();
   scheduler.runUntilIdle();
-  EXPECT_EQ(squire->exp, 0);
-  EXPECT_FALSE(hasMessage("Squire gained 5 EXP"));
+  EXPECT_EQ(squire->exp, 5);
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+// Plays computer-versus-computer matches headless on a few threads and prints, by pair of
+// personalities, the results, then the rate and the decision time percentiles. Every seed is
+// played twice on two threads; a hash mismatch, an exception line or a capped match fails the run.
+//
+//   zv_match_runner --matches 40 --threads 4 --seed 1 [--personalities a,b,...] [--turn-cap 150] [--list]
+//
+// --list adds one line a seed: its pair, result, turns, action-log hash and final fingerprint.
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/core/models/game_enums.h"
+#include "support/headless_match.h"
+#include "support/match_series.h"
+
+namespace {
+
+constexpr std::string_view kRunnerUsage =
+    "usage: zv_match_runner [--matches N] [--threads T] [--seed S] [--personalities a,b,...] [--turn-cap C] "
+    "[--list]\n";
+
+std::string runnerResult(const zv::test::HeadlessMatchResult& result) {
+  if (result.capped) return "capped";
+  if (result.draw) return "draw";
+  if (result.winner) return std::string(zv::kPlayerTable.name(*result.winner)) + " wins";
+  return "no result";
+}
+
+std::vector<std::string> runnerSplit(const std::string& text) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (const char c : text) {
+    if (c == ',') {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) parts.push_back(part);
+  return parts;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  zv::test::MatchSeriesOptions options;
+  bool list = false;
+  try {
+    for (int i = 1; i < argc; ++i) {
+      const std::string_view flag = argv[i];
+      if (flag == "--help" || flag == "-h") {
+        std::fputs(kRunnerUsage.data(), stdout);
+        return 0;
+      }
+      if (flag == "--list") {
+        list = true;
+        continue;
+      }
+      if (i + 1 >= argc) throw std::invalid_argument("missing value after " + std::string(flag));
+      const std::string value = argv[++i];
+      if (flag == "--matches") {
+        options.matches = std::stoi(value);
+      } else if (flag == "--threads") {
+        options.threads = std::stoi(value);
+      } else if (flag == "--seed") {
+        options.seed = std::stoull(value);
+      } else if (flag == "--personalities") {
+        options.personalities = runnerSplit(value);
+      } else if (flag == "--turn-cap") {
+        options.turnCap = std::stoi(value);
+      } else {
+        throw std::invalid_argument("unknown option " + std::string(flag));
+      }
+    }
+    if (options.matches < 1 || options.threads < 1 || options.turnCap < 1)
+      throw std::invalid_argument("--matches, --threads and --turn-cap must be at least 1");
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "zv_match_runner: %s\n%s", error.what(), kRunnerUsage.data());
+    return 2;
+  }
+
+  try {
+    // Cards, decks and personalities load once, before the threads start; then they are only read.
+    const auto catalogue = zv::test::HeadlessCatalogue::load();
+    const zv::test::MatchSeriesReport report = zv::test::runMatchSeries(*catalogue, options);
+    if (list) {
+      for (const zv::test::MatchSeriesGame& game : report.games)
+        std::printf("seed %llu: %s vs %s, %s at turn %d, hash %016llx, fingerprint %016llx\n",
+                    static_cast<unsigned long long>(game.seed), game.player1.c_str(), game.player2.c_str(),
+                    runnerResult(game.first).c_str(), game.first.turns,
+                    static_cast<unsigned long long>(game.first.actionLogHash),
+                    static_cast<unsigned long long>(game.first.fingerprint));
+    }
+    std::fputs(zv::test::formatMatchSeries(report).c_str(), stdout);
+    return report.problems.empty() ? 0 : 1;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "zv_match_runner: %s\n", error.what());
+    return 1;
+  }
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <utility>
+#include <vector>
+
+// The six starter decks, by card id: the deck builder's suites check them against the shipped
+// catalogue, and the headless computer matches play them.
+namespace zv::test {
+
+struct StarterDeck {
+  const char* name;
+  const char* champion;
+  const char* castle;
+  const char* relic;
+  std::vector<std::pair<const char*, int>> cards;
+};
+
+// The six starter decks built from the shipped catalogue, each with its own champion and plan.
+const std::vector<StarterDeck>& starterDecks();
+
+}  // namespace zv::test
