@@ -178,18 +178,20 @@ Task<void> UnifiedGameController::onAbilityCostSelected(int flow) {
     } else {
       const std::size_t count = targets.size();
       state->startBattleAbilityUnitTargeting(unit, std::move(targets));
-      _log().info(fmt::format("{} Variable-cost ability ({} Flow) - targeting {} valid targets", kBattlePhaseTag, flow,
-                              count));
+      _log().info(
+          fmt::format("{} Variable-cost ability ({} Flow) - targeting {} valid targets", kBattlePhaseTag, flow, count));
     }
     notifyListeners();
     co_return;
   }
   // Any other ability goes through its own targeting after the cost, the amount kept for the use.
   if (ability->requiresDirectionSelection() || ability->requiresPlacement()) {
-    std::vector<Position> cells = ability->requiresDirectionSelection() ? gameManager->getBattleAbilityLinePositions(unit)
-                                                                        : gameManager->getBattleAbilityPlacements(unit);
+    std::vector<Position> cells = ability->requiresDirectionSelection()
+                                      ? gameManager->getBattleAbilityLinePositions(unit)
+                                      : gameManager->getBattleAbilityPlacements(unit);
     if (cells.empty()) {
-      message(ability->requiresDirectionSelection() ? "No valid directions for ability" : "No valid placement positions");
+      message(ability->requiresDirectionSelection() ? "No valid directions for ability"
+                                                    : "No valid placement positions");
       dropCost();
     } else {
       state->startBattleAbilityTargeting(unit, std::move(cells));

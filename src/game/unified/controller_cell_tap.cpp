@@ -194,8 +194,7 @@ Task<void> UnifiedGameController::onCellTap(Position position, UnitRef unit) {
       message(*error);
       co_return;
     }
-    broadcastLocalAction(
-        GameActionMessage({.action = "summon", .position = WirePosition(anchor), .cardId = card->id}));
+    broadcastLocalAction(GameActionMessage({.action = "summon", .position = WirePosition(anchor), .cardId = card->id}));
     pendingPlacementCard = nullptr;
     state->awaitingPlacement = false;
     state->deploymentCard = nullptr;
@@ -251,7 +250,8 @@ Task<void> UnifiedGameController::onCellTap(Position position, UnitRef unit) {
     std::optional<std::string> defenderId;
     if (!unit) {
       const Tile* tile = match.getTile(position);
-      if (tile && tile->upgrade && cellTapContains(gameManager->getAttackableTileUpgradePositions(attacker), position)) {
+      if (tile && tile->upgrade &&
+          cellTapContains(gameManager->getAttackableTileUpgradePositions(attacker), position)) {
         auto hit = gameManager->attackTileUpgrade(attacker, position);
         const std::optional<std::string> error = co_await std::move(hit);
         if (isDisposed) co_return;
@@ -313,7 +313,8 @@ void UnifiedGameController::onSelectedElementPositionChanged(ScreenRect rect) {
   if (selectedElementRect) {
     const ScreenRect& old = *selectedElementRect;
     const auto moved = [](double a, double b) { return std::abs(a - b) > 1.0; };
-    const bool changed = moved(old.x, rect.x) || moved(old.y, rect.y) || moved(old.x + old.width, rect.x + rect.width) ||
+    const bool changed = moved(old.x, rect.x) || moved(old.y, rect.y) ||
+                         moved(old.x + old.width, rect.x + rect.width) ||
                          moved(old.y + old.height, rect.y + rect.height);
     if (!changed) return;
   }

@@ -89,23 +89,23 @@ Task<void> UnifiedGameController::_waitAndExecuteEndTurn() {
     _executeEndTurn();
     co_return;
   }
-  _log().info(fmt::format(
-      "{} Queued end-turn cancelled: pending interaction still active (placement={}, abilityPlacement={}, "
-      "discard={})",
-      kTurnControlTag, placement ? pendingPlacementCard->name : std::string("null"), turnControlFlag(abilityPlacement),
-      turnControlFlag(discard)));
+  _log().info(
+      fmt::format("{} Queued end-turn cancelled: pending interaction still active (placement={}, abilityPlacement={}, "
+                  "discard={})",
+                  kTurnControlTag, placement ? pendingPlacementCard->name : std::string("null"),
+                  turnControlFlag(abilityPlacement), turnControlFlag(discard)));
   notifyListeners();
 }
 
 void UnifiedGameController::_executeEndTurn() {
   const GameState* match = gameManager->gameState.get();
   const TurnManager& turns = *gameManager->turnManager;
-  _log().info(fmt::format(
-      "{} _executeEndTurn: currentPlayer={}, phase={}, isWaitingForPlayerAction={}, hasActionCompleter={}, "
-      "onLocalAction={}",
-      kTurnControlTag, match ? kPlayerTable.name(match->currentPlayer) : "none",
-      match ? kGamePhaseTable.name(match->phase) : "none", turnControlFlag(turns.isWaitingForPlayerAction),
-      turnControlFlag(turns.hasActionCompleter()), onLocalAction ? "SET" : "NULL"));
+  _log().info(
+      fmt::format("{} _executeEndTurn: currentPlayer={}, phase={}, isWaitingForPlayerAction={}, hasActionCompleter={}, "
+                  "onLocalAction={}",
+                  kTurnControlTag, match ? kPlayerTable.name(match->currentPlayer) : "none",
+                  match ? kGamePhaseTable.name(match->phase) : "none", turnControlFlag(turns.isWaitingForPlayerAction),
+                  turnControlFlag(turns.hasActionCompleter()), onLocalAction ? "SET" : "NULL"));
   broadcastLocalAction(GameActionMessage::endPhase());
   gameManager->endTurn();
   state->clearSelection(true);
@@ -155,8 +155,8 @@ void UnifiedGameController::onDemolishWall(const UnitRef& wall) {
   const GameState& match = *gameManager->gameState;
   _log().info(fmt::format("{} Called for {} at {}, owner={}, currentPlayer={}, phase={}", kTurnControlDemolishTag,
                           wall->card->id, wall->position.toString(),
-                          wall->owner ? kPlayerTable.name(*wall->owner) : "none", kPlayerTable.name(match.currentPlayer),
-                          kGamePhaseTable.name(match.phase)));
+                          wall->owner ? kPlayerTable.name(*wall->owner) : "none",
+                          kPlayerTable.name(match.currentPlayer), kGamePhaseTable.name(match.phase)));
   if (const auto error = gameManager->demolishWall(wall)) {
     _log().info(fmt::format("{} ERROR: {}", kTurnControlDemolishTag, *error));
     if (onError) onError(*error);

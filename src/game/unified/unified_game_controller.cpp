@@ -774,8 +774,8 @@ void UnifiedGameController::_onMovementComplete(bool success, const std::optiona
     if (unit && unit->owner == state->humanPlayer && onError) onError(*error);
   } else if (success && target && gameManager->gameState) {
     if (tapWalk && unit)
-      broadcastLocalAction(GameActionMessage::move(unit->instanceId, tapTarget.value_or(*target).row,
-                                                   tapTarget.value_or(*target).col));
+      broadcastLocalAction(
+          GameActionMessage::move(unit->instanceId, tapTarget.value_or(*target).row, tapTarget.value_or(*target).col));
     const UnitRef moved = gameManager->gameState->unitAt(*target);
     // Only a side a person plays here goes on with its turn; a computer's or the peer's unit does not.
     if (moved && moved->owner && !config.isNonLocalTurn(*moved->owner)) {
