@@ -414,6 +414,47 @@ TEST_F(TurnControlFixture, AMoveIsSentOnceTheWalkHasSucceeded) {
   EXPECT_EQ(controller->state->selectedUnit(), nullptr);
 }
 
+TEST_F(TurnControlFixture, AnAttackNamesItsManifestAndClosesThePeersOpenTurn) {
+  start(turnControlHumanAgainstComputer());
+  match().phase = GamePhase::battlePhase;
+  const UnitRef knight = put(Player::player1, {10, 7},
+                             unitCard("Knight").move(2).stats([](CardStats& stats) { turnControlSlash(stats, 3); }));
+  const UnitRef near = put(Player::player2, {9, 7});
+  const UnitRef far = put(Player::player2, {7, 7});
+  match().calculateVision(Player::player1);
+  turns().currentBattleUnit = knight;
+  controller->handleBattlePhaseUnitTurn(knight);
+  turns().isWaitingForBattleAction = true;
+  turns().battleActionCompleter.emplace();
+  controller->onAttackTypeSelected("slash");
+
+  tap(far->position, far);
+  EXPECT_EQ(screen->errors.back(), "Target out of slash range");
+  EXPECT_TRUE(screen->sent.empty());
+
+  tap(near->position, near);
+  scheduler.runUntilIdle();
+  ASSERT_EQ(screen->sentActions(), (std::vector<std::string>{"attack", "skip_battle"}))
+      << "the knight could still walk: the peer would keep its turn open";
+  EXPECT_EQ(screen->sent[0].at("attack_type"), "slash");
+  EXPECT_EQ(screen->sent[0].at("attacker_id"), knight->instanceId);
+  EXPECT_EQ(screen->sent[0].at("defender_id"), near->instanceId);
+  EXPECT_TRUE(turns().battleActionCompleter->isCompleted());
+  EXPECT_EQ(controller->battleTurnUnit, nullptr);
+}
+
+TEST_F(TurnControlFixture, ALargeCastUnitWithoutACoveringAnchorIsRefused) {
+  start(turnControlHumanAgainstComputer());
+  match().phase = GamePhase::mainPhase;
+  const CardRef giant = unitCard("Giant").size(2, 2);
+  controller->pendingPlacementCard = giant;
+  controller->state->deploymentPositions = {{10, 5}, {10, 8}};
+  tap({3, 3});
+  EXPECT_EQ(screen->errors.back(), "Not enough room for this unit here");
+  EXPECT_EQ(controller->pendingPlacementCard, giant) << "the player may tap another cell";
+  EXPECT_TRUE(screen->sent.empty());
+}
+
 // --- Scenarios that start in the battle phase ---------------------------------------------------------
 
 TEST_F(TurnControlFixture, ABattlePhaseScenarioPlaysItsBattlePhaseOnceThenTheOrdinaryLoop) {
