@@ -94,10 +94,10 @@ void UnifiedGameController::wireCallbacks() {
   turns.onBattleTurnStart = [this](UnitRef unit) {
     return gameManager->processBattleTurnStartEffects(std::move(unit));
   };
-  // The battle-turn handler of the screen's battle phase fills `onBattlePhaseUnitTurn`.
+  turns.onBattlePhaseUnitTurn = [this](const UnitRef& unit) { handleBattlePhaseUnitTurn(unit); };
   _log().info(fmt::format("{} onBattlePhaseUnitTurn is now: {}", kCallbacksControllerTag,
                           turns.onBattlePhaseUnitTurn ? "set" : "none"));
-  turns.onWaitingForBattleAction = [] {};
+  turns.onWaitingForBattleAction = [this] { handleWaitingForBattleAction(); };
 
   gameManager->activationManager->onActivationStarted = [this](const CardActivationRef& activation) {
     handleActivationStarted(activation);

@@ -758,6 +758,13 @@ void UnifiedGameController::_onMovementComplete(bool success, const std::optiona
   // A walk refused before it began names no unit: it is the one this walk was started for.
   const UnitRef unit = reported ? reported : _movingUnit;
   _movingUnit.reset();
+  // A walk a board tap started is the person's move: the peer hears of it only once it happened.
+  const bool tapWalk = unit && unit == _tapWalkUnit;
+  const std::optional<Position> tapTarget = tapWalk ? _tapWalkTarget : std::nullopt;
+  if (tapWalk) {
+    _tapWalkUnit.reset();
+    _tapWalkTarget.reset();
+  }
   if (unit) unitVisualPositions.erase(unit->instanceId);
   // The walk's waiter resumes once everything below has been settled.
   std::optional<Completer<>> finished = std::exchange(movementCompleter, std::nullopt);
@@ -772,6 +779,9 @@ void UnifiedGameController::_onMovementComplete(bool success, const std::optiona
   if (!success && error) {
     if (unit && unit->owner == state->humanPlayer && onError) onError(*error);
   } else if (success && target && gameManager->gameState) {
+    if (tapWalk && unit)
+      broadcastLocalAction(
+          GameActionMessage::move(unit->instanceId, tapTarget.value_or(*target).row, tapTarget.value_or(*target).col));
     const UnitRef moved = gameManager->gameState->unitAt(*target);
     // Only a side a person plays here goes on with its turn; a computer's or the peer's unit does not.
     if (moved && moved->owner && !config.isNonLocalTurn(*moved->owner)) {

@@ -417,6 +417,61 @@ class UnifiedGameController final : public MatchScreenPort {
   // --- Turn control, board taps and the battle turn (controller_turn_control.cpp,
   // controller_cell_tap.cpp, controller_battle_phase.cpp) ----------------------------------------
 
+  // Starts the turn loop once set-up is over, after the relic overlay: a scenario that starts in
+  // the battle phase plays that battle phase first, then, unless the match is over, the ordinary
+  // loop. Later calls do nothing.
+  Task<void> startTurnProcessing();
+  // Ends the person's main phase, or queues the end behind whatever still shows or moves.
+  void endTurn();
+  Task<void> _waitAndExecuteEndTurn();
+  void _executeEndTurn();
+  // The mulligan banner's two buttons: keep the hand, or redraw it once for 1 Flow.
+  void endMulliganPhase();
+  void doMulligan();
+  // The side this machine plays (`localPlayer`).
+  PlayerState& _getLocalPlayerState();
+  void togglePause();
+  // The selection popup's unit actions.
+  void onDemolishWall(const UnitRef& wall);
+  void onUseUnitAbility(const UnitRef& unit, int abilityIndex, CardRef discardCard = nullptr);
+  void executeActivatedAbilityPlacement(Position position);
+  void onUseItem(const UnitRef& unit, int slot);
+  void onUnequipItem(const UnitRef& unit, int slot);
+  // Developer commands of a match against the computer; refused when networked.
+  void debugAddFlow();
+  void debugDrawCard();
+
+  // The board's input: one tap does one thing, the first guard that applies decides.
+  Task<void> onCellTap(Position position, UnitRef unit);
+  void onCellSecondaryTap(Position position);
+  void onSelectedElementPositionChanged(ScreenRect rect);
+  void handleUnitSelection(const UnitRef& unit);
+  Task<void> handleSetupTap(Position position);
+  // The anchor a set-up tap on `tapped` stands for: the cell itself when valid, else the first
+  // valid anchor whose footprint (the champion's or the castle's) covers it, else the cell.
+  Position _resolveSetupAnchor(Position tapped, const std::vector<Position>& validAnchors, Player player,
+                               bool isChampion) const;
+  void onEquipItem(const CardRef& itemCard, const UnitRef& unit);
+
+  // The person's side of the shared battle phase.
+  void handleBattlePhaseUnitTurn(const UnitRef& unit);
+  void handleWaitingForBattleAction() {}
+  void onWaitBattleAction();
+  void onAttackTypeSelected(std::string manifest);
+  Task<void> onUseBattleAbility(UnitRef unit);
+  Task<void> onAbilityCostSelected(int flow);
+  void onAbilityCostCancelled();
+  Task<void> executeBattleAbility(Position target);
+  // A person plays the unit at this machine.
+  bool _isHumanUnit(const UnitOnBoard& unit) const;
+  // The unit has acted: the loop goes on, the selection and the popup close.
+  void _endBattleUnitTurn();
+  // The walk a board tap started, sent to the peer as "move" once the walk has succeeded.
+  UnitRef _tapWalkUnit;
+  std::optional<Position> _tapWalkTarget;
+  // The card a token ability discards, kept from the ability's use until its cell is chosen.
+  CardRef _abilityPlacementDiscard;
+
   // --- Animated moves (unified_game_controller.cpp) --------------------------------------------
 
   void _initMovementAnimator();
