@@ -100,6 +100,9 @@ class TurnControlFixture : public ::testing::Test {
   }
 
   UnifiedGameController& start(GameModeConfig config, std::vector<CardRef> cards = turnControlCatalogue()) {
+    // A second start in one test replaces the match: the presenter of the first goes before its controller.
+    screen.reset();
+    if (controller) controller->dispose();
     controller = std::make_unique<UnifiedGameController>(
         std::move(config), scheduler,
         UnifiedGameControllerOptions{
