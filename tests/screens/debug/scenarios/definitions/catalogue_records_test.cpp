@@ -13,7 +13,7 @@
 #include "core/assets/asset_bundle.h"
 #include "core/async/virtual_scheduler.h"
 #include "core/async/wait.h"
-#include "screens/debug/scenarios/scenario_definitions.h"
+#include "screens/debug/scenarios/definitions/scenario_definitions.h"
 #include "support/database_sandbox.h"
 #include "support/shipped_cards.h"
 #include "support/test_paths.h"

@@ -12,7 +12,7 @@
 #include "game/game_state.h"
 #include "game/orchestration/game_manager.h"
 #include "game/unified/unified_game_controller.h"
-#include "screens/debug/scenarios/scenario_definitions.h"
+#include "screens/debug/scenarios/definitions/scenario_definitions.h"
 #include "support/match_builder.h"
 
 namespace zv {

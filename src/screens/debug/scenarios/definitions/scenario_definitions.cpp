@@ -1,12 +1,12 @@
-#include "screens/debug/scenarios/scenario_definitions.h"
+#include "screens/debug/scenarios/definitions/scenario_definitions.h"
 
 #include <utility>
 
 #include <tsl/ordered_set.h>
 
-#include "screens/debug/scenarios/battle_scenario_loader.h"
 #include "screens/debug/scenarios/definitions/akazuken_scenarios.h"
 #include "screens/debug/scenarios/definitions/battle_ability_scenarios.h"
+#include "screens/debug/scenarios/definitions/battle_scenario_loader.h"
 #include "screens/debug/scenarios/definitions/coin_forge_scenarios.h"
 #include "screens/debug/scenarios/definitions/gold_scenarios.h"
 #include "screens/debug/scenarios/definitions/item_scenarios.h"

@@ -1,4 +1,4 @@
-#include "screens/debug/scenarios/scenario_definitions.h"
+#include "screens/debug/scenarios/definitions/scenario_definitions.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "core/async/virtual_scheduler.h"
 #include "core/async/wait.h"
 #include "core/log/log_capture.h"
-#include "screens/debug/scenarios/battle_scenario_loader.h"
+#include "screens/debug/scenarios/definitions/battle_scenario_loader.h"
 #include "screens/debug/scenarios/definitions/story_battle_scenarios.h"
 #include "support/test_paths.h"
 

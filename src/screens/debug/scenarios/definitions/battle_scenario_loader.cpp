@@ -1,4 +1,4 @@
-#include "screens/debug/scenarios/battle_scenario_loader.h"
+#include "screens/debug/scenarios/definitions/battle_scenario_loader.h"
 
 #include <exception>
 #include <memory>
