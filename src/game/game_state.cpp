@@ -99,11 +99,11 @@ const Tile* GameState::getTile(const Position& position) const {
 }
 
 bool GameState::isValidSetupPosition(const Position& position, Player player) const {
-  return zv::isValidSetupPosition(_unitsByPosition, player, position, tiles);
+  return zv::isValidSetupPosition(_unitsByPosition, player, position, tiles, boardWidth, boardHeight);
 }
 
 bool GameState::isInStartingBase(int row, int col, Player player) const {
-  return isInDeploymentZone(Position{row, col}, player);
+  return isInDeploymentZone(Position{row, col}, player, boardWidth, boardHeight);
 }
 
 bool GameState::_isStandableCell(const Position& cell) const {

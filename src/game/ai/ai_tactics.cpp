@@ -91,7 +91,8 @@ std::vector<Position> AITactics::getValidSummonPositions(const AIBoardView& view
     const Player side = view.side();
     const int size = view.boardSize();
     const auto isFreeZoneCell = [&](const Position& cell) {
-      return onBoard(cell, size) && isInDeploymentZone(cell, side) && seenOccupant(view, cell) == nullptr;
+      return onBoard(cell, size) && isInDeploymentZone(cell, side, view.boardWidth(), view.boardHeight()) &&
+             seenOccupant(view, cell) == nullptr;
     };
     for (int row = 0; row < size; ++row) {
       for (int col = 0; col < size; ++col) {
@@ -116,7 +117,7 @@ double AITactics::_deployZoneBlockingPenalty(const Position& cell, const AIBoard
   for (const UnitRef& unit : view.ownUnits()) {
     if (baseMoveOf(*unit->card) <= 0 || unit->category == UnitCategory::building) continue;
     for (const Position& occupied : unit->getOccupiedPositions())
-      if (isInDeploymentZone(occupied, side)) unitCells.push_back(occupied);
+      if (isInDeploymentZone(occupied, side, view.boardWidth(), view.boardHeight())) unitCells.push_back(occupied);
   }
   if (unitCells.empty()) return 0.0;
 
@@ -135,7 +136,7 @@ double AITactics::_deployZoneBlockingPenalty(const Position& cell, const AIBoard
       visited.insert(next);
       if (isBlocking(seenOccupant(view, next))) continue;
       queue.push_back(next);
-      if (isInDeploymentZone(next, side)) reachable.insert(next);
+      if (isInDeploymentZone(next, side, view.boardWidth(), view.boardHeight())) reachable.insert(next);
     }
   }
   const auto cutOff = std::count_if(unitCells.begin(), unitCells.end(),
@@ -226,7 +227,7 @@ std::vector<ScoredOption> AITactics::scoreSummonPositions(const CardModel& card,
       const double danger = heatmap->getThreat(cell) + heatmap->getSuspicion(cell);
       if (danger > 0) score.add("threat_heatmap", -danger * tuning.strategy.threatMapAwareness * 1.5);
     }
-    if (staysPut && isInDeploymentZone(cell, side)) {
+    if (staysPut && isInDeploymentZone(cell, side, view.boardWidth(), view.boardHeight())) {
       const double penalty = _deployZoneBlockingPenalty(cell, view);
       if (penalty < 0) score.add("exit_blocking", penalty);
     }

@@ -92,7 +92,8 @@ std::optional<std::string> GameManager::_playUnitCard(const CardRef& card, const
   PlayerState& player = state.getPlayerState(side);
   if (!isOnSquareBoard(position, state.boardSize())) return "Invalid position";
   if (state.unitAt(position)) return "Position occupied";
-  if (!isInDeploymentZone(position, side)) return "Can only place units in your deployment zone";
+  if (!isInDeploymentZone(position, side, state.boardWidth, state.boardHeight))
+    return "Can only place units in your deployment zone";
 
   auto unit = std::make_shared<UnitOnBoard>(
       card, state.generateInstanceId(fmt::format("{}_unit", kPlayerTable.name(side))), side, position);

@@ -72,7 +72,7 @@ std::vector<Position> SummonExecutor::getValidPlacementPositions(const CardModel
   for (int row = 0; row < size; ++row) {
     for (int col = 0; col < size; ++col) {
       const Position cell{row, col};
-      if (!isInDeploymentZone(cell, side)) continue;
+      if (!isInDeploymentZone(cell, side, _gameState.boardWidth, _gameState.boardHeight)) continue;
       if (!multiTile) {
         if (const UnitRef unit = _gameState.unitAt(cell)) {
           occupied.push_back(fmt::format("({},{})={}", row, col, unit->card->name));
@@ -83,7 +83,9 @@ std::vector<Position> SummonExecutor::getValidPlacementPositions(const CardModel
       }
       const std::vector<Position> footprint = computeFootprint(cell, width, height);
       const bool fits = std::all_of(footprint.begin(), footprint.end(), [&](const Position& covered) {
-        return onBoard(covered, size) && isInDeploymentZone(covered, side) && !_gameState.unitAt(covered);
+        return onBoard(covered, size) &&
+               isInDeploymentZone(covered, side, _gameState.boardWidth, _gameState.boardHeight) &&
+               !_gameState.unitAt(covered);
       });
       if (fits) valid.push_back(cell);
     }
@@ -104,7 +106,8 @@ std::optional<std::string> SummonExecutor::validateUnitPosition(const Position& 
   const Player side = _gameState.currentPlayer;
   const auto& terrain = placementTerrainOf(card);
   if (!terrain) {
-    if (!isInDeploymentZone(position, side)) return "Can only place units in your deployment zone";
+    if (!isInDeploymentZone(position, side, _gameState.boardWidth, _gameState.boardHeight))
+      return "Can only place units in your deployment zone";
     return std::nullopt;
   }
   const Tile* tile = _gameState.getTile(position);

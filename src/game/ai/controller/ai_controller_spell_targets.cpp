@@ -381,7 +381,8 @@ std::optional<Position> AIController::_selectStructurePlacement(const CardModel&
   for (int row = 0; row < size; ++row) {
     for (int col = 0; col < size; ++col) {
       const Position cell{row, col};
-      if (isInDeploymentZone(cell, aiPlayer) && spellCellOpen(view, cell) && !spellCellIsWater(state, cell))
+      if (isInDeploymentZone(cell, aiPlayer, view.boardWidth(), view.boardHeight()) && spellCellOpen(view, cell) &&
+          !spellCellIsWater(state, cell))
         cells.insert(cell);
     }
   }

@@ -34,7 +34,7 @@ Task<void> AIController::_tryDemolishWalls() {
   };
   std::vector<UnitRef> candidates;
   for (const UnitRef& unit : state.getPlayerUnits(aiPlayer)) {
-    if (!isInDeploymentZone(unit->position, aiPlayer)) continue;
+    if (!isInDeploymentZone(unit->position, aiPlayer, state.boardWidth, state.boardHeight)) continue;
     if (AITactics::baseMoveOf(*unit->card) <= 0 || unit->category == UnitCategory::building) continue;
     candidates.push_back(unit);
   }

@@ -9,9 +9,12 @@
 
 namespace zv {
 
-// Each side's deployment zone on the standard board: columns 5 to 9 of rows 0 to 2 for player 2,
-// and of rows 12 and beyond for player 1. Champions, castles and summoned units are set here.
-bool isInDeploymentZone(const Position& position, Player player);
+// Each side's deployment zone, counted from the board's own size so that every board has both:
+// the five centre columns (columns / 2 - 2 to columns / 2 + 2) of rows 0 to 2 for player 2, and
+// of the rows from min(12, rows - 3) to the bottom edge for player 1. On the standard 15 x 15
+// board that is columns 5 to 9 of rows 0 to 2 and 12 to 14. Champions, castles and summoned
+// units are set here.
+bool isInDeploymentZone(const Position& position, Player player, int boardWidth, int boardHeight);
 
 // A unit handle whose `owner` is a side or none (neutral), such as std::shared_ptr<UnitOnBoard>.
 template <typename U>
@@ -34,8 +37,8 @@ requires OwnedUnitHandle<typename Units::value_type> std::vector<typename Units:
 // footprint of the piece being placed is the setup step's own check.
 template <typename UnitsByPosition, typename Tiles>
 bool isValidSetupPosition(const UnitsByPosition& unitsByPosition, Player player, const Position& position,
-                          const Tiles& tiles) {
-  return tiles.find(position) != tiles.end() && isInDeploymentZone(position, player) &&
+                          const Tiles& tiles, int boardWidth, int boardHeight) {
+  return tiles.find(position) != tiles.end() && isInDeploymentZone(position, player, boardWidth, boardHeight) &&
          unitsByPosition.find(position) == unitsByPosition.end();
 }
 

@@ -24,24 +24,45 @@ struct ZoneCase {
   Position position;
   Player player;
   bool inZone;
+  int boardWidth = kDefaultBoardSize;
+  int boardHeight = kDefaultBoardSize;
 };
 
 class DeploymentZone : public ::testing::TestWithParam<ZoneCase> {};
 
 TEST_P(DeploymentZone, IsTheCentreColumnsOfEachSidesBackRows) {
   const auto& c = GetParam();
-  EXPECT_EQ(isInDeploymentZone(c.position, c.player), c.inZone) << c.position;
+  EXPECT_EQ(isInDeploymentZone(c.position, c.player, c.boardWidth, c.boardHeight), c.inZone)
+      << c.position << " on " << c.boardWidth << " x " << c.boardHeight;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, DeploymentZone,
+    StandardBoard, DeploymentZone,
     ::testing::Values(ZoneCase{{12, 5}, Player::player1, true}, ZoneCase{{14, 9}, Player::player1, true},
                       ZoneCase{{11, 7}, Player::player1, false}, ZoneCase{{12, 4}, Player::player1, false},
                       ZoneCase{{12, 10}, Player::player1, false}, ZoneCase{{0, 5}, Player::player1, false},
-                      // No lower bound: a taller board extends player 1's zone.
-                      ZoneCase{{20, 7}, Player::player1, true}, ZoneCase{{0, 5}, Player::player2, true},
+                      ZoneCase{{15, 7}, Player::player1, false}, ZoneCase{{0, 5}, Player::player2, true},
                       ZoneCase{{2, 9}, Player::player2, true}, ZoneCase{{3, 7}, Player::player2, false},
-                      ZoneCase{{13, 7}, Player::player2, false}));
+                      ZoneCase{{13, 7}, Player::player2, false}, ZoneCase{{-1, 7}, Player::player2, false}));
+
+// Boards of other sizes count their zones from their own rows and columns, so a board shorter than
+// 15 rows still has a zone for player 1 and a wide one centres both.
+INSTANTIATE_TEST_SUITE_P(
+    OtherBoards, DeploymentZone,
+    ::testing::Values(
+        // The 11 x 11 glade: player 1 from row 8, columns 3 to 7.
+        ZoneCase{{8, 3}, Player::player1, true, 11, 11}, ZoneCase{{10, 7}, Player::player1, true, 11, 11},
+        ZoneCase{{7, 5}, Player::player1, false, 11, 11}, ZoneCase{{9, 8}, Player::player1, false, 11, 11},
+        ZoneCase{{2, 3}, Player::player2, true, 11, 11}, ZoneCase{{1, 2}, Player::player2, false, 11, 11},
+        // The 26 x 26 field: player 1 from row 12 to the bottom edge, columns 11 to 15.
+        ZoneCase{{12, 11}, Player::player1, true, 26, 26}, ZoneCase{{25, 15}, Player::player1, true, 26, 26},
+        ZoneCase{{11, 13}, Player::player1, false, 26, 26}, ZoneCase{{20, 16}, Player::player1, false, 26, 26},
+        ZoneCase{{0, 11}, Player::player2, true, 26, 26}, ZoneCase{{0, 7}, Player::player2, false, 26, 26},
+        // The 32 wide, 12 tall field: player 1 rows 9 to 11, columns 14 to 18.
+        ZoneCase{{9, 14}, Player::player1, true, 32, 12}, ZoneCase{{11, 18}, Player::player1, true, 32, 12},
+        ZoneCase{{8, 16}, Player::player1, false, 32, 12}, ZoneCase{{10, 7}, Player::player1, false, 32, 12},
+        ZoneCase{{12, 16}, Player::player1, false, 32, 12}, ZoneCase{{2, 18}, Player::player2, true, 32, 12},
+        ZoneCase{{1, 9}, Player::player2, false, 32, 12}));
 
 class SetupCells : public ::testing::Test {
  protected:
@@ -57,13 +78,25 @@ class SetupCells : public ::testing::Test {
 };
 
 TEST_F(SetupCells, NeedATileInTheZoneWithNoUnitOnIt) {
-  EXPECT_TRUE(isValidSetupPosition(unitsByPosition, Player::player1, {14, 8}, tiles));
-  EXPECT_TRUE(isValidSetupPosition(unitsByPosition, Player::player2, {1, 7}, tiles));
-  EXPECT_FALSE(isValidSetupPosition(unitsByPosition, Player::player1, {14, 9}, tiles)) << "no tile";
-  EXPECT_FALSE(isValidSetupPosition(unitsByPosition, Player::player1, {10, 7}, tiles)) << "outside the zone";
-  EXPECT_FALSE(isValidSetupPosition(unitsByPosition, Player::player2, {12, 7}, tiles)) << "the other side's zone";
-  EXPECT_FALSE(isValidSetupPosition(unitsByPosition, Player::player1, {12, 5}, tiles)) << "the anchor";
-  EXPECT_FALSE(isValidSetupPosition(unitsByPosition, Player::player1, {13, 6}, tiles)) << "under the footprint";
+  EXPECT_TRUE(
+      isValidSetupPosition(unitsByPosition, Player::player1, {14, 8}, tiles, kDefaultBoardSize, kDefaultBoardSize));
+  EXPECT_TRUE(
+      isValidSetupPosition(unitsByPosition, Player::player2, {1, 7}, tiles, kDefaultBoardSize, kDefaultBoardSize));
+  EXPECT_FALSE(
+      isValidSetupPosition(unitsByPosition, Player::player1, {14, 9}, tiles, kDefaultBoardSize, kDefaultBoardSize))
+      << "no tile";
+  EXPECT_FALSE(
+      isValidSetupPosition(unitsByPosition, Player::player1, {10, 7}, tiles, kDefaultBoardSize, kDefaultBoardSize))
+      << "outside the zone";
+  EXPECT_FALSE(
+      isValidSetupPosition(unitsByPosition, Player::player2, {12, 7}, tiles, kDefaultBoardSize, kDefaultBoardSize))
+      << "the other side's zone";
+  EXPECT_FALSE(
+      isValidSetupPosition(unitsByPosition, Player::player1, {12, 5}, tiles, kDefaultBoardSize, kDefaultBoardSize))
+      << "the anchor";
+  EXPECT_FALSE(
+      isValidSetupPosition(unitsByPosition, Player::player1, {13, 6}, tiles, kDefaultBoardSize, kDefaultBoardSize))
+      << "under the footprint";
 }
 
 TEST(PlayerUnits, KeepTheGivenOrderAndLeaveNeutralUnitsOut) {
