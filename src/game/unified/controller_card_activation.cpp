@@ -473,8 +473,8 @@ std::vector<Position> UnifiedGameController::getValidSpellPlacementPositions(con
   // A structure spell: the free, dry cells of the zone in sight, then where builders may put it.
   PositionSet cells;
   for (const Position& cell : castingScan(match, [&](const Position& cell) {
-         return isInDeploymentZone(cell, current) && !match.unitAt(cell) && match.isVisibleTo(cell, current) &&
-                !castingIsWater(match.getTile(cell));
+         return isInDeploymentZone(cell, current, match.boardWidth, match.boardHeight) && !match.unitAt(cell) &&
+                match.isVisibleTo(cell, current) && !castingIsWater(match.getTile(cell));
        }))
     cells.insert(cell);
   if (const auto tokenId = AITactics::getTokenIdFromStructureSpell(card)) {
