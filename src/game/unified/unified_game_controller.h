@@ -134,6 +134,9 @@ class UnifiedGameController final : public MatchScreenPort {
 
   // Runs `step` once the screen has drawn its next frame, or as a microtask without a screen.
   void runAfterFrame(std::function<void()> step);
+  // Starts one of the controller's own steps the screen does not wait for (a board tap, a battle
+  // ability); it ends with the controller.
+  void startTask(Task<void> task, std::string label) { _tasks.spawn(std::move(task), std::move(label)); }
 
   // --- MatchScreenPort ---
   Scheduler& scheduler() const override { return _scheduler; }

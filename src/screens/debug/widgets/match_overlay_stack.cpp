@@ -486,9 +486,8 @@ MatchOverlayView matchOverlayViewOf(const UnifiedGameController& controller) {
 MatchOverlayActions matchOverlayActionsFor(UnifiedGameController& controller) {
   UnifiedGameController* c = &controller;
   MatchOverlayActions actions;
-  // Built by the turn-control work; wired here when it lands (see the note).
-  actions.endMulliganPhase = {};
-  actions.doMulligan = {};
+  actions.endMulliganPhase = [c] { c->endMulliganPhase(); };
+  actions.doMulligan = [c] { c->doMulligan(); };
   actions.cancelSpellTargeting = [c] {
     if (c->state != nullptr) c->state->cancelSpellTargeting();
   };

@@ -643,21 +643,23 @@ std::vector<Position> selectionPopupOccupiedCells(const GameState& state, std::o
 SelectionPopupWiring selectionPopupWiring(UnifiedGameController& controller) {
   SelectionPopupWiring wiring;
   SelectionPopupCallbacks& to = wiring.callbacks;
-  // The controller's popup operations not offered yet, bound once they are:
-  // onAttackTypeSelected(manifest), onUseItem(unit, slot), onUseUnitAbility(unit, index, card),
-  // onUseBattleAbility(unit), onAbilityCostSelected(flow), onAbilityCostCancelled(),
-  // onDemolishWall(wall) and onWaitBattleAction().
   to.onCastCard = [&controller] { controller.onCastCard(); };
   to.onSocketCard = [&controller](int slot) { controller.onSocketCard(slot); };
   to.onCastFromSocket = [&controller](int slot) { controller.onCastFromSocket(slot); };
-  to.onAttackTypeSelected = nullptr;
-  to.onUseItem = nullptr;
-  to.onUseUnitAbility = nullptr;
-  to.onUseBattleAbility = nullptr;
-  to.onAbilityCostSelected = nullptr;
-  to.onAbilityCostCancelled = nullptr;
-  to.onDemolishWall = nullptr;
-  to.onWaitBattleAction = nullptr;
+  to.onAttackTypeSelected = [&controller](const std::string& manifest) { controller.onAttackTypeSelected(manifest); };
+  to.onUseItem = [&controller](const UnitRef& unit, int slot) { controller.onUseItem(unit, slot); };
+  to.onUseUnitAbility = [&controller](const UnitRef& unit, int index, const CardRef& card) {
+    controller.onUseUnitAbility(unit, index, card);
+  };
+  to.onUseBattleAbility = [&controller](const UnitRef& unit) {
+    controller.startTask(controller.onUseBattleAbility(unit), "UnifiedGameScreenBody.battleAbility");
+  };
+  to.onAbilityCostSelected = [&controller](int flow) {
+    controller.startTask(controller.onAbilityCostSelected(flow), "UnifiedGameScreenBody.abilityCost");
+  };
+  to.onAbilityCostCancelled = [&controller] { controller.onAbilityCostCancelled(); };
+  to.onDemolishWall = [&controller](const UnitRef& wall) { controller.onDemolishWall(wall); };
+  to.onWaitBattleAction = [&controller] { controller.onWaitBattleAction(); };
   to.getUnitBattleAbility = [&controller](const UnitRef& unit) -> std::optional<BattleAbility> {
     if (unit == nullptr || controller.gameManager == nullptr) return std::nullopt;
     return controller.gameManager->getUnitBattleAbility(unit);
