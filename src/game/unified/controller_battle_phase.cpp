@@ -114,28 +114,22 @@ Task<void> UnifiedGameController::onUseBattleAbility(UnitRef unit) {
     notifyListeners();
     co_return;
   }
-  if (ability->requiresDirectionSelection()) {
-    std::vector<Position> cells = gameManager->getBattleAbilityLinePositions(unit);
-    if (cells.empty()) {
-      message("No valid directions for ability");
-      co_return;
-    }
+  // Aimed at cells: the offered ones, or the refusal when there are none.
+  const auto aimAtCells = [&](std::vector<Position> cells, const char* refusal, const char* startedLine) {
+    if (cells.empty()) return message(refusal);
     const std::size_t count = cells.size();
     state->startBattleAbilityTargeting(unit, std::move(cells));
-    _log().info(fmt::format("{} Line AOE direction targeting started - {} tiles", kBattlePhaseTag, count));
+    _log().info(fmt::format(fmt::runtime(startedLine), kBattlePhaseTag, count));
     notifyListeners();
+  };
+  if (ability->requiresDirectionSelection()) {
+    aimAtCells(gameManager->getBattleAbilityLinePositions(unit), "No valid directions for ability",
+               "{} Line AOE direction targeting started - {} tiles");
     co_return;
   }
   if (ability->requiresPlacement()) {
-    std::vector<Position> cells = gameManager->getBattleAbilityPlacements(unit);
-    if (cells.empty()) {
-      message("No valid placement positions");
-      co_return;
-    }
-    const std::size_t count = cells.size();
-    state->startBattleAbilityTargeting(unit, std::move(cells));
-    _log().info(fmt::format("{} Battle ability tile targeting started - {} valid positions", kBattlePhaseTag, count));
-    notifyListeners();
+    aimAtCells(gameManager->getBattleAbilityPlacements(unit), "No valid placement positions",
+               "{} Battle ability tile targeting started - {} valid positions");
     co_return;
   }
   // Self-only: it acts on the unit at once.

@@ -241,14 +241,18 @@ void UnifiedGameController::onUnequipItem(const UnitRef& unit, int slot) {
 
 // --- Developer commands ------------------------------------------------------------------------------
 
-void UnifiedGameController::debugAddFlow() {
-  if (isDisposed || !gameManager->gameState) return;
+PlayerState* UnifiedGameController::_debugCommandSide() {
+  if (isDisposed || !gameManager->gameState) return nullptr;
   // Never mirrored, so never in a match a peer shares.
   if (config.isNetworked()) {
     if (onError) onError("Debug commands are not available in a networked match");
-    return;
+    return nullptr;
   }
-  PlayerState* side = state->humanPlayerState();
+  return state->humanPlayerState();
+}
+
+void UnifiedGameController::debugAddFlow() {
+  PlayerState* side = _debugCommandSide();
   if (side == nullptr) return;
   side->flow += 1;
   _log().info(fmt::format("{} Added 1 flow. Current: {}", kTurnControlDebugTag, side->flow));
@@ -256,12 +260,7 @@ void UnifiedGameController::debugAddFlow() {
 }
 
 void UnifiedGameController::debugDrawCard() {
-  if (isDisposed || !gameManager->gameState) return;
-  if (config.isNetworked()) {
-    if (onError) onError("Debug commands are not available in a networked match");
-    return;
-  }
-  PlayerState* side = state->humanPlayerState();
+  PlayerState* side = _debugCommandSide();
   if (side == nullptr) return;
   if (side->deck.empty()) {
     if (onError) onError("Deck is empty!");

@@ -553,6 +553,8 @@ class UnifiedGameController final : public MatchScreenPort {
   void _disposeComputerPlayers();
   void _tickAutoRestart();
   const log::Channel& _log() const { return gameManager->log(); }
+  // The person's side for a developer command; none (refused with a message) in a networked match.
+  PlayerState* _debugCommandSide();
 
   Scheduler& _scheduler;
   AIPersonalityManager* _personalities;
