@@ -260,4 +260,11 @@ HeadlessMatchResult playHeadlessMatch(const HeadlessCatalogue& catalogue, const 
   return result;
 }
 
+std::uint64_t actionLogHash(const std::vector<Json>& actions, const std::vector<std::string>& messages) {
+  HeadlessHash hash;
+  for (const Json& action : actions) hash.add(action.dump());
+  for (const std::string& line : messages) hash.add(line);
+  return hash.value();
+}
+
 }  // namespace zv::test

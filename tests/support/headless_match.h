@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/json/json.h"
 #include "game/ai/ai_personality.h"
 #include "game/ai/ai_personality_manager.h"
 #include "game/core/models/game_enums.h"
@@ -83,5 +84,9 @@ HeadlessMatchResult playHeadlessMatch(const HeadlessCatalogue& catalogue, const 
 // Mutes the console and the computer opponents' decision log; installed once, before the threads
 // start, and kept for the process's life.
 void installHeadlessLogWatch();
+
+// The hash a match's actions are compared by, as the runner takes it: FNV-1a 64 over the JSON text of
+// every reported action, then over each line of the match's message list.
+std::uint64_t actionLogHash(const std::vector<Json>& actions, const std::vector<std::string>& messages);
 
 }  // namespace zv::test

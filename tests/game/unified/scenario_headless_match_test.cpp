@@ -18,11 +18,12 @@
 #include "screens/debug/scenarios/definitions/scenario_definitions.h"
 #include "support/database_sandbox.h"
 #include "support/fake_presenter.h"
+#include "support/headless_match.h"
 #include "support/shipped_cards.h"
 
 // A built-in scenario played to its end without a screen: the computer plays player 2, and a
-// stand-in for the person plays player 1 by the simplest rule (attack whatever is offered, else
-// wait; end every main phase).
+// stand-in for the person plays player 1 through the controller's tap and turn handlers by the
+// simplest rule (attack whatever is offered, else wait; end every main phase).
 namespace zv {
 namespace {
 
@@ -35,27 +36,21 @@ struct HeadlessResult {
   int turns = 0;
   int steps = 0;
   std::uint64_t fingerprint = 0;
+  std::uint64_t hash = 0;
+  // The "attack" actions the person's taps sent.
+  int personAttacks = 0;
   std::vector<std::string> actionLog;
 };
 
-// Where the controller's start of turn processing stands for a scenario that begins in the battle
-// phase: the prepared battle phase first, then the ordinary loop.
-Task<void> runScenarioLoop(GameManager& manager) {
-  auto battle = manager.turnManager->processBattlePhaseOnly();
-  co_await std::move(battle);
-  auto loop = manager.startTurnProcessing();
-  co_await std::move(loop);
-}
-
-Task<void> attackThenFinish(GameManager& manager, UnitRef attacker, UnitRef target) {
-  auto attack = manager.attackWithUnitAnimated(attacker, target);
-  const std::optional<std::string> refused = co_await std::move(attack);
-  if (manager.turnManager->isWaitingForBattleAction) {
-    if (refused)
-      manager.skipBattleAction();
-    else
-      manager.completeBattleAction();
-  }
+// The person's battle turn by taps alone: the unit's own cell selects it, ATTACK shows its
+// targets, the target's cell attacks. A refused attack leaves the turn to a wait.
+Task<void> tapToAttack(UnifiedGameController& controller, UnitRef attacker, UnitRef target) {
+  auto select = controller.onCellTap(attacker->position, attacker);
+  co_await std::move(select);
+  if (!controller.state->showAttacks) controller.state->toggleAttacks();
+  auto attack = controller.onCellTap(target->position, target);
+  co_await std::move(attack);
+  if (controller.battleTurnUnit == attacker) controller.onWaitBattleAction();
 }
 
 HeadlessResult playScenarioHeadless(const std::string& scenarioId, const std::vector<CardRef>& cards,
@@ -76,24 +71,23 @@ HeadlessResult playScenarioHeadless(const std::string& scenarioId, const std::ve
   HeadlessResult result;
   {
     TaskScope scope;
-    scope.spawn(runScenarioLoop(manager), "scenario loop");
+    scope.spawn(controller.startTurnProcessing(), "scenario loop");
     for (; result.steps < kMaxHeadlessSteps && state.phase != GamePhase::gameOver; ++result.steps) {
       scheduler.runUntilIdle();
       if (state.phase == GamePhase::gameOver) break;
+      const UnitRef acting = controller.battleTurnUnit;
       if (manager.responseManager->hasActiveWindow()) {
         controller.passResponse();
-      } else if (turns.isWaitingForBattleAction && turns.currentBattleUnit &&
-                 turns.currentBattleUnit->owner == Player::player1) {
-        const UnitRef unit = turns.currentBattleUnit;
-        const std::vector<UnitRef> targets = manager.getValidAttackTargets(unit);
+      } else if (acting && acting->owner == Player::player1 && turns.isWaitingForBattleAction) {
+        const std::vector<UnitRef> targets = manager.getValidAttackTargets(acting);
         if (targets.empty())
-          manager.skipBattleAction();
+          controller.onWaitBattleAction();
         else
-          scope.spawn(attackThenFinish(manager, unit, targets.front()), "person's attack");
+          scope.spawn(tapToAttack(controller, acting, targets.front()), "person's attack");
       } else if (turns.hasActionCompleter()) {
-        manager.endTurn();
+        controller.endTurn();
       } else if (state.phase == GamePhase::standbyPhase) {
-        manager.endStandbyPhase();
+        controller.endStandby();
       } else {
         break;  // nothing waits on player 1 and the loop is idle: the match is stuck
       }
@@ -103,6 +97,8 @@ HeadlessResult playScenarioHeadless(const std::string& scenarioId, const std::ve
     result.isDraw = state.phase == GamePhase::gameOver && !result.winner;
     result.turns = state.turnNumber;
     result.fingerprint = state.fingerprint();
+    result.hash = test::actionLogHash(screen.sent, state.messages);
+    for (const std::string& action : screen.sentActions()) result.personAttacks += action == "attack" ? 1 : 0;
     for (const GameAction& entry : state.actionLog->actions()) result.actionLog.push_back(entry.message);
     controller.dispose();
     scheduler.runUntilIdle();
@@ -130,6 +126,7 @@ TEST_F(ScenarioHeadlessMatch, MultiAttackAIPlaysToItsEndTheSameWayTwice) {
   ASSERT_EQ(first.phase, GamePhase::gameOver) << "after " << first.steps << " steps, turn " << first.turns;
   EXPECT_TRUE(first.winner.has_value() || first.isDraw);
   EXPECT_FALSE(first.actionLog.empty());
+  EXPECT_GT(first.personAttacks, 0) << "the person's taps attacked";
 
   const HeadlessResult second = playScenarioHeadless("multi_attack_ai", *cards, 42);
   EXPECT_EQ(second.phase, GamePhase::gameOver);
@@ -137,6 +134,7 @@ TEST_F(ScenarioHeadlessMatch, MultiAttackAIPlaysToItsEndTheSameWayTwice) {
   EXPECT_EQ(second.turns, first.turns);
   EXPECT_EQ(second.actionLog, first.actionLog);
   EXPECT_EQ(second.fingerprint, first.fingerprint);
+  EXPECT_EQ(second.hash, first.hash);
 }
 
 }  // namespace
