@@ -1,0 +1,140 @@
+#pragma once
+
+// Boost 1.74's awaitable header uses std::exchange without including <utility>.
+#include <utility>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/websocket/stream.hpp>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/network/game_action_message.h"
+#include "game/network/game_message.h"
+#include "game/network/match_messages.h"
+#include "game/network/setup_messages.h"
+#include "models/card_model.h"
+#include "server/game/room_match.h"
+
+namespace zv::bench {
+
+using LoadClock = std::chrono::steady_clock;
+
+// What a seat of a load room was handed by the account store: its address key, its one-time token,
+// its player's name and the deck it brings.
+struct LoadSeatPlan {
+  std::string seatKey;
+  std::string gameToken;
+  std::string username;
+  std::vector<std::string> deck;
+};
+
+struct LoadRoomPlan {
+  std::string roomId;
+  std::array<LoadSeatPlan, 2> seats;
+};
+
+// What every bot of a run shares: the catalogue, the limits and the order to stop sending.
+struct LoadContext {
+  const std::vector<CardRef>& catalogue;
+  boost::asio::ip::tcp::endpoint server;
+  // A bot sends nothing once its match has passed this turn.
+  int turnLimit = 0;
+  std::atomic<bool> stopSending{false};
+};
+
+// One scripted player of a load room on its own WebSocket: it joins with its seat's token, sends
+// its deck, keeps its hand, places its champion and castle on the first cells offered, and then
+// ends each of its main phases and lets each of its units wait in battle. It keeps its own copy of
+// the room's match, built from the same start and fed with every accepted action in the order they
+// arrive, to know when it is its turn; the copy's hash is checked against each "state_hash". At most
+// one of its actions is in flight at a time.
+//
+// Every frame both seats get (the accepted actions, the hashes, the end) is recorded in order, so
+// that the two bots of a room can be compared afterwards. The counters are read from other threads;
+// the records only once `ended` is set.
+class LoadBot {
+ public:
+  LoadBot(boost::asio::any_io_executor strand, LoadContext& context, const LoadRoomPlan& room, int seat);
+  LoadBot(const LoadBot&) = delete;  // its coroutine points at it
+  LoadBot& operator=(const LoadBot&) = delete;
+  ~LoadBot();
+
+  // Connects, plays and reads until `close`, the server closes the socket or a failure; sets
+  // `ended` at the end, whatever happened. Runs on the strand the bot was given.
+  boost::asio::awaitable<void> run();
+  boost::asio::any_io_executor executor() { return _ws.get_executor(); }
+  // Ends the run from any thread: the socket closes and `run` returns.
+  void close();
+
+  int seat() const { return _seat; }
+
+  std::atomic<int> inFlight{0};
+  std::atomic<std::int64_t> sent{0};
+  // Accepted actions of both seats that reached this bot.
+  std::atomic<std::int64_t> resultsReceived{0};
+  // Own actions the server refused, and frames of any kind received.
+  std::atomic<std::int64_t> refused{0};
+  std::atomic<std::int64_t> framesReceived{0};
+  // The match began: its "game_start" came.
+  std::atomic<bool> started{false};
+  // The bot has nothing more to send: its match passed the turn limit or ended.
+  std::atomic<bool> idle{false};
+  std::atomic<bool> ended{false};
+  std::atomic<int> turn{0};
+
+  // Read once `ended` is set.
+  struct Record {
+    // A digest of each frame both seats get, in arrival order.
+    std::vector<std::uint64_t> shared;
+    // Milliseconds from sending each own action to receiving its result.
+    std::vector<double> latenciesMs;
+    std::vector<std::string> errors;
+    std::int64_t reordered = 0;
+    std::int64_t desynced = 0;
+    std::int64_t stillPending = 0;
+    std::optional<LoadClock::time_point> firstSend;
+    std::optional<LoadClock::time_point> lastResult;
+  };
+  const Record& record() const { return _record; }
+
+ private:
+  struct Pending {
+    GameActionMessage action;
+    LoadClock::time_point sentAt;
+  };
+
+  boost::asio::awaitable<void> _play();
+  boost::asio::awaitable<bool> _send(const GameMessage& message);
+  // Handles one frame; answers the frames to send back, in order.
+  std::vector<MessagePtr> _handle(const GameMessage& message, LoadClock::time_point receivedAt);
+  void _start(const GameStartFields& start);
+  void _applyResult(const ActionResultMessage& result, LoadClock::time_point receivedAt);
+  void _checkHash(const StateHashFields& hash);
+  // The bot's next action by its copy of the match, none when it waits for the other seat.
+  std::optional<GameActionMessage> _nextAction();
+  void _recordShared(const GameMessage& message);
+  void _fail(std::string text);
+
+  boost::beast::websocket::stream<boost::beast::tcp_stream> _ws;
+  LoadContext& _context;
+  const LoadRoomPlan& _room;
+  const int _seat;
+  std::unique_ptr<server::RoomMatch> _match;
+  std::deque<Pending> _pending;
+  std::atomic<bool> _closing{false};
+  bool _gameOver = false;
+  Record _record;
+};
+
+}  // namespace zv::bench

@@ -1,0 +1,442 @@
+// Rooms of two scripted bots against the online game server, all in this process on loopback: the
+// seats come from the account store (users, decks, lobbies and their one-time tokens in a throwaway
+// SQLite file), the server runs on its own threads and the bots on theirs. Each bot joins, sends its
+// deck, keeps its hand, places its champion and castle, then ends its main phases and lets its units
+// wait, turn after turn, until the turn limit, the match's end or the time is up. It prints the
+// accepted actions per second and the latency from sending an action to its result, and checks that
+// every result reached both bots of its room in the same order and matched what each bot sent.
+// Exit code 0 when nothing was lost, reordered or refused and no bot failed, 1 otherwise, 2 for bad
+// arguments.
+//
+//   zv_game_server_load --rooms 200 --seconds 10 [--turns 40] [--server-threads 2] [--bot-threads 2]
+//                       [--drain-seconds 10] [--verbose]
+// Boost 1.74's awaitable header uses std::exchange without including <utility>.
+#include <utility>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "bench/game_server_load/load_bot.h"
+#include "core/log/log.h"
+#include "server/api/seat_keys.h"
+#include "server/game/game_server.h"
+#include "server/security/secrets.h"
+#include "server/store/deck_store.h"
+#include "server/store/room_store.h"
+#include "server/store/schema.h"
+#include "server/store/sqlite_database.h"
+#include "server/store/user_store.h"
+#include "support/database_sandbox.h"
+#include "support/shipped_cards.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+namespace asio = boost::asio;
+using zv::bench::LoadBot;
+using zv::bench::LoadClock;
+using zv::bench::LoadRoomPlan;
+
+constexpr std::string_view kLoadUsage =
+    "usage: zv_game_server_load [--rooms N] [--seconds S] [--turns T] [--server-threads N] [--bot-threads N]\n"
+    "                           [--drain-seconds S] [--verbose]\n";
+
+// How often the run looks at the bots' counters.
+constexpr auto kLoadPoll = std::chrono::milliseconds(10);
+// Once every count is in, frames that follow a last result (a hash, the end) get this long.
+constexpr auto kLoadQuiet = std::chrono::milliseconds(250);
+constexpr std::size_t kLoadShownErrors = 10;
+
+struct LoadOptions {
+  int rooms = 20;
+  double seconds = 10;
+  int turns = 40;
+  int serverThreads = 2;
+  int botThreads = 2;
+  double drainSeconds = 10;
+  bool verbose = false;
+};
+
+// Keeps the warnings and errors of the server's log, which is otherwise off the console.
+class LoadLogProblems final : public zv::log::Sink {
+ public:
+  void write(zv::log::Level level, std::string_view line) override {
+    if (!accepts(level)) return;
+    std::lock_guard lock(_mutex);
+    ++(level == zv::log::Level::Error ? errors : warnings);
+    if (lines.size() < kLoadShownErrors) lines.emplace_back(line);
+  }
+  bool accepts(zv::log::Level level) const override { return level >= zv::log::Level::Warning; }
+
+  std::int64_t errorCount() const {
+    std::lock_guard lock(_mutex);
+    return errors;
+  }
+
+  mutable std::mutex _mutex;
+  std::int64_t errors = 0;
+  std::int64_t warnings = 0;
+  std::vector<std::string> lines;
+};
+
+std::int64_t loadWallClockMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+double loadSeconds(LoadClock::duration duration) { return std::chrono::duration<double>(duration).count(); }
+
+// Sixty cheap plain units, two copies each, starting at `offset` among them: the two seats of a room
+// bring different decks.
+std::vector<std::string> loadDeck(const std::vector<zv::CardRef>& catalogue, std::size_t offset) {
+  std::vector<std::string> ids;
+  for (const zv::CardRef& card : catalogue) {
+    if (!card->isUnit() || card->isToken() || !card->stats || card->stats->isHeroUnit || card->stats->isCastle ||
+        card->cost > 3)
+      continue;
+    ids.push_back(card->id);
+    ids.push_back(card->id);
+  }
+  if (ids.empty()) throw std::runtime_error("the catalogue has no plain unit for a deck");
+  std::vector<std::string> deck;
+  for (std::size_t i = offset; deck.size() < 60; ++i) deck.push_back(ids[i % ids.size()]);
+  return deck;
+}
+
+// Two accounts a room, each with a deck; the first opens a lobby and the second joins it, and each
+// is handed its seat's token and key, as the account service does.
+std::vector<LoadRoomPlan> loadPlanRooms(zv::server::SqlDatabase& database, int rooms,
+                                        const std::array<std::vector<std::string>, 2>& decks) {
+  zv::server::UserStore users(database);
+  zv::server::DeckStore deckStore(database);
+  zv::server::RoomStore roomStore(database);
+  std::vector<LoadRoomPlan> plans;
+  plans.reserve(static_cast<std::size_t>(rooms));
+  for (int room = 0; room < rooms; ++room) {
+    const std::int64_t now = loadWallClockMs();
+    LoadRoomPlan plan;
+    std::array<zv::server::UserRecord, 2> players;
+    std::array<std::string, 2> deckIds;
+    std::array<zv::server::IssuedSeatKeys, 2> keys;
+    for (std::size_t seat = 0; seat < 2; ++seat) {
+      const std::string name = "load" + std::to_string(room) + (seat == 0 ? "a" : "b");
+      const auto user = users.createUser(name, name + "@example.org", "argon2id-hash", now);
+      if (!user) throw std::runtime_error("could not create the account " + name);
+      players[seat] = *user;
+      zv::server::DeckRecord deck{.userId = user->id, .name = "Load deck", .cardIds = decks[seat]};
+      deckIds[seat] = deckStore.createDeck(std::move(deck), now).id;
+      keys[seat] = zv::server::issueSeatKeys(now);
+      plan.seats[seat] = zv::bench::LoadSeatPlan{.seatKey = keys[seat].seatKey,
+                                                 .gameToken = keys[seat].gameToken,
+                                                 .username = user->username,
+                                                 .deck = decks[seat]};
+    }
+    const auto lobby = roomStore.createLobby(players[0].id, deckIds[0], "Load room", keys[0].digests, now);
+    if (!lobby.value) throw std::runtime_error("could not open a lobby");
+    if (!roomStore.joinLobby(lobby.value->id, players[1].id, deckIds[1], keys[1].digests, now).value)
+      throw std::runtime_error("could not join a lobby");
+    plan.roomId = lobby.value->roomId;
+    plans.push_back(std::move(plan));
+  }
+  return plans;
+}
+
+// Waits until `done` holds or the time is up; answers whether it held.
+bool loadWaitUntil(LoadClock::time_point until, const std::function<bool()>& done) {
+  while (!done()) {
+    if (LoadClock::now() >= until) return done();
+    std::this_thread::sleep_for(kLoadPoll);
+  }
+  return true;
+}
+
+// Room and seat of a bot, for the report.
+std::string loadBotName(std::size_t index) {
+  return "room " + std::to_string(index / 2) + " seat " + std::to_string(index % 2 + 1);
+}
+
+double loadPercentile(const std::vector<double>& sorted, double fraction) {
+  if (sorted.empty()) return 0;
+  const auto rank = static_cast<std::size_t>(std::ceil(fraction * static_cast<double>(sorted.size())));
+  return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
+}
+
+// Room for two sockets a bot (its own and the server's) beyond the usual limit of open files.
+void loadRaiseFileLimit(int rooms) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  const auto wanted = static_cast<rlim_t>(rooms) * 4 + 256;
+  if (limit.rlim_cur >= wanted) return;
+  limit.rlim_cur = std::min(wanted, limit.rlim_max);
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+int loadRun(const LoadOptions& options) {
+  auto problems = std::make_shared<LoadLogProblems>();
+  zv::log::Logger& logger = zv::log::Logger::instance();
+  if (!options.verbose) logger.setConsoleEnabled(false);
+  logger.addSink(problems);
+  loadRaiseFileLimit(options.rooms);
+  zv::server::initialiseCrypto();
+
+  const LoadClock::time_point preparing = LoadClock::now();
+  std::vector<zv::CardRef> catalogue;
+  {
+    zv::test::DatabaseSandbox sandbox;
+    catalogue = zv::test::loadShippedCatalogue(sandbox);
+  }
+  std::printf("loaded %zu cards in %.2f s\n", catalogue.size(), loadSeconds(LoadClock::now() - preparing));
+  const std::array<std::vector<std::string>, 2> decks{loadDeck(catalogue, 0), loadDeck(catalogue, 7)};
+  zv::test::TempFolder folder;
+  zv::server::SqliteDatabase database(folder.path() / "accounts.sqlite3");
+  zv::server::migrateSchema(database);
+  const std::vector<LoadRoomPlan> rooms = loadPlanRooms(database, options.rooms, decks);
+  zv::server::RoomStore roomStore(database);
+  zv::server::RoomStoreLedger ledger(roomStore, loadWallClockMs);
+  std::printf("prepared %d rooms in the account store in %.2f s\n", options.rooms,
+              loadSeconds(LoadClock::now() - preparing));
+
+  // The loops come first: the server and the bots, whose sockets live on them, go before them.
+  asio::io_context serverLoop;
+  asio::io_context botLoop;
+  asio::thread_pool storage(1);
+  auto serverWork = asio::make_work_guard(serverLoop);
+  auto botWork = asio::make_work_guard(botLoop);
+  std::vector<std::thread> threads;
+
+  int code = 0;
+  {
+    zv::server::GameServer server(serverLoop, storage, zv::server::GameServerOptions{.port = 0}, catalogue, ledger);
+    server.start();
+    for (int i = 0; i < options.serverThreads; ++i) threads.emplace_back([&serverLoop] { serverLoop.run(); });
+    for (int i = 0; i < options.botThreads; ++i) threads.emplace_back([&botLoop] { botLoop.run(); });
+
+    zv::bench::LoadContext context{.catalogue = catalogue,
+                                   .server = {asio::ip::make_address("127.0.0.1"), server.port()},
+                                   .turnLimit = options.turns};
+    std::vector<std::unique_ptr<LoadBot>> bots;
+    for (const LoadRoomPlan& room : rooms)
+      for (int seat = 1; seat <= 2; ++seat)
+        bots.push_back(std::make_unique<LoadBot>(asio::make_strand(botLoop), context, room, seat));
+
+    const LoadClock::time_point launch = LoadClock::now();
+    const LoadClock::time_point deadline =
+        launch + std::chrono::duration_cast<LoadClock::duration>(std::chrono::duration<double>(options.seconds));
+    for (const auto& bot : bots) asio::co_spawn(bot->executor(), bot->run(), asio::detached);
+
+    const auto allOf = [&bots](const std::function<bool(const LoadBot&)>& check) {
+      return std::all_of(bots.begin(), bots.end(), [&](const auto& bot) { return check(*bot); });
+    };
+    const auto roomsDone = [&bots] {
+      for (std::size_t i = 0; i < bots.size(); i += 2) {
+        const LoadBot& first = *bots[i];
+        const LoadBot& second = *bots[i + 1];
+        const bool stopped = first.idle || second.idle || first.ended || second.ended;
+        if (!stopped || first.inFlight != 0 || second.inFlight != 0) return false;
+      }
+      return true;
+    };
+    std::optional<double> startedAfter;
+    loadWaitUntil(deadline, [&] {
+      if (!startedAfter && allOf([](const LoadBot& bot) { return bot.started.load(); }))
+        startedAfter = loadSeconds(LoadClock::now() - launch);
+      return roomsDone();
+    });
+
+    // Nothing new is sent; the actions in flight are answered, then every bot waits for every result
+    // of its room, and for the frames that follow the last one.
+    context.stopSending = true;
+    const auto drain =
+        std::chrono::duration_cast<LoadClock::duration>(std::chrono::duration<double>(options.drainSeconds));
+    const LoadClock::time_point drainEnd = LoadClock::now() + drain;
+    loadWaitUntil(drainEnd, [&] { return allOf([](const LoadBot& bot) { return bot.inFlight == 0 || bot.ended; }); });
+    std::vector<std::int64_t> expected(bots.size());
+    for (std::size_t i = 0; i < bots.size(); i += 2) {
+      const std::int64_t accepted = bots[i]->sent + bots[i + 1]->sent - bots[i]->refused - bots[i + 1]->refused;
+      expected[i] = expected[i + 1] = accepted;
+    }
+    loadWaitUntil(drainEnd, [&] {
+      for (std::size_t i = 0; i < bots.size(); ++i)
+        if (bots[i]->resultsReceived < expected[i] && !bots[i]->ended) return false;
+      return true;
+    });
+    std::int64_t frames = -1;
+    LoadClock::time_point quietSince = LoadClock::now();
+    loadWaitUntil(drainEnd, [&] {
+      std::int64_t now = 0;
+      for (const auto& bot : bots) now += bot->framesReceived;
+      if (now != frames) {
+        frames = now;
+        quietSince = LoadClock::now();
+      }
+      return LoadClock::now() - quietSince >= kLoadQuiet;
+    });
+
+    for (const auto& bot : bots) bot->close();
+    const bool allEnded = loadWaitUntil(LoadClock::now() + std::chrono::seconds(5),
+                                        [&] { return allOf([](const LoadBot& bot) { return bot.ended.load(); }); });
+
+    // The figures and the checks.
+    std::int64_t actions = 0;
+    std::int64_t lost = 0;
+    std::int64_t reordered = 0;
+    std::int64_t desynced = 0;
+    std::int64_t refused = 0;
+    std::int64_t failedBots = 0;
+    int minTurn = 0;
+    int maxTurn = 0;
+    std::vector<double> latencies;
+    std::optional<LoadClock::time_point> firstSend;
+    std::optional<LoadClock::time_point> lastResult;
+    std::vector<std::string> shown;
+    const auto show = [&shown](std::string line) {
+      if (shown.size() < kLoadShownErrors) shown.push_back(std::move(line));
+    };
+    if (!allEnded) show("some bots did not end within 5 s of being closed");
+    for (std::size_t i = 0; allEnded && i < bots.size(); ++i) {
+      const LoadBot& bot = *bots[i];
+      const LoadBot::Record& record = bot.record();
+      actions += static_cast<std::int64_t>(record.latenciesMs.size());
+      latencies.insert(latencies.end(), record.latenciesMs.begin(), record.latenciesMs.end());
+      if (record.firstSend && (!firstSend || *record.firstSend < *firstSend)) firstSend = record.firstSend;
+      if (record.lastResult && (!lastResult || *record.lastResult > *lastResult)) lastResult = record.lastResult;
+      minTurn = i == 0 ? bot.turn.load() : std::min(minTurn, bot.turn.load());
+      maxTurn = std::max(maxTurn, bot.turn.load());
+      reordered += record.reordered;
+      desynced += record.desynced;
+      refused += bot.refused;
+      const std::int64_t missing = record.stillPending + std::max<std::int64_t>(0, expected[i] - bot.resultsReceived);
+      lost += missing;
+      if (missing > 0) show(loadBotName(i) + ": " + std::to_string(missing) + " results never came");
+      if (!record.errors.empty()) {
+        ++failedBots;
+        for (const std::string& error : record.errors) show(loadBotName(i) + ": " + error);
+      }
+      if (i % 2 == 1) {
+        const auto& mine = bots[i - 1]->record().shared;
+        const auto& theirs = record.shared;
+        if (mine != theirs) {
+          ++reordered;
+          const auto differ = std::mismatch(mine.begin(), mine.end(), theirs.begin(), theirs.end());
+          show(loadBotName(i - 1) + " and seat 2 part at frame " + std::to_string(differ.first - mine.begin()) + " (" +
+               std::to_string(mine.size()) + " and " + std::to_string(theirs.size()) + " shared frames)");
+        }
+      }
+    }
+    std::sort(latencies.begin(), latencies.end());
+    const double window = firstSend && lastResult ? loadSeconds(*lastResult - *firstSend) : 0;
+
+    std::printf("rooms %d (%zu bots), %d server threads, %d bot threads, turn limit %d, %.1f s\n", options.rooms,
+                bots.size(), options.serverThreads, options.botThreads, options.turns, options.seconds);
+    if (startedAfter)
+      std::printf("all rooms joined and started after %.2f s\n", *startedAfter);
+    else
+      std::printf("not every room started\n");
+    std::printf("actions %lld in %.2f s: %.0f actions/s, each result delivered to both seats\n",
+                static_cast<long long>(actions), window, window > 0 ? static_cast<double>(actions) / window : 0.0);
+    std::printf("latency, action sent to its result: p50 %.3f ms, p99 %.3f ms, max %.3f ms\n",
+                loadPercentile(latencies, 0.50), loadPercentile(latencies, 0.99),
+                latencies.empty() ? 0.0 : latencies.back());
+    std::printf("turns reached: %d to %d\n", minTurn, maxTurn);
+    const std::int64_t serverErrors = problems->errorCount();
+    std::printf(
+        "checks: lost %lld, reordered %lld, desynced %lld, refused %lld, failed bots %lld, server errors %lld\n",
+        static_cast<long long>(lost), static_cast<long long>(reordered), static_cast<long long>(desynced),
+        static_cast<long long>(refused), static_cast<long long>(failedBots), static_cast<long long>(serverErrors));
+    for (const std::string& line : shown) std::printf("  %s\n", line.c_str());
+    {
+      std::lock_guard lock(problems->_mutex);
+      if (problems->errors + problems->warnings > 0) {
+        std::printf("server log: %lld errors, %lld warnings\n", static_cast<long long>(problems->errors),
+                    static_cast<long long>(problems->warnings));
+        for (const std::string& line : problems->lines) std::printf("  %s\n", line.c_str());
+      }
+    }
+    const bool clean = allEnded && actions > 0 && lost == 0 && reordered == 0 && desynced == 0 && refused == 0 &&
+                       failedBots == 0 && serverErrors == 0;
+    std::printf("%s\n", clean ? "OK" : "FAILED");
+    code = clean ? 0 : 1;
+
+    server.stop();
+    botWork.reset();
+    serverWork.reset();
+    // The sockets end on their own once closed; a loop still busy after five seconds is stopped.
+    loadWaitUntil(LoadClock::now() + std::chrono::seconds(5),
+                  [&] { return botLoop.stopped() && serverLoop.stopped(); });
+    botLoop.stop();
+    serverLoop.stop();
+    for (std::thread& thread : threads) thread.join();
+    storage.join();
+  }
+  logger.setConsoleEnabled(true);
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  LoadOptions options;
+  try {
+    for (int i = 1; i < argc; ++i) {
+      const std::string_view flag = argv[i];
+      if (flag == "--help" || flag == "-h") {
+        std::fputs(kLoadUsage.data(), stdout);
+        return 0;
+      }
+      if (flag == "--verbose") {
+        options.verbose = true;
+        continue;
+      }
+      if (i + 1 >= argc) throw std::invalid_argument("missing value after " + std::string(flag));
+      const std::string value = argv[++i];
+      if (flag == "--rooms") {
+        options.rooms = std::stoi(value);
+      } else if (flag == "--seconds") {
+        options.seconds = std::stod(value);
+      } else if (flag == "--turns") {
+        options.turns = std::stoi(value);
+      } else if (flag == "--server-threads") {
+        options.serverThreads = std::stoi(value);
+      } else if (flag == "--bot-threads") {
+        options.botThreads = std::stoi(value);
+      } else if (flag == "--drain-seconds") {
+        options.drainSeconds = std::stod(value);
+      } else {
+        throw std::invalid_argument("unknown option " + std::string(flag));
+      }
+    }
+    if (options.rooms < 1 || options.turns < 1 || options.serverThreads < 1 || options.botThreads < 1 ||
+        !(options.seconds > 0) || !(options.drainSeconds > 0))
+      throw std::invalid_argument("every count must be at least 1 and every time above 0");
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "zv_game_server_load: %s\n%s", error.what(), kLoadUsage.data());
+    return 2;
+  }
+  try {
+    return loadRun(options);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "zv_game_server_load: %s\n", error.what());
+    return 1;
+  }
+}
