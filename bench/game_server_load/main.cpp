@@ -339,8 +339,9 @@ int loadRun(const LoadOptions& options) {
         if (mine != theirs) {
           ++reordered;
           const auto differ = std::mismatch(mine.begin(), mine.end(), theirs.begin(), theirs.end());
-          show(loadBotName(i - 1) + " and seat 2 part at frame " + std::to_string(differ.first - mine.begin()) + " (" +
-               std::to_string(mine.size()) + " and " + std::to_string(theirs.size()) + " shared frames)");
+          show("room " + std::to_string(i / 2) + ": the seats' shared frames part at frame " +
+               std::to_string(differ.first - mine.begin()) + " (seat 1 got " + std::to_string(mine.size()) +
+               ", seat 2 got " + std::to_string(theirs.size()) + ")");
         }
       }
     }
