@@ -353,6 +353,9 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
       co_await acceptor.async_accept(raw, asio::redirect_error(asio::use_awaitable, error));
       if (error == asio::error::operation_aborted || !acceptor.is_open()) co_return;
       if (error) continue;
+      // Frames are small and a player waits on each: without this a result that follows another
+      // waits for the client's delayed acknowledgement, some 40 ms.
+      raw.set_option(tcp::no_delay(true), error);
       const auto executor = raw.get_executor();
       asio::co_spawn(
           executor,
