@@ -2,6 +2,7 @@
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
@@ -83,6 +84,10 @@ asio::awaitable<void> LoadBot::_play() {
       beast::get_lowest_layer(_ws).async_connect(_context.server, asio::redirect_error(asio::use_awaitable, error));
   co_await std::move(connecting);
   if (!error) {
+    // A player's frames are small and each waits for an answer: they go out at once.
+    beast::get_lowest_layer(_ws).socket().set_option(asio::ip::tcp::no_delay(true), error);
+  }
+  if (!error) {
     _ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
     const std::string host = "127.0.0.1";
     const std::string target = "/?seatKey=" + _room.seats[_seat - 1].seatKey;
@@ -129,6 +134,15 @@ asio::awaitable<void> LoadBot::_play() {
       idle = true;
     }
     for (const MessagePtr& answer : answers) {
+      if (answer->type() == GameActionMessage::kType) {
+        if (_context.thinkTime.count() > 0) {
+          asio::steady_timer thinking(_ws.get_executor(), _context.thinkTime);
+          auto waiting = thinking.async_wait(asio::redirect_error(asio::use_awaitable, error));
+          co_await std::move(waiting);
+        }
+        _pending.back().sentAt = LoadClock::now();
+        if (!_record.firstSend) _record.firstSend = _pending.back().sentAt;
+      }
       auto sending = _send(*answer);
       if (!co_await std::move(sending)) {
         open = false;
@@ -199,9 +213,8 @@ std::vector<MessagePtr> LoadBot::_handle(const GameMessage& message, LoadClock::
     idle = true;
     return answers;
   }
-  const LoadClock::time_point now = LoadClock::now();
-  if (!_record.firstSend) _record.firstSend = now;
-  _pending.push_back(Pending{.action = *next, .sentAt = now});
+  // The time it leaves is set when it is written.
+  _pending.push_back(Pending{.action = *next, .sentAt = LoadClock::now()});
   ++sent;
   answers.push_back(std::make_unique<GameActionMessage>(std::move(*next)));
   return answers;
@@ -256,7 +269,7 @@ void LoadBot::_applyResult(const ActionResultMessage& result, LoadClock::time_po
         ++_record.reordered;
         _fail(fmt::format("sent \"{}\", answered \"{}\"", sentAction.action.action, result.action));
       }
-      _record.latenciesMs.push_back(loadMilliseconds(receivedAt - sentAction.sentAt));
+      _record.latenciesMs[sentAction.action.action].push_back(loadMilliseconds(receivedAt - sentAction.sentAt));
       _record.lastResult = receivedAt;
     }
   }

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,8 @@ struct LoadContext {
   boost::asio::ip::tcp::endpoint server;
   // A bot sends nothing once its match has passed this turn.
   int turnLimit = 0;
+  // How long a bot thinks before each of its actions.
+  std::chrono::milliseconds thinkTime{0};
   std::atomic<bool> stopSending{false};
 };
 
@@ -97,8 +100,8 @@ class LoadBot {
   struct Record {
     // A digest of each frame both seats get, in arrival order.
     std::vector<std::uint64_t> shared;
-    // Milliseconds from sending each own action to receiving its result.
-    std::vector<double> latenciesMs;
+    // Milliseconds from sending each own action to receiving its result, by action name.
+    std::map<std::string, std::vector<double>> latenciesMs;
     std::vector<std::string> errors;
     std::int64_t reordered = 0;
     std::int64_t desynced = 0;

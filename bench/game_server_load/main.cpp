@@ -8,8 +8,11 @@
 // Exit code 0 when nothing was lost, reordered or refused and no bot failed, 1 otherwise, 2 for bad
 // arguments.
 //
-//   zv_game_server_load --rooms 200 --seconds 10 [--turns 40] [--server-threads 2] [--bot-threads 2]
-//                       [--drain-seconds 10] [--verbose]
+//   zv_game_server_load --rooms 200 --seconds 10 [--turns 40] [--think-ms 0] [--server-threads 2]
+//                       [--bot-threads 2] [--drain-seconds 10] [--verbose]
+//
+// Without a think time every bot acts the moment it may, so the run measures the most the server
+// serves, and the latency is mostly the wait in its queue; with one the bots play at a set pace.
 // Boost 1.74's awaitable header uses std::exchange without including <utility>.
 #include <utility>
 
@@ -22,13 +25,16 @@
 #include <boost/asio/thread_pool.hpp>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -59,8 +65,8 @@ using zv::bench::LoadClock;
 using zv::bench::LoadRoomPlan;
 
 constexpr std::string_view kLoadUsage =
-    "usage: zv_game_server_load [--rooms N] [--seconds S] [--turns T] [--server-threads N] [--bot-threads N]\n"
-    "                           [--drain-seconds S] [--verbose]\n";
+    "usage: zv_game_server_load [--rooms N] [--seconds S] [--turns T] [--think-ms M] [--server-threads N]\n"
+    "                           [--bot-threads N] [--drain-seconds S] [--verbose]\n";
 
 // How often the run looks at the bots' counters.
 constexpr auto kLoadPoll = std::chrono::milliseconds(10);
@@ -72,6 +78,7 @@ struct LoadOptions {
   int rooms = 20;
   double seconds = 10;
   int turns = 40;
+  int thinkMs = 0;
   int serverThreads = 2;
   int botThreads = 2;
   double drainSeconds = 10;
@@ -103,6 +110,13 @@ class LoadLogProblems final : public zv::log::Sink {
 std::int64_t loadWallClockMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
+}
+
+// The processor time the calling thread has used so far.
+double loadThreadCpuSeconds() {
+  timespec used{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+  return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) * 1e-9;
 }
 
 double loadSeconds(LoadClock::duration duration) { return std::chrono::duration<double>(duration).count(); }
@@ -224,17 +238,29 @@ int loadRun(const LoadOptions& options) {
   auto serverWork = asio::make_work_guard(serverLoop);
   auto botWork = asio::make_work_guard(botLoop);
   std::vector<std::thread> threads;
+  // The processor time of the server's threads and of the bots', added up as each thread ends.
+  std::atomic<double> serverCpu{0};
+  std::atomic<double> botCpu{0};
 
   int code = 0;
   {
     zv::server::GameServer server(serverLoop, storage, zv::server::GameServerOptions{.port = 0}, catalogue, ledger);
     server.start();
-    for (int i = 0; i < options.serverThreads; ++i) threads.emplace_back([&serverLoop] { serverLoop.run(); });
-    for (int i = 0; i < options.botThreads; ++i) threads.emplace_back([&botLoop] { botLoop.run(); });
+    for (int i = 0; i < options.serverThreads; ++i)
+      threads.emplace_back([&serverLoop, &serverCpu] {
+        serverLoop.run();
+        serverCpu += loadThreadCpuSeconds();
+      });
+    for (int i = 0; i < options.botThreads; ++i)
+      threads.emplace_back([&botLoop, &botCpu] {
+        botLoop.run();
+        botCpu += loadThreadCpuSeconds();
+      });
 
     zv::bench::LoadContext context{.catalogue = catalogue,
                                    .server = {asio::ip::make_address("127.0.0.1"), server.port()},
-                                   .turnLimit = options.turns};
+                                   .turnLimit = options.turns,
+                                   .thinkTime = std::chrono::milliseconds(options.thinkMs)};
     std::vector<std::unique_ptr<LoadBot>> bots;
     for (const LoadRoomPlan& room : rooms)
       for (int seat = 1; seat <= 2; ++seat)
@@ -307,6 +333,7 @@ int loadRun(const LoadOptions& options) {
     int minTurn = 0;
     int maxTurn = 0;
     std::vector<double> latencies;
+    std::map<std::string, std::vector<double>> latenciesByAction;
     std::optional<LoadClock::time_point> firstSend;
     std::optional<LoadClock::time_point> lastResult;
     std::vector<std::string> shown;
@@ -317,8 +344,12 @@ int loadRun(const LoadOptions& options) {
     for (std::size_t i = 0; allEnded && i < bots.size(); ++i) {
       const LoadBot& bot = *bots[i];
       const LoadBot::Record& record = bot.record();
-      actions += static_cast<std::int64_t>(record.latenciesMs.size());
-      latencies.insert(latencies.end(), record.latenciesMs.begin(), record.latenciesMs.end());
+      for (const auto& [name, each] : record.latenciesMs) {
+        actions += static_cast<std::int64_t>(each.size());
+        latencies.insert(latencies.end(), each.begin(), each.end());
+        auto& kind = latenciesByAction[name];
+        kind.insert(kind.end(), each.begin(), each.end());
+      }
       if (record.firstSend && (!firstSend || *record.firstSend < *firstSend)) firstSend = record.firstSend;
       if (record.lastResult && (!lastResult || *record.lastResult > *lastResult)) lastResult = record.lastResult;
       minTurn = i == 0 ? bot.turn.load() : std::min(minTurn, bot.turn.load());
@@ -348,8 +379,21 @@ int loadRun(const LoadOptions& options) {
     std::sort(latencies.begin(), latencies.end());
     const double window = firstSend && lastResult ? loadSeconds(*lastResult - *firstSend) : 0;
 
-    std::printf("rooms %d (%zu bots), %d server threads, %d bot threads, turn limit %d, %.1f s\n", options.rooms,
-                bots.size(), options.serverThreads, options.botThreads, options.turns, options.seconds);
+    server.stop();
+    botWork.reset();
+    serverWork.reset();
+    // The sockets end on their own once closed; a loop still busy after five seconds is stopped.
+    loadWaitUntil(LoadClock::now() + std::chrono::seconds(5),
+                  [&] { return botLoop.stopped() && serverLoop.stopped(); });
+    botLoop.stop();
+    serverLoop.stop();
+    for (std::thread& thread : threads) thread.join();
+    storage.join();
+    const double perAction = actions > 0 ? 1.0e6 / static_cast<double>(actions) : 0.0;
+
+    std::printf("rooms %d (%zu bots), %d server threads, %d bot threads, turn limit %d, think time %d ms, %.1f s\n",
+                options.rooms, bots.size(), options.serverThreads, options.botThreads, options.turns, options.thinkMs,
+                options.seconds);
     if (startedAfter)
       std::printf("all rooms joined and started after %.2f s\n", *startedAfter);
     else
@@ -359,6 +403,13 @@ int loadRun(const LoadOptions& options) {
     std::printf("latency, action sent to its result: p50 %.3f ms, p99 %.3f ms, max %.3f ms\n",
                 loadPercentile(latencies, 0.50), loadPercentile(latencies, 0.99),
                 latencies.empty() ? 0.0 : latencies.back());
+    for (auto& [name, each] : latenciesByAction) {
+      std::sort(each.begin(), each.end());
+      std::printf("  %-15s %7zu actions: p50 %.3f ms, p99 %.3f ms\n", name.c_str(), each.size(),
+                  loadPercentile(each, 0.50), loadPercentile(each, 0.99));
+    }
+    std::printf("processor time: server %.2f s (%.1f us an action), bots %.2f s (%.1f us an action)\n",
+                serverCpu.load(), serverCpu.load() * perAction, botCpu.load(), botCpu.load() * perAction);
     std::printf("turns reached: %d to %d\n", minTurn, maxTurn);
     const std::int64_t serverErrors = problems->errorCount();
     std::printf(
@@ -378,17 +429,6 @@ int loadRun(const LoadOptions& options) {
                        failedBots == 0 && serverErrors == 0;
     std::printf("%s\n", clean ? "OK" : "FAILED");
     code = clean ? 0 : 1;
-
-    server.stop();
-    botWork.reset();
-    serverWork.reset();
-    // The sockets end on their own once closed; a loop still busy after five seconds is stopped.
-    loadWaitUntil(LoadClock::now() + std::chrono::seconds(5),
-                  [&] { return botLoop.stopped() && serverLoop.stopped(); });
-    botLoop.stop();
-    serverLoop.stop();
-    for (std::thread& thread : threads) thread.join();
-    storage.join();
   }
   logger.setConsoleEnabled(true);
   return code;
@@ -417,6 +457,8 @@ int main(int argc, char** argv) {
         options.seconds = std::stod(value);
       } else if (flag == "--turns") {
         options.turns = std::stoi(value);
+      } else if (flag == "--think-ms") {
+        options.thinkMs = std::stoi(value);
       } else if (flag == "--server-threads") {
         options.serverThreads = std::stoi(value);
       } else if (flag == "--bot-threads") {
@@ -427,8 +469,8 @@ int main(int argc, char** argv) {
         throw std::invalid_argument("unknown option " + std::string(flag));
       }
     }
-    if (options.rooms < 1 || options.turns < 1 || options.serverThreads < 1 || options.botThreads < 1 ||
-        !(options.seconds > 0) || !(options.drainSeconds > 0))
+    if (options.rooms < 1 || options.turns < 1 || options.thinkMs < 0 || options.serverThreads < 1 ||
+        options.botThreads < 1 || !(options.seconds > 0) || !(options.drainSeconds > 0))
       throw std::invalid_argument("every count must be at least 1 and every time above 0");
   } catch (const std::exception& error) {
     std::fprintf(stderr, "zv_game_server_load: %s\n%s", error.what(), kLoadUsage.data());
