@@ -150,10 +150,6 @@ asio::awaitable<void> LoadBot::_play() {
       }
     }
   }
-
-  _record.stillPending = static_cast<std::int64_t>(_pending.size());
-  idle = true;
-  ended = true;
 }
 
 std::vector<MessagePtr> LoadBot::_handle(const GameMessage& message, LoadClock::time_point receivedAt) {
