@@ -148,8 +148,7 @@ HeadlessMatchResult playHeadlessMatch(const HeadlessCatalogue& catalogue, const 
   static const VfxDatabase noEffects;
   VirtualScheduler scheduler;
   auto manager = std::make_unique<GameManager>(
-      scheduler,
-      GameManagerOptions{.logSink = nullptr, .sound = std::make_shared<SilentSound>(), .vfxDatabase = &noEffects});
+      scheduler, GameManagerOptions{.logSink = nullptr, .sound = makeSilentVfxSound(), .vfxDatabase = &noEffects});
   const std::size_t deckCount = catalogue.decks.size();
   const std::size_t first = options.deck1.value_or(options.seed % deckCount);
   const std::size_t second =

@@ -26,12 +26,6 @@ using test::castleCard;
 using test::itemCard;
 using test::unitCard;
 
-class WiringSilentSound final : public VfxSoundPort {
- public:
-  Task<std::optional<VoiceHandle>> playSfx(std::string) override { co_return std::nullopt; }
-  Task<void> stopHandle(VoiceHandle) override { co_return; }
-};
-
 // The sound spots the controller played, in order.
 class WiringAudio final : public MatchAudioPort {
  public:
@@ -95,8 +89,7 @@ class WiringFixture : public ::testing::Test {
     controller = std::make_unique<UnifiedGameController>(
         std::move(config), scheduler,
         UnifiedGameControllerOptions{
-            .gameManager = GameManagerOptions{.logSink = logSink, .sound = std::make_shared<WiringSilentSound>()},
-            .audio = audio});
+            .gameManager = GameManagerOptions{.logSink = logSink, .sound = makeSilentVfxSound()}, .audio = audio});
     controller->randomSeed = 7;
     runToCompletion(scheduler, controller->initialize(wiringCatalogue()));
     EXPECT_FALSE(controller->errorMessage) << *controller->errorMessage;
