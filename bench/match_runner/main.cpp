@@ -3,15 +3,21 @@
 // played twice on two threads; a hash mismatch, an exception line or a capped match fails the run.
 //
 //   zv_match_runner --matches 40 --threads 4 --seed 1 [--personalities a,b,...] [--turn-cap 150] [--list]
+//                   [--messages S]
 //
-// --list adds one line a seed: its pair, result, turns, action-log hash and final fingerprint.
+// --list adds one line a seed: its pair, result, turns, how it ended, action-log hash and final fingerprint.
+// --messages S plays seed S of the series once more with the engine log on the console, then prints its
+// match messages, to read how it went.
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/log/log.h"
 #include "game/core/models/game_enums.h"
 #include "support/headless_match.h"
 #include "support/match_series.h"
@@ -20,7 +26,7 @@ namespace {
 
 constexpr std::string_view kRunnerUsage =
     "usage: zv_match_runner [--matches N] [--threads T] [--seed S] [--personalities a,b,...] [--turn-cap C] "
-    "[--list]\n";
+    "[--list] [--messages S]\n";
 
 std::string runnerResult(const zv::test::HeadlessMatchResult& result) {
   if (result.capped) return "capped";
@@ -49,6 +55,7 @@ std::vector<std::string> runnerSplit(const std::string& text) {
 int main(int argc, char** argv) {
   zv::test::MatchSeriesOptions options;
   bool list = false;
+  std::optional<std::uint64_t> messagesSeed;
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string_view flag = argv[i];
@@ -72,6 +79,8 @@ int main(int argc, char** argv) {
         options.personalities = runnerSplit(value);
       } else if (flag == "--turn-cap") {
         options.turnCap = std::stoi(value);
+      } else if (flag == "--messages") {
+        messagesSeed = std::stoull(value);
       } else {
         throw std::invalid_argument("unknown option " + std::string(flag));
       }
@@ -89,13 +98,25 @@ int main(int argc, char** argv) {
     const zv::test::MatchSeriesReport report = zv::test::runMatchSeries(*catalogue, options);
     if (list) {
       for (const zv::test::MatchSeriesGame& game : report.games)
-        std::printf("seed %llu: %s vs %s, %s at turn %d, hash %016llx, fingerprint %016llx\n",
+        std::printf("seed %llu: %s vs %s, %s at turn %d (%s), hash %016llx, fingerprint %016llx\n",
                     static_cast<unsigned long long>(game.seed), game.player1.c_str(), game.player2.c_str(),
-                    runnerResult(game.first).c_str(), game.first.turns,
+                    runnerResult(game.first).c_str(), game.first.turns, game.first.reason.c_str(),
                     static_cast<unsigned long long>(game.first.actionLogHash),
                     static_cast<unsigned long long>(game.first.fingerprint));
     }
     std::fputs(zv::test::formatMatchSeries(report).c_str(), stdout);
+    if (messagesSeed) {
+      const auto pairings = zv::test::seriesPairings(*catalogue, options);
+      if (*messagesSeed < options.seed || *messagesSeed - options.seed >= pairings.size())
+        throw std::invalid_argument("--messages names a seed outside the series");
+      const auto& [player1, player2] = pairings[*messagesSeed - options.seed];
+      // The replay's engine log goes to the console, its messages follow at the end.
+      zv::log::Logger::instance().setConsoleEnabled(true);
+      const zv::test::HeadlessMatchResult replay = zv::test::playHeadlessMatch(
+          *catalogue,
+          {.seed = *messagesSeed, .player1 = player1, .player2 = player2, .turnCap = options.turnCap, .traced = true});
+      for (const std::string& line : replay.messages) std::printf("%s\n", line.c_str());
+    }
     return report.problems.empty() ? 0 : 1;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "zv_match_runner: %s\n", error.what());

@@ -21,6 +21,12 @@ class GameVfxSound final : public VfxSoundPort {
   Task<void> stopHandle(VoiceHandle handle) override { co_await AudioController::instance().stopHandle(handle); }
 };
 
+class SilentVfxSound final : public VfxSoundPort {
+ public:
+  Task<std::optional<VoiceHandle>> playSfx(std::string) override { co_return std::nullopt; }
+  Task<void> stopHandle(VoiceHandle) override { co_return; }
+};
+
 // Keeps the port alive for as long as the stop takes, even when its controller is gone by then.
 Task<void> stopVoice(std::shared_ptr<VfxSoundPort> sound, VoiceHandle handle) { co_await sound->stopHandle(handle); }
 
@@ -51,6 +57,8 @@ VfxInstance VfxInstance::withScreenPositions(std::optional<VfxScreenPoint> sourc
 }
 
 std::shared_ptr<VfxSoundPort> makeGameVfxSound() { return std::make_shared<GameVfxSound>(); }
+
+std::shared_ptr<VfxSoundPort> makeSilentVfxSound() { return std::make_shared<SilentVfxSound>(); }
 
 VfxController::VfxController(Scheduler& scheduler, std::shared_ptr<VfxSoundPort> sound, const VfxDatabase* database)
     : _scheduler(scheduler),

@@ -75,6 +75,8 @@ class VfxSoundPort {
 
 // Plays through SoundManager and stops through AudioController, both process-wide.
 std::shared_ptr<VfxSoundPort> makeGameVfxSound();
+// Plays nothing and stops nothing: for matches nobody hears (the server's rooms, headless runs).
+std::shared_ptr<VfxSoundPort> makeSilentVfxSound();
 
 // Turns effect requests into running instances, announces them to the renderer, starts their
 // layers' sounds and screen effects at each layer's delay, and ends each instance at the first

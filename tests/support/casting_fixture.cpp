@@ -3,12 +3,6 @@
 namespace zv::test {
 namespace {
 
-class CastingSilentSound final : public VfxSoundPort {
- public:
-  Task<std::optional<VoiceHandle>> playSfx(std::string) override { co_return std::nullopt; }
-  Task<void> stopHandle(VoiceHandle) override { co_return; }
-};
-
 // Keeps the sound spots the controller played.
 class CastingAudio final : public MatchAudioPort {
  public:
@@ -83,7 +77,7 @@ UnifiedGameController& CastingFixture::start(std::optional<GameModeConfig> confi
   controller = std::make_unique<UnifiedGameController>(
       std::move(*config), scheduler,
       UnifiedGameControllerOptions{.gameManager = GameManagerOptions{.logSink = logSink,
-                                                                     .sound = std::make_shared<CastingSilentSound>(),
+                                                                     .sound = makeSilentVfxSound(),
                                                                      .animationSpeed = fixedAnimationSpeed(speed),
                                                                      .orchestratorSlot = &orchestrators},
                                    .audio = std::make_shared<CastingAudio>(spots)});

@@ -25,12 +25,6 @@
 // effect written down as it reaches the renderer, for the effect sequence and animation suites.
 namespace zv::test {
 
-class SilentSound final : public VfxSoundPort {
- public:
-  Task<std::optional<VoiceHandle>> playSfx(std::string) override { co_return std::nullopt; }
-  Task<void> stopHandle(VoiceHandle) override { co_return; }
-};
-
 // One layer from 0 to `seconds`, or from `delay` to `delay + seconds`.
 inline VfxDefinition timedEffect(std::string id, double seconds = 0.5, bool requiresSource = false,
                                  double delay = 0.0) {
@@ -113,8 +107,7 @@ class EffectFixture : public ::testing::Test {
 
   VirtualScheduler scheduler;
   VfxDatabase database;
-  std::shared_ptr<VfxController> vfx =
-      std::make_shared<VfxController>(scheduler, std::make_shared<SilentSound>(), &database);
+  std::shared_ptr<VfxController> vfx = std::make_shared<VfxController>(scheduler, makeSilentVfxSound(), &database);
   std::vector<StartedEffect> started;
   std::vector<std::string> logLines;
   Subscription startedSub;

@@ -148,8 +148,9 @@ HeadlessMatchResult playHeadlessMatch(const HeadlessCatalogue& catalogue, const 
   static const VfxDatabase noEffects;
   VirtualScheduler scheduler;
   auto manager = std::make_unique<GameManager>(
-      scheduler,
-      GameManagerOptions{.logSink = nullptr, .sound = std::make_shared<SilentSound>(), .vfxDatabase = &noEffects});
+      scheduler, GameManagerOptions{.logSink = options.traced ? log::processSink() : nullptr,
+                                    .sound = makeSilentVfxSound(),
+                                    .vfxDatabase = &noEffects});
   const std::size_t deckCount = catalogue.decks.size();
   const std::size_t first = options.deck1.value_or(options.seed % deckCount);
   const std::size_t second =
@@ -246,8 +247,10 @@ HeadlessMatchResult playHeadlessMatch(const HeadlessCatalogue& catalogue, const 
   if (over.isOver && !result.capped) {
     result.winner = over.winner;
     result.draw = !over.winner;
+    result.reason = over.reason.value_or("");
   }
   for (const std::string& line : state.messages) hash.add(line);
+  if (options.traced) result.messages = state.messages;
   result.actionLogHash = hash.value();
   result.fingerprint = state.fingerprint();
 

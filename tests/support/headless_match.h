@@ -52,6 +52,8 @@ struct HeadlessMatchOptions {
   std::optional<std::size_t> deck2{};
   // Past this turn the match stops, capped.
   int turnCap = 150;
+  // Keep the match's message list in the result and write the engine's log to the process log.
+  bool traced = false;
 };
 
 struct HeadlessMatchResult {
@@ -60,6 +62,10 @@ struct HeadlessMatchResult {
   bool draw = false;
   bool capped = false;
   int turns = 0;
+  // How the match ended ("<name>'s Champion was defeated!", …); empty when it did not.
+  std::string reason;
+  // The match's message list at its end, kept only when asked for.
+  std::vector<std::string> messages;
   // Each main phase (`processTurn`) and each battle-unit turn (`processBattleUnit`) a computer
   // opponent played, with the CPU time of the thread that played it, in microseconds.
   std::vector<double> mainPhaseMicros;

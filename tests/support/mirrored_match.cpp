@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "game/chain/continuous_socket_system.h"
+#include "game/core/models/socketed_card.h"
 #include "game/network/game_action_message.h"
 #include "support/match_builder.h"
 
@@ -37,11 +39,30 @@ CardBuilder mirrorSlashing(CardBuilder card, int strength) {
   return card;
 }
 
-MatchSide mirrorSide(const std::string& name) {
+// A continuous socket of cost 2: the side's units strike 1 harder while it lies face up.
+CardRef mirrorBanner(const std::string& id) {
+  return unitCard("War Banner").id(id).cost(2).card([](CardModel& card) {
+    card.type = "socket";
+    card.stats.reset();
+    card.socketConfig = ZephynSocketConfig{.oneShot = false};
+    card.effects = {CardEffect{.trigger = "passive",
+                               .effect = "modify_stat",
+                               .target = "all_friendly_non_structures",
+                               .value = 1,
+                               .stat = "atk"}};
+  });
+}
+
+MatchSide mirrorSide(const std::string& name, bool continuousSockets) {
   std::vector<CardRef> deck;
-  for (int i = 0; i < 20; ++i)
-    deck.push_back(
-        mirrorSlashing(unitCard(name + " Recruit " + std::to_string(i)).id(name + std::to_string(i)).cost(1), 2));
+  for (int i = 0; i < 20; ++i) {
+    const std::string id = name + std::to_string(i);
+    if (continuousSockets && i % 4 == 1) {
+      deck.push_back(mirrorBanner(id));
+      continue;
+    }
+    deck.push_back(mirrorSlashing(unitCard(name + " Recruit " + std::to_string(i)).id(id).cost(1), 2));
+  }
   return MatchSide{.champion = mirrorSlashing(unitCard(name + " Champion").hp(20).atk(6).hero(), 6),
                    .deck = std::move(deck),
                    .name = name};
@@ -153,7 +174,7 @@ void MirroredMatch::_build(Machine& machine, Player local) {
   GameManager& manager = *machine.manager;
   manager.setRandomSeed(_options.seed);
   manager.initializeGame(
-      mirrorSide("Alice"), mirrorSide("Bob"),
+      mirrorSide("Alice", _options.continuousSockets), mirrorSide("Bob", _options.continuousSockets),
       MatchSetupOptions{.customMap = true, .debugMode = true, .player1IsAI = true, .player2IsAI = true});
   manager.endMulliganPhase();
   // Plays show at once here; the peer's machine keeps its own announcement time.
@@ -270,9 +291,38 @@ Task<void> MirroredMatch::_battleUnit(Machine& machine, UnitRef unit) {
     _send(machine, GameActionMessage({.action = "skip_battle", .unitId = unit->instanceId}));
 }
 
+void MirroredMatch::_scriptedSockets(Machine& machine) {
+  GameManager& manager = *machine.manager;
+  GameState& state = *manager.gameState;
+  PlayerState& player = state.getPlayerState(machine.local);
+  // A face-down continuous card in a slot is turned face up and paid for, as the socket popup's
+  // cast does; the message names no hand card.
+  for (const PlayerState::SocketSlot& socketed : player.socketSlots) {
+    if (!socketed || socketed->isFaceUp || !socketed->isContinuous()) continue;
+    const int cost = state.getEffectiveCost(*socketed->card, machine.local);
+    if (player.flow < cost) return;
+    socketed->isFaceUp = true;
+    player.spendFlow(cost);
+    manager.continuousSocketSystem->applyPassiveModifiers();
+    ++_socketFlips;
+    _send(machine, GameActionMessage::socket(socketed->card->id, -1, true, socketed->slotIndex));
+    return;
+  }
+  const int slot = player.firstEmptySlotIndex();
+  if (slot < 0) return;
+  for (std::size_t index = 0; index < player.hand.size(); ++index) {
+    const CardRef card = player.hand[index];
+    if (!card->isSocket()) continue;
+    if (player.socketCard(card, slot, state.turnNumber, false))
+      _send(machine, GameActionMessage::socket(card->id, static_cast<int>(index), false, slot));
+    return;
+  }
+}
+
 Task<void> MirroredMatch::_scriptedMainPhase(Machine& machine) {
   GameManager& manager = *machine.manager;
   GameState& state = *manager.gameState;
+  _scriptedSockets(machine);
   const std::vector<CardRef> hand = state.getPlayerState(machine.local).hand;
   for (std::size_t index = 0; index < hand.size(); ++index) {
     const CardRef& card = hand[index];

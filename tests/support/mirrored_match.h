@@ -41,7 +41,9 @@ enum class MirrorPlayer {
   computer,
   // A fixed script: one unit card a main phase; in battle the first target offered, a walk away
   // after the attack while the unit may still move (hit and run), else a walk towards the enemy
-  // champion and an attack from there.
+  // champion and an attack from there. With continuous sockets in the decks, each main phase first
+  // turns a face-down one of its slots face up when the Flow pays for it, else sets one from the
+  // hand face down.
   scripted,
 };
 
@@ -51,6 +53,8 @@ struct MirroredMatchOptions {
   MirrorPlayer player2 = MirrorPlayer::computer;
   // Past this turn number both machines stop, the match unfinished.
   int turnLimit = 120;
+  // Every fourth card of both decks is a continuous socket that gives the side's units ATK.
+  bool continuousSockets = false;
 };
 
 class MirroredMatch {
@@ -77,6 +81,8 @@ class MirroredMatch {
   int actionsCompared() const { return _actionsCompared; }
   int phaseChangesCompared() const { return _phaseChangesCompared; }
   int attacks() const { return _attacks; }
+  // Continuous sockets a scripted side turned face up in their slots.
+  int socketFlips() const { return _socketFlips; }
 
  private:
   struct Machine;
@@ -87,6 +93,7 @@ class MirroredMatch {
   Task<void> _mainPhase(Machine& machine);
   Task<void> _battleUnit(Machine& machine, UnitRef unit);
   Task<void> _scriptedMainPhase(Machine& machine);
+  void _scriptedSockets(Machine& machine);
   Task<void> _scriptedBattleUnit(Machine& machine, UnitRef unit);
   Task<void> _runLoop(Machine& machine);
   Machine& _other(const Machine& machine);
@@ -102,6 +109,7 @@ class MirroredMatch {
   int _actionsCompared = 0;
   int _phaseChangesCompared = 0;
   int _attacks = 0;
+  int _socketFlips = 0;
   bool _stopping = false;
 };
 

@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(EffectSequences, SingleEffectTest, ::testing::ValuesIn(
 TEST_F(EffectSequencesTest, ASummonCarriesTheSuitAndAMissingEffectPlaysNothing) {
   EXPECT_EQ(vfx->playSummon({3, 4}, "neutral", "spades")->suit, "spades");
   VfxDatabase empty;
-  VfxController bare(scheduler, std::make_shared<test::SilentSound>(), &empty);
+  VfxController bare(scheduler, makeSilentVfxSound(), &empty);
   EXPECT_FALSE(bare.playSummon({3, 4}, "white").has_value());
   EXPECT_FALSE(bare.playAbilityCast({3, 4}, "white").has_value());
   EXPECT_FALSE(bare.playAbilityHeal({3, 4}, {3, 5}, "beam").has_value());

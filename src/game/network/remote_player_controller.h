@@ -139,6 +139,7 @@ class RemotePlayerController {
   Task<void> _handleBattleAbility(const GameActionMessage& message);
   void _handleSkipBattle(const GameActionMessage& message);
   void _handleSocket(const GameActionMessage& message);
+  void _handleSocketFlip(const GameActionMessage& message);
   void _handleEndPhase(const GameActionMessage& message);
   void _handlePass(const GameActionMessage& message);
   void _handlePlaceChampion(const GameActionMessage& message);

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "config/animation_config.h"
+#include "game/core/models/socketed_card.h"
 #include "game/game_state.h"
 #include "game/log/game_action_log.h"
 #include "game/network/owner_callback.h"
@@ -267,6 +268,8 @@ void RemotePlayerController::_handleSkipBattle(const GameActionMessage&) { _skip
 
 void RemotePlayerController::_handleSocket(const GameActionMessage& message) {
   if (!message.slotIndex) return _sendInvalidResult(message, "Missing slotIndex for socket");
+  // No hand index and face up: a continuous card already in its slot is turned face up.
+  if (message.cardIndex && *message.cardIndex < 0 && message.faceUp.value_or(false)) return _handleSocketFlip(message);
   if (!message.cardIndex && !message.cardId)
     return _sendInvalidResult(message, "Missing both cardIndex and cardId for socket");
   PlayerState& player = _getPlayerState();
@@ -283,6 +286,31 @@ void RemotePlayerController::_handleSocket(const GameActionMessage& message) {
   if (const auto& log = gameManager.gameState->actionLog) log->logSocket(card->name, faceUp, remotePlayer, card);
   if (faceUp && card->socketConfig && !card->socketConfig->oneShot)
     gameManager.continuousSocketSystem->applyPassiveModifiers();
+  _sendSuccessResult(message);
+}
+
+void RemotePlayerController::_handleSocketFlip(const GameActionMessage& message) {
+  PlayerState& player = _getPlayerState();
+  const std::int64_t slot = *message.slotIndex;
+  const PlayerState::SocketSlot socketed = slot >= 0 && slot < static_cast<std::int64_t>(player.socketSlots.size())
+                                               ? player.socketSlots[static_cast<std::size_t>(slot)]
+                                               : nullptr;
+  if (!socketed || (message.cardId && socketed->card->id != *message.cardId))
+    return _sendInvalidResult(message, "No card in that socket");
+  GameState& match = *gameManager.gameState;
+  if (match.phase != GamePhase::mainPhase)
+    return _sendInvalidResult(message, "Can only cast from socket during Main Phase");
+  if (const auto refusal = _checkActor(nullptr, true)) return _sendInvalidResult(message, *refusal);
+  const CardRef card = socketed->card;
+  if (!socketed->isContinuous()) return _sendInvalidResult(message, "Failed to socket card");
+  if (socketed->isFaceUp) return _sendInvalidResult(message, card->name + " is already active");
+  const int cost = match.getEffectiveCost(*card, remotePlayer);
+  if (player.flow < cost) return _sendInvalidResult(message, fmt::format("Not enough Flow (need {})", cost));
+  // Paid for and turned face up as the sender did.
+  socketed->isFaceUp = true;
+  player.spendFlow(cost);
+  if (const auto& log = match.actionLog) log->logSocket(card->name, true, remotePlayer, card);
+  gameManager.continuousSocketSystem->applyPassiveModifiers();
   _sendSuccessResult(message);
 }
 

@@ -13,6 +13,8 @@
 #include "game/game_state.h"
 #include "game/network/game_action_message.h"
 #include "game/network/match_messages.h"
+#include "game/network/remote_player_controller.h"
+#include "game/orchestration/turn_manager.h"
 #include "screens/debug/scenarios/scenario_ai_controller.h"
 
 namespace zv {
@@ -36,9 +38,12 @@ Task<void> UnifiedGameController::waitWhilePaused() {
 }
 
 void UnifiedGameController::_mirrorComputerActions(AIController& player) {
-  _lastMirroredAction.reset();
+  _mirroredTurnLeftOpen = false;
   player.onActionTaken = [this](const GameActionMessage& message) {
-    _lastMirroredAction = message.action;
+    // Asked as the peer asks it, right after the attack it applies.
+    _mirroredTurnLeftOpen =
+        message.action == kAIProcessingAttack &&
+        RemotePlayerController::keepsBattleTurnAfterAttack(*gameManager, gameManager->turnManager->currentBattleUnit);
     broadcastLocalAction(message);
   };
 }
@@ -99,8 +104,9 @@ Task<void> UnifiedGameController::processAIBattleUnit(UnitRef unit) {
       computer->onActionTaken = nullptr;
       if (isDisposed) co_return;
       // The peer keeps an attacker's turn open for a move that may follow; close it when none did.
-      const bool endedOnAttack = _lastMirroredAction == kAIProcessingAttack;
-      if (networked && (!unit->hasAttacked || endedOnAttack))
+      // A unit that could not walk on had its turn closed there by the attack itself: another
+      // "skip_battle" would end the next unit's turn.
+      if (networked && (!unit->hasAttacked || _mirroredTurnLeftOpen))
         broadcastLocalAction(
             GameActionMessage({.action = std::string(kAIProcessingSkipBattle), .unitId = unit->instanceId}));
     }

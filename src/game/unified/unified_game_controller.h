@@ -578,8 +578,9 @@ class UnifiedGameController final : public MatchScreenPort {
   UnitRef _movingUnit;
   // Tells a microtask queued by `initialize` whether the controller still exists.
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
-  // The action the computer side mirrored last during its current turn.
-  std::optional<std::string> _lastMirroredAction;
+  // Whether the peer keeps the computer unit's battle turn open: set by an attack after which the
+  // unit may still walk, cleared by any action mirrored after it.
+  bool _mirroredTurnLeftOpen = false;
   // Where this match's effect sequences play; null: nowhere.
   AnimationOrchestratorSlot* _orchestratorSlot = nullptr;
   // Ends the display of the current activation: its local end or its banner end.

@@ -17,13 +17,6 @@ namespace zv::server {
 
 namespace {
 
-// The room's match plays no sound.
-class RoomSilentSound final : public VfxSoundPort {
- public:
-  Task<std::optional<VoiceHandle>> playSfx(std::string) override { co_return std::nullopt; }
-  Task<void> stopHandle(VoiceHandle) override { co_return; }
-};
-
 Task<void> roomFinished() { co_return; }
 
 using RoomCardsById = std::vector<std::pair<std::string, CardRef>>;
@@ -114,8 +107,8 @@ RoomMatch::RoomMatch(const std::vector<CardRef>& catalogue, std::uint64_t seed, 
   CardRef relic1 = roomPick(catalogue, seat1.ready.relicId.value_or(""), isRelic, random);
   CardRef relic2 = roomPick(catalogue, seat2.ready.relicId.value_or(""), isRelic, random);
 
-  _manager = std::make_unique<GameManager>(
-      _scheduler, GameManagerOptions{.logSink = nullptr, .sound = std::make_shared<RoomSilentSound>()});
+  _manager =
+      std::make_unique<GameManager>(_scheduler, GameManagerOptions{.logSink = nullptr, .sound = makeSilentVfxSound()});
   GameManager& manager = *_manager;
   manager.setRandomSeed(seed);
   manager.initializeGame(MatchSide{.champion = champion1, .deck = std::move(deck1), .name = seat1.playerName},

@@ -79,6 +79,20 @@ TEST(MirroredComputerMatch, TwoComputerOpponentsPlayToTheGameOver) {
   EXPECT_TRUE(match.differences().empty() && match.refusals().empty()) << mirrorReport(match);
 }
 
+// The socket popup's cast turns a continuous card face up in its slot and names no hand card: the
+// peer must find it in the slot, charge the same Flow and let it reach the same units.
+TEST(MirroredSocketMatch, ContinuousSocketsTurnedFaceUpInTheirSlotsAgreeOnBothMachines) {
+  for (const std::uint64_t seed : {3u, 8u}) {
+    MirroredMatch match(MirroredMatchOptions{
+        .seed = seed, .player1 = MirrorPlayer::scripted, .player2 = MirrorPlayer::scripted, .continuousSockets = true});
+    match.play();
+    EXPECT_TRUE(match.ended(Player::player1)) << seed;
+    EXPECT_TRUE(match.ended(Player::player2)) << seed;
+    EXPECT_GT(match.socketFlips(), 0) << seed;
+    EXPECT_TRUE(match.differences().empty() && match.refusals().empty()) << seed << "\n" << mirrorReport(match);
+  }
+}
+
 // Two machines in player 1's main phase of the same match: one casts a spell, the other applies
 // the peer's "cast_spell"; both copies must then agree.
 class MirroredSpellTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -326,6 +327,78 @@ TEST_F(RemotePlayerTest, AfterAnAttackASkipOrAnyOtherMessageClosesTheTurnWithout
     EXPECT_FALSE(loopLogged("Raider waits")) << closing;
     state().removeUnit(raider);
     state().removeUnit(target);
+  }
+}
+
+// --- Sockets -------------------------------------------------------------------------------------------
+
+// A continuous socket of cost 3 that gives the side's units 2 ATK while it lies face up.
+CardRef remoteWarBanner() {
+  return unitCard("War Banner").id("banner").cost(3).card([](CardModel& card) {
+    card.type = "socket";
+    card.stats.reset();
+    card.socketConfig = ZephynSocketConfig{.oneShot = false};
+    card.effects = {CardEffect{.trigger = "passive",
+                               .effect = "modify_stat",
+                               .target = "all_friendly_non_structures",
+                               .value = 2,
+                               .stat = "atk"}};
+  });
+}
+
+// The sender turns a continuous card already in its slot face up with no hand index.
+TEST_F(RemotePlayerTest, AContinuousSocketTurnedFaceUpInItsSlotIsPaidForAndReachesTheUnits) {
+  const UnitRef soldier = unit(kRemote, {2, 5});
+  const CardRef banner = remoteWarBanner();
+  player(kRemote).hand = {banner, remoteWarBanner()};
+  ASSERT_TRUE(player(kRemote).socketCard(banner, 1, 1, false));
+  ASSERT_FALSE(player(kRemote).socketSlots[1]->isFaceUp);
+
+  remote->handleGameAction(GameActionMessage::socket("banner", -1, true, 1));
+  scheduler.runUntilIdle();
+  EXPECT_EQ(resultTexts(), (std::vector<std::string>{"socket success"}));
+  EXPECT_TRUE(player(kRemote).socketSlots[1]->isFaceUp);
+  EXPECT_EQ(player(kRemote).flow, 7);
+  EXPECT_EQ(player(kRemote).hand.size(), 1u) << "the copy in the hand stays there";
+  EXPECT_EQ(soldier->bonuses[BonusSource::socket].atk, 2);
+}
+
+TEST_F(RemotePlayerTest, ASocketFlipThatTheSlotOrTheFlowDoesNotAllowIsRefusedWithNothingChanged) {
+  struct Case {
+    const char* name;
+    std::function<void(RemotePlayerTest&)> arrange;
+    GameActionMessage message;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"an empty slot", [](RemotePlayerTest&) {}, GameActionMessage::socket("banner", -1, true, 0),
+       "No card in that socket"},
+      {"another card in the slot", [](RemotePlayerTest&) {}, GameActionMessage::socket("other", -1, true, 1),
+       "No card in that socket"},
+      {"a slot past the last", [](RemotePlayerTest&) {}, GameActionMessage::socket("banner", -1, true, 9),
+       "No card in that socket"},
+      {"a card already face up", [](RemotePlayerTest& t) { t.player(kRemote).socketSlots[1]->isFaceUp = true; },
+       GameActionMessage::socket("banner", -1, true, 1), "War Banner is already active"},
+      {"too little Flow", [](RemotePlayerTest& t) { t.player(kRemote).flow = 2; },
+       GameActionMessage::socket("banner", -1, true, 1), "Not enough Flow (need 3)"},
+      {"the local side's turn", [](RemotePlayerTest& t) { t.state().currentPlayer = kLocal; },
+       GameActionMessage::socket("banner", -1, true, 1), "Not your turn"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sent.clear();
+    state().currentPlayer = kRemote;
+    player(kRemote).flow = 10;
+    player(kRemote).socketSlots = {};
+    const CardRef banner = remoteWarBanner();
+    player(kRemote).hand = {banner};
+    ASSERT_TRUE(player(kRemote).socketCard(banner, 1, 1, false));
+    c.arrange(*this);
+    const std::uint64_t before = state().fingerprint();
+    remote->handleGameAction(c.message);
+    scheduler.runUntilIdle();
+    EXPECT_EQ(resultTexts(), (std::vector<std::string>{"socket invalid " + c.reason}));
+    EXPECT_EQ(state().fingerprint(), before);
   }
 }
 

@@ -23,12 +23,6 @@ using test::castleCard;
 using test::itemCard;
 using test::unitCard;
 
-class TurnControlSilentSound final : public VfxSoundPort {
- public:
-  Task<std::optional<VoiceHandle>> playSfx(std::string) override { co_return std::nullopt; }
-  Task<void> stopHandle(VoiceHandle) override { co_return; }
-};
-
 class TurnControlAudio final : public MatchAudioPort {
  public:
   Task<void> playSpot(std::string spot) override {
@@ -106,8 +100,7 @@ class TurnControlFixture : public ::testing::Test {
     controller = std::make_unique<UnifiedGameController>(
         std::move(config), scheduler,
         UnifiedGameControllerOptions{
-            .gameManager = GameManagerOptions{.logSink = logSink, .sound = std::make_shared<TurnControlSilentSound>()},
-            .audio = audio});
+            .gameManager = GameManagerOptions{.logSink = logSink, .sound = makeSilentVfxSound()}, .audio = audio});
     controller->randomSeed = 7;
     runToCompletion(scheduler, controller->initialize(std::move(cards)));
     EXPECT_FALSE(controller->errorMessage) << *controller->errorMessage;

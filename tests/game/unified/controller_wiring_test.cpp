@@ -26,12 +26,6 @@ using test::castleCard;
 using test::itemCard;
 using test::unitCard;
 
-class WiringSilentSound final : public VfxSoundPort {
- public:
-  Task<std::optional<VoiceHandle>> playSfx(std::string) override { co_return std::nullopt; }
-  Task<void> stopHandle(VoiceHandle) override { co_return; }
-};
-
 // The sound spots the controller played, in order.
 class WiringAudio final : public MatchAudioPort {
  public:
@@ -95,8 +89,7 @@ class WiringFixture : public ::testing::Test {
     controller = std::make_unique<UnifiedGameController>(
         std::move(config), scheduler,
         UnifiedGameControllerOptions{
-            .gameManager = GameManagerOptions{.logSink = logSink, .sound = std::make_shared<WiringSilentSound>()},
-            .audio = audio});
+            .gameManager = GameManagerOptions{.logSink = logSink, .sound = makeSilentVfxSound()}, .audio = audio});
     controller->randomSeed = 7;
     runToCompletion(scheduler, controller->initialize(wiringCatalogue()));
     EXPECT_FALSE(controller->errorMessage) << *controller->errorMessage;
@@ -530,6 +523,43 @@ TEST_F(WiringFixture, AScenarioWithItsComputerOffLetsEachComputerUnitWait) {
   scheduler.advanceBy(1);
   EXPECT_EQ(*turn, 100);
   EXPECT_TRUE(turns().battleActionCompleter->isCompleted()) << "the unit waits";
+}
+
+// A networked computer's attack: the peer keeps the attacker's turn open only while it may still walk,
+// and one "skip_battle" too many there would end the next unit's turn unplayed.
+TEST_F(WiringFixture, ANetworkedComputerClosesThePeersTurnAfterAnAttackOnlyWhenItStayedOpen) {
+  struct Case {
+    const char* name;
+    int move;
+    std::vector<std::string> sent;
+  };
+  const std::vector<Case> cases = {
+      {"a unit that cannot walk", 0, {"attack"}},
+      {"a unit that may still walk", 2, {"attack", "skip_battle"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameModeConfig config = game_modes::onlineBotTest(nullptr, Player::player2, "ws://x");
+    config.customMap = true;
+    start(config);
+    match().phase = GamePhase::battlePhase;
+    match().currentPlayer = Player::player2;
+    const UnitRef attacker = put(Player::player2, {5, 7}, unitCard("Lancer").move(c.move).stats([](CardStats& stats) {
+      stats.slashAtk = 3;
+      stats.basicAttackManifests = {"slash"};
+    }));
+    const UnitRef target = put(Player::player1, {6, 7}, unitCard("Target").hp(9));
+    match().calculateVision(Player::player2);
+    turns().currentBattleUnit = attacker;
+    turns().isWaitingForBattleAction = true;
+    turns().battleActionCompleter.emplace();
+    const auto turn = run(controller->processAIBattleUnit(attacker));
+    scheduler.runUntilIdle();
+    ASSERT_TRUE(*turn);
+    ASSERT_TRUE(attacker->hasAttacked);
+    EXPECT_LT(target->hp, 9);
+    EXPECT_EQ(screen->sentActions(), c.sent);
+  }
 }
 
 // --- The waits a person ends ----------------------------------------------------------------------

@@ -28,12 +28,6 @@ using test::castleCard;
 using test::itemCard;
 using test::unitCard;
 
-class SilentControllerSound final : public VfxSoundPort {
- public:
-  Task<std::optional<VoiceHandle>> playSfx(std::string) override { co_return std::nullopt; }
-  Task<void> stopHandle(VoiceHandle) override { co_return; }
-};
-
 // Keeps what the controller asked of the audio, in order.
 class RecordingControllerAudio final : public MatchAudioPort {
  public:
@@ -137,8 +131,7 @@ class ControllerFixture : public ::testing::Test {
     controller = std::make_unique<UnifiedGameController>(
         std::move(config), scheduler,
         UnifiedGameControllerOptions{
-            .gameManager = GameManagerOptions{.logSink = logSink, .sound = std::make_shared<SilentControllerSound>()},
-            .audio = audio});
+            .gameManager = GameManagerOptions{.logSink = logSink, .sound = makeSilentVfxSound()}, .audio = audio});
     return *controller;
   }
 

@@ -9,12 +9,6 @@
 namespace zv {
 namespace {
 
-class SilentSound final : public VfxSoundPort {
- public:
-  Task<std::optional<VoiceHandle>> playSfx(std::string) override { co_return std::nullopt; }
-  Task<void> stopHandle(VoiceHandle) override { co_return; }
-};
-
 VfxLayer layerOf(VfxCategory category, double duration = 1.0) {
   VfxLayer layer;
   layer.category = category;
@@ -42,7 +36,7 @@ class VfxRendererTest : public test::ScreenFixture {
   void deliver() { scheduler.runMicrotasks(); }
 
   VfxDatabase database;
-  VfxController vfx{scheduler, std::make_shared<SilentSound>(), &database};
+  VfxController vfx{scheduler, makeSilentVfxSound(), &database};
   VfxRenderer renderer{vfx, frames};
 };
 
