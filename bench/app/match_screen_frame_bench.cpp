@@ -229,9 +229,11 @@ class MatchFrameScene {
   GameBoardWidget* _board = nullptr;
 };
 
-// One whole frame of the match screen drawn in software. Only the drawing is timed; the frame's
-// step of virtual time (which moves the effects, hitsplats and overlays on) is not.
-void BM_MatchScreenFrame(benchmark::State& state) {
+// The frames of one case: the scene at the case's size, each frame's step of virtual time (which
+// moves the effects, hitsplats and overlays on, and is not timed), then `frame`, timed, which ends
+// with the screen drawn in software. The percentiles of the timed part go into the counters.
+template <typename Frame>
+void runMatchFrames(benchmark::State& state, Frame frame) {
   MatchFrameScene scene(QSize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
   QImage image(scene.window().size(), QImage::Format_ARGB32_Premultiplied);
   std::vector<double> millis;
@@ -239,6 +241,7 @@ void BM_MatchScreenFrame(benchmark::State& state) {
     scene.scheduler().advanceBy(FrameTicker::kFrameIntervalMs);
     scene.keepBusy();
     const auto start = std::chrono::steady_clock::now();
+    frame(scene);
     scene.window().render(&image);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(seconds);
@@ -251,26 +254,15 @@ void BM_MatchScreenFrame(benchmark::State& state) {
   state.counters["effects_running"] = static_cast<double>(scene.effectsRunning());
 }
 
+// One whole frame of the match screen: only the drawing.
+void BM_MatchScreenFrame(benchmark::State& state) {
+  runMatchFrames(state, [](MatchFrameScene&) {});
+}
+
 // One frame of a walk: the board rebuilt with the walker's next position (the grid keeps its cells)
-// and the screen drawn. Both are timed.
+// and the screen drawn.
 void BM_MatchScreenWalkFrame(benchmark::State& state) {
-  MatchFrameScene scene(QSize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
-  QImage image(scene.window().size(), QImage::Format_ARGB32_Premultiplied);
-  std::vector<double> millis;
-  for (auto _ : state) {
-    scene.scheduler().advanceBy(FrameTicker::kFrameIntervalMs);
-    scene.keepBusy();
-    const auto start = std::chrono::steady_clock::now();
-    scene.walkStep();
-    scene.window().render(&image);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    millis.push_back(seconds * 1000.0);
-    benchmark::DoNotOptimize(image.constBits());
-  }
-  state.counters["p50_ms"] = matchFramePercentile(millis, 0.50);
-  state.counters["p95_ms"] = matchFramePercentile(millis, 0.95);
-  state.counters["max_ms"] = matchFramePercentile(millis, 1.0);
+  runMatchFrames(state, [](MatchFrameScene& scene) { scene.walkStep(); });
 }
 
 BENCHMARK(BM_MatchScreenFrame)

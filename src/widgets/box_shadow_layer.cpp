@@ -23,9 +23,19 @@ BoxShadowLayer::BoxShadowLayer(QWidget* target)
 BoxShadowLayer::~BoxShadowLayer() = default;
 
 void BoxShadowLayer::setShadows(std::vector<BoxShadow> shadows, double cornerRadius) {
+  const auto same = [](const BoxShadow& a, const BoxShadow& b) {
+    return a.color == b.color && a.spreadRadius == b.spreadRadius && a.blurRadius == b.blurRadius &&
+           a.offset == b.offset;
+  };
+  const bool changed = cornerRadius != _cornerRadius ||
+                       !std::equal(shadows.begin(), shadows.end(), _shadows.begin(), _shadows.end(), same);
   _shadows = std::move(shadows);
   _cornerRadius = cornerRadius;
   followTarget();
+  if (!changed) return;
+  // The same list again (every build of a board sets it) keeps the picture and repaints nothing.
+  _paintedValid = false;
+  update();
 }
 
 int BoxShadowLayer::reach() const {
@@ -45,11 +55,24 @@ bool BoxShadowLayer::eventFilter(QObject* watched, QEvent* event) {
 
 void BoxShadowLayer::paintEvent(QPaintEvent*) {
   if (_target == nullptr) return;
+  // The shadows change only with their list and the target's size, so between changes they are one
+  // picture, copied: the tiles of a hand or a board repaint under the effects every frame.
+  const double ratio = devicePixelRatioF();
+  const QSize pixels = size() * ratio;
+  if (!_paintedValid || _painted.size() != pixels || _paintedTarget != _target->size()) {
+    _painted = QPixmap(pixels);
+    _painted.setDevicePixelRatio(ratio);
+    _painted.fill(Qt::transparent);
+    QPainter shadows(&_painted);
+    shadows.setRenderHint(QPainter::Antialiasing);
+    const int r = reach();
+    const QRectF box(r, r, _target->width(), _target->height());
+    for (const BoxShadow& shadow : _shadows) paintBoxShadow(shadows, box, _cornerRadius, shadow);
+    _paintedTarget = _target->size();
+    _paintedValid = true;
+  }
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const int r = reach();
-  const QRectF box(r, r, _target->width(), _target->height());
-  for (const BoxShadow& shadow : _shadows) paintBoxShadow(painter, box, _cornerRadius, shadow);
+  painter.drawPixmap(0, 0, _painted);
 }
 
 }  // namespace zv

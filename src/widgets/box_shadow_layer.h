@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -35,6 +36,10 @@ class BoxShadowLayer final : public QWidget {
   QPointer<QWidget> _target;
   std::vector<BoxShadow> _shadows;
   double _cornerRadius = 0;
+  // The shadows as last painted, for the target's size then, until they change.
+  QPixmap _painted;
+  QSize _paintedTarget;
+  bool _paintedValid = false;
 };
 
 }  // namespace zv

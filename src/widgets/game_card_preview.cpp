@@ -34,6 +34,7 @@ void GameCardPreview::setGlow(std::optional<QColor> color, double opacity) {
 void GameCardPreview::setDimmed(bool dimmed) {
   if (_look.isDimmed == dimmed) return;
   _look.isDimmed = dimmed;
+  _paintedValid = false;
   update();
 }
 
@@ -54,7 +55,19 @@ bool GameCardPreview::event(QEvent* event) {
 
 void GameCardPreview::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  CardTilePainter::paint(painter, QRectF(0, 0, _look.width, _look.height), _look);
+  // The tile changes only with its look, so between changes it is one picture, copied: a hand
+  // repaints under the board's effects every frame.
+  const double ratio = devicePixelRatioF();
+  const QSize pixels = size() * ratio;
+  if (!_paintedValid || _painted.size() != pixels) {
+    _painted = QPixmap(pixels);
+    _painted.setDevicePixelRatio(ratio);
+    _painted.fill(Qt::transparent);
+    QPainter tile(&_painted);
+    CardTilePainter::paint(tile, QRectF(0, 0, _look.width, _look.height), _look);
+    _paintedValid = true;
+  }
+  painter.drawPixmap(0, 0, _painted);
 }
 
 }  // namespace zv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -37,6 +38,9 @@ class GameCardPreview final : public QWidget {
   CardTileLook _look;
   CardTileMetrics _metrics;
   QPointer<BoxShadowLayer> _shadows;
+  // The tile as last painted, until its look changes.
+  QPixmap _painted;
+  bool _paintedValid = false;
 };
 
 }  // namespace zv

@@ -119,5 +119,18 @@ TEST_F(GameCardPreviewTest, DimmingRepaintsTheInsideAtHalfStrength) {
   EXPECT_NEAR(test::renderWidget(tile).pixelColor(80, 110).red(), 128, 2);
 }
 
+TEST_F(GameCardPreviewTest, AGlowOfAnotherColourAndTheSameReachIsPaintedInTheNewColour) {
+  auto* tile = new GameCardPreview(
+      CardTileLook{.card = knight(), .width = 160, .height = 219, .glowColor = QColor(Qt::cyan)}, &host);
+  tile->move(100, 80);
+  host.show();
+  const QPoint outside(tile->geometry().left() - 6, tile->geometry().center().y());
+  const QColor cyan = test::renderWidget(host).pixelColor(outside);
+  tile->setGlow(QColor(Qt::red));
+  const QColor red = test::renderWidget(host).pixelColor(outside);
+  EXPECT_GT(red.red(), cyan.red());
+  EXPECT_LT(red.blue(), cyan.blue());
+}
+
 }  // namespace
 }  // namespace zv

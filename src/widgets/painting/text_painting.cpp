@@ -6,10 +6,66 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <list>
+#include <unordered_map>
+#include <utility>
 
 #include "widgets/painting/blur.h"
 
 namespace zv {
+
+namespace {
+
+// A blurred line of glyphs is the same picture for the same text, font, place, colour and blur:
+// a tile or a banner that repaints every frame blurs its shadows once and then only copies them.
+struct TextShadowKey {
+  QString text;
+  QFont font;
+  QPointF at;
+  QColor color;
+  double sigma;
+
+  bool operator==(const TextShadowKey& other) const {
+    return text == other.text && font == other.font && at == other.at && color == other.color && sigma == other.sigma;
+  }
+};
+
+struct TextShadowKeyHash {
+  std::size_t operator()(const TextShadowKey& key) const {
+    return qHashMulti(0, key.text, key.font, key.at.x(), key.at.y(), quint64(key.color.rgba64()), key.sigma);
+  }
+};
+
+class TextShadowCache {
+ public:
+  const BlurSprite& get(const TextShadowKey& key) {
+    if (const auto found = _index.find(key); found != _index.end()) {
+      _recent.splice(_recent.begin(), _recent, found->second);
+      return found->second->second;
+    }
+    QPainterPath glyphs;
+    glyphs.addText(key.at, key.font, key.text);
+    _recent.emplace_front(key, makeBlurredShape(glyphs, key.color, key.sigma));
+    _index.emplace(key, _recent.begin());
+    if (_recent.size() > kTextShadowCacheLimit) {
+      _index.erase(_recent.back().first);
+      _recent.pop_back();
+    }
+    return _recent.front().second;
+  }
+
+ private:
+  using Entry = std::pair<TextShadowKey, BlurSprite>;
+  std::list<Entry> _recent;  // the most recently drawn first
+  std::unordered_map<TextShadowKey, std::list<Entry>::iterator, TextShadowKeyHash> _index;
+};
+
+TextShadowCache& textShadowCache() {
+  static TextShadowCache cache;
+  return cache;
+}
+
+}  // namespace
 
 QFont viewFont(int pixelSize, bool bold, bool italic) {
   QFont font(QStringLiteral("DejaVu Sans"));
@@ -45,9 +101,7 @@ void paintShadowedText(QPainter& painter, const QFont& font, QPointF baseline, c
                        const QColor& shadow, QPointF shadowOffset, double blurRadius) {
   if (text.isEmpty()) return;
   if (shadow.alpha() > 0) {
-    QPainterPath glyphs;
-    glyphs.addText(baseline + shadowOffset, font, text);
-    makeBlurredShape(glyphs, shadow, blurSigmaForRadius(blurRadius)).draw(painter);
+    textShadowCache().get({text, font, baseline + shadowOffset, shadow, blurSigmaForRadius(blurRadius)}).draw(painter);
   }
   painter.save();
   painter.setFont(font);

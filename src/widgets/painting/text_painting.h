@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+
 class QPainter;
 
 namespace zv {
@@ -19,7 +21,10 @@ QFont viewFont(int pixelSize, bool bold = false, bool italic = false);
 // the last line ends in an ellipsis. A word too long for a line is broken as well.
 QStringList elidedLines(const QString& text, const QFont& font, double width, int maxLines);
 
+inline constexpr std::size_t kTextShadowCacheLimit = 128;
+
 // One line of text over a soft shadow: its glyphs blurred by `blurRadius`, moved by `shadowOffset`.
+// The blurred glyphs are kept for the last kTextShadowCacheLimit lines drawn.
 void paintShadowedText(QPainter& painter, const QFont& font, QPointF baseline, const QString& text, const QColor& color,
                        const QColor& shadow, QPointF shadowOffset, double blurRadius);
 

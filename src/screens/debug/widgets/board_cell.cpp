@@ -78,6 +78,18 @@ bool boardCellManifestReaches(const DebugGameplayState& gameplayState, const Uni
   return distance <= unit.getAttackRangeForManifest(*gameplayState.selectedManifest);
 }
 
+// The parts of a look the cell's own picture is painted from (the fades aside).
+bool boardCellSamePicture(const BoardCellLook& a, const BoardCellLook& b) {
+  return a.visible == b.visible && a.fogged == b.fogged && a.highlight == b.highlight &&
+         a.isActiveBattleUnit == b.isActiveBattleUnit && a.tileColor == b.tileColor && a.baseArt == b.baseArt &&
+         a.upgradeArt == b.upgradeArt;
+}
+
+// What the cover over the piece draws: the bush's leaves, the shade over a remembered building.
+std::pair<bool, bool> boardCellCoverOf(const BoardCellLook& look) {
+  return {look.shownUnit && look.inBush, !look.visible && look.fogged};
+}
+
 bool boardCellIsStealthed(const UnitOnBoard& unit) {
   const bool cardStealth = unit.card && unit.card->stats && unit.card->stats->stealth;
   return cardStealth || unit.hasStatus("Stealthed") || unit.hasStatus("Invisible");
@@ -403,6 +415,8 @@ void BoardCell::build(const BoardQueries& queries, const UnitRef& registeredUnit
                       const BoardCellCallbacks& callbacks) {
   _callbacks = callbacks;
   _gameplayState = &queries.gameplayState;
+  const double veilBefore = veilOpacity();
+  const double tintBefore = moonTintOpacity();
   const BoardCellLook previous = std::move(_look);
   _look = lookOfBoardCell(queries, _position, registeredUnit, currentBattleUnit);
   // A remembered building keeps its copy, and so its piece, until the memory changes.
@@ -429,9 +443,17 @@ void BoardCell::build(const BoardQueries& queries, const UnitRef& registeredUnit
 
   updatePiece();
   reportSelection(queries.selectedUnit);
-  _paintedValid = false;
-  update();
-  _cover->update();
+  // A build that leaves the cell looking as it did (most cells at most changes of the match)
+  // keeps its picture and repaints nothing.
+  const std::int64_t now = nowMs();
+  const bool samePicture = _paintedValid && !_veil.isFadingAt(now) && !_tint.isFadingAt(now) &&
+                           veilOpacity() == veilBefore && moonTintOpacity() == tintBefore &&
+                           boardCellSamePicture(previous, _look);
+  if (!samePicture) {
+    _paintedValid = false;
+    update();
+  }
+  if (boardCellCoverOf(previous) != boardCellCoverOf(_look)) _cover->update();
 }
 
 void BoardCell::updatePiece() {

@@ -197,8 +197,11 @@ void GameBoardWidget::rebuild() {
   if (_geometry.cameraMode != _cameraMode) makeSurface(_geometry.cameraMode);
   const bool shown = _geometry.hasCells();
   _grid->setVisible(shown);
-  for (const QPointer<QWidget>& layer : _layers) {
-    if (layer) layer->setVisible(shown);
+  // The walking units' layer shows only during a walk (its build decides): showing it for a moment
+  // at every build would repaint the whole board beneath it.
+  for (int i = 0; i < kBoardLayerCount; ++i) {
+    QWidget* widget = _layers[static_cast<std::size_t>(i)];
+    if (widget != nullptr && static_cast<BoardLayer>(i) != BoardLayer::movingUnits) widget->setVisible(shown);
   }
   if (!shown) {
     buildMovingUnits();
@@ -243,7 +246,8 @@ void GameBoardWidget::rebuild() {
   buildLargeUnits();
   buildPresentationLayers();
   buildDrawBanner();
-  update();
+  // Nothing more is marked for repainting: the background never changes, and every cell, piece and
+  // layer repaints itself where its own picture changed.
 }
 
 void GameBoardWidget::buildMovingUnits() {

@@ -847,6 +847,42 @@ TEST_F(GameBoardMovingUnits, AWalkFrameRepaintsOnlyAroundTheWalker) {
   EXPECT_EQ(far.paints, 0);
 }
 
+using BoardCellRepaints = GameBoardFixture;
+
+TEST_F(BoardCellRepaints, ABuildRepaintsOnlyTheCellsWhosePictureChanged) {
+  const UnitRef knight = place(Player::player1, {10, 6}, boardFighter("Knight", {"slash"}));
+  sees({{10, 6}, {9, 6}, {11, 6}, {10, 5}, {10, 7}});
+  match.state().phase = GamePhase::battlePhase;
+  match.gameManager().turnManager->currentBattleUnit = knight;
+  gameplay.selectUnit(knight);
+  showBoard();
+  QApplication::processEvents();
+  std::optional<Position> step;
+  for (const Position& at : match.gameManager().getValidMovePositions(knight))
+    if (at != knight->position) step = at;
+  ASSERT_TRUE(step.has_value());
+  const QPoint middle = cell(*step).rect().center();
+  const QRgb before = cell(*step).grab().toImage().pixel(middle);
+  GameBoardPaintCounter far;
+  GameBoardPaintCounter lit;
+  cell({0, 14}).installEventFilter(&far);
+  cell(*step).installEventFilter(&lit);
+
+  rebuild();
+  QApplication::processEvents();
+  EXPECT_EQ(far.paints, 0);
+  EXPECT_EQ(lit.paints, 0);
+
+  // Showing the moves lights the step and nothing far away; the step's picture is painted again.
+  gameplay.toggleMoves();
+  rebuild();
+  QApplication::processEvents();
+  EXPECT_EQ(far.paints, 0);
+  EXPECT_GT(lit.paints, 0);
+  EXPECT_EQ(cell(*step).look().highlight, boardArgb(0xFF4CAF50, 0.5));
+  EXPECT_NE(cell(*step).grab().toImage().pixel(middle), before);
+}
+
 TEST_F(GameBoardMovingUnits, AnEnemyWalkingOutOfSightOrHiddenIsNotDrawn) {
   const UnitRef raider = place(Player::player2, {4, 4});
   sees({{4, 4}});
