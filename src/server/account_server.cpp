@@ -131,7 +131,7 @@ void AccountServer::start() {
   impl.work.emplace(impl.network.get_executor());
   impl.http->start();
   if (impl.gameServer) impl.gameServer->start();
-  asio::co_spawn(impl.network, sweepEveryMinute(impl.network, impl.storage, impl.api), asio::detached);
+  asio::co_spawn(impl.network, sweepEveryMinute(impl.network, impl.storage, *impl.api), asio::detached);
   for (int i = 0; i < impl.networkThreads; ++i) impl.threads.emplace_back([&impl] { impl.network.run(); });
   log::info("[AccountServer] Listening on {}", baseUrl());
   if (impl.gameServer) log::info("[GameServer] Listening on port {}", impl.gameServer->port());

@@ -12,6 +12,7 @@
 #include "core/log/log_capture.h"
 #include "game/network/game_connection.h"
 #include "game/network/match_messages.h"
+#include "game/network/setup_messages.h"
 #include "server/account_server.h"
 #include "server/support/api_fixture.h"
 #include "server/support/beast_web_socket_client.h"
@@ -47,7 +48,11 @@ class GameServiceLoopback : public ::testing::Test {
     return reply.body.value("token", "");
   }
   std::string uploadDeck(const std::string& token) {
-    const auto reply = call(HttpMethod::post, "/api/decks", test::ApiFixture::deckBody(), token);
+    const Json deck{{"deckName", "Sun Deck"},
+                    {"cardIds", std::vector<std::string>(60, "major_magician")},
+                    {"kingCardId", "champion_knight"},
+                    {"castleCardId", "castle_keep"}};
+    const auto reply = call(HttpMethod::post, "/api/decks", deck, token);
     EXPECT_EQ(reply.status, 201) << reply.body.dump();
     return reply.body.value("deckId", "");
   }

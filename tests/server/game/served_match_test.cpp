@@ -56,10 +56,9 @@ class ServedLedger final : public SeatLedger {
     _spent[seat] = true;
     return SeatClaim{.roomId = roomId, .seat = seat, .username = "Player " + std::to_string(seat)};
   }
-  void recordResult(const std::string&, int winnerSeat, const std::string&) override {
+  void recordResult(const std::string&, int, const std::string&) override {
     std::lock_guard lock(_mutex);
     ++_results;
-    _winner = winnerSeat;
   }
   void abandon(const std::string&, const std::string&) override {}
   int results() {
@@ -71,7 +70,6 @@ class ServedLedger final : public SeatLedger {
   std::mutex _mutex;
   std::map<int, bool> _spent;
   int _results = 0;
-  int _winner = -1;
 };
 
 CardRef servedCard(const std::vector<CardRef>& cards, const std::string& id) {
@@ -82,7 +80,7 @@ CardRef servedCard(const std::vector<CardRef>& cards, const std::string& id) {
 
 std::string servedView(const GameState& state) {
   std::string text;
-  for (const auto& [key, value] : test::mirrorView(state).entries) text += key + "=" + value + "\n";
+  for (const auto& [key, value] : zv::test::mirrorView(state).entries) text += key + "=" + value + "\n";
   return text;
 }
 
@@ -127,7 +125,7 @@ class ServedMatchTest : public ::testing::Test {
   static constexpr int kTurnCap = 60;
 
   ServedMatchTest()
-      : catalogue(test::HeadlessCatalogue::load()),
+      : catalogue(zv::test::HeadlessCatalogue::load()),
         server(network, storage,
                GameServerOptions{.port = 0,
                                  .onMatchStep =
@@ -202,7 +200,7 @@ class ServedMatchTest : public ::testing::Test {
   void _received(ServedClient& client, MessagePtr message) {
     if (const auto* accepted = dynamic_cast<const JoinAccepted*>(message.get())) {
       client.accepted = accepted->playerNumber == client.seat;
-      const test::HeadlessDeck& deck = catalogue->decks[static_cast<std::size_t>(client.seat - 1)];
+      const zv::test::HeadlessDeck& deck = catalogue->decks[static_cast<std::size_t>(client.seat - 1)];
       std::vector<std::string> ids;
       for (const CardRef& card : deck.cards) ids.push_back(card->id);
       client.connection->send(PlayerReady({.championId = deck.champion->id,
@@ -380,7 +378,7 @@ class ServedMatchTest : public ::testing::Test {
       send(client, GameActionMessage({.action = "skip_battle", .unitId = unit->instanceId}));
   }
 
-  std::shared_ptr<const test::HeadlessCatalogue> catalogue;
+  std::shared_ptr<const zv::test::HeadlessCatalogue> catalogue;
   asio::io_context network;
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard{asio::make_work_guard(network)};
   asio::thread_pool storage{1};
@@ -430,6 +428,7 @@ TEST_F(ServedMatchTest, TwoComputerClientsPlayThroughTheServerWithAllThreeBoards
     EXPECT_EQ(one.gameOvers, 1);
     EXPECT_EQ(two.gameOvers, 1);
     EXPECT_EQ(one.winner, two.winner);
+    EXPECT_EQ(ledger.results(), 1) << "the result reaches the store once";
   }
 }
 

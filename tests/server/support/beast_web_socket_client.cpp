@@ -172,7 +172,7 @@ Future<std::shared_ptr<WebSocket>> BeastWebSocketClient::connect(const std::stri
     if (failure) {
       opened.fail(failure);
     } else {
-      opened.complete(link);
+      opened.complete(std::shared_ptr<WebSocket>(link));
     }
   });
   return opened.future();
