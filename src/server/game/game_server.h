@@ -57,6 +57,8 @@ struct GameServerOptions {
   // Told, on the room's strand, each time a room's match has taken a message and waits again: the
   // match and how many actions it has accepted (a test's window on the authoritative board).
   std::function<void(const RoomMatch&, std::size_t accepted)> onMatchStep;
+  // The rooms' seeds; empty: drawn from the system's random source.
+  std::function<std::uint64_t()> drawSeed;
 };
 
 // The online game server: WebSockets on the seats' addresses ("/?seatKey=…"), each socket's

@@ -186,11 +186,14 @@ void BeastWebSocketClient::arrived(std::function<void()> event) {
   _changed.notify_all();
 }
 
-std::size_t BeastWebSocketClient::deliver() {
+std::size_t BeastWebSocketClient::deliver(std::size_t most) {
   std::deque<std::function<void()>> events;
   {
     std::lock_guard lock(_mutex);
-    events.swap(_inbox);
+    while (!_inbox.empty() && events.size() < most) {
+      events.push_back(std::move(_inbox.front()));
+      _inbox.pop_front();
+    }
   }
   for (auto& event : events) event();
   return events.size();

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -37,8 +38,8 @@ class BeastWebSocketClient final : public WebSocketClient {
 
   Future<std::shared_ptr<WebSocket>> connect(const std::string& url, std::size_t maxMessageBytes) override;
 
-  // Hands on every event that arrived, in arrival order; answers how many there were.
-  std::size_t deliver();
+  // Hands on the events that arrived, in arrival order, at most `most` of them; answers how many.
+  std::size_t deliver(std::size_t most = SIZE_MAX);
   // Waits up to `limit` for an event to arrive; true when one waits.
   bool waitForEvents(std::chrono::milliseconds limit);
 
