@@ -2,8 +2,10 @@
 // catalogue loaded from the copied card files, a seat reached on the address the lobby hands out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,9 +16,11 @@
 #include "game/network/match_messages.h"
 #include "game/network/setup_messages.h"
 #include "server/account_server.h"
+#include "server/game/server_catalogue.h"
 #include "server/support/api_fixture.h"
 #include "server/support/beast_web_socket_client.h"
 #include "server/support/test_database.h"
+#include "support/temp_folder.h"
 #include "support/test_paths.h"
 
 namespace zv::server {
@@ -108,6 +112,18 @@ TEST_F(GameServiceLoopback, TheServerAnswersASeatsJoinOnTheAddressItsLobbyHandsO
   EXPECT_TRUE(logs.contains("[GameServer] Card catalogue:"));
   EXPECT_FALSE(logs.contains(lobby.body.value("gameToken", ""))) << "no game token in the log";
   EXPECT_FALSE(logs.contains(url.substr(url.find('=') + 1))) << "nor a seat key";
+}
+
+TEST(ServerCatalogue, TheCopiedCardsLoadAndAFolderWithoutCardsStopsTheStart) {
+  log::ScopedCapture quiet;
+  const std::vector<CardRef> cards = loadServerCatalogue(zv::test::buildRoot());
+  EXPECT_GT(cards.size(), 100u);
+  EXPECT_TRUE(std::is_sorted(cards.begin(), cards.end(), [](const CardRef& a, const CardRef& b) {
+    return a->name < b->name;
+  })) << "in name order, as the game reads them";
+
+  zv::test::TempFolder empty;
+  EXPECT_ANY_THROW(loadServerCatalogue(empty.path()));
 }
 
 }  // namespace
