@@ -3,6 +3,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -15,7 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "core/assets/asset_bundle.h"
 #include "core/log/log.h"
+#include "server/game/game_server.h"
+#include "server/game/server_catalogue.h"
 #include "server/net/http_server.h"
 #include "server/security/secrets.h"
 #include "server/store/open_database.h"
@@ -32,29 +36,53 @@ SqlDatabase& migrated(SqlDatabase& database) {
   return database;
 }
 
+// An address as it stands in a URL: IPv6 in brackets.
+std::string hostOf(const std::string& address) {
+  return address.find(':') == std::string::npos ? address : "[" + address + "]";
+}
+
 }  // namespace
 
 struct AccountServer::Impl {
   Impl(const ServerConfig& config, std::shared_ptr<const Clock> clock, PasswordHashCost passwordCost)
-      : storage(static_cast<std::size_t>(config.storageThreads)),
+      : clock(clock ? std::move(clock) : std::make_shared<SystemClock>()),
+        storage(static_cast<std::size_t>(config.storageThreads)),
         database(openDatabase(config.database, static_cast<std::size_t>(config.storageThreads))),
-        api(migrated(*database), AccountApiSettings{config.gameServerUrl, config.serverApiKey, passwordCost},
-            clock ? std::move(clock) : std::make_shared<SystemClock>()),
+        rooms(migrated(*database)),
+        ledger(rooms, [this] { return this->clock->epochMillis(); }),
         networkThreads(config.networkThreads),
         bindAddress(config.bindAddress) {
+    std::string gameServerUrl = config.gameServerUrl;
+    if (config.gamePort) {
+      catalogue =
+          loadServerCatalogue(config.assetRoot.empty() ? FileAssetBundle::executableFolder() : config.assetRoot);
+      gameServer = std::make_unique<GameServer>(
+          network, storage, GameServerOptions{.bindAddress = config.bindAddress, .port = *config.gamePort}, catalogue,
+          ledger);
+      if (gameServerUrl.empty())
+        gameServerUrl = "ws://" + hostOf(config.bindAddress) + ":" + std::to_string(gameServer->port());
+    }
+    api.emplace(*database, AccountApiSettings{gameServerUrl, config.serverApiKey, passwordCost}, this->clock);
     if (config.tls) tls.emplace(makeServerTlsContext(*config.tls));
     http = std::make_unique<HttpServer>(network, storage, HttpServerOptions{config.bindAddress, config.port},
                                         tls ? &*tls : nullptr,
-                                        [this](const ApiRequest& request) { return api.handle(request); });
+                                        [this](const ApiRequest& request) { return api->handle(request); });
     log::info("[AccountServer] Storage: {} at schema version {}", describeDatabase(config.database), kSchemaVersion);
   }
 
-  asio::io_context network;
+  std::shared_ptr<const Clock> clock;
   asio::thread_pool storage;
   std::unique_ptr<SqlDatabase> database;
-  AccountApi api;
+  RoomStore rooms;
+  RoomStoreLedger ledger;
+  std::vector<CardRef> catalogue;
+  // Declared after what the game server's handlers point at: handlers still queued when the
+  // loop goes are destroyed with it, before the ledger and the catalogue.
+  asio::io_context network;
+  std::optional<AccountApi> api;
   std::optional<asio::ssl::context> tls;
   std::unique_ptr<HttpServer> http;
+  std::unique_ptr<GameServer> gameServer;
   int networkThreads;
   std::string bindAddress;
   std::vector<std::thread> threads;
@@ -102,15 +130,25 @@ void AccountServer::start() {
   impl.running = true;
   impl.work.emplace(impl.network.get_executor());
   impl.http->start();
-  asio::co_spawn(impl.network, sweepEveryMinute(impl.network, impl.storage, impl.api), asio::detached);
+  if (impl.gameServer) impl.gameServer->start();
+  asio::co_spawn(impl.network, sweepEveryMinute(impl.network, impl.storage, *impl.api), asio::detached);
   for (int i = 0; i < impl.networkThreads; ++i) impl.threads.emplace_back([&impl] { impl.network.run(); });
   log::info("[AccountServer] Listening on {}", baseUrl());
+  if (impl.gameServer) log::info("[GameServer] Listening on port {}", impl.gameServer->port());
 }
 
 void AccountServer::stop() {
   auto& impl = *_impl;
   if (impl.stopped) return;
   impl.stopped = true;
+  if (impl.gameServer && impl.running) {
+    // The game server's sockets close on the loop; what is still under way there after a moment is
+    // dropped with the loop.
+    impl.gameServer->stop();
+    std::promise<void> closed;
+    asio::post(impl.network, [&closed] { closed.set_value(); });
+    closed.get_future().wait_for(std::chrono::seconds(2));
+  }
   impl.work.reset();
   impl.network.stop();
   for (auto& thread : impl.threads) thread.join();
@@ -132,11 +170,15 @@ void AccountServer::runUntilSignalled() {
 std::uint16_t AccountServer::port() const { return _impl->http->port(); }
 
 std::string AccountServer::baseUrl() const {
-  const auto host =
-      _impl->bindAddress.find(':') == std::string::npos ? _impl->bindAddress : "[" + _impl->bindAddress + "]";
+  const auto host = hostOf(_impl->bindAddress);
   return std::string(_impl->http->usesTls() ? "https://" : "http://") + host + ":" + std::to_string(port());
 }
 
-AccountApi& AccountServer::api() { return _impl->api; }
+std::optional<std::uint16_t> AccountServer::gamePort() const {
+  if (!_impl->gameServer) return std::nullopt;
+  return _impl->gameServer->port();
+}
+
+AccountApi& AccountServer::api() { return *_impl->api; }
 
 }  // namespace zv::server

@@ -1,4 +1,4 @@
-// zephyn_vantor_server: the online account service of Zephyn Vantor.
+// zephyn_vantor_server: the online account service of Zephyn Vantor and its game server.
 #include <exception>
 #include <iostream>
 #include <string>

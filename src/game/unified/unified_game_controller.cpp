@@ -585,8 +585,10 @@ Task<void> UnifiedGameController::_initializeMatch(std::vector<CardRef> allCards
     if (isDisposed) co_return;
   }
 
-  if (config.networkMode == NetworkMode::lanClient && config.p1DeckCardIds && config.p2DeckCardIds)
-    _rebuildHostDecks(cardsById);
+  // A client holds the hands and decks in the order the host or the game server dealt them, so
+  // that its board starts as theirs does.
+  const bool dealtElsewhere = config.networkMode == NetworkMode::lanClient || config.networkMode == NetworkMode::online;
+  if (dealtElsewhere && config.p1DeckCardIds && config.p2DeckCardIds) _rebuildHostDecks(cardsById);
 
   const std::vector<CardRef> tokens = setupCardsWhere(allCards, [](const CardModel& card) { return card.isToken(); });
   gameManager->registerTokenCards(tokens);

@@ -27,11 +27,13 @@ constexpr Setting kTlsKey{"--tls-key", "ZV_TLS_KEY"};
 constexpr Setting kApiKeyFile{"--server-api-key-file", "ZV_SERVER_API_KEY_FILE"};
 constexpr Setting kNetworkThreads{"--network-threads", "ZV_NETWORK_THREADS"};
 constexpr Setting kStorageThreads{"--storage-threads", "ZV_STORAGE_THREADS"};
+constexpr Setting kGamePort{"--game-port", "ZV_GAME_PORT"};
+constexpr Setting kAssets{"--assets", "ZV_ASSETS"};
 constexpr std::string_view kApiKeyVariable = "ZV_SERVER_API_KEY";
 constexpr int kMaxThreads = 64;
 
-constexpr Setting kSettings[] = {kBind,   kPort,       kDatabase,       kGameServerUrl, kTlsCert,
-                                 kTlsKey, kApiKeyFile, kNetworkThreads, kStorageThreads};
+constexpr Setting kSettings[] = {kBind,       kPort,           kDatabase,       kGameServerUrl, kTlsCert, kTlsKey,
+                                 kApiKeyFile, kNetworkThreads, kStorageThreads, kGamePort,      kAssets};
 
 class ConfigError : public std::runtime_error {
  public:
@@ -98,6 +100,13 @@ ConfigOutcome parseServerConfig(const std::vector<std::string>& arguments, const
     ServerConfig config;
     if (auto bind = value(kBind)) config.bindAddress = *bind;
     if (auto port = value(kPort)) config.port = static_cast<std::uint16_t>(parseNumber(*port, 1, 65535, "the port"));
+    if (auto gamePort = value(kGamePort)) {
+      config.gamePort = *gamePort == "off" ? std::nullopt
+                                           : std::optional<std::uint16_t>(static_cast<std::uint16_t>(
+                                                 parseNumber(*gamePort, 1, 65535, "the game port")));
+    }
+    if (config.gamePort == config.port) throw ConfigError("the game port must differ from the account port");
+    if (auto assets = value(kAssets)) config.assetRoot = *assets;
     if (auto database = value(kDatabase)) config.database = *database;
     if (auto url = value(kGameServerUrl)) config.gameServerUrl = *url;
     if (!config.gameServerUrl.starts_with("ws://") && !config.gameServerUrl.starts_with("wss://")) {
@@ -127,7 +136,8 @@ ConfigOutcome parseServerConfig(const std::vector<std::string>& arguments, const
 
 std::string serverUsage() {
   return R"(Usage: zephyn_vantor_server [options]
-The online account service of Zephyn Vantor: accounts, decks, lobbies and matchmaking over HTTP.
+The online services of Zephyn Vantor: accounts, decks, lobbies and matchmaking over HTTP, and
+the game server that runs the online matches over WebSockets.
 Each option may also come from its environment variable; the option wins.
 
   --port N                    ZV_ACCOUNT_PORT         port to listen on (5000)
@@ -135,6 +145,8 @@ Each option may also come from its environment variable; the option wins.
   --database SETTING          ZV_DATABASE             sqlite:<file> (sqlite:zephyn_vantor_accounts.sqlite3)
                                                       or a PostgreSQL connection (postgresql://...)
   --game-server-url URL       ZV_GAME_SERVER_URL      the game server's public address (ws://127.0.0.1:5001)
+  --game-port N|off           ZV_GAME_PORT            the game server's port (5001); off: accounts only
+  --assets FOLDER             ZV_ASSETS               folder holding assets/ and data/ (the executable's)
   --tls-cert FILE             ZV_TLS_CERT             certificate chain (PEM): serve https
   --tls-key FILE              ZV_TLS_KEY              private key (PEM) of the certificate
   --server-api-key-file FILE  ZV_SERVER_API_KEY_FILE  file holding the game server's key

@@ -16,15 +16,22 @@ struct TlsFiles {
   std::filesystem::path privateKey;
 };
 
-// How one instance of the account service runs. Every field has a flag and an environment
-// variable (the flag wins); the defaults serve the debug client on this machine.
+// How one instance of the account service, and the game server beside it, runs. Every field has a flag and an
+// environment variable (the flag wins); the defaults serve the debug client on this machine.
 struct ServerConfig {
   std::string bindAddress = "127.0.0.1";  // --bind, ZV_BIND_ADDRESS
   std::uint16_t port = 5000;              // --port, ZV_ACCOUNT_PORT
   // --database, ZV_DATABASE: "sqlite:<file>" or a PostgreSQL connection.
   std::string database = "sqlite:zephyn_vantor_accounts.sqlite3";
   // --game-server-url, ZV_GAME_SERVER_URL: the game server's public address, handed to players.
+  // Empty: this instance's own game server on the bind address.
   std::string gameServerUrl = "ws://127.0.0.1:5001";
+  // --game-port, ZV_GAME_PORT: the game server's WebSocket port ("off": the account service alone;
+  // 0 lets the system choose).
+  std::optional<std::uint16_t> gamePort = 5001;
+  // --assets, ZV_ASSETS: the folder holding "assets/" and "data/migrations/", where the game server
+  // reads the card files; empty: the executable's folder.
+  std::filesystem::path assetRoot;
   std::optional<TlsFiles> tls;  // --tls-cert and --tls-key, ZV_TLS_CERT and ZV_TLS_KEY
   // The game server's key: ZV_SERVER_API_KEY, or read from --server-api-key-file /
   // ZV_SERVER_API_KEY_FILE, never a flag of its own, so it never shows in a process list.

@@ -182,6 +182,7 @@ void GameRoom::_relay(const std::vector<RoomActionOutcome>& outcomes) {
     if (outcome.refusal) {
       _sendTo(outcome.seat, ActionResultMessage::invalid(side, outcome.action.action, *outcome.refusal));
     } else {
+      ++_accepted;
       _share(ActionResultMessage::success(side, outcome.action));
     }
   }
@@ -189,6 +190,7 @@ void GameRoom::_relay(const std::vector<RoomActionOutcome>& outcomes) {
 
 void GameRoom::_afterMatchStep(std::int64_t nowMs) {
   if (!_match || _ended) return;
+  if (_hooks.onMatchStep) _hooks.onMatchStep(*_match, _accepted);
   if (_match->turnNumber() != _hashedTurn) {
     _hashedTurn = _match->turnNumber();
     _share(StateHashMessage({.turn = _hashedTurn, .hash = roomHashText(_match->fingerprint())}));

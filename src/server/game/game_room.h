@@ -30,6 +30,9 @@ struct GameRoomHooks {
   std::function<void(int winner, const std::string& reason)> onGameOver;
   // The room ended before its match began (a seat never came back); called once.
   std::function<void(const std::string& reason)> onAbandoned;
+  // Optional: the match took a message (or started) and waits again, having accepted this many
+  // actions so far.
+  std::function<void(const RoomMatch&, std::size_t accepted)> onMatchStep;
 };
 
 // One two-seat room of the online game server and its authoritative match. The server checks a
@@ -117,6 +120,7 @@ class GameRoom {
   // The frames every seat gets once the match runs, in order: the results, hashes and the end.
   std::vector<std::string> _shared;
   int _hashedTurn = 0;
+  std::size_t _accepted = 0;
   // The battle unit the match waits on, its seat, and since when.
   std::optional<std::pair<int, std::string>> _waitingUnit;
   std::int64_t _waitingSince = 0;

@@ -208,6 +208,8 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
                                 }
                               });
                             }};
+    hooks.onMatchStep = options.onMatchStep;
+    if (options.drawSeed) hooks.drawSeed = options.drawSeed;
     entry->room = std::make_unique<GameRoom>(roomId, catalogue, std::move(hooks));
     return entry;
   }

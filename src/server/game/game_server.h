@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "models/card_model.h"
+#include "server/game/room_match.h"
 #include "server/store/room_store.h"
 
 namespace zv::server {
@@ -53,6 +54,11 @@ struct GameServerOptions {
   std::size_t frameLimit = 64 * 1024;
   // How often the rooms are told the time (pings, the reconnect grace, the battle-turn limit).
   std::int64_t tickMs = 1'000;
+  // Told, on the room's strand, each time a room's match has taken a message and waits again: the
+  // match and how many actions it has accepted (a test's window on the authoritative board).
+  std::function<void(const RoomMatch&, std::size_t accepted)> onMatchStep;
+  // The rooms' seeds; empty: drawn from the system's random source.
+  std::function<std::uint64_t()> drawSeed;
 };
 
 // The online game server: WebSockets on the seats' addresses ("/?seatKey=…"), each socket's

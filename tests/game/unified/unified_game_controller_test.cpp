@@ -534,22 +534,28 @@ TEST_F(ControllerFixture, AHostDeckListLongerThanAnyDeckIsRefused) {
   EXPECT_FALSE(controller->errorMessage);
 }
 
-TEST_F(ControllerFixture, ALanClientRebuildsHandsAndDecksInTheHostsOrder) {
-  GameModeConfig config = game_modes::lanClient("Ann", "Bob");
-  config.p1DeckCardIds =
-      std::vector<std::string>{"unit_0", "unit_1", "unit_missing", "unit_2", "unit_3", "unit_4", "unit_5"};
-  config.p2DeckCardIds = std::vector<std::string>{"unit_9", "unit_8", "unit_7", "unit_6", "unit_5"};
-  start(config, controllerCatalogue());
-  ASSERT_FALSE(controller->errorMessage) << *controller->errorMessage;
-  // The unknown id still takes its place among the first four: the hand holds three cards.
-  EXPECT_EQ(controllerIds(match().player1.hand), (std::vector<std::string>{"unit_0", "unit_1", "unit_2"}));
-  EXPECT_EQ(controllerIds(match().player1.deck), (std::vector<std::string>{"unit_3", "unit_4", "unit_5"}));
-  EXPECT_EQ(controllerIds(match().player2.hand), (std::vector<std::string>{"unit_9", "unit_8", "unit_7", "unit_6"}));
-  EXPECT_EQ(controllerIds(match().player2.deck), (std::vector<std::string>{"unit_5"}));
-  EXPECT_TRUE(logged("[UnifiedGameController] Rebuilt hands/decks from host-authoritative IDs"));
-  EXPECT_TRUE(logged("[UnifiedGameController] P1 hand: 3, deck: 3"));
-  EXPECT_TRUE(logged("[UnifiedGameController] P2 hand: 4, deck: 1"));
-  EXPECT_TRUE(logged("[UnifiedGameController] P1 deck: 6 cards (from host)"));
+TEST_F(ControllerFixture, ALanOrOnlineClientRebuildsHandsAndDecksInTheHostsOrder) {
+  for (GameModeConfig config :
+       {game_modes::lanClient("Ann", "Bob"), game_modes::online("Ann", Player::player2, "ws://127.0.0.1:5001")}) {
+    SCOPED_TRACE(config.title);
+    if (controller) controller->dispose();
+    scheduler.runUntilIdle();
+    logSink = std::make_shared<log::CapturingSink>();
+    config.p1DeckCardIds =
+        std::vector<std::string>{"unit_0", "unit_1", "unit_missing", "unit_2", "unit_3", "unit_4", "unit_5"};
+    config.p2DeckCardIds = std::vector<std::string>{"unit_9", "unit_8", "unit_7", "unit_6", "unit_5"};
+    start(config, controllerCatalogue());
+    ASSERT_FALSE(controller->errorMessage) << *controller->errorMessage;
+    // The unknown id still takes its place among the first four: the hand holds three cards.
+    EXPECT_EQ(controllerIds(match().player1.hand), (std::vector<std::string>{"unit_0", "unit_1", "unit_2"}));
+    EXPECT_EQ(controllerIds(match().player1.deck), (std::vector<std::string>{"unit_3", "unit_4", "unit_5"}));
+    EXPECT_EQ(controllerIds(match().player2.hand), (std::vector<std::string>{"unit_9", "unit_8", "unit_7", "unit_6"}));
+    EXPECT_EQ(controllerIds(match().player2.deck), (std::vector<std::string>{"unit_5"}));
+    EXPECT_TRUE(logged("[UnifiedGameController] Rebuilt hands/decks from host-authoritative IDs"));
+    EXPECT_TRUE(logged("[UnifiedGameController] P1 hand: 3, deck: 3"));
+    EXPECT_TRUE(logged("[UnifiedGameController] P2 hand: 4, deck: 1"));
+    EXPECT_TRUE(logged("[UnifiedGameController] P1 deck: 6 cards (from host)"));
+  }
 }
 
 // --- Seeds -------------------------------------------------------------------------------------------

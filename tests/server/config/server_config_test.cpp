@@ -26,6 +26,8 @@ TEST_F(ServerConfigTest, TheDefaultsServeTheDebugClientOnThisMachine) {
   EXPECT_EQ(outcome.config->gameServerUrl, "ws://127.0.0.1:5001");
   EXPECT_FALSE(outcome.config->tls);
   EXPECT_FALSE(outcome.config->serverApiKey) << "without a key the game server's routes stay closed";
+  EXPECT_EQ(outcome.config->gamePort, 5001) << "the game server runs beside the account service";
+  EXPECT_TRUE(outcome.config->assetRoot.empty()) << "the cards beside the executable";
 }
 
 TEST_F(ServerConfigTest, FlagsWinOverTheEnvironmentInBothSpellings) {
@@ -33,8 +35,11 @@ TEST_F(ServerConfigTest, FlagsWinOverTheEnvironmentInBothSpellings) {
   environment.setVariable("ZV_DATABASE", "postgresql://accounts@db/zv");
   environment.setVariable("ZV_GAME_SERVER_URL", "wss://play.example.org/game");
   environment.setVariable("ZV_STORAGE_THREADS", "8");
+  environment.setVariable("ZV_GAME_PORT", "6001");
+  environment.setVariable("ZV_ASSETS", "/opt/zv");
 
-  const auto outcome = parse({"--port", "7000", "--bind=0.0.0.0", "--tls-cert", "c.pem", "--tls-key=k.pem"});
+  const auto outcome =
+      parse({"--port", "7000", "--bind=0.0.0.0", "--tls-cert", "c.pem", "--tls-key=k.pem", "--game-port=7001"});
 
   ASSERT_TRUE(outcome.config) << outcome.error;
   EXPECT_EQ(outcome.config->port, 7000);
@@ -45,6 +50,9 @@ TEST_F(ServerConfigTest, FlagsWinOverTheEnvironmentInBothSpellings) {
   ASSERT_TRUE(outcome.config->tls);
   EXPECT_EQ(outcome.config->tls->certificateChain, "c.pem");
   EXPECT_EQ(outcome.config->tls->privateKey, "k.pem");
+  EXPECT_EQ(outcome.config->gamePort, 7001);
+  EXPECT_EQ(outcome.config->assetRoot, "/opt/zv");
+  EXPECT_EQ(parse({"--game-port", "off"}).config->gamePort, std::nullopt) << "the account service alone";
 }
 
 TEST_F(ServerConfigTest, TheServerKeyComesFromTheEnvironmentOrAFileNeverAFlagOfItsOwn) {
@@ -68,6 +76,8 @@ TEST_F(ServerConfigTest, ABadSettingIsRefusedWithATextNamingIt) {
       {{"--game-server-url", "http://x"}, "the game server address must begin with ws:// or wss://"},
       {{"--network-threads", "0"}, "the network threads must be a whole number from 1 to 64, not \"0\""},
       {{"--server-api-key-file", "/nonexistent/key"}, "cannot read the server key file /nonexistent/key"},
+      {{"--game-port", "0"}, "the game port must be a whole number from 1 to 65535, not \"0\""},
+      {{"--game-port", "5000"}, "the game port must differ from the account port"},
   };
   for (const auto& [arguments, error] : cases) {
     const auto outcome = parse(arguments);
@@ -78,8 +88,9 @@ TEST_F(ServerConfigTest, ABadSettingIsRefusedWithATextNamingIt) {
 
 TEST_F(ServerConfigTest, HelpIsAskedForAndTheUsageNamesEveryFlag) {
   EXPECT_TRUE(parse({"--help"}).helpRequested);
-  for (const auto* flag : {"--port", "--bind", "--database", "--game-server-url", "--tls-cert", "--tls-key",
-                           "--server-api-key-file", "--network-threads", "--storage-threads"}) {
+  for (const auto* flag :
+       {"--port", "--bind", "--database", "--game-server-url", "--tls-cert", "--tls-key", "--server-api-key-file",
+        "--network-threads", "--storage-threads", "--game-port", "--assets"}) {
     EXPECT_NE(serverUsage().find(flag), std::string::npos) << flag;
   }
 }

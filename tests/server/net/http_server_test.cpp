@@ -117,6 +117,7 @@ TEST_F(HttpServerTest, ATakenPortIsReportedAtStart) {
   ServerConfig config;
   config.port = server->port();
   config.database = database.setting();
+  config.gamePort = std::nullopt;
   EXPECT_THROW(AccountServer(config, nullptr, PasswordHashCost::minimal()), NetworkError);
 }
 

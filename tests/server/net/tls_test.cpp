@@ -71,6 +71,7 @@ TEST_F(TlsServer, AMissingCertificateFileStopsTheStart) {
   ServerConfig config;
   config.port = 0;
   config.database = database.setting();
+  config.gamePort = std::nullopt;
   config.tls = TlsFiles{folder.path() / "absent.crt", files.privateKey};
 
   EXPECT_THROW(AccountServer(config, nullptr, PasswordHashCost::minimal()), NetworkError);

@@ -25,6 +25,7 @@ inline std::unique_ptr<AccountServer> startServer(const TestDatabase& database,
   config.tls = std::move(tls);
   config.serverApiKey = "dev-server-key";
   config.networkThreads = 2;
+  config.gamePort = std::nullopt;
   auto server = std::make_unique<AccountServer>(config, std::move(clock), PasswordHashCost::minimal());
   server->start();
   return server;
