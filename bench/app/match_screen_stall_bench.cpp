@@ -93,6 +93,8 @@ void BM_MatchScreenLongestStall(benchmark::State& state) {
     heartbeat.setInterval(1);
     QObject::connect(&heartbeat, &QTimer::timeout, [&] { gaps.push_back(static_cast<double>(beat.restart())); });
     heartbeat.start();
+    // The spectating host starts the turn loop itself: no person's castle tap starts it.
+    tasks.spawn(controller->startTurnProcessing(), "turn processing");
     const GameState& match = *controller->gameManager->gameState;
     wall.restart();
     while (match.phase != GamePhase::gameOver && match.turnNumber <= kStallTurnCap && wall.elapsed() < kStallWallCapMs)
