@@ -1,0 +1,121 @@
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/ui_settings.h"
+#include "core/assets/asset_bundle.h"
+#include "core/async/task_scope.h"
+#include "core/json/json.h"
+#include "core/log/log.h"
+#include "game/game_state.h"
+#include "game/unified/unified_game_controller.h"
+#include "models/card_model.h"
+#include "screens/debug/match_screen_view.h"
+#include "services/qt/qt_scheduler.h"
+#include "vfx/player_portrait_vfx_controller.h"
+#include "widgets/frame_ticker.h"
+
+namespace zv {
+namespace {
+
+class StallSilence final : public VfxSoundPort {
+ public:
+  Task<std::optional<VoiceHandle>> playSfx(std::string) override { co_return std::nullopt; }
+  Task<void> stopHandle(VoiceHandle) override { co_return; }
+};
+
+// Every shipped card, as the catalogue reads them.
+std::vector<CardRef> stallCatalogue() {
+  std::vector<CardRef> cards;
+  for (const std::string& path : AssetBundle::instance().listAssets("assets/cards/")) {
+    if (!path.ends_with(".json")) continue;
+    if (const auto text = AssetBundle::instance().loadText(path)) {
+      try {
+        cards.push_back(makeCardRef(CardModel::fromJson(Json::parse(*text))));
+      } catch (...) {
+        // A file that is not one card (an index) is no card of the match.
+      }
+    }
+  }
+  return cards;
+}
+
+constexpr int kStallTurnCap = 30;
+constexpr std::int64_t kStallWallCapMs = 120000;
+
+// A computer-against-computer match played on the Qt event loop in real time with the whole match
+// screen shown at 1920 × 1080. A 1 ms heartbeat timer measures the event loop: the longest gap
+// between two of its beats is the longest time the UI thread was kept from its events.
+void BM_MatchScreenLongestStall(benchmark::State& state) {
+  for (auto _ : state) {
+    QtScheduler scheduler;
+    FrameTicker frames(scheduler);
+    UISettings settings;
+    PlayerPortraitVfxController::configureInstance(scheduler);
+    TaskScope tasks;
+    auto controller = std::make_unique<UnifiedGameController>(
+        game_modes::aiVsAi(false, nullptr, nullptr, 4.0), scheduler,
+        UnifiedGameControllerOptions{
+            .gameManager = GameManagerOptions{.logSink = log::nullSink(), .sound = std::make_shared<StallSilence>()}});
+    controller->randomSeed = 5;
+    bool ready = false;
+    tasks.spawn(
+        [](UnifiedGameController& c, bool& done, std::vector<CardRef> cards) -> Task<void> {
+          auto init = c.initialize(std::move(cards));
+          co_await std::move(init);
+          done = true;
+        }(*controller, ready, stallCatalogue()),
+        "initialize");
+    QElapsedTimer wall;
+    wall.start();
+    while (!ready && wall.elapsed() < 30000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!ready || controller->errorMessage) {
+      state.SkipWithError("the match did not initialise");
+      break;
+    }
+    auto view =
+        std::make_unique<MatchScreenView>(*controller, MatchScreenViewServices{frames, settings}, ActionPanelBuilder{});
+    view->resize(1920, 1080);
+    view->show();
+
+    std::vector<double> gaps;
+    QElapsedTimer beat;
+    beat.start();
+    QTimer heartbeat;
+    heartbeat.setTimerType(Qt::PreciseTimer);
+    heartbeat.setInterval(1);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { gaps.push_back(static_cast<double>(beat.restart())); });
+    heartbeat.start();
+    // The spectating host starts the turn loop itself: no person's castle tap starts it.
+    tasks.spawn(controller->startTurnProcessing(), "turn processing");
+    const GameState& match = *controller->gameManager->gameState;
+    wall.restart();
+    while (match.phase != GamePhase::gameOver && match.turnNumber <= kStallTurnCap && wall.elapsed() < kStallWallCapMs)
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
+    heartbeat.stop();
+    state.SetIterationTime(static_cast<double>(wall.elapsed()) / 1000.0);
+
+    std::sort(gaps.begin(), gaps.end());
+    state.counters["max_stall_ms"] = gaps.empty() ? 0 : gaps.back();
+    state.counters["p99_gap_ms"] = gaps.empty() ? 0 : gaps[static_cast<std::size_t>(0.99 * (gaps.size() - 1))];
+    state.counters["turns"] = match.turnNumber;
+    state.counters["game_over"] = match.phase == GamePhase::gameOver ? 1 : 0;
+    view.reset();
+    controller->dispose();
+    QApplication::processEvents();
+    controller.reset();
+    PlayerPortraitVfxController::resetInstance();
+  }
+}
+
+BENCHMARK(BM_MatchScreenLongestStall)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace zv
