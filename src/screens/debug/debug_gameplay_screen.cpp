@@ -572,9 +572,9 @@ void DebugGameplayScreen::_showMatchView() {
     _pages->setCurrentWidget(_matchView);
     return;
   }
-  ActionPanelBuilder builder = [this](const ActionPanelRequest& request) -> QWidget* {
+  ActionPanelBuilder builder = [this, controller = _controller](const ActionPanelRequest& request) -> QWidget* {
     auto* panel = new DebugGameplayActionPanel(
-        *_controller, _context.frames, [this] { newGame(); }, [this] { backToMenu(); }, request.parent);
+        *controller, _context.frames, [this] { newGame(); }, [this] { backToMenu(); }, request.parent);
     panel->resize(request.size);
     connect(&request.body, &UnifiedGameScreenBody::controllerChanged, panel, &DebugGameplayActionPanel::refresh);
     _actionPanel = panel;

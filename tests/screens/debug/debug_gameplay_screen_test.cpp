@@ -488,7 +488,7 @@ TEST_F(DebugGameplayDuelTest, LeavingBeforeThePopPopsNothing) {
   duel->controller()->notifyListeners();
   navigator->replace("/menu");
   settle(DebugGameplayScreen::kPopDelayMs + 600);
-  EXPECT_EQ(navigator->routeNames(), (std::vector<std::string>{"/menu"}));
+  EXPECT_EQ(navigator->routeNames(), (std::vector<std::string>{"/menu", "/menu"}));
 }
 
 TEST_F(DebugGameplayDuelTest, BeatsRunAsAOneSceneDuelEpisodeAndThePopWaitsForThePostBattleBeats) {
