@@ -77,17 +77,20 @@ class MatchHostScene final : public QWidget {
       (void)manager.placeChampionDuringSetup(manager.getValidChampionPositions().front());
     if (!manager.getValidCastlePositions().empty())
       (void)manager.placeCastleDuringSetup(manager.getValidCastlePositions().front());
-    scene.scheduler.advanceBy(8000);
+    scene.scheduler.advanceBy(20000);
     if (moment != HostMoment::tribute) return;
 
     GameState& match = *manager.gameState;
     std::vector<UnitRef> candidates;
     const char* ids[] = {"unit_white_001", "unit_black_033", "unit_white_001"};
-    const Position cells[] = {{11, 4}, {11, 6}, {11, 9}};
-    for (int i = 0; i < 3; ++i) {
-      UnitRef unit = makeUnit(shippedCard(ids[i]), "tribute_" + std::to_string(i), Player::player1, cells[i]);
-      if (match.placeUnit(unit, cells[i])) candidates.push_back(unit);
-    }
+    for (int row = 12; row >= 8 && candidates.size() < 3; --row)
+      for (int col = 2; col < 14 && candidates.size() < 3; col += 2) {
+        const Position cell{row, col};
+        if (match.unitAt(cell) != nullptr) continue;
+        UnitRef unit = makeUnit(shippedCard(ids[candidates.size()]), "tribute_" + std::to_string(candidates.size()),
+                                Player::player1, cell);
+        if (match.placeUnit(unit, cell)) candidates.push_back(unit);
+      }
     CardRef card = shippedCard("unit_black_033");
     CardModel summoned = *card;
     summoned.castCost = CastCost{.type = "sacrifice_units", .count = 2};

@@ -157,6 +157,7 @@ QString DebugGameplayActionPanel::battleUnitText() const {
 }
 
 void DebugGameplayActionPanel::refresh() {
+  place();
   const bool tribute = isShowingTribute();
   _tribute->setVisible(tribute);
   _actionColumn->setVisible(!tribute);

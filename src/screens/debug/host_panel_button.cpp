@@ -17,7 +17,9 @@ namespace {
 constexpr QRgb kHostButtonDisabledFill = 0xFF3A3A3A;
 constexpr QRgb kHostButtonDisabledInk = 0xFF8A8A8A;
 constexpr double kHostButtonRadius = 8;
-constexpr double kHostButtonIconGap = 6;
+constexpr double kHostButtonIconGap = 4;
+constexpr double kHostButtonPadding = 8;
+constexpr double kHostButtonIconScale = 1.2;
 
 QFont hostButtonFont(double pixels) {
   QFont font(QStringLiteral("DejaVu Sans"));
@@ -63,8 +65,8 @@ void HostPanelButton::setTextSize(double pixels) {
 
 QSize HostPanelButton::sizeHint() const {
   const QFontMetricsF metrics(hostButtonFont(_textSize));
-  double width = metrics.horizontalAdvance(_label) + 24;
-  if (!_icon.empty()) width += _textSize * 1.3 + kHostButtonIconGap;
+  double width = metrics.horizontalAdvance(_label) + 2 * kHostButtonPadding + 8;
+  if (!_icon.empty()) width += _textSize * kHostButtonIconScale + kHostButtonIconGap;
   return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(metrics.height() + 16))};
 }
 
@@ -102,9 +104,9 @@ void HostPanelButton::paintEvent(QPaintEvent*) {
 
   const QFont font = hostButtonFont(_textSize);
   const QFontMetricsF metrics(font);
-  const double iconSize = _icon.empty() ? 0 : _textSize * 1.3;
+  const double iconSize = _icon.empty() ? 0 : _textSize * kHostButtonIconScale;
   const double gap = _icon.empty() ? 0 : kHostButtonIconGap;
-  const double available = std::max(0.0, box.width() - 12 - iconSize - gap);
+  const double available = std::max(0.0, box.width() - 2 * kHostButtonPadding - iconSize - gap);
   const QString text = metrics.elidedText(_label, Qt::ElideRight, available);
   const double contentWidth = iconSize + gap + metrics.horizontalAdvance(text);
   const double left = box.center().x() - contentWidth / 2;

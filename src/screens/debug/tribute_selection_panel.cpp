@@ -80,17 +80,11 @@ TributeSelectionPanel::TributeSelectionPanel(UnifiedGameController& controller, 
   auto* titleColumn = new QVBoxLayout(_titleBox);
   titleColumn->setContentsMargins(10, 10, 10, 10);
   titleColumn->setSpacing(4);
-  auto* titleRow = new QHBoxLayout();
-  titleRow->setSpacing(6);
-  _titleIcon = tributeIcon(_titleBox, "group_remove", QColor::fromRgba(material::kRed300));
-  _title = tributeLabel(_titleBox, tributeFont(14, QFont::Bold), QColor::fromRgba(material::kRed300));
+  _titleIcon = tributeIcon(_titleBox, "group_remove", QColor::fromRgba(material::kRed300), 24);
+  titleColumn->addWidget(_titleIcon, 0, Qt::AlignHCenter);
+  _title = tributeLabel(_titleBox, tributeFont(13, QFont::Bold), QColor::fromRgba(material::kRed300));
   _title->setText(QStringLiteral("TRIBUTE SUMMON"));
-  _title->setWordWrap(false);
-  titleRow->addStretch(1);
-  titleRow->addWidget(_titleIcon);
-  titleRow->addWidget(_title);
-  titleRow->addStretch(1);
-  titleColumn->addLayout(titleRow);
+  titleColumn->addWidget(_title);
   _cardName = tributeLabel(_titleBox, tributeFont(13, QFont::DemiBold), Qt::white);
   _cardName->setObjectName(QStringLiteral("tributeCardName"));
   titleColumn->addWidget(_cardName);
@@ -240,8 +234,11 @@ void TributeSelectionPanel::applySize() {
   const int inset = insetFor(width());
   _column->setContentsMargins(inset, inset, inset, inset);
   const int buttonHeight = buttonHeightFor(width());
-  _cancel->setFixedHeight(buttonHeight);
-  _summon->setFixedHeight(buttonHeight);
+  const double buttonText = width() < 220 ? 11 : 13;
+  for (HostPanelButton* button : {_cancel, _summon}) {
+    button->setFixedHeight(buttonHeight);
+    button->setTextSize(buttonText);
+  }
 }
 
 }  // namespace zv

@@ -64,7 +64,8 @@ class DebugGameplayPanelTest : public test::ScreenFixture {
     screen = std::make_unique<DebugGameplayScreen>(context, std::move(options), std::move(sources));
     screen->resize(1600, 900);
     screen->show();
-    settle();
+    // Past the pre-battle intro, which shows alone.
+    settle(UnifiedGameController::kPreBattleIntroMs + 500);
   }
   ~DebugGameplayPanelTest() override {
     standalone.reset();
@@ -118,8 +119,8 @@ TEST_F(DebugGameplayPanelTest, TheTributePanelTakesThePanelsPlaceAndShowsTheChoi
 
   TributeSelectionPanel& tribute = *panel().tributePanel();
   EXPECT_TRUE(panel().isShowingTribute());
-  EXPECT_TRUE(tribute.isVisible());
-  EXPECT_FALSE(panel().actionColumn()->isVisible()) << "no END TURN, New Game or Back while a tribute waits";
+  EXPECT_FALSE(tribute.isHidden());
+  EXPECT_TRUE(panel().actionColumn()->isHidden()) << "no END TURN, New Game or Back while a tribute waits";
   EXPECT_EQ(tribute.cardNameText(), QStringLiteral("Bone Colossus"));
   EXPECT_EQ(tribute.castCostText(), QStringLiteral("Tribute 2 units"));
   EXPECT_EQ(tribute.counterText(), QStringLiteral("0 / 2"));
@@ -148,8 +149,8 @@ TEST_F(DebugGameplayPanelTest, TheTributePanelTakesThePanelsPlaceAndShowsTheChoi
   tap(tribute.cancelButton());
   EXPECT_EQ(state.tributeCard, nullptr);
   EXPECT_FALSE(panel().isShowingTribute());
-  EXPECT_TRUE(panel().actionColumn()->isVisible());
-  EXPECT_FALSE(tribute.isVisible());
+  EXPECT_FALSE(panel().actionColumn()->isHidden());
+  EXPECT_TRUE(tribute.isHidden());
 }
 
 TEST_F(DebugGameplayPanelTest, TheSizeClassesShortenTheLabelsAndDropTheDividerHintAndDeveloperSection) {

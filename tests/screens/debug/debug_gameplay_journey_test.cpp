@@ -29,19 +29,22 @@
 #include "services/localization.h"
 #include "support/fake_audio_engine.h"
 #include "support/screen_fixture.h"
+#include "support/shipped_cards.h"
 
 namespace zv {
 namespace {
 
 using Names = std::vector<std::string>;
 
-// Every shipped card file that reads as a card.
+// Every shipped card file of the checkout that reads as a card.
 std::vector<CardRef> journeyPool() {
+  MemoryAssetBundle bundle;
+  test::addShippedCards(bundle);
   std::vector<CardRef> cards;
-  for (const std::string& path : AssetBundle::instance().listAssets("assets/cards/")) {
+  for (const std::string& path : bundle.listAssets("assets/cards/")) {
     if (!path.ends_with(".json")) continue;
     try {
-      if (const auto text = AssetBundle::instance().loadText(path))
+      if (const auto text = bundle.loadText(path))
         cards.push_back(makeCardRef(CardModel::fromJson(Json::parse(*text))));
     } catch (const std::exception&) {
     }
@@ -150,8 +153,12 @@ TEST_F(DebugGameplayJourneyTest, FromTheMenuThroughTheDialogToTheResultAndBack) 
   tap(dialog->chooseOpponentRow());
   EXPECT_EQ(dialog->chooseOpponentRow()->title(), QStringLiteral("Choose Opponent"));
   advance(50);
-  ASSERT_GE(dialog->opponentList()->count(), 1);
-  dialog->opponentList()->setCurrentIndex(0);
+  QComboBox* opponentList = dialog->opponentList();
+  ASSERT_NE(opponentList, nullptr);
+  ASSERT_GE(opponentList->count(), 1);
+  opponentList->setCurrentIndex(0);
+  Q_EMIT opponentList->activated(0);
+  advance(50);
   tap(dialog->sideChips()[1]);
   tap(dialog->startButton());
   advance(600);

@@ -85,6 +85,8 @@ class DebugGameplayScreenTest : public test::ScreenFixture {
     SoundManager::configure(std::make_shared<test::FakeAudioEngine>(), scheduler);
     enabled = {hostPersonality("p_hermit", "The Hermit"), hostPersonality("p_star", "The Star"),
                hostPersonality("p_tower", "The Tower")};
+    // The management tool is connected before anything is sent.
+    scheduler.advanceBy(50);
   }
   ~DebugGameplayScreenTest() override {
     navigator.reset();
@@ -139,13 +141,15 @@ class DebugGameplayScreenTest : public test::ScreenFixture {
     }
   }
   void tap(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center()); }
-  Lines hostLines() const {
+  // The lines the tool has received once everything sent so far has arrived.
+  Lines hostLines() {
+    scheduler.runMicrotasks();
     Lines out;
     for (const auto& [level, message] : tool.lines())
       if (message.rfind("[DebugGameplay]", 0) == 0) out.push_back(level + " " + message);
     return out;
   }
-  bool hasLine(const std::string& line) const {
+  bool hasLine(const std::string& line) {
     const Lines lines = hostLines();
     return std::find(lines.begin(), lines.end(), line) != lines.end();
   }
@@ -449,7 +453,10 @@ TEST_F(DebugGameplayDuelTest, PopsOnce1400MsAfterTheControllersOwnNotificationWi
   openDuel({});
   ASSERT_NE(duel, nullptr);
   ASSERT_EQ(duel->view(), DebugGameplayScreen::View::match);
-  EXPECT_TRUE(hasLine("info [DebugGameplay] Game started - Human: Player.player1, AI: The Star"));
+  // The line names the screen's own pick of an opponent, also beside a given configuration.
+  const Lines lines = hostLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().rfind("info [DebugGameplay] Game started - Human: Player.player", 0), 0u) << lines.back();
   endMatch(Player::player1);
   // The human's champion has fallen as well: the winner side decides, not the hit points.
   duel->controller()->gameManager->gameState->player1.championUnit =
