@@ -16,6 +16,7 @@
 #include "services/qt/qt_preferences.h"
 #include "services/qt/qt_scheduler.h"
 #include "services/story_progress_service.h"
+#include "vfx/player_portrait_vfx_controller.h"
 #include "vfx/vfx_controller.h"
 #include "widgets/frame_ticker.h"
 #include "widgets/qt_window_manager.h"
@@ -69,6 +70,7 @@ int main(int argc, char* argv[]) {
   ui.setWindowSwitch([&windows](bool fullScreen) { return switchWindow(windows, fullScreen); });
   zv::SoundManager::configure(zv::makeQtAudioEngine(), scheduler);
   zv::VfxController::configureInstance(scheduler);
+  zv::PlayerPortraitVfxController::configureInstance(scheduler);
   zv::StoryProgressService::configureInstance(scheduler);
 
   int code = 0;

@@ -285,17 +285,23 @@ void MatchOverlayStack::install() {
                      .place = full});
 
   // 12. The card activation, afresh for every activation; the controller ends it.
-  body->setLayer(MatchLayer::cardActivation,
-                 MatchLayerPart{.build = [this](QWidget* parent) -> QWidget* {
-                                  const MatchOverlayView v = view();
-                                  if (!v.activation) return nullptr;
-                                  const auto duration = static_cast<std::int64_t>(
-                                      std::llround(3000.0 * _services.speed.speedMultiplier()));
-                                  return new CardActivationAnnouncement(
-                                      _services.frames, *v.activation, v.activationPlayerName, duration, [] {}, parent);
-                                },
-                                .key = [this] { return view().activationKey; },
-                                .place = full});
+  body->setLayer(
+      MatchLayer::cardActivation,
+      MatchLayerPart{
+          .build = [this](QWidget* parent) -> QWidget* {
+            const MatchOverlayView v = view();
+            if (!v.activation) return nullptr;
+            const auto duration = static_cast<std::int64_t>(std::llround(3000.0 * _services.speed.speedMultiplier()));
+            // Its end releases the match's wait for the display, unless
+            // another activation has taken its place meanwhile.
+            auto done = [view = _view, complete = _actions.onActivationDisplayComplete, key = v.activationKey] {
+              if (complete && view && view().activationKey == key) complete();
+            };
+            return new CardActivationAnnouncement(_services.frames, *v.activation, v.activationPlayerName, duration,
+                                                  std::move(done), parent);
+          },
+          .key = [this] { return view().activationKey; },
+          .place = full});
 
   // 13. The result banner: full over a veil, or the pill alone.
   auto resultBanner = std::make_shared<QPointer<GameResultBanner>>();
@@ -461,8 +467,9 @@ MatchOverlayView matchOverlayViewOf(const UnifiedGameController& controller) {
     v.activation = manager->getActivationDisplayInfo(human);
     const CardActivation& activation = *controller.currentActivation;
     v.activationPlayerName = stackText(manager->getPlayerName(activation.player));
-    v.activationKey = fmt::format("{}_{}_{}", static_cast<const void*>(activation.card.get()),
-                                  static_cast<int>(activation.player), static_cast<int>(activation.type));
+    v.activationKey = fmt::format("{}_{}_{}_{}", static_cast<const void*>(&activation),
+                                  static_cast<const void*>(activation.card.get()), static_cast<int>(activation.player),
+                                  static_cast<int>(activation.type));
   }
 
   v.resultType = gameResultTypeFor(MatchResultSides{.isDraw = controller.winnerName == "Draw",
@@ -504,6 +511,10 @@ MatchOverlayActions matchOverlayActionsFor(UnifiedGameController& controller) {
   actions.endStandby = [c] { c->endStandby(); };
   actions.onPreBattleIntroComplete = [c] { c->onPreBattleIntroComplete(); };
   actions.onAnnouncementComplete = [c] { c->onAnnouncementComplete(); };
+  actions.onActivationDisplayComplete = [c] {
+    if (!c->isDisposed && c->gameManager != nullptr && c->gameManager->activationManager != nullptr)
+      c->gameManager->activationManager->signalDisplayComplete();
+  };
   actions.toggleResultMinimized = [c] {
     c->resultBannerCollapsed = !c->resultBannerCollapsed;
     c->notifyListeners();

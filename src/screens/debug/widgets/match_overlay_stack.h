@@ -68,7 +68,7 @@ struct MatchOverlayView {
   std::optional<Player> currentPlayer;
   std::optional<CardActivationDisplayInfo> activation;
   QString activationPlayerName;
-  // Changes with every new activation, so a new one starts afresh.
+  // Changes with every new activation (even of the same card), so a new one starts afresh.
   std::string activationKey;
 
   // --- The result ---
@@ -94,6 +94,8 @@ struct MatchOverlayActions {
   std::function<void()> endStandby;
   std::function<void()> onPreBattleIntroComplete;
   std::function<void()> onAnnouncementComplete;
+  // The activation overlay has ended its display of the activation the view still shows.
+  std::function<void()> onActivationDisplayComplete;
   std::function<void()> toggleResultMinimized;
   std::function<void()> cancelAutoRestartCountdown;
 };

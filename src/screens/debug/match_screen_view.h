@@ -30,7 +30,8 @@ struct MatchScreenViewServices {
 // The whole match screen over a running controller, as every host shows it: the shared body with
 // its five regions filled (info panel, board, player panel, hand and the host's action panel) and
 // its layers (selection popup, banners, overlays, the pre-battle intro), each bound to the
-// controller's operations and re-read at every notification of the controller.
+// controller's operations and re-read at every notification of the controller. It is built once
+// the controller has been initialised: the parts hold its selection state.
 class MatchScreenView final : public QWidget {
   Q_OBJECT
 
@@ -58,6 +59,9 @@ class MatchScreenView final : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The board's inputs, read afresh from the controller.
+  void buildBoard();
+
   UnifiedGameController& _controller;
   MatchScreenViewServices _services;
   UnifiedGameScreenBody* _body = nullptr;
