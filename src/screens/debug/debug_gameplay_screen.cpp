@@ -27,7 +27,7 @@
 #include "navigation/screen_context.h"
 #include "screens/debug/debug_gameplay_action_panel.h"
 #include "screens/debug/host_panel_button.h"
-#include "screens/debug/widgets/match_screen_view.h"
+#include "screens/debug/match_screen_view.h"
 #include "services/card_loader_service.h"
 #include "services/management_log.h"
 #include "widgets/frame_ticker.h"

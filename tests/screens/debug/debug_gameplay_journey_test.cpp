@@ -22,8 +22,12 @@
 #include "screens/debug/debug_gameplay_action_panel.h"
 #include "screens/debug/debug_gameplay_screen.h"
 #include "screens/debug/host_panel_button.h"
+#include "screens/debug/match_screen_view.h"
+#include "screens/debug/widgets/board_cell.h"
+#include "screens/debug/widgets/board_grid.h"
+#include "screens/debug/widgets/game_board_widget.h"
 #include "screens/debug/widgets/game_mode_dialog.h"
-#include "screens/debug/widgets/match_screen_view.h"
+#include "screens/debug/widgets/match_screen_banners.h"
 #include "screens/main_menu/main_menu_views.h"
 #include "screens/main_menu_screen.h"
 #include "services/localization.h"
@@ -124,10 +128,19 @@ class DebugGameplayJourneyTest : public test::ScreenFixture {
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
   }
   DebugGameplayScreen* host() const { return dynamic_cast<DebugGameplayScreen*>(navigator->currentPage()); }
-  // A tap on a board cell, as the board hands it to the controller.
-  void tapCell(UnifiedGameController& controller, Position cell) {
-    auto tapping = controller.onCellTap(cell, controller.gameManager->gameState->unitAt(cell));
-    controller.startTask(std::move(tapping), "journey tap");
+  // A tap on an offered board cell of the match view.
+  void tapCell(DebugGameplayScreen& screen, Position at) {
+    BoardCell* cell = screen.matchView()->board()->grid()->cellAt(at);
+    ASSERT_NE(cell, nullptr) << at;
+    QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+    advance(50);
+  }
+  void pressBanner(DebugGameplayScreen& screen, MatchLayer layer, std::string_view button) {
+    auto* banner = dynamic_cast<MatchBannerWidget*>(screen.matchView()->body().layerWidget(layer));
+    ASSERT_NE(banner, nullptr);
+    const std::optional<MatchBannerWidget::Button> found = banner->button(button);
+    ASSERT_TRUE(found);
+    QTest::mouseClick(banner, Qt::LeftButton, {}, found->rect.center().toPoint());
     advance(50);
   }
 
@@ -170,24 +183,28 @@ TEST_F(DebugGameplayJourneyTest, FromTheMenuThroughTheDialogToTheResultAndBack) 
   EXPECT_EQ(screen->options().selection->side, PlayerSide::sun);
 
   // The intro, then the mulligan: keep the hand.
-  advance(UnifiedGameController::kPreBattleIntroMs + 500);
+  for (int i = 0; i < 200 && (screen->matchView() == nullptr ||
+                              screen->matchView()->body().layerWidget(MatchLayer::mulliganBanner) == nullptr);
+       ++i)
+    advance(100);
   ASSERT_EQ(screen->view(), DebugGameplayScreen::View::match);
   UnifiedGameController& controller = *screen->controller();
   GameState& match = *controller.gameManager->gameState;
   ASSERT_EQ(match.phase, GamePhase::mulligan);
-  controller.endMulliganPhase();
-  advance(500);
+  pressBanner(*screen, MatchLayer::mulliganBanner, MulliganBanner::kKeepHand);
+  advance(200);
 
   // The champion and the castle on offered cells.
   ASSERT_EQ(match.phase, GamePhase::setup);
   const std::vector<Position> championCells = controller.gameManager->getValidChampionPositions();
   ASSERT_FALSE(championCells.empty());
-  tapCell(controller, championCells.front());
+  tapCell(*screen, championCells.front());
   ASSERT_NE(match.player1.championUnit, nullptr);
   const std::vector<Position> castleCells = controller.gameManager->getValidCastlePositions();
   ASSERT_FALSE(castleCells.empty());
-  tapCell(controller, castleCells.front());
+  tapCell(*screen, castleCells.front());
   advance(500);
+  ASSERT_NE(match.player1.castleUnit, nullptr);
   EXPECT_NE(match.phase, GamePhase::setup);
 
   // A computer player takes over the human seat and plays on to the result.
