@@ -12,6 +12,7 @@
 #include "game/unified/unified_game_controller.h"
 #include "navigation/screen_context.h"
 #include "screens/debug/debug_gameplay_screen.h"
+#include "vfx/player_portrait_vfx_controller.h"
 
 namespace zv::screenshots {
 
@@ -43,6 +44,9 @@ class MatchHostScene final : public QWidget {
       : _context{scene.scheduler, scene.frames, scene.settings, shippedTexts(), fixedRandom(kHostSeed)} {
     setObjectName(QStringLiteral("matchHostScene"));
     resize(scene.size);
+    // The player panel's portraits pulse on the scene's clock.
+    PlayerPortraitVfxController::resetInstance();
+    PlayerPortraitVfxController::configureInstance(scene.scheduler);
     DebugGameplaySources sources;
     const bool broken = moment == HostMoment::error;
     sources.cardPool = [broken]() -> Task<std::vector<CardRef>> {
@@ -98,7 +102,10 @@ class MatchHostScene final : public QWidget {
     if (!candidates.empty()) controller.state->toggleTributeSelection(candidates.front());
     controller.notifyListeners();
   }
-  ~MatchHostScene() override { delete _screen; }
+  ~MatchHostScene() override {
+    delete _screen;
+    PlayerPortraitVfxController::resetInstance();
+  }
 
  private:
   ScreenContext _context;

@@ -22,6 +22,7 @@
 #include "support/fake_audio_engine.h"
 #include "support/match_builder.h"
 #include "support/screen_fixture.h"
+#include "vfx/player_portrait_vfx_controller.h"
 #include "widgets/snack_bar.h"
 
 namespace zv {
@@ -48,6 +49,7 @@ class DebugGameplayPanelTest : public test::ScreenFixture {
   DebugGameplayPanelTest() {
     SoundManager::resetInstance();
     SoundManager::configure(std::make_shared<test::FakeAudioEngine>(), scheduler);
+    PlayerPortraitVfxController::configureInstance(scheduler);
     DebugGameplaySources sources;
     sources.cardPool = []() -> Task<std::vector<CardRef>> { co_return panelPool(); };
     sources.deckById = [](std::int64_t) -> Task<std::optional<SavedDeck>> { co_return std::nullopt; };
@@ -72,6 +74,7 @@ class DebugGameplayPanelTest : public test::ScreenFixture {
     screen.reset();
     scheduler.advanceBy(100);
     SoundManager::resetInstance();
+    PlayerPortraitVfxController::resetInstance();
   }
 
   void settle(std::int64_t ms = 200) {

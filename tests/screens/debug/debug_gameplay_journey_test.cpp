@@ -34,6 +34,7 @@
 #include "support/fake_audio_engine.h"
 #include "support/screen_fixture.h"
 #include "support/shipped_cards.h"
+#include "vfx/player_portrait_vfx_controller.h"
 
 namespace zv {
 namespace {
@@ -71,6 +72,7 @@ class DebugGameplayJourneyTest : public test::ScreenFixture {
     Preferences::setInstance(preferences);
     SoundManager::resetInstance();
     SoundManager::configure(std::make_shared<test::FakeAudioEngine>(), scheduler);
+    PlayerPortraitVfxController::configureInstance(scheduler);
     BuildSettings build = BuildSettings::compiled();
     build.appMode = "debug";
     BuildSettings::setInstance(std::make_shared<const BuildSettings>(build));
@@ -80,6 +82,7 @@ class DebugGameplayJourneyTest : public test::ScreenFixture {
     navigator.reset();
     scheduler.advanceBy(100);
     SoundManager::resetInstance();
+    PlayerPortraitVfxController::resetInstance();
     Preferences::setInstance(nullptr);
     BuildSettings::setInstance(nullptr);
     AppModeConfig::reset();

@@ -32,6 +32,7 @@
 #include "support/management_recorder.h"
 #include "support/match_builder.h"
 #include "support/screen_fixture.h"
+#include "vfx/player_portrait_vfx_controller.h"
 #include "widgets/snack_bar.h"
 
 namespace zv {
@@ -83,6 +84,7 @@ class DebugGameplayScreenTest : public test::ScreenFixture {
   DebugGameplayScreenTest() {
     SoundManager::resetInstance();
     SoundManager::configure(std::make_shared<test::FakeAudioEngine>(), scheduler);
+    PlayerPortraitVfxController::configureInstance(scheduler);
     enabled = {hostPersonality("p_hermit", "The Hermit"), hostPersonality("p_star", "The Star"),
                hostPersonality("p_tower", "The Tower")};
     // The management tool is connected before anything is sent.
@@ -94,6 +96,7 @@ class DebugGameplayScreenTest : public test::ScreenFixture {
     for (const auto& controller : built) controller->dispose();
     scheduler.advanceBy(100);
     SoundManager::resetInstance();
+    PlayerPortraitVfxController::resetInstance();
     BuildSettings::setInstance(nullptr);
   }
 
