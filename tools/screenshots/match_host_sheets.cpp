@@ -117,7 +117,7 @@ Scene hostScene(std::string name, HostMoment moment) {
                [moment](SceneContext& scene) -> std::unique_ptr<QWidget> {
                  return std::make_unique<MatchHostScene>(scene, moment);
                },
-               400};
+               3000};
 }
 
 }  // namespace

@@ -104,13 +104,18 @@ void HostPanelButton::paintEvent(QPaintEvent*) {
 
   const QFont font = hostButtonFont(_textSize);
   const QFontMetricsF metrics(font);
-  const double iconSize = _icon.empty() ? 0 : _textSize * kHostButtonIconScale;
-  const double gap = _icon.empty() ? 0 : kHostButtonIconGap;
-  const double available = std::max(0.0, box.width() - 2 * kHostButtonPadding - iconSize - gap);
+  // A button too narrow for its icon and its whole label keeps the label.
+  const double room = std::max(0.0, box.width() - 2 * kHostButtonPadding);
+  const bool withIcon =
+      !_icon.empty() &&
+      metrics.horizontalAdvance(_label) + _textSize * kHostButtonIconScale + kHostButtonIconGap <= room;
+  const double iconSize = withIcon ? _textSize * kHostButtonIconScale : 0;
+  const double gap = withIcon ? kHostButtonIconGap : 0;
+  const double available = std::max(0.0, room - iconSize - gap);
   const QString text = metrics.elidedText(_label, Qt::ElideRight, available);
   const double contentWidth = iconSize + gap + metrics.horizontalAdvance(text);
   const double left = box.center().x() - contentWidth / 2;
-  if (!_icon.empty())
+  if (withIcon)
     IconFont::instance().paint(painter, _icon, QPointF(left + iconSize / 2, box.center().y()), iconSize, ink);
   painter.setFont(font);
   painter.setPen(ink);

@@ -196,6 +196,7 @@ void TributeSelectionPanel::refresh() {
     _selectedLines->addWidget(line);
   }
   _summon->setButtonEnabled(open && isCounterComplete());
+  _column->activate();
 }
 
 QString TributeSelectionPanel::cardNameText() const { return _cardName->text(); }
@@ -239,6 +240,7 @@ void TributeSelectionPanel::applySize() {
     button->setFixedHeight(buttonHeight);
     button->setTextSize(buttonText);
   }
+  _column->activate();
 }
 
 }  // namespace zv

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "audio/sound_manager.h"
+#include "config/animation_config.h"
 #include "config/app_mode_config.h"
 #include "config/build_settings.h"
 #include "core/assets/asset_bundle.h"
@@ -86,6 +87,7 @@ class DebugGameplayJourneyTest : public test::ScreenFixture {
     Preferences::setInstance(nullptr);
     BuildSettings::setInstance(nullptr);
     AppModeConfig::reset();
+    AnimationConfig::instance().setSpeedMultiplier(1.0);
   }
 
   void open() {
@@ -210,16 +212,18 @@ TEST_F(DebugGameplayJourneyTest, FromTheMenuThroughTheDialogToTheResultAndBack) 
   ASSERT_NE(match.player1.castleUnit, nullptr);
   EXPECT_NE(match.phase, GamePhase::setup);
 
-  // A computer player takes over the human seat and plays on to the result.
+  // A computer player takes over the human seat and plays on to the result, the overlays and
+  // animations at their quickest.
   controller.config.player1IsHuman = false;
   controller.config.player1Personality = opponents.front();
+  controller.config.speedFactor = 16;
+  AnimationConfig::instance().setSpeedMultiplier(0.0625);
   controller._setupAIControllers();
   for (int i = 0; i < 20000 && !controller.winnerName; ++i) {
-    if (match.phase == GamePhase::mainPhase && match.currentPlayer == Player::player1 &&
-        screen->actionPanel() != nullptr && screen->actionPanel()->endTurnButton()->isVisible())
-      tap(screen->actionPanel()->endTurnButton());
-    advance(100);
+    scheduler.advanceBy(250);
+    QApplication::processEvents();
   }
+  advance(200);
   ASSERT_TRUE(controller.winnerName.has_value());
   EXPECT_FALSE(controller.winnerName->empty());
   EXPECT_EQ(match.phase, GamePhase::gameOver);
