@@ -196,6 +196,8 @@ void TributeSelectionPanel::refresh() {
     _selectedLines->addWidget(line);
   }
   _summon->setButtonEnabled(open && isCounterComplete());
+  // The chosen lines keep their full height however the column is squeezed.
+  _selectedBlock->setMinimumHeight(names.empty() ? 0 : _selectedBlock->layout()->sizeHint().height());
   _column->activate();
 }
 
