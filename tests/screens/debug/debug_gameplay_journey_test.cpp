@@ -225,12 +225,18 @@ TEST_F(DebugGameplayJourneyTest, FromTheMenuThroughTheDialogToTheResultAndBack) 
   }
   advance(200);
   ASSERT_TRUE(controller.winnerName.has_value());
-  EXPECT_FALSE(controller.winnerName->empty());
+  const std::string winner = *controller.winnerName;
+  EXPECT_TRUE(winner == "Draw" || winner == controller.gameManager->getPlayerName(Player::player1) ||
+              winner == controller.gameManager->getPlayerName(Player::player2))
+      << winner;
   EXPECT_EQ(match.phase, GamePhase::gameOver);
+  EXPECT_NE(screen->matchView()->body().layerWidget(MatchLayer::resultBanner), nullptr);
 
+  // Back to Menu puts the menu in the host's place.
   tap(screen->actionPanel()->backButton());
   advance(1000);
-  EXPECT_EQ(navigator->routeNames(), Names{"/main-menu"});
+  EXPECT_EQ(navigator->routeNames(), (Names{"/main-menu", "/main-menu"}));
+  EXPECT_NE(dynamic_cast<MainMenuScreen*>(navigator->currentPage()), nullptr);
 }
 
 }  // namespace
