@@ -10,6 +10,7 @@
 #include "config/launch_config.h"
 #include "core/log/log.h"
 #include "navigation/app_navigator.h"
+#include "screens/debug/debug_gameplay_screen.h"
 #include "screens/gameplay_screen.h"
 #include "screens/main_menu_screen.h"
 #include "screens/main_window.h"
@@ -68,6 +69,7 @@ void MyApp::registerRoutes() {
   MainMenuScreen::registerRoute(_routes, _context);
   SettingsScreen::registerRoute(_routes, _context);
   GameplayScreen::registerRoute(_routes, _context);
+  DebugGameplayScreen::registerRoute(_routes, _context);
 }
 
 std::string MyApp::firstRoute() {

@@ -13,6 +13,7 @@
 #include "hand_sheets.h"
 #include "info_panel_sheets.h"
 #include "main_menu_sheets.h"
+#include "match_host_sheets.h"
 #include "match_screen_sheets.h"
 #include "overlay_sheets.h"
 #include "overlay_stack_sheets.h"
@@ -64,6 +65,7 @@ int main(int argc, char* argv[]) {
   for (auto& scene : zv::screenshots::boardLayerScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::mainMenuScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::matchScreenScenes()) scenes.push_back(std::move(scene));
+  for (auto& scene : zv::screenshots::matchHostScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::overlayStackScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::infoPanelScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::selectionPopupScenes()) scenes.push_back(std::move(scene));

@@ -19,6 +19,7 @@
 #include "game/core/models/tile.h"
 #include "game/core/models/unit_on_board.h"
 #include "game/game_state.h"
+#include "game/orchestration/game_manager.h"
 #include "screens/debug/debug_gameplay_state.h"
 #include "screens/debug/widgets/board_cell.h"
 #include "services/qt/qt_text.h"

@@ -1,0 +1,649 @@
+#include "screens/debug/debug_gameplay_screen.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <utility>
+
+#include "config/build_settings.h"
+#include "config/ui_settings.h"
+#include "core/log/log.h"
+#include "data/database_helper.h"
+#include "game/ai/ai_personality_manager.h"
+#include "game/game_state.h"
+#include "game/story/story_controller.h"
+#include "game/story/story_game_bridge.h"
+#include "game/story/story_variables.h"
+#include "game/unified/unified_game_controller.h"
+#include "navigation/nav_ext.h"
+#include "navigation/route_table.h"
+#include "navigation/screen_context.h"
+#include "screens/debug/debug_gameplay_action_panel.h"
+#include "screens/debug/host_panel_button.h"
+#include "screens/debug/match_screen_view.h"
+#include "services/card_loader_service.h"
+#include "services/management_log.h"
+#include "widgets/frame_ticker.h"
+#include "widgets/painting/color_alpha.h"
+#include "widgets/painting/icon_font.h"
+#include "widgets/painting/material_colors.h"
+#include "widgets/snack_bar.h"
+
+namespace zv {
+
+namespace {
+
+constexpr QRgb kHostBackground = 0xFF121212;
+constexpr QRgb kHostBar = 0xFF1F1F1F;
+constexpr int kHostBarHeight = 56;
+constexpr int kHostSpinnerSize = 48;
+constexpr int kHostErrorIconSize = 64;
+constexpr double kHostSpinnerTurnMs = 1000;
+
+QFont hostFont(int pixels, QFont::Weight weight = QFont::Normal) {
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(pixels);
+  font.setWeight(weight);
+  return font;
+}
+
+QLabel* hostLabel(QWidget* parent, const QFont& font, QColor ink) {
+  auto* label = new QLabel(parent);
+  label->setFont(font);
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, ink);
+  label->setPalette(palette);
+  return label;
+}
+
+void hostLog(log::Level level, const std::string& message) { mirrorToManagement(level, message); }
+
+std::string hostLine(std::string_view text) {
+  return std::string(DebugGameplayScreen::kLogTag) + " " + std::string(text);
+}
+
+CardRef firstCardWithId(const std::vector<CardRef>& cards, const std::string& id) {
+  const auto it = std::find_if(cards.begin(), cards.end(),
+                               [&id](const CardRef& card) { return card != nullptr && card->id == id; });
+  return it == cards.end() ? nullptr : *it;
+}
+
+std::string playerText(Player player) { return player == Player::player1 ? "Player.player1" : "Player.player2"; }
+
+// Keeps a controller alive until the match view over it has gone, however late the view is
+// deleted after its screen let go of it.
+class ControllerKeeper final : public QObject {
+ public:
+  ControllerKeeper(std::shared_ptr<UnifiedGameController> controller, QObject* parent)
+      : QObject(parent), _controller(std::move(controller)) {}
+
+ private:
+  std::shared_ptr<UnifiedGameController> _controller;
+};
+
+// A ring turning once a second while the match is being built.
+class HostSpinner final : public QWidget {
+ public:
+  HostSpinner(FrameTicker& frames, QWidget* parent) : QWidget(parent), _frames(frames) {
+    setObjectName(QStringLiteral("loadingSpinner"));
+    setFixedSize(kHostSpinnerSize, kHostSpinnerSize);
+  }
+
+ protected:
+  void showEvent(QShowEvent*) override {
+    _frame = _frames.addFrameCallback([this](std::int64_t elapsed) {
+      _angle = std::fmod(static_cast<double>(elapsed) / kHostSpinnerTurnMs, 1.0) * 360.0;
+      update();
+    });
+  }
+  void hideEvent(QHideEvent*) override { _frame = {}; }
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(4, 4, -4, -4);
+    const QColor blue = QColor::fromRgba(material::kBlue);
+    painter.setPen(QPen(withAlpha(blue, 0.25), 4));
+    painter.drawEllipse(box);
+    painter.setPen(QPen(blue, 4, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(box, static_cast<int>((90 - _angle) * 16), -100 * 16);
+  }
+
+ private:
+  FrameTicker& _frames;
+  Subscription _frame;
+  double _angle = 0;
+};
+
+}  // namespace
+
+namespace debug_gameplay_views {
+
+// The loading and error views' bar with the screen's title.
+class HostTopBar final : public QWidget {
+ public:
+  explicit HostTopBar(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("hostTopBar"));
+    setFixedHeight(kHostBarHeight);
+  }
+  void setTitle(QString title) {
+    _title = std::move(title);
+    update();
+  }
+  const QString& title() const { return _title; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgba(kHostBar));
+    painter.setPen(QColor(0xFF333333));
+    painter.drawLine(0, height() - 1, width(), height() - 1);
+    const QFont font = hostFont(20, QFont::DemiBold);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    const double w = std::max(0, width() - 40);
+    painter.drawText(QRectF(20, 0, w, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetricsF(font).elidedText(_title, Qt::ElideRight, w));
+  }
+
+ private:
+  QString _title;
+};
+
+}  // namespace debug_gameplay_views
+
+// --- Sources ---------------------------------------------------------------------------------------
+
+DebugGameplaySources DebugGameplaySources::shipped(Scheduler& scheduler) {
+  DebugGameplaySources sources;
+  sources.cardPool = []() -> Task<std::vector<CardRef>> {
+    CardLoaderService catalogue(DatabaseHelper::instance());
+    co_await catalogue.loadAllCards();
+    co_return co_await catalogue.getAllCards();
+  };
+  sources.deckById = [](std::int64_t deckId) -> Task<std::optional<SavedDeck>> {
+    co_return co_await DatabaseHelper::instance().loadDeckById(deckId);
+  };
+  sources.enabledPersonalities = []() -> Task<std::vector<AIPersonalityRef>> {
+    co_await AIPersonalityManager::instance().loadAll();
+    co_return AIPersonalityManager::instance().enabled();
+  };
+  sources.makeController = [&scheduler](GameModeConfig config) {
+    return std::make_shared<UnifiedGameController>(
+        std::move(config), scheduler, UnifiedGameControllerOptions{.personalities = &AIPersonalityManager::instance()});
+  };
+  return sources;
+}
+
+// --- The screen ------------------------------------------------------------------------------------
+
+DebugGameplayScreen::DebugGameplayScreen(ScreenContext& context, DebugGameplayOptions options,
+                                         DebugGameplaySources sources, QWidget* parent)
+    : QWidget(parent),
+      _context(context),
+      _options(std::move(options)),
+      _sources(std::move(sources)),
+      _random(context.newRandom("debug gameplay")) {
+  const DebugGameplaySources shipped = DebugGameplaySources::shipped(context.scheduler);
+  if (!_sources.cardPool) _sources.cardPool = shipped.cardPool;
+  if (!_sources.deckById) _sources.deckById = shipped.deckById;
+  if (!_sources.enabledPersonalities) _sources.enabledPersonalities = shipped.enabledPersonalities;
+  if (!_sources.makeController) _sources.makeController = shipped.makeController;
+
+  setObjectName(QStringLiteral("debugGameplayScreen"));
+  setAutoFillBackground(true);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, QColor::fromRgba(kHostBackground));
+  setPalette(palette);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  _topBar = new debug_gameplay_views::HostTopBar(this);
+  layout->addWidget(_topBar);
+  _pages = new QStackedWidget(this);
+  _loadingPage = _buildLoadingPage();
+  _errorPage = _buildErrorPage();
+  _pages->addWidget(_loadingPage);
+  _pages->addWidget(_errorPage);
+  layout->addWidget(_pages, 1);
+  _notice = new SnackBar(this, context.scheduler);
+
+  _settingsListener = context.settings.addListener([this] { _rebuild(); });
+  _rebuild();
+  _tasks.spawn(_startGame(_generation), "debug gameplay start");
+}
+
+DebugGameplayScreen::~DebugGameplayScreen() {
+  _tasks.cancelAll();
+  _popTimer.cancel();
+  _disposeMatch();
+  _settingsListener = {};
+}
+
+void DebugGameplayScreen::registerRoute(RouteTable& routes, ScreenContext& context) {
+  routes.addWithArgument<GameModeSelection>(std::string(kRoute),
+                                            [&context](std::optional<GameModeSelection> selection) {
+                                              DebugGameplayOptions options;
+                                              options.selection = std::move(selection);
+                                              return std::make_unique<DebugGameplayScreen>(context, std::move(options));
+                                            });
+}
+
+// --- The start -------------------------------------------------------------------------------------
+
+Task<void> DebugGameplayScreen::_startGame(std::uint64_t generation) {
+  _loading = true;
+  _errorText.reset();
+  _rebuild();
+
+  // What this start built, so that a start overtaken by another (or by the screen closing) lets go
+  // of it at its next step.
+  std::shared_ptr<UnifiedGameController> built;
+  const auto stale = [this, generation, &built] {
+    if (generation == _generation) return false;
+    if (built) built->dispose();
+    return true;
+  };
+
+  try {
+    std::vector<CardRef> pool = co_await _sources.cardPool();
+    if (stale()) co_return;
+
+    std::vector<AIPersonalityRef> enabled = co_await _sources.enabledPersonalities();
+    if (stale()) co_return;
+    _personality = _choosePersonality(enabled);
+
+    const Player human = _chooseHumanPlayer();
+    _humanPlayer = human;
+
+    LoadedDeck deck;
+    if (_options.selection && _options.selection->deckId) {
+      deck = co_await _loadDeckById(pool, *_options.selection->deckId, _options.selection->castleCardId);
+      if (stale()) co_return;
+    }
+
+    GameModeConfig config;
+    if (_options.config) {
+      config = *_options.config;
+    } else {
+      DebugGameplayChoices choices;
+      choices.personality = _personality;
+      choices.humanPlayer = human;
+      choices.selectedChampion = deck.champion;
+      choices.selectedCastle = deck.castle;
+      choices.selectedRelic = deck.relic;
+      choices.selectedDeckCards = deck.cards;
+      config = game_modes::debugGameplay(std::move(choices));
+    }
+
+    built = _sources.makeController(std::move(config));
+    _controller = built;
+    built->onError = [this](const std::string& text) { _showError(text); };
+    built->onStateChanged = [this] {
+      _rebuild();
+      _maybePopOnGameOver();
+    };
+    // The controller's own notifications end the match too (a game over outside any selection
+    // change), so the pop is looked for there as well.
+    _controllerListener = built->addListener([this] {
+      _rebuild();
+      _maybePopOnGameOver();
+    });
+
+    auto initializing = built->initialize(pool);
+    co_await std::move(initializing);
+    if (stale()) co_return;
+
+    _attachDuelBeats();
+
+    _loading = false;
+    _rebuild();
+
+    hostLog(log::Level::Info, hostLine("Game started - Human: " + playerText(human) +
+                                       ", AI: " + (_personality ? _personality->character.name : std::string())));
+  } catch (const std::exception& failure) {
+    if (generation != _generation) co_return;
+    hostLog(log::Level::Error, hostLine(std::string("Failed to start: ") + failure.what()));
+    _loading = false;
+    _errorText = failure.what();
+    _rebuild();
+  }
+}
+
+AIPersonalityRef DebugGameplayScreen::_choosePersonality(const std::vector<AIPersonalityRef>& enabled) {
+  if (_options.selection && _options.selection->aiPersonalityId) {
+    const std::string& id = *_options.selection->aiPersonalityId;
+    const auto it = std::find_if(enabled.begin(), enabled.end(),
+                                 [&id](const AIPersonalityRef& personality) { return personality->id == id; });
+    if (it != enabled.end()) return *it;
+    hostLog(log::Level::Warning, hostLine("AI personality \"" + id + "\" not found (checked " +
+                                          std::to_string(enabled.size()) + " loaded) — using random"));
+  }
+  if (enabled.empty()) return std::make_shared<const AIPersonality>(AIPersonality::defaultPersonality());
+  return enabled[static_cast<std::size_t>(_random.nextInt(static_cast<std::int64_t>(enabled.size())))];
+}
+
+PlayerSide DebugGameplayScreen::sideFromSetting(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (lower == "sun" || lower == "p1" || lower == "player1") return PlayerSide::sun;
+  if (lower == "moon" || lower == "p2" || lower == "player2") return PlayerSide::moon;
+  return PlayerSide::random;
+}
+
+Player DebugGameplayScreen::_chooseHumanPlayer() {
+  const PlayerSide side =
+      _options.selection ? _options.selection->side : sideFromSetting(BuildSettings::instance().humanSide);
+  switch (side) {
+    case PlayerSide::sun:
+      return Player::player1;
+    case PlayerSide::moon:
+      return Player::player2;
+    case PlayerSide::random:
+      break;
+  }
+  return _random.nextBool() ? Player::player1 : Player::player2;
+}
+
+Task<LoadedDeck> DebugGameplayScreen::_loadDeckById(const std::vector<CardRef>& cards, std::int64_t deckId,
+                                                    std::optional<std::string> castleCardId) {
+  constexpr std::string_view label = "Player";
+  std::optional<SavedDeck> deck;
+  std::optional<std::string> failure;
+  try {
+    deck = co_await _sources.deckById(deckId);
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  if (failure) {
+    hostLog(log::Level::Warning, hostLine(std::string(label) + " deck (id=" + std::to_string(deckId) +
+                                          ") load failed: " + *failure + " — using random"));
+    co_return LoadedDeck{};
+  }
+  if (!deck) {
+    hostLog(log::Level::Warning,
+            hostLine(std::string(label) + " deck id=" + std::to_string(deckId) + " not found in DB — using random"));
+    co_return LoadedDeck{};
+  }
+  co_return _resolveDeckData(cards, *deck, label, castleCardId);
+}
+
+LoadedDeck DebugGameplayScreen::_resolveDeckData(const std::vector<CardRef>& cards, const SavedDeck& deck,
+                                                 std::string_view label,
+                                                 const std::optional<std::string>& castleOverrideId) {
+  const std::string who(label);
+  LoadedDeck loaded;
+  if (!deck.kingCardId.empty()) {
+    loaded.champion = firstCardWithId(cards, deck.kingCardId);
+    if (loaded.champion != nullptr)
+      hostLog(log::Level::Info,
+              hostLine(who + " champion: " + loaded.champion->name + " (" + loaded.champion->id + ")"));
+    else
+      hostLog(log::Level::Warning, hostLine(who + " champion " + deck.kingCardId + " not in card pool"));
+  }
+
+  const std::optional<std::string>& castleId = castleOverrideId ? castleOverrideId : deck.castleCardId;
+  if (castleId && !castleId->empty()) {
+    loaded.castle = firstCardWithId(cards, *castleId);
+    if (loaded.castle != nullptr)
+      hostLog(log::Level::Info, hostLine(who + " castle: " + loaded.castle->name + " (" + loaded.castle->id + ")"));
+  }
+
+  if (deck.relicCardIds && !deck.relicCardIds->empty()) {
+    loaded.relic = firstCardWithId(cards, *deck.relicCardIds);
+    if (loaded.relic != nullptr)
+      hostLog(log::Level::Info, hostLine(who + " relic: " + loaded.relic->name + " (" + loaded.relic->id + ")"));
+    else
+      hostLog(log::Level::Warning, hostLine(who + " relic " + *deck.relicCardIds + " not in card pool"));
+  }
+
+  if (!deck.cardCounts.empty()) {
+    std::vector<CardRef> list;
+    for (const auto& [id, count] : deck.cardCounts) {
+      const CardRef card = firstCardWithId(cards, id);
+      if (card == nullptr) continue;
+      for (int i = 0; i < count; ++i) list.push_back(card);
+    }
+    hostLog(log::Level::Info, hostLine(who + " deck loaded: " + std::to_string(list.size()) + " cards (" +
+                                       (deck.deckName.empty() ? std::string("?") : deck.deckName) + ")"));
+    loaded.cards = std::move(list);
+  }
+  return loaded;
+}
+
+void DebugGameplayScreen::_attachDuelBeats() {
+  if (_options.battleBeats.empty() && !_options.postBattleBeats) return;
+  _storyController = std::make_unique<StoryController>(_context.scheduler, StoryVariablesCatalog::instance());
+
+  StoryScene scene;
+  scene.id = "duel_battle";
+  scene.type = SceneType::battle;
+  scene.battleBeats = _options.battleBeats;
+  scene.postBattleBeats = _options.postBattleBeats;
+  StoryEpisode episode;
+  episode.id = "duel";
+  episode.title = "Duel";
+  episode.description = "";
+  episode.order = 0;
+  episode.isDemoContent = false;
+  episode.scenes.push_back(std::move(scene));
+  _storyController->loadEpisode(std::move(episode));
+  _storyController->markBattleUiReady();
+
+  GameManager& manager = *_controller->gameManager;
+  _storyBridge = std::make_shared<StoryGameBridge>(manager, *manager.turnManager);
+  _storyBridge->attach(*_storyController);
+}
+
+// --- Game over -------------------------------------------------------------------------------------
+
+bool DebugGameplayScreen::hasSideFallen(const GameState& state, Player player) {
+  const PlayerState& side = state.getPlayerState(player);
+  return (side.championUnit != nullptr && side.championUnit->hp <= 0) ||
+         (side.castleUnit != nullptr && side.castleUnit->hp <= 0);
+}
+
+bool DebugGameplayScreen::isHumanVictory(const UnifiedGameController& controller) {
+  const Player human = controller.state != nullptr ? controller.state->humanPlayer : Player::player1;
+  if (controller.winnerPlayer) return *controller.winnerPlayer == human;
+  const GameState* state = controller.gameState();
+  if (state == nullptr) return false;
+  return hasSideFallen(*state, opponentOf(human)) && !hasSideFallen(*state, human);
+}
+
+void DebugGameplayScreen::_maybePopOnGameOver() {
+  if (!_options.popOnGameOver || _popScheduled || _controller == nullptr) return;
+  const GameState* state = _controller->gameState();
+  if (state == nullptr || state->phase != GamePhase::gameOver) return;
+  _popScheduled = true;
+  const bool victory = isHumanVictory(*_controller);
+  if (_storyController == nullptr) {
+    _popTimer = Timer::oneShot(_context.scheduler, kPopDelayMs, [this, victory] { _pop(victory); });
+    return;
+  }
+  auto afterBeats = [](DebugGameplayScreen* screen, StoryController* story, bool won) -> Task<void> {
+    auto beats = story->onBattleComplete(won);
+    co_await std::move(beats);
+    screen->_pop(won);
+  };
+  _tasks.spawn(afterBeats(this, _storyController.get(), victory), "duel post-battle beats");
+}
+
+void DebugGameplayScreen::_pop(bool victory) {
+  if (Navigator* navigator = findNavigator(this)) navigator->pop(RouteResult(victory));
+}
+
+// --- Buttons and messages --------------------------------------------------------------------------
+
+void DebugGameplayScreen::newGame() {
+  ++_generation;
+  _disposeMatch();
+  _tasks.spawn(_startGame(_generation), "debug gameplay start");
+}
+
+void DebugGameplayScreen::retry() { newGame(); }
+
+void DebugGameplayScreen::backToMenu() { toMainMenu(this); }
+
+void DebugGameplayScreen::_showError(const std::string& text) {
+  _notice->showMessage(QString::fromStdString(text), QColor::fromRgba(material::kRed700), kNoticeMs);
+}
+
+void DebugGameplayScreen::_disposeMatch() {
+  if (_storyBridge) _storyBridge->detach();
+  if (_storyController) _storyController->dispose();
+  _controllerListener = {};
+  if (_controller) {
+    _controller->onError = {};
+    _controller->onStateChanged = {};
+    _controller->dispose();
+  }
+  if (_matchView != nullptr) {
+    _matchView->dispose();
+    _matchView->hide();
+    _matchView->deleteLater();
+    _matchView = nullptr;
+  }
+  _storyBridge.reset();
+  _storyController.reset();
+  _controller.reset();
+}
+
+// --- Views -----------------------------------------------------------------------------------------
+
+QString DebugGameplayScreen::titleText() const { return _topBar->isHidden() ? QString() : _topBar->title(); }
+
+MatchScreenView* DebugGameplayScreen::matchView() const { return _matchView; }
+
+DebugGameplayActionPanel* DebugGameplayScreen::actionPanel() const { return _actionPanel; }
+
+QString DebugGameplayScreen::statusText() const { return _status->text(); }
+
+QString DebugGameplayScreen::errorViewText() const { return _errorLabel->text(); }
+
+void DebugGameplayScreen::_rebuild() {
+  View next = View::loading;
+  if (_loading)
+    next = View::loading;
+  else if (_errorText)
+    next = View::error;
+  else if (_controller != nullptr && !_controller->isLoading)
+    next = _controller->errorMessage ? View::error : View::match;
+  _view = next;
+
+  switch (next) {
+    case View::loading:
+      _topBar->setTitle(QStringLiteral("Debug Gameplay"));
+      _topBar->show();
+      _status->setText(_controller != nullptr ? QString::fromStdString(_controller->statusMessage)
+                                              : QStringLiteral("Loading..."));
+      _pages->setCurrentWidget(_loadingPage);
+      break;
+    case View::error: {
+      _topBar->setTitle(QStringLiteral("Debug Gameplay - Error"));
+      _topBar->show();
+      std::string text = "Unknown error";
+      if (_errorText)
+        text = *_errorText;
+      else if (_controller != nullptr && _controller->errorMessage)
+        text = *_controller->errorMessage;
+      _errorLabel->setText(QString::fromStdString(text));
+      _pages->setCurrentWidget(_errorPage);
+      break;
+    }
+    case View::match:
+      _topBar->hide();
+      _showMatchView();
+      break;
+  }
+}
+
+void DebugGameplayScreen::_showMatchView() {
+  if (_matchView != nullptr && &_matchView->controller() == _controller.get()) {
+    _pages->setCurrentWidget(_matchView);
+    return;
+  }
+  ActionPanelBuilder builder = [this, controller = _controller](const ActionPanelRequest& request) -> QWidget* {
+    auto* panel = new DebugGameplayActionPanel(
+        *controller, _context.frames, [this] { newGame(); }, [this] { backToMenu(); }, request.parent);
+    panel->resize(request.size);
+    connect(&request.body, &UnifiedGameScreenBody::controllerChanged, panel, &DebugGameplayActionPanel::refresh);
+    _actionPanel = panel;
+    return panel;
+  };
+  MatchScreenBodyOptions options;
+  options.onNewGame = [this] { newGame(); };
+  options.onBack = [this] { backToMenu(); };
+  auto* view = new MatchScreenView(
+      *_controller,
+      MatchScreenViewServices{
+          .frames = _context.frames, .settings = _context.settings, .notices = _notice, .buildLocalAvatar = {}},
+      std::move(builder), std::move(options), _pages);
+  view->setObjectName(QStringLiteral("debugGameplayMatchView"));
+  new ControllerKeeper(_controller, view);
+  _matchView = view;
+  _pages->addWidget(view);
+  _pages->setCurrentWidget(view);
+  _notice->raise();
+}
+
+QWidget* DebugGameplayScreen::_buildLoadingPage() {
+  auto* page = new QWidget(_pages);
+  page->setObjectName(QStringLiteral("loadingView"));
+  auto* column = new QVBoxLayout(page);
+  column->addStretch(1);
+  auto* spinner = new HostSpinner(_context.frames, page);
+  column->addWidget(spinner, 0, Qt::AlignHCenter);
+  column->addSpacing(16);
+  _status = hostLabel(page, hostFont(15), QColor(0xFFBDBDBD));
+  _status->setObjectName(QStringLiteral("loadingStatus"));
+  column->addWidget(_status);
+  column->addStretch(1);
+  return page;
+}
+
+QWidget* DebugGameplayScreen::_buildErrorPage() {
+  auto* page = new QWidget(_pages);
+  page->setObjectName(QStringLiteral("errorView"));
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(32, 32, 32, 32);
+  column->addStretch(1);
+  auto* icon = new QLabel(page);
+  icon->setPixmap(IconFont::instance().pixmap("error", kHostErrorIconSize, QColor::fromRgba(material::kRed)));
+  icon->setFixedSize(kHostErrorIconSize, kHostErrorIconSize);
+  column->addWidget(icon, 0, Qt::AlignHCenter);
+  column->addSpacing(16);
+  _errorLabel = hostLabel(page, hostFont(16), QColor::fromRgba(material::kRed));
+  _errorLabel->setObjectName(QStringLiteral("errorText"));
+  _errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  column->addWidget(_errorLabel);
+  column->addSpacing(24);
+  _retry = new HostPanelButton(QStringLiteral("Retry"), "refresh", QColor::fromRgba(material::kBlue700),
+                               HostPanelButton::Style::filled, page);
+  _retry->setObjectName(QStringLiteral("retryButton"));
+  _retry->setTextSize(15);
+  _retry->setFixedWidth(180);
+  column->addWidget(_retry, 0, Qt::AlignHCenter);
+  column->addSpacing(8);
+  _errorBack =
+      new HostPanelButton(QStringLiteral("Back to Menu"), {}, QColor(0xFFBDBDBD), HostPanelButton::Style::text, page);
+  _errorBack->setObjectName(QStringLiteral("errorBackButton"));
+  _errorBack->setTextSize(14);
+  _errorBack->setFixedWidth(180);
+  column->addWidget(_errorBack, 0, Qt::AlignHCenter);
+  column->addStretch(1);
+  connect(_retry, &TapArea::tapped, this, [this] { retry(); });
+  connect(_errorBack, &TapArea::tapped, this, [this] { backToMenu(); });
+  return page;
+}
+
+}  // namespace zv

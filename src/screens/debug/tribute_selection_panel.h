@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <vector>
+
+class QFrame;
+class QLabel;
+class QVBoxLayout;
+
+namespace zv {
+
+class HostPanelButton;
+class UnifiedGameController;
+
+// The side panel of a tribute summon: which card waits for its sacrifices, how many of the
+// required units are chosen, the chosen units in the order chosen, and Cancel and Summon. It keeps
+// nothing of its own; every `refresh` reads the controller's selection state again. The board's
+// taps do the choosing.
+class TributeSelectionPanel final : public QWidget {
+  Q_OBJECT
+
+ public:
+  // The controller outlives the panel.
+  explicit TributeSelectionPanel(UnifiedGameController& controller, QWidget* parent = nullptr);
+
+  void refresh();
+
+  // --- What the panel shows ---
+  QString cardNameText() const;
+  // "<chosen> / <required>".
+  QString counterText() const;
+  // The counter box is green: the required number is chosen.
+  bool isCounterComplete() const;
+  // The cast cost's text under the hint, empty when the card has none.
+  QString castCostText() const;
+  // The chosen units' card names, in the order chosen.
+  std::vector<QString> selectedNames() const;
+  HostPanelButton* cancelButton() const { return _cancel; }
+  HostPanelButton* summonButton() const { return _summon; }
+  QFrame* counterBox() const { return _counterBox; }
+
+  // The inset on every side and the height of the two buttons at a panel width.
+  static int insetFor(int width);
+  static int buttonHeightFor(int width);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void applySize();
+
+  UnifiedGameController& _controller;
+  QVBoxLayout* _column = nullptr;
+  QFrame* _titleBox = nullptr;
+  QLabel* _titleIcon = nullptr;
+  QLabel* _title = nullptr;
+  QLabel* _cardName = nullptr;
+  QFrame* _counterBox = nullptr;
+  QLabel* _counter = nullptr;
+  QLabel* _counterCaption = nullptr;
+  QFrame* _hintBox = nullptr;
+  QLabel* _hintIcon = nullptr;
+  QLabel* _hint = nullptr;
+  QLabel* _castCost = nullptr;
+  QWidget* _selectedBlock = nullptr;
+  QLabel* _selectedTitle = nullptr;
+  QVBoxLayout* _selectedLines = nullptr;
+  HostPanelButton* _cancel = nullptr;
+  HostPanelButton* _summon = nullptr;
+};
+
+}  // namespace zv

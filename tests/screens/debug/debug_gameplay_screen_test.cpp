@@ -1,0 +1,528 @@
+#include "screens/debug/debug_gameplay_screen.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "audio/sound_manager.h"
+#include "config/build_settings.h"
+#include "core/log/log_capture.h"
+#include "game/game_state.h"
+#include "game/story/story_controller.h"
+#include "game/unified/unified_game_controller.h"
+#include "navigation/app_navigator.h"
+#include "navigation/route_table.h"
+#include "navigation/screen_context.h"
+#include "screens/debug/debug_gameplay_action_panel.h"
+#include "screens/debug/host_panel_button.h"
+#include "screens/debug/match_screen_view.h"
+#include "screens/debug/tribute_selection_panel.h"
+#include "screens/debug/widgets/debug_section_widget.h"
+#include "services/localization.h"
+#include "support/fake_audio_engine.h"
+#include "support/management_recorder.h"
+#include "support/match_builder.h"
+#include "support/screen_fixture.h"
+#include "vfx/player_portrait_vfx_controller.h"
+#include "widgets/snack_bar.h"
+
+namespace zv {
+namespace {
+
+using test::castleCard;
+using test::itemCard;
+using test::unitCard;
+using Lines = std::vector<std::string>;
+
+CardRef hostCard(const std::string& id, const std::string& name, const std::string& type) {
+  return unitCard(name).id(id).card([&type](CardModel& card) {
+    card.type = type;
+    card.stats.reset();
+  });
+}
+
+// A pool with enough of every kind for the random decks, three champions, two castles and two
+// relics.
+std::vector<CardRef> hostPool() {
+  std::vector<CardRef> cards;
+  for (int i = 0; i < 25; ++i) cards.push_back(unitCard("Unit " + std::to_string(i)).id("unit_" + std::to_string(i)));
+  for (int i = 0; i < 15; ++i)
+    cards.push_back(hostCard("spell_" + std::to_string(i), "Spell " + std::to_string(i), "spell"));
+  for (int i = 0; i < 6; ++i) cards.push_back(itemCard("Item " + std::to_string(i)).id("item_" + std::to_string(i)));
+  for (int i = 0; i < 6; ++i)
+    cards.push_back(hostCard("socket_" + std::to_string(i), "Socket " + std::to_string(i), "zephyn_socket"));
+  for (const char* name : {"Alder", "Birch", "Cedar"})
+    cards.push_back(unitCard(name).id(std::string("hero_") + name).hero().hp(20));
+  cards.push_back(castleCard("Keep").id("castle_keep"));
+  cards.push_back(castleCard("Tower").id("castle_tower"));
+  cards.push_back(hostCard("relic_orb", "Orb", "relic"));
+  cards.push_back(hostCard("relic_crown", "Crown", "relic"));
+  return cards;
+}
+
+AIPersonalityRef hostPersonality(const std::string& id, const std::string& name) {
+  AIPersonality personality = AIPersonality::defaultPersonality();
+  personality.id = id;
+  personality.character.name = name;
+  return std::make_shared<const AIPersonality>(std::move(personality));
+}
+
+// The match host over fixtures: the pool above (or one the test sets), three enabled opponents,
+// saved decks in memory, every controller it builds kept for the test, and the management tool
+// listening.
+class DebugGameplayScreenTest : public test::ScreenFixture {
+ protected:
+  DebugGameplayScreenTest() {
+    SoundManager::resetInstance();
+    SoundManager::configure(std::make_shared<test::FakeAudioEngine>(), scheduler);
+    PlayerPortraitVfxController::configureInstance(scheduler);
+    enabled = {hostPersonality("p_hermit", "The Hermit"), hostPersonality("p_star", "The Star"),
+               hostPersonality("p_tower", "The Tower")};
+    // The management tool is connected before anything is sent.
+    scheduler.advanceBy(50);
+  }
+  ~DebugGameplayScreenTest() override {
+    navigator.reset();
+    screen.reset();
+    for (const auto& controller : built) controller->dispose();
+    scheduler.advanceBy(100);
+    SoundManager::resetInstance();
+    PlayerPortraitVfxController::resetInstance();
+    BuildSettings::setInstance(nullptr);
+  }
+
+  DebugGameplaySources sources() {
+    DebugGameplaySources sources;
+    sources.cardPool = [this]() -> Task<std::vector<CardRef>> {
+      if (poolDelayMs > 0) co_await scheduler.delay(poolDelayMs);
+      if (poolFails) throw std::runtime_error("disk I/O error");
+      co_return pool;
+    };
+    sources.deckById = [this](std::int64_t id) -> Task<std::optional<SavedDeck>> {
+      if (deckFails) throw std::runtime_error("database is locked");
+      const auto it = decks.find(id);
+      co_return it == decks.end() ? std::nullopt : std::optional<SavedDeck>(it->second);
+    };
+    sources.enabledPersonalities = [this]() -> Task<std::vector<AIPersonalityRef>> { co_return enabled; };
+    sources.makeController = [this](GameModeConfig config) {
+      events.push_back(built.empty() || built.back()->isDisposed ? "build" : "build over a running controller");
+      configs.push_back(config);
+      auto controller = std::make_shared<UnifiedGameController>(std::move(config), scheduler);
+      controller->randomSeed = 11;
+      built.push_back(controller);
+      return controller;
+    };
+    return sources;
+  }
+
+  DebugGameplayScreen& open(DebugGameplayOptions options = {}, QSize size = {1280, 720}) {
+    screen = std::make_unique<DebugGameplayScreen>(context, std::move(options), sources());
+    screen->resize(size);
+    screen->show();
+    settle();
+    return *screen;
+  }
+  static DebugGameplayOptions withSelection(GameModeSelection selection) {
+    DebugGameplayOptions options;
+    options.selection = std::move(selection);
+    return options;
+  }
+  // Lets the start and the pre-battle intro run on virtual time.
+  void settle(std::int64_t ms = 200) {
+    for (std::int64_t t = 0; t < ms; t += FrameTicker::kFrameIntervalMs) {
+      scheduler.advanceBy(FrameTicker::kFrameIntervalMs);
+      QApplication::processEvents();
+    }
+  }
+  void tap(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center()); }
+  // The lines the tool has received once everything sent so far has arrived.
+  Lines hostLines() {
+    scheduler.runMicrotasks();
+    Lines out;
+    for (const auto& [level, message] : tool.lines())
+      if (message.rfind("[DebugGameplay]", 0) == 0) out.push_back(level + " " + message);
+    return out;
+  }
+  bool hasLine(const std::string& line) {
+    const Lines lines = hostLines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+
+  std::vector<CardRef> pool = hostPool();
+  std::vector<AIPersonalityRef> enabled;
+  std::map<std::int64_t, SavedDeck> decks;
+  bool deckFails = false;
+  bool poolFails = false;
+  std::int64_t poolDelayMs = 0;
+  std::vector<std::string> events;
+  std::vector<GameModeConfig> configs;
+  std::vector<std::shared_ptr<UnifiedGameController>> built;
+
+  Localization texts;
+  ScreenContext context{scheduler, frames, settings, texts, fixedRandom(3)};
+  test::ManagementRecorder tool{scheduler};
+  log::ScopedCapture logs;
+  std::unique_ptr<DebugGameplayScreen> screen;
+  RouteTable routes;
+  std::unique_ptr<AppNavigator> navigator;
+};
+
+// --- The start -------------------------------------------------------------------------------------
+
+TEST_F(DebugGameplayScreenTest, AStartFromTheSelectionShowsTheMatchAndMirrorsItsLinesWithoutPrintingThem) {
+  SavedDeck deck;
+  deck.deckId = 4;
+  deck.deckName = "Forest Host";
+  deck.kingCardId = "hero_Birch";
+  deck.castleCardId = "castle_keep";
+  deck.relicCardIds = "relic_orb";
+  deck.cardCounts["unit_1"] = 3;
+  deck.cardCounts["retired_card"] = 2;
+  deck.cardCounts["spell_2"] = 2;
+  decks[4] = deck;
+  open(withSelection(
+      {.deckId = 4, .castleCardId = "castle_tower", .aiPersonalityId = "p_star", .side = PlayerSide::sun}));
+
+  EXPECT_EQ(screen->view(), DebugGameplayScreen::View::match);
+  ASSERT_NE(screen->matchView(), nullptr);
+  ASSERT_NE(screen->actionPanel(), nullptr);
+  EXPECT_EQ(hostLines(), (Lines{"info [DebugGameplay] Player champion: Birch (hero_Birch)",
+                                "info [DebugGameplay] Player castle: Tower (castle_tower)",
+                                "info [DebugGameplay] Player relic: Orb (relic_orb)",
+                                "info [DebugGameplay] Player deck loaded: 5 cards (Forest Host)",
+                                "info [DebugGameplay] Game started - Human: Player.player1, AI: The Star"}));
+  EXPECT_FALSE(logs.contains("[DebugGameplay]"));
+
+  ASSERT_EQ(configs.size(), 1u);
+  const GameModeConfig& config = configs.front();
+  EXPECT_TRUE(config.player1IsHuman);
+  EXPECT_FALSE(config.player2IsHuman);
+  EXPECT_EQ(config.player2Personality->id, "p_star");
+  EXPECT_EQ(config.selectedChampion->id, "hero_Birch");
+  EXPECT_EQ(config.selectedCastle->id, "castle_tower");
+  EXPECT_EQ(config.selectedRelic->id, "relic_orb");
+  ASSERT_TRUE(config.selectedDeckCards.has_value());
+  std::vector<std::string> ids;
+  for (const CardRef& card : *config.selectedDeckCards) ids.push_back(card->id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"unit_1", "unit_1", "unit_1", "spell_2", "spell_2"}));
+}
+
+struct PersonalityCase {
+  const char* name;
+  std::optional<std::string> id;
+  int enabledCount;
+  // Empty: any of the enabled ones.
+  std::string expected;
+  bool warns;
+};
+
+class DebugGameplayPersonalities : public DebugGameplayScreenTest,
+                                   public ::testing::WithParamInterface<PersonalityCase> {};
+
+TEST_P(DebugGameplayPersonalities, PickTheNamedOneElseAnEnabledOneElseTheDefault) {
+  enabled.resize(static_cast<std::size_t>(GetParam().enabledCount));
+  open(withSelection({.aiPersonalityId = GetParam().id, .side = PlayerSide::sun}));
+  ASSERT_NE(screen->chosenPersonality(), nullptr);
+  const std::string chosen = screen->chosenPersonality()->id;
+  if (GetParam().expected.empty()) {
+    EXPECT_TRUE(chosen == "p_hermit" || chosen == "p_star" || chosen == "p_tower") << chosen;
+  } else {
+    EXPECT_EQ(chosen, GetParam().expected);
+  }
+  EXPECT_EQ(configs.front().player2Personality->id, chosen);
+  EXPECT_EQ(hasLine("warning [DebugGameplay] AI personality \"nope\" not found (checked 3 loaded) — using random"),
+            GetParam().warns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DebugGameplayPersonalities,
+                         ::testing::Values(PersonalityCase{"named", "p_tower", 3, "p_tower", false},
+                                           PersonalityCase{"unknown", "nope", 3, "", true},
+                                           PersonalityCase{"none", std::nullopt, 3, "", false},
+                                           PersonalityCase{"noneEnabled", std::nullopt, 0, "default", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DebugGameplayScreenTest, TheMoonSideMakesTheHumanPlayerTwo) {
+  open(withSelection({.side = PlayerSide::moon}));
+  EXPECT_EQ(screen->chosenHumanPlayer(), Player::player2);
+  EXPECT_FALSE(configs.front().player1IsHuman);
+  EXPECT_TRUE(configs.front().player2IsHuman);
+  ASSERT_NE(screen->controller(), nullptr);
+  EXPECT_EQ(screen->controller()->state->humanPlayer, Player::player2);
+  EXPECT_TRUE(hasLine("info [DebugGameplay] Game started - Human: Player.player2, AI: The Hermit") ||
+              hasLine("info [DebugGameplay] Game started - Human: Player.player2, AI: The Star") ||
+              hasLine("info [DebugGameplay] Game started - Human: Player.player2, AI: The Tower"));
+}
+
+TEST_F(DebugGameplayScreenTest, WithoutASelectionTheBuildsSideSettingDecidesAndAnEmptyOneIsChance) {
+  std::set<Player> sides;
+  for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+    context.newRandom = fixedRandom(seed);
+    open();
+    ASSERT_TRUE(screen->chosenHumanPlayer().has_value());
+    sides.insert(*screen->chosenHumanPlayer());
+    EXPECT_FALSE(configs.back().selectedChampion) << "no selection: the controller picks the champion";
+    screen.reset();
+  }
+  EXPECT_EQ(sides.size(), 2u);
+
+  BuildSettings build = BuildSettings::compiled();
+  build.humanSide = "P2";
+  BuildSettings::setInstance(std::make_shared<const BuildSettings>(build));
+  open();
+  EXPECT_EQ(screen->chosenHumanPlayer(), Player::player2);
+}
+
+TEST(DebugGameplaySideSetting, ReadsTheAcceptedTextsAndTakesChanceForAnyOther) {
+  for (const char* text : {"sun", "p1", "Player1"})
+    EXPECT_EQ(DebugGameplayScreen::sideFromSetting(text), PlayerSide::sun);
+  for (const char* text : {"moon", "P2", "player2"})
+    EXPECT_EQ(DebugGameplayScreen::sideFromSetting(text), PlayerSide::moon);
+  for (const char* text : {"", "random", "left"})
+    EXPECT_EQ(DebugGameplayScreen::sideFromSetting(text), PlayerSide::random);
+}
+
+// --- Decks -----------------------------------------------------------------------------------------
+
+TEST_F(DebugGameplayScreenTest, ADeckThatIsMissingOrUnreadableLeavesEverythingToChanceWithAWarning) {
+  open(withSelection({.deckId = 9, .side = PlayerSide::sun}));
+  EXPECT_TRUE(hasLine("warning [DebugGameplay] Player deck id=9 not found in DB — using random"));
+  EXPECT_FALSE(configs.back().selectedChampion);
+  EXPECT_FALSE(configs.back().selectedDeckCards.has_value());
+  screen.reset();
+
+  deckFails = true;
+  open(withSelection({.deckId = 9, .side = PlayerSide::sun}));
+  EXPECT_TRUE(hasLine("warning [DebugGameplay] Player deck (id=9) load failed: database is locked — using random"));
+  EXPECT_EQ(screen->view(), DebugGameplayScreen::View::match);
+}
+
+TEST_F(DebugGameplayScreenTest, ResolvingADeckMatchesIdsExactlyAndReportsWhatItMissed) {
+  SavedDeck deck;
+  deck.kingCardId = "hero_birch";  // ids match exactly: "hero_Birch" is another id
+  deck.castleCardId = "castle_keep";
+  deck.relicCardIds = "relic_lost";
+  deck.cardCounts["retired_card"] = 3;
+  LoadedDeck loaded = DebugGameplayScreen::_resolveDeckData(pool, deck, "Player", std::nullopt);
+  EXPECT_EQ(loaded.champion, nullptr);
+  ASSERT_NE(loaded.castle, nullptr);
+  EXPECT_EQ(loaded.castle->id, "castle_keep");
+  EXPECT_EQ(loaded.relic, nullptr);
+  ASSERT_TRUE(loaded.cards.has_value());
+  EXPECT_TRUE(loaded.cards->empty());
+  EXPECT_EQ(hostLines(), (Lines{"warning [DebugGameplay] Player champion hero_birch not in card pool",
+                                "info [DebugGameplay] Player castle: Keep (castle_keep)",
+                                "warning [DebugGameplay] Player relic relic_lost not in card pool",
+                                "info [DebugGameplay] Player deck loaded: 0 cards (?)"}));
+
+  // An empty override names no castle, whatever the deck row says, and sends no line.
+  tool.clear();
+  deck.cardCounts.clear();
+  deck.relicCardIds.reset();
+  deck.kingCardId.clear();
+  loaded = DebugGameplayScreen::_resolveDeckData(pool, deck, "Player", std::string());
+  EXPECT_EQ(loaded.castle, nullptr);
+  EXPECT_FALSE(loaded.cards.has_value());
+  EXPECT_TRUE(hostLines().empty());
+}
+
+// --- Failures, Retry and New Game ------------------------------------------------------------------
+
+TEST_F(DebugGameplayScreenTest, AControllerThatFailsToInitialiseShowsTheErrorViewAndRetryReplacesIt) {
+  pool = {unitCard("Grunt").id("unit_grunt")};
+  open(withSelection({.side = PlayerSide::sun}));
+  EXPECT_EQ(screen->view(), DebugGameplayScreen::View::error);
+  EXPECT_EQ(screen->titleText(), QStringLiteral("Debug Gameplay - Error"));
+  EXPECT_EQ(screen->errorViewText(), QStringLiteral("Failed to initialize: No Hero cards found in card pool"));
+  EXPECT_FALSE(screen->errorText().has_value()) << "the controller keeps its own failure";
+
+  pool = hostPool();
+  tap(screen->retryButton());
+  settle();
+  EXPECT_EQ(events, (std::vector<std::string>{"build", "build"}));
+  ASSERT_EQ(built.size(), 2u);
+  EXPECT_TRUE(built[0]->isDisposed);
+  EXPECT_EQ(screen->controller(), built[1].get());
+  EXPECT_EQ(screen->view(), DebugGameplayScreen::View::match);
+}
+
+TEST_F(DebugGameplayScreenTest, AFailingStartShowsItsTextAndSendsTheErrorLine) {
+  poolFails = true;
+  open();
+  EXPECT_EQ(screen->view(), DebugGameplayScreen::View::error);
+  EXPECT_EQ(screen->errorViewText(), QStringLiteral("disk I/O error"));
+  EXPECT_TRUE(hasLine("error [DebugGameplay] Failed to start: disk I/O error"));
+  EXPECT_TRUE(built.empty());
+}
+
+TEST_F(DebugGameplayScreenTest, TheLoadingViewShowsTheStatusUntilTheMatchIsReady) {
+  poolDelayMs = 500;
+  open();
+  EXPECT_EQ(screen->view(), DebugGameplayScreen::View::loading);
+  EXPECT_EQ(screen->titleText(), QStringLiteral("Debug Gameplay"));
+  EXPECT_EQ(screen->statusText(), QStringLiteral("Loading..."));
+  settle(600);
+  EXPECT_EQ(screen->view(), DebugGameplayScreen::View::match);
+}
+
+TEST_F(DebugGameplayScreenTest, NewGameDisposesOfTheRunningControllerBeforeBuildingTheNext) {
+  open(withSelection({.side = PlayerSide::sun}));
+  ASSERT_EQ(screen->view(), DebugGameplayScreen::View::match);
+  tap(screen->actionPanel()->newGameButton());
+  settle();
+  EXPECT_EQ(events, (std::vector<std::string>{"build", "build"}));
+  EXPECT_TRUE(built[0]->isDisposed);
+  EXPECT_FALSE(built[1]->isDisposed);
+  EXPECT_EQ(screen->view(), DebugGameplayScreen::View::match);
+  EXPECT_EQ(&screen->matchView()->controller(), built[1].get());
+}
+
+TEST_F(DebugGameplayScreenTest, AScreenClosedDuringItsStartBuildsNothingMore) {
+  poolDelayMs = 500;
+  open();
+  screen.reset();
+  settle(1000);
+  EXPECT_TRUE(built.empty());
+  EXPECT_FALSE(hasLine("info [DebugGameplay] Game started - Human: Player.player1, AI: The Hermit"));
+}
+
+TEST_F(DebugGameplayScreenTest, ClosingTheScreenDisposesOfItsController) {
+  open(withSelection({.side = PlayerSide::sun}));
+  ASSERT_EQ(built.size(), 1u);
+  screen.reset();
+  EXPECT_TRUE(built[0]->isDisposed);
+}
+
+TEST_F(DebugGameplayScreenTest, TheControllersMessagesShowInTheRedBar) {
+  open(withSelection({.side = PlayerSide::sun}));
+  screen->controller()->onError("Not enough Flow (need 3, have 1)");
+  EXPECT_TRUE(screen->notice()->isVisible());
+  EXPECT_EQ(screen->notice()->text(), QStringLiteral("Not enough Flow (need 3, have 1)"));
+}
+
+// --- The duel --------------------------------------------------------------------------------------
+
+// A world-map duel pushed over a menu page: its own configuration, the pop at game over, and the
+// route's answer read back.
+class DebugGameplayDuelTest : public DebugGameplayScreenTest {
+ protected:
+  void openDuel(DebugGameplayOptions options) {
+    options.popOnGameOver = true;
+    if (!options.config) {
+      DebugGameplayChoices choices;
+      choices.personality = enabled[1];
+      options.config = game_modes::debugGameplay(choices);
+    }
+    routes.add("/menu", [] { return std::make_unique<QWidget>(); });
+    routes.add("/duel", [this, options] {
+      auto page = std::make_unique<DebugGameplayScreen>(context, options, sources());
+      duel = page.get();
+      return page;
+    });
+    navigator = std::make_unique<AppNavigator>(routes, frames);
+    navigator->resize(1280, 720);
+    navigator->show();
+    navigator->openFirst("/menu");
+    result = navigator->push("/duel");
+    settle(1000);
+  }
+  // Ends the match: the human's side set as winner or not, the phase over.
+  void endMatch(std::optional<Player> winner) {
+    UnifiedGameController& controller = *duel->controller();
+    controller.winnerPlayer = winner;
+    controller.winnerName = winner ? "Someone" : "Draw";
+    controller.gameManager->gameState->phase = GamePhase::gameOver;
+  }
+  std::optional<bool> answer() const {
+    if (!result || !result->isCompleted()) return std::nullopt;
+    const RouteResult& value = result->value();
+    if (!value.has_value()) return std::nullopt;
+    return std::any_cast<bool>(value);
+  }
+
+  DebugGameplayScreen* duel = nullptr;
+  std::optional<Future<RouteResult>> result;
+};
+
+TEST_F(DebugGameplayDuelTest, PopsOnce1400MsAfterTheControllersOwnNotificationWithTheWinnerSide) {
+  openDuel({});
+  ASSERT_NE(duel, nullptr);
+  ASSERT_EQ(duel->view(), DebugGameplayScreen::View::match);
+  // The line names the screen's own pick of an opponent, also beside a given configuration.
+  const Lines lines = hostLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().rfind("info [DebugGameplay] Game started - Human: Player.player", 0), 0u) << lines.back();
+  endMatch(Player::player1);
+  // The human's champion has fallen as well: the winner side decides, not the hit points.
+  duel->controller()->gameManager->gameState->player1.championUnit =
+      makeUnit(unitCard("Fallen").hero(), "fallen", Player::player1, {13, 7});
+  duel->controller()->gameManager->gameState->player1.championUnit->hp = 0;
+  duel->controller()->notifyListeners();
+  EXPECT_TRUE(duel->isPopScheduled());
+  scheduler.advanceBy(DebugGameplayScreen::kPopDelayMs - 1);
+  EXPECT_FALSE(answer().has_value());
+  duel->controller()->notifyListeners();
+  duel->controller()->onStateChanged();
+  scheduler.advanceBy(1);
+  EXPECT_EQ(answer(), true);
+  EXPECT_EQ(navigator->routeNames(), (std::vector<std::string>{"/menu"}));
+}
+
+TEST_F(DebugGameplayDuelTest, WithoutAWinnerSideTheFallenSidesDecideAndADrawIsNoVictory) {
+  openDuel({});
+  endMatch(std::nullopt);
+  GameState& state = *duel->controller()->gameManager->gameState;
+  for (Player side : {Player::player1, Player::player2}) {
+    state.getPlayerState(side).castleUnit = makeUnit(castleCard(), "castle", side, {0, 7});
+    state.getPlayerState(side).castleUnit->hp = 0;
+  }
+  EXPECT_FALSE(DebugGameplayScreen::isHumanVictory(*duel->controller()));
+  state.player1.castleUnit->hp = 5;
+  EXPECT_TRUE(DebugGameplayScreen::isHumanVictory(*duel->controller()));
+  duel->controller()->onStateChanged();
+  settle(DebugGameplayScreen::kPopDelayMs + 100);
+  EXPECT_EQ(answer(), true);
+}
+
+TEST_F(DebugGameplayDuelTest, LeavingBeforeThePopPopsNothing) {
+  openDuel({});
+  endMatch(Player::player2);
+  duel->controller()->notifyListeners();
+  navigator->replace("/menu");
+  settle(DebugGameplayScreen::kPopDelayMs + 600);
+  EXPECT_EQ(navigator->routeNames(), (std::vector<std::string>{"/menu", "/menu"}));
+}
+
+TEST_F(DebugGameplayDuelTest, BeatsRunAsAOneSceneDuelEpisodeAndThePopWaitsForThePostBattleBeats) {
+  DebugGameplayOptions options;
+  options.postBattleBeats = PostBattleBeats{};
+  openDuel(options);
+  StoryController* story = duel->storyController();
+  ASSERT_NE(story, nullptr);
+  ASSERT_NE(duel->storyBridge(), nullptr);
+  ASSERT_TRUE(story->playbackState().has_value());
+  const StoryEpisode& episode = *story->playbackState()->episode;
+  EXPECT_EQ(episode.id, "duel");
+  EXPECT_EQ(episode.title, "Duel");
+  EXPECT_EQ(episode.order, 0);
+  ASSERT_EQ(episode.scenes.size(), 1u);
+  EXPECT_EQ(episode.scenes[0].id, "duel_battle");
+  EXPECT_EQ(episode.scenes[0].type, SceneType::battle);
+  EXPECT_TRUE(story->isBattleUiReady());
+
+  endMatch(Player::player2);
+  duel->controller()->notifyListeners();
+  settle(100);
+  EXPECT_EQ(answer(), false) << "no beats to play: the pop follows at once";
+}
+
+}  // namespace
+}  // namespace zv

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <vector>
+
+#include "screenshot_sheet.h"
+
+namespace zv::screenshots {
+
+// The match host against the computer over the shipped cards: a match in its first main phase
+// with the host's side panel, a tribute summon waiting for its second sacrifice, and the error
+// view of a match that could not be built.
+std::vector<Scene> matchHostScenes();
+
+}  // namespace zv::screenshots
