@@ -29,6 +29,21 @@ bool isRemoteBattleAction(const GameActionMessage& message) {
          message.action == "skip_battle";
 }
 
+// The plays that only a main phase allows: they wait in the queue until this machine's turn loop
+// waits on the remote side's main phase. "end_phase" keeps its own early flag; "pass", "discard"
+// and the set-up actions are not tied to a phase.
+bool isRemoteMainPhaseAction(const GameActionMessage& message) {
+  const std::string& action = message.action;
+  return action == "summon" || action == "cast_spell" || action == "equip_item" || action == "cast_from_socket" ||
+         action == "socket" || action == "unequip_item" || action == "demolish_wall" || action == "place_trap";
+}
+
+// A unit's item or ability, used in its side's main phase or, for a battle item or ability, in the
+// unit's battle turn: it waits until the turn loop waits on the remote side for either.
+bool isRemoteTurnAction(const GameActionMessage& message) {
+  return message.action == "use_item" || message.action == "activate_ability";
+}
+
 std::string remoteSideText(Player side) { return fmt::format("Player.{}", kPlayerTable.name(side)); }
 
 }  // namespace
@@ -87,6 +102,7 @@ Task<void> RemotePlayerController::_runQueue() {
       GameActionMessage message = std::move(_queue.front());
       _queue.pop_front();
       _loggedWaitingHead = false;
+      _loggedHeldPlay = false;
       co_await _runAction(std::move(message));
     }
   } catch (const Stopped&) {
@@ -112,6 +128,16 @@ bool RemotePlayerController::_headMayRun() {
     if (_queue.empty() || _disposed) return false;
   }
   const GameActionMessage& head = _queue.front();
+  const bool held = isRemoteMainPhaseAction(head) ? !isMainPhaseWaitPending()
+                    : isRemoteTurnAction(head)    ? !isMainPhaseWaitPending() && !isBattleWaitPending()
+                                                  : false;
+  if (_options.holdMainPhaseActions && held) {
+    if (!_loggedHeldPlay) {
+      _loggedHeldPlay = true;
+      _log(fmt::format("[RemotePlayer] Holding {} until the remote side's turn begins here", head.action));
+    }
+    return false;
+  }
   if (!isRemoteBattleAction(head) || isBattleWaitPending()) return true;
   if (!_loggedWaitingHead) {
     _loggedWaitingHead = true;

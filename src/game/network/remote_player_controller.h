@@ -31,6 +31,13 @@ struct RemotePlayerOptions {
   // the battle phase. The game server, which relays every accepted action, turns it off.
   bool battleTurnTimeLimit = true;
   std::int64_t battleTurnLimitMs = 30'000;
+  // A main-phase play (a summon, a spell, a socket, ...) waits in the queue until the turn loop
+  // waits on the remote side's main phase; an item or ability use until it waits on that side's
+  // main phase or one of its units' battle turns. The peer's loop may run ahead of this one (its pauses
+  // after the battle phase end sooner), and a play applied while this machine is still in the
+  // battle phase would be refused here and applied there. Off where no turn loop runs, and on the
+  // game server, whose match always waits when a message comes.
+  bool holdMainPhaseActions = true;
 };
 
 // Plays the side of a networked match that a peer plays on another machine: it applies the peer's
@@ -77,8 +84,9 @@ class RemotePlayerController {
   std::function<void(const GameActionMessage&, const std::optional<std::string>& refusal)> onActionFinished;
 
   // The way in for every action the peer sent. An action that needs nothing to wait for runs
-  // before this returns; one that does (an announcement, a battle action before its unit's turn)
-  // runs later in arrival order. Ignored after `dispose`.
+  // before this returns; one that does (an announcement, a battle action before its unit's turn, a
+  // play before the remote side's main phase has begun here) runs later in arrival order. Ignored
+  // after `dispose`.
   void handleGameAction(const GameActionMessage& message);
   // Completes when the remote side's "end_phase" has been applied (at once when one arrived before
   // the wait began), or at the disposal. No time limit.
@@ -118,7 +126,8 @@ class RemotePlayerController {
 
   void _startQueue();
   Task<void> _runQueue();
-  // Whether the head of the queue may run now; false leaves it waiting for a battle turn.
+  // Whether the head of the queue may run now; false leaves it waiting for a battle turn or for the
+  // remote side's main phase.
   bool _headMayRun();
   Task<void> _runAction(GameActionMessage message);
   Task<void> _dispatch(const GameActionMessage& message);
@@ -182,6 +191,7 @@ class RemotePlayerController {
   // Battle actions at the head of the queue when the current battle turn began: replayed first.
   std::size_t _replaysLeft = 0;
   bool _loggedWaitingHead = false;
+  bool _loggedHeldPlay = false;
   // A card activation ran since the last "end_phase": the next one keeps the gap after it.
   bool _chainHasTail = false;
   bool _endPhasePending = false;

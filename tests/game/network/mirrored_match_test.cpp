@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/async/task_scope.h"
 #include "core/async/virtual_scheduler.h"
 #include "game/game_state.h"
 #include "game/network/game_action_message.h"
@@ -111,7 +112,9 @@ class MirroredSpellTest : public ::testing::Test {
       state.calculateVision(Player::player1);
       state.calculateVision(Player::player2);
     }
-    remote = std::make_unique<RemotePlayerController>(*mirror, Player::player1, [](const GameMessage&) {});
+    // No turn loop runs here: the peer's plays are applied as they come.
+    remote = std::make_unique<RemotePlayerController>(
+        *mirror, Player::player1, [](const GameMessage&) {}, RemotePlayerOptions{.holdMainPhaseActions = false});
   }
   ~MirroredSpellTest() override {
     remote->dispose();
@@ -179,6 +182,55 @@ TEST_F(MirroredSpellTest, AfterAJokersGambitBothMachinesHoldEqualHandsAndDecks) 
   const auto difference = castOnBoth(spell("gambit", "poker_gambit"), spell("gambit", "poker_gambit"));
   EXPECT_EQ(difference, std::nullopt);
   EXPECT_EQ(caster->gameState->player1.scrapPile.size(), 1u) << "the gambit was cast";
+}
+
+// The caster's loop ran ahead: its turn has begun (the card drawn) while the mirror's loop still
+// pauses at the end of the other side's battle phase when the cast arrives. The cast must wait for
+// the caster's main phase on the mirror; applied at once it is refused there and the boards part.
+TEST_F(MirroredSpellTest, APlayThatArrivesWhileThePeerStillPausesInTheBattlePhaseWaitsForItsMainPhase) {
+  RemotePlayerController paced(*mirror, Player::player1, [](const GameMessage&) {});
+  std::vector<std::string> refusals;
+  paced.onActionFinished = [&refusals](const GameActionMessage& message, const std::optional<std::string>& refusal) {
+    if (refusal) refusals.push_back(message.action + ": " + *refusal);
+  };
+  GameState& behind = *mirror->gameState;
+  behind.phase = GamePhase::battlePhase;
+  behind.currentPlayer = Player::player2;
+
+  const CardRef onCaster = spell("haunt", "summon_hostile_token", "token_wraith");
+  caster->gameState->player1.hand.push_back(onCaster);
+  EXPECT_EQ(caster->startCardActivation(onCaster), std::nullopt);
+  EXPECT_EQ(caster->resolveCurrentActivation(), std::nullopt);
+  scheduler.runUntilIdle();
+  const std::uint64_t before = behind.fingerprint();
+  paced.handleGameAction(GameActionMessage::castSpell("haunt", 0));
+  scheduler.runUntilIdle();
+  EXPECT_EQ(behind.fingerprint(), before) << "nothing is applied before the caster's main phase";
+  EXPECT_EQ(paced.queuedActionCount(), 1u);
+
+  // The mirror's loop reaches the caster's turn: the drawn card, then the main-phase wait.
+  behind.phase = GamePhase::mainPhase;
+  behind.currentPlayer = Player::player1;
+  behind.player1.hand.push_back(spell("haunt", "summon_hostile_token", "token_wraith"));
+  bool mainPhaseOver = false;
+  auto wait = [](RemotePlayerController& controller, bool& over) -> Task<void> {
+    co_await controller.processRemoteMainPhase();
+    over = true;
+  };
+  TaskScope scope;
+  scope.spawn(wait(paced, mainPhaseOver));
+  scheduler.runUntilIdle();
+  EXPECT_EQ(test::mirrorDifference(test::mirrorView(*caster->gameState), test::mirrorView(behind)), std::nullopt);
+  EXPECT_EQ(behind.fingerprint(), caster->gameState->fingerprint());
+  EXPECT_EQ(refusals, std::vector<std::string>{});
+  EXPECT_EQ(paced.queuedActionCount(), 0u) << "applied once";
+  EXPECT_FALSE(mainPhaseOver);
+
+  paced.handleGameAction(GameActionMessage::endPhase());
+  scheduler.runUntilIdle();
+  EXPECT_TRUE(mainPhaseOver);
+  EXPECT_EQ(behind.fingerprint(), caster->gameState->fingerprint());
+  paced.dispose();
 }
 
 }  // namespace

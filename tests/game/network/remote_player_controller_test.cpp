@@ -35,10 +35,11 @@ MatchSide remoteTestSide(const std::string& name) {
 }
 
 // A match in the remote side's main phase (player 2 to act, empty hands, Flow 10 of 10) with the
-// remote player controller of player 2; the messages it sends are kept.
+// remote player controller of player 2; the messages it sends are kept. No turn loop runs, so the
+// main-phase plays are applied as they come unless a test asks for them to be held.
 class RemotePlayerTest : public ::testing::Test {
  public:
-  explicit RemotePlayerTest(RemotePlayerOptions options = {}) {
+  explicit RemotePlayerTest(RemotePlayerOptions options = {.holdMainPhaseActions = false}) {
     manager = std::make_unique<GameManager>(scheduler, GameManagerOptions{.animationSpeed = fixedAnimationSpeed(1.0)});
     manager->setRandomSeed(5);
     manager->initializeGame(remoteTestSide("Alice"), remoteTestSide("Bob"), MatchSetupOptions{.customMap = true});
@@ -176,7 +177,8 @@ TEST_F(RemotePlayerTest, ASilentTurnEndsAfterThirtySecondsAndTheUnitWaits) {
 
 class RemotePlayerWithoutLimitTest : public RemotePlayerTest {
  protected:
-  RemotePlayerWithoutLimitTest() : RemotePlayerTest(RemotePlayerOptions{.battleTurnTimeLimit = false}) {}
+  RemotePlayerWithoutLimitTest()
+      : RemotePlayerTest(RemotePlayerOptions{.battleTurnTimeLimit = false, .holdMainPhaseActions = false}) {}
 };
 
 TEST_F(RemotePlayerWithoutLimitTest, WithoutTheLimitTheTurnWaitsForThePeer) {
@@ -490,6 +492,44 @@ TEST_F(RemotePlayerTest, PlaysRunOneAfterAnotherAndTheEndOfThePhaseWaitsForThem)
   EXPECT_TRUE(done);
   EXPECT_EQ(resultTexts(), (std::vector<std::string>{"summon success", "summon success", "summon success"}));
   EXPECT_EQ(player(kRemote).hand.size(), 0u);
+  EXPECT_FALSE(remote->isEndPhasePending());
+}
+
+// The controller as the clients build it: the turn loop's waits let the peer's plays in.
+class RemotePlayerHoldingTest : public RemotePlayerTest {
+ protected:
+  RemotePlayerHoldingTest() : RemotePlayerTest(RemotePlayerOptions{}) {}
+};
+
+// The peer's loop ran ahead into its next main phase while this one still plays the battle phase:
+// the battle action before the plays lands in its unit's turn, the plays and the end of the phase
+// wait for the main phase, each applied once and in arrival order.
+TEST_F(RemotePlayerHoldingTest, PlaysThatArriveBeforeTheMainPhaseWaitForItInArrivalOrder) {
+  const UnitRef idle = unit(kRemote, {5, 5}, unitCard("Sleeper"));
+  battleTurnOf(idle);
+  for (int i = 0; i < 2; ++i)
+    player(kRemote).hand.push_back(unitCard("Squire " + std::to_string(i)).id("squire" + std::to_string(i)));
+  remote->handleGameAction(remoteAction({.action = "skip_battle"}));
+  for (int i = 0; i < 2; ++i)
+    remote->handleGameAction(GameActionMessage::summon("squire" + std::to_string(i), 0, 1, 6 + i));
+  remote->handleGameAction(GameActionMessage::endPhase());
+  bool battleDone = false;
+  openBattleWait(idle, battleDone);
+  scheduler.runUntilIdle();
+  EXPECT_TRUE(battleDone) << "the battle action ahead of the plays is not held";
+  EXPECT_EQ(remote->queuedActionCount(), 3u);
+  EXPECT_EQ(player(kRemote).hand.size(), 2u);
+  EXPECT_FALSE(remote->isEndPhasePending()) << "the end of the phase waits behind the plays";
+  EXPECT_TRUE(resultTexts().empty());
+
+  state().phase = GamePhase::mainPhase;
+  bool mainDone = false;
+  scope.spawn(remoteMainPhase(*remote, mainDone));
+  scheduler.runUntilIdle();
+  EXPECT_TRUE(mainDone);
+  EXPECT_EQ(resultTexts(), (std::vector<std::string>{"summon success", "summon success"}));
+  EXPECT_EQ(player(kRemote).hand.size(), 0u);
+  EXPECT_EQ(remote->queuedActionCount(), 0u);
   EXPECT_FALSE(remote->isEndPhasePending());
 }
 
