@@ -188,6 +188,7 @@ void MirroredMatch::_build(Machine& machine, Player local) {
   };
   if (machine.kind == MirrorPlayer::computer) {
     machine.ai = std::make_unique<AIController>(local, manager, AIConfig::matchDefaults());
+    machine.ai->mirroredToPeer = true;
     machine.ai->onActionTaken = [this, &machine](const GameActionMessage& message) {
       if (message.action == "attack") {
         machine.attacked = true;

@@ -39,6 +39,7 @@ Task<void> UnifiedGameController::waitWhilePaused() {
 
 void UnifiedGameController::_mirrorComputerActions(AIController& player) {
   _mirroredTurnLeftOpen = false;
+  player.mirroredToPeer = true;
   player.onActionTaken = [this](const GameActionMessage& message) {
     // Asked as the peer asks it, right after the attack it applies.
     _mirroredTurnLeftOpen =

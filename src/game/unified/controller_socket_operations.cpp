@@ -134,6 +134,9 @@ void UnifiedGameController::onSocketCardTap(const CardRef& card, const std::stri
 
 void UnifiedGameController::onToggleSocketEnabled(int slotIndex) {
   if (isDisposed || pendingPlacementCard || !gameManager->gameState) return;
+  // The peer's copy of the match would still fire a trigger switched off here: no message carries
+  // the switch, so a networked match keeps every trigger on.
+  if (config.isNetworked()) return socketsReport(*this, "Socket triggers stay enabled in a networked match");
   if (gameManager->gameState->getPlayerState(state->humanPlayer).toggleSocketEnabled(slotIndex)) notifyListeners();
 }
 

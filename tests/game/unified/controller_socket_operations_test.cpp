@@ -279,6 +279,18 @@ TEST_F(SocketOperationsTest, OnlyAFaceDownTriggerCardSwitchesAndOnlyThenTheScree
   EXPECT_TRUE(screen->errors.empty());
 }
 
+// No message carries the switch, so the peer's copy of the match would still fire the trigger.
+TEST_F(SocketOperationsTest, ANetworkedMatchKeepsEveryTriggerOn) {
+  start(game_modes::lanHost("Host", "Guest"));
+  socket(Player::player1, 0, castingSocketCard("Snare", false));
+  const int notified = screen->notifications;
+  controller->onToggleSocketEnabled(0);
+  EXPECT_TRUE(side(Player::player1).socketSlots[0]->isEnabled);
+  EXPECT_EQ(screen->errors, std::vector<std::string>{"Socket triggers stay enabled in a networked match"});
+  EXPECT_EQ(screen->notifications, notified);
+  EXPECT_TRUE(screen->sent.empty());
+}
+
 TEST_F(SocketOperationsTest, SelectingAndViewingASocketedCard) {
   start();
   const CardRef ward = castingSocketCard("Ward", true);

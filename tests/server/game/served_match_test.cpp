@@ -72,6 +72,14 @@ class ServedLedger final : public SeatLedger {
   int _results = 0;
 };
 
+// The match's fingerprint but for the computer opponents' own generators: a client draws its
+// computer's choices on its machine alone, and the server runs no computer at all.
+std::uint64_t servedFingerprint(const GameState& state) {
+  const std::unique_ptr<GameState> shared = state.clone();
+  shared->context().generators().ai = MatchGenerators(state.context().seed()).ai;
+  return shared->fingerprint();
+}
+
 CardRef servedCard(const std::vector<CardRef>& cards, const std::string& id) {
   for (const CardRef& card : cards)
     if (card->id == id) return card;
@@ -123,6 +131,8 @@ struct ServedClient {
   std::map<std::size_t, std::string> actionNames;
   bool attacked = false;
   bool openAfterAttack = false;
+  // Reached the turn cap: it plays no further.
+  bool capped = false;
   // The machine's own log, with the action count each line was written at.
   std::shared_ptr<log::CapturingSink> log = std::make_shared<log::CapturingSink>();
 };
@@ -140,7 +150,7 @@ class ServedMatchTest : public ::testing::Test {
                                      [this](const RoomMatch& match, std::size_t shared) {
                                        std::lock_guard lock(serverMutex);
                                        serverViews[shared] = servedView(match.engine());
-                                       serverFingerprints[shared] = match.fingerprint();
+                                       serverFingerprints[shared] = servedFingerprint(*match.engine().gameState);
                                      },
                                  .drawSeed = [] { return std::uint64_t{kSeed}; }},
                catalogue->cards, ledger) {
@@ -178,9 +188,12 @@ class ServedMatchTest : public ::testing::Test {
     return done();
   }
 
+  // A client that reached the turn cap keeps the view it had there: its loop runs on without the
+  // server, which waits for the capped side's end of phase.
   void rest(ServedClient& client) {
+    if (client.capped) return;
     client.restViews[client.actions] = servedView(*client.manager);
-    client.restFingerprints[client.actions] = client.manager->gameState->fingerprint();
+    client.restFingerprints[client.actions] = servedFingerprint(*client.manager->gameState);
   }
   void took(ServedClient& client, const std::string& name) {
     ++client.actions;
@@ -215,14 +228,8 @@ class ServedMatchTest : public ::testing::Test {
     if (const auto* accepted = dynamic_cast<const JoinAccepted*>(message.get())) {
       client.accepted = accepted->playerNumber == client.seat;
       const zv::test::HeadlessDeck& deck = catalogue->decks[static_cast<std::size_t>(client.seat - 1)];
-      // No socket cards: the peer cannot follow the computer's continuous socket flip yet, and
-      // its units fill their places so the deck keeps its size.
       std::vector<std::string> ids;
-      std::vector<std::string> units;
-      for (const CardRef& card : deck.cards)
-        if (card->isUnit()) units.push_back(card->id);
-      for (const CardRef& card : deck.cards)
-        ids.push_back(card->isSocket() ? units[ids.size() % units.size()] : card->id);
+      for (const CardRef& card : deck.cards) ids.push_back(card->id);
       client.connection->send(PlayerReady({.championId = deck.champion->id,
                                            .castleId = deck.castle ? deck.castle->id : "",
                                            .deckCardIds = ids,
@@ -295,6 +302,7 @@ class ServedMatchTest : public ::testing::Test {
     };
     client.ai = std::make_unique<AIController>(client.local, manager, AIConfig::matchDefaults());
     client.ai->animationQueue = nullptr;
+    client.ai->mirroredToPeer = true;
     client.ai->onActionTaken = [this, &client](const GameActionMessage& action) {
       if (action.action == "attack") {
         client.attacked = true;
@@ -381,7 +389,7 @@ class ServedMatchTest : public ::testing::Test {
   Task<void> _mainPhase(ServedClient& client) {
     rest(client);
     if (client.manager->gameState->turnNumber > kTurnCap) {
-      capped = true;
+      client.capped = true;
       co_return;
     }
     if (client.manager->gameState->currentPlayer != client.local) {
@@ -420,20 +428,15 @@ class ServedMatchTest : public ::testing::Test {
   test::BeastWebSocketClient sockets{scheduler};
   ServedClient one;
   ServedClient two;
-  bool capped = false;
 };
 
-// Disabled until the peer follows every socket play of the computer opponent: it refuses a card
-// other than a socket card put into a socket ("Failed to socket card") and the continuous socket
-// flip (card index -1), both of which the computer plays; the first refusal parts the boards. Run it
-// with --gtest_also_run_disabled_tests; it stops at the first refusal and names the first difference.
-TEST_F(ServedMatchTest, DISABLED_TwoComputerClientsPlayThroughTheServerWithAllThreeBoardsAlikeToTheEnd) {
+TEST_F(ServedMatchTest, TwoComputerClientsPlayThroughTheServerWithAllThreeBoardsAlikeToTheEnd) {
   connect(one, 1);
   connect(two, 2);
   const bool over = runUntil(
       [this] {
-        return (one.gameOvers > 0 && two.gameOvers > 0) || capped || (one.loopEnded && two.loopEnded) ||
-               !one.refusals.empty() || !two.refusals.empty();
+        return (one.gameOvers > 0 && two.gameOvers > 0) || (one.capped && two.capped) ||
+               (one.loopEnded && two.loopEnded) || !one.refusals.empty() || !two.refusals.empty();
       },
       std::chrono::seconds(120));
   // Late frames (a second game_over would be one) get a moment to arrive.
@@ -481,7 +484,7 @@ TEST_F(ServedMatchTest, DISABLED_TwoComputerClientsPlayThroughTheServerWithAllTh
     EXPECT_EQ(two.restFingerprints.at(count), serverFingerprints.at(count)) << "after " << count << " actions";
   }
   EXPECT_GT(compared, 20u);
-  if (!capped) {
+  if (!one.capped || !two.capped) {
     EXPECT_EQ(one.gameOvers, 1);
     EXPECT_EQ(two.gameOvers, 1);
     EXPECT_EQ(one.winner, two.winner);

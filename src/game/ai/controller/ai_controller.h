@@ -66,6 +66,10 @@ class AIController {
   // --- Callbacks the match controller installs ----------------------------------------------------
   // Each action carried out, right after the engine applied it; unset outside networked play.
   std::function<void(const GameActionMessage&)> onActionTaken;
+  // Set where a peer replays this side's actions: the wire carries only socket cards into a
+  // socket, so the other cards stay in the hand and the end-of-turn discard keeps the limit, and
+  // no trigger is switched off, since no message tells the peer of the switch.
+  bool mirroredToPeer = false;
   // Plays the activation of a card just socketed face up; not waited for.
   std::function<Task<void>(CardRef, Player)> onFaceUpSocketActivation;
   // Moves a unit along its path with the movement animation; an error text or none.

@@ -78,7 +78,7 @@ Task<void> AIController::_trySocketCards(PlayerState& playerState) {
     for (const CardRef& card : playerState.hand) {
       if (card->isSocket()) {
         sockets.push_back(card);
-      } else if (!card->isUnit()) {
+      } else if (!card->isUnit() && !mirroredToPeer) {
         others.push_back(card);
       }
     }
@@ -115,16 +115,16 @@ Task<void> AIController::_trySocketCards(PlayerState& playerState) {
       if (slot < 0) return -1;
       return playerState.socketCard(card, slot, state.turnNumber, socketsIsContinuous(*card)) ? slot : -1;
     };
+    // Reported once the socket's passive modifiers stand, so the report follows the whole play.
     const auto announce = [&](const CardRef& card, int handIndex, int slot) {
       const bool faceUp = socketsIsContinuous(*card);
       if (state.actionLog) state.actionLog->logSocket(card->name, faceUp, aiPlayer, card);
-      _report(GameActionMessage::socket(card->id, handIndex, faceUp, slot));
-      if (!faceUp) return;
-      if (onFaceUpSocketActivation) {
+      if (faceUp && onFaceUpSocketActivation) {
         spawn(onFaceUpSocketActivation(card, aiPlayer), "AIController.faceUpSocketActivation");
-      } else {
+      } else if (faceUp) {
         gameManager.continuousSocketSystem->applyPassiveModifiers();
       }
+      _report(GameActionMessage::socket(card->id, handIndex, faceUp, slot));
     };
     const auto faceUpMark = [](const CardModel& card) {
       return socketsIsContinuous(card) ? std::string(" (face-up/ACTIVATE)") : std::string();
@@ -272,6 +272,12 @@ void AIController::_manageSocketTriggers(PlayerState& playerState) {
   for (const PlayerState::SocketSlot& socketed : playerState.getSocketedCards())
     if (socketed != nullptr && socketsIsTrigger(*socketed->card)) triggers.push_back(socketed);
   if (triggers.empty()) return;
+  // The switch is this machine's alone: no message tells a peer of it, so a mirrored side keeps
+  // every trigger on, as the peer's copy of the match has it.
+  if (mirroredToPeer) {
+    _log(fmt::format("Keeping {} socket triggers enabled: the peer is not told of the switch", triggers.size()));
+    return;
+  }
   _log(fmt::format("Managing {} socket triggers...", triggers.size()));
   for (const PlayerState::SocketSlot& socketed : triggers) {
     const std::optional<std::string> trigger = _getCardTriggerCondition(*socketed->card);

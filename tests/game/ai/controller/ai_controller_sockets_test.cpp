@@ -133,6 +133,29 @@ TEST_F(AISocketTest, AFullHandSocketsEverySocketCardThenTheCardsItCannotPayUntil
   }
 }
 
+// A peer accepts only socket cards in a socket and is told nothing of the trigger switch, so a side
+// whose plays are mirrored keeps its other cards in the hand and its triggers on.
+TEST_F(AISocketTest, AMirroredSideSocketsOnlySocketCardsAndLeavesItsTriggersOn) {
+  const CardRef ambush = socketsTrigger("Ambush", "when_opponent_summons");
+  match.hand(Player::player1, {socketsFiller("Ring", 1), ambush, socketsFiller("Crown", 20), socketsFiller("Amulet", 3),
+                               socketsFiller("Gem", 15), socketsFiller("Charm", 2), socketsFiller("Pebble", 1)});
+  AIController controller(Player::player1, match.manager(), socketsConfig());
+  controller.mirroredToPeer = true;
+  std::vector<GameActionMessage> reported;
+  controller.onActionTaken = [&](const GameActionMessage& message) { reported.push_back(message); };
+
+  match.run(controller.processTurn());
+
+  EXPECT_TRUE(capture.contains("[AIController] Other socketable cards: 0"));
+  EXPECT_FALSE(capture.contains("(hand management)"));
+  EXPECT_EQ(slotNames(), (std::vector<std::string>{"Ambush"}));
+  EXPECT_EQ(own().hand.size(), 6u);
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].cardId, ambush->id);
+  EXPECT_TRUE(capture.contains("[AIController] Keeping 1 socket triggers enabled: the peer is not told of the switch"));
+  EXPECT_TRUE(own().socketSlots[0]->isEnabled);
+}
+
 TEST_F(AISocketTest, OutsideBasicModeTheSocketCardsKeepTheirHandOrder) {
   match.hand(Player::player1, {socketsContinuous("Spring"), socketsTrigger("Ambush", "when_opponent_attacks")});
   for (int i = 0; i < 5; ++i) match.hand(Player::player1, {socketsFiller("Ring " + std::to_string(i), 20)});
