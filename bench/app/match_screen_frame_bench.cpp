@@ -30,12 +30,6 @@
 namespace zv {
 namespace {
 
-class MatchFrameSilence final : public VfxSoundPort {
- public:
-  Task<std::optional<VoiceHandle>> playSfx(std::string) override { co_return std::nullopt; }
-  Task<void> stopHandle(VoiceHandle) override { co_return; }
-};
-
 // Who stands where: 15 a side, the champions at the back, a few pushed into the middle.
 struct MatchFramePlacement {
   std::string_view card;
@@ -95,7 +89,7 @@ class MatchFrameScene {
                    {screenshots::shippedCard("unit_white_001"), screenshots::shippedCard("unit_black_033")})),
         _gameplay(
             _match.gameManager(), [this] { _match.notify(); }, false),
-        _vfx(_scheduler, std::make_shared<MatchFrameSilence>()),
+        _vfx(_scheduler, makeSilentVfxSound()),
         _hits(_scheduler),
         _sockets(_scheduler),
         _overlays(_scheduler) {

@@ -20,16 +20,11 @@
 #include "screens/debug/match_screen_view.h"
 #include "services/qt/qt_scheduler.h"
 #include "vfx/player_portrait_vfx_controller.h"
+#include "vfx/vfx_controller.h"
 #include "widgets/frame_ticker.h"
 
 namespace zv {
 namespace {
-
-class StallSilence final : public VfxSoundPort {
- public:
-  Task<std::optional<VoiceHandle>> playSfx(std::string) override { co_return std::nullopt; }
-  Task<void> stopHandle(VoiceHandle) override { co_return; }
-};
 
 // Every shipped card, as the catalogue reads them.
 std::vector<CardRef> stallCatalogue() {
@@ -63,7 +58,7 @@ void BM_MatchScreenLongestStall(benchmark::State& state) {
     auto controller = std::make_unique<UnifiedGameController>(
         game_modes::aiVsAi(false, nullptr, nullptr, 4.0), scheduler,
         UnifiedGameControllerOptions{
-            .gameManager = GameManagerOptions{.logSink = log::nullSink(), .sound = std::make_shared<StallSilence>()}});
+            .gameManager = GameManagerOptions{.logSink = log::nullSink(), .sound = makeSilentVfxSound()}});
     controller->randomSeed = 5;
     bool ready = false;
     tasks.spawn(

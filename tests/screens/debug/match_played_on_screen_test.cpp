@@ -31,6 +31,7 @@
 #include "support/match_builder.h"
 #include "support/screen_fixture.h"
 #include "vfx/player_portrait_vfx_controller.h"
+#include "vfx/vfx_controller.h"
 
 // A whole match against the computer played on the match screen by mouse input alone, as a person
 // at the screen plays it: the hand kept, the champion and the castle placed on offered cells, END
@@ -41,12 +42,6 @@ namespace {
 
 using test::castleCard;
 using test::unitCard;
-
-class PlayedSilentSound final : public VfxSoundPort {
- public:
-  Task<std::optional<VoiceHandle>> playSfx(std::string) override { co_return std::nullopt; }
-  Task<void> stopHandle(VoiceHandle) override { co_return; }
-};
 
 // Cheap, quick and hard-hitting units, and frail champions: the computer, which plays its cards,
 // ends a match against a side that only waits in a few turns.
@@ -83,8 +78,8 @@ class MatchPlayedOnScreen : public test::ScreenFixture {
     config.customMap = true;
     controller = std::make_unique<UnifiedGameController>(
         std::move(config), scheduler,
-        UnifiedGameControllerOptions{
-            .gameManager = GameManagerOptions{.logSink = logSink, .sound = std::make_shared<PlayedSilentSound>()}});
+        UnifiedGameControllerOptions{.gameManager =
+                                         GameManagerOptions{.logSink = logSink, .sound = makeSilentVfxSound()}});
     controller->randomSeed = 11;
   }
 

@@ -27,18 +27,13 @@
 #include "support/match_builder.h"
 #include "support/screen_fixture.h"
 #include "vfx/player_portrait_vfx_controller.h"
+#include "vfx/vfx_controller.h"
 
 namespace zv {
 namespace {
 
 using test::castleCard;
 using test::unitCard;
-
-class MatchViewSilentSound final : public VfxSoundPort {
- public:
-  Task<std::optional<VoiceHandle>> playSfx(std::string) override { co_return std::nullopt; }
-  Task<void> stopHandle(VoiceHandle) override { co_return; }
-};
 
 std::vector<CardRef> matchViewCatalogue() {
   std::vector<CardRef> cards;
@@ -65,8 +60,7 @@ class MatchScreenViewTest : public test::ScreenFixture {
     controller = std::make_unique<UnifiedGameController>(
         std::move(config), scheduler,
         UnifiedGameControllerOptions{
-            .gameManager =
-                GameManagerOptions{.logSink = log::nullSink(), .sound = std::make_shared<MatchViewSilentSound>()}});
+            .gameManager = GameManagerOptions{.logSink = log::nullSink(), .sound = makeSilentVfxSound()}});
     controller->randomSeed = 7;
     runToCompletion(scheduler, controller->initialize(matchViewCatalogue()));
     EXPECT_FALSE(controller->errorMessage);
