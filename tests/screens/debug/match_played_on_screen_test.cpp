@@ -2,10 +2,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -19,8 +21,12 @@
 #include "game/game_state.h"
 #include "game/orchestration/turn_manager.h"
 #include "game/unified/unified_game_controller.h"
+#include "screens/debug/debug_gameplay_action_panel.h"
+#include "screens/debug/host_panel_button.h"
 #include "screens/debug/match_screen_view.h"
+#include "screens/debug/widgets/board_camera_viewport.h"
 #include "screens/debug/widgets/board_cell.h"
+#include "screens/debug/widgets/debug_section_widget.h"
 #include "screens/debug/widgets/dialogs/discard_dialog.h"
 #include "screens/debug/widgets/game_board_widget.h"
 #include "screens/debug/widgets/game_result_banner.h"
@@ -28,6 +34,9 @@
 #include "screens/debug/widgets/hand_area_widget.h"
 #include "screens/debug/widgets/inline_action_log_widget.h"
 #include "screens/debug/widgets/match_screen_banners.h"
+#include "screens/debug/widgets/player_panel_column.h"
+#include "screens/debug/widgets/socket_zones.h"
+#include "support/casting_fixture.h"
 #include "support/match_builder.h"
 #include "support/screen_fixture.h"
 #include "vfx/player_portrait_vfx_controller.h"
@@ -70,35 +79,81 @@ constexpr int kPlayedTurnCap = 40;
 // Virtual time the match may take, in steps of 50 ms.
 constexpr int kPlayedStepCap = 40000;
 
+// How a case's match is made: the board's size, and whether the side panel is the match host's own
+// (with its developer section) or the plain one of the status panel, the inline log and END TURN.
+struct PlayedSetup {
+  int boardSize = 15;
+  bool hostPanel = false;
+  // Below about 1900 px the socket slots are too narrow for their switches.
+  QSize size{1280, 800};
+};
+
 class MatchPlayedOnScreen : public test::ScreenFixture {
  protected:
-  MatchPlayedOnScreen() {
-    PlayerPortraitVfxController::configureInstance(scheduler);
+  MatchPlayedOnScreen() { PlayerPortraitVfxController::configureInstance(scheduler); }
+
+  ~MatchPlayedOnScreen() override {
+    close();
+    AnimationConfig::resetInstance();
+    PlayerPortraitVfxController::resetInstance();
+  }
+
+  void close() {
+    view.reset();
+    if (controller) {
+      controller->dispose();
+      scheduler.runUntilIdle();
+      controller.reset();
+    }
+    statusPanel = nullptr;
+    logPanel = nullptr;
+    hostPanel = nullptr;
+    inputs = {};
+    panelChanges = 0;
+  }
+
+  // A new seeded match, initialised without running the pre-battle intro's time, with the screen
+  // shown over it.
+  void open(PlayedSetup setup = {}) {
+    close();
     GameModeConfig config = game_modes::debugGameplay(DebugGameplayChoices{.humanPlayer = Player::player1});
     config.customMap = true;
+    config.customBoardSize = setup.boardSize;
+    logSink = std::make_shared<log::CapturingSink>();
     controller = std::make_unique<UnifiedGameController>(
         std::move(config), scheduler,
         UnifiedGameControllerOptions{.gameManager =
                                          GameManagerOptions{.logSink = logSink, .sound = makeSilentVfxSound()}});
     controller->randomSeed = 11;
-  }
-
-  ~MatchPlayedOnScreen() override {
-    view.reset();
-    controller->dispose();
-    scheduler.runUntilIdle();
-    AnimationConfig::resetInstance();
-    PlayerPortraitVfxController::resetInstance();
-  }
-
-  // Initialises the controller without running the pre-battle intro's time, then shows the screen
-  // over it with the hosts' action panel: the status panel, the inline log and END TURN.
-  void open() {
     tasks.spawn(controller->initialize(playedCatalogue()), "initialize");
     for (int i = 0; i < 1000 && controller->isLoading; ++i) scheduler.advanceBy(1);
     ASSERT_FALSE(controller->isLoading);
     ASSERT_FALSE(controller->errorMessage);
-    ActionPanelBuilder panel = [this](const ActionPanelRequest& request) {
+    ActionPanelBuilder panel = setup.hostPanel ? hostPanelBuilder() : plainPanelBuilder();
+    view = std::make_unique<MatchScreenView>(*controller, MatchScreenViewServices{frames, settings}, std::move(panel));
+    view->resize(setup.size);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    // The intro starts right after the set-up has come back.
+    for (int i = 0; i < 100 && !controller->showingPreBattleIntro; ++i) scheduler.advanceBy(1);
+    QApplication::processEvents();
+  }
+
+  // The match host's own side panel.
+  ActionPanelBuilder hostPanelBuilder() {
+    return [this](const ActionPanelRequest& request) -> QWidget* {
+      hostPanel = new DebugGameplayActionPanel(
+          *controller, frames, [] {}, [] {}, request.parent);
+      hostPanel->resize(request.size);
+      QObject::connect(&request.body, &UnifiedGameScreenBody::controllerChanged, hostPanel,
+                       &DebugGameplayActionPanel::refresh);
+      return hostPanel;
+    };
+  }
+
+  // The status panel, the inline log and END TURN, as the hosts have them.
+  ActionPanelBuilder plainPanelBuilder() {
+    return [this](const ActionPanelRequest& request) -> QWidget* {
       auto* box = new QWidget(request.parent);
       box->setObjectName(QStringLiteral("hostActionPanel"));
       auto* layout = new QVBoxLayout(box);
@@ -117,13 +172,6 @@ class MatchPlayedOnScreen : public test::ScreenFixture {
       });
       return box;
     };
-    view = std::make_unique<MatchScreenView>(*controller, MatchScreenViewServices{frames, settings}, std::move(panel));
-    view->resize(1280, 800);
-    view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    // The intro starts right after the set-up has come back.
-    for (int i = 0; i < 100 && !controller->showingPreBattleIntro; ++i) scheduler.advanceBy(1);
-    QApplication::processEvents();
   }
 
   GameStatusInputs statusInputs() const {
@@ -140,10 +188,18 @@ class MatchPlayedOnScreen : public test::ScreenFixture {
     QApplication::processEvents();
   }
   void tapWidget(QWidget* widget, QPointF at) { tapAt(widget->mapTo(view.get(), at.toPoint())); }
+
+  // On a board the camera shows, the cell lies in the camera's scene: the tap lands where the camera
+  // shows the cell.
   void tapCell(const Position& cell) {
     BoardCell* box = view->board()->grid()->cellAt(cell);
     ASSERT_NE(box, nullptr) << cell;
-    tapWidget(box, QPointF(box->rect().center()));
+    const QPoint centre = box->rect().center();
+    BoardCameraViewport* camera = view->board()->camera();
+    if (camera == nullptr) return tapWidget(box, QPointF(centre));
+    QWidget* content = box;
+    while (content->parentWidget() != nullptr) content = content->parentWidget();
+    tapWidget(camera, camera->contentToViewport(QPointF(box->mapTo(content, centre))));
   }
   bool tapBannerButton(MatchLayer layer, std::string_view id) {
     auto* banner = dynamic_cast<MatchBannerWidget*>(view->body().layerWidget(layer));
@@ -204,11 +260,90 @@ class MatchPlayedOnScreen : public test::ScreenFixture {
     }
     if (match.phase == GamePhase::mainPhase && match.currentPlayer == Player::player1 &&
         engine.turnManager->hasActionCompleter() && !controller->endTurnQueued) {
-      auto* endTurn = view->findChild<QPushButton*>(QStringLiteral("endTurnButton"));
+      QWidget* endTurn = shown("endTurnButton");
       tapWidget(endTurn, QPointF(endTurn->rect().center()));
       return ++inputs.endTurns, true;
     }
     return false;
+  }
+
+  // Plays on as a person does (see actOnce) until `reached` holds; false when it never did.
+  bool playUntil(const std::function<bool()>& reached) {
+    for (int step = 0; step < kPlayedStepCap; ++step) {
+      if (reached()) return true;
+      if (controller->gameManager->gameState->phase == GamePhase::gameOver) return false;
+      if (actOnce()) continue;
+      // Nothing the person answers runs against the clock, so longer steps paint less often.
+      scheduler.advanceBy(200);
+      QApplication::processEvents();
+    }
+    return reached();
+  }
+
+  // The person's main phase, its banners gone and the turn loop waiting for the person.
+  bool isHumansMainPhase() const {
+    const GameManager& engine = *controller->gameManager;
+    return engine.gameState->phase == GamePhase::mainPhase && engine.gameState->currentPlayer == Player::player1 &&
+           engine.turnManager->hasActionCompleter() && !controller->announcingPhase &&
+           !controller->showActivationOverlay && !controller->endTurnQueued;
+  }
+  // A battle turn of one of the person's units, waiting for its action.
+  bool isHumansBattleTurn() const {
+    const UnitRef acting = controller->battleTurnUnit;
+    return acting && acting->owner == Player::player1 &&
+           controller->gameManager->turnManager->isWaitingForBattleAction && !controller->announcingPhase;
+  }
+
+  PlayerState& human() { return controller->gameManager->gameState->player1; }
+  // A card given to the person's hand, as a draw would, and shown.
+  int giveCard(const CardRef& card) {
+    human().hand.push_back(card);
+    controller->notifyListeners();
+    QApplication::processEvents();
+    return static_cast<int>(human().hand.size()) - 1;
+  }
+  // A card set in one of the person's slots as if socketed on an earlier turn, and shown.
+  void setInSlot(const CardRef& card, int slot, bool faceUp) {
+    human().hand.push_back(card);
+    ASSERT_TRUE(human().socketCard(card, slot, 0, faceUp));
+    controller->notifyListeners();
+    QApplication::processEvents();
+  }
+  // A single tap, told from a double tap once the hand's interval has passed.
+  void tapHandCard(int index) {
+    QWidget* box = view->hand()->cardBox(index);
+    ASSERT_NE(box, nullptr) << index;
+    tapWidget(box, QPointF(box->rect().center()));
+    settle(HandAreaWidget::kDoubleTapMs + FrameTicker::kFrameIntervalMs);
+  }
+  // Time for what an input opens (a popup is placed after a frame).
+  void settle(std::int64_t ms = 3 * FrameTicker::kFrameIntervalMs) {
+    for (std::int64_t passed = 0; passed < ms; passed += FrameTicker::kFrameIntervalMs) {
+      scheduler.advanceBy(FrameTicker::kFrameIntervalMs);
+      QApplication::processEvents();
+    }
+  }
+  void tapShown(const char* name) {
+    settle();
+    QWidget* widget = shown(name);
+    ASSERT_NE(widget, nullptr) << name;
+    tapWidget(widget, QPointF(widget->rect().center()));
+  }
+  SocketSlotView* ownSlot(int index) const {
+    SocketZones* zones = view->playerPanel()->socketZones(Player::player1);
+    return zones != nullptr ? zones->slot(index) : nullptr;
+  }
+  // A pan key held for `frames` frames on the board's camera.
+  void holdKey(Qt::Key key, int frames) {
+    BoardCameraViewport* camera = view->board()->camera();
+    ASSERT_NE(camera, nullptr);
+    QTest::keyPress(camera, key);
+    for (int i = 0; i < frames; ++i) {
+      scheduler.advanceBy(FrameTicker::kFrameIntervalMs);
+      QApplication::processEvents();
+    }
+    QTest::keyRelease(camera, key);
+    QApplication::processEvents();
   }
 
   struct Inputs {
@@ -230,6 +365,7 @@ class MatchPlayedOnScreen : public test::ScreenFixture {
   // The side panel's pieces have no meta-object of their own, so they are kept, not looked up.
   GameStatusPanel* statusPanel = nullptr;
   InlineActionLogWidget* logPanel = nullptr;
+  DebugGameplayActionPanel* hostPanel = nullptr;
 };
 
 TEST_F(MatchPlayedOnScreen, FromTheIntroToTheResultBannerByTapsAlone) {
@@ -287,6 +423,268 @@ TEST_F(MatchPlayedOnScreen, FromTheIntroToTheResultBannerByTapsAlone) {
   EXPECT_GT(log->entryCount(), 0);
   RecordProperty("turns", match.turnNumber);
   RecordProperty("waits", inputs.waits);
+}
+
+// Each input the screen takes and the controller operation it reaches, each on a match of its own:
+// the check looks at what the operation changed.
+TEST_F(MatchPlayedOnScreen, EachInputReachesItsControllerOperation) {
+  struct Case {
+    std::string name;
+    PlayedSetup setup;
+    std::function<bool()> reached;
+    std::function<void()> input;
+    std::function<void()> check;
+  };
+  GameManager* engine = nullptr;
+  const auto phase = [&engine] { return engine->gameState->phase; };
+  const auto mulliganOffered = [this] {
+    auto* banner = dynamic_cast<MatchBannerWidget*>(view->body().layerWidget(MatchLayer::mulliganBanner));
+    return banner != nullptr && banner->button(MulliganBanner::kKeepHand).has_value();
+  };
+  const auto humansMain = [this] { return isHumansMainPhase(); };
+  const auto humansBattle = [this] { return isHumansBattleTurn(); };
+  std::size_t handBefore = 0;
+  int flowBefore = 0;
+  UnitRef acting;
+  Position cell;
+  CardRef card;
+
+  const std::vector<Case> cases = {
+      {"KEEP: endMulliganPhase",
+       {},
+       mulliganOffered,
+       [this] { ASSERT_TRUE(tapBannerButton(MatchLayer::mulliganBanner, MulliganBanner::kKeepHand)); },
+       [&] { EXPECT_EQ(phase(), GamePhase::setup); }},
+      {"MULLIGAN: doMulligan",
+       {},
+       mulliganOffered,
+       [this] { ASSERT_TRUE(tapBannerButton(MatchLayer::mulliganBanner, MulliganBanner::kMulligan)); },
+       [this] { EXPECT_TRUE(human().hasUsedMulligan); }},
+      {"an offered cell in the set-up: handleSetupTap",
+       {},
+       [&] {
+         return phase() == GamePhase::setup && engine->setupSubPhase() == SetupSubPhase::placeChampion &&
+                !engine->getValidChampionPositions().empty() && !controller->announcingPhase;
+       },
+       [&] {
+         cell = engine->getValidChampionPositions().front();
+         tapCell(cell);
+         scheduler.runMicrotasks();
+       },
+       [&] {
+         ASSERT_NE(human().championUnit, nullptr);
+         EXPECT_EQ(human().championUnit->position, cell);
+       }},
+      {"a hand card: selectCard",
+       {},
+       humansMain,
+       [this] { tapHandCard(0); },
+       [this] { EXPECT_EQ(controller->state->selectedCard(), human().hand.front()); }},
+      {"CAST on a unit card, then a lit cell: onCastCard and the placement",
+       {},
+       humansMain,
+       [&] {
+         card = human().hand.front();
+         tapHandCard(0);
+         tapShown("castButton");
+         // The card's announcement first, then its cells.
+         for (int i = 0; i < 100 && controller->state->deploymentPositions.empty(); ++i) settle();
+         ASSERT_FALSE(controller->state->deploymentPositions.empty());
+         cell = controller->state->deploymentPositions.front();
+         tapCell(cell);
+         scheduler.runMicrotasks();
+       },
+       [&] {
+         const UnitRef placed = engine->gameState->unitAt(cell);
+         ASSERT_NE(placed, nullptr);
+         EXPECT_EQ(placed->card, card);
+         EXPECT_EQ(placed->owner, Player::player1);
+       }},
+      {"a right click: onCellSecondaryTap",
+       {},
+       humansMain,
+       [this] {
+         BoardCell* box = view->board()->grid()->cellAt({7, 7});
+         ASSERT_NE(box, nullptr);
+         QTest::mouseClick(box, Qt::RightButton, {}, box->rect().center());
+         QApplication::processEvents();
+       },
+       [this] {
+         EXPECT_EQ(controller->state->selectedTilePosition, (Position{7, 7}));
+       }},
+      {"a socket card, then an empty slot: onSocketSlotTap",
+       {},
+       humansMain,
+       [&] {
+         card = test::castingSocketCard("Snare", false);
+         tapHandCard(giveCard(card));
+         SocketSlotView* slot = ownSlot(0);
+         ASSERT_NE(slot, nullptr);
+         tapWidget(slot, slot->faceRect().center());
+       },
+       [&] {
+         ASSERT_NE(human().socketSlots[0], nullptr);
+         EXPECT_EQ(human().socketSlots[0]->card, card);
+       }},
+      {"the switch under a face-down trigger: onToggleSocketEnabled",
+       {.size = {1920, 1080}},
+       humansMain,
+       [this] {
+         setInSlot(test::castingSocketCard("Snare", false), 1, false);
+         SocketSlotView* slot = ownSlot(1);
+         ASSERT_NE(slot, nullptr);
+         tapWidget(slot, slot->toggleRect().center());
+       },
+       [this] {
+         ASSERT_NE(human().socketSlots[1], nullptr);
+         EXPECT_FALSE(human().socketSlots[1]->isEnabled);
+       }},
+      {"a castable socketed card: onSelectSocketForCast",
+       {},
+       humansMain,
+       [this] {
+         CardModel bolt = *test::castingSpell("Bolt", "", "casting_test_effect", 0);
+         bolt.socketConfig = ZephynSocketConfig{.oneShot = true};
+         setInSlot(makeCardRef(std::move(bolt)), 2, false);
+         SocketSlotView* slot = ownSlot(2);
+         ASSERT_NE(slot, nullptr);
+         tapWidget(slot, slot->faceRect().center());
+       },
+       [this] { EXPECT_EQ(controller->state->socketCastSlotIndex, 2); }},
+      {"a face-up socketed card: onSocketCardTap",
+       {},
+       humansMain,
+       [&] {
+         card = test::castingSocketCard("Ward", true);
+         setInSlot(card, 3, true);
+         SocketSlotView* slot = ownSlot(3);
+         ASSERT_NE(slot, nullptr);
+         tapWidget(slot, slot->faceRect().center());
+       },
+       [&] { EXPECT_EQ(controller->state->viewingCard, card); }},
+      {"END TURN: endTurn",
+       {.hostPanel = true},
+       humansMain,
+       [this] {
+         ASSERT_NE(hostPanel, nullptr);
+         tapWidget(hostPanel->endTurnButton(), QPointF(hostPanel->endTurnButton()->rect().center()));
+       },
+       [&] {
+         EXPECT_TRUE(controller->endTurnQueued || !engine->turnManager->hasActionCompleter() ||
+                     phase() != GamePhase::mainPhase);
+       }},
+      {"Draw in the developer section: debugDrawCard",
+       {.hostPanel = true},
+       humansMain,
+       [&] {
+         handBefore = human().hand.size();
+         MiniDebugButton* draw = hostPanel->debugSection()->drawButton();
+         tapWidget(draw, QPointF(draw->rect().center()));
+       },
+       [&] { EXPECT_EQ(human().hand.size(), handBefore + 1); }},
+      {"+F in the developer section: debugAddFlow",
+       {.hostPanel = true},
+       humansMain,
+       [&] {
+         flowBefore = human().flow;
+         MiniDebugButton* add = hostPanel->debugSection()->addFlowButton();
+         tapWidget(add, QPointF(add->rect().center()));
+       },
+       [&] { EXPECT_EQ(human().flow, flowBefore + 1); }},
+      {"the acting unit, then WAIT: onWaitBattleAction",
+       {},
+       humansBattle,
+       [&] {
+         acting = controller->battleTurnUnit;
+         if (!controller->state->selectedUnit()) tapCell(acting->position);
+         tapShown("waitButton");
+       },
+       [&] { EXPECT_TRUE(controller->battleTurnUnit != acting || !engine->turnManager->isWaitingForBattleAction); }},
+      {"the acting unit, MOVE, then a reachable cell: the walk",
+       {},
+       humansBattle,
+       [&] {
+         acting = controller->battleTurnUnit;
+         if (!controller->state->selectedUnit()) tapCell(acting->position);
+         tapShown("moveButton");
+         const std::vector<Position> reachable = engine->getValidMovePositions(acting);
+         ASSERT_FALSE(reachable.empty());
+         cell = reachable.front();
+         tapCell(cell);
+         for (int i = 0; i < 60; ++i) {
+           scheduler.advanceBy(FrameTicker::kFrameIntervalMs);
+           QApplication::processEvents();
+         }
+       },
+       [&] { EXPECT_EQ(acting->position, cell); }},
+  };
+
+  // The camera of a board wider than the standard one, by its keys and the wheel.
+  struct Pan {
+    Qt::Key key;
+    const char* name;
+    int dx;
+    int dy;
+  };
+  const std::vector<Pan> pans = {
+      {Qt::Key_D, "D", -1, 0}, {Qt::Key_Right, "right", -1, 0}, {Qt::Key_A, "A", 1, 0},  {Qt::Key_Left, "left", 1, 0},
+      {Qt::Key_W, "W", 0, 1},  {Qt::Key_Up, "up", 0, 1},        {Qt::Key_S, "S", 0, -1}, {Qt::Key_Down, "down", 0, -1}};
+  // One camera takes every pan key in turn; each first leaves the edge it would push against.
+  std::vector<QPointF> moves;
+  std::vector<Case> cameraCases;
+  cameraCases.push_back({"the pan keys: the camera",
+                         {.boardSize = 20},
+                         humansMain,
+                         [&] {
+                           for (const Pan& pan : pans) {
+                             const Qt::Key away = pan.dx != 0 ? (pan.dx > 0 ? Qt::Key_D : Qt::Key_A)
+                                                              : (pan.dy > 0 ? Qt::Key_S : Qt::Key_W);
+                             holdKey(away, 20);
+                             const QPointF before = view->board()->camera()->offset();
+                             holdKey(pan.key, 10);
+                             moves.push_back(view->board()->camera()->offset() - before);
+                           }
+                         },
+                         [&] {
+                           ASSERT_EQ(moves.size(), pans.size());
+                           const auto sign = [](double value) { return value > 0 ? 1 : value < 0 ? -1 : 0; };
+                           for (std::size_t i = 0; i < pans.size(); ++i) {
+                             SCOPED_TRACE(pans[i].name);
+                             EXPECT_EQ(sign(moves[i].x()), pans[i].dx) << moves[i].x();
+                             EXPECT_EQ(sign(moves[i].y()), pans[i].dy) << moves[i].y();
+                           }
+                         }});
+  double zoomBefore = 1;
+  cameraCases.push_back({"the wheel: the camera's zoom",
+                         {.boardSize = 20},
+                         humansMain,
+                         [&] {
+                           BoardCameraViewport* camera = view->board()->camera();
+                           ASSERT_NE(camera, nullptr);
+                           zoomBefore = camera->zoom();
+                           // A turn away from the person, delivered where the window would deliver it.
+                           const QPoint centre = camera->mapTo(view.get(), camera->rect().center());
+                           QWidget* target = view->childAt(centre);
+                           ASSERT_NE(target, nullptr);
+                           const QPointF at(target->mapFrom(view.get(), centre));
+                           QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                                             Qt::NoModifier, Qt::NoScrollPhase, false);
+                           QApplication::sendEvent(target, &wheel);
+                           QApplication::processEvents();
+                         },
+                         [&] { EXPECT_GT(view->board()->camera()->zoom(), zoomBefore); }});
+
+  std::vector<Case> all = cases;
+  all.insert(all.end(), cameraCases.begin(), cameraCases.end());
+  for (const Case& c : all) {
+    SCOPED_TRACE(c.name);
+    open(c.setup);
+    engine = controller->gameManager.get();
+    ASSERT_TRUE(playUntil(c.reached)) << "the input's moment never came";
+    c.input();
+    QApplication::processEvents();
+    c.check();
+  }
 }
 
 }  // namespace
