@@ -1,5 +1,6 @@
 #include "match_host_sheets.h"
 
+#include <QApplication>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -8,10 +9,17 @@
 #include <utility>
 
 #include "core/assets/asset_bundle.h"
+#include "core/async/wait.h"
+#include "game/ai/ai_personality_manager.h"
 #include "game/game_state.h"
+#include "game/orchestration/game_manager.h"
+#include "game/orchestration/turn_manager.h"
 #include "game/unified/unified_game_controller.h"
 #include "navigation/screen_context.h"
 #include "screens/debug/debug_gameplay_screen.h"
+#include "screens/debug/debug_gameplay_state.h"
+#include "screens/debug/widgets/dialogs/discard_dialog.h"
+#include "services/tile_art_manager.h"
 #include "vfx/player_portrait_vfx_controller.h"
 
 namespace zv::screenshots {
@@ -19,6 +27,7 @@ namespace zv::screenshots {
 namespace {
 
 constexpr std::uint64_t kHostSeed = 23;
+constexpr std::string_view kOpponent = "arcana_07_the_chariot";
 
 // Every shipped card file that reads as a card.
 std::vector<CardRef> shippedPool() {
@@ -37,13 +46,16 @@ std::vector<CardRef> shippedPool() {
 // What the host's match is brought to before the picture.
 enum class HostMoment { mainPhase, tribute, error };
 
-// The host screen over the shipped pool on the scene's clock, the human on the Sun side.
-class MatchHostScene final : public QWidget {
+// The host screen over the shipped pool on the scene's clock, the human on the Sun side. Once laid
+// out, the human's side is played as a quick person plays it up to the picture's moment.
+class MatchHostScene final : public QWidget, public SceneActor {
  public:
   MatchHostScene(SceneContext& scene, HostMoment moment)
-      : _context{scene.scheduler, scene.frames, scene.settings, shippedTexts(), fixedRandom(kHostSeed)} {
+      : _context{scene.scheduler, scene.frames, scene.settings, shippedTexts(), fixedRandom(kHostSeed)},
+        _moment(moment) {
     setObjectName(QStringLiteral("matchHostScene"));
     resize(scene.size);
+    runToCompletion(scene.scheduler, TileArtManager::instance().initialize());
     // The player panel's portraits pulse on the scene's clock.
     PlayerPortraitVfxController::resetInstance();
     PlayerPortraitVfxController::configureInstance(scene.scheduler);
@@ -55,7 +67,9 @@ class MatchHostScene final : public QWidget {
     };
     sources.deckById = [](std::int64_t) -> Task<std::optional<SavedDeck>> { co_return std::nullopt; };
     sources.enabledPersonalities = []() -> Task<std::vector<AIPersonalityRef>> {
-      co_return std::vector<AIPersonalityRef>{};
+      auto& catalogue = AIPersonalityManager::instance();
+      co_await catalogue.loadAll();
+      co_return catalogue.enabled();
     };
     sources.makeController = [&scene](GameModeConfig config) {
       auto controller = std::make_shared<UnifiedGameController>(std::move(config), scene.scheduler);
@@ -63,28 +77,123 @@ class MatchHostScene final : public QWidget {
       return controller;
     };
     DebugGameplayOptions options;
-    options.selection = GameModeSelection{.side = PlayerSide::sun};
+    options.selection = GameModeSelection{.aiPersonalityId = std::string(kOpponent), .side = PlayerSide::sun};
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     _screen = new DebugGameplayScreen(_context, std::move(options), std::move(sources), this);
     layout->addWidget(_screen);
-    if (moment == HostMoment::error) return;
+  }
+  ~MatchHostScene() override {
+    delete _screen;
+    PlayerPortraitVfxController::resetInstance();
+  }
 
-    // Through the intro and the mulligan, then the champion and the castle on the first offered
-    // cells, into the human's first main phase.
-    scene.scheduler.advanceBy(UnifiedGameController::kPreBattleIntroMs + 500);
+  void onLaidOut(SceneContext& scene) override {
+    if (_moment == HostMoment::error) return;
+    playToHumansMainPhase(scene, kPictureTurn);
     UnifiedGameController& controller = *_screen->controller();
-    controller.endMulliganPhase();
-    scene.scheduler.advanceBy(500);
-    GameManager& manager = *controller.gameManager;
-    if (!manager.getValidChampionPositions().empty())
-      (void)manager.placeChampionDuringSetup(manager.getValidChampionPositions().front());
-    if (!manager.getValidCastlePositions().empty())
-      (void)manager.placeCastleDuringSetup(manager.getValidCastlePositions().front());
-    scene.scheduler.advanceBy(20000);
-    if (moment != HostMoment::tribute) return;
+    // The layout settings' corner button floats over the regions by design.
+    for (QWidget* button : findChildren<QWidget*>(QStringLiteral("uiSettingsButton"))) markAsOverlay(button);
+    if (_moment == HostMoment::tribute) startTribute(controller);
+    settle(scene, 600);
+  }
 
-    GameState& match = *manager.gameState;
+ private:
+  // The Sun side's first turn of the second cycle.
+  static constexpr int kPictureTurn = 7;
+
+  void settle(SceneContext& scene, std::int64_t ms) {
+    for (std::int64_t passed = 0; passed < ms; passed += kStepMs) {
+      scene.scheduler.advanceBy(kStepMs);
+      QApplication::processEvents();
+    }
+  }
+
+  // The hand kept, champion and castle on the first offered cells, in each main phase one unit card
+  // that can be paid cast on the first lit cell and then the end of the turn, WAIT for every battle
+  // turn, every response passed and every discard made, until the human's main phase of `turn`.
+  void playToHumansMainPhase(SceneContext& scene, int turn) {
+    UnifiedGameController& c = *_screen->controller();
+    GameManager& engine = *c.gameManager;
+    const GameState& match = *engine.gameState;
+    int castTurn = 0;
+    for (int step = 0; step < kStepCap; ++step) {
+      settle(scene, kStepMs);
+      if (match.phase == GamePhase::gameOver) return;
+      if (c.announcingPhase || c.showActivationOverlay || c.showingPreBattleIntro) continue;
+      if (answerDiscard()) continue;
+      if (!c.localResponseOffers().empty()) {
+        c.passResponse();
+        continue;
+      }
+      if (c.isWaitingOnLocalStandby()) {
+        c.endStandby();
+        continue;
+      }
+      if (match.phase == GamePhase::mulligan) {
+        c.endMulliganPhase();
+        continue;
+      }
+      if (match.phase == GamePhase::setup) {
+        const SetupSubPhase part = engine.setupSubPhase();
+        if (part == SetupSubPhase::placeChampion && !engine.getValidChampionPositions().empty())
+          c.startTask(c.handleSetupTap(engine.getValidChampionPositions().front()), "scene.setup");
+        if (part == SetupSubPhase::placeCastle && !engine.getValidCastlePositions().empty())
+          c.startTask(c.handleSetupTap(engine.getValidCastlePositions().front()), "scene.setup");
+        continue;
+      }
+      const UnitRef acting = c.battleTurnUnit;
+      if (acting && acting->owner == Player::player1 && engine.turnManager->isWaitingForBattleAction) {
+        c.onWaitBattleAction();
+        continue;
+      }
+      if (match.phase != GamePhase::mainPhase || match.currentPlayer != Player::player1 ||
+          !engine.turnManager->hasActionCompleter() || c.endTurnQueued)
+        continue;
+      if (match.turnNumber >= turn) return;
+      if (c.pendingPlacementCard && !c.state->deploymentPositions.empty()) {
+        c.startTask(c.onCellTap(c.state->deploymentPositions.front(), nullptr), "scene.placement");
+        continue;
+      }
+      if (castTurn != match.turnNumber && castAUnit(c)) {
+        castTurn = match.turnNumber;
+        continue;
+      }
+      c.endTurn();
+    }
+  }
+
+  // Selects the first unit card of the hand that its owner can pay without a further cost and casts
+  // it; false when there is none.
+  static bool castAUnit(UnifiedGameController& c) {
+    const GameState& match = *c.gameManager->gameState;
+    const PlayerState& human = match.player1;
+    for (std::size_t i = 0; i < human.hand.size(); ++i) {
+      const CardModel& card = *human.hand[i];
+      if (!card.isUnit() || card.castCost || match.getEffectiveCost(card, Player::player1) > human.flow) continue;
+      c.state->selectCard(static_cast<int>(i));
+      c.onCastCard();
+      return true;
+    }
+    return false;
+  }
+
+  // Picks the discard dialog's first cards and confirms; false when none is open.
+  bool answerDiscard() {
+    for (DiscardDialog* dialog : findChildren<DiscardDialog*>()) {
+      if (!dialog->isVisible() || dialog->isClosed()) continue;
+      for (int i = 0; !dialog->isChoiceComplete() && i < dialog->requiredCount() + 8; ++i)
+        if (!dialog->isSelected(i)) dialog->_toggleSelection(i);
+      dialog->_confirmDiscard();
+      return true;
+    }
+    return false;
+  }
+
+  // A unit card with a tribute of two waiting for its second sacrifice, among three of the human's
+  // units on the board.
+  void startTribute(UnifiedGameController& controller) {
+    GameState& match = *controller.gameManager->gameState;
     std::vector<UnitRef> candidates;
     const char* ids[] = {"unit_white_001", "unit_black_033", "unit_white_001"};
     for (int row = 12; row >= 8 && candidates.size() < 3; --row)
@@ -102,13 +211,12 @@ class MatchHostScene final : public QWidget {
     if (!candidates.empty()) controller.state->toggleTributeSelection(candidates.front());
     controller.notifyListeners();
   }
-  ~MatchHostScene() override {
-    delete _screen;
-    PlayerPortraitVfxController::resetInstance();
-  }
 
- private:
+  static constexpr std::int64_t kStepMs = 500;
+  static constexpr int kStepCap = 1000;
+
   ScreenContext _context;
+  HostMoment _moment;
   DebugGameplayScreen* _screen = nullptr;
 };
 

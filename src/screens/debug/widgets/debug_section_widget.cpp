@@ -75,6 +75,13 @@ class SpeedBlock final : public QWidget {
   }
 };
 
+// The dump's scroll area asks for no height of its own: it takes what the section has left, down
+// to nothing in a short section, and scrolls.
+class DumpScrollArea final : public QScrollArea {
+ public:
+  QSize minimumSizeHint() const override { return {0, 0}; }
+};
+
 }  // namespace
 
 // --- Mini buttons --------------------------------------------------------------------------------
@@ -118,7 +125,7 @@ void MiniDebugButton::paintEvent(QPaintEvent*) {
 DebugSpeedSlider::DebugSpeedSlider(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("speedSlider"));
   setCursor(Qt::PointingHandCursor);
-  setFixedHeight(20);
+  setFixedHeight(kHeight);
 }
 
 double DebugSpeedSlider::position() const {
@@ -171,9 +178,10 @@ DebugSectionWidget::DebugSectionWidget(DebugGameplayState& gameplayState, std::f
     : QWidget(parent), _gameplayState(gameplayState) {
   setObjectName(QStringLiteral("debugSection"));
   setMaximumHeight(kMaxHeight);
+  // Tight enough that the whole section, with some of the dump, fits the 160 px the host gives it.
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(8, 6, 8, 8);
-  column->setSpacing(6);
+  column->setContentsMargins(8, 6, 8, 6);
+  column->setSpacing(4);
 
   auto* header = new QHBoxLayout;
   header->setSpacing(4);
@@ -193,8 +201,8 @@ DebugSectionWidget::DebugSectionWidget(DebugGameplayState& gameplayState, std::f
 
   _speedBlock = new SpeedBlock;
   auto* speed = new QVBoxLayout(_speedBlock);
-  speed->setContentsMargins(8, 6, 8, 4);
-  speed->setSpacing(2);
+  speed->setContentsMargins(8, 4, 8, 3);
+  speed->setSpacing(0);
   auto* speedRow = new QHBoxLayout;
   speedRow->setSpacing(4);
   auto* gauge = new QLabel;
@@ -224,7 +232,10 @@ DebugSectionWidget::DebugSectionWidget(DebugGameplayState& gameplayState, std::f
   _info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   _info->setContentsMargins(6, 4, 6, 4);
   _info->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  _infoScroll = new QScrollArea;
+  // Long lines wrap in the narrow panel rather than scroll sideways.
+  _info->setWordWrap(true);
+  _infoScroll = new DumpScrollArea;
+  _infoScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   _infoScroll->setObjectName(QStringLiteral("debugInfoScroll"));
   _infoScroll->setFrameShape(QFrame::NoFrame);
   _infoScroll->setWidgetResizable(true);
@@ -241,6 +252,13 @@ DebugSectionWidget::DebugSectionWidget(DebugGameplayState& gameplayState, std::f
 }
 
 DebugSectionWidget::~DebugSectionWidget() { _speedListener.cancel(); }
+
+void DebugSectionWidget::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // A section too short for everything gives up the count line before the speed block.
+  _playerLine->setVisible(true);
+  if (layout()->minimumSize().height() > height()) _playerLine->setVisible(false);
+}
 
 void DebugSectionWidget::refresh(std::function<void()> onDrawCard, std::function<void()> onAddFlow) {
   _draw->setAction(std::move(onDrawCard));

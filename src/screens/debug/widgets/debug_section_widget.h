@@ -46,11 +46,13 @@ class MiniDebugButton final : public TapArea {
 // on a stop, writing the process-wide animation speed at every step.
 class DebugSpeedSlider final : public QWidget {
  public:
+  static constexpr int kHeight = 16;
+
   explicit DebugSpeedSlider(QWidget* parent = nullptr);
 
   // 0..1, from the animation speed now.
   double position() const;
-  QSize sizeHint() const override { return {160, 20}; }
+  QSize sizeHint() const override { return {160, kHeight}; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -98,6 +100,7 @@ class DebugSectionWidget final : public QWidget {
   static std::string _buildDebugInfo(const DebugGameplayState& gameplayState, bool showHidden);
 
  protected:
+  void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
