@@ -27,6 +27,7 @@
 #include "services/card_loader_service.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
+#include "widgets/painting/text_painting.h"
 #include "widgets/snack_bar.h"
 
 namespace zv {
@@ -57,13 +58,6 @@ constexpr int kGameplayHandTileWidth = 80;
 constexpr int kGameplayActionHeight = 60;
 constexpr int kGameplayCellGap = 2;
 
-QFont gameplayFont(double pixelSize, QFont::Weight weight = QFont::Normal) {
-  QFont font(QStringLiteral("DejaVu Sans"));
-  font.setPixelSize(std::max(8, static_cast<int>(std::lround(pixelSize))));
-  font.setWeight(weight);
-  return font;
-}
-
 QString gameplayText(const std::string& text) { return QString::fromStdString(text); }
 
 // A failure of the start that the screen itself names; it reads as "Exception: <message>".
@@ -90,7 +84,7 @@ class GameplayButton final : public QWidget {
   bool isButtonEnabled() const { return _enabled; }
 
   QSize sizeHint() const override {
-    return {static_cast<int>(std::ceil(QFontMetricsF(gameplayFont(14, QFont::Bold)).horizontalAdvance(_label))) + 36,
+    return {static_cast<int>(std::ceil(QFontMetricsF(weightedFont(14, QFont::Bold)).horizontalAdvance(_label))) + 36,
             38};
   }
   QSize minimumSizeHint() const override { return sizeHint(); }
@@ -106,7 +100,7 @@ class GameplayButton final : public QWidget {
     painter.setPen(Qt::NoPen);
     painter.setBrush(_enabled ? _fill : QColor(0xFF3C3C3C));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter.setFont(gameplayFont(14, QFont::Bold));
+    painter.setFont(weightedFont(14, QFont::Bold));
     painter.setPen(_enabled ? Qt::white : QColor(0xFF8A8A8A));
     painter.drawText(rect(), Qt::AlignCenter, _label);
   }
@@ -167,7 +161,7 @@ class TitleBar final : public QWidget {
     painter.drawLine(0, height() - 1, width(), height() - 1);
     double right = width() - 16;
     if (!_badge.isEmpty()) {
-      const QFont badgeFont = gameplayFont(14, QFont::Bold);
+      const QFont badgeFont = weightedFont(14, QFont::Bold);
       const double w = QFontMetricsF(badgeFont).horizontalAdvance(_badge) + 28;
       const QRectF badge(right - w, (height() - 32) / 2.0, w, 32);
       painter.setPen(Qt::NoPen);
@@ -178,7 +172,7 @@ class TitleBar final : public QWidget {
       painter.drawText(badge, Qt::AlignCenter, _badge);
       right = badge.left() - 16;
     }
-    const QFont titleFont = gameplayFont(20, QFont::DemiBold);
+    const QFont titleFont = weightedFont(20, QFont::DemiBold);
     painter.setFont(titleFont);
     painter.setPen(Qt::white);
     const double w = std::max(0.0, right - 20);
@@ -208,7 +202,7 @@ class InfoBar final : public QWidget {
     const GameState* state = _screen.gameManager().gameState.get();
     if (state == nullptr) return;
     const PlayerState& side = state->getPlayerState(_player);
-    const QFont nameFont = gameplayFont(15, QFont::Bold);
+    const QFont nameFont = weightedFont(15, QFont::Bold);
     painter.setFont(nameFont);
     painter.setPen(Qt::white);
     const QString name = gameplayText(side.name);
@@ -221,7 +215,7 @@ class InfoBar final : public QWidget {
     if (withChampion) looks.emplace_back("favorite", QColor::fromRgba(kGameplayGreen));
     looks.emplace_back("book", QColor::fromRgba(kGameplayOrange));
     looks.emplace_back("style", QColor::fromRgba(kGameplayPurple));
-    const QFont chipFont = gameplayFont(13, QFont::Bold);
+    const QFont chipFont = weightedFont(13, QFont::Bold);
     double x = 16 + nameWidth + 16;
     for (std::size_t i = 0; i < texts.size() && i < looks.size(); ++i) {
       const double w = QFontMetricsF(chipFont).horizontalAdvance(texts[i]) + 42;
@@ -298,7 +292,7 @@ class BoardView final : public QWidget {
     const bool mine = unit.owner == Player::player1;
     const double small = std::clamp(cell * 0.2, 8.0, 12.0);
     const double symbol = std::min(16.0, cell * 0.3);
-    const QFont statFont = gameplayFont(small, QFont::Bold);
+    const QFont statFont = weightedFont(small, QFont::Bold);
     const QFontMetricsF metrics(statFont);
     const double lines = metrics.height() * 2 + symbol + 2;
     double y = box.center().y() - lines / 2;
@@ -360,7 +354,7 @@ class HandView final : public QWidget {
     if (state == nullptr) return;
     const auto& hand = state->getCurrentPlayerState().hand;
     if (hand.empty()) {
-      painter.setFont(gameplayFont(14));
+      painter.setFont(weightedFont(14));
       painter.setPen(QColor(0xFF9E9E9E));
       painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("No cards in hand"));
       return;
@@ -380,12 +374,12 @@ class HandView final : public QWidget {
     painter.setPen(Qt::NoPen);
     painter.setBrush(karma);
     painter.drawEllipse(cost);
-    painter.setFont(gameplayFont(11, QFont::Bold));
+    painter.setFont(weightedFont(11, QFont::Bold));
     painter.setPen(Qt::white);
     painter.drawText(cost, Qt::AlignCenter, QString::number(card.cost));
 
     // The name, on at most two lines, cut with an ellipsis.
-    const QFont nameFont = gameplayFont(10.5, QFont::DemiBold);
+    const QFont nameFont = weightedFont(10.5, QFont::DemiBold);
     const QFontMetricsF metrics(nameFont);
     const double width = box.width() - 10;
     QString first = gameplayText(card.name);
@@ -412,7 +406,7 @@ class HandView final : public QWidget {
       painter.drawText(QRectF(box.left() + 5, nameTop + metrics.height(), width, metrics.height()),
                        Qt::AlignHCenter | Qt::AlignTop, second);
     if (card.stats) {
-      painter.setFont(gameplayFont(10.5, QFont::Bold));
+      painter.setFont(weightedFont(10.5, QFont::Bold));
       painter.setPen(selected ? QColor(0xFF212121) : QColor(0xFFBDBDBD));
       painter.drawText(QRectF(box.left(), box.bottom() - 22, box.width(), 16), Qt::AlignCenter,
                        QStringLiteral("%1/%2/%3")
@@ -436,7 +430,7 @@ class ActionBar final : public QWidget {
     row->setSpacing(10);
     _phase = new QLabel(this);
     _phase->setObjectName(QStringLiteral("phaseLabel"));
-    _phase->setFont(gameplayFont(16, QFont::Bold));
+    _phase->setFont(weightedFont(16, QFont::Bold));
     QPalette palette = _phase->palette();
     palette.setColor(QPalette::WindowText, Qt::white);
     _phase->setPalette(palette);
@@ -639,7 +633,7 @@ QWidget* GameplayScreen::_buildErrorPage() {
   _errorLabel->setObjectName(QStringLiteral("errorText"));
   _errorLabel->setAlignment(Qt::AlignCenter);
   _errorLabel->setWordWrap(true);
-  _errorLabel->setFont(gameplayFont(16));
+  _errorLabel->setFont(weightedFont(16));
   QPalette palette = _errorLabel->palette();
   palette.setColor(QPalette::WindowText, QColor::fromRgba(kGameplayRed));
   _errorLabel->setPalette(palette);

@@ -227,17 +227,7 @@ HeadlessMatchResult playHeadlessMatch(const HeadlessCatalogue& catalogue, const 
     co_await std::move(battle);
     result.battleUnitMicros.push_back(headlessThreadMicros() - start);
   };
-  turns.onBattleTurnStart = [&manager = *manager](UnitRef unit) {
-    return manager.processBattleTurnStartEffects(std::move(unit));
-  };
-  turns.onBattlePhaseEnd = [&manager = *manager]() -> Task<void> {
-    co_await manager.processEndOfBattlePhaseEffects();
-    co_await manager.processBattlePhaseEndEffects();
-  };
-  turns.onTurnStartEffects = [&manager = *manager, ownerEffects = turns.onTurnStartEffects](Player player) {
-    if (ownerEffects) ownerEffects(player);
-    manager.processAuraHeals(player);
-  };
+  manager->wireHeadlessRuleSlots();
 
   spawn(headlessRunLoop(*manager, result), "headless match");
   scheduler.runUntilIdle();

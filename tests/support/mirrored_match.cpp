@@ -217,15 +217,7 @@ void MirroredMatch::_build(Machine& machine, Player local) {
   turns.waitForAnimations = [&manager] { return manager.matchAnimator().waitForAllAnimations(); };
   turns.onAIMainPhase = [this, &machine] { return _mainPhase(machine); };
   turns.onAIBattleUnit = [this, &machine](UnitRef unit) { return _battleUnit(machine, std::move(unit)); };
-  turns.onBattleTurnStart = [&manager](UnitRef unit) { return manager.processBattleTurnStartEffects(std::move(unit)); };
-  turns.onBattlePhaseEnd = [&manager]() -> Task<void> {
-    co_await manager.processEndOfBattlePhaseEffects();
-    co_await manager.processBattlePhaseEndEffects();
-  };
-  turns.onTurnStartEffects = [&manager, ownerEffects = turns.onTurnStartEffects](Player player) {
-    if (ownerEffects) ownerEffects(player);
-    manager.processAuraHeals(player);
-  };
+  manager.wireHeadlessRuleSlots();
 }
 
 void MirroredMatch::_send(Machine& from, const GameActionMessage& message) {

@@ -300,6 +300,10 @@ class GameManager {
   Task<void> processEndOfBattlePhaseEffects();
   Task<void> processBattlePhaseEndEffects();
   AuraHealResult processAuraHeals(Player player);
+  // Wires the turn loop's rule slots as a match that no controller hosts needs them (the server's
+  // rooms, headless runs): the battle-turn start effects, the end of the battle phase, and the aura
+  // heals after whatever the turn start already does.
+  void wireHeadlessRuleSlots();
   static constexpr std::int64_t kBattleTriggerPauseMs = 400;
 
   // --- Queries ---------------------------------------------------------------------------------

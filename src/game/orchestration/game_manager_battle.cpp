@@ -90,4 +90,17 @@ AuraHealResult GameManager::processAuraHeals(Player player) {
   return result;
 }
 
+void GameManager::wireHeadlessRuleSlots() {
+  TurnManager& turns = *turnManager;
+  turns.onBattleTurnStart = [this](UnitRef unit) { return processBattleTurnStartEffects(std::move(unit)); };
+  turns.onBattlePhaseEnd = [this]() -> Task<void> {
+    co_await processEndOfBattlePhaseEffects();
+    co_await processBattlePhaseEndEffects();
+  };
+  turns.onTurnStartEffects = [this, ownerEffects = turns.onTurnStartEffects](Player player) {
+    if (ownerEffects) ownerEffects(player);
+    processAuraHeals(player);
+  };
+}
+
 }  // namespace zv

@@ -16,6 +16,7 @@
 #include "screens/debug/widgets/game_status_panel.h"
 #include "screens/debug/widgets/inline_action_log_widget.h"
 #include "widgets/painting/material_colors.h"
+#include "widgets/painting/text_painting.h"
 
 namespace zv {
 
@@ -32,13 +33,6 @@ constexpr int kPanelDebugHeight = 160;
 constexpr int kPanelMinDebugHeight = 60;
 constexpr QRgb kPanelBackground = 0xFF1A1A1E;
 constexpr QRgb kPanelDivider = 0xFF3A3A40;
-
-QFont panelFont(double pixels, QFont::Weight weight = QFont::Normal) {
-  QFont font(QStringLiteral("DejaVu Sans"));
-  font.setPixelSize(std::max(8, static_cast<int>(std::lround(pixels))));
-  font.setWeight(weight);
-  return font;
-}
 
 QWidget* panelDivider(QWidget* parent, int thickness) {
   auto* line = new QWidget(parent);
@@ -193,9 +187,9 @@ void DebugGameplayActionPanel::refresh() {
       phase == GamePhase::battlePhase && battleUnit != nullptr && battleUnit->owner == human && battleUnit->card;
   _battleBox->setVisible(humanBattleUnit);
   if (humanBattleUnit) {
-    _battleName->setFont(panelFont(13 * _size.widthScale, QFont::Bold));
+    _battleName->setFont(weightedFont(13 * _size.widthScale, QFont::Bold));
     _battleName->setText(QString::fromStdString(battleUnit->card->name));
-    _battleHint->setFont(panelFont(11 * _size.widthScale));
+    _battleHint->setFont(weightedFont(11 * _size.widthScale));
     _battleHint->setVisible(!_size.isShort);
   }
 

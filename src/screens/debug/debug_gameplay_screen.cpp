@@ -34,6 +34,7 @@
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
+#include "widgets/painting/text_painting.h"
 #include "widgets/snack_bar.h"
 
 namespace zv {
@@ -46,13 +47,6 @@ constexpr int kHostBarHeight = 56;
 constexpr int kHostSpinnerSize = 48;
 constexpr int kHostErrorIconSize = 64;
 constexpr double kHostSpinnerTurnMs = 1000;
-
-QFont hostFont(int pixels, QFont::Weight weight = QFont::Normal) {
-  QFont font(QStringLiteral("DejaVu Sans"));
-  font.setPixelSize(pixels);
-  font.setWeight(weight);
-  return font;
-}
 
 QLabel* hostLabel(QWidget* parent, const QFont& font, QColor ink) {
   auto* label = new QLabel(parent);
@@ -146,7 +140,7 @@ class HostTopBar final : public QWidget {
     painter.fillRect(rect(), QColor::fromRgba(kHostBar));
     painter.setPen(QColor(0xFF333333));
     painter.drawLine(0, height() - 1, width(), height() - 1);
-    const QFont font = hostFont(20, QFont::DemiBold);
+    const QFont font = weightedFont(20, QFont::DemiBold);
     painter.setFont(font);
     painter.setPen(Qt::white);
     const double w = std::max(0, width() - 40);
@@ -604,7 +598,7 @@ QWidget* DebugGameplayScreen::_buildLoadingPage() {
   auto* spinner = new HostSpinner(_context.frames, page);
   column->addWidget(spinner, 0, Qt::AlignHCenter);
   column->addSpacing(16);
-  _status = hostLabel(page, hostFont(15), QColor(0xFFBDBDBD));
+  _status = hostLabel(page, weightedFont(15), QColor(0xFFBDBDBD));
   _status->setObjectName(QStringLiteral("loadingStatus"));
   column->addWidget(_status);
   column->addStretch(1);
@@ -622,7 +616,7 @@ QWidget* DebugGameplayScreen::_buildErrorPage() {
   icon->setFixedSize(kHostErrorIconSize, kHostErrorIconSize);
   column->addWidget(icon, 0, Qt::AlignHCenter);
   column->addSpacing(16);
-  _errorLabel = hostLabel(page, hostFont(16), QColor::fromRgba(material::kRed));
+  _errorLabel = hostLabel(page, weightedFont(16), QColor::fromRgba(material::kRed));
   _errorLabel->setObjectName(QStringLiteral("errorText"));
   _errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
   column->addWidget(_errorLabel);

@@ -9,6 +9,7 @@
 
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
+#include "widgets/painting/text_painting.h"
 
 namespace zv {
 
@@ -20,13 +21,6 @@ constexpr double kHostButtonRadius = 8;
 constexpr double kHostButtonIconGap = 4;
 constexpr double kHostButtonPadding = 8;
 constexpr double kHostButtonIconScale = 1.2;
-
-QFont hostButtonFont(double pixels) {
-  QFont font(QStringLiteral("DejaVu Sans"));
-  font.setPixelSize(std::max(8, static_cast<int>(std::lround(pixels))));
-  font.setWeight(QFont::Bold);
-  return font;
-}
 
 }  // namespace
 
@@ -64,7 +58,7 @@ void HostPanelButton::setTextSize(double pixels) {
 }
 
 QSize HostPanelButton::sizeHint() const {
-  const QFontMetricsF metrics(hostButtonFont(_textSize));
+  const QFontMetricsF metrics(weightedFont(_textSize, QFont::Bold));
   double width = metrics.horizontalAdvance(_label) + 2 * kHostButtonPadding + 8;
   if (!_icon.empty()) width += _textSize * kHostButtonIconScale + kHostButtonIconGap;
   return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(metrics.height() + 16))};
@@ -102,7 +96,7 @@ void HostPanelButton::paintEvent(QPaintEvent*) {
       break;
   }
 
-  const QFont font = hostButtonFont(_textSize);
+  const QFont font = weightedFont(_textSize, QFont::Bold);
   const QFontMetricsF metrics(font);
   // A button too narrow for its icon and its whole label keeps the label.
   const double room = std::max(0.0, box.width() - 2 * kHostButtonPadding);

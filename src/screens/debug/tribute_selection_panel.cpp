@@ -12,6 +12,7 @@
 #include "screens/debug/host_panel_button.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
+#include "widgets/painting/text_painting.h"
 
 namespace zv {
 
@@ -23,14 +24,6 @@ constexpr int kTributeMinButtonHeight = 40;
 constexpr int kTributeMaxButtonHeight = 56;
 constexpr int kTributeGap = 10;
 constexpr int kTributeIconSize = 20;
-
-QFont tributeFont(int pixels, QFont::Weight weight = QFont::Normal, bool italic = false) {
-  QFont font(QStringLiteral("DejaVu Sans"));
-  font.setPixelSize(pixels);
-  font.setWeight(weight);
-  font.setItalic(italic);
-  return font;
-}
 
 QLabel* tributeLabel(QWidget* parent, const QFont& font, QColor ink, Qt::Alignment alignment = Qt::AlignCenter) {
   auto* label = new QLabel(parent);
@@ -82,10 +75,10 @@ TributeSelectionPanel::TributeSelectionPanel(UnifiedGameController& controller, 
   titleColumn->setSpacing(4);
   _titleIcon = tributeIcon(_titleBox, "group_remove", QColor::fromRgba(material::kRed300), 24);
   titleColumn->addWidget(_titleIcon, 0, Qt::AlignHCenter);
-  _title = tributeLabel(_titleBox, tributeFont(13, QFont::Bold), QColor::fromRgba(material::kRed300));
+  _title = tributeLabel(_titleBox, weightedFont(13, QFont::Bold), QColor::fromRgba(material::kRed300));
   _title->setText(QStringLiteral("TRIBUTE SUMMON"));
   titleColumn->addWidget(_title);
-  _cardName = tributeLabel(_titleBox, tributeFont(13, QFont::DemiBold), Qt::white);
+  _cardName = tributeLabel(_titleBox, weightedFont(13, QFont::DemiBold), Qt::white);
   _cardName->setObjectName(QStringLiteral("tributeCardName"));
   titleColumn->addWidget(_cardName);
   _column->addWidget(_titleBox);
@@ -95,9 +88,9 @@ TributeSelectionPanel::TributeSelectionPanel(UnifiedGameController& controller, 
   auto* counterColumn = new QVBoxLayout(_counterBox);
   counterColumn->setContentsMargins(10, 8, 10, 8);
   counterColumn->setSpacing(2);
-  _counter = tributeLabel(_counterBox, tributeFont(28, QFont::Bold), Qt::white);
+  _counter = tributeLabel(_counterBox, weightedFont(28, QFont::Bold), Qt::white);
   _counter->setObjectName(QStringLiteral("tributeCounter"));
-  _counterCaption = tributeLabel(_counterBox, tributeFont(11), QColor(0xFFBDBDBD));
+  _counterCaption = tributeLabel(_counterBox, weightedFont(11), QColor(0xFFBDBDBD));
   _counterCaption->setText(QStringLiteral("units selected"));
   counterColumn->addWidget(_counter);
   counterColumn->addWidget(_counterCaption);
@@ -112,12 +105,12 @@ TributeSelectionPanel::TributeSelectionPanel(UnifiedGameController& controller, 
   auto* hintRow = new QHBoxLayout();
   hintRow->setSpacing(6);
   _hintIcon = tributeIcon(_hintBox, "info", QColor::fromRgba(material::kBlue200), 16);
-  _hint = tributeLabel(_hintBox, tributeFont(11), QColor(0xFFE0E0E0), Qt::AlignLeft | Qt::AlignVCenter);
+  _hint = tributeLabel(_hintBox, weightedFont(11), QColor(0xFFE0E0E0), Qt::AlignLeft | Qt::AlignVCenter);
   _hint->setText(QStringLiteral("Click units on the board to select them for sacrifice"));
   hintRow->addWidget(_hintIcon, 0, Qt::AlignTop);
   hintRow->addWidget(_hint, 1);
   hintColumn->addLayout(hintRow);
-  _castCost = tributeLabel(_hintBox, tributeFont(11, QFont::Normal, true), QColor::fromRgba(material::kBlue200));
+  _castCost = tributeLabel(_hintBox, weightedFont(11, QFont::Normal, true), QColor::fromRgba(material::kBlue200));
   _castCost->setObjectName(QStringLiteral("tributeCastCost"));
   hintColumn->addWidget(_castCost);
   _column->addWidget(_hintBox);
@@ -127,7 +120,7 @@ TributeSelectionPanel::TributeSelectionPanel(UnifiedGameController& controller, 
   selectedColumn->setContentsMargins(0, 0, 0, 0);
   selectedColumn->setSpacing(4);
   _selectedTitle =
-      tributeLabel(_selectedBlock, tributeFont(12, QFont::Bold), QColor(0xFFE0E0E0), Qt::AlignLeft | Qt::AlignVCenter);
+      tributeLabel(_selectedBlock, weightedFont(12, QFont::Bold), QColor(0xFFE0E0E0), Qt::AlignLeft | Qt::AlignVCenter);
   _selectedTitle->setText(QStringLiteral("Selected for Sacrifice:"));
   selectedColumn->addWidget(_selectedTitle);
   _selectedLines = new QVBoxLayout();
@@ -189,7 +182,7 @@ void TributeSelectionPanel::refresh() {
     row->setSpacing(6);
     row->addWidget(tributeIcon(line, "close", QColor::fromRgba(material::kRed300), 14));
     QLabel* label =
-        tributeLabel(line, tributeFont(12, QFont::DemiBold), QColor::fromRgba(material::kRed300), Qt::AlignLeft);
+        tributeLabel(line, weightedFont(12, QFont::DemiBold), QColor::fromRgba(material::kRed300), Qt::AlignLeft);
     label->setText(name);
     label->setObjectName(QStringLiteral("tributeSelectedUnit"));
     row->addWidget(label, 1);

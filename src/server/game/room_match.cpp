@@ -166,15 +166,7 @@ void RoomMatch::_wire() {
     RemotePlayerController& remote = _remote(unit->owner == Player::player1 ? Player::player1 : Player::player2);
     return remote.processRemoteBattleUnit(std::move(unit));
   };
-  turns.onBattleTurnStart = [&manager](UnitRef unit) { return manager.processBattleTurnStartEffects(std::move(unit)); };
-  turns.onBattlePhaseEnd = [&manager]() -> Task<void> {
-    co_await manager.processEndOfBattlePhaseEffects();
-    co_await manager.processBattlePhaseEndEffects();
-  };
-  turns.onTurnStartEffects = [&manager, ownerEffects = turns.onTurnStartEffects](Player player) {
-    if (ownerEffects) ownerEffects(player);
-    manager.processAuraHeals(player);
-  };
+  manager.wireHeadlessRuleSlots();
 }
 
 GameStartFields RoomMatch::gameStartFor(int seat) const {

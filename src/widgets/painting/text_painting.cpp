@@ -76,6 +76,15 @@ QFont viewFont(int pixelSize, bool bold, bool italic) {
   return font;
 }
 
+QFont weightedFont(double pixelSize, QFont::Weight weight, bool italic, int minimumPixels) {
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(std::max(minimumPixels, static_cast<int>(std::lround(pixelSize))));
+  font.setWeight(weight);
+  font.setItalic(italic);
+  return font;
+}
+
 QStringList elidedLines(const QString& text, const QFont& font, double width, int maxLines) {
   QStringList lines;
   if (text.isEmpty() || maxLines <= 0 || width <= 0) return lines;

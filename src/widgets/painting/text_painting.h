@@ -16,6 +16,9 @@ namespace zv {
 // scale (the card tile) draw in their own design units on a scaled painter instead of asking for
 // fractional sizes.
 QFont viewFont(int pixelSize, bool bold = false, bool italic = false);
+// The same typeface at any weight for the screens that scale their texts: the size is rounded to
+// whole pixels and kept at `minimumPixels` or more.
+QFont weightedFont(double pixelSize, QFont::Weight weight = QFont::Normal, bool italic = false, int minimumPixels = 8);
 
 // `text` broken into lines no wider than `width`, at most `maxLines` of them; when the text runs on,
 // the last line ends in an ellipsis. A word too long for a line is broken as well.

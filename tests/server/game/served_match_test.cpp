@@ -326,17 +326,7 @@ class ServedMatchTest : public ::testing::Test {
     turns.waitForAnimations = [&manager] { return manager.matchAnimator().waitForAllAnimations(); };
     turns.onAIMainPhase = [this, &client] { return _mainPhase(client); };
     turns.onAIBattleUnit = [this, &client](UnitRef unit) { return _battleUnit(client, std::move(unit)); };
-    turns.onBattleTurnStart = [&manager](UnitRef unit) {
-      return manager.processBattleTurnStartEffects(std::move(unit));
-    };
-    turns.onBattlePhaseEnd = [&manager]() -> Task<void> {
-      co_await manager.processEndOfBattlePhaseEffects();
-      co_await manager.processBattlePhaseEndEffects();
-    };
-    turns.onTurnStartEffects = [&manager, ownerEffects = turns.onTurnStartEffects](Player player) {
-      if (ownerEffects) ownerEffects(player);
-      manager.processAuraHeals(player);
-    };
+    manager.wireHeadlessRuleSlots();
     rest(client);
   }
 
