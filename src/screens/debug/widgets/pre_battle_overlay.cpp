@@ -186,9 +186,38 @@ void PreBattleOverlay::paintEvent(QPaintEvent*) {
   const double divider = dividerWidth();
   const double sideWidth = std::max(0.0, (width() - divider) / 2.0);
   painter.setOpacity(v.contentOpacity);
-  paintPanel(painter, _sides[0], QRectF(v.leftSlide * s, 0, sideWidth, height()), s);
-  paintPanel(painter, _sides[1], QRectF(sideWidth + divider + v.rightSlide * s, 0, sideWidth, height()), s);
+  const QSizeF area(sideWidth, height());
+  const double pad = panelPad(s);
+  // While the panels are still all but invisible, their pictures are drawn one a frame and none on
+  // the first, so that no frame pays for all of them; a panel not drawn yet is not shown.
+  const bool spread = v.contentOpacity < kSpreadOpacity;
+  bool drewOne = spread && !_paintedOnce;
+  _paintedOnce = true;
+  const double lefts[] = {v.leftSlide * s, sideWidth + divider + v.rightSlide * s};
+  for (int i = 0; i < 2; ++i) {
+    const Side& side = _sides[static_cast<std::size_t>(i)];
+    const bool ready = !side.panel.isNull() && side.panelArea == area;
+    if (!ready && spread && drewOne) continue;
+    drewOne = drewOne || !ready;
+    painter.drawPixmap(QPointF(lefts[i] - pad, -pad), panelPicture(side, area, s));
+  }
   paintDivider(painter, QRectF(sideWidth, height() * 0.075, divider, height() * 0.85), s, v.vsScale);
+}
+
+const QPixmap& PreBattleOverlay::panelPicture(const Side& side, QSizeF area, double s) const {
+  if (!side.panel.isNull() && side.panelArea == area) return side.panel;
+  const double pad = panelPad(s);
+  const double ratio = devicePixelRatioF();
+  const QSizeF whole(area.width() + 2 * pad, area.height() + 2 * pad);
+  side.panel = QPixmap((whole * ratio).toSize());
+  side.panel.setDevicePixelRatio(ratio);
+  side.panel.fill(Qt::transparent);
+  side.panelArea = area;
+  QPainter painter(&side.panel);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  paintPanel(painter, side, QRectF(QPointF(pad, pad), area), s);
+  return side.panel;
 }
 
 void PreBattleOverlay::paintPanel(QPainter& painter, const Side& side, const QRectF& area, double s) const {

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPixmap>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -98,9 +99,19 @@ class PreBattleOverlay final : public QWidget {
     std::unique_ptr<AICharacterPortrait> portrait;
     QImage champion;
     QImage castle;
+    // The panel as drawn for an area of `panelArea`, with room for its glow around it.
+    mutable QPixmap panel;
+    mutable QSizeF panelArea;
   };
 
   void _completeOverlay();
+  // The side's panel for an area of `area`: drawn once and then only moved and faded, since
+  // nothing in it changes while the intro runs.
+  const QPixmap& panelPicture(const Side& side, QSizeF area, double s) const;
+  // How far the panel's glow may reach past its area.
+  static double panelPad(double s) { return 96 * s; }
+  // Below this the panels are too faint to miss while their pictures are being drawn.
+  static constexpr double kSpreadOpacity = 0.1;
   void paintPanel(QPainter& painter, const Side& side, const QRectF& area, double s) const;
   void paintDivider(QPainter& painter, const QRectF& box, double s, double vsScale) const;
 
@@ -108,6 +119,7 @@ class PreBattleOverlay final : public QWidget {
   std::array<Side, 2> _sides;
   std::function<void()> _onComplete;
   bool _completed = false;
+  bool _paintedOnce = false;
   OverlayTimeline _timeline;
 };
 
