@@ -2,6 +2,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
 #include <cmath>
@@ -313,6 +314,8 @@ void UnifiedGameScreenBody::refresh() {
   const bool intro = _facts.showingPreBattleIntro;
   _introLayer->setVisible(intro);
   _content->setVisible(!intro);
+  if (intro && _warmedRegions < static_cast<int>(kMatchRegions.size()) && !_warmTick.isActive())
+    _warmTick = _frames.addFrameCallback([this](std::int64_t) { _warmNextRegion(); });
   const MatchLayerFlags flags{
       .phase =
           _controller.gameState() != nullptr ? std::optional<GamePhase>(_controller.gameState()->phase) : std::nullopt,
@@ -432,6 +435,21 @@ void UnifiedGameScreenBody::onFrame() {
   if (_disposed) return;
   applyAnimationValues();
   if (!isAnimating()) _frame.cancel();
+}
+
+void UnifiedGameScreenBody::_warmNextRegion() {
+  if (_disposed || !_facts.showingPreBattleIntro || _warmedRegions >= static_cast<int>(kMatchRegions.size())) {
+    _warmTick.cancel();
+    return;
+  }
+  // Skips the intro's first frames, which draw the intro's own pictures.
+  if (++_warmFrames < kWarmFirstFrame) return;
+  MatchRegionFrame* frame = _regionFrames[static_cast<int>(kMatchRegions[static_cast<std::size_t>(_warmedRegions)])];
+  ++_warmedRegions;
+  if (frame == nullptr || frame->size().isEmpty()) return;
+  QPixmap scratch(frame->size() * devicePixelRatioF());
+  scratch.setDevicePixelRatio(devicePixelRatioF());
+  frame->render(&scratch);
 }
 
 bool UnifiedGameScreenBody::isAnimating() const {

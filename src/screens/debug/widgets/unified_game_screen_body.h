@@ -283,6 +283,13 @@ class UnifiedGameScreenBody final : public QWidget {
   void onFrame();
   bool isAnimating() const;
   void ensureTicking();
+  // While the intro hides the match, its regions are drawn once each, one a frame, into a picture
+  // nobody sees, so the match's first frame finds its cells, cards and glows already drawn.
+  void _warmNextRegion();
+  static constexpr int kWarmFirstFrame = 6;
+  int _warmFrames = 0;
+  int _warmedRegions = 0;
+  Subscription _warmTick;
 
   MatchScreenPort& _controller;
   FrameTicker& _frames;
