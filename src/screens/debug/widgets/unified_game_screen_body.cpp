@@ -1,6 +1,5 @@
 #include "screens/debug/widgets/unified_game_screen_body.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPixmap>
 
@@ -16,6 +15,7 @@
 #include "screens/debug/widgets/selection_action_popup.h"
 #include "widgets/after_frame_queue.h"
 #include "widgets/frame_ticker.h"
+#include "widgets/painting/color_alpha.h"
 #include "widgets/painting/curves.h"
 
 namespace zv {
@@ -165,6 +165,33 @@ double borderGlowAt(double t) {
 
 // --- The body -------------------------------------------------------------------------------------
 
+// Black at a given strength over the whole match while it fades in from the intro's black. Drawn
+// over the regions rather than fading them through an opacity effect, which would draw the whole
+// match into a picture of its own at every frame of the fade.
+class MatchFadeVeil final : public QWidget {
+ public:
+  explicit MatchFadeVeil(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("contentFadeVeil"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    hide();
+  }
+
+  void setStrength(double strength) {
+    if (strength == _strength) return;
+    _strength = strength;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), withAlpha(Qt::black, _strength));
+  }
+
+ private:
+  double _strength = 1;
+};
+
 UnifiedGameScreenBody::UnifiedGameScreenBody(MatchScreenPort& controller, FrameTicker& frames, UISettings& settings,
                                              ActionPanelBuilder actionPanelBuilder, MatchScreenBodyOptions options,
                                              QWidget* parent)
@@ -184,6 +211,7 @@ UnifiedGameScreenBody::UnifiedGameScreenBody(MatchScreenPort& controller, FrameT
   _content = new QWidget(this);
   _content->setObjectName(QStringLiteral("matchContent"));
   _regions = new BlackBox(QStringLiteral("matchRegions"), _content);
+  _fadeVeil = new MatchFadeVeil(_content);
   _gameArea = new BlackBox(QStringLiteral("gameArea"), _regions);
   for (MatchRegion region : kMatchRegions) {
     QWidget* holder = region == MatchRegion::handArea || region == MatchRegion::actionPanel ? _regions : _gameArea;
@@ -215,6 +243,8 @@ UnifiedGameScreenBody::UnifiedGameScreenBody(MatchScreenPort& controller, FrameT
 }
 
 UnifiedGameScreenBody::~UnifiedGameScreenBody() { dispose(); }
+
+QWidget* UnifiedGameScreenBody::contentFadeVeil() const { return _fadeVeil; }
 
 void UnifiedGameScreenBody::_initBorderGlowAnimation() { _borderGlowController.reset(0); }
 
@@ -302,11 +332,8 @@ void UnifiedGameScreenBody::_openPokerGambit(const std::shared_ptr<PokerGambitRe
 void UnifiedGameScreenBody::_startGameContentFadeIn() {
   _contentFade = std::make_unique<AnimationDriver>(_controller.scheduler(), kContentFadeMs);
   _contentFade->forward();
-  if (_fadeEffect == nullptr) {
-    _fadeEffect = new QGraphicsOpacityEffect(_content);
-    _content->setGraphicsEffect(_fadeEffect);
-  }
-  _fadeEffect->setOpacity(0);
+  _fadeVeil->setStrength(1);
+  _fadeVeil->show();
   ensureTicking();
 }
 
@@ -338,6 +365,7 @@ void UnifiedGameScreenBody::relayout() {
   _layout = layoutMatchRegions(size(), _settings);
   _introLayer->setGeometry(rect());
   _content->setGeometry(rect());
+  _fadeVeil->setGeometry(_content->rect());
   _regions->setGeometry(rect());
   _gameArea->setGeometry(_layout.gameArea);
   for (MatchRegion region : kMatchRegions) {
@@ -420,13 +448,14 @@ void UnifiedGameScreenBody::applyAnimationValues() {
     frame->setBorderGlow(glow, v);
     frame->setTutorialPulse(u);
   }
-  if (_fadeEffect != nullptr) {
+  if (_fadeVeil->isVisible()) {
     if (_contentFade != nullptr && _contentFade->isCompleted()) {
       // A finished fade leaves the match as it is drawn without one.
-      _content->setGraphicsEffect(nullptr);
-      _fadeEffect = nullptr;
+      _fadeVeil->hide();
     } else {
-      _fadeEffect->setOpacity(contentOpacity());
+      // Over every layer, also those made since the fade began.
+      _fadeVeil->raise();
+      _fadeVeil->setStrength(1 - contentOpacity());
     }
   }
 }
@@ -454,7 +483,7 @@ void UnifiedGameScreenBody::_warmNextRegion() {
 
 bool UnifiedGameScreenBody::isAnimating() const {
   return _borderGlowController.isAnimating() || (_contentFade != nullptr && _contentFade->isAnimating()) ||
-         _fadeEffect != nullptr || _options.tutorialHighlightTarget.has_value();
+         _fadeVeil->isVisible() || _options.tutorialHighlightTarget.has_value();
 }
 
 void UnifiedGameScreenBody::ensureTicking() {

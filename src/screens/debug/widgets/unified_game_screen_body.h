@@ -23,14 +23,13 @@
 #include "game/unified/match_screen_port.h"
 #include "screens/debug/widgets/match_region_frame.h"
 
-class QGraphicsOpacityEffect;
-
 namespace zv {
 
 class AfterFrameQueue;
 class DiscardDialog;
 class FrameTicker;
 class GameState;
+class MatchFadeVeil;
 class PokerGambitDialog;
 class UISettings;
 class UnifiedGameController;
@@ -242,6 +241,8 @@ class UnifiedGameScreenBody final : public QWidget {
   bool isShowingPreBattleIntro() const { return _wasShowingPreBattleIntro; }
   bool isLayerPresent(MatchLayer layer) const { return _present[static_cast<int>(layer)]; }
   QWidget* contentLayer() const { return _content; }
+  // Shown over the match only while it fades in.
+  QWidget* contentFadeVeil() const;
 
   // Stops listening, ends the animations and drops the after-frame steps; the destructor does it
   // too. Nothing of the body runs afterwards.
@@ -314,7 +315,7 @@ class UnifiedGameScreenBody final : public QWidget {
   QWidget* _gameArea = nullptr;
   std::array<MatchRegionFrame*, 5> _regionFrames{};
   QPointer<QWidget> _actionPanel;
-  QPointer<QGraphicsOpacityEffect> _fadeEffect;
+  MatchFadeVeil* _fadeVeil = nullptr;
   LayerSlot _intro;
   std::array<LayerSlot, kMatchLayerCount> _layers;
 

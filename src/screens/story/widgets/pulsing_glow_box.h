@@ -8,11 +8,11 @@
 
 #include "animation/animation_driver.h"
 #include "core/async/subscription.h"
+#include "widgets/box_shadow_layer.h"
 #include "widgets/painting/blur.h"
 
 namespace zv {
 
-class BoxShadowLayer;
 class FrameTicker;
 
 // The tutorial's pointer at a part of the screen: while active, a gold glow breathes around the

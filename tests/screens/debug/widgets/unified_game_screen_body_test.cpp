@@ -276,15 +276,16 @@ TEST_F(MatchScreenFade, ABodyBuiltDuringTheIntroFadesInOnceItEnds) {
   EXPECT_TRUE(body->contentLayer()->isVisible());
   ASSERT_TRUE(body->hasContentFade());
   EXPECT_EQ(body->contentOpacity(), 0);
-  EXPECT_NE(body->contentLayer()->graphicsEffect(), nullptr);
+  EXPECT_TRUE(body->contentFadeVeil()->isVisible());
+  const QRect board = frameRect(MatchRegion::gameBoard);
+  EXPECT_EQ(pixelAt(board.topLeft() + QPoint(1, 1)), QColor(Qt::black)) << "the fade starts from black";
   advance(520);
   EXPECT_GT(body->contentOpacity(), 0.5) << "eased out: most of it early";
   EXPECT_LT(body->contentOpacity(), 1);
   advance(520);
   EXPECT_EQ(body->contentOpacity(), 1);
   advance(16);
-  EXPECT_EQ(body->contentLayer()->graphicsEffect(), nullptr) << "drawn as without a fade";
-  const QRect board = frameRect(MatchRegion::gameBoard);
+  EXPECT_FALSE(body->contentFadeVeil()->isVisible()) << "drawn as without a fade";
   EXPECT_EQ(pixelAt(board.topLeft() + QPoint(1, 1)), body->frameColor());
 }
 
@@ -296,7 +297,7 @@ TEST_F(MatchScreenFade, ABodyBuiltAfterTheIntroNeverFades) {
   match.notify();
   EXPECT_FALSE(body->hasContentFade());
   EXPECT_EQ(body->contentOpacity(), 1);
-  EXPECT_EQ(body->contentLayer()->graphicsEffect(), nullptr);
+  EXPECT_FALSE(body->contentFadeVeil()->isVisible());
 }
 
 TEST_F(MatchScreenFade, EachLaterIntroEndFadesInAfresh) {
