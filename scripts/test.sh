@@ -55,12 +55,15 @@ export QT_QPA_PLATFORM=offscreen
 # A ThreadSanitizer report ends the run with a failure, also when ZV_TARGET runs a binary directly.
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 
+built_at=$SECONDS
 if [ -n "${ZV_TARGET:-}" ]; then
   cmake --build "$build" -j "$jobs" --target "$ZV_TARGET"
+  echo "test: $ZV_TARGET built in $((SECONDS - built_at)) s" >&2
   cd "$build"
   exec "tests/$ZV_TARGET" "$@"
 fi
 
 cmake --build "$build" -j "$jobs"
+echo "test: built in $((SECONDS - built_at)) s" >&2
 cd "$build"
 ctest --output-on-failure -j "$jobs" "$@"

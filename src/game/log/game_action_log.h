@@ -12,36 +12,38 @@
 
 namespace zv {
 
-// The kind of a log line; the declaration position picks the line's colour. Nothing logs `trap`
-// or `item` yet: trap and item plays log as `card` or `effect`.
+// The kind of a log line; the declaration position picks the line's colour, so the order is the
+// colours' order: summon green, movement blue, attack orange, effect red, death dark red, spell
+// purple, card teal, flow cyan, socket indigo, victory yellow; trap and other grey, item amber.
+// Nothing logs `trap` or `item` yet: trap and item plays log as `card` or `effect`.
 enum class ActionCategory {
-  card,
+  trap,
   summon,
-  spell,
   movement,
   attack,
-  death,
-  socket,
-  flow,
   effect,
-  trap,
+  death,
+  spell,
   item,
+  card,
+  flow,
+  socket,
   victory,
   other
 };
 
 inline constexpr auto kActionCategoryTable =
-    makeEnumTable<ActionCategory, 13>("ActionCategory", {{{ActionCategory::card, "card"},
+    makeEnumTable<ActionCategory, 13>("ActionCategory", {{{ActionCategory::trap, "trap"},
                                                           {ActionCategory::summon, "summon"},
-                                                          {ActionCategory::spell, "spell"},
                                                           {ActionCategory::movement, "movement"},
                                                           {ActionCategory::attack, "attack"},
-                                                          {ActionCategory::death, "death"},
-                                                          {ActionCategory::socket, "socket"},
-                                                          {ActionCategory::flow, "flow"},
                                                           {ActionCategory::effect, "effect"},
-                                                          {ActionCategory::trap, "trap"},
+                                                          {ActionCategory::death, "death"},
+                                                          {ActionCategory::spell, "spell"},
                                                           {ActionCategory::item, "item"},
+                                                          {ActionCategory::card, "card"},
+                                                          {ActionCategory::flow, "flow"},
+                                                          {ActionCategory::socket, "socket"},
                                                           {ActionCategory::victory, "victory"},
                                                           {ActionCategory::other, "other"}}});
 

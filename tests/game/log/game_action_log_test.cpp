@@ -146,13 +146,20 @@ TEST_F(GameActionLogTest, ALineCanCarrySeveralCards) {
   EXPECT_FALSE(last().isPlayer1);
 }
 
-TEST(GameAction, ColoursFollowTheCategoryPosition) {
-  const auto color = [](ActionCategory category) { return GameAction{.category = category}.color(); };
-  EXPECT_EQ(color(ActionCategory::card), 0xFF9E9E9Eu);
-  EXPECT_EQ(color(ActionCategory::other), 0xFF9E9E9Eu);
-  EXPECT_EQ(color(ActionCategory::summon), 0xFF4CAF50u);
-  EXPECT_EQ(color(ActionCategory::death), 0xFFB71C1Cu);
-  EXPECT_EQ(color(ActionCategory::victory), 0xFFFFEB3Bu);
+// The colours go by the category's declaration position; the log views show them as listed here.
+TEST(GameAction, EachCategoryHasItsColour) {
+  const std::vector<std::pair<ActionCategory, Argb>> cases = {
+      {ActionCategory::summon, 0xFF4CAF50}, {ActionCategory::movement, 0xFF2196F3},
+      {ActionCategory::attack, 0xFFFF9800}, {ActionCategory::effect, 0xFFF44336},
+      {ActionCategory::death, 0xFFB71C1C},  {ActionCategory::spell, 0xFF9C27B0},
+      {ActionCategory::card, 0xFF009688},   {ActionCategory::flow, 0xFF00BCD4},
+      {ActionCategory::socket, 0xFF3F51B5}, {ActionCategory::victory, 0xFFFFEB3B},
+      {ActionCategory::other, 0xFF9E9E9E},  {ActionCategory::trap, 0xFF9E9E9E},
+      {ActionCategory::item, 0xFFFFC107},
+  };
+  for (const auto& [category, argb] : cases) {
+    EXPECT_EQ(GameAction{.category = category}.color(), argb) << kActionCategoryTable.name(category);
+  }
 }
 
 TEST(ActionCategory, HasThirteenValuesWithWords) {
