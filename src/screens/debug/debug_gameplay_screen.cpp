@@ -174,6 +174,10 @@ DebugGameplaySources DebugGameplaySources::shipped(Scheduler& scheduler) {
     return std::make_shared<UnifiedGameController>(
         std::move(config), scheduler, UnifiedGameControllerOptions{.personalities = &AIPersonalityManager::instance()});
   };
+  sources.initialize = [](UnifiedGameController& controller, std::vector<CardRef> cards) -> Task<void> {
+    auto initializing = controller.initialize(std::move(cards));
+    co_await std::move(initializing);
+  };
   return sources;
 }
 
@@ -191,6 +195,7 @@ DebugGameplayScreen::DebugGameplayScreen(ScreenContext& context, DebugGameplayOp
   if (!_sources.deckById) _sources.deckById = shipped.deckById;
   if (!_sources.enabledPersonalities) _sources.enabledPersonalities = shipped.enabledPersonalities;
   if (!_sources.makeController) _sources.makeController = shipped.makeController;
+  if (!_sources.initialize) _sources.initialize = shipped.initialize;
 
   setObjectName(QStringLiteral("debugGameplayScreen"));
   setAutoFillBackground(true);
@@ -282,18 +287,18 @@ Task<void> DebugGameplayScreen::_startGame(std::uint64_t generation) {
     built = _sources.makeController(std::move(config));
     _controller = built;
     built->onError = [this](const std::string& text) { _showError(text); };
-    built->onStateChanged = [this] {
-      _rebuild();
-      _maybePopOnGameOver();
-    };
-    // The controller's own notifications end the match too (a game over outside any selection
-    // change), so the pop is looked for there as well.
+    // Every change of the selection state is followed by a notification of the controller, which
+    // rebuilds; the screen rebuilds once per change. The controller also notifies on its own (a
+    // game over outside any selection change), so the pop is looked for on both.
+    built->onStateChanged = [this] { _maybePopOnGameOver(); };
     _controllerListener = built->addListener([this] {
       _rebuild();
       _maybePopOnGameOver();
     });
+    // The loading view shows the controller's status from now on.
+    _rebuild();
 
-    auto initializing = built->initialize(pool);
+    auto initializing = _sources.initialize(*built, pool);
     co_await std::move(initializing);
     if (stale()) co_return;
 
@@ -305,7 +310,7 @@ Task<void> DebugGameplayScreen::_startGame(std::uint64_t generation) {
     hostLog(log::Level::Info, hostLine("Game started - Human: " + playerText(human) +
                                        ", AI: " + (_personality ? _personality->character.name : std::string())));
   } catch (const std::exception& failure) {
-    if (generation != _generation) co_return;
+    if (stale()) co_return;
     hostLog(log::Level::Error, hostLine(std::string("Failed to start: ") + failure.what()));
     _loading = false;
     _errorText = failure.what();
@@ -416,7 +421,7 @@ LoadedDeck DebugGameplayScreen::_resolveDeckData(const std::vector<CardRef>& car
 
 void DebugGameplayScreen::_attachDuelBeats() {
   if (_options.battleBeats.empty() && !_options.postBattleBeats) return;
-  _storyController = std::make_unique<StoryController>(_context.scheduler, StoryVariablesCatalog::instance());
+  _storyController = std::make_shared<StoryController>(_context.scheduler, StoryVariablesCatalog::instance());
 
   StoryScene scene;
   scene.id = "duel_battle";
@@ -464,15 +469,19 @@ void DebugGameplayScreen::_maybePopOnGameOver() {
     _popTimer = Timer::oneShot(_context.scheduler, kPopDelayMs, [this, victory] { _pop(victory); });
     return;
   }
-  auto afterBeats = [](DebugGameplayScreen* screen, StoryController* story, bool won) -> Task<void> {
+  // The wait keeps the story controller: a New Game or a Retry during the beats disposes of it,
+  // which ends the beats, and the duel still closes with the outcome decided here, once.
+  auto afterBeats = [](DebugGameplayScreen* screen, std::shared_ptr<StoryController> story, bool won) -> Task<void> {
     auto beats = story->onBattleComplete(won);
     co_await std::move(beats);
     screen->_pop(won);
   };
-  _tasks.spawn(afterBeats(this, _storyController.get(), victory), "duel post-battle beats");
+  _tasks.spawn(afterBeats(this, _storyController, victory), "duel post-battle beats");
 }
 
 void DebugGameplayScreen::_pop(bool victory) {
+  // A screen that was left waits hidden for its deletion; the route on top is another's.
+  if (!isVisible()) return;
   if (Navigator* navigator = findNavigator(this)) navigator->pop(RouteResult(victory));
 }
 
@@ -525,6 +534,7 @@ QString DebugGameplayScreen::statusText() const { return _status->text(); }
 QString DebugGameplayScreen::errorViewText() const { return _errorLabel->text(); }
 
 void DebugGameplayScreen::_rebuild() {
+  ++_rebuilds;
   View next = View::loading;
   if (_loading)
     next = View::loading;

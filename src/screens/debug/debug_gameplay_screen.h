@@ -70,6 +70,8 @@ struct DebugGameplaySources {
   std::function<Task<std::vector<AIPersonalityRef>>()> enabledPersonalities;
   // A controller over the configuration on the screen's scheduler; the screen owns it.
   std::function<std::shared_ptr<UnifiedGameController>(GameModeConfig config)> makeController;
+  // Readies the controller just built with the card pool: the controller's own `initialize`.
+  std::function<Task<void>(UnifiedGameController& controller, std::vector<CardRef> cards)> initialize;
 
   static DebugGameplaySources shipped(Scheduler& scheduler);
 };
@@ -140,6 +142,8 @@ class DebugGameplayScreen final : public QWidget {
   StoryGameBridge* storyBridge() const { return _storyBridge.get(); }
   const DebugGameplayOptions& options() const { return _options; }
   bool isPopScheduled() const { return _popScheduled; }
+  // How often the screen has chosen its view since it was built.
+  std::uint64_t rebuildCount() const { return _rebuilds; }
   QString titleText() const;
   QString statusText() const;
   QString errorViewText() const;
@@ -177,13 +181,15 @@ class DebugGameplayScreen final : public QWidget {
   std::shared_ptr<UnifiedGameController> _controller;
   bool _loading = true;
   std::optional<std::string> _errorText;
-  std::unique_ptr<StoryController> _storyController;
+  // Shared with the wait for the post-battle beats, which outlives a New Game.
+  std::shared_ptr<StoryController> _storyController;
   std::shared_ptr<StoryGameBridge> _storyBridge;
   bool _popScheduled = false;
   std::optional<Player> _humanPlayer;
   AIPersonalityRef _personality;
   std::uint64_t _generation = 0;
   View _view = View::loading;
+  std::uint64_t _rebuilds = 0;
 
   debug_gameplay_views::HostTopBar* _topBar = nullptr;
   QStackedWidget* _pages = nullptr;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -13,11 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "audio/match_audio_port.h"
 #include "audio/sound_manager.h"
 #include "config/build_settings.h"
 #include "core/log/log_capture.h"
 #include "game/game_state.h"
 #include "game/story/story_controller.h"
+#include "game/story/story_game_bridge.h"
 #include "game/unified/unified_game_controller.h"
 #include "navigation/app_navigator.h"
 #include "navigation/route_table.h"
@@ -69,6 +72,28 @@ std::vector<CardRef> hostPool() {
   return cards;
 }
 
+// The match's audio, silent; it says when the controller stops its music, which its disposal does.
+class MusicStopSpy final : public MatchAudioPort {
+ public:
+  explicit MusicStopSpy(std::function<void()> onStop) : _onStop(std::move(onStop)) {}
+  Task<void> playSpot(std::string) override { co_return; }
+  Task<void> setMusicContext(std::string) override { co_return; }
+  Task<void> stopMusic() override {
+    if (_onStop) _onStop();
+    co_return;
+  }
+
+ private:
+  std::function<void()> _onStop;
+};
+
+StoryBeat dialogueBeat(const std::string& text) {
+  StoryBeat beat;
+  beat.type = BeatType::dialogue;
+  beat.text = text;
+  return beat;
+}
+
 AIPersonalityRef hostPersonality(const std::string& id, const std::string& name) {
   AIPersonality personality = AIPersonality::defaultPersonality();
   personality.id = id;
@@ -116,10 +141,19 @@ class DebugGameplayScreenTest : public test::ScreenFixture {
     sources.makeController = [this](GameModeConfig config) {
       events.push_back(built.empty() || built.back()->isDisposed ? "build" : "build over a running controller");
       configs.push_back(config);
-      auto controller = std::make_shared<UnifiedGameController>(std::move(config), scheduler);
+      auto controller = std::make_shared<UnifiedGameController>(std::move(config), scheduler,
+                                                                UnifiedGameControllerOptions{.audio = audio});
       controller->randomSeed = 11;
       built.push_back(controller);
       return controller;
+    };
+    // A slow initialisation first waits, and like the controller's own steps ends at once when the
+    // controller was disposed of meanwhile.
+    sources.initialize = [this](UnifiedGameController& controller, std::vector<CardRef> cards) -> Task<void> {
+      if (initDelayMs > 0) co_await scheduler.delay(initDelayMs);
+      if (controller.isDisposed) co_return;
+      auto initializing = controller.initialize(std::move(cards));
+      co_await std::move(initializing);
     };
     return sources;
   }
@@ -163,6 +197,8 @@ class DebugGameplayScreenTest : public test::ScreenFixture {
   bool deckFails = false;
   bool poolFails = false;
   std::int64_t poolDelayMs = 0;
+  std::int64_t initDelayMs = 0;
+  std::shared_ptr<MatchAudioPort> audio;
   std::vector<std::string> events;
   std::vector<GameModeConfig> configs;
   std::vector<std::shared_ptr<UnifiedGameController>> built;
@@ -401,6 +437,89 @@ TEST_F(DebugGameplayScreenTest, ClosingTheScreenDisposesOfItsController) {
   EXPECT_TRUE(built[0]->isDisposed);
 }
 
+TEST_F(DebugGameplayScreenTest, AScreenClosedWhileItsControllerInitialisesStopsThereAndDisposesOfIt) {
+  initDelayMs = 500;
+  open(withSelection({.side = PlayerSide::sun}));
+  ASSERT_EQ(built.size(), 1u);
+  ASSERT_EQ(screen->view(), DebugGameplayScreen::View::loading);
+  EXPECT_EQ(screen->statusText(), QStringLiteral("Initializing..."));
+  screen.reset();
+  EXPECT_TRUE(built[0]->isDisposed);
+
+  settle(1000);
+  EXPECT_EQ(built.size(), 1u);
+  EXPECT_EQ(built[0]->gameState(), nullptr) << "the start went no further than its wait";
+  for (const std::string& line : hostLines()) EXPECT_EQ(line.find("Game started"), std::string::npos) << line;
+}
+
+TEST_F(DebugGameplayScreenTest, ANewGameWhileAStartIsRunningLeavesOneLiveControllerTheNewOne) {
+  initDelayMs = 500;
+  open(withSelection({.side = PlayerSide::sun}));
+  ASSERT_EQ(built.size(), 1u);
+  // A second press that arrives before the first start has finished.
+  screen->newGame();
+  EXPECT_TRUE(built[0]->isDisposed) << "the overtaken start's controller goes at once";
+  settle(1000);
+
+  EXPECT_EQ(events, (std::vector<std::string>{"build", "build"}));
+  ASSERT_EQ(built.size(), 2u);
+  EXPECT_TRUE(built[0]->isDisposed);
+  EXPECT_FALSE(built[1]->isDisposed);
+  EXPECT_EQ(screen->controller(), built[1].get());
+  ASSERT_EQ(screen->view(), DebugGameplayScreen::View::match);
+  EXPECT_EQ(&screen->matchView()->controller(), built[1].get());
+  const Lines lines = hostLines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.find("Game started") != std::string::npos; }),
+            1);
+}
+
+TEST_F(DebugGameplayScreenTest, ClosingDetachesTheBridgeThenDisposesOfTheStoryThenTheMatchThenStopsFollowingTheLayout) {
+  const std::size_t layoutListenersBefore = settings.listenerCount();
+  std::vector<std::string> order;
+  std::shared_ptr<StoryGameBridge> bridge;
+  const UnifiedGameController* match = nullptr;
+  std::size_t layoutListenersOpen = 0;
+  audio = std::make_shared<MusicStopSpy>([&] {
+    if (match == nullptr) return;
+    order.push_back(std::string("match controller disposed, ") +
+                    (settings.listenerCount() == layoutListenersOpen ? "layout still followed" : "layout dropped"));
+  });
+  DebugGameplayOptions options = withSelection({.side = PlayerSide::sun});
+  options.postBattleBeats = PostBattleBeats{.victory = {dialogueBeat("Well fought.")}, .defeat = {}};
+  open(options);
+  ASSERT_NE(screen->storyController(), nullptr);
+  ASSERT_NE(screen->storyBridge(), nullptr);
+  bridge = screen->storyBridge()->shared_from_this();
+  match = screen->controller();
+  layoutListenersOpen = settings.listenerCount();
+  ASSERT_GT(layoutListenersOpen, layoutListenersBefore);
+  const Subscription storyStops = screen->storyController()->addListener([&] {
+    order.push_back(std::string("story controller disposed, ") +
+                    (bridge->isAttached() ? "bridge attached" : "bridge detached") + ", " +
+                    (match->isDisposed ? "match disposed" : "match running"));
+  });
+
+  screen.reset();
+  EXPECT_EQ(order, (std::vector<std::string>{"story controller disposed, bridge detached, match running",
+                                             "match controller disposed, layout still followed"}));
+  EXPECT_EQ(settings.listenerCount(), layoutListenersBefore);
+}
+
+TEST_F(DebugGameplayScreenTest, ASelectionChangeRebuildsTheScreenOnce) {
+  open(withSelection({.side = PlayerSide::sun}));
+  ASSERT_EQ(screen->view(), DebugGameplayScreen::View::match);
+  DebugGameplayState& state = *screen->controller()->state;
+  const std::uint64_t before = screen->rebuildCount();
+  state.setHoveredPosition(Position{7, 7});
+  EXPECT_EQ(screen->rebuildCount(), before + 1);
+  state.setHoveredPosition(std::nullopt);
+  EXPECT_EQ(screen->rebuildCount(), before + 2);
+  // The controller's own notification rebuilds as well.
+  screen->controller()->notifyListeners();
+  EXPECT_EQ(screen->rebuildCount(), before + 3);
+}
+
 TEST_F(DebugGameplayScreenTest, TheControllersMessagesShowInTheRedBar) {
   open(withSelection({.side = PlayerSide::sun}));
   screen->controller()->onError("Not enough Flow (need 3, have 1)");
@@ -503,7 +622,8 @@ TEST_F(DebugGameplayDuelTest, LeavingBeforeThePopPopsNothing) {
 
 TEST_F(DebugGameplayDuelTest, BeatsRunAsAOneSceneDuelEpisodeAndThePopWaitsForThePostBattleBeats) {
   DebugGameplayOptions options;
-  options.postBattleBeats = PostBattleBeats{};
+  options.postBattleBeats =
+      PostBattleBeats{.victory = {dialogueBeat("The road is yours.")}, .defeat = {dialogueBeat("Come back stronger.")}};
   openDuel(options);
   StoryController* story = duel->storyController();
   ASSERT_NE(story, nullptr);
@@ -520,8 +640,48 @@ TEST_F(DebugGameplayDuelTest, BeatsRunAsAOneSceneDuelEpisodeAndThePopWaitsForThe
 
   endMatch(Player::player2);
   duel->controller()->notifyListeners();
+  settle(DebugGameplayScreen::kPopDelayMs + 1000);
+  EXPECT_FALSE(answer().has_value()) << "the defeat's beat is still waiting for the player";
+  ASSERT_NE(story->currentBeat(), nullptr);
+  EXPECT_EQ(story->currentBeat()->text, "Come back stronger.");
+  EXPECT_TRUE(story->isWaitingForInput());
+
+  story->advanceDialogue();
   settle(100);
-  EXPECT_EQ(answer(), false) << "no beats to play: the pop follows at once";
+  EXPECT_EQ(answer(), false) << "the beats played: the pop follows with no further delay";
+  EXPECT_EQ(navigator->routeNames(), (std::vector<std::string>{"/menu"}));
+}
+
+TEST_F(DebugGameplayDuelTest, WithoutPostBattleBeatsToPlayThePopFollowsTheEpisodeAtOnce) {
+  DebugGameplayOptions options;
+  options.postBattleBeats = PostBattleBeats{};
+  openDuel(options);
+  ASSERT_NE(duel->storyController(), nullptr);
+  endMatch(Player::player1);
+  duel->controller()->notifyListeners();
+  settle(100);
+  EXPECT_EQ(answer(), true);
+}
+
+TEST_F(DebugGameplayDuelTest, ANewGameDuringThePostBattleBeatsEndsThemAndTheDuelClosesWithItsOutcomeOnce) {
+  DebugGameplayOptions options;
+  options.postBattleBeats = PostBattleBeats{.victory = {dialogueBeat("The road is yours.")}, .defeat = {}};
+  openDuel(options);
+  endMatch(Player::player1);
+  duel->controller()->notifyListeners();
+  settle(200);
+  ASSERT_NE(duel->storyController(), nullptr);
+  ASSERT_TRUE(duel->storyController()->isWaitingForInput());
+  ASSERT_FALSE(answer().has_value());
+  UnifiedGameController* ended = duel->controller();
+
+  tap(duel->actionPanel()->newGameButton());
+  EXPECT_TRUE(ended->isDisposed);
+  // The new start builds its own story controller; the old one is gone with its beats.
+  settle(500);
+  EXPECT_EQ(answer(), true) << "the outcome decided at the game over";
+  EXPECT_EQ(navigator->routeNames(), (std::vector<std::string>{"/menu"}));
+  EXPECT_FALSE(logs.contains("Nothing below")) << "one pop only";
 }
 
 }  // namespace
