@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "game/unified/unified_game_controller.h"
+#include "screens/debug/debug_gameplay_action_panel.h"
 #include "screens/debug/host_panel_button.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
@@ -22,12 +24,23 @@ constexpr int kTributeMinInset = 6;
 constexpr int kTributeMaxInset = 12;
 constexpr int kTributeMinButtonHeight = 40;
 constexpr int kTributeMaxButtonHeight = 56;
-constexpr int kTributeGap = 10;
-constexpr int kTributeIconSize = 20;
 
-QLabel* tributeLabel(QWidget* parent, const QFont& font, QColor ink, Qt::Alignment alignment = Qt::AlignCenter) {
+// Sizes at full scale.
+constexpr double kTributeGap = 10;
+constexpr double kTributeTitleIcon = 24;
+constexpr double kTributeTitleText = 13;
+constexpr double kTributeCounterText = 28;
+constexpr double kTributeSmallText = 11;
+constexpr double kTributeListText = 12;
+constexpr double kTributeHintIcon = 16;
+constexpr double kTributeLineIcon = 14;
+constexpr double kTributeButtonText = 13;
+// The two buttons' labels shrink to this so that their icons stay beside them.
+constexpr double kTributeMinButtonText = 9;
+constexpr double kTributeButtonGap = 8;
+
+QLabel* tributeLabel(QWidget* parent, QColor ink, Qt::Alignment alignment = Qt::AlignCenter) {
   auto* label = new QLabel(parent);
-  label->setFont(font);
   label->setAlignment(alignment);
   label->setWordWrap(true);
   QPalette palette = label->palette();
@@ -37,13 +50,19 @@ QLabel* tributeLabel(QWidget* parent, const QFont& font, QColor ink, Qt::Alignme
   return label;
 }
 
-QLabel* tributeIcon(QWidget* parent, std::string_view name, QColor color, int size = kTributeIconSize) {
+QLabel* tributeIcon(QWidget* parent) {
   auto* label = new QLabel(parent);
-  label->setPixmap(IconFont::instance().pixmap(name, size, color));
-  label->setFixedSize(size, size);
   label->setAttribute(Qt::WA_TranslucentBackground);
   return label;
 }
+
+void setIcon(QLabel* label, std::string_view name, QColor color, double size) {
+  const int pixels = std::max(8, static_cast<int>(std::lround(size)));
+  label->setPixmap(IconFont::instance().pixmap(name, pixels, color));
+  label->setFixedSize(pixels, pixels);
+}
+
+int scaled(double base, double scale) { return static_cast<int>(std::lround(base * scale)); }
 
 // A rounded box tinted with `color`, its border a stronger tone of it.
 void tintBox(QFrame* box, QColor color) {
@@ -65,82 +84,74 @@ TributeSelectionPanel::TributeSelectionPanel(UnifiedGameController& controller, 
     : QWidget(parent), _controller(controller) {
   setObjectName(QStringLiteral("tributeSelectionPanel"));
   _column = new QVBoxLayout(this);
-  _column->setSpacing(kTributeGap);
 
   _titleBox = new QFrame(this);
   _titleBox->setObjectName(QStringLiteral("tributeTitleBox"));
   tintBox(_titleBox, QColor::fromRgba(material::kRed));
-  auto* titleColumn = new QVBoxLayout(_titleBox);
-  titleColumn->setContentsMargins(10, 10, 10, 10);
-  titleColumn->setSpacing(4);
-  _titleIcon = tributeIcon(_titleBox, "group_remove", QColor::fromRgba(material::kRed300), 24);
-  titleColumn->addWidget(_titleIcon, 0, Qt::AlignHCenter);
-  _title = tributeLabel(_titleBox, weightedFont(13, QFont::Bold), QColor::fromRgba(material::kRed300));
+  _titleColumn = new QVBoxLayout(_titleBox);
+  _titleIcon = tributeIcon(_titleBox);
+  _titleColumn->addWidget(_titleIcon, 0, Qt::AlignHCenter);
+  _title = tributeLabel(_titleBox, QColor::fromRgba(material::kRed300));
+  _title->setObjectName(QStringLiteral("tributeTitle"));
   _title->setText(QStringLiteral("TRIBUTE SUMMON"));
-  titleColumn->addWidget(_title);
-  _cardName = tributeLabel(_titleBox, weightedFont(13, QFont::DemiBold), Qt::white);
+  _titleColumn->addWidget(_title);
+  _cardName = tributeLabel(_titleBox, Qt::white);
   _cardName->setObjectName(QStringLiteral("tributeCardName"));
-  titleColumn->addWidget(_cardName);
+  _titleColumn->addWidget(_cardName);
   _column->addWidget(_titleBox);
 
   _counterBox = new QFrame(this);
   _counterBox->setObjectName(QStringLiteral("tributeCounterBox"));
-  auto* counterColumn = new QVBoxLayout(_counterBox);
-  counterColumn->setContentsMargins(10, 8, 10, 8);
-  counterColumn->setSpacing(2);
-  _counter = tributeLabel(_counterBox, weightedFont(28, QFont::Bold), Qt::white);
+  _counterColumn = new QVBoxLayout(_counterBox);
+  _counter = tributeLabel(_counterBox, Qt::white);
   _counter->setObjectName(QStringLiteral("tributeCounter"));
-  _counterCaption = tributeLabel(_counterBox, weightedFont(11), QColor(0xFFBDBDBD));
+  _counterCaption = tributeLabel(_counterBox, QColor(0xFFBDBDBD));
+  _counterCaption->setObjectName(QStringLiteral("tributeCounterCaption"));
   _counterCaption->setText(QStringLiteral("units selected"));
-  counterColumn->addWidget(_counter);
-  counterColumn->addWidget(_counterCaption);
+  _counterColumn->addWidget(_counter);
+  _counterColumn->addWidget(_counterCaption);
   _column->addWidget(_counterBox);
 
   _hintBox = new QFrame(this);
   _hintBox->setObjectName(QStringLiteral("tributeHintBox"));
   tintBox(_hintBox, QColor::fromRgba(material::kBlue));
-  auto* hintColumn = new QVBoxLayout(_hintBox);
-  hintColumn->setContentsMargins(10, 8, 10, 8);
-  hintColumn->setSpacing(4);
-  auto* hintRow = new QHBoxLayout();
-  hintRow->setSpacing(6);
-  _hintIcon = tributeIcon(_hintBox, "info", QColor::fromRgba(material::kBlue200), 16);
-  _hint = tributeLabel(_hintBox, weightedFont(11), QColor(0xFFE0E0E0), Qt::AlignLeft | Qt::AlignVCenter);
+  _hintColumn = new QVBoxLayout(_hintBox);
+  _hintRow = new QHBoxLayout();
+  _hintIcon = tributeIcon(_hintBox);
+  _hint = tributeLabel(_hintBox, QColor(0xFFE0E0E0), Qt::AlignLeft | Qt::AlignVCenter);
+  _hint->setObjectName(QStringLiteral("tributeHint"));
   _hint->setText(QStringLiteral("Click units on the board to select them for sacrifice"));
-  hintRow->addWidget(_hintIcon, 0, Qt::AlignTop);
-  hintRow->addWidget(_hint, 1);
-  hintColumn->addLayout(hintRow);
-  _castCost = tributeLabel(_hintBox, weightedFont(11, QFont::Normal, true), QColor::fromRgba(material::kBlue200));
+  _hintRow->addWidget(_hintIcon, 0, Qt::AlignTop);
+  _hintRow->addWidget(_hint, 1);
+  _hintColumn->addLayout(_hintRow);
+  _castCost = tributeLabel(_hintBox, QColor::fromRgba(material::kBlue200));
   _castCost->setObjectName(QStringLiteral("tributeCastCost"));
-  hintColumn->addWidget(_castCost);
+  _hintColumn->addWidget(_castCost);
   _column->addWidget(_hintBox);
 
   _selectedBlock = new QWidget(this);
-  auto* selectedColumn = new QVBoxLayout(_selectedBlock);
-  selectedColumn->setContentsMargins(0, 0, 0, 0);
-  selectedColumn->setSpacing(4);
-  _selectedTitle =
-      tributeLabel(_selectedBlock, weightedFont(12, QFont::Bold), QColor(0xFFE0E0E0), Qt::AlignLeft | Qt::AlignVCenter);
+  _selectedColumn = new QVBoxLayout(_selectedBlock);
+  _selectedColumn->setContentsMargins(0, 0, 0, 0);
+  _selectedTitle = tributeLabel(_selectedBlock, QColor(0xFFE0E0E0), Qt::AlignLeft | Qt::AlignVCenter);
+  _selectedTitle->setObjectName(QStringLiteral("tributeSelectedTitle"));
   _selectedTitle->setText(QStringLiteral("Selected for Sacrifice:"));
-  selectedColumn->addWidget(_selectedTitle);
+  _selectedColumn->addWidget(_selectedTitle);
   _selectedLines = new QVBoxLayout();
-  _selectedLines->setSpacing(3);
-  selectedColumn->addLayout(_selectedLines);
+  _selectedColumn->addLayout(_selectedLines);
   _column->addWidget(_selectedBlock);
 
   _column->addStretch(1);
 
-  auto* buttons = new QHBoxLayout();
-  buttons->setSpacing(8);
+  _buttonRow = new QHBoxLayout();
   _cancel = new HostPanelButton(QStringLiteral("Cancel"), "close", QColor::fromRgba(material::kGrey),
                                 HostPanelButton::Style::outlined, this);
   _cancel->setObjectName(QStringLiteral("tributeCancelButton"));
   _summon = new HostPanelButton(QStringLiteral("Summon"), "check", QColor::fromRgba(material::kGreen700),
                                 HostPanelButton::Style::filled, this);
   _summon->setObjectName(QStringLiteral("tributeSummonButton"));
-  buttons->addWidget(_cancel, 1);
-  buttons->addWidget(_summon, 1);
-  _column->addLayout(buttons);
+  _buttonRow->addWidget(_cancel, 1);
+  _buttonRow->addWidget(_summon, 1);
+  _column->addLayout(_buttonRow);
 
   connect(_cancel, &TapArea::tapped, this, [this] { _controller.cancelTributeSelection(); });
   connect(_summon, &TapArea::tapped, this, [this] { _controller.confirmTributeSelection(); });
@@ -150,12 +161,17 @@ TributeSelectionPanel::TributeSelectionPanel(UnifiedGameController& controller, 
 }
 
 int TributeSelectionPanel::insetFor(int width) {
-  const double widthScale = std::clamp(width / 200.0, 0.5, 1.0);
+  const double widthScale = ActionPanelSize::of(QSize(width, 0)).widthScale;
   return std::clamp(static_cast<int>(std::lround(kTributeMaxInset * widthScale)), kTributeMinInset, kTributeMaxInset);
 }
 
 int TributeSelectionPanel::buttonHeightFor(int width) {
   return std::clamp(static_cast<int>(std::lround(0.25 * width)), kTributeMinButtonHeight, kTributeMaxButtonHeight);
+}
+
+double TributeSelectionPanel::textScaleFor(QSize size) {
+  const ActionPanelSize scales = ActionPanelSize::of(size);
+  return std::min(scales.widthScale, scales.heightScale);
 }
 
 void TributeSelectionPanel::refresh() {
@@ -175,23 +191,27 @@ void TributeSelectionPanel::refresh() {
   }
   const std::vector<QString> names = selectedNames();
   _selectedBlock->setVisible(!names.empty());
-  for (const QString& name : names) {
-    auto* line = new QWidget(_selectedBlock);
-    auto* row = new QHBoxLayout(line);
-    row->setContentsMargins(4, 0, 0, 0);
-    row->setSpacing(6);
-    row->addWidget(tributeIcon(line, "close", QColor::fromRgba(material::kRed300), 14));
-    QLabel* label =
-        tributeLabel(line, weightedFont(12, QFont::DemiBold), QColor::fromRgba(material::kRed300), Qt::AlignLeft);
-    label->setText(name);
-    label->setObjectName(QStringLiteral("tributeSelectedUnit"));
-    row->addWidget(label, 1);
-    _selectedLines->addWidget(line);
-  }
+  for (const QString& name : names) _selectedLines->addWidget(selectedLine(name));
   _summon->setButtonEnabled(open && isCounterComplete());
   // The chosen lines keep their full height however the column is squeezed.
   _selectedBlock->setMinimumHeight(names.empty() ? 0 : _selectedBlock->layout()->sizeHint().height());
   _column->activate();
+}
+
+QWidget* TributeSelectionPanel::selectedLine(const QString& name) {
+  auto* line = new QWidget(_selectedBlock);
+  auto* row = new QHBoxLayout(line);
+  row->setContentsMargins(scaled(4, _textScale), 0, 0, 0);
+  row->setSpacing(scaled(6, _textScale));
+  QLabel* icon = tributeIcon(line);
+  setIcon(icon, "close", QColor::fromRgba(material::kRed300), kTributeLineIcon * _textScale);
+  row->addWidget(icon);
+  QLabel* label = tributeLabel(line, QColor::fromRgba(material::kRed300), Qt::AlignLeft);
+  label->setFont(weightedFont(kTributeListText * _textScale, QFont::DemiBold));
+  label->setText(name);
+  label->setObjectName(QStringLiteral("tributeSelectedUnit"));
+  row->addWidget(label, 1);
+  return line;
 }
 
 QString TributeSelectionPanel::cardNameText() const { return _cardName->text(); }
@@ -223,17 +243,60 @@ std::vector<QString> TributeSelectionPanel::selectedNames() const {
 
 void TributeSelectionPanel::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  const double before = _textScale;
   applySize();
+  if (_textScale != before) refresh();
 }
 
 void TributeSelectionPanel::applySize() {
+  const ActionPanelSize scales = ActionPanelSize::of(size());
+  const double text = textScaleFor(size());
+  const double across = scales.widthScale;
+  const double down = scales.heightScale;
+  _textScale = text;
+
   const int inset = insetFor(width());
   _column->setContentsMargins(inset, inset, inset, inset);
+  _column->setSpacing(scaled(kTributeGap, down));
+
+  _titleColumn->setContentsMargins(scaled(10, across), scaled(10, down), scaled(10, across), scaled(10, down));
+  _titleColumn->setSpacing(scaled(4, down));
+  setIcon(_titleIcon, "group_remove", QColor::fromRgba(material::kRed300), kTributeTitleIcon * text);
+  _title->setFont(weightedFont(kTributeTitleText * text, QFont::Bold));
+  _cardName->setFont(weightedFont(kTributeTitleText * text, QFont::DemiBold));
+
+  _counterColumn->setContentsMargins(scaled(10, across), scaled(8, down), scaled(10, across), scaled(8, down));
+  _counterColumn->setSpacing(scaled(2, down));
+  _counter->setFont(weightedFont(kTributeCounterText * text, QFont::Bold));
+  _counterCaption->setFont(weightedFont(kTributeSmallText * text));
+
+  _hintColumn->setContentsMargins(scaled(10, across), scaled(8, down), scaled(10, across), scaled(8, down));
+  _hintColumn->setSpacing(scaled(4, down));
+  _hintRow->setSpacing(scaled(6, across));
+  setIcon(_hintIcon, "info", QColor::fromRgba(material::kBlue200), kTributeHintIcon * text);
+  _hint->setFont(weightedFont(kTributeSmallText * text));
+  _castCost->setFont(weightedFont(kTributeSmallText * text, QFont::Normal, true));
+
+  _selectedColumn->setSpacing(scaled(4, down));
+  _selectedLines->setSpacing(scaled(3, down));
+  _selectedTitle->setFont(weightedFont(kTributeListText * text, QFont::Bold));
+
   const int buttonHeight = buttonHeightFor(width());
-  const double buttonText = width() < 220 ? 11 : 13;
+  const int buttonGap = scaled(kTributeButtonGap, across);
+  _buttonRow->setSpacing(buttonGap);
+  // Each button's label and icon fit its half of the row; the label shrinks before the icon goes.
+  const int buttonWidth = (width() - 2 * inset - buttonGap) / 2;
+  double buttonText = kTributeButtonText * text;
+  const auto fits = [this, buttonWidth] {
+    return _cancel->sizeHint().width() <= buttonWidth && _summon->sizeHint().width() <= buttonWidth;
+  };
   for (HostPanelButton* button : {_cancel, _summon}) {
     button->setFixedHeight(buttonHeight);
     button->setTextSize(buttonText);
+  }
+  while (buttonText > kTributeMinButtonText && !fits()) {
+    buttonText = std::max(kTributeMinButtonText, buttonText - 0.5);
+    for (HostPanelButton* button : {_cancel, _summon}) button->setTextSize(buttonText);
   }
   _column->activate();
 }

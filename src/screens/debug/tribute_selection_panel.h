@@ -6,6 +6,7 @@
 #include <vector>
 
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
@@ -44,15 +45,28 @@ class TributeSelectionPanel final : public QWidget {
   // The inset on every side and the height of the two buttons at a panel width.
   static int insetFor(int width);
   static int buttonHeightFor(int width);
+  // Texts follow the smaller of the panel's width and height scales, gaps the height scale (and
+  // the boxes' side paddings the width scale): at full scale the counter is 28 px, the title 13 px
+  // and the gap between the blocks 10 px.
+  static double textScaleFor(QSize size);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   void applySize();
+  // A label of the chosen list at the current scale.
+  QWidget* selectedLine(const QString& name);
 
   UnifiedGameController& _controller;
+  double _textScale = 1.0;
   QVBoxLayout* _column = nullptr;
+  QVBoxLayout* _titleColumn = nullptr;
+  QVBoxLayout* _counterColumn = nullptr;
+  QVBoxLayout* _hintColumn = nullptr;
+  QHBoxLayout* _hintRow = nullptr;
+  QVBoxLayout* _selectedColumn = nullptr;
+  QHBoxLayout* _buttonRow = nullptr;
   QFrame* _titleBox = nullptr;
   QLabel* _titleIcon = nullptr;
   QLabel* _title = nullptr;

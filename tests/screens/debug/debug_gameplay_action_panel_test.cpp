@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -217,6 +218,55 @@ TEST_F(DebugGameplayPanelTest, OffTheHumansTurnThereIsNoEndTurnAndTheDeveloperBu
   tap(panel.debugSection()->addFlowButton());
   EXPECT_EQ(human.flow, before + 1) << "+F goes past the Flow limit";
 }
+
+struct TributeScaleCase {
+  const char* name;
+  QSize size;
+  int counterPixels;
+  int titlePixels;
+  int listPixels;
+  int gap;
+  // Both buttons have room for their icon beside the whole label.
+  bool iconsFit;
+};
+
+class DebugGameplayTributeScale : public DebugGameplayPanelTest,
+                                  public ::testing::WithParamInterface<TributeScaleCase> {};
+
+TEST_P(DebugGameplayTributeScale, TextsFollowTheSmallerScaleAndGapsTheHeightScale) {
+  const TributeScaleCase& c = GetParam();
+  const UnitRef a = place("Ash", {12, 3});
+  const UnitRef b = place("Briar", {12, 5});
+  CardRef summon = unitCard("Bone Colossus").id("colossus").card([](CardModel& card) {
+    card.castCost = CastCost{.type = "sacrifice_units", .count = 2};
+  });
+  controller().state->startTributeSelection(summon, {a, b}, 2);
+  controller().state->toggleTributeSelection(a);
+
+  TributeSelectionPanel& tribute = *panelAt(c.size).tributePanel();
+  ASSERT_EQ(tribute.size(), c.size);
+  const auto pixels = [&tribute](const char* name) {
+    const QLabel* label = tribute.findChild<QLabel*>(QString::fromLatin1(name));
+    return label != nullptr ? label->font().pixelSize() : -1;
+  };
+  EXPECT_EQ(pixels("tributeCounter"), c.counterPixels);
+  EXPECT_EQ(pixels("tributeTitle"), c.titlePixels);
+  EXPECT_EQ(pixels("tributeSelectedUnit"), c.listPixels);
+  EXPECT_EQ(tribute.layout()->spacing(), c.gap);
+  for (HostPanelButton* button : {tribute.cancelButton(), tribute.summonButton()}) {
+    EXPECT_EQ(button->height(), TributeSelectionPanel::buttonHeightFor(c.size.width()));
+    EXPECT_EQ(button->sizeHint().width() <= button->width(), c.iconsFit) << button->label().toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DebugGameplayTributeScale,
+                         // Texts never go below 8 px.
+                         ::testing::Values(TributeScaleCase{"full", {200, 600}, 28, 13, 12, 10, true},
+                                           TributeScaleCase{"wide", {320, 700}, 28, 13, 12, 10, true},
+                                           TributeScaleCase{"eightTenths", {160, 480}, 22, 10, 10, 8, false},
+                                           TributeScaleCase{"narrow", {100, 600}, 14, 8, 8, 10, false},
+                                           TributeScaleCase{"short", {200, 300}, 14, 8, 8, 5, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zv
