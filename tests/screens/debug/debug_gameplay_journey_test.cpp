@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "audio/sound_manager.h"
@@ -14,7 +15,8 @@
 #include "config/app_mode_config.h"
 #include "config/build_settings.h"
 #include "core/assets/asset_bundle.h"
-#include "core/platform/preferences.h"
+#include "core/platform/file_system.h"
+#include "game/ai/ai_personality_manager.h"
 #include "game/game_state.h"
 #include "game/unified/unified_game_controller.h"
 #include "navigation/app_navigator.h"
@@ -28,13 +30,16 @@
 #include "screens/debug/widgets/board_grid.h"
 #include "screens/debug/widgets/game_board_widget.h"
 #include "screens/debug/widgets/game_mode_dialog.h"
+#include "screens/debug/widgets/game_result_banner.h"
 #include "screens/debug/widgets/match_screen_banners.h"
 #include "screens/main_menu/main_menu_views.h"
 #include "screens/main_menu_screen.h"
 #include "services/localization.h"
+#include "support/database_sandbox.h"
 #include "support/fake_audio_engine.h"
 #include "support/screen_fixture.h"
 #include "support/shipped_cards.h"
+#include "support/test_paths.h"
 #include "vfx/player_portrait_vfx_controller.h"
 
 namespace zv {
@@ -42,35 +47,25 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-// Every shipped card file of the checkout that reads as a card.
-std::vector<CardRef> journeyPool() {
-  MemoryAssetBundle bundle;
-  test::addShippedCards(bundle);
-  std::vector<CardRef> cards;
-  for (const std::string& path : bundle.listAssets("assets/cards/")) {
-    if (!path.ends_with(".json")) continue;
-    try {
-      if (const auto text = bundle.loadText(path))
-        cards.push_back(makeCardRef(CardModel::fromJson(Json::parse(*text))));
-    } catch (const std::exception&) {
-    }
+// Copies the shipped personality files into the sandbox's assets, under their asset paths.
+void addShippedPersonalities(MemoryAssetBundle& bundle) {
+  LocalFileSystem disk;
+  const auto root = test::sourceRoot();
+  for (const std::string_view id : AIPersonalityManager::kPersonalityIds) {
+    const std::string path = AIPersonalityManager::assetPath(id);
+    bundle.add(path, disk.readText(root / path));
   }
-  return cards;
 }
 
-AIPersonalityRef journeyOpponent() {
-  AIPersonality personality = AIPersonality::defaultPersonality();
-  personality.id = "arcana_17_the_star";
-  personality.character.name = "The Star";
-  return std::make_shared<const AIPersonality>(std::move(personality));
-}
-
-// A new player's way into a match: the debug main menu, the developer game's dialog, and the
-// match host it opens, over the shipped cards on virtual time.
+// A new player's way into a match, through the routes as the game registers them: the debug main
+// menu, the developer game's dialog and the match host it opens, over the shipped cards and
+// opponents in a database of their own, on virtual time.
 class DebugGameplayJourneyTest : public test::ScreenFixture {
  protected:
   DebugGameplayJourneyTest() {
-    Preferences::setInstance(preferences);
+    test::addShippedCards(sandbox.assets());
+    addShippedPersonalities(sandbox.assets());
+    AIPersonalityManager::setInstance(nullptr);
     SoundManager::resetInstance();
     SoundManager::configure(std::make_shared<test::FakeAudioEngine>(), scheduler);
     PlayerPortraitVfxController::configureInstance(scheduler);
@@ -84,43 +79,20 @@ class DebugGameplayJourneyTest : public test::ScreenFixture {
     scheduler.advanceBy(100);
     SoundManager::resetInstance();
     PlayerPortraitVfxController::resetInstance();
-    Preferences::setInstance(nullptr);
+    AIPersonalityManager::setInstance(nullptr);
     BuildSettings::setInstance(nullptr);
     AppModeConfig::reset();
     AnimationConfig::instance().setSpeedMultiplier(1.0);
   }
 
   void open() {
-    routes.add("/main-menu", [this] { return std::make_unique<MainMenuScreen>(context, dialogSources()); });
-    routes.addWithArgument<GameModeSelection>("/debug-gameplay", [this](std::optional<GameModeSelection> selection) {
-      DebugGameplayOptions options;
-      options.selection = selection;
-      return std::make_unique<DebugGameplayScreen>(context, std::move(options), hostSources());
-    });
+    MainMenuScreen::registerRoute(routes, context);
+    DebugGameplayScreen::registerRoute(routes, context);
     navigator = std::make_unique<AppNavigator>(routes, frames);
     navigator->resize(1600, 900);
     navigator->show();
     navigator->openFirst("/main-menu");
     advance(MainMenuScreen::kEntryMs + 100);
-  }
-  GameModeDialogSources dialogSources() {
-    GameModeDialogSources sources;
-    sources.decks = []() -> Task<std::vector<Json>> { co_return std::vector<Json>{}; };
-    sources.deck = [](std::int64_t) -> Task<std::optional<SavedDeck>> { co_return std::nullopt; };
-    sources.personalities = [this]() -> Task<std::vector<AIPersonalityRef>> { co_return opponents; };
-    return sources;
-  }
-  DebugGameplaySources hostSources() {
-    DebugGameplaySources sources;
-    sources.cardPool = [this]() -> Task<std::vector<CardRef>> { co_return pool; };
-    sources.deckById = [](std::int64_t) -> Task<std::optional<SavedDeck>> { co_return std::nullopt; };
-    sources.enabledPersonalities = [this]() -> Task<std::vector<AIPersonalityRef>> { co_return opponents; };
-    sources.makeController = [this](GameModeConfig config) {
-      auto controller = std::make_shared<UnifiedGameController>(std::move(config), scheduler);
-      controller->randomSeed = 41;
-      return controller;
-    };
-    return sources;
   }
   void advance(std::int64_t ms) {
     for (std::int64_t t = 0; t < ms; t += FrameTicker::kFrameIntervalMs) {
@@ -149,9 +121,8 @@ class DebugGameplayJourneyTest : public test::ScreenFixture {
     advance(50);
   }
 
-  std::shared_ptr<MemoryPreferences> preferences = std::make_shared<MemoryPreferences>();
-  std::vector<CardRef> pool = journeyPool();
-  std::vector<AIPersonalityRef> opponents{journeyOpponent()};
+  // Before the rest, so that it goes after them: the database, assets and preferences of the journey.
+  test::DatabaseSandbox sandbox;
   Localization texts;
   ScreenContext context{scheduler, frames, settings, texts, fixedRandom(13)};
   RouteTable routes;
@@ -166,18 +137,29 @@ TEST_F(DebugGameplayJourneyTest, FromTheMenuThroughTheDialogToTheResultAndBack) 
   advance(50);
   GameModeDialog* dialog = navigator->findChild<GameModeDialog*>();
   ASSERT_NE(dialog, nullptr);
-  EXPECT_TRUE(dialog->randomDeckRow()->isChosen());
+  // No saved deck yet: the random deck is chosen and stays so.
+  ASSERT_NE(dialog->randomDeckRow(), nullptr);
   EXPECT_EQ(dialog->randomDeckRow()->title(), QStringLiteral("Random Deck"));
-  tap(dialog->chooseOpponentRow());
+  EXPECT_TRUE(dialog->randomDeckRow()->isChosen());
+  ASSERT_NE(dialog->chooseOpponentRow(), nullptr);
   EXPECT_EQ(dialog->chooseOpponentRow()->title(), QStringLiteral("Choose Opponent"));
+  tap(dialog->chooseOpponentRow());
   advance(50);
   QComboBox* opponentList = dialog->opponentList();
   ASSERT_NE(opponentList, nullptr);
-  ASSERT_GE(opponentList->count(), 1);
-  opponentList->setCurrentIndex(0);
-  Q_EMIT opponentList->activated(0);
+  const int star = opponentList->findData(QStringLiteral("arcana_17_the_star"));
+  ASSERT_GE(star, 0) << "the shipped opponents are offered";
+  opponentList->setCurrentIndex(star);
+  Q_EMIT opponentList->activated(star);
   advance(50);
-  tap(dialog->sideChips()[1]);
+  game_mode_dialog::SideChip* sun = nullptr;
+  for (game_mode_dialog::SideChip* chip : dialog->sideChips())
+    if (chip->label() == QStringLiteral("Sun (1st)")) sun = chip;
+  ASSERT_NE(sun, nullptr);
+  tap(sun);
+  EXPECT_EQ(dialog->state().side(), PlayerSide::sun);
+  ASSERT_NE(dialog->startButton(), nullptr);
+  EXPECT_EQ(dialog->startButton()->label(), QStringLiteral("START GAME"));
   tap(dialog->startButton());
   advance(600);
   ASSERT_EQ(navigator->routeNames(), (Names{"/main-menu", "/debug-gameplay"}));
@@ -186,6 +168,7 @@ TEST_F(DebugGameplayJourneyTest, FromTheMenuThroughTheDialogToTheResultAndBack) 
   ASSERT_TRUE(screen->options().selection.has_value());
   EXPECT_EQ(screen->options().selection->aiPersonalityId, "arcana_17_the_star");
   EXPECT_EQ(screen->options().selection->side, PlayerSide::sun);
+  EXPECT_FALSE(screen->options().selection->deckId.has_value());
 
   // The intro, then the mulligan: keep the hand.
   for (int i = 0; i < 200 && (screen->matchView() == nullptr ||
@@ -214,8 +197,10 @@ TEST_F(DebugGameplayJourneyTest, FromTheMenuThroughTheDialogToTheResultAndBack) 
 
   // A computer player takes over the human seat and plays on to the result, the overlays and
   // animations at their quickest.
+  ASSERT_NE(screen->chosenPersonality(), nullptr);
+  EXPECT_EQ(screen->chosenPersonality()->id, "arcana_17_the_star");
   controller.config.player1IsHuman = false;
-  controller.config.player1Personality = opponents.front();
+  controller.config.player1Personality = screen->chosenPersonality();
   controller.config.speedFactor = 16;
   AnimationConfig::instance().setSpeedMultiplier(0.0625);
   controller._setupAIControllers();
@@ -230,7 +215,17 @@ TEST_F(DebugGameplayJourneyTest, FromTheMenuThroughTheDialogToTheResultAndBack) 
               winner == controller.gameManager->getPlayerName(Player::player2))
       << winner;
   EXPECT_EQ(match.phase, GamePhase::gameOver);
-  EXPECT_NE(screen->matchView()->body().layerWidget(MatchLayer::resultBanner), nullptr);
+  // The banner names the winner the controller decided, or the draw.
+  auto* banner = dynamic_cast<GameResultBanner*>(screen->matchView()->body().layerWidget(MatchLayer::resultBanner));
+  ASSERT_NE(banner, nullptr);
+  ASSERT_TRUE(banner->config().winnerName.has_value());
+  EXPECT_EQ(banner->config().winnerName->toStdString(), winner);
+  if (winner == "Draw")
+    EXPECT_EQ(banner->_getTitle(), QStringLiteral("DRAW"));
+  else
+    EXPECT_TRUE(banner->_getTitle() == QString::fromStdString(winner) + QStringLiteral(" WINS!") ||
+                banner->_getTitle() == QStringLiteral("DEFEAT"))
+        << banner->_getTitle().toStdString();
 
   // Back to Menu puts the menu in the host's place.
   tap(screen->actionPanel()->backButton());
