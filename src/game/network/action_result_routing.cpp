@@ -1,5 +1,6 @@
 #include "game/network/action_result_routing.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/log/log.h"
@@ -13,13 +14,21 @@ void receiveOnLanClient(const ActionResultMessage& result) {
   if (result.isInvalid()) log::info("[LanClient] Action rejected by host: {} — {}", result.action, reasonText(result));
 }
 
+void receiveOwn(const ActionResultMessage& result, const OnlineClientResults& online) {
+  const bool answered = !online.sentActions || online.sentActions->settle(result);
+  if (result.isInvalid()) {
+    log::info("[Online] Action rejected by server: {} — {}", result.action, reasonText(result));
+  } else if (answered) {
+    log::info("[Online] Own action confirmed: {}", result.action);
+  } else {
+    log::info("[Online] Server acted for this side: {}", result.action);
+    if (online.applyOwnAction) online.applyOwnAction(GameActionMessage::fromActionResult(result));
+  }
+}
+
 void receiveOnline(const ActionResultMessage& result, const OnlineClientResults& online) {
   if (result.player == playerNumber(online.localSide)) {
-    if (result.isInvalid()) {
-      log::info("[Online] Action rejected by server: {} — {}", result.action, reasonText(result));
-    } else {
-      log::info("[Online] Own action confirmed: {}", result.action);
-    }
+    receiveOwn(result, online);
     return;
   }
   if (result.player != playerNumber(opponentOf(online.localSide))) {
@@ -39,6 +48,16 @@ void receiveOnline(const ActionResultMessage& result, const OnlineClientResults&
 }
 
 }  // namespace
+
+bool SentActions::settle(const ActionResultMessage& result) {
+  const auto answers = [&result](const GameActionMessage& sent) {
+    return sent.action == result.action && (!sent.unitId || !result.unitId || *sent.unitId == *result.unitId);
+  };
+  const auto found = std::find_if(_actions.begin(), _actions.end(), answers);
+  if (found == _actions.end()) return false;
+  _actions.erase(_actions.begin(), std::next(found));
+  return true;
+}
 
 void receiveActionResult(const ActionResultMessage& result, const ActionResultReceiver& receiver) {
   if (std::holds_alternative<LanClientResults>(receiver)) {

@@ -1,5 +1,6 @@
 #include "game/network/remote_player_controller.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -110,7 +111,24 @@ Task<void> RemotePlayerController::_runQueue() {
   _queueTaskActive = false;
 }
 
+void RemotePlayerController::_dropLateSkips() {
+  while (!_queue.empty()) {
+    const GameActionMessage& head = _queue.front();
+    if (head.action != "skip_battle" || !head.unitId) return;
+    const auto timedOut = std::find(_timedOutUnits.begin(), _timedOutUnits.end(), *head.unitId);
+    if (timedOut == _timedOutUnits.end()) return;
+    _timedOutUnits.erase(timedOut);
+    GameActionMessage late = std::move(_queue.front());
+    _queue.pop_front();
+    _log(fmt::format("[RemotePlayer] Dropping skip_battle for {}: its battle turn already timed out here",
+                     *late.unitId));
+    _finish(late);
+  }
+}
+
 bool RemotePlayerController::_headMayRun() {
+  _dropLateSkips();
+  if (_queue.empty()) return false;
   if (_openAfterAttack) {
     const GameActionMessage& next = _queue.front();
     // Hit and run: the attacker's walk lands in its turn; anything else closes the turn first.
@@ -251,6 +269,7 @@ Task<void> RemotePlayerController::processRemoteMainPhase() {
     _log("[RemotePlayer] Dropping battle action left from an earlier battle phase: " + stale.action);
     callOwnerCallback(onActionFinished, stale, std::optional<std::string>("Stale battle action"));
   }
+  _timedOutUnits.clear();
   if (_endPhasePending) {
     _log("[RemotePlayer] end_phase already received (pending), completing immediately");
     _endPhasePending = false;
@@ -278,6 +297,7 @@ Task<void> RemotePlayerController::processRemoteBattleUnit(UnitRef unit) {
   _battleCompleter.emplace();
   _battleUnit = unit;
   _openAfterAttack = nullptr;
+  std::erase(_timedOutUnits, unit->instanceId);
   const Future<void> done = _battleCompleter->future();
   _replaysLeft = 0;
   for (const GameActionMessage& queued : _queue) {
@@ -298,6 +318,7 @@ Task<void> RemotePlayerController::processRemoteBattleUnit(UnitRef unit) {
             "remotePlayer={}, pendingActions={}. Auto-skipping to prevent deadlock.",
             unit->card->name, unit->instanceId, _options.battleTurnLimitMs / 1000,
             unit->owner ? remoteSideText(*unit->owner) : "null", remoteSideText(remotePlayer), _queue.size()));
+        _timedOutUnits.push_back(unit->instanceId);
         // A unit that attacked has acted: its open turn just closes.
         if (_openAfterAttack) {
           _openAfterAttack = nullptr;

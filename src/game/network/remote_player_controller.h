@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/async/completer.h"
 #include "core/async/delay_group.h"
@@ -93,7 +94,9 @@ class RemotePlayerController {
   Task<void> processRemoteMainPhase();
   // Completes when the remote unit's battle action has ended its turn, or after the time limit
   // (the unit waits). The turn's actions that arrived early are applied first, and then no
-  // "unit_turn" is sent; otherwise a "unit_turn" asks the peer for it.
+  // "unit_turn" is sent; otherwise a "unit_turn" asks the peer for it. A "skip_battle" naming a unit
+  // whose turn the limit ended here, arriving later, is the game server's own wait for that unit
+  // (the server decides a little after the clients): it is dropped, not kept for the next unit.
   Task<void> processRemoteBattleUnit(UnitRef unit);
   // Ends every open wait, drops the queued actions and stops the queue; a second call does nothing.
   void dispose();
@@ -129,6 +132,9 @@ class RemotePlayerController {
   // Whether the head of the queue may run now; false leaves it waiting for a battle turn or for the
   // remote side's main phase.
   bool _headMayRun();
+  // Takes out of the queue's head the "skip_battle" messages that name a unit the time limit
+  // already let wait here.
+  void _dropLateSkips();
   Task<void> _runAction(GameActionMessage message);
   Task<void> _dispatch(const GameActionMessage& message);
   Task<void> _pause(std::int64_t ms);
@@ -190,6 +196,8 @@ class RemotePlayerController {
   UnitRef _openAfterAttack;
   // Battle actions at the head of the queue when the current battle turn began: replayed first.
   std::size_t _replaysLeft = 0;
+  // The units whose battle turn the time limit ended here, in this battle phase.
+  std::vector<std::string> _timedOutUnits;
   bool _loggedWaitingHead = false;
   bool _loggedHeldPlay = false;
   // A card activation ran since the last "end_phase": the next one keeps the gap after it.

@@ -127,8 +127,10 @@ struct GameStartFields {
   std::int64_t p1HandSize = 0;
   std::int64_t p2HandSize = 0;
   std::optional<std::vector<std::string>> yourHand;
-  std::optional<std::int64_t> seed;                // without one the receiver cannot start the match in step
-  std::optional<std::vector<std::string>> p1Deck;  // the hand first, in hand order, then the deck
+  std::optional<std::int64_t> seed;  // without one the receiver cannot start the match in step
+  // The LAN host lists the hand first, in hand order, then the deck; the game server lists the deck
+  // as its player sent it, for the receiver to shuffle and deal with the seed.
+  std::optional<std::vector<std::string>> p1Deck;
   std::optional<std::vector<std::string>> p2Deck;
   std::optional<std::string> p1Relic;
   std::optional<std::string> p2Relic;

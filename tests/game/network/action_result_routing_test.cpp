@@ -112,5 +112,58 @@ TEST(ReceiveActionResultOnline, OpponentActionsAreHandedOnInArrivalOrder) {
   EXPECT_EQ(order, (std::vector<std::string>{"move", "end_phase"}));
 }
 
+// The game server answers this side's actions in the order it took them and may act for the side
+// itself (a battle unit left silent past the limit waits): that result answers no sent action.
+class OnlineOwnResults : public testing::Test {
+ protected:
+  void receive(const ActionResultMessage& result) {
+    receiveActionResult(result, OnlineClientResults{.localSide = Player::player1,
+                                                    .applyOpponentAction = {},
+                                                    .sentActions = &sent,
+                                                    .applyOwnAction = [this](const GameActionMessage& action) {
+                                                      appliedHere.push_back(action);
+                                                    }});
+  }
+
+  log::ScopedCapture capture;
+  SentActions sent;
+  std::vector<GameActionMessage> appliedHere;
+};
+
+TEST_F(OnlineOwnResults, AResultOfASentActionConfirmsItAndOneOfNoneIsTheServersOwnAndAppliedHere) {
+  const GameActionMessage ownSkip({.action = "skip_battle", .unitId = "p1_unit_1"});
+  const GameActionMessage serversSkip({.action = "skip_battle", .unitId = "p1_unit_2"});
+  sent.record(ownSkip);
+  receive(ActionResultMessage::success(Player::player1, ownSkip));
+  EXPECT_TRUE(appliedHere.empty());
+  EXPECT_EQ(sent.size(), 0u);
+
+  receive(ActionResultMessage::success(Player::player1, serversSkip));
+  ASSERT_EQ(appliedHere.size(), 1u);
+  EXPECT_EQ(appliedHere.front(), serversSkip);
+  // A refusal never acts, answered or not.
+  receive(ActionResultMessage::invalid(Player::player1, "skip_battle", "Not this unit's turn in battle phase"));
+  EXPECT_EQ(appliedHere.size(), 1u);
+  EXPECT_EQ(capture.texts(),
+            (std::vector<std::string>{
+                "[Online] Own action confirmed: skip_battle", "[Online] Server acted for this side: skip_battle",
+                "[Online] Action rejected by server: skip_battle — Not this unit's turn in battle phase"}));
+}
+
+TEST_F(OnlineOwnResults, TheServersWaitForAUnitWhoseSkipWasSentConfirmsTheSkipAndAnActionThatNeverArrivedIsPassed) {
+  // The room let the unit wait just before the client's own skip came: either is the same wait.
+  sent.record(GameActionMessage({.action = "skip_battle", .unitId = "p1_unit_1"}));
+  receive(ActionResultMessage::success(Player::player1,
+                                       GameActionMessage({.action = "skip_battle", .unitId = "p1_unit_1"})));
+  EXPECT_TRUE(appliedHere.empty());
+
+  // A move sent while the link was down never reached the server; the next result answers the next action.
+  sent.record(GameActionMessage::move("p1_unit_3", 2, 2));
+  sent.record(GameActionMessage::endPhase());
+  receive(ActionResultMessage::success(Player::player1, GameActionMessage::endPhase()));
+  EXPECT_TRUE(appliedHere.empty());
+  EXPECT_EQ(sent.size(), 0u);
+}
+
 }  // namespace
 }  // namespace zv

@@ -175,6 +175,35 @@ TEST_F(RemotePlayerTest, ASilentTurnEndsAfterThirtySecondsAndTheUnitWaits) {
   EXPECT_TRUE(loopLogged("Sleeper waits"));
 }
 
+// The game server lets a silent unit wait a little after the clients do, and relays that wait as the
+// unit's "skip_battle": here it comes after this machine's own limit and must not end the next turn.
+TEST_F(RemotePlayerTest, TheServersLateSkipOfAUnitThatTimedOutHereIsDroppedNotKeptForTheNextUnit) {
+  const UnitRef idle = unit(kRemote, {5, 5}, unitCard("Sleeper"));
+  const UnitRef next = unit(kRemote, {4, 7}, unitCard("Runner"));
+  battleTurnOf(idle);
+  bool idleDone = false;
+  openBattleWait(idle, idleDone);
+  scheduler.advanceBy(RemotePlayerOptions{}.battleTurnLimitMs);
+  scheduler.runMicrotasks();
+  ASSERT_TRUE(idleDone);
+
+  remote->handleGameAction(remoteAction({.action = "skip_battle", .unitId = idle->instanceId}));
+  scheduler.runMicrotasks();
+  EXPECT_EQ(remote->queuedActionCount(), 0u) << "dropped, not queued";
+  battleTurnOf(next);
+  bool nextDone = false;
+  openBattleWait(next, nextDone);
+  scheduler.runMicrotasks();
+  EXPECT_FALSE(nextDone) << "the next unit waits for its own action";
+  EXPECT_EQ(unitTurnsSent(), 2);
+
+  // A skip without a unit, or for the unit whose turn it is, still ends the turn.
+  remote->handleGameAction(remoteAction({.action = "skip_battle"}));
+  scheduler.runMicrotasks();
+  EXPECT_TRUE(nextDone);
+  EXPECT_TRUE(loopLogged("Runner waits"));
+}
+
 class RemotePlayerWithoutLimitTest : public RemotePlayerTest {
  protected:
   RemotePlayerWithoutLimitTest()
