@@ -192,6 +192,17 @@ std::optional<SeatClaim> RoomStore::redeemSeat(std::string_view roomId, std::str
   });
 }
 
+bool RoomStore::seatKeyHolds(std::string_view roomId, std::string_view seatKeyDigest, int seat, std::int64_t now) {
+  return _database.transaction([&](SqlSession& session) {
+    return session
+        .queryOne(
+            "SELECT seat FROM room_seats WHERE room_id = $1 AND seat = $2 AND seat_key_hash = $3 AND "
+            "seat_key_expires_at > $4",
+            {std::string(roomId), std::int64_t{seat}, std::string(seatKeyDigest), now})
+        .has_value();
+  });
+}
+
 std::optional<MatchResult> RoomStore::recordResult(std::string_view roomId, int winnerSeat, std::string_view reason,
                                                    std::int64_t now) {
   if (winnerSeat < 0 || winnerSeat > 2) return std::nullopt;

@@ -122,6 +122,10 @@ class RoomStore {
   // these are, in a room not yet ended. The token is spent, so it works once; the room is playing.
   std::optional<SeatClaim> redeemSeat(std::string_view roomId, std::string_view seatKeyDigest,
                                       std::string_view gameTokenDigest, std::int64_t now);
+  // Whether the seat key is still the key of that seat and unexpired: a newer key of the seat
+  // (`rejoinActiveRoom`) replaces it. An ended room's keys still hold, for a seat that comes back
+  // for the end it missed.
+  bool seatKeyHolds(std::string_view roomId, std::string_view seatKeyDigest, int seat, std::int64_t now);
   // The game server's result: both players' totals and ratings (K 32) change, once. Nullopt when
   // the room is unknown, lacks a player or has already ended.
   std::optional<MatchResult> recordResult(std::string_view roomId, int winnerSeat, std::string_view reason,

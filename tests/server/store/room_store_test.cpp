@@ -66,6 +66,8 @@ TEST_P(RoomStoreTest, AGameTokenIsRefusedWithAnotherSeatsKeyOrAfterItExpired) {
 
 TEST_P(RoomStoreTest, RejoiningHandsOutNewKeysAndTheOldOnesStopWorking) {
   const auto fresh = issueSeatKeys(kNow);
+  EXPECT_TRUE(rooms().seatKeyHolds(roomId, secretDigest(annKeys.seatKey), 1, kNow));
+  EXPECT_FALSE(rooms().seatKeyHolds(roomId, secretDigest(annKeys.seatKey), 2, kNow)) << "another seat's key";
 
   const auto seat = rooms().rejoinActiveRoom(ann.id, fresh.digests, kNow);
 
@@ -73,6 +75,8 @@ TEST_P(RoomStoreTest, RejoiningHandsOutNewKeysAndTheOldOnesStopWorking) {
   EXPECT_EQ(seat->seat, 1);
   EXPECT_EQ(seat->opponentUsername, "bob");
   EXPECT_FALSE(redeem(annKeys));
+  EXPECT_FALSE(rooms().seatKeyHolds(roomId, secretDigest(annKeys.seatKey), 1, kNow)) << "the seat's address moved";
+  EXPECT_TRUE(rooms().seatKeyHolds(roomId, secretDigest(fresh.seatKey), 1, kNow));
   EXPECT_TRUE(redeem(fresh));
 }
 
@@ -138,6 +142,10 @@ TEST_P(RoomStoreTest, AResultEndsTheRoomAndClosesItsLobby) {
   EXPECT_FALSE(rooms().rejoinActiveRoom(ann.id, issueSeatKeys(kNow).digests, kNow));
   EXPECT_EQ(rooms().lobbyFor(lobbyId, ann.id).value->status, "closed");
   EXPECT_FALSE(redeem(bobKeys)) << "an ended room lets nobody in";
+  EXPECT_TRUE(rooms().seatKeyHolds(roomId, secretDigest(bobKeys.seatKey), 2, kNow))
+      << "its address still leads back, to the end it may have missed";
+  EXPECT_FALSE(rooms().seatKeyHolds(roomId, secretDigest(bobKeys.seatKey), 2, kNow + kSeatKeyLifetimeMs))
+      << "until the key expires";
   EXPECT_EQ(rooms().engagementOf(ann.id), Engagement::free);
 }
 
