@@ -80,12 +80,21 @@ void GameRoom::joinSeat(int seat, RoomConnectionId connection, std::string playe
 }
 
 bool GameRoom::resumeSeat(int seat, RoomConnectionId connection, std::int64_t nowMs) {
-  if (_ended || !isSeatAway(seat) || connection == 0) return false;
+  // Also once the room is over: the seat may have missed the end.
+  if ((seat != 1 && seat != 2) || connection == 0 || !_seat(seat).everJoined) return false;
   Seat& held = _seat(seat);
+  if (held.connection == connection) return true;
+  const bool away = held.connection == 0;
+  // The seat's client opened a new socket: the one it left behind is done for, noticed or not.
+  if (!away && _hooks.close) _hooks.close(held.connection);
   held.connection = connection;
   held.awaySince.reset();
   held.lastPingMs = nowMs;
-  _log(fmt::format("seat {} is back after a drop", seat));
+  if (away) {
+    _log(fmt::format("seat {} is back after a drop", seat));
+  } else {
+    _log(fmt::format("seat {} moved to a new socket", seat));
+  }
   if (!held.awaitingStart) _catchUp(seat);
   return true;
 }
@@ -102,7 +111,7 @@ void GameRoom::disconnected(RoomConnectionId connection, std::int64_t nowMs) {
 void GameRoom::receive(RoomConnectionId connection, const std::string& text, std::int64_t nowMs) {
   const int seat = seatOf(connection);
   // Only a seated socket speaks to the room; the server handles joins.
-  if (seat == 0 || _ended) return;
+  if (seat == 0) return;
   MessagePtr message;
   try {
     message = GameMessage::decode(text);
@@ -112,7 +121,10 @@ void GameRoom::receive(RoomConnectionId connection, const std::string& text, std
   }
   const std::string_view type = message->type();
   if (type == PingMessage::kType) {
+    // Also once the room is over: the socket is alive while the room is held.
     _sendTo(seat, PongMessage());
+  } else if (_ended) {
+    // The room is over: nothing but a ping counts.
   } else if (type == PongMessage::kType) {
     // The socket is alive; nothing else to do.
   } else if (type == PlayerReady::kType) {
@@ -136,18 +148,21 @@ void GameRoom::_handleReady(int seat, const PlayerReadyFields& ready, std::int64
     return;
   }
   if (held.ready) return;
+  if (const auto refusal = RoomMatch::deckRefusal(_catalogue, ready)) {
+    // Only this seat hears of it; the other one waits on, and a playable deck may follow.
+    _log(fmt::format("seat {}: {}", seat, *refusal));
+    _sendTo(seat, JoinRejected({.reason = "Invalid deck"}));
+    return;
+  }
   held.ready = ready;
   const int other = seat == 1 ? 2 : 1;
   if (!_seat(other).ready) return;
   try {
     _startMatch();
   } catch (const RoomDeckError& error) {
-    _log(error.reason);
-    // The deck of either seat may be the bad one; both hear why the match cannot start.
-    for (int each = 1; each <= 2; ++each) {
-      _sendTo(each, JoinRejected({.reason = "Invalid deck"}));
-      _seat(each).ready.reset();
-    }
+    _log(fmt::format("seat {}: {}", error.seat, error.reason));
+    _sendTo(error.seat, JoinRejected({.reason = "Invalid deck"}));
+    _seat(error.seat).ready.reset();
     return;
   }
   _afterMatchStep(nowMs);
@@ -158,7 +173,8 @@ void GameRoom::_startMatch() {
   _match = std::make_unique<RoomMatch>(_catalogue, seed,
                                        RoomSeatEntry{.playerName = _seat(1).playerName, .ready = *_seat(1).ready},
                                        RoomSeatEntry{.playerName = _seat(2).playerName, .ready = *_seat(2).ready});
-  _hashedTurn = _match->turnNumber();
+  // No turn is hashed yet: the first step hashes the one the match begins with.
+  _hashedTurn = 0;
   _log(fmt::format("match started, seed {}", seed));
   for (int seat = 1; seat <= 2; ++seat) {
     _seat(seat).awaitingStart = false;
@@ -196,7 +212,7 @@ void GameRoom::_afterMatchStep(std::int64_t nowMs) {
     _share(StateHashMessage({.turn = _hashedTurn, .hash = roomHashText(_match->fingerprint())}));
   }
   if (const auto winner = _match->winnerSeat()) {
-    _end(*winner, _match->overReason());
+    _end(*winner, _match->overReason(), nowMs);
     return;
   }
   const auto waiting = _match->waitingBattleUnit();
@@ -206,9 +222,10 @@ void GameRoom::_afterMatchStep(std::int64_t nowMs) {
   }
 }
 
-void GameRoom::_end(int winner, const std::string& reason) {
+void GameRoom::_end(int winner, const std::string& reason, std::int64_t nowMs) {
   if (_ended) return;
   _ended = true;
+  _endedAtMs = nowMs;
   _log(fmt::format("match over: winner {} ({})", winner, reason));
   _share(GameOverMessage({.winner = winner, .reason = reason}));
   if (_hooks.onGameOver) _hooks.onGameOver(winner, reason);
@@ -223,26 +240,36 @@ void GameRoom::tick(std::int64_t nowMs) {
       _sendTo(seat, PingMessage());
     }
   }
-  for (int seat = 1; seat <= 2; ++seat) {
-    const Seat& held = _seat(seat);
-    if (!held.awaySince || nowMs - *held.awaySince <= kReconnectGraceMs) continue;
-    _log(fmt::format("seat {} stayed away past the grace", seat));
-    if (_match) {
-      _end(seat == 1 ? 2 : 1, std::string(kDisconnectReason));
-    } else {
-      _ended = true;
-      if (_hooks.onAbandoned) _hooks.onAbandoned(std::string(kDisconnectReason));
-    }
-    return;
-  }
+  _endForAbsence(nowMs);
+  if (_ended) return;
   if (_match && _waitingUnit && nowMs - _waitingSince >= kBattleTurnLimitMs) {
     const auto [seat, unitId] = *_waitingUnit;
-    _log(fmt::format("seat {} left its unit {} silent for {} s: it waits", seat, unitId, kBattleTurnLimitMs / 1000));
+    _log(fmt::format("seat {} left its unit {} silent for {} ms: it waits", seat, unitId, kBattleTurnLimitMs));
     _waitingUnit.reset();
     GameActionMessage skip({.action = "skip_battle", .unitId = unitId});
     _relay(_match->apply(seat, skip));
     _afterMatchStep(nowMs);
   }
+}
+
+void GameRoom::_endForAbsence(std::int64_t nowMs) {
+  std::array<bool, 2> gone{};
+  for (int seat = 1; seat <= 2; ++seat) {
+    const Seat& held = _seat(seat);
+    gone[static_cast<std::size_t>(seat - 1)] = held.awaySince && nowMs - *held.awaySince > kReconnectGraceMs;
+  }
+  if (!gone[0] && !gone[1]) return;
+  _log(gone[0] && gone[1] ? "both seats stayed away past the grace"
+                          : fmt::format("seat {} stayed away past the grace", gone[0] ? 1 : 2));
+  if (!_match) {
+    _ended = true;
+    _endedAtMs = nowMs;
+    if (_hooks.onAbandoned) _hooks.onAbandoned(std::string(kDisconnectReason));
+    return;
+  }
+  // Both sides losing at once is a draw.
+  const int winner = gone[0] && gone[1] ? 0 : gone[0] ? 2 : 1;
+  _end(winner, std::string(kDisconnectReason), nowMs);
 }
 
 }  // namespace zv::server

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/network/game_message.h"
+#include "game/network/remote_player_controller.h"
 #include "game/network/setup_messages.h"
 #include "models/card_model.h"
 #include "server/game/room_match.h"
@@ -38,21 +39,29 @@ struct GameRoomHooks {
 // One two-seat room of the online game server and its authoritative match. The server checks a
 // joining socket's token and hands the room the seat it claims; from then on the room speaks the
 // match protocol with both seats:
-// - after both "player_ready" it starts the match and sends each seat its "game_start";
+// - a "player_ready" whose deck cannot be played is answered "join_rejected" "Invalid deck", to that
+//   seat alone: the other seat keeps waiting, and the seat may send a playable one;
+// - after both seats' playable "player_ready" it starts the match and sends each seat its
+//   "game_start";
 // - every accepted "game_action" goes to both seats as "action_result" "success", in the order the
 //   room accepted them; a refused one reaches only its sender, "invalid" with the reason;
-// - "state_hash" at each new turn, "game_over" to both at the end;
+// - "state_hash" for every turn as it begins (turn 1 with the start), "game_over" to both at the end;
 // - a "ping" gets a "pong", and each seat gets a "ping" every 15 s;
-// - a seat whose socket dropped keeps its place for 60 s: the socket that takes it back first gets
-//   the results it missed, in order, and a client that joined afresh gets the "game_start" again and
-//   every result so far after its "player_ready". A seat away longer loses the match.
-// - a battle unit whose seat stays silent for 30 s waits, as a client's own limit would do.
+// - a seat whose socket dropped keeps its place for 60 s: a socket on the seat's address takes it
+//   back (closing one that still holds it) and first gets the results the seat has not had, in
+//   order; a client that joined afresh gets the "game_start" again and every result so far after its
+//   "player_ready". A seat away longer loses the match; both away that long draw it.
+// - a battle unit whose seat stays silent waits once the clients' own 30 s limit and a margin have
+//   passed: the room is the one that decides, and the opponent's client, whose limit let the unit
+//   wait a little earlier, takes the room's late "skip_battle" for that unit as the one it applied.
 // The room is not thread-safe: the server runs all of it on one strand, with the time passed in.
 class GameRoom {
  public:
   static constexpr std::int64_t kReconnectGraceMs = 60'000;
   static constexpr std::int64_t kPingIntervalMs = 15'000;
-  static constexpr std::int64_t kBattleTurnLimitMs = 30'000;
+  // After the clients' own limit: their skips come first and the room's confirms them.
+  static constexpr std::int64_t kBattleTurnMarginMs = 5'000;
+  static constexpr std::int64_t kBattleTurnLimitMs = RemotePlayerOptions{}.battleTurnLimitMs + kBattleTurnMarginMs;
   static constexpr std::string_view kDisconnectReason = "Opponent disconnected";
 
   // The catalogue outlives the room.
@@ -67,10 +76,12 @@ class GameRoom {
   // socket still holding the seat is closed. The player must send "player_ready" next; once the
   // match runs, that ready is answered with the match's "game_start" and every result so far.
   void joinSeat(int seat, RoomConnectionId connection, std::string playerName, std::int64_t nowMs);
-  // A socket opened on the address of a seat that is away takes it back without a new join and
-  // gets the results it missed, in order. False when the seat is not away (the socket must join).
+  // A socket opened on the address of a seat that joined takes it over without a new join: a socket
+  // still holding the seat is closed, and the new one gets the results the seat has not had, in
+  // order, the end of the match too. False when the seat never joined (the socket must join).
   bool resumeSeat(int seat, RoomConnectionId connection, std::int64_t nowMs);
   // A frame from the seat's socket; anything but the protocol's messages is logged and dropped.
+  // Once the room is over only a ping is answered.
   void receive(RoomConnectionId connection, const std::string& text, std::int64_t nowMs);
   // The socket is gone; its seat waits for it.
   void disconnected(RoomConnectionId connection, std::int64_t nowMs);
@@ -82,6 +93,8 @@ class GameRoom {
   bool isSeatAway(int seat) const;
   bool hasStarted() const { return _match != nullptr; }
   bool isEnded() const { return _ended; }
+  // When the room ended (its match over or given up); unset while it goes on.
+  std::optional<std::int64_t> endedAtMs() const { return _endedAtMs; }
   const RoomMatch* match() const { return _match.get(); }
 
  private:
@@ -109,7 +122,9 @@ class GameRoom {
   void _handleAction(int seat, const GameActionMessage& action, std::int64_t nowMs);
   void _relay(const std::vector<RoomActionOutcome>& outcomes);
   void _afterMatchStep(std::int64_t nowMs);
-  void _end(int winner, const std::string& reason);
+  void _end(int winner, const std::string& reason, std::int64_t nowMs);
+  // Ends the match or gives the room up once a seat has been away past the grace.
+  void _endForAbsence(std::int64_t nowMs);
   void _log(const std::string& line) const;
 
   std::string _roomId;
@@ -125,6 +140,7 @@ class GameRoom {
   std::optional<std::pair<int, std::string>> _waitingUnit;
   std::int64_t _waitingSince = 0;
   bool _ended = false;
+  std::optional<std::int64_t> _endedAtMs;
 };
 
 }  // namespace zv::server

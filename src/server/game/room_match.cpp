@@ -53,32 +53,40 @@ CardRef roomPick(const std::vector<CardRef>& catalogue, const std::string& chose
   return pool[static_cast<std::size_t>(random.nextInt(static_cast<std::int64_t>(pool.size())))];
 }
 
-std::vector<CardRef> roomDeck(const std::vector<CardRef>& catalogue, const RoomSeatEntry& seat, int number) {
-  const auto& ids = seat.ready.deckCardIds;
-  const auto size = static_cast<int>(ids.size());
+std::optional<std::string> roomDeckFault(const std::vector<CardRef>& catalogue, const PlayerReadyFields& ready) {
+  const auto size = static_cast<int>(ready.deckCardIds.size());
   if (size < RoomMatch::kMinDeckSize || size > RoomMatch::kMaxDeckSize)
-    throw RoomDeckError{fmt::format("Invalid deck: player {} brought {} cards ({} to {} allowed)", number, size,
-                                    RoomMatch::kMinDeckSize, RoomMatch::kMaxDeckSize)};
-  std::vector<CardRef> deck;
-  deck.reserve(ids.size());
-  for (const std::string& id : ids) {
-    CardRef card = roomCardById(catalogue, id);
-    if (!card || card->isToken()) throw RoomDeckError{fmt::format("Invalid deck: unknown card \"{}\"", id)};
-    deck.push_back(std::move(card));
+    return fmt::format("Invalid deck: {} cards ({} to {} allowed)", size, RoomMatch::kMinDeckSize,
+                       RoomMatch::kMaxDeckSize);
+  for (const std::string& id : ready.deckCardIds) {
+    const CardRef card = roomCardById(catalogue, id);
+    if (!card || card->isToken()) return fmt::format("Invalid deck: unknown card \"{}\"", id);
   }
-  return deck;
+  return std::nullopt;
 }
 
-std::vector<std::string> roomDealt(const PlayerState& side) {
-  std::vector<std::string> ids;
-  for (const CardRef& card : side.hand) ids.push_back(card->id);
-  for (const CardRef& card : side.deck) ids.push_back(card->id);
-  return ids;
+std::vector<CardRef> roomDeck(const std::vector<CardRef>& catalogue, const PlayerReadyFields& ready) {
+  std::vector<CardRef> deck;
+  deck.reserve(ready.deckCardIds.size());
+  for (const std::string& id : ready.deckCardIds) deck.push_back(roomCardById(catalogue, id));
+  return deck;
 }
 
 std::string roomCardId(const CardRef& card) { return card ? card->id : std::string(); }
 
 Player roomSide(int seat) { return seat == 1 ? Player::player1 : Player::player2; }
+
+// The twenty action names of the protocol.
+constexpr std::string_view kRoomActionNames[] = {
+    "summon",         "move",         "attack",         "socket",           "end_phase",  "pass",
+    "place_champion", "place_castle", "mulligan_done",  "skip_battle",      "cast_spell", "equip_item",
+    "use_item",       "unequip_item", "battle_ability", "activate_ability", "discard",    "cast_from_socket",
+    "demolish_wall",  "place_trap"};
+
+bool roomIsBattleAction(const GameActionMessage& action) {
+  return action.action == "move" || action.action == "attack" || action.action == "battle_ability" ||
+         action.action == "skip_battle";
+}
 
 // The unit an action makes act, for the actions that name one; a spell's unit is its target.
 std::optional<std::string> roomActingUnitId(const GameActionMessage& action) {
@@ -92,15 +100,29 @@ std::optional<std::string> roomActingUnitId(const GameActionMessage& action) {
 
 }  // namespace
 
+std::optional<std::string> RoomMatch::deckRefusal(const std::vector<CardRef>& catalogue,
+                                                  const PlayerReadyFields& ready) {
+  if (auto fault = roomDeckFault(catalogue, ready)) return fault;
+  const CardRef chosen = roomCardById(catalogue, ready.championId);
+  if ((!chosen || !roomIsHero(*chosen)) && roomCardsWhere(catalogue, roomIsHero).empty())
+    return std::string("Invalid deck: no champion");
+  return std::nullopt;
+}
+
 RoomMatch::RoomMatch(const std::vector<CardRef>& catalogue, std::uint64_t seed, const RoomSeatEntry& seat1,
                      const RoomSeatEntry& seat2)
-    : _seed(seed) {
+    : _deck1(seat1.ready.deckCardIds),
+      _deck2(seat2.ready.deckCardIds),
+      _avatar1(seat1.ready.avatar),
+      _avatar2(seat2.ready.avatar),
+      _seed(seed) {
+  if (auto refusal = deckRefusal(catalogue, seat1.ready)) throw RoomDeckError{.seat = 1, .reason = *refusal};
+  if (auto refusal = deckRefusal(catalogue, seat2.ready)) throw RoomDeckError{.seat = 2, .reason = *refusal};
   Random random = Random::derive(seed, "room-setup");
-  std::vector<CardRef> deck1 = roomDeck(catalogue, seat1, 1);
-  std::vector<CardRef> deck2 = roomDeck(catalogue, seat2, 2);
+  std::vector<CardRef> deck1 = roomDeck(catalogue, seat1.ready);
+  std::vector<CardRef> deck2 = roomDeck(catalogue, seat2.ready);
   CardRef champion1 = roomPick(catalogue, seat1.ready.championId, roomIsHero, random);
   CardRef champion2 = roomPick(catalogue, seat2.ready.championId, roomIsHero, random);
-  if (!champion1 || !champion2) throw RoomDeckError{"Invalid deck: no champion"};
   CardRef castle1 = roomPick(catalogue, seat1.ready.castleId, roomIsCastle, random);
   CardRef castle2 = roomPick(catalogue, seat2.ready.castleId, roomIsCastle, random);
   const auto isRelic = [](const CardModel& card) { return card.isRelic(); };
@@ -123,8 +145,6 @@ RoomMatch::RoomMatch(const std::vector<CardRef>& catalogue, std::uint64_t seed, 
   if (relic1) match.player1.relicCard = relic1;
   if (relic2) match.player2.relicCard = relic2;
   manager.registerTokenCards(roomCardsWhere(catalogue, [](const CardModel& card) { return card.isToken(); }));
-  _dealt1 = roomDealt(match.player1);
-  _dealt2 = roomDealt(match.player2);
   _wire();
 }
 
@@ -180,28 +200,38 @@ GameStartFields RoomMatch::gameStartFor(int seat) const {
                          .p2HandSize = static_cast<std::int64_t>(match.player2.hand.size()),
                          .yourHand = std::nullopt,
                          .seed = static_cast<std::int64_t>(_seed),
-                         .p1Deck = _dealt1,
-                         .p2Deck = _dealt2,
+                         .p1Deck = _deck1,
+                         .p2Deck = _deck2,
                          .p1Relic = match.player1.relicCard ? std::optional(match.player1.relicCard->id) : std::nullopt,
                          .p2Relic = match.player2.relicCard ? std::optional(match.player2.relicCard->id) : std::nullopt,
-                         .p1Avatar = std::nullopt,
-                         .p2Avatar = std::nullopt};
+                         .p1Avatar = _avatar1,
+                         .p2Avatar = _avatar2};
 }
 
 std::vector<RoomActionOutcome> RoomMatch::apply(int seat, const GameActionMessage& action) {
   _finished.clear();
-  // A unit of the other side is refused at once, also for a battle action that would otherwise wait
-  // in the queue for its unit's turn.
+  if (seat != 1 && seat != 2) return {};
+  const auto refuse = [&](std::string reason) {
+    return std::vector<RoomActionOutcome>{
+        RoomActionOutcome{.seat = seat, .action = action, .refusal = std::move(reason)}};
+  };
+  if (std::find(std::begin(kRoomActionNames), std::end(kRoomActionNames), action.action) == std::end(kRoomActionNames))
+    return refuse("Unknown action: " + action.action);
+  RemotePlayerController& player = _remote(roomSide(seat));
+  // A unit of the other side is refused at once, also for a battle action.
   if (const auto unitId = roomActingUnitId(action)) {
     const UnitRef unit = _manager->gameState->unitById(*unitId);
-    if (unit && unit->owner != roomSide(seat))
-      return {RoomActionOutcome{.seat = seat, .action = action, .refusal = "Not your unit"}};
+    if (unit && unit->owner != roomSide(seat)) return refuse("Not your unit");
   }
-  if (seat == 1 || seat == 2) {
-    _remote(roomSide(seat)).handleGameAction(action);
-    _scheduler.runUntilIdle();
-    _startLoopOnceSetUp();
+  if (roomIsBattleAction(action)) {
+    const UnitRef& acting = _manager->turnManager->currentBattleUnit;
+    const bool named =
+        action.action == "skip_battle" && action.unitId && acting && *action.unitId != acting->instanceId;
+    if (!player.isBattleWaitPending() || named) return refuse("Not this unit's turn in battle phase");
   }
+  player.handleGameAction(action);
+  _scheduler.runUntilIdle();
+  _startLoopOnceSetUp();
   return std::exchange(_finished, {});
 }
 

@@ -31,18 +31,21 @@ struct RoomActionOutcome {
   std::optional<std::string> refusal;
 };
 
-// A deck the room cannot start a match with; its text goes to the seat in "join_rejected".
+// A deck the room cannot start a match with: the seat that brought it (1 or 2) and why, for the log.
+// The seat hears "join_rejected" "Invalid deck".
 struct RoomDeckError {
+  int seat = 0;
   std::string reason;
 };
 
 // The room's own copy of an online match, the one that decides: a headless match on its own
 // virtual clock whose two sides are both played from afar, each through a RemotePlayerController
 // fed with its seat's "game_action" messages. It is built from the same inputs the clients get in
-// "game_start" (the seed, both champions, castles, relics and the dealt decks), so the room's board
-// and both clients' boards start alike and stay alike while every client applies the accepted
-// actions in the order the room accepted them. Pacing and announcements take no real time: after
-// each message the virtual clock runs until nothing is left to do.
+// "game_start" (the seed, both champions, castles, relics and both decks as their players sent
+// them), and a client builds and deals its match from them as the room did, so the room's board and
+// both clients' boards start alike and stay alike while every client applies the accepted actions
+// in the order the room accepted them. Pacing and announcements take no real time: after each
+// message the virtual clock runs until nothing is left to do.
 //
 //   RoomMatch match(catalogue, seed, seat1, seat2);  // throws RoomDeckError for a bad deck
 //   for (const auto& outcome : match.apply(1, GameActionMessage::endPhase())) relay(outcome);
@@ -51,10 +54,14 @@ class RoomMatch {
   static constexpr int kMinDeckSize = 60;
   static constexpr int kMaxDeckSize = 100;
 
-  // Builds the match in its mulligan phase. Throws RoomDeckError when a deck holds fewer than 60
-  // or more than 100 cards, names a card the catalogue lacks, or names no champion and the
-  // catalogue has none to give. A side without a castle or relic gets one drawn from the seed, as
-  // long as the catalogue has any.
+  // Why a seat's `player_ready` cannot start a match: its deck holds fewer than 60 or more than 100
+  // cards, names a card the catalogue lacks (or a token), or it names no champion and the catalogue
+  // has none to give. None when the match can start with it.
+  static std::optional<std::string> deckRefusal(const std::vector<CardRef>& catalogue, const PlayerReadyFields& ready);
+
+  // Builds the match in its mulligan phase. Throws RoomDeckError for a seat whose `deckRefusal` has
+  // a reason. A side without a castle or relic gets one drawn from the seed, as long as the
+  // catalogue has any.
   RoomMatch(const std::vector<CardRef>& catalogue, std::uint64_t seed, const RoomSeatEntry& seat1,
             const RoomSeatEntry& seat2);
   // The queues and the turn loop point back at it.
@@ -62,13 +69,18 @@ class RoomMatch {
   RoomMatch& operator=(const RoomMatch&) = delete;
   ~RoomMatch();
 
-  // The "game_start" for a seat: its side, both champions, castles, relics and decks (each the
-  // dealt hand first, then the deck in order), the hand sizes and the seed.
+  // The "game_start" for a seat: its side, both champions, castles and relics, both decks in the
+  // order of their `player_ready` (the receiver shuffles and deals them with the seed, as the room
+  // did), the hand sizes, the seed and the avatars the seats brought.
   GameStartFields gameStartFor(int seat) const;
 
   // Hands the seat's action to its side's player and runs the match until it waits again. Answers
-  // every action that left a queue meanwhile, in that order: this one, or earlier ones that waited
-  // for their unit's battle turn. An action that must wait answers nothing yet.
+  // every action that left the player's queue meanwhile, in that order. Refused at once, before the
+  // player sees it: an action name the protocol lacks, an action for a unit of the other side, and a
+  // battle action ("move", "attack", "battle_ability", "skip_battle") while none of the seat's units
+  // has its battle turn, or a "skip_battle" naming another unit than the one whose turn it is. The
+  // match always waits when a message comes and no client is ahead of it, so such an action is one
+  // that came too late (after the room let the unit wait) and must not act for a later unit.
   std::vector<RoomActionOutcome> apply(int seat, const GameActionMessage& action);
 
   // The unit whose battle turn waits on a seat's action, with that seat; none otherwise.
@@ -93,8 +105,11 @@ class RoomMatch {
   std::unique_ptr<GameManager> _manager;
   std::unique_ptr<RemotePlayerController> _player1;
   std::unique_ptr<RemotePlayerController> _player2;
-  std::vector<std::string> _dealt1;
-  std::vector<std::string> _dealt2;
+  // The decks as their seats sent them, and the avatars they brought.
+  std::vector<std::string> _deck1;
+  std::vector<std::string> _deck2;
+  std::optional<Json> _avatar1;
+  std::optional<Json> _avatar2;
   std::uint64_t _seed = 0;
   bool _loopStarted = false;
   std::vector<RoomActionOutcome> _finished;

@@ -4,15 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "core/async/virtual_scheduler.h"
+#include "game/core/models/wall_card.h"
 #include "game/game_state.h"
 #include "game/network/game_action_message.h"
 #include "game/network/match_messages.h"
+#include "game/orchestration/game_manager.h"
 #include "support/database_sandbox.h"
 #include "support/shipped_cards.h"
+#include "vfx/vfx_controller.h"
 
 namespace zv::server {
 namespace {
@@ -43,6 +49,27 @@ std::vector<std::string> roomDeckIds(std::size_t size) {
 
 PlayerReadyFields roomReady(std::size_t deckSize = 60) {
   return PlayerReadyFields{.championId = "", .castleId = "", .deckCardIds = roomDeckIds(deckSize)};
+}
+
+// The `skip`-th card of the catalogue that is of the kind.
+std::string roomCardOfKind(const std::function<bool(const CardModel&)>& kind, std::size_t skip = 0) {
+  for (const CardRef& card : roomCatalogue()) {
+    if (!kind(*card)) continue;
+    if (skip-- == 0) return card->id;
+  }
+  ADD_FAILURE() << "the catalogue lacks the kind";
+  return {};
+}
+bool roomIsChampion(const CardModel& card) {
+  return card.isUnit() && card.stats && card.stats->isHeroUnit && !card.isToken();
+}
+bool roomIsCastle(const CardModel& card) { return card.isUnit() && card.stats && card.stats->isCastle; }
+bool roomIsRelic(const CardModel& card) { return card.isRelic(); }
+
+CardRef roomCard(const std::string& id) {
+  for (const CardRef& card : roomCatalogue())
+    if (card->id == id) return card;
+  return nullptr;
 }
 
 // The room with two recording sockets: connection 1 is seat 1's, 2 seat 2's (3 and up are later
@@ -102,6 +129,23 @@ class GameRoomTest : public ::testing::Test {
     }
   }
 
+  // Ends main phases until a battle unit waits on its seat: that seat and unit.
+  std::pair<int, std::string> untilABattleUnitWaits() {
+    for (int guard = 0; guard < 20; ++guard) {
+      if (const auto waiting = room.match()->waitingBattleUnit()) return *waiting;
+      const Player current = room.match()->engine().gameState->currentPlayer;
+      send(current == Player::player1 ? 1 : 2, GameActionMessage::endPhase());
+    }
+    ADD_FAILURE() << "no battle unit waited";
+    return {};
+  }
+  std::vector<ActionResultFields> resultsIn(const std::vector<MessagePtr>& messages) {
+    std::vector<ActionResultFields> out;
+    for (const MessagePtr& message : messages)
+      if (const auto* result = dynamic_cast<const ActionResultMessage*>(message.get())) out.push_back(*result);
+    return out;
+  }
+
   std::int64_t now = 1'000;
   std::map<RoomConnectionId, std::vector<std::string>> sent;
   std::vector<RoomConnectionId> closed;
@@ -119,35 +163,94 @@ TEST_F(GameRoomTest, SeatsAreAcceptedAndBothReadiesStartOneMatchForBoth) {
   EXPECT_EQ(accepted.roomId, "room-1");
   EXPECT_EQ(dynamic_cast<const JoinAccepted&>(*take(2).front()).playerNumber, 2);
 
-  send(1, PlayerReady(roomReady()));
+  // Seat 1 names everything and brings an avatar; seat 2 names nothing, so the room picks for it.
+  PlayerReadyFields one = roomReady(70);
+  one.championId = roomCardOfKind(roomIsChampion, 1);
+  one.castleId = roomCardOfKind(roomIsCastle, 1);
+  one.relicId = roomCardOfKind(roomIsRelic, 1);
+  one.avatar = Json{{"hat", "crown"}};
+  std::reverse(one.deckCardIds.begin(), one.deckCardIds.end());
+  const PlayerReadyFields two = roomReady();
+  send(1, PlayerReady(one));
   EXPECT_TRUE(sent[1].empty()) << "nothing starts before the second seat is ready";
-  send(2, PlayerReady(roomReady()));
+  send(2, PlayerReady(two));
   const auto start1 = take(1);
   const auto start2 = take(2);
-  ASSERT_EQ(start1.size(), 1u);
-  ASSERT_EQ(start2.size(), 1u);
-  const auto& one = dynamic_cast<const GameStartMessage&>(*start1.front());
-  const auto& two = dynamic_cast<const GameStartMessage&>(*start2.front());
-  EXPECT_EQ(one.yourPlayer, 1);
-  EXPECT_EQ(two.yourPlayer, 2);
-  // The seed keeps to 32 bits; every id is there, so no client picks anything itself.
-  EXPECT_EQ(one.seed, std::int64_t{0x2345'6789});
-  EXPECT_EQ(one.seed, two.seed);
-  EXPECT_EQ(one.p1Deck, two.p1Deck);
-  EXPECT_EQ(one.p2Deck, two.p2Deck);
-  ASSERT_TRUE(one.p1Deck);
-  EXPECT_EQ(one.p1Deck->size(), 60u);
-  EXPECT_FALSE(one.p1Champion.empty());
-  EXPECT_FALSE(one.p2Castle.empty());
-  EXPECT_TRUE(one.p1Relic.has_value());
-  EXPECT_EQ(one.p1HandSize, 4);
-  // The dealt hand comes first.
+  ASSERT_FALSE(start1.empty());
+  ASSERT_FALSE(start2.empty());
+  const auto& got1 = dynamic_cast<const GameStartMessage&>(*start1.front());
+  const auto& got2 = dynamic_cast<const GameStartMessage&>(*start2.front());
+
   const GameState& match = *room.match()->engine().gameState;
-  for (std::size_t i = 0; i < match.player1.hand.size(); ++i) EXPECT_EQ((*one.p1Deck)[i], match.player1.hand[i]->id);
+  ASSERT_TRUE(match.player2.championCard && match.getCastleCardForPlayer(Player::player2) && match.player2.relicCard)
+      << "every id is there, so no client picks anything itself";
+  const GameStartFields expected{.yourPlayer = 1,
+                                 .p1Champion = one.championId,
+                                 .p2Champion = match.player2.championCard->id,
+                                 .p1Castle = one.castleId,
+                                 .p2Castle = match.getCastleCardForPlayer(Player::player2)->id,
+                                 .p1HandSize = kOpeningHandSize,
+                                 .p2HandSize = kOpeningHandSize,
+                                 .yourHand = std::nullopt,
+                                 // The seed keeps to 32 bits.
+                                 .seed = std::int64_t{0x2345'6789},
+                                 // Each deck as its seat sent it: a client shuffles and deals it as the room did.
+                                 .p1Deck = one.deckCardIds,
+                                 .p2Deck = two.deckCardIds,
+                                 .p1Relic = one.relicId,
+                                 .p2Relic = match.player2.relicCard->id,
+                                 .p1Avatar = one.avatar,
+                                 .p2Avatar = std::nullopt};
+  EXPECT_EQ(static_cast<const GameStartFields&>(got1), expected);
+  GameStartFields expected2 = expected;
+  expected2.yourPlayer = 2;
+  EXPECT_EQ(static_cast<const GameStartFields&>(got2), expected2);
 }
 
-TEST_F(GameRoomTest, ADeckOutsideTheLimitsIsRefused) {
-  for (const std::size_t size : {59u, 101u}) {
+// A client builds its match from "game_start" as the room built its own: the same seed, the same
+// decks in the same order, so the same shuffles deal the same hands.
+TEST_F(GameRoomTest, AClientBuildingItsMatchFromTheStartDealsTheRoomsHandsAndDecks) {
+  joinBoth();
+  take(2);
+  send(1, PlayerReady(roomReady(64)));
+  send(2, PlayerReady(roomReady(80)));
+  const auto got = take(2);
+  ASSERT_FALSE(got.empty());
+  const GameStartFields start = dynamic_cast<const GameStartMessage&>(*got.front());
+  const auto deckOf = [](const std::vector<std::string>& ids) {
+    std::vector<CardRef> deck;
+    for (const std::string& id : ids) deck.push_back(roomCard(id));
+    return deck;
+  };
+  VirtualScheduler scheduler;
+  GameManager client(scheduler, GameManagerOptions{.logSink = nullptr, .sound = makeSilentVfxSound()});
+  client.setRandomSeed(static_cast<std::uint64_t>(*start.seed));
+  client.initializeGame(MatchSide{.champion = roomCard(start.p1Champion), .deck = deckOf(*start.p1Deck), .name = "Ada"},
+                        MatchSide{.champion = roomCard(start.p2Champion), .deck = deckOf(*start.p2Deck), .name = "Bo"},
+                        MatchSetupOptions{.isMultiplayer = true,
+                                          .player1Castle = roomCard(start.p1Castle),
+                                          .player1IsAI = true,
+                                          .player2Castle = roomCard(start.p2Castle),
+                                          .player2IsAI = true,
+                                          .wallCard = roomCard(std::string(kWallCardId))});
+  const GameState& server = *room.match()->engine().gameState;
+  const auto ids = [](const std::vector<CardRef>& cards) {
+    std::vector<std::string> out;
+    for (const CardRef& card : cards) out.push_back(card->id);
+    return out;
+  };
+  EXPECT_EQ(ids(client.gameState->player1.hand), ids(server.player1.hand));
+  EXPECT_EQ(ids(client.gameState->player2.hand), ids(server.player2.hand));
+  EXPECT_EQ(ids(client.gameState->player1.deck), ids(server.player1.deck));
+  EXPECT_EQ(ids(client.gameState->player2.deck), ids(server.player2.deck));
+  EXPECT_EQ(static_cast<std::int64_t>(server.player2.hand.size()), start.p2HandSize);
+  client.dispose();
+}
+
+TEST_F(GameRoomTest, ADeckThatCannotBePlayedIsRefusedToItsSeatAloneAndAPlayableOneStartsTheMatch) {
+  PlayerReadyFields unknownCard = roomReady();
+  unknownCard.deckCardIds.back() = "no_such_card";
+  for (const PlayerReadyFields& bad : {roomReady(59), roomReady(101), unknownCard}) {
     GameRoom other(
         "room-2", roomCatalogue(),
         GameRoomHooks{.send = [this](RoomConnectionId to, const std::string& text) { sent[to].push_back(text); }});
@@ -155,11 +258,18 @@ TEST_F(GameRoomTest, ADeckOutsideTheLimitsIsRefused) {
     other.joinSeat(2, 12, "Bo", now);
     sent.clear();
     other.receive(11, PlayerReady(roomReady()).toJson().dump(), now);
-    other.receive(12, PlayerReady(roomReady(size)).toJson().dump(), now);
+    other.receive(12, PlayerReady(bad).toJson().dump(), now);
+    const std::size_t size = bad.deckCardIds.size();
     ASSERT_EQ(sent[12].size(), 1u) << size;
     const auto rejected = GameMessage::decode(sent[12].front());
     EXPECT_EQ(dynamic_cast<const JoinRejected&>(*rejected).reason, "Invalid deck");
+    EXPECT_TRUE(sent[11].empty()) << "the other seat hears nothing and keeps waiting";
     EXPECT_FALSE(other.hasStarted());
+
+    other.receive(12, PlayerReady(roomReady()).toJson().dump(), now);
+    EXPECT_TRUE(other.hasStarted()) << size;
+    ASSERT_FALSE(sent[11].empty());
+    EXPECT_EQ(GameMessage::decode(sent[11].front())->type(), GameStartMessage::kType);
   }
 }
 
@@ -206,13 +316,22 @@ TEST_F(GameRoomTest, AMoveOfTheOtherSeatsUnitIsRefusedAsNotYourUnit) {
 }
 
 TEST_F(GameRoomTest, TheTurnLoopRunsOnAcceptedEndsOfPhaseWithAHashEachTurn) {
-  startMatch();
-  setUpBoth();
+  joinBoth();
   take(1);
   take(2);
+  send(1, PlayerReady(roomReady()));
+  send(2, PlayerReady(roomReady()));
+  std::vector<std::int64_t> hashedTurns;
+  const auto collectHashes = [&] {
+    for (const MessagePtr& message : take(2))
+      if (const auto* hash = dynamic_cast<const StateHashMessage*>(message.get())) hashedTurns.push_back(hash->turn);
+  };
+  collectHashes();
+  EXPECT_EQ(hashedTurns, std::vector<std::int64_t>{room.match()->turnNumber()}) << "the first turn has its hash";
+  setUpBoth();
   const int before = room.match()->turnNumber();
   // Both main phases end, then the shared battle phase asks for each unit: all of them wait.
-  for (int guard = 0; guard < 20 && room.match()->turnNumber() == before; ++guard) {
+  for (int guard = 0; guard < 40 && room.match()->turnNumber() < before + 2; ++guard) {
     if (const auto waiting = room.match()->waitingBattleUnit()) {
       send(static_cast<RoomConnectionId>(waiting->first),
            GameActionMessage({.action = "skip_battle", .unitId = waiting->second}));
@@ -220,11 +339,86 @@ TEST_F(GameRoomTest, TheTurnLoopRunsOnAcceptedEndsOfPhaseWithAHashEachTurn) {
       const Player current = room.match()->engine().gameState->currentPlayer;
       send(current == Player::player1 ? 1 : 2, GameActionMessage({.action = "end_phase"}));
     }
+    collectHashes();
   }
-  EXPECT_GT(room.match()->turnNumber(), before);
-  bool hashed = false;
-  for (const MessagePtr& message : take(2)) hashed = hashed || message->type() == StateHashMessage::kType;
-  EXPECT_TRUE(hashed);
+  ASSERT_EQ(room.match()->turnNumber(), before + 2);
+  EXPECT_EQ(hashedTurns, (std::vector<std::int64_t>{before, before + 1, before + 2})) << "one a turn";
+}
+
+// The clients' own limit lets a silent remote unit wait after 30 s; the room decides a margin later,
+// so that its "skip_battle" confirms the clients' and a seat's own late skip cannot act for a later unit.
+TEST_F(GameRoomTest, ABattleUnitLeftSilentWaitsAfterTheClientsLimitAndItsMarginAndALateSkipIsRefused) {
+  startMatch();
+  setUpBoth();
+  const auto [seat, unitId] = untilABattleUnitWaits();
+  const RoomConnectionId silent = static_cast<RoomConnectionId>(seat);
+  const RoomConnectionId other = silent == 1 ? 2 : 1;
+  take(1);
+  take(2);
+  EXPECT_GT(GameRoom::kBattleTurnLimitMs, RemotePlayerOptions{}.battleTurnLimitMs);
+  room.tick(now + GameRoom::kBattleTurnLimitMs - 1);
+  EXPECT_TRUE(resultsIn(take(1)).empty() && resultsIn(take(2)).empty());
+  EXPECT_EQ(room.match()->waitingBattleUnit(), std::make_pair(seat, unitId));
+
+  room.tick(now + GameRoom::kBattleTurnLimitMs);
+  for (const RoomConnectionId socket : {silent, other}) {
+    const auto relayed = resultsIn(take(socket));
+    ASSERT_EQ(relayed.size(), 1u) << socket;
+    EXPECT_EQ(relayed.front().player, seat);
+    EXPECT_EQ(relayed.front().action, "skip_battle");
+    EXPECT_EQ(relayed.front().result, "success");
+    EXPECT_EQ(relayed.front().unitId, unitId) << "names the unit, so a client whose limit came first can tell";
+  }
+  const auto next = room.match()->waitingBattleUnit();
+  ASSERT_NE(next, std::make_optional(std::make_pair(seat, unitId)));
+
+  // The seat's own skip comes after the room's: refused to it alone, and the next unit still waits.
+  send(silent, GameActionMessage({.action = "skip_battle", .unitId = unitId}));
+  const auto refused = resultsIn(take(silent));
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused.front().result, "invalid");
+  EXPECT_EQ(refused.front().reason, "Not this unit's turn in battle phase");
+  EXPECT_TRUE(sent[other].empty());
+  EXPECT_EQ(room.match()->waitingBattleUnit(), next);
+}
+
+struct RoomRefusalCase {
+  std::string name;
+  GameActionMessage action;
+  std::string reason;
+};
+
+// Refusals that the room makes before its match sees the action: none may be kept for later.
+TEST_F(GameRoomTest, AnActionThatCannotActNowIsRefusedToItsSenderAloneAndNotKeptForLater) {
+  startMatch();
+  setUpBoth();
+  take(1);
+  take(2);
+  const GameState& match = *room.match()->engine().gameState;
+  ASSERT_EQ(match.phase, GamePhase::mainPhase);
+  const RoomConnectionId current = match.currentPlayer == Player::player1 ? 1 : 2;
+  const std::string ownChampion =
+      (match.currentPlayer == Player::player1 ? match.player1 : match.player2).championUnit->instanceId;
+  const std::vector<RoomRefusalCase> cases{
+      {"an action name the protocol lacks", GameActionMessage({.action = "fly"}), "Unknown action: fly"},
+      {"a skip outside the battle phase", GameActionMessage({.action = "skip_battle", .unitId = ownChampion}),
+       "Not this unit's turn in battle phase"},
+      {"a skip naming no unit", GameActionMessage({.action = "skip_battle"}), "Not this unit's turn in battle phase"},
+      {"a move before the unit's battle turn", GameActionMessage::move(ownChampion, 7, 7),
+       "Not this unit's turn in battle phase"}};
+  for (const RoomRefusalCase& refusal : cases) {
+    send(current, refusal.action);
+    const auto got = resultsIn(take(current));
+    ASSERT_EQ(got.size(), 1u) << refusal.name;
+    EXPECT_EQ(got.front().result, "invalid") << refusal.name;
+    EXPECT_EQ(got.front().reason, refusal.reason) << refusal.name;
+    EXPECT_TRUE(sent[current == 1 ? 2 : 1].empty()) << refusal.name;
+  }
+  // The first battle turn of the side then waits for its own action: nothing refused acts for it.
+  const auto [seat, unitId] = untilABattleUnitWaits();
+  take(1);
+  take(2);
+  EXPECT_EQ(room.match()->waitingBattleUnit(), std::make_pair(seat, unitId));
 }
 
 TEST_F(GameRoomTest, ASeatBackWithinTheGraceGetsWhatItMissedInOrder) {
@@ -239,8 +433,21 @@ TEST_F(GameRoomTest, ASeatBackWithinTheGraceGetsWhatItMissedInOrder) {
   const auto got = take(3);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(dynamic_cast<const ActionResultMessage&>(*got.front()).player, 1);
-  // A socket on the seat's address while the seat is held must join instead.
-  EXPECT_FALSE(room.resumeSeat(2, 4, now));
+
+  // A newer socket on the seat's address takes it over from one that still holds it, noticed or not.
+  EXPECT_TRUE(room.resumeSeat(2, 4, now));
+  EXPECT_EQ(closed, std::vector<RoomConnectionId>{3});
+  EXPECT_EQ(room.seatOf(4), 2);
+  EXPECT_EQ(room.seatOf(3), 0);
+  EXPECT_TRUE(take(4).empty()) << "socket 3 had everything";
+  take(1);
+  send(2, GameActionMessage::endPhase());
+  send(3, GameActionMessage::endPhase());
+  EXPECT_TRUE(take(1).empty()) << "the old sockets speak for nobody";
+
+  GameRoom fresh("room-3", roomCatalogue(), GameRoomHooks{});
+  fresh.joinSeat(2, 21, "Bo", now);
+  EXPECT_FALSE(fresh.resumeSeat(1, 22, now)) << "a seat is taken over only once it joined";
 }
 
 TEST_F(GameRoomTest, ASeatAwayPastTheGraceLosesTheMatchOnce) {
@@ -259,11 +466,24 @@ TEST_F(GameRoomTest, ASeatAwayPastTheGraceLosesTheMatchOnce) {
   EXPECT_TRUE(room.isEnded());
 }
 
+TEST_F(GameRoomTest, BothSeatsAwayPastTheGraceDrawTheMatch) {
+  startMatch();
+  room.disconnected(1, now);
+  room.disconnected(2, now);
+  room.tick(now + GameRoom::kReconnectGraceMs);
+  EXPECT_TRUE(results.empty()) << "the grace is not over yet";
+  room.tick(now + GameRoom::kReconnectGraceMs + 1);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results.front(), std::make_pair(0, std::string(GameRoom::kDisconnectReason)));
+  EXPECT_EQ(room.endedAtMs(), now + GameRoom::kReconnectGraceMs + 1);
+}
+
 TEST_F(GameRoomTest, AClientJoiningAfreshGetsTheSameStartThenEveryResult) {
   joinBoth();
   send(1, PlayerReady(roomReady()));
   send(2, PlayerReady(roomReady()));
-  const std::string firstStart = sent[2].back();
+  ASSERT_EQ(sent[2].size(), 3u);  // the join, the start and the first turn's hash
+  const std::string firstStart = sent[2][1];
   take(1);
   take(2);
   keepBothHands();
@@ -273,9 +493,9 @@ TEST_F(GameRoomTest, AClientJoiningAfreshGetsTheSameStartThenEveryResult) {
   EXPECT_EQ(closed, std::vector<RoomConnectionId>{2});
   EXPECT_EQ(types(5), std::vector<std::string>{"join_accepted"});
   send(5, PlayerReady(roomReady()));
-  ASSERT_EQ(sent[5].size(), 3u);
+  ASSERT_EQ(sent[5].size(), 4u);
   EXPECT_EQ(sent[5][0], firstStart);
-  EXPECT_EQ(types(5), (std::vector<std::string>{"game_start", "action_result", "action_result"}));
+  EXPECT_EQ(types(5), (std::vector<std::string>{"game_start", "state_hash", "action_result", "action_result"}));
 }
 
 TEST_F(GameRoomTest, PingsArePongedAndSentEveryFifteenSeconds) {

@@ -9,6 +9,7 @@
 #include <boost/asio/thread_pool.hpp>
 
 #include <chrono>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -124,6 +125,9 @@ struct ServedClient {
   int gameOvers = 0;
   std::optional<int> winner;
   std::vector<std::string> refusals;
+  // Its own actions on their way to the server, and those the server took for it.
+  SentActions sent;
+  std::vector<std::string> serverActions;
   std::size_t actions = 0;
   std::map<std::size_t, std::string> restViews;
   std::map<std::size_t, std::uint64_t> restFingerprints;
@@ -155,8 +159,13 @@ class ServedMatchTest : public ::testing::Test {
                                  .drawSeed = [] { return std::uint64_t{kSeed}; }},
                catalogue->cards, ledger) {
     server.start();
-    thread = std::thread([this] { network.run(); });
+    thread = std::thread([this] {
+      network.run();
+      networkEnded.set_value();
+    });
   }
+  // The server's sockets and coroutines end on their own once it stops; a loop still busy after
+  // five seconds is stopped.
   ~ServedMatchTest() override {
     for (ServedClient* client : {&one, &two}) {
       if (client->ai) client->ai->dispose();
@@ -167,9 +176,7 @@ class ServedMatchTest : public ::testing::Test {
     scheduler.runUntilIdle();
     server.stop();
     guard.reset();
-    for (int wait = 0; wait < 500 && !network.stopped(); ++wait)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    network.stop();
+    if (networkEnded.get_future().wait_for(std::chrono::seconds(5)) != std::future_status::ready) network.stop();
     thread.join();
     storage.join();
   }
@@ -203,6 +210,7 @@ class ServedMatchTest : public ::testing::Test {
   }
   void send(ServedClient& client, const GameActionMessage& action) {
     took(client, "own " + action.action);
+    client.sent.record(action);
     client.connection->send(action);
   }
 
@@ -243,10 +251,13 @@ class ServedMatchTest : public ::testing::Test {
       if (result->isInvalid())
         client.refusals.push_back(
             fmt::format("{}: {} (after {} actions)", result->action, result->reason.value_or(""), client.actions));
-      receiveActionResult(*result, OnlineClientResults{.localSide = client.local,
-                                                       .applyOpponentAction = [&client](const GameActionMessage& a) {
-                                                         client.remote->handleGameAction(a);
-                                                       }});
+      receiveActionResult(
+          *result,
+          OnlineClientResults{
+              .localSide = client.local,
+              .applyOpponentAction = [&client](const GameActionMessage& a) { client.remote->handleGameAction(a); },
+              .sentActions = &client.sent,
+              .applyOwnAction = [&client](const GameActionMessage& a) { client.serverActions.push_back(a.action); }});
     } else if (const auto* over = dynamic_cast<const GameOverMessage*>(message.get())) {
       ++client.gameOvers;
       client.winner = static_cast<int>(over->winner);
@@ -273,17 +284,11 @@ class ServedMatchTest : public ::testing::Test {
                           .player2Castle = servedCard(cards, start.p2Castle),
                           .player2IsAI = true,
                           .wallCard = servedCard(cards, std::string(kWallCardId))});
+    // The decks come as their players sent them: this machine shuffles and deals them with the
+    // seed, as the server did.
     GameState& match = *manager.gameState;
     if (start.p1Relic) match.player1.relicCard = servedCard(cards, *start.p1Relic);
     if (start.p2Relic) match.player2.relicCard = servedCard(cards, *start.p2Relic);
-    // The hands and decks as the server dealt them.
-    for (const auto& [side, ids] :
-         {std::pair{&match.player1, *start.p1Deck}, std::pair{&match.player2, *start.p2Deck}}) {
-      side->hand.clear();
-      side->deck.clear();
-      for (std::size_t i = 0; i < ids.size(); ++i)
-        (i < static_cast<std::size_t>(kOpeningHandSize) ? side->hand : side->deck).push_back(servedCard(cards, ids[i]));
-    }
     manager.registerTokenCards(catalogue->tokens);
     manager.activationManager->onActivationStarted = [&manager](const CardActivationRef&) {
       manager.activationManager->signalDisplayComplete();
@@ -413,6 +418,7 @@ class ServedMatchTest : public ::testing::Test {
   std::map<std::size_t, std::string> serverViews;
   std::map<std::size_t, std::uint64_t> serverFingerprints;
   GameServer server;
+  std::promise<void> networkEnded;
   std::thread thread;
   VirtualScheduler scheduler;
   test::BeastWebSocketClient sockets{scheduler};
@@ -425,17 +431,22 @@ TEST_F(ServedMatchTest, TwoComputerClientsPlayThroughTheServerWithAllThreeBoards
   connect(two, 2);
   const bool over = runUntil(
       [this] {
-        return (one.gameOvers > 0 && two.gameOvers > 0) || (one.capped && two.capped) ||
-               (one.loopEnded && two.loopEnded) || !one.refusals.empty() || !two.refusals.empty();
+        return (one.gameOvers > 0 && two.gameOvers > 0) || one.capped || two.capped || !one.refusals.empty() ||
+               !two.refusals.empty();
       },
       std::chrono::seconds(120));
-  // Late frames (a second game_over would be one) get a moment to arrive.
-  runUntil([] { return false; }, std::chrono::seconds(1));
+  // The server stores the result once its "game_over" has gone to both seats.
+  const bool stored = runUntil([this] { return ledger.results() > 0; }, std::chrono::seconds(10));
   ASSERT_TRUE(one.accepted && two.accepted);
   ASSERT_TRUE(one.start && two.start);
   EXPECT_TRUE(over) << "the match neither ended nor reached the turn cap in time";
+  EXPECT_FALSE(one.capped || two.capped) << "the seed must play to the match's end within " << kTurnCap << " turns";
   EXPECT_EQ(one.refusals, std::vector<std::string>{});
   EXPECT_EQ(two.refusals, std::vector<std::string>{});
+  EXPECT_EQ(one.serverActions, std::vector<std::string>{}) << "no seat left a unit silent";
+  EXPECT_EQ(two.serverActions, std::vector<std::string>{});
+  EXPECT_EQ(one.sent.size(), 0u) << "every own action was answered";
+  EXPECT_EQ(two.sent.size(), 0u);
 
   // The two clients first, where both hold a count: the first difference names the actions around it.
   for (const auto& [count, view] : one.restViews) {
@@ -474,12 +485,13 @@ TEST_F(ServedMatchTest, TwoComputerClientsPlayThroughTheServerWithAllThreeBoards
     EXPECT_EQ(two.restFingerprints.at(count), serverFingerprints.at(count)) << "after " << count << " actions";
   }
   EXPECT_GT(compared, 20u);
-  if (!one.capped || !two.capped) {
-    EXPECT_EQ(one.gameOvers, 1);
-    EXPECT_EQ(two.gameOvers, 1);
-    EXPECT_EQ(one.winner, two.winner);
-    EXPECT_EQ(ledger.results(), 1) << "the result reaches the store once";
-  }
+  EXPECT_EQ(one.gameOvers, 1);
+  EXPECT_EQ(two.gameOvers, 1);
+  EXPECT_TRUE(one.winner.has_value());
+  EXPECT_EQ(one.winner, two.winner);
+  EXPECT_TRUE(one.loopEnded && two.loopEnded) << "both clients' own matches ended too";
+  EXPECT_TRUE(stored);
+  EXPECT_EQ(ledger.results(), 1) << "the result reaches the store once";
 }
 
 }  // namespace
