@@ -83,8 +83,11 @@ asio::awaitable<void> onRoomStrand(asio::strand<asio::any_io_executor>& strand, 
 
 // A room and the sockets of its seats, all used on the room's strand.
 struct GameServerRoom {
-  explicit GameServerRoom(asio::any_io_executor executor) : strand(asio::make_strand(executor)) {}
+  GameServerRoom(asio::any_io_executor executor, std::string id)
+      : strand(asio::make_strand(executor)), id(std::move(id)) {}
   asio::strand<asio::any_io_executor> strand;
+  const std::string id;
+  bool freed = false;
   std::unique_ptr<GameRoom> room;
   std::map<RoomConnectionId, std::weak_ptr<GameServerConnection>> sockets;
 };
@@ -154,16 +157,19 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
 
   mutable std::mutex mutex;
   std::map<std::string, std::shared_ptr<GameServerRoom>> rooms;
-  // The seat each seat key's digest opened, for a socket that comes back on the seat's address.
+  // The seat each seat key's digest opened, for a socket that comes back on the seat's address; one
+  // key a seat: a newer key of the seat replaces the older.
   std::map<std::string, std::pair<std::shared_ptr<GameServerRoom>, int>> seatsByKey;
   std::map<RoomConnectionId, std::weak_ptr<GameServerConnection>> connections;
   RoomConnectionId nextConnection = 1;
+
+  std::int64_t nowMs() const { return options.clock ? options.clock() : gameServerNowMs(); }
 
   std::shared_ptr<GameServerRoom> roomFor(const std::string& roomId) {
     std::lock_guard lock(mutex);
     auto& entry = rooms[roomId];
     if (entry) return entry;
-    entry = std::make_shared<GameServerRoom>(network.get_executor());
+    entry = std::make_shared<GameServerRoom>(network.get_executor(), roomId);
     std::weak_ptr<GameServerRoom> weakRoom = entry;
     std::weak_ptr<Impl> weakServer = weak_from_this();
     GameRoomHooks hooks{.send =
@@ -214,34 +220,61 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
     return entry;
   }
 
-  asio::awaitable<std::optional<SeatClaim>> redeemOnStorage(std::string roomId, std::string seatKey,
-                                                            std::string token) {
+  // Runs `check` on the storage threads; a failure is logged and answers `failed`.
+  template <typename Result, typename Check>
+  asio::awaitable<Result> onStorage(Check check, Result failed, std::string_view what) {
     auto self = shared_from_this();
     auto checked = asio::co_spawn(
         storage,
-        [self, roomId, seatKey, token]() -> asio::awaitable<std::optional<SeatClaim>> {
+        [self, check = std::move(check), failed = std::move(failed), what]() mutable -> asio::awaitable<Result> {
           try {
-            co_return self->ledger.redeem(roomId, seatKey, token);
+            co_return check(self->ledger);
           } catch (const std::exception& error) {
-            log::error("[GameServer] Could not check a seat: {}", error.what());
-            co_return std::nullopt;
+            log::error("[GameServer] Could not {}: {}", what, error.what());
+            co_return failed;
           }
         },
         asio::use_awaitable);
     co_return co_await std::move(checked);
   }
 
-  // Seats the socket in its room, on the room's strand; false when a resumed seat was not away.
+  // The seat key opens this seat from now on; an older key of the seat no longer does.
+  void rememberSeatKey(const std::string& seatKey, const std::shared_ptr<GameServerRoom>& room, int seat) {
+    std::lock_guard lock(mutex);
+    std::erase_if(seatsByKey,
+                  [&](const auto& entry) { return entry.second.first == room && entry.second.second == seat; });
+    seatsByKey[secretDigest(seatKey)] = {room, seat};
+  }
+
+  // Frees an ended room: its sockets close and its seats' keys open nothing any more. On the
+  // room's strand.
+  void freeRoom(const std::shared_ptr<GameServerRoom>& room) {
+    if (room->freed) return;
+    room->freed = true;
+    for (const auto& [id, weak] : room->sockets)
+      if (const auto socket = weak.lock()) socket->close();
+    room->sockets.clear();
+    {
+      std::lock_guard lock(mutex);
+      std::erase_if(seatsByKey, [&](const auto& entry) { return entry.second.first == room; });
+      const auto found = rooms.find(room->id);
+      if (found != rooms.end() && found->second == room) rooms.erase(found);
+    }
+    log::info("[GameServer] Freed room {}", room->id);
+    if (options.onRoomFreed) options.onRoomFreed(room->id);
+  }
+
+  // Seats the socket in its room, on the room's strand; false when a resumed seat never joined.
   asio::awaitable<bool> seat(std::shared_ptr<GameServerConnection> socket, std::shared_ptr<GameServerRoom> room,
                              int seatNumber, std::string playerName, bool resume) {
     bool taken = false;
     auto seating = onRoomStrand(room->strand, [&] {
       room->sockets[socket->id] = socket;
       if (resume) {
-        taken = room->room->resumeSeat(seatNumber, socket->id, gameServerNowMs());
+        taken = room->room->resumeSeat(seatNumber, socket->id, nowMs());
         if (!taken) room->sockets.erase(socket->id);
       } else {
-        room->room->joinSeat(seatNumber, socket->id, std::move(playerName), gameServerNowMs());
+        room->room->joinSeat(seatNumber, socket->id, std::move(playerName), nowMs());
         taken = true;
       }
     });
@@ -257,7 +290,9 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
                              const JoinRequest& request) {
     std::optional<SeatClaim> claim;
     if (request.token && request.roomId && !seatKey.empty()) {
-      auto redeeming = redeemOnStorage(*request.roomId, seatKey, *request.token);
+      auto redeeming = onStorage([roomId = *request.roomId, seatKey, token = *request.token](
+                                     SeatLedger& ledger) { return ledger.redeem(roomId, seatKey, token); },
+                                 std::optional<SeatClaim>(), "check a seat");
       claim = co_await std::move(redeeming);
     }
     if (!claim || claim->roomId != request.roomId) {
@@ -266,9 +301,16 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
       co_return;
     }
     const auto room = roomFor(claim->roomId);
-    {
-      std::lock_guard lock(mutex);
-      seatsByKey[secretDigest(seatKey)] = {room, claim->seat};
+    rememberSeatKey(seatKey, room, claim->seat);
+    // A socket seated elsewhere leaves that seat first.
+    if (const auto old = socket->room; old && (old != room || socket->seat != claim->seat)) {
+      auto leaving = onRoomStrand(old->strand, [&] {
+        old->room->disconnected(socket->id, nowMs());
+        old->sockets.erase(socket->id);
+      });
+      co_await std::move(leaving);
+      socket->room = nullptr;
+      socket->seat = 0;
     }
     auto seating = seat(socket, room, claim->seat, claim->username, false);
     co_await std::move(seating);
@@ -295,17 +337,27 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
     co_await socket->ws.async_accept(upgrade, asio::redirect_error(asio::use_awaitable, error));
     if (error) co_return;
 
-    // A socket on the address of a seat that is away takes it back.
+    // A socket on the address of a seat takes it over, as long as its key still opens the seat.
     if (!seatKey.empty()) {
       std::optional<std::pair<std::shared_ptr<GameServerRoom>, int>> held;
+      const std::string digest = secretDigest(seatKey);
       {
         std::lock_guard lock(mutex);
-        const auto found = seatsByKey.find(secretDigest(seatKey));
+        const auto found = seatsByKey.find(digest);
         if (found != seatsByKey.end()) held = found->second;
       }
       if (held) {
-        auto seating = seat(socket, held->first, held->second, {}, true);
-        co_await std::move(seating);
+        auto checking = onStorage([roomId = held->first->id, seatKey, seat = held->second](
+                                      SeatLedger& ledger) { return ledger.holdsSeat(roomId, seatKey, seat); },
+                                  false, "check a seat key");
+        if (co_await std::move(checking)) {
+          auto seating = seat(socket, held->first, held->second, {}, true);
+          co_await std::move(seating);
+        } else {
+          std::lock_guard lock(mutex);
+          const auto found = seatsByKey.find(digest);
+          if (found != seatsByKey.end() && found->second == *held) seatsByKey.erase(found);
+        }
       }
     }
 
@@ -319,32 +371,46 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
         break;
       }
       std::string text = beast::buffers_to_string(frames.data());
-      if (const auto room = socket->room) {
-        auto receiving = onRoomStrand(room->strand, [&] { room->room->receive(socket->id, text, gameServerNowMs()); });
-        co_await std::move(receiving);
-        continue;
+      const auto room = socket->room;
+      // A join is the server's to answer, also from a socket its seat's address has seated already;
+      // before an accepted join nothing else counts.
+      if (!room || text.find(JoinRequest::kType) != std::string::npos) {
+        MessagePtr message;
+        try {
+          message = GameMessage::decode(text);
+        } catch (const std::exception&) {
+        }
+        if (message && message->type() == JoinRequest::kType) {
+          auto joining = join(socket, seatKey, static_cast<const JoinRequest&>(*message));
+          co_await std::move(joining);
+          continue;
+        }
+        if (!room) continue;
       }
-      // Before an accepted join only a join request counts.
-      MessagePtr message;
-      try {
-        message = GameMessage::decode(text);
-      } catch (const std::exception&) {
-        continue;
-      }
-      if (message->type() != JoinRequest::kType) continue;
-      auto joining = join(socket, seatKey, static_cast<const JoinRequest&>(*message));
-      co_await std::move(joining);
+      auto receiving = onRoomStrand(room->strand, [&] { room->room->receive(socket->id, text, nowMs()); });
+      co_await std::move(receiving);
     }
 
     if (const auto room = socket->room) {
       auto leaving = onRoomStrand(room->strand, [&] {
-        room->room->disconnected(socket->id, gameServerNowMs());
+        const int seat = room->room->seatOf(socket->id);
+        room->room->disconnected(socket->id, nowMs());
         room->sockets.erase(socket->id);
+        if (seat != 0 && !room->room->isEnded() && options.onSeatAway) options.onSeatAway(room->id, seat);
+        freeIfDone(room);
       });
       co_await std::move(leaving);
     }
     std::lock_guard lock(mutex);
     connections.erase(socket->id);
+  }
+
+  // Frees the room once it is over and both sockets are gone, or it has been over for a while.
+  void freeIfDone(const std::shared_ptr<GameServerRoom>& room) {
+    const auto ended = room->room->endedAtMs();
+    if (!ended) return;
+    if (!room->sockets.empty() && nowMs() - *ended < options.endedRoomHoldMs) return;
+    freeRoom(room);
   }
 
   asio::awaitable<void> accept() {
@@ -385,7 +451,11 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
         std::lock_guard lock(mutex);
         for (const auto& [id, room] : rooms) all.push_back(room);
       }
-      for (const auto& room : all) asio::dispatch(room->strand, [room] { room->room->tick(gameServerNowMs()); });
+      for (const auto& room : all)
+        asio::dispatch(room->strand, [self, room] {
+          room->room->tick(self->nowMs());
+          self->freeIfDone(room);
+        });
     }
   }
 };
@@ -393,6 +463,10 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
 std::optional<SeatClaim> RoomStoreLedger::redeem(const std::string& roomId, const std::string& seatKey,
                                                  const std::string& gameToken) {
   return _rooms.redeemSeat(roomId, secretDigest(seatKey), secretDigest(gameToken), _now());
+}
+
+bool RoomStoreLedger::holdsSeat(const std::string& roomId, const std::string& seatKey, int seat) {
+  return _rooms.seatKeyHolds(roomId, secretDigest(seatKey), seat, _now());
 }
 
 void RoomStoreLedger::recordResult(const std::string& roomId, int winnerSeat, const std::string& reason) {

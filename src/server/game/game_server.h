@@ -29,6 +29,8 @@ class SeatLedger {
   // The seat this seat key and unexpired game token open in that room; the token is spent.
   virtual std::optional<SeatClaim> redeem(const std::string& roomId, const std::string& seatKey,
                                           const std::string& gameToken) = 0;
+  // Whether the seat key still opens that seat: unexpired and not replaced by a newer one.
+  virtual bool holdsSeat(const std::string& roomId, const std::string& seatKey, int seat) = 0;
   virtual void recordResult(const std::string& roomId, int winnerSeat, const std::string& reason) = 0;
   virtual void abandon(const std::string& roomId, const std::string& reason) = 0;
 };
@@ -39,6 +41,7 @@ class RoomStoreLedger final : public SeatLedger {
   RoomStoreLedger(RoomStore& rooms, std::function<std::int64_t()> now) : _rooms(rooms), _now(std::move(now)) {}
   std::optional<SeatClaim> redeem(const std::string& roomId, const std::string& seatKey,
                                   const std::string& gameToken) override;
+  bool holdsSeat(const std::string& roomId, const std::string& seatKey, int seat) override;
   void recordResult(const std::string& roomId, int winnerSeat, const std::string& reason) override;
   void abandon(const std::string& roomId, const std::string& reason) override;
 
@@ -54,19 +57,29 @@ struct GameServerOptions {
   std::size_t frameLimit = 64 * 1024;
   // How often the rooms are told the time (pings, the reconnect grace, the battle-turn limit).
   std::int64_t tickMs = 1'000;
+  // An ended room is freed once both its sockets are gone, or this long after its end.
+  std::int64_t endedRoomHoldMs = 60'000;
+  // The rooms' time in milliseconds; empty: the steady clock.
+  std::function<std::int64_t()> clock;
   // Told, on the room's strand, each time a room's match has taken a message and waits again: the
   // match and how many actions it has accepted (a test's window on the authoritative board).
   std::function<void(const RoomMatch&, std::size_t accepted)> onMatchStep;
   // The rooms' seeds; empty: drawn from the system's random source.
   std::function<std::uint64_t()> drawSeed;
+  // Told, on the room's strand, when a seat's socket is gone and the seat waits for it, and when an
+  // ended room has been freed.
+  std::function<void(const std::string& roomId, int seat)> onSeatAway;
+  std::function<void(const std::string& roomId)> onRoomFreed;
 };
 
 // The online game server: WebSockets on the seats' addresses ("/?seatKey=…"), each socket's
 // "join_request" checked in the ledger (one-time, unexpired, this seat: "join_accepted", else
 // "join_rejected" "Invalid game token"), and two-seat rooms, each on its own strand, running the
-// authoritative match (GameRoom). Frames before an accepted join are dropped; a socket reopened on
-// a seat's address while the seat is away takes it back without a join. No token or seat key
-// reaches a log line.
+// authoritative match (GameRoom). Frames before an accepted join are dropped. A socket opened on the
+// address of a seat that joined takes the seat over at once without a join, as long as the ledger
+// still gives the seat to that key: the socket that held it is closed. An ended room is freed, with
+// its seats' keys, once both its sockets are gone or a while after its end. The rooms live in this
+// process alone. No token or seat key reaches a log line.
 class GameServer {
  public:
   // Binds at once; throws NetworkError when the address cannot be had. The loop, the pool, the

@@ -57,6 +57,9 @@ class ServedLedger final : public SeatLedger {
     _spent[seat] = true;
     return SeatClaim{.roomId = roomId, .seat = seat, .username = "Player " + std::to_string(seat)};
   }
+  bool holdsSeat(const std::string& roomId, const std::string& seatKey, int seat) override {
+    return roomId == "room-e2e" && seatKey == "seat-" + std::to_string(seat);
+  }
   void recordResult(const std::string&, int, const std::string&) override {
     std::lock_guard lock(_mutex);
     ++_results;
