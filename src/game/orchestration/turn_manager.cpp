@@ -283,6 +283,7 @@ Task<void> TurnManager::_processStandbyPhase(std::uint64_t generation) {
   // The player deals with the optional effects, then ends the standby phase (`endStandbyPhase`).
   phaseEndCompleter.emplace();
   const auto ended = phaseEndCompleter->future();
+  if (onWaitingForStandby) onWaitingForStandby();
   co_await ended;
   _stopIfSuperseded(generation);
   phaseEndCompleter.reset();

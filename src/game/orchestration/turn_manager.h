@@ -53,6 +53,8 @@ class TurnManager {
   std::function<void(const UnitRef&)> onBattlePhaseUnitTurn;
   std::function<Task<void>(UnitRef)> onBattleTurnStart;
   std::function<void()> onWaitingForBattleAction;
+  // A person's standby phase now waits on `endStandbyPhase`.
+  std::function<void()> onWaitingForStandby;
   std::function<Task<void>(UnitRef)> onBerserkAction;
   std::function<Task<void>(UnitRef)> onAutoNovaAction;
   // True: a Sun half of the cycle begins.

@@ -98,6 +98,10 @@ void UnifiedGameController::wireCallbacks() {
   _log().info(fmt::format("{} onBattlePhaseUnitTurn is now: {}", kCallbacksControllerTag,
                           turns.onBattlePhaseUnitTurn ? "set" : "none"));
   turns.onWaitingForBattleAction = [this] { handleWaitingForBattleAction(); };
+  // The standby prompt shows once the wait has begun.
+  turns.onWaitingForStandby = [this] {
+    if (!isDisposed) notifyListeners();
+  };
 
   gameManager->activationManager->onActivationStarted = [this](const CardActivationRef& activation) {
     handleActivationStarted(activation);
@@ -122,6 +126,23 @@ void UnifiedGameController::wireCallbacks() {
     if (state && gameManager->gameState) state->actionLog->setCycle(gameManager->gameState->cycleNumber());
   };
   gameManager->onGameStarted = [this] { _tasks.spawn(_onGameStarted(), "UnifiedGameController.gameStarted"); };
+
+  // The turn loop passes for the computer as steps of their own, so a window may come to wait on
+  // the person without any other change: the screen hears of every opening, hand-over of priority
+  // and closing, and shows or takes away the person's prompt. The loop's own handlers run first.
+  ResponseManager& responses = *gameManager->responseManager;
+  responses.onWindowOpened = [this, loop = std::move(responses.onWindowOpened)](ResponseWindow& window) {
+    if (loop) loop(window);
+    if (!isDisposed) notifyListeners();
+  };
+  responses.onPriorityChanged = [this, loop = std::move(responses.onPriorityChanged)](ResponseWindow& window) {
+    if (loop) loop(window);
+    if (!isDisposed) notifyListeners();
+  };
+  responses.onWindowClosed = [this, loop = std::move(responses.onWindowClosed)] {
+    if (loop) loop();
+    if (!isDisposed) notifyListeners();
+  };
 
   _log().info(fmt::format("{} wireCallbacks complete", kCallbacksControllerTag));
 }

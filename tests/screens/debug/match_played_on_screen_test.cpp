@@ -24,6 +24,7 @@
 #include "screens/debug/debug_gameplay_action_panel.h"
 #include "screens/debug/host_panel_button.h"
 #include "screens/debug/match_screen_view.h"
+#include "screens/debug/tribute_selection_panel.h"
 #include "screens/debug/widgets/board_camera_viewport.h"
 #include "screens/debug/widgets/board_cell.h"
 #include "screens/debug/widgets/debug_section_widget.h"
@@ -35,6 +36,7 @@
 #include "screens/debug/widgets/inline_action_log_widget.h"
 #include "screens/debug/widgets/match_screen_banners.h"
 #include "screens/debug/widgets/player_panel_column.h"
+#include "screens/debug/widgets/socket_slot_selection_dialog.h"
 #include "screens/debug/widgets/socket_zones.h"
 #include "support/casting_fixture.h"
 #include "support/match_builder.h"
@@ -75,6 +77,33 @@ std::vector<CardRef> playedCatalogue() {
   return cards;
 }
 
+// A spell the person may answer a window with; holding one also makes the standby phase wait.
+CardRef quickSpell() {
+  return makeCardRef(CardModel{.id = "spell_flash_step",
+                               .name = "Flash Step",
+                               .type = "spell",
+                               .effects = {CardEffect{.trigger = "quick", .effect = "draw", .value = 1}}});
+}
+
+// A spell with a cast cost of that kind ("sacrifice_units", "discard_cards").
+CardRef costSpell(const std::string& name, const std::string& type) {
+  CardModel card = *test::castingSpell(name);
+  card.castCost = CastCost{.type = type, .count = 1};
+  return makeCardRef(std::move(card));
+}
+
+// A quick unit of the person's with one battle ability; it acts first in the battle phase.
+CardRef battleAbilityUnit(const std::string& name, CardEffect ability) {
+  ability.trigger = "battle_ability";
+  return unitCard(name).id("unit_" + name).speed(9).hp(20).effect(std::move(ability));
+}
+
+// A unit with one ability for the main phase.
+CardRef activatedAbilityUnit(const std::string& name, CardEffect ability) {
+  ability.trigger = "activated_ability";
+  return unitCard(name).id("unit_" + name).effect(std::move(ability));
+}
+
 constexpr int kPlayedTurnCap = 40;
 // Virtual time the match may take, in steps of 50 ms.
 constexpr int kPlayedStepCap = 40000;
@@ -107,6 +136,7 @@ class MatchPlayedOnScreen : public test::ScreenFixture {
     }
     statusPanel = nullptr;
     logPanel = nullptr;
+    enemy = nullptr;
     hostPanel = nullptr;
     inputs = {};
     panelChanges = 0;
@@ -302,12 +332,88 @@ class MatchPlayedOnScreen : public test::ScreenFixture {
     QApplication::processEvents();
     return static_cast<int>(human().hand.size()) - 1;
   }
-  // A card set in one of the person's slots as if socketed on an earlier turn, and shown.
-  void setInSlot(const CardRef& card, int slot, bool faceUp) {
-    human().hand.push_back(card);
-    ASSERT_TRUE(human().socketCard(card, slot, 0, faceUp));
+  // A card set in one of the side's slots as if socketed on an earlier turn, and shown.
+  void setInSlot(const CardRef& card, int slot, bool faceUp, Player owner = Player::player1) {
+    PlayerState& side = controller->gameManager->gameState->getPlayerState(owner);
+    side.hand.push_back(card);
+    ASSERT_TRUE(side.socketCard(card, slot, 0, faceUp));
     controller->notifyListeners();
     QApplication::processEvents();
+  }
+  // The nearest cell to `from`, by steps, where the card's unit may stand.
+  std::optional<Position> freeCellNear(Position from, const CardRef& card) const {
+    const GameState& match = *controller->gameManager->gameState;
+    const UnitRef probe = makeUnit(card, std::string(), Player::player1, from);
+    for (int steps = 1; steps <= 6; ++steps)
+      for (int dr = -steps; dr <= steps; ++dr)
+        for (const int dc : {steps - std::abs(dr), std::abs(dr) - steps}) {
+          const Position cell{from.row + dr, from.col + dc};
+          if (match.canPlaceUnit(*probe, cell)) return cell;
+        }
+    return std::nullopt;
+  }
+  // A unit on the board as if summoned on an earlier turn, next to `near`, and shown.
+  UnitRef putUnit(const CardRef& card, std::optional<Player> owner, Position near) {
+    GameState& match = *controller->gameManager->gameState;
+    const std::optional<Position> cell = freeCellNear(near, card);
+    if (!cell) {
+      ADD_FAILURE() << "no room near " << near;
+      return nullptr;
+    }
+    const std::string prefix = owner ? std::string(kPlayerTable.name(*owner)) + "_unit" : std::string("neutral_unit");
+    UnitRef unit = makeUnit(card, match.generateInstanceId(prefix), owner, *cell);
+    if (!match.placeUnit(unit, *cell)) {
+      ADD_FAILURE() << "the match refused a unit at " << *cell;
+      return nullptr;
+    }
+    match.calculateVision(Player::player1);
+    controller->notifyListeners();
+    QApplication::processEvents();
+    return unit;
+  }
+  // Beside the person's champion.
+  UnitRef putOwnUnit(const CardRef& card) { return putUnit(card, Player::player1, human().championUnit->position); }
+  void tapEndTurn() {
+    QWidget* endTurn = shown("endTurnButton");
+    ASSERT_NE(endTurn, nullptr);
+    tapWidget(endTurn, QPointF(endTurn->rect().center()));
+  }
+  // The person's quick unit of that card beside its champion and an enemy beside the unit, then the
+  // match played on to the unit's battle turn; null when it never came.
+  UnitRef toBattleTurnOf(const CardRef& card) {
+    const UnitRef unit = putOwnUnit(card);
+    if (unit == nullptr) return nullptr;
+    enemy = putUnit(unitCard("Target").id("unit_target").hp(30).speed(1), Player::player2, unit->position);
+    tapEndTurn();
+    if (!playUntil([&] { return isHumansBattleTurn() && controller->battleTurnUnit == unit; })) {
+      ADD_FAILURE() << "the unit's battle turn never came";
+      return nullptr;
+    }
+    settle();
+    return unit;
+  }
+  bool bannerOffers(MatchLayer layer, std::string_view id) const {
+    auto* banner = dynamic_cast<MatchBannerWidget*>(view->body().layerWidget(layer));
+    if (banner == nullptr) return false;
+    const std::optional<MatchBannerWidget::Button> button = banner->button(id);
+    return button && button->enabled;
+  }
+  // A link of the person's from the card stands on the open window's chain or on one resolved.
+  bool chainedByPerson(const CardRef& card) const {
+    const ResponseManager& responses = *controller->gameManager->responseManager;
+    std::vector<Chain> chains = responses.chainManager.chainHistory();
+    if (const auto& window = responses.activeWindow(); window != nullptr && window->chain)
+      chains.push_back(*window->chain);
+    for (const Chain& chain : chains)
+      for (const ChainLinkRef& link : chain.links)
+        if (link->activatingPlayer == Player::player1 && link->effect && link->effect->sourceCard == card) return true;
+    return false;
+  }
+  std::vector<QWidget*> shownAll(const char* name) const {
+    std::vector<QWidget*> found;
+    for (QWidget* widget : view->findChildren<QWidget*>(QString::fromLatin1(name)))
+      if (widget->isVisibleTo(view.get())) found.push_back(widget);
+    return found;
   }
   // A single tap, told from a double tap once the hand's interval has passed.
   void tapHandCard(int index) {
@@ -366,6 +472,8 @@ class MatchPlayedOnScreen : public test::ScreenFixture {
   GameStatusPanel* statusPanel = nullptr;
   InlineActionLogWidget* logPanel = nullptr;
   DebugGameplayActionPanel* hostPanel = nullptr;
+  // The enemy `toBattleTurnOf` set beside the unit.
+  UnitRef enemy;
 };
 
 TEST_F(MatchPlayedOnScreen, FromTheIntroToTheResultBannerByTapsAlone) {
@@ -413,6 +521,16 @@ TEST_F(MatchPlayedOnScreen, FromTheIntroToTheResultBannerByTapsAlone) {
                                   : *winner == Player::player1 ? GameResultType::victory
                                                                : GameResultType::defeat;
   EXPECT_EQ(banner->config().resultType, expected);
+  // Minimized, the banner leaves the final board to look at; its pill brings it back.
+  tapWidget(banner, banner->buttonRect(GameResultButton::minimize).center());
+  settle();
+  EXPECT_TRUE(controller->resultBannerCollapsed);
+  banner = dynamic_cast<GameResultBanner*>(view->body().layerWidget(MatchLayer::resultBanner));
+  ASSERT_NE(banner, nullptr);
+  ASSERT_TRUE(banner->config().isMinimized);
+  tapWidget(banner, banner->buttonRect(GameResultButton::pill).center());
+  settle();
+  EXPECT_FALSE(controller->resultBannerCollapsed);
   // The side panel followed the match to its end.
   GameStatusPanel* status = statusPanel;
   ASSERT_NE(status, nullptr);
@@ -446,8 +564,11 @@ TEST_F(MatchPlayedOnScreen, EachInputReachesItsControllerOperation) {
   std::size_t handBefore = 0;
   int flowBefore = 0;
   UnitRef acting;
+  UnitRef placed;
   Position cell;
   CardRef card;
+  int countBefore = 0;
+  std::optional<std::string> chosenManifest;
 
   const std::vector<Case> cases = {
       {"KEEP: endMulliganPhase",
@@ -617,6 +738,417 @@ TEST_F(MatchPlayedOnScreen, EachInputReachesItsControllerOperation) {
          }
        },
        [&] { EXPECT_EQ(acting->position, cell); }},
+
+      // --- The hand card's popup and its modes ---
+      {"SOCKET on a socket card, then a slot of the chooser: onSocketCard",
+       {},
+       humansMain,
+       [&] {
+         card = test::castingSocketCard("Snare", false);
+         tapHandCard(giveCard(card));
+         tapShown("socketButton");
+         settle();
+         auto* chooser = view->findChild<SocketSlotSelectionDialog*>();
+         ASSERT_NE(chooser, nullptr);
+         tapWidget(chooser, chooser->slotRowRect(3).center());
+       },
+       [&] {
+         ASSERT_NE(human().socketSlots[3], nullptr);
+         EXPECT_EQ(human().socketSlots[3]->card, card);
+         EXPECT_FALSE(human().socketSlots[3]->isFaceUp);
+       }},
+      {"a socketed spell, then CAST: onCastFromSocket",
+       {},
+       humansMain,
+       [&] {
+         CardModel bolt = *test::castingSpell("Bolt", "", "casting_test_effect", 0);
+         bolt.socketConfig = ZephynSocketConfig{.oneShot = true};
+         card = makeCardRef(std::move(bolt));
+         setInSlot(card, 2, false);
+         SocketSlotView* slot = ownSlot(2);
+         ASSERT_NE(slot, nullptr);
+         tapWidget(slot, slot->faceRect().center());
+         tapShown("castButton");
+       },
+       [&] {
+         ASSERT_TRUE(controller->currentActivation);
+         EXPECT_EQ(controller->currentActivation->card, card);
+         EXPECT_EQ(human().socketSlots[2], nullptr) << "the cast takes the card out of its slot";
+       }},
+      {"a discard cost, CAST, then the card to discard: confirmDiscardCostAndCast",
+       {},
+       humansMain,
+       [&] {
+         card = costSpell("Purge", "discard_cards");
+         tapHandCard(giveCard(card));
+         tapShown("castButton");
+         ASSERT_TRUE(controller->state->discardCostCard);
+         // The cost's one card completes the choice and casts.
+         tapHandCard(0);
+       },
+       [&] {
+         ASSERT_TRUE(controller->currentActivation);
+         EXPECT_EQ(controller->currentActivation->card, card);
+         EXPECT_EQ(controller->currentActivation->discardedCardIndices, std::vector<int>{0});
+         EXPECT_FALSE(controller->state->discardCostCard);
+       }},
+      {"a one-slot spell, CAST, then the enemy's slot: confirmZephynSocketTarget",
+       {},
+       humansMain,
+       [&] {
+         setInSlot(test::castingSocketCard("Ward", false), 1, false, Player::player2);
+         card = test::castingSpell("Shatter", "target_zephyn_socket");
+         tapHandCard(giveCard(card));
+         tapShown("castButton");
+         ASSERT_TRUE(controller->state->socketTargetingCard);
+         SocketSlotView* slot = view->playerPanel()->socketZones(Player::player2)->slot(1);
+         ASSERT_NE(slot, nullptr);
+         tapWidget(slot, slot->faceRect().center());
+       },
+       [&] {
+         ASSERT_TRUE(controller->currentActivation);
+         EXPECT_EQ(controller->currentActivation->card, card);
+         EXPECT_EQ(controller->currentActivation->targetSocketOwner, Player::player2);
+         EXPECT_EQ(controller->currentActivation->targetSocketSlot, 1);
+       }},
+      {"a two-slot spell, CAST, then two slots: handleDualZephynSocketSelection",
+       {},
+       humansMain,
+       [&] {
+         setInSlot(test::castingSocketCard("Ward", false), 0, false, Player::player2);
+         setInSlot(test::castingSocketCard("Snare", false), 4, false);
+         card = test::castingSpell("Exchange", "target_two_zephyn_sockets");
+         tapHandCard(giveCard(card));
+         tapShown("castButton");
+         ASSERT_TRUE(controller->state->dualSocketTargetingCard);
+         SocketSlotView* theirs = view->playerPanel()->socketZones(Player::player2)->slot(0);
+         ASSERT_NE(theirs, nullptr);
+         tapWidget(theirs, theirs->faceRect().center());
+         settle();
+         SocketSlotView* ours = ownSlot(4);
+         ASSERT_NE(ours, nullptr);
+         tapWidget(ours, ours->faceRect().center());
+       },
+       [&] {
+         ASSERT_TRUE(controller->currentActivation);
+         EXPECT_EQ(controller->currentActivation->targetSocketOwner, Player::player2);
+         EXPECT_EQ(controller->currentActivation->targetSocketSlot, 0);
+         EXPECT_EQ(controller->currentActivation->targetSocketOwner2, Player::player1);
+         EXPECT_EQ(controller->currentActivation->targetSocketSlot2, 4);
+       }},
+      {"a tribute cost, CAST, the unit, then SUMMON: confirmTributeSelection",
+       {.hostPanel = true},
+       humansMain,
+       [&] {
+         placed = putOwnUnit(unitCard("Fodder").id("unit_fodder"));
+         ASSERT_NE(placed, nullptr);
+         card = costSpell("Pact", "sacrifice_units");
+         tapHandCard(giveCard(card));
+         tapShown("castButton");
+         ASSERT_TRUE(controller->state->tributeCard);
+         tapCell(placed->position);
+         settle();
+         HostPanelButton* summon = hostPanel->tributePanel()->summonButton();
+         ASSERT_TRUE(summon->isVisibleTo(view.get()));
+         tapWidget(summon, QPointF(summon->rect().center()));
+       },
+       [&] {
+         ASSERT_TRUE(controller->currentActivation);
+         EXPECT_EQ(controller->currentActivation->tributeUnits, std::vector<UnitRef>{placed});
+         EXPECT_FALSE(controller->state->tributeCard);
+       }},
+      {"a tribute cost, CAST, then CANCEL: cancelTributeSelection",
+       {.hostPanel = true},
+       humansMain,
+       [&] {
+         ASSERT_NE(putOwnUnit(unitCard("Fodder").id("unit_fodder")), nullptr);
+         tapHandCard(giveCard(costSpell("Pact", "sacrifice_units")));
+         tapShown("castButton");
+         ASSERT_TRUE(controller->state->tributeCard);
+         settle();
+         HostPanelButton* cancel = hostPanel->tributePanel()->cancelButton();
+         ASSERT_TRUE(cancel->isVisibleTo(view.get()));
+         tapWidget(cancel, QPointF(cancel->rect().center()));
+       },
+       [&] {
+         EXPECT_FALSE(controller->state->tributeCard);
+         EXPECT_FALSE(controller->currentActivation);
+       }},
+      {"an aimed spell, CAST, then CANCEL on the strip: cancelSpellTargeting",
+       {},
+       humansMain,
+       [&] {
+         tapHandCard(giveCard(test::castingSpell("Mend", "target_ally")));
+         tapShown("castButton");
+         settle();
+         ASSERT_TRUE(tapBannerButton(MatchLayer::spellTargetingStrip, TargetingStrip::kCancel));
+       },
+       [&] {
+         EXPECT_FALSE(controller->state->spellTargetingCard);
+         EXPECT_FALSE(controller->currentActivation);
+       }},
+      {"an aimed spell, CAST, then a lit unit: the cast at it",
+       {},
+       humansMain,
+       [&] {
+         card = test::castingSpell("Mend", "target_ally");
+         tapHandCard(giveCard(card));
+         tapShown("castButton");
+         ASSERT_TRUE(controller->state->spellTargetingCard);
+         tapCell(human().championUnit->position);
+       },
+       [&] {
+         ASSERT_TRUE(controller->currentActivation);
+         EXPECT_EQ(controller->currentActivation->card, card);
+         EXPECT_EQ(controller->currentActivation->targetUnit, human().championUnit);
+       }},
+
+      // --- A unit's main-phase popup ---
+      {"a unit's item, USE: onUseItem",
+       {},
+       humansMain,
+       [&] {
+         placed = putOwnUnit(unitCard("Squire").id("unit_squire").itemSlots(1));
+         ASSERT_NE(placed, nullptr);
+         ASSERT_TRUE(
+             placed->equipItem(test::itemCard("Horn").item([](ItemConfig& item) { item.activateCost = 1; }), 0));
+         human().flow = 5;
+         tapCell(placed->position);
+         tapShown("useItemButton");
+       },
+       [&] { EXPECT_EQ(human().flow, 4); }},
+      {"a unit's ability, USE: onUseUnitAbility",
+       {},
+       humansMain,
+       [&] {
+         placed = putOwnUnit(activatedAbilityUnit(
+             "Sage",
+             CardEffect{.effect = "draw_cards", .value = 1, .cost = Json{{"type", "pay_flow"}, {"amount", 1}}}));
+         ASSERT_NE(placed, nullptr);
+         human().flow = 5;
+         countBefore = static_cast<int>(human().hand.size());
+         tapCell(placed->position);
+         tapShown("useAbilityButton");
+       },
+       [&] {
+         EXPECT_EQ(human().flow, 4);
+         EXPECT_EQ(static_cast<int>(human().hand.size()), countBefore + 1);
+       }},
+      {"a unit's discard ability, USE, a card, CONFIRM: onUseUnitAbility with the card",
+       {},
+       humansMain,
+       [&] {
+         placed = putOwnUnit(activatedAbilityUnit(
+             "Altar", CardEffect{.effect = "discard_for_flow", .value = 2, .cost = "discard_card"}));
+         ASSERT_NE(placed, nullptr);
+         human().flow = 5;
+         countBefore = static_cast<int>(human().hand.size());
+         card = human().hand.front();
+         tapCell(placed->position);
+         tapShown("useAbilityButton");
+         tapShown("discardEntry");
+         tapShown("confirmButton");
+       },
+       [&] {
+         EXPECT_EQ(human().flow, 7);
+         EXPECT_EQ(static_cast<int>(human().hand.size()), countBefore - 1);
+         EXPECT_EQ(std::count(human().hand.begin(), human().hand.end(), card), 0);
+       }},
+      {"a wall, DEMOLISH: onDemolishWall",
+       {},
+       humansMain,
+       [&] {
+         placed = putOwnUnit(unitCard("Wall").id("token_wall"));
+         ASSERT_NE(placed, nullptr);
+         cell = placed->position;
+         tapCell(cell);
+         tapShown("demolishButton");
+       },
+       [&] { EXPECT_EQ(engine->gameState->unitAt(cell), nullptr); }},
+
+      // --- A unit's battle turn ---
+      {"ATTACK..., a manifest, then the enemy: onAttackTypeSelected and the attack",
+       {},
+       humansMain,
+       [&] {
+         placed = toBattleTurnOf(unitCard("Brute").id("unit_brute").speed(9).hp(20).stats([](CardStats& stats) {
+           stats.basicAttackManifests = {"slash", "crush"};
+           stats.slashAtk = 3;
+           stats.crushAtk = 3;
+         }));
+         ASSERT_NE(placed, nullptr);
+         tapShown("attackButton");
+         ASSERT_EQ(shownAll("attackTypeButton").size(), 2u);
+         tapShown("attackTypeButton");
+         chosenManifest = controller->state->selectedManifest;
+         tapCell(enemy->position);
+         settle(2000);
+       },
+       [&] {
+         EXPECT_EQ(chosenManifest, std::optional<std::string>("slash"));
+         EXPECT_TRUE(placed->hasAttacked);
+         EXPECT_LT(enemy->hp, 30);
+       }},
+      {"ABILITY on the unit itself: onUseBattleAbility",
+       {},
+       humansMain,
+       [&] {
+         placed = toBattleTurnOf(battleAbilityUnit(
+             "Herald", CardEffect{.effect = "apply_buff_self",
+                                  .valueMap = Json{{"name", "Rally"}, {"stats", Json{{"atk", 1}}}, {"duration", 1}}}));
+         ASSERT_NE(placed, nullptr);
+         tapShown("abilityButton");
+         settle();
+       },
+       [&] {
+         EXPECT_TRUE(std::any_of(placed->buffs.begin(), placed->buffs.end(),
+                                 [](const BuffDebuffInstance& buff) { return buff.name == "Rally"; }));
+         EXPECT_NE(controller->battleTurnUnit, placed) << "the ability ends the unit's turn";
+       }},
+      {"ABILITY of a chosen cost, then an amount: onAbilityCostSelected",
+       {},
+       humansMain,
+       [&] {
+         CardEffect ability{.effect = "apply_buff_self",
+                            .valueMap = Json{{"name", "Rally"}, {"stats", Json{{"atk", 1}}}}};
+         ability.costConfig =
+             EffectCost{.type = "pay_flow_variable", .params = Json{{"min", 1}, {"max", 3}, {"scale_effect", 1}}};
+         placed = toBattleTurnOf(battleAbilityUnit("Mender", std::move(ability)));
+         ASSERT_NE(placed, nullptr);
+         human().flow = 5;
+         tapShown("abilityButton");
+         settle();
+         const std::vector<QWidget*> amounts = shownAll("costButton");
+         ASSERT_EQ(amounts.size(), 3u);
+         tapWidget(amounts[1], QPointF(amounts[1]->rect().center()));
+         settle();
+       },
+       [&] {
+         EXPECT_EQ(human().flow, 3) << "two Flow chosen";
+         EXPECT_NE(controller->battleTurnUnit, placed);
+       }},
+      {"ABILITY of a chosen cost, then CANCEL: onAbilityCostCancelled",
+       {},
+       humansMain,
+       [&] {
+         CardEffect ability{.effect = "apply_buff_self", .valueMap = Json{{"name", "Rally"}}};
+         ability.costConfig =
+             EffectCost{.type = "pay_flow_variable", .params = Json{{"min", 1}, {"max", 3}, {"scale_effect", 1}}};
+         placed = toBattleTurnOf(battleAbilityUnit("Mender", std::move(ability)));
+         ASSERT_NE(placed, nullptr);
+         tapShown("abilityButton");
+         ASSERT_TRUE(controller->state->abilityCostSelectionOpen);
+         tapShown("cancelButton");
+       },
+       [&] {
+         EXPECT_FALSE(controller->state->abilityCostSelectionOpen);
+         EXPECT_FALSE(controller->state->battleAbilityUnit);
+         EXPECT_EQ(controller->battleTurnUnit, placed) << "the unit still has its turn";
+       }},
+      {"ABILITY aimed, then CANCEL on the strip: cancelBattleAbilityTargeting",
+       {},
+       humansMain,
+       [&] {
+         placed = toBattleTurnOf(battleAbilityUnit(
+             "Witch", CardEffect{.effect = "apply_debuff",
+                                 .target = std::string("target_enemy"),
+                                 .valueMap = Json{{"name", "Hex"}, {"stats", Json{{"atk", -1}}}, {"range", 1}}}));
+         ASSERT_NE(placed, nullptr);
+         tapShown("abilityButton");
+         settle();
+         ASSERT_TRUE(tapBannerButton(MatchLayer::battleAbilityStrip, TargetingStrip::kCancel));
+       },
+       [&] {
+         EXPECT_FALSE(controller->state->battleAbilityUnit);
+         EXPECT_FALSE(controller->state->isBattleAbilityUnitTargeting);
+         EXPECT_EQ(controller->battleTurnUnit, placed);
+       }},
+      {"ABILITY aimed, then the lit enemy: executeBattleAbility",
+       {},
+       humansMain,
+       [&] {
+         placed = toBattleTurnOf(battleAbilityUnit(
+             "Witch", CardEffect{.effect = "apply_debuff",
+                                 .target = std::string("target_enemy"),
+                                 .valueMap = Json{{"name", "Hex"}, {"stats", Json{{"atk", -1}}}, {"range", 1}}}));
+         ASSERT_NE(placed, nullptr);
+         tapShown("abilityButton");
+         ASSERT_TRUE(controller->state->isBattleAbilityUnitTargeting);
+         tapCell(enemy->position);
+         settle(2000);
+       },
+       [&] {
+         EXPECT_TRUE(std::any_of(enemy->debuffs.begin(), enemy->debuffs.end(),
+                                 [](const BuffDebuffInstance& debuff) { return debuff.name == "Hex"; }));
+         EXPECT_NE(controller->battleTurnUnit, placed);
+       }},
+
+      // --- The prompts and dialogs the turn loop waits on ---
+      // The window at the end of the computer's draw phase comes to the person once the computer
+      // has passed: the prompt shows when priority does.
+      {"PASS on a response window in the computer's turn: passResponse",
+       {},
+       humansMain,
+       [&] {
+         card = quickSpell();
+         giveCard(card);
+         tapEndTurn();
+         ASSERT_TRUE(playUntil([&] {
+           return engine->gameState->currentPlayer == Player::player2 &&
+                  bannerOffers(MatchLayer::responsePrompt, ResponsePrompt::kPass);
+         }));
+         ASSERT_FALSE(controller->localResponseOffers().empty());
+         ASSERT_TRUE(tapBannerButton(MatchLayer::responsePrompt, ResponsePrompt::kPass));
+       },
+       [&] {
+         EXPECT_TRUE(controller->localResponseOffers().empty());
+         EXPECT_EQ(std::count(human().hand.begin(), human().hand.end(), card), 1) << "the spell stays in the hand";
+       }},
+      {"ACTIVATE on a response window: activateResponse",
+       {},
+       humansMain,
+       [&] {
+         card = quickSpell();
+         giveCard(card);
+         tapEndTurn();
+         const std::string first = ResponsePrompt::activateId(0);
+         ASSERT_TRUE(playUntil([&] { return bannerOffers(MatchLayer::responsePrompt, first); }));
+         ASSERT_TRUE(tapBannerButton(MatchLayer::responsePrompt, first));
+       },
+       [&] { EXPECT_TRUE(chainedByPerson(card)); }},
+      {"CONTINUE on the standby prompt: endStandby",
+       {},
+       humansMain,
+       [&] {
+         giveCard(quickSpell());
+         tapEndTurn();
+         ASSERT_TRUE(playUntil([&] { return bannerOffers(MatchLayer::standbyPrompt, StandbyPrompt::kContinue); }));
+         ASSERT_TRUE(controller->isWaitingOnLocalStandby());
+         ASSERT_TRUE(tapBannerButton(MatchLayer::standbyPrompt, StandbyPrompt::kContinue));
+       },
+       [&] { EXPECT_FALSE(controller->isWaitingOnLocalStandby()); }},
+      {"the hand-limit dialog, its cards, then its confirm: the discard",
+       {},
+       humansMain,
+       [&] {
+         while (static_cast<int>(human().hand.size()) < kHandLimit + 2) giveCard(unitCard("Spare").id("unit_spare"));
+         countBefore = static_cast<int>(human().scrapPile.size());
+         tapEndTurn();
+         DiscardDialog* dialog = nullptr;
+         ASSERT_TRUE(playUntil([&] {
+           for (QWidget* open : view->findChildren<QWidget*>(QStringLiteral("discardDialog")))
+             if (auto* shownDialog = dynamic_cast<DiscardDialog*>(open); shownDialog && shownDialog->isVisible())
+               dialog = shownDialog;
+           return dialog != nullptr;
+         }));
+         for (int i = 0; !dialog->isChoiceComplete(); ++i) tapWidget(dialog, dialog->tileRect(i).center());
+         tapWidget(dialog, dialog->confirmButtonRect().center());
+         settle();
+       },
+       [&] {
+         EXPECT_EQ(static_cast<int>(human().hand.size()), kHandLimit);
+         EXPECT_EQ(static_cast<int>(human().scrapPile.size()), countBefore + 2);
+       }},
   };
 
   // The camera of a board wider than the standard one, by its keys and the wheel.
