@@ -4,10 +4,12 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -105,19 +107,53 @@ ActionLogCategoryLook actionLogCategoryLook(const GameAction& action) {
 
 // --- A card picture -------------------------------------------------------------------------------
 
-CardThumbnail::CardThumbnail(CardRef card, DebugGameplayState& gameplayState, QWidget* parent)
-    : TapArea(parent), _card(std::move(card)) {
+CardThumbnail::CardThumbnail(CardRef card, DebugGameplayState& gameplayState, Scheduler& scheduler, QWidget* parent)
+    : TapArea(parent), _card(std::move(card)), _scheduler(scheduler) {
   setObjectName(QStringLiteral("cardThumbnail"));
   setFixedSize(sizeHint());
   setCursor(Qt::PointingHandCursor);
-  if (_card != nullptr) {
-    setToolTip(toQString(_card->name));
-    if (_card->art && !_card->art->imagePath.empty())
-      _art = CardArtImages::instance().assetImage(_card->art->imagePath);
-  }
+  setMouseTracking(true);
+  if (_card != nullptr && _card->art && !_card->art->imagePath.empty())
+    _art = CardArtImages::instance().assetImage(_card->art->imagePath);
   connect(this, &TapArea::tapped, this, [this, &gameplayState] {
+    dropName();
     if (_card != nullptr) gameplayState.setViewingCard(_card, _card->name);
   });
+}
+
+bool CardThumbnail::event(QEvent* event) {
+  // The name follows the scheduler's delay, never the toolkit's own hint timer.
+  if (event->type() == QEvent::ToolTip) return true;
+  if (event->type() == QEvent::MouseMove) _pointer = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+  return TapArea::event(event);
+}
+
+void CardThumbnail::enterEvent(QEnterEvent* event) {
+  TapArea::enterEvent(event);
+  _pointer = event->globalPosition().toPoint();
+  if (_card == nullptr || _card->name.empty()) return;
+  _nameTimer = Timer::oneShot(_scheduler, kNameDelayMs, [this] { showName(); });
+}
+
+void CardThumbnail::leaveEvent(QEvent* event) {
+  TapArea::leaveEvent(event);
+  dropName();
+}
+
+void CardThumbnail::hideEvent(QHideEvent* event) {
+  TapArea::hideEvent(event);
+  dropName();
+}
+
+void CardThumbnail::showName() {
+  _nameShown = true;
+  QToolTip::showText(_pointer + QPoint(0, 16), toQString(_card->name), this);
+}
+
+void CardThumbnail::dropName() {
+  _nameTimer.cancel();
+  if (_nameShown) QToolTip::hideText();
+  _nameShown = false;
 }
 
 QString CardThumbnail::fallbackText() const {
@@ -150,7 +186,8 @@ void CardThumbnail::paintEvent(QPaintEvent*) {
 
 // --- One line -------------------------------------------------------------------------------------
 
-InlineActionLogEntry::InlineActionLogEntry(const GameAction& action, DebugGameplayState& gameplayState, QWidget* parent)
+InlineActionLogEntry::InlineActionLogEntry(const GameAction& action, DebugGameplayState& gameplayState,
+                                           Scheduler& scheduler, QWidget* parent)
     : QWidget(parent), _action(action) {
   setObjectName(QStringLiteral("actionLogEntry"));
   auto* column = new QVBoxLayout(this);
@@ -177,9 +214,9 @@ InlineActionLogEntry::InlineActionLogEntry(const GameAction& action, DebugGamepl
   const std::size_t listed = _action.cards ? _action.cards->size() : 0;
   if (listed < 2) {
     // At most two pictures end the row: the line's own card, then a list's only card.
-    if (_action.card != nullptr) _rowThumbnails.push_back(new CardThumbnail(_action.card, gameplayState));
+    if (_action.card != nullptr) _rowThumbnails.push_back(new CardThumbnail(_action.card, gameplayState, scheduler));
     if (listed == 1 && _action.cards->front() != nullptr)
-      _rowThumbnails.push_back(new CardThumbnail(_action.cards->front(), gameplayState));
+      _rowThumbnails.push_back(new CardThumbnail(_action.cards->front(), gameplayState, scheduler));
     for (CardThumbnail* thumbnail : _rowThumbnails) row->addWidget(thumbnail, 0, Qt::AlignTop);
   }
   column->addLayout(row);
@@ -191,7 +228,7 @@ InlineActionLogEntry::InlineActionLogEntry(const GameAction& action, DebugGamepl
     flow->setContentsMargins(kListIndent, 0, 0, 0);
     for (const CardRef& card : *_action.cards) {
       if (card == nullptr) continue;
-      auto* thumbnail = new CardThumbnail(card, gameplayState);
+      auto* thumbnail = new CardThumbnail(card, gameplayState, scheduler);
       flow->addWidget(thumbnail);
       _listThumbnails.push_back(thumbnail);
     }
@@ -247,6 +284,19 @@ InlineActionLogWidget::InlineActionLogWidget(GameActionLog& actionLog, DebugGame
   _entriesLayout->setSpacing(3);
   _entriesLayout->addStretch(1);
   _list->setWidget(_entriesHost);
+  // Once at its end the list stays there while it is laid out again (a narrower or shorter panel
+  // wraps the lines anew), until the player scrolls away.
+  QScrollBar* bar = _list->verticalScrollBar();
+  connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+    if (!_scrolling && !_keepingEnd) _atEnd = value >= bar->maximum();
+  });
+  connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+    // New lines move the list themselves, after their delay.
+    if (!_atEnd || isScrollPending()) return;
+    _keepingEnd = true;
+    bar->setValue(maximum);
+    _keepingEnd = false;
+  });
 
   _logListener = _actionLog->addListener([this] { _onActionLogChanged(); });
   const std::vector<GameAction> actions = _actionLog->actions();
@@ -289,7 +339,7 @@ void InlineActionLogWidget::rebuildEntries(const std::vector<GameAction>& action
     for (InlineActionLogEntry* entry : std::exchange(_entries, {})) delete entry;
   }
   for (std::size_t i = _entries.size(); i < actions.size(); ++i) {
-    auto* entry = new InlineActionLogEntry(actions[i], _gameplayState, _entriesHost);
+    auto* entry = new InlineActionLogEntry(actions[i], _gameplayState, _frames.scheduler(), _entriesHost);
     _entriesLayout->insertWidget(_entriesLayout->count() - 1, entry);
     _entries.push_back(entry);
   }
@@ -317,6 +367,7 @@ void InlineActionLogWidget::onFrame() {
   if (!_scrollDriver.isAnimating()) {
     bar->setValue(target);
     _scrolling = false;
+    _atEnd = true;
     _frame.cancel();
   }
 }

@@ -33,34 +33,52 @@ struct ActionLogCategoryLook {
 ActionLogCategoryLook actionLogCategoryLook(const GameAction& action);
 
 // A card a log line names, as a small picture: its art cropped to fill, or its first letter when it
-// has none. A tap shows the card in the info panel.
+// has none. Resting the pointer on it names the card after a moment; a tap shows the card in the
+// info panel.
 class CardThumbnail final : public TapArea {
  public:
   static constexpr int kWidth = 22;
   static constexpr int kHeight = 30;
+  static constexpr std::int64_t kNameDelayMs = 400;
 
-  CardThumbnail(CardRef card, DebugGameplayState& gameplayState, QWidget* parent = nullptr);
+  // The scheduler times the name's delay.
+  CardThumbnail(CardRef card, DebugGameplayState& gameplayState, Scheduler& scheduler, QWidget* parent = nullptr);
 
   const CardRef& card() const { return _card; }
   bool hasArt() const { return !_art.isNull(); }
   // The first character of the card's name, "?" for an empty one.
   QString fallbackText() const;
+  // The pointer rests on the picture and the name is not shown yet.
+  bool isNamePending() const { return _nameTimer.isActive(); }
+  bool isNameShown() const { return _nameShown; }
 
   QSize sizeHint() const override { return {kWidth + 2, kHeight + 2}; }
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
+  void showName();
+  void dropName();
+
   CardRef _card;
   QImage _art;
+  Scheduler& _scheduler;
+  Timer _nameTimer;
+  QPoint _pointer;
+  bool _nameShown = false;
 };
 
 // One line of the log: the side's bar, the category mark, the message with its details, and the
 // pictures of the cards it concerns.
 class InlineActionLogEntry final : public QWidget {
  public:
-  InlineActionLogEntry(const GameAction& action, DebugGameplayState& gameplayState, QWidget* parent = nullptr);
+  InlineActionLogEntry(const GameAction& action, DebugGameplayState& gameplayState, Scheduler& scheduler,
+                       QWidget* parent = nullptr);
 
   const GameAction& action() const { return _action; }
   // The pictures at the end of the first row, and those on the indented row under it.
@@ -97,6 +115,8 @@ class InlineActionLogWidget final : public QWidget {
   InlineActionLogEntry* entry(int index) const { return _entries.at(static_cast<std::size_t>(index)); }
   QScrollArea* list() const { return _list; }
   bool isScrollPending() const { return _scrollTimer.isActive() || _scrolling; }
+  // The list is moving to its end now (the delay before it is over).
+  bool isScrolling() const { return _scrolling; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -124,6 +144,9 @@ class InlineActionLogWidget final : public QWidget {
   AnimationDriver _scrollDriver;
   bool _scrolling = false;
   int _scrollFrom = 0;
+  // The list was scrolled to its end and the player has not scrolled away since.
+  bool _atEnd = false;
+  bool _keepingEnd = false;
   Subscription _frame;
 };
 
