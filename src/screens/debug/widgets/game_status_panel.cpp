@@ -158,10 +158,14 @@ GameStatusPanel::Rows GameStatusPanel::rows() const {
   r.indicatorTop = turnHeight + m.sectionGap;
   r.indicatorHeight = _indicator->sizeHint().height();
   r.phaseChipTop = r.indicatorTop + r.indicatorHeight + m.sectionGap;
-  const double chipText = QFontMetricsF(statusFont(m.chipText, QFont::Bold, 1)).height();
-  r.chipHeight = std::max(chipText, m.chipIcon) + 2 * m.chipPaddingY;
+  const auto chipHeight = [&m](double textSize) {
+    return std::max(QFontMetricsF(statusFont(textSize, QFont::Bold, 1)).height(), m.chipIcon) + 2 * m.chipPaddingY;
+  };
+  r.chipHeight = chipHeight(m.chipText);
   r.modeTop = r.phaseChipTop + r.chipHeight + m.chipGap;
-  r.height = r.modeTop + r.chipHeight;
+  // The story badge is as tall as its own, smaller text makes it.
+  r.modeHeight = chipHeight(_inputs.mode == GameStatusMode::storyMode ? m.storyText : m.chipText);
+  r.height = r.modeTop + r.modeHeight;
   return r;
 }
 
@@ -218,7 +222,7 @@ void GameStatusPanel::paintEvent(QPaintEvent*) {
 
   const QRectF phaseBox(0.5, r.phaseChipTop, width() - 1.0, r.chipHeight);
   paintChip(painter, phaseBox, phaseChip(), m.chipText, m.phaseChipPaddingX, false);
-  const QRectF modeBox(0.5, r.modeTop, width() - 1.0, r.chipHeight);
+  const QRectF modeBox(0.5, r.modeTop, width() - 1.0, r.modeHeight);
   const bool story = _inputs.mode == GameStatusMode::storyMode;
   paintChip(painter, modeBox, modeChip(), story ? m.storyText : m.chipText, m.chipPaddingX, story);
 }

@@ -106,6 +106,7 @@ class GameStatusPanel final : public QWidget {
     double phaseChipTop = 0;
     double chipHeight = 0;
     double modeTop = 0;
+    double modeHeight = 0;
     double height = 0;
   };
   Rows rows() const;

@@ -86,9 +86,14 @@ SpectatorVisionToggle::SpectatorVisionToggle(DebugGameplayState& gameplayState, 
 
 void SpectatorVisionToggle::refresh() {
   const bool shown = _gameplayState.spectatorMode;
-  for (std::size_t i = 0; i < _buttons.size(); ++i) {
-    _buttons[i]->setVisible(shown);
+  for (std::size_t i = 0; i < _buttons.size(); ++i)
     _buttons[i]->setSelected(_gameplayState.visionMode == kVisionChoices[i].mode);
+  // Hidden, it takes no room in the host's layout, nor the spacing around it. A toggle without a
+  // host yet is shown by whoever shows it.
+  if (!shown) {
+    hide();
+  } else if (parentWidget() != nullptr && isHidden()) {
+    show();
   }
   updateGeometry();
   update();

@@ -8,9 +8,9 @@
 #include <cmath>
 
 #include "widgets/frame_ticker.h"
+#include "widgets/painting/blur.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/curves.h"
-#include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
 #include "widgets/painting/text_painting.h"
 
@@ -23,9 +23,13 @@ constexpr QRgb kSunDeep = material::kAmber900;
 
 double sizedBetween(double base, double floor, double scale) { return std::clamp(base * scale, floor, base); }
 
-// The half's symbol comes from the icon font: its glyphs are outlines, so they take the glow, where
-// the colour emoji's bitmaps would not draw in the screens' painters.
-QFont phaseSymbolFont(double pixelSize) { return IconFont::instance().font(std::max(1.0, std::round(pixelSize))); }
+// The half's symbol is the colour emoji, from the emoji font where the system has one.
+QFont phaseSymbolFont(double pixelSize) {
+  QFont font;
+  font.setFamilies({QStringLiteral("Noto Color Emoji"), QStringLiteral("DejaVu Sans")});
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelSize))));
+  return font;
+}
 
 QFont phaseIndicatorFont(double pixelSize, bool bold, double spacing = 0) {
   QFont font = viewFont(1, bold);
@@ -78,7 +82,9 @@ void ZephynPhaseIndicator::onFrame() {
 
 QColor ZephynPhaseIndicator::accentColor() const { return QColor::fromRgba(_isSun ? material::kAmber : kMoonAccent); }
 QColor ZephynPhaseIndicator::deepColor() const { return QColor::fromRgba(_isSun ? kSunDeep : material::kIndigo900); }
-std::string_view ZephynPhaseIndicator::symbolIcon() const { return _isSun ? "wb_sunny" : "dark_mode"; }
+QString ZephynPhaseIndicator::symbol() const {
+  return _isSun ? QStringLiteral("\u2600\uFE0F") : QStringLiteral("\U0001F319");
+}
 QString ZephynPhaseIndicator::label() const { return _isSun ? QStringLiteral("SUN") : QStringLiteral("MOON"); }
 
 double ZephynPhaseIndicator::flashOpacity() const {
@@ -92,7 +98,7 @@ QSize ZephynPhaseIndicator::sizeHint() const {
   const QFontMetricsF symbolMetrics(phaseSymbolFont(m.symbolSize));
   const QFontMetricsF labelMetrics(phaseIndicatorFont(m.labelSize, true, m.labelSpacing));
   const double content = std::max(symbolMetrics.height(), labelMetrics.height());
-  const double width = symbolMetrics.horizontalAdvance(IconFont::glyph(symbolIcon())) + m.gap +
+  const double width = symbolMetrics.horizontalAdvance(symbol()) + m.gap +
                        labelMetrics.horizontalAdvance(QStringLiteral("MOON")) + 2 * m.paddingX;
   return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(content + 2 * m.paddingY)));
 }
@@ -116,15 +122,53 @@ void ZephynPhaseIndicator::paintEvent(QPaintEvent*) {
   const QFont labelFont = phaseIndicatorFont(m.labelSize, true, m.labelSpacing);
   const QFontMetricsF symbolMetrics(symbolFont);
   const QFontMetricsF labelMetrics(labelFont);
-  const double symbolWidth = symbolMetrics.horizontalAdvance(IconFont::glyph(symbolIcon()));
+  const double symbolWidth = symbolMetrics.horizontalAdvance(symbol());
   const double labelWidth = labelMetrics.horizontalAdvance(label());
   double x = box.center().x() - (symbolWidth + m.gap + labelWidth) / 2;
   const double middle = box.center().y();
-  paintShadowedText(painter, symbolFont, QPointF(x, middle + (symbolMetrics.ascent() - symbolMetrics.descent()) / 2),
-                    IconFont::glyph(symbolIcon()), accent, withAlpha(accent, 0.8), QPointF(0, 0), m.symbolBlur);
+  paintSymbol(painter, QPointF(x, middle + (symbolMetrics.ascent() - symbolMetrics.descent()) / 2), m);
   x += symbolWidth + m.gap;
   paintShadowedText(painter, labelFont, QPointF(x, middle + (labelMetrics.ascent() - labelMetrics.descent()) / 2),
                     label(), accent, withAlpha(accent, 0.6), QPointF(0, 0), m.labelBlur);
+}
+
+// A colour glyph has no outline to blur, so the glow is made from its picture: the glyph's pixels
+// in the accent colour, blurred. Both pictures are kept until the half or the size changes.
+void ZephynPhaseIndicator::paintSymbol(QPainter& painter, QPointF baseline, const ZephynPhaseIndicatorMetrics& m) {
+  const double ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+  const QColor accent = accentColor();
+  const QFont font = phaseSymbolFont(m.symbolSize);
+  const SymbolKey key{symbol(), font.pixelSize(), accent.rgba(), m.symbolBlur, ratio};
+  if (!_symbolKey || !(*_symbolKey == key)) {
+    const QFontMetricsF metrics(font);
+    const double sigma = blurSigmaForRadius(m.symbolBlur);
+    _symbolMargin = std::ceil(3 * sigma) + 1;
+    const QSizeF size(metrics.horizontalAdvance(key.text) + 2 * _symbolMargin, metrics.height() + 2 * _symbolMargin);
+    _symbolGlyph = QImage((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    _symbolGlyph.setDevicePixelRatio(ratio);
+    _symbolGlyph.fill(Qt::transparent);
+    {
+      QPainter glyph(&_symbolGlyph);
+      glyph.setRenderHint(QPainter::Antialiasing);
+      glyph.setRenderHint(QPainter::TextAntialiasing);
+      glyph.setFont(font);
+      glyph.setPen(accent);
+      glyph.drawText(QPointF(_symbolMargin, _symbolMargin + metrics.ascent()), key.text);
+    }
+    _symbolGlow = _symbolGlyph.copy();
+    _symbolGlow.setDevicePixelRatio(ratio);
+    {
+      QPainter glow(&_symbolGlow);
+      glow.setCompositionMode(QPainter::CompositionMode_SourceIn);
+      glow.fillRect(QRectF(QPointF(0, 0), size), withAlpha(accent, 0.8));
+    }
+    gaussianBlur(_symbolGlow, sigma * ratio);
+    _symbolKey = key;
+  }
+  const QFontMetricsF metrics(font);
+  const QPointF topLeft(baseline.x() - _symbolMargin, baseline.y() - metrics.ascent() - _symbolMargin);
+  painter.drawImage(topLeft, _symbolGlow);
+  painter.drawImage(topLeft, _symbolGlyph);
 }
 
 }  // namespace zv

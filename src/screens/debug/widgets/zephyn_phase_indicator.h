@@ -1,15 +1,18 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
+#include <QPointF>
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 #include "animation/animation_driver.h"
 #include "core/async/subscription.h"
+
+class QPainter;
 
 namespace zv {
 
@@ -50,8 +53,8 @@ class ZephynPhaseIndicator final : public QWidget {
   double scale() const { return _scale; }
   QColor accentColor() const;
   QColor deepColor() const;
-  // The sun or the crescent moon of the icon font.
-  std::string_view symbolIcon() const;
+  // "☀️" or "🌙".
+  QString symbol() const;
   QString label() const;
   // The accent's opacity over the bar now: 0.7 fading to 0 while the flash runs, else 0.
   double flashOpacity() const;
@@ -64,7 +67,17 @@ class ZephynPhaseIndicator final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  struct SymbolKey {
+    QString text;
+    int pixelSize = 0;
+    QRgb accent = 0;
+    double blur = 0;
+    double ratio = 1;
+    bool operator==(const SymbolKey&) const = default;
+  };
+
   void onFrame();
+  void paintSymbol(QPainter& painter, QPointF baseline, const ZephynPhaseIndicatorMetrics& m);
 
   FrameTicker& _frames;
   bool _isSun;
@@ -72,6 +85,11 @@ class ZephynPhaseIndicator final : public QWidget {
   AnimationDriver _flashController;
   std::optional<bool> _lastIsSun;
   Subscription _frame;
+  // The symbol and its glow as last drawn, and what they were drawn for.
+  std::optional<SymbolKey> _symbolKey;
+  QImage _symbolGlyph;
+  QImage _symbolGlow;
+  double _symbolMargin = 0;
 };
 
 }  // namespace zv

@@ -1,6 +1,8 @@
 #include "screens/debug/widgets/game_status_panel.h"
 
+#include <QApplication>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +56,7 @@ TEST_F(GameStatusPanelTest, TheTurnLineCountsCyclesOfSixTurnsAndTheBarFollowsThe
     EXPECT_EQ(shown.turnLineText().toStdString(), c.line) << c.turn;
     EXPECT_EQ(shown.phaseIndicator()->isSun(), c.sun) << c.turn;
     EXPECT_EQ(shown.phaseIndicator()->label(), c.sun ? "SUN" : "MOON");
+    EXPECT_EQ(shown.phaseIndicator()->symbol(), c.sun ? QStringLiteral("☀️") : QStringLiteral("🌙"));
   }
   EXPECT_EQ(panel({.compact = true}).turnLineText(), "TURN 7");
 }
@@ -171,11 +174,46 @@ class SpectatorVisionToggleTest : public test::ScreenFixture {
   int notifications = 0;
 };
 
-TEST_F(SpectatorVisionToggleTest, IsEmptyOutsideSpectatorModeAndEachTapSetsItsVision) {
+TEST_F(SpectatorVisionToggleTest, OutsideSpectatorModeItTakesNoRoomInItsHostsColumn) {
+  gameplay.visionMode = SpectatorVisionMode::player2Vision;
+  QWidget host;
+  auto* column = new QVBoxLayout(&host);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(10);
+  auto* above = new QWidget;
+  above->setFixedHeight(20);
+  auto* toggle = new SpectatorVisionToggle(gameplay);
+  auto* below = new QWidget;
+  below->setFixedHeight(20);
+  column->addWidget(above);
+  column->addWidget(toggle);
+  column->addWidget(below);
+  column->addStretch(1);
+  host.resize(200, 200);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  EXPECT_FALSE(toggle->isVisible());
+  EXPECT_EQ(below->y(), above->geometry().bottom() + 1 + 10) << "one spacing between its neighbours, as without it";
+
+  gameplay.enableSpectatorMode();
+  toggle->refresh();
+  QApplication::processEvents();
+  EXPECT_TRUE(toggle->isVisible());
+  EXPECT_GT(toggle->height(), 0);
+  EXPECT_EQ(below->y(), toggle->geometry().bottom() + 1 + 10);
+
+  gameplay.spectatorMode = false;
+  toggle->refresh();
+  QApplication::processEvents();
+  EXPECT_FALSE(toggle->isVisible());
+  EXPECT_EQ(below->y(), above->geometry().bottom() + 1 + 10);
+}
+
+TEST_F(SpectatorVisionToggleTest, AllIsChosenFirstAndEachTapSetsItsVision) {
   gameplay.visionMode = SpectatorVisionMode::player2Vision;
   SpectatorVisionToggle toggle(gameplay);
   EXPECT_EQ(toggle.sizeHint(), QSize(0, 0));
-  for (const MiniVisionButton* button : toggle.buttons()) EXPECT_FALSE(button->isVisibleTo(&toggle));
+  EXPECT_TRUE(toggle.isHidden());
 
   gameplay.enableSpectatorMode();
   toggle.refresh();
@@ -183,7 +221,9 @@ TEST_F(SpectatorVisionToggleTest, IsEmptyOutsideSpectatorModeAndEachTapSetsItsVi
   toggle.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&toggle));
   EXPECT_TRUE(toggle.buttons()[0]->isSelected()) << "a spectated match starts with everything shown";
+  EXPECT_FALSE(toggle.buttons()[1]->isSelected());
   EXPECT_FALSE(toggle.buttons()[2]->isSelected());
+  EXPECT_EQ(toggle.buttons()[0]->fillColor(), QColor::fromRgba(material::kGreen700));
 
   const int before = notifications;
   QTest::mouseClick(toggle.buttons()[2], Qt::LeftButton);
