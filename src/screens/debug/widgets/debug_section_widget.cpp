@@ -1,11 +1,13 @@
 #include "screens/debug/widgets/debug_section_widget.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -47,6 +49,29 @@ QLabel* sectionLabel(const QString& text, const QFont& font, const QColor& color
   label->setPalette(palette);
   label->setTextFormat(Qt::PlainText);
   return label;
+}
+
+// A sign in one colour: the emoji's shape filled with the colour, since a colour glyph ignores the
+// pen it is drawn with.
+QPixmap tintedSign(const QString& sign, int pixelSize, const QColor& color) {
+  QFont font;
+  font.setFamilies({QStringLiteral("Noto Color Emoji"), QStringLiteral("DejaVu Sans")});
+  font.setPixelSize(pixelSize);
+  const QFontMetricsF metrics(font);
+  const double ratio = qApp != nullptr ? qApp->devicePixelRatio() : 1.0;
+  const QSizeF size(std::ceil(metrics.horizontalAdvance(sign)), std::ceil(metrics.height()));
+  QImage image((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  painter.setFont(font);
+  painter.setPen(color);
+  painter.drawText(QPointF(0, metrics.ascent()), sign);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+  painter.fillRect(QRectF(QPointF(0, 0), size), color);
+  painter.end();
+  return QPixmap::fromImage(std::move(image));
 }
 
 const char* boolText(bool value) { return value ? "true" : "false"; }
@@ -185,7 +210,10 @@ DebugSectionWidget::DebugSectionWidget(DebugGameplayState& gameplayState, std::f
 
   auto* header = new QHBoxLayout;
   header->setSpacing(4);
-  header->addWidget(sectionLabel(QStringLiteral("\U0001F527"), viewFont(13), QColor::fromRgba(material::kOrange300)));
+  auto* wrench = new QLabel;
+  wrench->setObjectName(QStringLiteral("debugWrench"));
+  wrench->setPixmap(tintedSign(QStringLiteral("\U0001F527"), 14, QColor::fromRgba(material::kOrange300)));
+  header->addWidget(wrench);
   header->addStretch(1);
   _draw = new MiniDebugButton(QStringLiteral("Draw"));
   _draw->setObjectName(QStringLiteral("debugDrawButton"));

@@ -1,5 +1,7 @@
 #include "screens/debug/widgets/debug_section_widget.h"
 
+#include <QImage>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include "support/match_builder.h"
 #include "support/match_screen_stand_in.h"
 #include "support/screen_fixture.h"
+#include "widgets/painting/material_colors.h"
 
 namespace zv {
 namespace {
@@ -93,6 +96,22 @@ TEST_F(DebugSectionTest, TheSliderWritesTheSpeedAtAStopAndFollowsChangesMadeElse
   EXPECT_EQ(shown.speedChipText(), "0.5x Slow");
   AnimationConfig::instance().setSpeedMultiplier(1.0);
   EXPECT_EQ(shown.speedChipText(), "Normal");
+}
+
+TEST_F(DebugSectionTest, TheWrenchIsDrawnInOrange300) {
+  DebugSectionWidget& shown = build();
+  auto* wrench = shown.findChild<QLabel*>(QStringLiteral("debugWrench"));
+  ASSERT_NE(wrench, nullptr);
+  const QImage image = wrench->pixmap().toImage();
+  int opaque = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor pixel = image.pixelColor(x, y);
+      if (pixel.alpha() < 250) continue;
+      ++opaque;
+      EXPECT_EQ(pixel.rgb(), QColor::fromRgba(material::kOrange300).rgb()) << x << ", " << y;
+    }
+  EXPECT_GT(opaque, 10) << "the sign is drawn";
 }
 
 TEST_F(DebugSectionTest, TheCheatsRunOnlyWithAnActionAndThePlayerLineNamesTheHumanSide) {
