@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
@@ -17,7 +18,12 @@
 #include "game/game_state.h"
 #include "game/unified/unified_game_controller.h"
 #include "models/card_model.h"
+#include "screens/debug/debug_gameplay_action_panel.h"
 #include "screens/debug/match_screen_view.h"
+#include "screens/debug/widgets/game_status_panel.h"
+#include "screens/debug/widgets/inline_action_log_widget.h"
+#include "screens/debug/widgets/spectator_vision_toggle.h"
+#include "screens/debug/widgets/unified_game_screen_body.h"
 #include "services/qt/qt_scheduler.h"
 #include "vfx/player_portrait_vfx_controller.h"
 #include "vfx/vfx_controller.h"
@@ -45,10 +51,52 @@ std::vector<CardRef> stallCatalogue() {
 constexpr int kStallTurnCap = 30;
 constexpr std::int64_t kStallWallCapMs = 120000;
 
+// The side panels the hosts give the body, rebuilt at every notification of the controller.
+enum class StallPanel {
+  // The spectating host's: the status panel, the vision toggle and the inline log.
+  spectator,
+  // The match host's own, with END TURN and the developer section.
+  matchHost,
+};
+
+ActionPanelBuilder stallPanelBuilder(StallPanel kind, UnifiedGameController& controller, FrameTicker& frames) {
+  if (kind == StallPanel::matchHost) {
+    return [&controller, &frames](const ActionPanelRequest& request) -> QWidget* {
+      auto* panel = new DebugGameplayActionPanel(
+          controller, frames, [] {}, [] {}, request.parent);
+      panel->resize(request.size);
+      QObject::connect(&request.body, &UnifiedGameScreenBody::controllerChanged, panel,
+                       &DebugGameplayActionPanel::refresh);
+      return panel;
+    };
+  }
+  return [&controller, &frames](const ActionPanelRequest& request) -> QWidget* {
+    auto* box = new QWidget(request.parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(8);
+    const auto inputs = [&controller] {
+      return GameStatusInputs{.gameState = controller.gameState(), .mode = GameStatusMode::aiVsAi};
+    };
+    auto* status = new GameStatusPanel(frames, inputs(), box);
+    column->addWidget(status);
+    auto* vision = new SpectatorVisionToggle(*controller.state, box);
+    column->addWidget(vision);
+    column->addWidget(new InlineActionLogWidget(*controller.state->actionLog, *controller.state, frames, box), 1);
+    QObject::connect(&request.body, &UnifiedGameScreenBody::controllerChanged, box, [status, vision, inputs] {
+      status->setInputs(inputs());
+      vision->refresh();
+    });
+    return box;
+  };
+}
+
 // A computer-against-computer match played on the Qt event loop in real time with the whole match
-// screen shown at 1920 × 1080. A 1 ms heartbeat timer measures the event loop: the longest gap
-// between two of its beats is the longest time the UI thread was kept from its events.
+// screen shown at 1920 × 1080, its side panel as a host gives it (the argument: a `StallPanel`). A
+// 1 ms heartbeat timer measures the event loop: the longest gap between two of its beats is the
+// longest time the UI thread was kept from its events.
 void BM_MatchScreenLongestStall(benchmark::State& state) {
+  const auto panel = static_cast<StallPanel>(state.range(0));
   for (auto _ : state) {
     QtScheduler scheduler;
     FrameTicker frames(scheduler);
@@ -75,8 +123,8 @@ void BM_MatchScreenLongestStall(benchmark::State& state) {
       state.SkipWithError("the match did not initialise");
       break;
     }
-    auto view =
-        std::make_unique<MatchScreenView>(*controller, MatchScreenViewServices{frames, settings}, ActionPanelBuilder{});
+    auto view = std::make_unique<MatchScreenView>(*controller, MatchScreenViewServices{frames, settings},
+                                                  stallPanelBuilder(panel, *controller, frames));
     view->resize(1920, 1080);
     view->show();
 
@@ -110,7 +158,13 @@ void BM_MatchScreenLongestStall(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_MatchScreenLongestStall)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_MatchScreenLongestStall)
+    ->ArgName("panel")
+    ->Arg(static_cast<int>(StallPanel::spectator))
+    ->Arg(static_cast<int>(StallPanel::matchHost))
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace zv
