@@ -585,10 +585,11 @@ Task<void> UnifiedGameController::_initializeMatch(std::vector<CardRef> allCards
     if (isDisposed) co_return;
   }
 
-  // A client holds the hands and decks in the order the host or the game server dealt them, so
-  // that its board starts as theirs does.
-  const bool dealtElsewhere = config.networkMode == NetworkMode::lanClient || config.networkMode == NetworkMode::online;
-  if (dealtElsewhere && config.p1DeckCardIds && config.p2DeckCardIds) _rebuildHostDecks(cardsById);
+  // A LAN client holds the hands and decks in the order the host dealt them, so that its board
+  // starts as the host's does. An online client deals the decks the game server sent with the
+  // shared seed, as the server's own match did.
+  if (config.networkMode == NetworkMode::lanClient && config.p1DeckCardIds && config.p2DeckCardIds)
+    _rebuildHostDecks(cardsById);
 
   const std::vector<CardRef> tokens = setupCardsWhere(allCards, [](const CardModel& card) { return card.isToken(); });
   gameManager->registerTokenCards(tokens);

@@ -19,7 +19,9 @@
 #include "game/ai/controller/ai_controller.h"
 #include "game/game_state.h"
 #include "game/network/game_action_message.h"
+#include "game/orchestration/game_manager.h"
 #include "support/match_builder.h"
+#include "vfx/vfx_controller.h"
 
 namespace zv {
 namespace {
@@ -534,28 +536,60 @@ TEST_F(ControllerFixture, AHostDeckListLongerThanAnyDeckIsRefused) {
   EXPECT_FALSE(controller->errorMessage);
 }
 
-TEST_F(ControllerFixture, ALanOrOnlineClientRebuildsHandsAndDecksInTheHostsOrder) {
-  for (GameModeConfig config :
-       {game_modes::lanClient("Ann", "Bob"), game_modes::online("Ann", Player::player2, "ws://127.0.0.1:5001")}) {
-    SCOPED_TRACE(config.title);
-    if (controller) controller->dispose();
-    scheduler.runUntilIdle();
-    logSink = std::make_shared<log::CapturingSink>();
-    config.p1DeckCardIds =
-        std::vector<std::string>{"unit_0", "unit_1", "unit_missing", "unit_2", "unit_3", "unit_4", "unit_5"};
-    config.p2DeckCardIds = std::vector<std::string>{"unit_9", "unit_8", "unit_7", "unit_6", "unit_5"};
-    start(config, controllerCatalogue());
-    ASSERT_FALSE(controller->errorMessage) << *controller->errorMessage;
-    // The unknown id still takes its place among the first four: the hand holds three cards.
-    EXPECT_EQ(controllerIds(match().player1.hand), (std::vector<std::string>{"unit_0", "unit_1", "unit_2"}));
-    EXPECT_EQ(controllerIds(match().player1.deck), (std::vector<std::string>{"unit_3", "unit_4", "unit_5"}));
-    EXPECT_EQ(controllerIds(match().player2.hand), (std::vector<std::string>{"unit_9", "unit_8", "unit_7", "unit_6"}));
-    EXPECT_EQ(controllerIds(match().player2.deck), (std::vector<std::string>{"unit_5"}));
-    EXPECT_TRUE(logged("[UnifiedGameController] Rebuilt hands/decks from host-authoritative IDs"));
-    EXPECT_TRUE(logged("[UnifiedGameController] P1 hand: 3, deck: 3"));
-    EXPECT_TRUE(logged("[UnifiedGameController] P2 hand: 4, deck: 1"));
-    EXPECT_TRUE(logged("[UnifiedGameController] P1 deck: 6 cards (from host)"));
+TEST_F(ControllerFixture, ALanClientRebuildsHandsAndDecksInTheHostsOrder) {
+  GameModeConfig config = game_modes::lanClient("Ann", "Bob");
+  config.p1DeckCardIds =
+      std::vector<std::string>{"unit_0", "unit_1", "unit_missing", "unit_2", "unit_3", "unit_4", "unit_5"};
+  config.p2DeckCardIds = std::vector<std::string>{"unit_9", "unit_8", "unit_7", "unit_6", "unit_5"};
+  start(config, controllerCatalogue());
+  ASSERT_FALSE(controller->errorMessage) << *controller->errorMessage;
+  // The unknown id still takes its place among the first four: the hand holds three cards.
+  EXPECT_EQ(controllerIds(match().player1.hand), (std::vector<std::string>{"unit_0", "unit_1", "unit_2"}));
+  EXPECT_EQ(controllerIds(match().player1.deck), (std::vector<std::string>{"unit_3", "unit_4", "unit_5"}));
+  EXPECT_EQ(controllerIds(match().player2.hand), (std::vector<std::string>{"unit_9", "unit_8", "unit_7", "unit_6"}));
+  EXPECT_EQ(controllerIds(match().player2.deck), (std::vector<std::string>{"unit_5"}));
+  EXPECT_TRUE(logged("[UnifiedGameController] Rebuilt hands/decks from host-authoritative IDs"));
+  EXPECT_TRUE(logged("[UnifiedGameController] P1 hand: 3, deck: 3"));
+  EXPECT_TRUE(logged("[UnifiedGameController] P2 hand: 4, deck: 1"));
+  EXPECT_TRUE(logged("[UnifiedGameController] P1 deck: 6 cards (from host)"));
+}
+
+// The game server sends the decks as the seats sent them and deals its own match with the shared
+// seed: an online client deals them the same way, so its hands and decks are the server's.
+TEST_F(ControllerFixture, AnOnlineClientDealsTheServersDecksWithTheSharedSeed) {
+  std::vector<std::string> deck1;
+  std::vector<std::string> deck2;
+  for (int i = 0; i < 20; ++i) {
+    deck1.push_back("unit_" + std::to_string(i));
+    deck2.push_back("unit_" + std::to_string(24 - i));
   }
+  GameModeConfig config = game_modes::online("Ann", Player::player2, "ws://127.0.0.1:5001");
+  config.p1DeckCardIds = deck1;
+  config.p2DeckCardIds = deck2;
+  start(config, controllerCatalogue(), 4242);
+  ASSERT_FALSE(controller->errorMessage) << *controller->errorMessage;
+  EXPECT_FALSE(logged("[UnifiedGameController] Rebuilt hands/decks from host-authoritative IDs"));
+
+  // The server's way: the same seed and decks, dealt by the engine.
+  const std::vector<CardRef> cards = controllerCatalogue();
+  const auto deckOf = [&cards](const std::vector<std::string>& ids) {
+    std::vector<CardRef> deck;
+    for (const std::string& id : ids)
+      deck.push_back(*std::find_if(cards.begin(), cards.end(), [&id](const CardRef& card) { return card->id == id; }));
+    return deck;
+  };
+  GameManager server(scheduler, GameManagerOptions{.logSink = nullptr, .sound = makeSilentVfxSound()});
+  server.setRandomSeed(4242);
+  server.initializeGame(MatchSide{.champion = match().player1.championCard, .deck = deckOf(deck1), .name = "Ann"},
+                        MatchSide{.champion = match().player2.championCard, .deck = deckOf(deck2), .name = "Bob"},
+                        MatchSetupOptions{.isMultiplayer = true, .player1IsAI = true, .player2IsAI = true});
+  for (const Player side : {Player::player1, Player::player2}) {
+    const PlayerState& own = match().getPlayerState(side);
+    const PlayerState& theirs = server.gameState->getPlayerState(side);
+    EXPECT_EQ(controllerIds(own.hand), controllerIds(theirs.hand));
+    EXPECT_EQ(controllerIds(own.deck), controllerIds(theirs.deck));
+  }
+  server.dispose();
 }
 
 // --- Seeds -------------------------------------------------------------------------------------------
