@@ -98,6 +98,14 @@ CardRef battleAbilityUnit(const std::string& name, CardEffect ability) {
   return unitCard(name).id("unit_" + name).speed(9).hp(20).effect(std::move(ability));
 }
 
+// A witch whose battle ability hexes one enemy in reach: it waits for a target.
+CardRef hexingWitch() {
+  return battleAbilityUnit("Witch",
+                           CardEffect{.effect = "apply_debuff",
+                                      .target = std::string("target_enemy"),
+                                      .valueMap = Json{{"name", "Hex"}, {"stats", Json{{"atk", -1}}}, {"range", 1}}});
+}
+
 // A unit with one ability for the main phase.
 CardRef activatedAbilityUnit(const std::string& name, CardEffect ability) {
   ability.trigger = "activated_ability";
@@ -1049,10 +1057,7 @@ TEST_F(MatchPlayedOnScreen, EachInputReachesItsControllerOperation) {
        {},
        humansMain,
        [&] {
-         placed = toBattleTurnOf(battleAbilityUnit(
-             "Witch", CardEffect{.effect = "apply_debuff",
-                                 .target = std::string("target_enemy"),
-                                 .valueMap = Json{{"name", "Hex"}, {"stats", Json{{"atk", -1}}}, {"range", 1}}}));
+         placed = toBattleTurnOf(hexingWitch());
          ASSERT_NE(placed, nullptr);
          tapShown("abilityButton");
          settle();
@@ -1067,10 +1072,7 @@ TEST_F(MatchPlayedOnScreen, EachInputReachesItsControllerOperation) {
        {},
        humansMain,
        [&] {
-         placed = toBattleTurnOf(battleAbilityUnit(
-             "Witch", CardEffect{.effect = "apply_debuff",
-                                 .target = std::string("target_enemy"),
-                                 .valueMap = Json{{"name", "Hex"}, {"stats", Json{{"atk", -1}}}, {"range", 1}}}));
+         placed = toBattleTurnOf(hexingWitch());
          ASSERT_NE(placed, nullptr);
          tapShown("abilityButton");
          ASSERT_TRUE(controller->state->isBattleAbilityUnitTargeting);
