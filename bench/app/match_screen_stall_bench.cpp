@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "config/animation_config.h"
 #include "config/ui_settings.h"
 #include "core/assets/asset_bundle.h"
 #include "core/async/task_scope.h"
@@ -50,6 +51,8 @@ std::vector<CardRef> stallCatalogue() {
 
 constexpr int kStallTurnCap = 30;
 constexpr std::int64_t kStallWallCapMs = 120000;
+// The fastest speed plays the match to its end: the frames, not the pauses, set its pace.
+constexpr std::int64_t kFastStallWallCapMs = 900000;
 
 // The side panels the hosts give the body, rebuilt at every notification of the controller.
 enum class StallPanel {
@@ -92,11 +95,15 @@ ActionPanelBuilder stallPanelBuilder(StallPanel kind, UnifiedGameController& con
 }
 
 // A computer-against-computer match played on the Qt event loop in real time with the whole match
-// screen shown at 1920 × 1080, its side panel as a host gives it (the argument: a `StallPanel`). A
-// 1 ms heartbeat timer measures the event loop: the longest gap between two of its beats is the
-// longest time the UI thread was kept from its events.
+// screen shown at 1920 × 1080, its side panel as a host gives it (the first argument: a
+// `StallPanel`), at the spectator's speed setting (the second: 1 for the normal speed, which plays
+// the first turns before a two-minute cap; 16 for the slider's fastest stop, which plays the match
+// to its end within fifteen minutes). A 1 ms heartbeat timer measures the event loop: the longest gap between two
+// of its beats is the longest time the UI thread was kept from its events.
 void BM_MatchScreenLongestStall(benchmark::State& state) {
   const auto panel = static_cast<StallPanel>(state.range(0));
+  AnimationConfig::instance().setSpeedMultiplier(1.0 / static_cast<double>(state.range(1)));
+  const std::int64_t wallCapMs = state.range(1) > 1 ? kFastStallWallCapMs : kStallWallCapMs;
   for (auto _ : state) {
     QtScheduler scheduler;
     FrameTicker frames(scheduler);
@@ -140,7 +147,7 @@ void BM_MatchScreenLongestStall(benchmark::State& state) {
     tasks.spawn(controller->startTurnProcessing(), "turn processing");
     const GameState& match = *controller->gameManager->gameState;
     wall.restart();
-    while (match.phase != GamePhase::gameOver && match.turnNumber <= kStallTurnCap && wall.elapsed() < kStallWallCapMs)
+    while (match.phase != GamePhase::gameOver && match.turnNumber <= kStallTurnCap && wall.elapsed() < wallCapMs)
       QApplication::processEvents(QEventLoop::AllEvents, 5);
     heartbeat.stop();
     state.SetIterationTime(static_cast<double>(wall.elapsed()) / 1000.0);
@@ -156,12 +163,12 @@ void BM_MatchScreenLongestStall(benchmark::State& state) {
     controller.reset();
     PlayerPortraitVfxController::resetInstance();
   }
+  AnimationConfig::resetInstance();
 }
 
 BENCHMARK(BM_MatchScreenLongestStall)
-    ->ArgName("panel")
-    ->Arg(static_cast<int>(StallPanel::spectator))
-    ->Arg(static_cast<int>(StallPanel::matchHost))
+    ->ArgNames({"panel", "speed"})
+    ->ArgsProduct({{static_cast<int>(StallPanel::spectator), static_cast<int>(StallPanel::matchHost)}, {1, 16}})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
