@@ -50,8 +50,9 @@ std::vector<CardRef> stallCatalogue() {
 }
 
 constexpr int kStallTurnCap = 30;
+constexpr int kFastStallTurnCap = 40;
 constexpr std::int64_t kStallWallCapMs = 120000;
-// The fastest speed plays the match to its end: the frames, not the pauses, set its pace.
+// At the fastest speed the frames, not the pauses, set the pace: it plays on for longer.
 constexpr std::int64_t kFastStallWallCapMs = 900000;
 
 // The side panels the hosts give the body, rebuilt at every notification of the controller.
@@ -98,12 +99,14 @@ ActionPanelBuilder stallPanelBuilder(StallPanel kind, UnifiedGameController& con
 // screen shown at 1920 × 1080, its side panel as a host gives it (the first argument: a
 // `StallPanel`), at the spectator's speed setting (the second: 1 for the normal speed, which plays
 // the first turns before a two-minute cap; 16 for the slider's fastest stop, which plays the match
-// to its end within fifteen minutes). A 1 ms heartbeat timer measures the event loop: the longest gap between two
+// on to its end or its 40th turn). A 1 ms heartbeat timer measures the event loop: the longest gap between two
 // of its beats is the longest time the UI thread was kept from its events.
 void BM_MatchScreenLongestStall(benchmark::State& state) {
   const auto panel = static_cast<StallPanel>(state.range(0));
   AnimationConfig::instance().setSpeedMultiplier(1.0 / static_cast<double>(state.range(1)));
-  const std::int64_t wallCapMs = state.range(1) > 1 ? kFastStallWallCapMs : kStallWallCapMs;
+  const bool fast = state.range(1) > 1;
+  const std::int64_t wallCapMs = fast ? kFastStallWallCapMs : kStallWallCapMs;
+  const int turnCap = fast ? kFastStallTurnCap : kStallTurnCap;
   for (auto _ : state) {
     QtScheduler scheduler;
     FrameTicker frames(scheduler);
@@ -147,7 +150,7 @@ void BM_MatchScreenLongestStall(benchmark::State& state) {
     tasks.spawn(controller->startTurnProcessing(), "turn processing");
     const GameState& match = *controller->gameManager->gameState;
     wall.restart();
-    while (match.phase != GamePhase::gameOver && match.turnNumber <= kStallTurnCap && wall.elapsed() < wallCapMs)
+    while (match.phase != GamePhase::gameOver && match.turnNumber <= turnCap && wall.elapsed() < wallCapMs)
       QApplication::processEvents(QEventLoop::AllEvents, 5);
     heartbeat.stop();
     state.SetIterationTime(static_cast<double>(wall.elapsed()) / 1000.0);
