@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/async/wait.h"
+#include "feedback_board.h"
 #include "game/game_state.h"
 #include "game/hitsplat/hitsplat_controller.h"
 #include "game/hitsplat/socket_notification.h"
@@ -29,45 +30,6 @@
 
 namespace zv {
 namespace {
-
-// Who stands where: 15 a side, the champions at the back, a few pushed into the middle.
-struct MatchFramePlacement {
-  std::string_view card;
-  Player owner;
-  int row;
-  int col;
-};
-
-constexpr MatchFramePlacement kMatchFrameArmy[] = {
-    {"unit_white_001", Player::player1, 12, 4},
-    {"unit_white_002", Player::player1, 12, 6},
-    {"unit_white_007", Player::player1, 12, 8},
-    {"unit_white_010", Player::player1, 12, 10},
-    {"unit_white_011", Player::player1, 11, 2},
-    {"unit_white_014", Player::player1, 11, 5},
-    {"unit_white_bastion_warden", Player::player1, 11, 9},
-    {"unit_white_bell_ringer", Player::player1, 11, 12},
-    {"unit_white_cathedral_acolyte", Player::player1, 10, 3},
-    {"unit_white_field_chaplain", Player::player1, 9, 7},
-    {"unit_white_martyr", Player::player1, 9, 11},
-    {"unit_white_night_watch", Player::player1, 8, 4},
-    {"unit_white_royal_herald", Player::player1, 8, 9},
-    {"unit_white_seraph_sentinel", Player::player1, 7, 6},
-    {"unit_black_009", Player::player2, 2, 4},
-    {"unit_black_021", Player::player2, 2, 6},
-    {"unit_black_022", Player::player2, 2, 8},
-    {"unit_black_023", Player::player2, 2, 10},
-    {"unit_black_024", Player::player2, 3, 2},
-    {"unit_black_025", Player::player2, 3, 5},
-    {"unit_black_026", Player::player2, 3, 9},
-    {"unit_black_027", Player::player2, 3, 12},
-    {"unit_black_028", Player::player2, 4, 3},
-    {"unit_black_029", Player::player2, 5, 7},
-    {"unit_black_030", Player::player2, 5, 11},
-    {"unit_black_031", Player::player2, 6, 4},
-    {"unit_black_033", Player::player2, 6, 9},
-    {"unit_black_039", Player::player2, 7, 8},
-};
 
 double matchFramePercentile(std::vector<double> samples, double share) {
   if (samples.empty()) return 0;
@@ -103,7 +65,9 @@ class MatchFrameScene {
                                 "socket_black_war_drums", "spell_white_041", "unit_white_010"})
       state.player1.hand.push_back(screenshots::shippedCard(id));
     int n = 0;
-    for (const MatchFramePlacement& placement : kMatchFrameArmy) {
+    // The match has placed both champions already.
+    for (const screenshots::ArmyPlacement& placement : screenshots::battleArmy()) {
+      if (std::string_view(placement.card).starts_with("hero_")) continue;
       UnitRef unit = _match.placeUnit(screenshots::shippedCard(placement.card), placement.owner,
                                       Position{placement.row, placement.col});
       if (unit) _units.push_back(unit);

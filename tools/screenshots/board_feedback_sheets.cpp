@@ -40,12 +40,6 @@ std::unique_ptr<QWidget> buildBoardFeedback(SceneContext& context) {
   return page;
 }
 
-class SilentSound final : public VfxSoundPort {
- public:
-  Task<std::optional<VoiceHandle>> playSfx(std::string) override { co_return std::nullopt; }
-  Task<void> stopHandle(VoiceHandle) override { co_return; }
-};
-
 // A strip of board cells with samples standing every `spacing` cells of its middle row, each
 // captioned below, and the three feedback layers over it as the board lays them.
 class FeedbackStrip : public QWidget {
@@ -58,7 +52,7 @@ class FeedbackStrip : public QWidget {
         _spacing(spacing),
         _rows(rows),
         _columns(spacing * samples + extra),
-        _vfx(std::make_unique<VfxController>(context.scheduler, std::make_shared<SilentSound>())),
+        _vfx(std::make_unique<VfxController>(context.scheduler, makeSilentVfxSound())),
         _hits(std::make_unique<HitsplatController>(context.scheduler)),
         _sockets(std::make_unique<SocketNotificationController>(context.scheduler)) {
     const int c = cell();

@@ -20,26 +20,12 @@
 namespace zv::screenshots {
 namespace {
 
-// The board's effects make no sound in a picture or a benchmark.
-class SilentSound final : public VfxSoundPort {
- public:
-  Task<std::optional<VoiceHandle>> playSfx(std::string) override { co_return std::nullopt; }
-  Task<void> stopHandle(VoiceHandle) override { co_return; }
-};
-
 constexpr QRgb kBoardFrame = 0xFF101512;
 constexpr QRgb kGridLine = 0xFF0B0F0C;
 
-// Who stands where: player 1's army on the lower rows, player 2's above, a few of each pushed into
-// the middle of the board where the fighting is.
-struct Placement {
-  const char* card;
-  Player owner;
-  int row;
-  int col;
-};
-
-constexpr std::array<Placement, FeedbackBoard::kUnitCount> kArmy{{
+// Player 1's army on the lower rows, player 2's above, a few of each pushed into the middle of
+// the board where the fighting is.
+constexpr std::array<ArmyPlacement, FeedbackBoard::kUnitCount> kArmy{{
     {"hero_king_hearts", Player::player1, 13, 7},
     {"unit_white_001", Player::player1, 12, 4},
     {"unit_white_002", Player::player1, 12, 6},
@@ -82,6 +68,8 @@ constexpr std::int64_t kPopupLeadMs = 700;
 
 }  // namespace
 
+std::span<const ArmyPlacement> battleArmy() { return kArmy; }
+
 FeedbackBoard::FeedbackBoard(VirtualScheduler& scheduler, FrameTicker& frames, int cell, CardLookup cards,
                              QWidget* parent)
     : QWidget(parent),
@@ -89,7 +77,7 @@ FeedbackBoard::FeedbackBoard(VirtualScheduler& scheduler, FrameTicker& frames, i
       _frames(frames),
       _cell(cell),
       _cards(std::move(cards)),
-      _vfx(scheduler, std::make_shared<SilentSound>()),
+      _vfx(scheduler, makeSilentVfxSound()),
       _hits(scheduler),
       _sockets(scheduler),
       _overlays(scheduler) {
@@ -149,7 +137,7 @@ QPointF FeedbackBoard::tileToScreen(int row, int col) const {
 
 void FeedbackBoard::placeUnits() {
   int n = 0;
-  for (const Placement& placement : kArmy) {
+  for (const ArmyPlacement& placement : kArmy) {
     const std::string side = placement.owner == Player::player1 ? "player1" : "player2";
     UnitRef unit = makeUnit(_cards(placement.card), side + "_unit_" + std::to_string(++n), placement.owner,
                             Position{placement.row, placement.col});

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,6 +29,17 @@ class VfxRenderer;
 }  // namespace zv
 
 namespace zv::screenshots {
+
+// Who stands where on a board in the middle of a battle.
+struct ArmyPlacement {
+  const char* card;
+  Player owner;
+  int row;
+  int col;
+};
+
+// Both armies of that battle, 15 a side, each champion first among its side's.
+std::span<const ArmyPlacement> battleArmy();
 
 // A match board of the standard layout in the middle of a battle, with every feedback layer the
 // match screen lays over it, bottom to top: the tile art, 30 unit tiles, their overlays, two
