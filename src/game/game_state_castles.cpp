@@ -146,7 +146,8 @@ void GameState::placeStartingWalls(CardRef wallCard) {
                                           .zIndex = 5});
       // Walls go straight into the registry, without the placement tests: the set-up calls this on
       // an empty board, so every wall cell must still be free.
-      for (const Position& covered : wall->getOccupiedPositions()) assert(!_unitsByPosition.contains(covered));
+      for ([[maybe_unused]] const Position& covered : wall->getOccupiedPositions())
+        assert(!_unitsByPosition.contains(covered));
       assert(!_unitsById.contains(wall->instanceId));
       _register(wall);
     }

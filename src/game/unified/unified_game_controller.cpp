@@ -782,9 +782,10 @@ void UnifiedGameController::_onMovementComplete(bool success, const std::optiona
   if (!success && error) {
     if (unit && unit->owner == state->humanPlayer && onError) onError(*error);
   } else if (success && target && gameManager->gameState) {
-    if (tapWalk && unit)
-      broadcastLocalAction(
-          GameActionMessage::move(unit->instanceId, tapTarget.value_or(*target).row, tapTarget.value_or(*target).col));
+    if (tapWalk && unit) {
+      const Position to = tapTarget ? *tapTarget : *target;
+      broadcastLocalAction(GameActionMessage::move(unit->instanceId, to.row, to.col));
+    }
     const UnitRef moved = gameManager->gameState->unitAt(*target);
     // Only a side a person plays here goes on with its turn; a computer's or the peer's unit does not.
     if (moved && moved->owner && !config.isNonLocalTurn(*moved->owner)) {
