@@ -65,11 +65,11 @@ class MatchFrameScene {
                                 "socket_black_war_drums", "spell_white_041", "unit_white_010"})
       state.player1.hand.push_back(screenshots::shippedCard(id));
     int n = 0;
-    // The match has placed both champions already.
     for (const screenshots::ArmyPlacement& placement : screenshots::battleArmy()) {
-      if (std::string_view(placement.card).starts_with("hero_")) continue;
-      UnitRef unit = _match.placeUnit(screenshots::shippedCard(placement.card), placement.owner,
-                                      Position{placement.row, placement.col});
+      const CardRef card = screenshots::shippedCard(placement.card);
+      // The match has placed both champions already.
+      if (card->stats && card->stats->isHeroUnit) continue;
+      UnitRef unit = _match.placeUnit(card, placement.owner, Position{placement.row, placement.col});
       if (unit) _units.push_back(unit);
     }
     for (const UnitRef& unit : state.allUnits()) {

@@ -18,6 +18,7 @@
 #include "support/match_builder.h"
 #include "support/match_screen_stand_in.h"
 #include "support/screen_fixture.h"
+#include "support/shown_widget.h"
 
 // The match screen's suites: a seeded match on virtual time with its presentation fields set by
 // the test, the screen body over it shown at a fixed size, a recorder of every callback, and input
@@ -75,8 +76,7 @@ class MatchScreenFixture : public ScreenFixture {
     };
     body = std::make_unique<UnifiedGameScreenBody>(match, frames, settings, std::move(builder), std::move(options));
     body->resize(size);
-    body->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(body.get()));
+    EXPECT_TRUE(test::showExposed(*body));
     QApplication::processEvents();
     return *body;
   }

@@ -1,7 +1,6 @@
 #include "widgets/after_frame_queue.h"
 
 #include <QApplication>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "core/async/virtual_scheduler.h"
+#include "support/shown_widget.h"
 
 namespace zv {
 namespace {
@@ -26,10 +26,7 @@ class PaintedWidget final : public QWidget {
 
 class AfterFrameQueueTest : public ::testing::Test {
  protected:
-  AfterFrameQueueTest() {
-    widget->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
-  }
+  AfterFrameQueueTest() { EXPECT_TRUE(test::showExposed(*widget)); }
 
   VirtualScheduler scheduler;
   std::unique_ptr<PaintedWidget> widget = std::make_unique<PaintedWidget>(scheduler);

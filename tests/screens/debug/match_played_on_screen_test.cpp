@@ -41,6 +41,7 @@
 #include "support/casting_fixture.h"
 #include "support/match_builder.h"
 #include "support/screen_fixture.h"
+#include "support/shown_widget.h"
 #include "vfx/player_portrait_vfx_controller.h"
 #include "vfx/vfx_controller.h"
 
@@ -170,8 +171,7 @@ class MatchPlayedOnScreen : public test::ScreenFixture {
     ActionPanelBuilder panel = setup.hostPanel ? hostPanelBuilder() : plainPanelBuilder();
     view = std::make_unique<MatchScreenView>(*controller, MatchScreenViewServices{frames, settings}, std::move(panel));
     view->resize(setup.size);
-    view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_TRUE(test::showExposed(*view));
     // The intro starts right after the set-up has come back.
     for (int i = 0; i < 100 && !controller->showingPreBattleIntro; ++i) scheduler.advanceBy(1);
     QApplication::processEvents();

@@ -26,6 +26,7 @@
 #include "screens/debug/widgets/player_panel_column.h"
 #include "support/match_builder.h"
 #include "support/screen_fixture.h"
+#include "support/shown_widget.h"
 #include "vfx/player_portrait_vfx_controller.h"
 #include "vfx/vfx_controller.h"
 
@@ -78,8 +79,7 @@ class MatchScreenViewTest : public test::ScreenFixture {
     view =
         std::make_unique<MatchScreenView>(*controller, MatchScreenViewServices{frames, settings}, ActionPanelBuilder{});
     view->resize(1280, 800);
-    view->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    EXPECT_TRUE(test::showExposed(*view));
     QApplication::processEvents();
     return *view;
   }

@@ -4,7 +4,6 @@
 #include <QGraphicsView>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "support/screen_fixture.h"
+#include "support/shown_widget.h"
 
 namespace zv {
 namespace {
@@ -59,8 +59,7 @@ class BoardCameraFixture : public test::ScreenFixture {
     auto* child = new QWidget;
     camera = std::make_unique<BoardCameraViewport>(frames, viewport, content, focus, child);
     camera->resize(viewport.toSize());
-    camera->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(camera.get()));
+    EXPECT_TRUE(test::showExposed(*camera));
     return *camera;
   }
 

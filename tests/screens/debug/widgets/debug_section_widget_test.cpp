@@ -18,6 +18,7 @@
 #include "support/match_builder.h"
 #include "support/match_screen_stand_in.h"
 #include "support/screen_fixture.h"
+#include "support/shown_widget.h"
 #include "widgets/painting/material_colors.h"
 
 namespace zv {
@@ -68,8 +69,7 @@ class DebugSectionTest : public test::ScreenFixture {
   DebugSectionWidget& build(std::function<void()> draw = nullptr, std::function<void()> flow = nullptr) {
     section = std::make_unique<DebugSectionWidget>(gameplay, std::move(draw), std::move(flow));
     section->resize(260, 360);
-    section->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(section.get()));
+    EXPECT_TRUE(test::showExposed(*section));
     return *section;
   }
 

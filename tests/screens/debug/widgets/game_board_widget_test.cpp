@@ -32,6 +32,7 @@
 #include "support/match_builder.h"
 #include "support/match_screen_stand_in.h"
 #include "support/screen_fixture.h"
+#include "support/shown_widget.h"
 #include "support/test_paths.h"
 #include "vfx/painting/unit_overlay_renderer.h"
 #include "vfx/painting/vfx_renderer.h"
@@ -251,8 +252,7 @@ class GameBoardFixture : public test::ScreenFixture {
   GameBoardWidget& showBoard(QSize size = {800, 800}) {
     board = std::make_unique<GameBoardWidget>(frames);
     board->resize(size);
-    board->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(board.get()));
+    EXPECT_TRUE(test::showExposed(*board));
     rebuild();
     return *board;
   }

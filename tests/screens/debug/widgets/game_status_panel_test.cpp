@@ -16,6 +16,7 @@
 #include "support/match_builder.h"
 #include "support/match_screen_stand_in.h"
 #include "support/screen_fixture.h"
+#include "support/shown_widget.h"
 #include "widgets/painting/material_colors.h"
 
 namespace zv {
@@ -190,8 +191,7 @@ TEST_F(SpectatorVisionToggleTest, OutsideSpectatorModeItTakesNoRoomInItsHostsCol
   column->addWidget(below);
   column->addStretch(1);
   host.resize(200, 200);
-  host.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  ASSERT_TRUE(test::showExposed(host));
   EXPECT_FALSE(toggle->isVisible());
   EXPECT_EQ(below->y(), above->geometry().bottom() + 1 + 10) << "one spacing between its neighbours, as without it";
 
@@ -218,8 +218,7 @@ TEST_F(SpectatorVisionToggleTest, AllIsChosenFirstAndEachTapSetsItsVision) {
   gameplay.enableSpectatorMode();
   toggle.refresh();
   toggle.resize(toggle.sizeHint());
-  toggle.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&toggle));
+  ASSERT_TRUE(test::showExposed(toggle));
   EXPECT_TRUE(toggle.buttons()[0]->isSelected()) << "a spectated match starts with everything shown";
   EXPECT_FALSE(toggle.buttons()[1]->isSelected());
   EXPECT_FALSE(toggle.buttons()[2]->isSelected());

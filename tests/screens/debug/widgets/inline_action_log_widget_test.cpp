@@ -17,6 +17,7 @@
 #include "support/match_builder.h"
 #include "support/match_screen_stand_in.h"
 #include "support/screen_fixture.h"
+#include "support/shown_widget.h"
 #include "widgets/frame_ticker.h"
 
 namespace zv {
@@ -50,8 +51,7 @@ class InlineActionLogTest : public test::ScreenFixture {
   InlineActionLogWidget& build(GameActionLog& log) {
     widget = std::make_unique<InlineActionLogWidget>(log, gameplay, frames);
     widget->resize(280, 160);
-    widget->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
+    EXPECT_TRUE(test::showExposed(*widget));
     return *widget;
   }
 
