@@ -38,6 +38,14 @@ DeckRecord deckFromRow(const SqlRow& row) {
 
 }  // namespace
 
+std::optional<DeckRecord> readDeck(SqlSession& session, std::string_view userId, std::string_view deckId) {
+  const auto row =
+      session.queryOne("SELECT " + std::string(kDeckColumns) + " FROM decks WHERE id = $1 AND user_id = $2",
+                       {std::string(deckId), std::string(userId)});
+  if (!row) return std::nullopt;
+  return deckFromRow(*row);
+}
+
 std::vector<DeckRecord> DeckStore::listDecks(std::string_view userId) {
   return _database.transaction([&](SqlSession& session) {
     std::vector<DeckRecord> decks;
@@ -51,13 +59,7 @@ std::vector<DeckRecord> DeckStore::listDecks(std::string_view userId) {
 }
 
 std::optional<DeckRecord> DeckStore::findDeck(std::string_view userId, std::string_view deckId) {
-  return _database.transaction([&](SqlSession& session) -> std::optional<DeckRecord> {
-    const auto row =
-        session.queryOne("SELECT " + std::string(kDeckColumns) + " FROM decks WHERE id = $1 AND user_id = $2",
-                         {std::string(deckId), std::string(userId)});
-    if (!row) return std::nullopt;
-    return deckFromRow(*row);
-  });
+  return _database.transaction([&](SqlSession& session) { return readDeck(session, userId, deckId); });
 }
 
 std::int64_t DeckStore::countDecks(std::string_view userId) {

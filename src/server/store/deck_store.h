@@ -23,6 +23,9 @@ struct DeckRecord {
   std::int64_t updatedAt = 0;
 };
 
+// The owner's deck by its id inside a transaction under way; nullopt when the owner has no such deck.
+std::optional<DeckRecord> readDeck(SqlSession& session, std::string_view userId, std::string_view deckId);
+
 // The decks of every player. A player reaches only their own decks: every call names the owner.
 class DeckStore {
  public:

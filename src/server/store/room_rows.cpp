@@ -66,6 +66,11 @@ void lockPlayer(SqlSession& session, std::string_view userId) {
   }
 }
 
+void dropJournal(SqlSession& session, std::string_view roomId) {
+  session.execute("DELETE FROM room_actions WHERE room_id = $1", {std::string(roomId)});
+  session.execute("DELETE FROM room_matches WHERE room_id = $1", {std::string(roomId)});
+}
+
 std::optional<std::string> opponentName(SqlSession& session, std::string_view roomId, int seat) {
   const auto row = session.queryOne(
       "SELECT u.username FROM room_seats s JOIN users u ON u.id = s.user_id WHERE s.room_id = $1 AND s.seat <> $2",

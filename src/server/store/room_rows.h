@@ -36,6 +36,9 @@ Engagement engagementOf(SqlSession& session, std::string_view userId);
 // busy with take turns (no lock in SQLite, whose transactions already do).
 void lockPlayer(SqlSession& session, std::string_view userId);
 
+// Deletes the journal of the room's match: an ended room is never rebuilt.
+void dropJournal(SqlSession& session, std::string_view roomId);
+
 // The name in the room's other seat, if it is taken.
 std::optional<std::string> opponentName(SqlSession& session, std::string_view roomId, int seat);
 

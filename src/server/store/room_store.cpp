@@ -56,6 +56,7 @@ bool endRoom(SqlSession& session, std::string_view roomId, std::string_view stat
   session.execute("DELETE FROM matchmaking_queue WHERE room_id = $1", {std::string(roomId)});
   session.execute("UPDATE room_seats SET game_token_hash = NULL, game_token_expires_at = NULL WHERE room_id = $1",
                   {std::string(roomId)});
+  rooms::dropJournal(session, roomId);
   return true;
 }
 
@@ -188,7 +189,8 @@ std::optional<SeatClaim> RoomStore::redeemSeat(std::string_view roomId, std::str
                      .userId = spent->text(1),
                      .username = details->text(1),
                      .deckId = spent->text(2),
-                     .elo = details->integer(2)};
+                     .elo = details->integer(2),
+                     .deck = readDeck(session, spent->text(1), spent->text(2))};
   });
 }
 
@@ -252,6 +254,7 @@ std::optional<MatchResult> RoomStore::recordResult(std::string_view roomId, int 
     session.execute("UPDATE lobbies SET status = 'closed', updated_at = $2 WHERE room_id = $1",
                     {std::string(roomId), now});
     session.execute("DELETE FROM matchmaking_queue WHERE room_id = $1", {std::string(roomId)});
+    rooms::dropJournal(session, roomId);
     return result;
   });
 }

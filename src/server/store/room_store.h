@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "server/rating/elo.h"
+#include "server/store/deck_store.h"
 #include "server/store/sql_database.h"
 
 namespace zv::server {
@@ -65,6 +66,8 @@ struct SeatClaim {
   std::string username;
   std::string deckId;
   std::int64_t elo = 0;
+  // The deck the seat's account holds under `deckId`: the seat must bring this very deck.
+  std::optional<DeckRecord> deck;
 };
 
 // One seat's share of a finished match.
@@ -99,6 +102,8 @@ class RoomStore {
   static constexpr std::int64_t kSilentMatchMs = 6 * 60 * 60 * 1000;
 
   explicit RoomStore(SqlDatabase& database) : _database(database) {}
+
+  SqlDatabase& database() const { return _database; }
 
   // The waiting lobbies of other hosts, oldest first, at most `limit`.
   std::vector<LobbyRecord> openLobbies(std::string_view viewerId, int limit);

@@ -95,6 +95,30 @@ CREATE TABLE matchmaking_queue (
 CREATE INDEX matchmaking_queue_by_wait ON matchmaking_queue (room_id, joined_at);
 )sql";
 
+// The journal of each running match: what a restarted game server rebuilds it from. A room's
+// journal goes with the room's end.
+constexpr std::string_view kMatchJournal = R"sql(
+CREATE TABLE room_matches (
+  room_id TEXT PRIMARY KEY REFERENCES rooms (id) ON DELETE CASCADE,
+  seed BIGINT NOT NULL,
+  seat1_entry TEXT NOT NULL,
+  seat2_entry TEXT NOT NULL,
+  start_hash TEXT NOT NULL,
+  seat1_delivered INTEGER NOT NULL,
+  seat2_delivered INTEGER NOT NULL,
+  started_at BIGINT NOT NULL,
+  updated_at BIGINT NOT NULL
+);
+CREATE TABLE room_actions (
+  room_id TEXT NOT NULL REFERENCES room_matches (room_id) ON DELETE CASCADE,
+  sequence INTEGER NOT NULL,
+  seat INTEGER NOT NULL,
+  action TEXT NOT NULL,
+  state_hash TEXT,
+  PRIMARY KEY (room_id, sequence)
+);
+)sql";
+
 int readVersion(SqlSession& session) {
   const auto row = session.queryOne("SELECT version FROM schema_version", {});
   return row ? static_cast<int>(row->integer(0)) : 0;
@@ -103,13 +127,14 @@ int readVersion(SqlSession& session) {
 }  // namespace
 
 const std::vector<Migration>& schemaMigrations() {
-  static const std::vector<Migration> migrations{{1, kAccountsAndRooms}};
+  static const std::vector<Migration> migrations{{1, kAccountsAndRooms}, {2, kMatchJournal}};
   return migrations;
 }
 
 const std::vector<std::string_view>& schemaTables() {
-  static const std::vector<std::string_view> tables{"matchmaking_queue", "lobbies", "room_seats", "rooms", "decks",
-                                                    "sessions",          "users"};
+  static const std::vector<std::string_view> tables{"room_actions", "room_matches", "matchmaking_queue",
+                                                    "lobbies",      "room_seats",   "rooms",
+                                                    "decks",        "sessions",     "users"};
   return tables;
 }
 

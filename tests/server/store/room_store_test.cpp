@@ -52,6 +52,10 @@ TEST_P(RoomStoreTest, AGameTokenLetsItsSeatInOnceAndStartsTheMatch) {
   EXPECT_EQ(claim->userId, bob.id);
   EXPECT_EQ(claim->username, "bob");
   EXPECT_EQ(claim->elo, 1200);
+  ASSERT_TRUE(claim->deck) << "the game server checks the seat's deck against it";
+  EXPECT_EQ(claim->deck->id, claim->deckId);
+  EXPECT_EQ(claim->deck->userId, bob.id);
+  EXPECT_EQ(claim->deck->cardIds.size(), 60u);
   EXPECT_FALSE(redeem(bobKeys)) << "the token is spent";
   const auto seat = rooms().rejoinActiveRoom(ann.id, issueSeatKeys(kNow).digests, kNow);
   ASSERT_TRUE(seat);
