@@ -164,8 +164,8 @@ std::vector<MessagePtr> LoadBot::_handle(const GameMessage& message, LoadClock::
     const auto& accepted = static_cast<const JoinAccepted&>(message);
     if (accepted.playerNumber != _seat) _fail(fmt::format("seated as {} instead of {}", accepted.playerNumber, _seat));
     const LoadSeatPlan& plan = _room.seats[_seat - 1];
-    answers.push_back(
-        std::make_unique<PlayerReady>(PlayerReadyFields{.championId = "", .castleId = "", .deckCardIds = plan.deck}));
+    answers.push_back(std::make_unique<PlayerReady>(PlayerReadyFields{
+        .championId = plan.deck.champion, .castleId = plan.deck.castle, .deckCardIds = plan.deck.cards}));
     return answers;
   }
   if (type == JoinRejected::kType) {
@@ -238,7 +238,7 @@ void LoadBot::_start(const GameStartFields& start) {
     return server::RoomSeatEntry{.playerName = _room.seats[seat - 1].username,
                                  .ready = PlayerReadyFields{.championId = first ? start.p1Champion : start.p2Champion,
                                                             .castleId = first ? start.p1Castle : start.p2Castle,
-                                                            .deckCardIds = _room.seats[seat - 1].deck,
+                                                            .deckCardIds = _room.seats[seat - 1].deck.cards,
                                                             .relicId = first ? start.p1Relic : start.p2Relic}};
   };
   _match = std::make_unique<server::RoomMatch>(_context.catalogue, static_cast<std::uint64_t>(*start.seed), entry(1),

@@ -31,13 +31,20 @@ namespace zv::bench {
 
 using LoadClock = std::chrono::steady_clock;
 
+// A deck a bot brings: its cards, its champion and its castle.
+struct LoadDeck {
+  std::vector<std::string> cards;
+  std::string champion;
+  std::string castle;
+};
+
 // What a seat of a load room was handed by the account store: its address key, its one-time token,
 // its player's name and the deck it brings.
 struct LoadSeatPlan {
   std::string seatKey;
   std::string gameToken;
   std::string username;
-  std::vector<std::string> deck;
+  LoadDeck deck;
 };
 
 struct LoadRoomPlan {

@@ -45,6 +45,7 @@
 
 #include "bench/game_server_load/load_bot.h"
 #include "core/log/log.h"
+#include "screens/deck_builder/models/deck_draft.h"
 #include "server/api/seat_keys.h"
 #include "server/game/game_server.h"
 #include "server/security/secrets.h"
@@ -121,27 +122,32 @@ double loadThreadCpuSeconds() {
 
 double loadSeconds(LoadClock::duration duration) { return std::chrono::duration<double>(duration).count(); }
 
-// Sixty cheap plain units, two copies each, starting at `offset` among them: the two seats of a room
-// bring different decks.
-std::vector<std::string> loadDeck(const std::vector<zv::CardRef>& catalogue, std::size_t offset) {
+// Sixty cheap plain units, two copies each, starting at `offset` among them, with the catalogue's
+// first champion and castle: the two seats of a room bring different decks.
+zv::bench::LoadDeck loadDeck(const std::vector<zv::CardRef>& catalogue, std::size_t offset) {
+  zv::bench::LoadDeck deck;
   std::vector<std::string> ids;
   for (const zv::CardRef& card : catalogue) {
-    if (!card->isUnit() || card->isToken() || !card->stats || card->stats->isHeroUnit || card->stats->isCastle ||
-        card->cost > 3)
-      continue;
-    ids.push_back(card->id);
-    ids.push_back(card->id);
+    if (card->isToken() || !card->stats) continue;
+    if (card->stats->isHeroUnit) {
+      if (deck.champion.empty()) deck.champion = card->id;
+    } else if (card->stats->isCastle) {
+      if (deck.castle.empty()) deck.castle = card->id;
+    } else if (card->isUnit() && card->cost <= 3 && zv::DeckDraft::copyLimit(*card) >= 2) {
+      ids.push_back(card->id);
+      ids.push_back(card->id);
+    }
   }
-  if (ids.empty()) throw std::runtime_error("the catalogue has no plain unit for a deck");
-  std::vector<std::string> deck;
-  for (std::size_t i = offset; deck.size() < 60; ++i) deck.push_back(ids[i % ids.size()]);
+  if (ids.empty() || deck.champion.empty() || deck.castle.empty())
+    throw std::runtime_error("the catalogue has no plain unit, champion or castle for a deck");
+  for (std::size_t i = offset; deck.cards.size() < 60; ++i) deck.cards.push_back(ids[i % ids.size()]);
   return deck;
 }
 
 // Two accounts a room, each with a deck; the first opens a lobby and the second joins it, and each
 // is handed its seat's token and key, as the account service does.
 std::vector<LoadRoomPlan> loadPlanRooms(zv::server::SqlDatabase& database, int rooms,
-                                        const std::array<std::vector<std::string>, 2>& decks) {
+                                        const std::array<zv::bench::LoadDeck, 2>& decks) {
   zv::server::UserStore users(database);
   zv::server::DeckStore deckStore(database);
   zv::server::RoomStore roomStore(database);
@@ -158,7 +164,11 @@ std::vector<LoadRoomPlan> loadPlanRooms(zv::server::SqlDatabase& database, int r
       const auto user = users.createUser(name, name + "@example.org", "argon2id-hash", now);
       if (!user) throw std::runtime_error("could not create the account " + name);
       players[seat] = *user;
-      zv::server::DeckRecord deck{.userId = user->id, .name = "Load deck", .cardIds = decks[seat]};
+      zv::server::DeckRecord deck{.userId = user->id,
+                                  .name = "Load deck",
+                                  .cardIds = decks[seat].cards,
+                                  .kingCardId = decks[seat].champion,
+                                  .castleCardId = decks[seat].castle};
       deckIds[seat] = deckStore.createDeck(std::move(deck), now).id;
       keys[seat] = zv::server::issueSeatKeys(now);
       plan.seats[seat] = zv::bench::LoadSeatPlan{.seatKey = keys[seat].seatKey,
@@ -221,7 +231,7 @@ int loadRun(const LoadOptions& options) {
     catalogue = zv::test::loadShippedCatalogue(sandbox);
   }
   std::printf("loaded %zu cards in %.2f s\n", catalogue.size(), loadSeconds(LoadClock::now() - preparing));
-  const std::array<std::vector<std::string>, 2> decks{loadDeck(catalogue, 0), loadDeck(catalogue, 7)};
+  const std::array<zv::bench::LoadDeck, 2> decks{loadDeck(catalogue, 0), loadDeck(catalogue, 7)};
   zv::test::TempFolder folder;
   zv::server::SqliteDatabase database(folder.path() / "accounts.sqlite3");
   zv::server::migrateSchema(database);

@@ -5,9 +5,11 @@
 #include <exception>
 #include <utility>
 
+#include "core/json/json.h"
 #include "core/log/log.h"
 #include "game/network/game_action_message.h"
 #include "game/network/match_messages.h"
+#include "server/game/room_checks.h"
 
 namespace zv::server {
 
@@ -16,6 +18,30 @@ namespace {
 Player roomSeatSide(int seat) { return seat == 1 ? Player::player1 : Player::player2; }
 
 std::string roomHashText(std::uint64_t fingerprint) { return fmt::format("{:016x}", fingerprint); }
+
+// A seat's entry as the journal keeps it: its name and its "player_ready".
+std::string roomEntryText(const std::string& playerName, const PlayerReadyFields& ready) {
+  Json entry = Json::object();
+  entry["player_name"] = playerName;
+  entry["ready"] = PlayerReady(ready).toJson();
+  return entry.dump();
+}
+
+RoomSeatEntry roomEntryFrom(const std::string& text) {
+  const Json entry = parseJson(text);
+  if (!entry.is_object() || !entry.contains("player_name") || !entry["player_name"].is_string() ||
+      !entry.contains("ready"))
+    throw std::runtime_error("a seat's entry is no entry");
+  return RoomSeatEntry{.playerName = entry["player_name"].get<std::string>(),
+                       .ready = PlayerReady::fromJson(entry["ready"])};
+}
+
+GameActionMessage roomActionFrom(const std::string& text) {
+  const MessagePtr message = GameMessage::decode(text);
+  const auto* action = dynamic_cast<const GameActionMessage*>(message.get());
+  if (!action) throw std::runtime_error("an action row holds a \"" + std::string(message->type()) + "\"");
+  return *action;
+}
 
 }  // namespace
 
@@ -39,44 +65,117 @@ bool GameRoom::isSeatAway(int seat) const {
   return held.everJoined && held.connection == 0;
 }
 
+std::string GameRoom::_hash() const { return roomHashText(_match->fingerprint()); }
+
 void GameRoom::_sendTo(int seat, const GameMessage& message) {
   const Seat& held = _seat(seat);
-  if (held.connection == 0 || !_hooks.send) return;
+  if (_replaying || held.connection == 0 || !_hooks.send) return;
   _hooks.send(held.connection, message.toJson().dump());
 }
 
-void GameRoom::_share(const GameMessage& message) {
-  _shared.push_back(message.toJson().dump());
-  for (int seat = 1; seat <= 2; ++seat) {
-    Seat& held = _seat(seat);
-    // A seat away, or one whose fresh client has not had the start yet, catches up later.
-    if (held.connection == 0 || held.awaitingStart) continue;
-    _catchUp(seat);
-  }
+void GameRoom::_sendInOrder(int seat, const GameMessage& message) {
+  Seat& held = _seat(seat);
+  if (!_receiving(seat) || held.delivered >= _shared.size()) return _sendTo(seat, message);
+  held.afterShared.emplace_back(_shared.size(), message.toJson().dump());
 }
 
-void GameRoom::_catchUp(int seat) {
+void GameRoom::_share(const GameMessage& message) { _shared.push_back(message.toJson().dump()); }
+
+bool GameRoom::_receiving(int seat) const {
+  const Seat& held = _seat(seat);
+  return _match != nullptr && held.connection != 0 && !held.awaitingStart;
+}
+
+void GameRoom::_deliver(int seat) {
   Seat& held = _seat(seat);
-  while (held.connection != 0 && held.delivered < _shared.size()) {
+  if (_replaying || !_receiving(seat)) return;
+  if (!held.startSent) {
+    if (!_startWritten) return;
+    held.startSent = true;
+    _sendTo(seat, GameStartMessage(_match->gameStartFor(seat)));
+  }
+  const auto sendAnswers = [&] {
+    while (!held.afterShared.empty() && held.afterShared.front().first <= held.delivered) {
+      if (_hooks.send) _hooks.send(held.connection, held.afterShared.front().second);
+      held.afterShared.pop_front();
+    }
+  };
+  sendAnswers();
+  while (held.delivered < _releasable) {
     if (_hooks.send) _hooks.send(held.connection, _shared[held.delivered]);
     ++held.delivered;
+    sendAnswers();
   }
 }
 
-void GameRoom::joinSeat(int seat, RoomConnectionId connection, std::string playerName, std::int64_t nowMs) {
+void GameRoom::_flush() {
+  // One write at a time: what changes meanwhile goes with the next one.
+  if (!_match || _replaying || !_writes.empty()) return;
+  JournalWrite write;
+  bool changed = false;
+  const bool start = !_startJournaled;
+  if (start) {
+    _startJournaled = true;
+    write.start = JournalStart{.seed = static_cast<std::int64_t>(_match->seed()),
+                               .seatEntries = {roomEntryText(_seat(1).playerName, *_seat(1).ready),
+                                               roomEntryText(_seat(2).playerName, *_seat(2).ready)},
+                               .stateHash = _startHash};
+    changed = true;
+  }
+  write.actions = std::exchange(_unwritten, {});
+  // Messages no write let go yet (an action's result, the hash or end after it) go with this one.
+  changed = changed || !write.actions.empty() || _shared.size() > _releasable;
+  for (int seat = 1; seat <= 2; ++seat) {
+    Seat& held = _seat(seat);
+    // What the seat has been sent: a message the crash of the server kept from it comes again after.
+    changed = changed || held.delivered != held.recorded;
+    held.recorded = held.delivered;
+    write.delivered[static_cast<std::size_t>(seat - 1)] = static_cast<std::int64_t>(held.delivered);
+  }
+  if (!changed) return;
+  const std::uint64_t ticket = _nextTicket++;
+  _writes.push_back(PendingWrite{.ticket = ticket, .frames = _shared.size(), .start = start});
+  if (_hooks.journal) {
+    _hooks.journal(ticket, std::move(write));
+  } else {
+    _written(ticket);
+  }
+}
+
+void GameRoom::_written(std::uint64_t ticket) {
+  while (!_writes.empty() && _writes.front().ticket <= ticket) {
+    const PendingWrite& write = _writes.front();
+    _releasable = std::max(_releasable, write.frames);
+    _startWritten = _startWritten || write.start;
+    _writes.pop_front();
+  }
+  for (int seat = 1; seat <= 2; ++seat) _deliver(seat);
+}
+
+void GameRoom::journalWritten(std::uint64_t ticket, std::int64_t /*nowMs*/) {
+  _written(ticket);
+  _flush();
+}
+
+void GameRoom::joinSeat(int seat, RoomConnectionId connection, std::string playerName, std::int64_t nowMs,
+                        std::optional<DeckRecord> heldDeck) {
   if (_ended || (seat != 1 && seat != 2) || connection == 0) return;
   Seat& held = _seat(seat);
   if (held.connection != 0 && held.connection != connection && _hooks.close) _hooks.close(held.connection);
   held.connection = connection;
   held.playerName = std::move(playerName);
+  held.heldDeck = std::move(heldDeck);
   held.awaySince.reset();
   held.lastPingMs = nowMs;
   held.everJoined = true;
   // A fresh client knows nothing of the match: it starts over from the start.
   held.delivered = 0;
+  held.startSent = false;
+  held.afterShared.clear();
   held.awaitingStart = _match != nullptr;
   _log(fmt::format("seat {} joined", seat));
   _sendTo(seat, JoinAccepted({.playerNumber = seat, .roomId = _roomId}));
+  _flush();
 }
 
 bool GameRoom::resumeSeat(int seat, RoomConnectionId connection, std::int64_t nowMs) {
@@ -88,6 +187,7 @@ bool GameRoom::resumeSeat(int seat, RoomConnectionId connection, std::int64_t no
   // The seat's client opened a new socket: the one it left behind is done for, noticed or not.
   if (!away && _hooks.close) _hooks.close(held.connection);
   held.connection = connection;
+  held.afterShared.clear();
   held.awaySince.reset();
   held.lastPingMs = nowMs;
   if (away) {
@@ -95,7 +195,8 @@ bool GameRoom::resumeSeat(int seat, RoomConnectionId connection, std::int64_t no
   } else {
     _log(fmt::format("seat {} moved to a new socket", seat));
   }
-  if (!held.awaitingStart) _catchUp(seat);
+  _deliver(seat);
+  _flush();
   return true;
 }
 
@@ -104,8 +205,10 @@ void GameRoom::disconnected(RoomConnectionId connection, std::int64_t nowMs) {
   if (seat == 0) return;
   Seat& held = _seat(seat);
   held.connection = 0;
+  held.afterShared.clear();
   held.awaySince = nowMs;
   _log(fmt::format("seat {} dropped; it keeps its place for {} s", seat, kReconnectGraceMs / 1000));
+  _flush();
 }
 
 void GameRoom::receive(RoomConnectionId connection, const std::string& text, std::int64_t nowMs) {
@@ -134,6 +237,7 @@ void GameRoom::receive(RoomConnectionId connection, const std::string& text, std
   } else {
     _log(fmt::format("seat {} sent \"{}\", which a client does not send; dropped", seat, type));
   }
+  _flush();
 }
 
 void GameRoom::_handleReady(int seat, const PlayerReadyFields& ready, std::int64_t nowMs) {
@@ -143,18 +247,21 @@ void GameRoom::_handleReady(int seat, const PlayerReadyFields& ready, std::int64
     if (!held.awaitingStart) return;
     held.awaitingStart = false;
     held.delivered = 0;
-    _sendTo(seat, GameStartMessage(_match->gameStartFor(seat)));
-    _catchUp(seat);
+    held.startSent = false;
+    _deliver(seat);
     return;
   }
   if (held.ready) return;
-  if (const auto refusal = RoomMatch::deckRefusal(_catalogue, ready)) {
+  if (const auto refusal = roomDeckRefusal(_catalogue, ready, held.heldDeck ? &*held.heldDeck : nullptr)) {
     // Only this seat hears of it; the other one waits on, and a playable deck may follow.
     _log(fmt::format("seat {}: {}", seat, *refusal));
     _sendTo(seat, JoinRejected({.reason = "Invalid deck"}));
     return;
   }
-  held.ready = ready;
+  // The other seat sees only what reads as an avatar.
+  PlayerReadyFields kept = ready;
+  kept.avatar = roomAvatar(ready.avatar);
+  held.ready = std::move(kept);
   const int other = seat == 1 ? 2 : 1;
   if (!_seat(other).ready) return;
   try {
@@ -175,11 +282,13 @@ void GameRoom::_startMatch() {
                                        RoomSeatEntry{.playerName = _seat(2).playerName, .ready = *_seat(2).ready});
   // No turn is hashed yet: the first step hashes the one the match begins with.
   _hashedTurn = 0;
+  _startHash = _hash();
   _log(fmt::format("match started, seed {}", seed));
   for (int seat = 1; seat <= 2; ++seat) {
+    // Each seat gets its start once the journal holds it.
     _seat(seat).awaitingStart = false;
     _seat(seat).delivered = 0;
-    _sendTo(seat, GameStartMessage(_match->gameStartFor(seat)));
+    _seat(seat).startSent = false;
   }
 }
 
@@ -196,9 +305,13 @@ void GameRoom::_relay(const std::vector<RoomActionOutcome>& outcomes) {
   for (const RoomActionOutcome& outcome : outcomes) {
     const Player side = roomSeatSide(outcome.seat);
     if (outcome.refusal) {
-      _sendTo(outcome.seat, ActionResultMessage::invalid(side, outcome.action.action, *outcome.refusal));
+      _sendInOrder(outcome.seat, ActionResultMessage::invalid(side, outcome.action.action, *outcome.refusal));
     } else {
       ++_accepted;
+      if (!_replaying)
+        _unwritten.push_back(JournalAction{.sequence = static_cast<std::int64_t>(_accepted),
+                                           .seat = outcome.seat,
+                                           .action = outcome.action.toJson().dump()});
       _share(ActionResultMessage::success(side, outcome.action));
     }
   }
@@ -206,10 +319,17 @@ void GameRoom::_relay(const std::vector<RoomActionOutcome>& outcomes) {
 
 void GameRoom::_afterMatchStep(std::int64_t nowMs) {
   if (!_match || _ended) return;
-  if (_hooks.onMatchStep) _hooks.onMatchStep(*_match, _accepted);
+  std::optional<std::string> hash;
+  const auto stateHash = [&]() -> const std::string& {
+    if (!hash) hash = _hash();
+    return *hash;
+  };
+  // The journal's last action of the step vouches for the state the step left.
+  if (!_unwritten.empty() && !_unwritten.back().stateHash) _unwritten.back().stateHash = stateHash();
+  if (_hooks.onMatchStep && !_replaying) _hooks.onMatchStep(*_match, _accepted);
   if (_match->turnNumber() != _hashedTurn) {
     _hashedTurn = _match->turnNumber();
-    _share(StateHashMessage({.turn = _hashedTurn, .hash = roomHashText(_match->fingerprint())}));
+    _share(StateHashMessage({.turn = _hashedTurn, .hash = stateHash()}));
   }
   if (const auto winner = _match->winnerSeat()) {
     _end(*winner, _match->overReason(), nowMs);
@@ -228,11 +348,17 @@ void GameRoom::_end(int winner, const std::string& reason, std::int64_t nowMs) {
   _endedAtMs = nowMs;
   _log(fmt::format("match over: winner {} ({})", winner, reason));
   _share(GameOverMessage({.winner = winner, .reason = reason}));
-  if (_hooks.onGameOver) _hooks.onGameOver(winner, reason);
+  _result = std::make_pair(winner, reason);
+  if (_hooks.onGameOver && !_replaying) _hooks.onGameOver(winner, reason);
 }
 
 void GameRoom::tick(std::int64_t nowMs) {
   if (_ended) return;
+  _advanceTime(nowMs);
+  _flush();
+}
+
+void GameRoom::_advanceTime(std::int64_t nowMs) {
   for (int seat = 1; seat <= 2; ++seat) {
     Seat& held = _seat(seat);
     if (held.connection != 0 && nowMs - held.lastPingMs >= kPingIntervalMs) {
@@ -270,6 +396,71 @@ void GameRoom::_endForAbsence(std::int64_t nowMs) {
   // Both sides losing at once is a draw.
   const int winner = gone[0] && gone[1] ? 0 : gone[0] ? 2 : 1;
   _end(winner, std::string(kDisconnectReason), nowMs);
+}
+
+std::optional<std::string> GameRoom::restore(const JournaledMatch& journal, std::int64_t nowMs) {
+  if (_match || _seat(1).everJoined || _seat(2).everJoined) return std::string("the room is in use");
+  _replaying = true;
+  std::optional<std::string> damage;
+  try {
+    const std::array<RoomSeatEntry, 2> entries{roomEntryFrom(journal.start.seatEntries[0]),
+                                               roomEntryFrom(journal.start.seatEntries[1])};
+    for (int seat = 1; seat <= 2; ++seat) {
+      Seat& held = _seat(seat);
+      held.playerName = entries[static_cast<std::size_t>(seat - 1)].playerName;
+      held.ready = entries[static_cast<std::size_t>(seat - 1)].ready;
+    }
+    _match =
+        std::make_unique<RoomMatch>(_catalogue, static_cast<std::uint64_t>(journal.start.seed), entries[0], entries[1]);
+    _hashedTurn = 0;
+    _startHash = _hash();
+    if (_startHash != journal.start.stateHash) throw std::runtime_error("the start deals another match");
+    _afterMatchStep(nowMs);
+    for (const JournalAction& row : journal.actions) {
+      if (row.sequence != static_cast<std::int64_t>(_accepted) + 1)
+        throw std::runtime_error(fmt::format("action {} is missing", _accepted + 1));
+      if (row.seat != 1 && row.seat != 2) throw std::runtime_error(fmt::format("action {} has no seat", row.sequence));
+      const GameActionMessage action = roomActionFrom(row.action);
+      const std::vector<RoomActionOutcome> outcomes = _match->apply(row.seat, action);
+      if (outcomes.size() != 1 || outcomes.front().refusal || outcomes.front().seat != row.seat ||
+          !(outcomes.front().action == action))
+        throw std::runtime_error(fmt::format("action {} (\"{}\") is not taken again", row.sequence, action.action));
+      _relay(outcomes);
+      _afterMatchStep(nowMs);
+      if (row.stateHash && *row.stateHash != _hash())
+        throw std::runtime_error(fmt::format("the state after action {} hashes otherwise", row.sequence));
+    }
+    for (int seat = 1; seat <= 2; ++seat) {
+      const std::int64_t had = journal.delivered[static_cast<std::size_t>(seat - 1)];
+      if (had < 0 || had > static_cast<std::int64_t>(_shared.size()))
+        throw std::runtime_error(fmt::format("seat {} holds more than the match said", seat));
+    }
+  } catch (const RoomDeckError& error) {
+    damage = fmt::format("seat {}: {}", error.seat, error.reason);
+  } catch (const std::exception& error) {
+    damage = error.what();
+  }
+  _replaying = false;
+  if (damage) return damage;
+
+  _startJournaled = true;
+  _startWritten = true;
+  _releasable = _shared.size();
+  for (int seat = 1; seat <= 2; ++seat) {
+    Seat& held = _seat(seat);
+    const auto had = static_cast<std::size_t>(journal.delivered[static_cast<std::size_t>(seat - 1)]);
+    held.delivered = held.recorded = had;
+    // The first frame a seat gets comes after its start.
+    held.startSent = had > 0;
+    held.everJoined = true;
+    held.awaySince = nowMs;
+    held.lastPingMs = nowMs;
+  }
+  _log(fmt::format("match rebuilt from {} actions at turn {}; both seats have {} s to come back",
+                   journal.actions.size(), _match->turnNumber(), kReconnectGraceMs / 1000));
+  // A match whose last action ended it: its result was not stored yet.
+  if (_result && _hooks.onGameOver) _hooks.onGameOver(_result->first, _result->second);
+  return std::nullopt;
 }
 
 }  // namespace zv::server

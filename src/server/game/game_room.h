@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +14,8 @@
 #include "game/network/setup_messages.h"
 #include "models/card_model.h"
 #include "server/game/room_match.h"
+#include "server/store/deck_store.h"
+#include "server/store/match_journal.h"
 
 namespace zv::server {
 
@@ -34,6 +37,12 @@ struct GameRoomHooks {
   // Optional: the match took a message (or started) and waits again, having accepted this many
   // actions so far.
   std::function<void(const RoomMatch&, std::size_t accepted)> onMatchStep;
+  // Optional: keeps the match's journal in the store, one write at a time: the start, the accepted
+  // actions and how many of the room's frames each seat has been sent. The room sends no frame of
+  // an action before it hears `journalWritten` with the ticket of the write that holds the action,
+  // so that every result a seat had is in the store first; the frames it then sends are counted in
+  // the next write. Without it the room sends at once and keeps nothing.
+  std::function<void(std::uint64_t ticket, JournalWrite write)> journal;
 };
 
 // One two-seat room of the online game server and its authoritative match. The server checks a
@@ -51,6 +60,9 @@ struct GameRoomHooks {
 //   back (closing one that still holds it) and first gets the results the seat has not had, in
 //   order; a client that joined afresh gets the "game_start" again and every result so far after its
 //   "player_ready". A seat away longer loses the match; both away that long draw it.
+// - with a journal, the match outlives the server: its start and each accepted action are written
+//   before any seat hears of them, and a room rebuilt from them (`restore`) replays the actions,
+//   checks the recorded state hashes and waits the grace for both seats to come back.
 // - a battle unit whose seat stays silent waits once the clients' own 30 s limit and a margin have
 //   passed: the room is the one that decides, and the opponent's client, whose limit let the unit
 //   wait a little earlier, takes the room's late "skip_battle" for that unit as the one it applied.
@@ -75,7 +87,10 @@ class GameRoom {
   // A socket whose join the server accepted takes the seat (1 or 2): it gets "join_accepted". A
   // socket still holding the seat is closed. The player must send "player_ready" next; once the
   // match runs, that ready is answered with the match's "game_start" and every result so far.
-  void joinSeat(int seat, RoomConnectionId connection, std::string playerName, std::int64_t nowMs);
+  // `heldDeck` is the deck the seat's account holds under the id its match was made with: its
+  // "player_ready" must bring that very deck.
+  void joinSeat(int seat, RoomConnectionId connection, std::string playerName, std::int64_t nowMs,
+                std::optional<DeckRecord> heldDeck = std::nullopt);
   // A socket opened on the address of a seat that joined takes it over without a new join: a socket
   // still holding the seat is closed, and the new one gets the results the seat has not had, in
   // order, the end of the match too. False when the seat never joined (the socket must join).
@@ -87,6 +102,15 @@ class GameRoom {
   void disconnected(RoomConnectionId connection, std::int64_t nowMs);
   // Called about once a second: pings, the reconnect grace and the battle-turn limit.
   void tick(std::int64_t nowMs);
+  // The journal write with this ticket, and every one before it, is in the store (or failed, which
+  // was logged: the match goes on, and a restart gives it up as damaged).
+  void journalWritten(std::uint64_t ticket, std::int64_t nowMs);
+  // Rebuilds the match of a room that was running when the server stopped, on a room that has
+  // neither seats nor a match yet: the start and every action are replayed in order, and the state
+  // must hash as recorded after each step. Both seats are then away since `nowMs` and have the
+  // grace to come back, each with the frames the journal says it holds. The reason, for the log,
+  // when the journal cannot be replayed; the room is then of no use.
+  std::optional<std::string> restore(const JournaledMatch& journal, std::int64_t nowMs);
 
   // The seat a socket holds, 0 for none.
   int seatOf(RoomConnectionId connection) const;
@@ -102,21 +126,42 @@ class GameRoom {
     RoomConnectionId connection = 0;
     std::string playerName;
     std::optional<PlayerReadyFields> ready;
+    std::optional<DeckRecord> heldDeck;
     // How many of the room's shared messages this seat's client holds.
     std::size_t delivered = 0;
+    // What the journal was last told the seat has been sent.
+    std::size_t recorded = 0;
+    // Answers to this seat alone that must follow the shared messages it has not had yet.
+    std::deque<std::pair<std::size_t, std::string>> afterShared;
+    bool startSent = false;
     // The client joined afresh: it gets the start and every result after its ready.
     bool awaitingStart = false;
     std::optional<std::int64_t> awaySince;
     std::int64_t lastPingMs = 0;
     bool everJoined = false;
   };
+  // The journal write on its way: the shared messages it lets go.
+  struct PendingWrite {
+    std::uint64_t ticket = 0;
+    std::size_t frames = 0;
+    bool start = false;
+  };
 
   Seat& _seat(int seat) { return _seats[static_cast<std::size_t>(seat - 1)]; }
   const Seat& _seat(int seat) const { return _seats[static_cast<std::size_t>(seat - 1)]; }
   void _sendTo(int seat, const GameMessage& message);
-  // Appends a message both seats get, and sends it to each seat that is here.
+  // An answer to the seat alone that keeps its place after the shared messages before it.
+  void _sendInOrder(int seat, const GameMessage& message);
+  // Appends a message both seats get once the journal holds it.
   void _share(const GameMessage& message);
-  void _catchUp(int seat);
+  // Whether the seat's socket takes the shared messages now.
+  bool _receiving(int seat) const;
+  // Sends the seat what the journal lets it have and it has not had yet.
+  void _deliver(int seat);
+  // Hands the journal what changed since its last write, unless a write is on its way; the room's
+  // way out of every call.
+  void _flush();
+  void _written(std::uint64_t ticket);
   void _handleReady(int seat, const PlayerReadyFields& ready, std::int64_t nowMs);
   void _startMatch();
   void _handleAction(int seat, const GameActionMessage& action, std::int64_t nowMs);
@@ -125,6 +170,9 @@ class GameRoom {
   void _end(int winner, const std::string& reason, std::int64_t nowMs);
   // Ends the match or gives the room up once a seat has been away past the grace.
   void _endForAbsence(std::int64_t nowMs);
+  // The pings, the grace and the battle-turn limit of a tick.
+  void _advanceTime(std::int64_t nowMs);
+  std::string _hash() const;
   void _log(const std::string& line) const;
 
   std::string _roomId;
@@ -141,6 +189,18 @@ class GameRoom {
   std::int64_t _waitingSince = 0;
   bool _ended = false;
   std::optional<std::int64_t> _endedAtMs;
+  // The journal: the actions accepted since its last write, the write on its way, how many shared
+  // messages the writes that are in cover, and whether the start was asked for and is in.
+  std::vector<JournalAction> _unwritten;
+  std::deque<PendingWrite> _writes;
+  std::uint64_t _nextTicket = 1;
+  std::size_t _releasable = 0;
+  bool _startJournaled = false;
+  bool _startWritten = false;
+  std::string _startHash;
+  // Replaying a journal: nothing is written, sent or reported.
+  bool _replaying = false;
+  std::optional<std::pair<int, std::string>> _result;
 };
 
 }  // namespace zv::server

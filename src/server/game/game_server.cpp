@@ -37,6 +37,7 @@ namespace {
 
 constexpr auto kUpgradeTimeout = std::chrono::seconds(10);
 constexpr std::string_view kInvalidToken = "Invalid game token";
+constexpr std::string_view kUnrebuiltReason = "the match could not be rebuilt after a restart";
 
 std::int64_t gameServerNowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -81,11 +82,13 @@ asio::awaitable<void> onRoomStrand(asio::strand<asio::any_io_executor>& strand, 
 
 }  // namespace
 
-// A room and the sockets of its seats, all used on the room's strand.
+// A room and the sockets of its seats, all used on the room's strand. Its calls on the store (the
+// journal, the result) run in order on a strand of the storage threads of its own.
 struct GameServerRoom {
-  GameServerRoom(asio::any_io_executor executor, std::string id)
-      : strand(asio::make_strand(executor)), id(std::move(id)) {}
+  GameServerRoom(asio::any_io_executor executor, asio::thread_pool& storage, std::string id)
+      : strand(asio::make_strand(executor)), storage(asio::make_strand(storage)), id(std::move(id)) {}
   asio::strand<asio::any_io_executor> strand;
+  asio::strand<asio::thread_pool::executor_type> storage;
   const std::string id;
   bool freed = false;
   std::unique_ptr<GameRoom> room;
@@ -169,55 +172,107 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
     std::lock_guard lock(mutex);
     auto& entry = rooms[roomId];
     if (entry) return entry;
-    entry = std::make_shared<GameServerRoom>(network.get_executor(), roomId);
+    entry = std::make_shared<GameServerRoom>(network.get_executor(), storage, roomId);
     std::weak_ptr<GameServerRoom> weakRoom = entry;
     std::weak_ptr<Impl> weakServer = weak_from_this();
-    GameRoomHooks hooks{.send =
-                            [weakRoom](RoomConnectionId to, const std::string& text) {
-                              const auto room = weakRoom.lock();
-                              if (!room) return;
-                              const auto found = room->sockets.find(to);
-                              if (found == room->sockets.end()) return;
-                              if (const auto socket = found->second.lock()) socket->push(text);
-                            },
-                        .close =
-                            [weakRoom](RoomConnectionId socket) {
-                              const auto room = weakRoom.lock();
-                              if (!room) return;
-                              const auto found = room->sockets.find(socket);
-                              if (found == room->sockets.end()) return;
-                              if (const auto held = found->second.lock()) held->close();
-                              room->sockets.erase(found);
-                            },
-                        .drawSeed = [] { return static_cast<std::uint64_t>(std::random_device{}()) & 0xFFFF'FFFFULL; },
-                        .onGameOver =
-                            [weakServer, roomId](int winner, const std::string& reason) {
-                              const auto server = weakServer.lock();
-                              if (!server) return;
-                              asio::post(server->storage, [server, roomId, winner, reason] {
-                                try {
-                                  server->ledger.recordResult(roomId, winner, reason);
-                                } catch (const std::exception& error) {
-                                  log::error("[GameServer] Could not record the result of a room: {}", error.what());
-                                }
-                              });
-                            },
-                        .onAbandoned =
-                            [weakServer, roomId](const std::string& reason) {
-                              const auto server = weakServer.lock();
-                              if (!server) return;
-                              asio::post(server->storage, [server, roomId, reason] {
-                                try {
-                                  server->ledger.abandon(roomId, reason);
-                                } catch (const std::exception& error) {
-                                  log::error("[GameServer] Could not give up a room: {}", error.what());
-                                }
-                              });
-                            }};
+    // Runs `write` on the room's storage strand; a failure is logged under `what`.
+    const auto onStore = [weakRoom, weakServer](std::string what, auto write) {
+      const auto server = weakServer.lock();
+      const auto room = weakRoom.lock();
+      if (!server || !room) return;
+      asio::post(room->storage, [server, what = std::move(what), write = std::move(write)]() mutable {
+        try {
+          write(server->ledger);
+        } catch (const std::exception& error) {
+          log::error("[GameServer] Could not {}: {}", what, error.what());
+        }
+      });
+    };
+    GameRoomHooks hooks{
+        .send =
+            [weakRoom](RoomConnectionId to, const std::string& text) {
+              const auto room = weakRoom.lock();
+              if (!room) return;
+              const auto found = room->sockets.find(to);
+              if (found == room->sockets.end()) return;
+              if (const auto socket = found->second.lock()) socket->push(text);
+            },
+        .close =
+            [weakRoom](RoomConnectionId socket) {
+              const auto room = weakRoom.lock();
+              if (!room) return;
+              const auto found = room->sockets.find(socket);
+              if (found == room->sockets.end()) return;
+              if (const auto held = found->second.lock()) held->close();
+              room->sockets.erase(found);
+            },
+        .drawSeed = [] { return static_cast<std::uint64_t>(std::random_device{}()) & 0xFFFF'FFFFULL; },
+        .onGameOver =
+            [onStore, roomId](int winner, const std::string& reason) {
+              onStore("record the result of a room",
+                      [roomId, winner, reason](SeatLedger& ledger) { ledger.recordResult(roomId, winner, reason); });
+            },
+        .onAbandoned =
+            [onStore, roomId](const std::string& reason) {
+              onStore("give up a room", [roomId, reason](SeatLedger& ledger) { ledger.abandon(roomId, reason); });
+            }};
     hooks.onMatchStep = options.onMatchStep;
     if (options.drawSeed) hooks.drawSeed = options.drawSeed;
+    // The room hears of each write once it is in, or failed: its frames go out either way.
+    hooks.journal = [weakRoom, weakServer, roomId](std::uint64_t ticket, JournalWrite write) {
+      const auto server = weakServer.lock();
+      const auto room = weakRoom.lock();
+      if (!server || !room) return;
+      asio::post(room->storage, [server, room, roomId, ticket, write = std::move(write)] {
+        try {
+          server->ledger.recordJournal(roomId, write);
+        } catch (const std::exception& error) {
+          log::error("[GameServer] Could not write the journal of a room: {}", error.what());
+        }
+        asio::dispatch(room->strand, [server, room, ticket] {
+          if (!room->freed) room->room->journalWritten(ticket, server->nowMs());
+        });
+      });
+    };
     entry->room = std::make_unique<GameRoom>(roomId, catalogue, std::move(hooks));
     return entry;
+  }
+
+  // Rebuilds the rooms still playing in the ledger's journals; one that cannot be rebuilt is
+  // given up, which frees its players.
+  void restoreRooms() {
+    std::vector<JournaledMatch> journals;
+    try {
+      journals = ledger.unfinishedMatches();
+    } catch (const std::exception& error) {
+      log::error("[GameServer] Could not read the journals of the running matches: {}", error.what());
+      return;
+    }
+    std::size_t rebuilt = 0;
+    for (const JournaledMatch& journal : journals) {
+      const auto room = roomFor(journal.roomId);
+      if (const auto damage = room->room->restore(journal, nowMs())) {
+        log::warning("[GameServer] Room {} cannot be rebuilt ({}): it is given up", journal.roomId, *damage);
+        {
+          std::lock_guard lock(mutex);
+          rooms.erase(journal.roomId);
+        }
+        room->freed = true;
+        try {
+          ledger.abandon(journal.roomId, std::string(kUnrebuiltReason));
+        } catch (const std::exception& error) {
+          log::error("[GameServer] Could not give up a room: {}", error.what());
+        }
+        continue;
+      }
+      ++rebuilt;
+      std::lock_guard lock(mutex);
+      for (int seat = 1; seat <= 2; ++seat)
+        if (const auto& digest = journal.seatKeyDigests[static_cast<std::size_t>(seat - 1)])
+          seatsByKey[*digest] = {room, seat};
+    }
+    if (!journals.empty())
+      log::info("[GameServer] Rebuilt {} of {} running matches from their journals", rebuilt, journals.size());
   }
 
   // Runs `check` on the storage threads; a failure is logged and answers `failed`.
@@ -266,7 +321,8 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
 
   // Seats the socket in its room, on the room's strand; false when a resumed seat never joined.
   asio::awaitable<bool> seat(std::shared_ptr<GameServerConnection> socket, std::shared_ptr<GameServerRoom> room,
-                             int seatNumber, std::string playerName, bool resume) {
+                             int seatNumber, std::string playerName, bool resume,
+                             std::optional<DeckRecord> heldDeck = std::nullopt) {
     bool taken = false;
     auto seating = onRoomStrand(room->strand, [&] {
       room->sockets[socket->id] = socket;
@@ -274,7 +330,7 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
         taken = room->room->resumeSeat(seatNumber, socket->id, nowMs());
         if (!taken) room->sockets.erase(socket->id);
       } else {
-        room->room->joinSeat(seatNumber, socket->id, std::move(playerName), nowMs());
+        room->room->joinSeat(seatNumber, socket->id, std::move(playerName), nowMs(), std::move(heldDeck));
         taken = true;
       }
     });
@@ -312,7 +368,7 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
       socket->room = nullptr;
       socket->seat = 0;
     }
-    auto seating = seat(socket, room, claim->seat, claim->username, false);
+    auto seating = seat(socket, room, claim->seat, claim->username, false, claim->deck);
     co_await std::move(seating);
   }
 
@@ -477,6 +533,14 @@ void RoomStoreLedger::abandon(const std::string& roomId, const std::string& reas
   (void)_rooms.abandonRoom(roomId, reason, _now());
 }
 
+void RoomStoreLedger::recordJournal(const std::string& roomId, const JournalWrite& write) {
+  (void)MatchJournalStore(_rooms.database()).write(roomId, write, _now());
+}
+
+std::vector<JournaledMatch> RoomStoreLedger::unfinishedMatches() {
+  return MatchJournalStore(_rooms.database()).unfinishedMatches();
+}
+
 GameServer::GameServer(asio::io_context& network, asio::thread_pool& storage, const GameServerOptions& options,
                        const std::vector<CardRef>& catalogue, SeatLedger& ledger)
     : _impl(std::make_shared<Impl>(network, storage, options, catalogue, ledger)) {
@@ -498,6 +562,7 @@ GameServer::GameServer(asio::io_context& network, asio::thread_pool& storage, co
 GameServer::~GameServer() { stop(); }
 
 void GameServer::start() {
+  _impl->restoreRooms();
   asio::co_spawn(_impl->network, _impl->accept(), asio::detached);
   asio::co_spawn(_impl->network, _impl->tick(), asio::detached);
 }

@@ -17,6 +17,7 @@
 
 #include "models/card_model.h"
 #include "server/game/room_match.h"
+#include "server/store/match_journal.h"
 #include "server/store/room_store.h"
 
 namespace zv::server {
@@ -33,6 +34,10 @@ class SeatLedger {
   virtual bool holdsSeat(const std::string& roomId, const std::string& seatKey, int seat) = 0;
   virtual void recordResult(const std::string& roomId, int winnerSeat, const std::string& reason) = 0;
   virtual void abandon(const std::string& roomId, const std::string& reason) = 0;
+  // Keeps the room's match journal; a ledger that keeps none lets no match outlive the process.
+  virtual void recordJournal(const std::string& /*roomId*/, const JournalWrite& /*write*/) {}
+  // The journals of the rooms still playing, for a server that starts again.
+  virtual std::vector<JournaledMatch> unfinishedMatches() { return {}; }
 };
 
 // The ledger over the account service's room store, with its clock.
@@ -44,6 +49,8 @@ class RoomStoreLedger final : public SeatLedger {
   bool holdsSeat(const std::string& roomId, const std::string& seatKey, int seat) override;
   void recordResult(const std::string& roomId, int winnerSeat, const std::string& reason) override;
   void abandon(const std::string& roomId, const std::string& reason) override;
+  void recordJournal(const std::string& roomId, const JournalWrite& write) override;
+  std::vector<JournaledMatch> unfinishedMatches() override;
 
  private:
   RoomStore& _rooms;
@@ -78,8 +85,11 @@ struct GameServerOptions {
 // authoritative match (GameRoom). Frames before an accepted join are dropped. A socket opened on the
 // address of a seat that joined takes the seat over at once without a join, as long as the ledger
 // still gives the seat to that key: the socket that held it is closed. An ended room is freed, with
-// its seats' keys, once both its sockets are gone or a while after its end. The rooms live in this
-// process alone. No token or seat key reaches a log line.
+// its seats' keys, once both its sockets are gone or a while after its end. Each room keeps its
+// match's journal in the ledger, written in order on the storage threads before its frames go out,
+// and a server that starts again on the same store rebuilds every room still playing from it (a
+// room that cannot be rebuilt is given up as abandoned, which frees its players). No token or seat
+// key reaches a log line.
 class GameServer {
  public:
   // Binds at once; throws NetworkError when the address cannot be had. The loop, the pool, the
@@ -90,7 +100,8 @@ class GameServer {
   GameServer& operator=(const GameServer&) = delete;
   ~GameServer();
 
-  // Starts accepting on the network threads, and the rooms' clock.
+  // Rebuilds the rooms the ledger's journals hold (on the calling thread, before anything is
+  // served), then starts accepting on the network threads, and the rooms' clock.
   void start();
   // Closes the listener and every socket; the rooms end with the server.
   void stop();

@@ -11,6 +11,7 @@
 #include "game/core/models/wall_card.h"
 #include "game/game_state.h"
 #include "game/orchestration/turn_manager.h"
+#include "server/game/room_checks.h"
 #include "vfx/vfx_controller.h"
 
 namespace zv::server {
@@ -35,11 +36,6 @@ std::vector<CardRef> roomCardsWhere(const std::vector<CardRef>& catalogue,
   return out;
 }
 
-bool roomIsHero(const CardModel& card) {
-  return card.isUnit() && card.stats && card.stats->isHeroUnit && !card.isToken();
-}
-bool roomIsCastle(const CardModel& card) { return card.isUnit() && card.stats && card.stats->isCastle; }
-
 // The seat's choice when the catalogue holds it and it is of the kind; else one of the kind drawn
 // from the room's generator; none when the catalogue has none of the kind.
 CardRef roomPick(const std::vector<CardRef>& catalogue, const std::string& chosen,
@@ -53,18 +49,6 @@ CardRef roomPick(const std::vector<CardRef>& catalogue, const std::string& chose
   return pool[static_cast<std::size_t>(random.nextInt(static_cast<std::int64_t>(pool.size())))];
 }
 
-std::optional<std::string> roomDeckFault(const std::vector<CardRef>& catalogue, const PlayerReadyFields& ready) {
-  const auto size = static_cast<int>(ready.deckCardIds.size());
-  if (size < RoomMatch::kMinDeckSize || size > RoomMatch::kMaxDeckSize)
-    return fmt::format("Invalid deck: {} cards ({} to {} allowed)", size, RoomMatch::kMinDeckSize,
-                       RoomMatch::kMaxDeckSize);
-  for (const std::string& id : ready.deckCardIds) {
-    const CardRef card = roomCardById(catalogue, id);
-    if (!card || card->isToken()) return fmt::format("Invalid deck: unknown card \"{}\"", id);
-  }
-  return std::nullopt;
-}
-
 std::vector<CardRef> roomDeck(const std::vector<CardRef>& catalogue, const PlayerReadyFields& ready) {
   std::vector<CardRef> deck;
   deck.reserve(ready.deckCardIds.size());
@@ -76,38 +60,7 @@ std::string roomCardId(const CardRef& card) { return card ? card->id : std::stri
 
 Player roomSide(int seat) { return seat == 1 ? Player::player1 : Player::player2; }
 
-// The twenty action names of the protocol.
-constexpr std::string_view kRoomActionNames[] = {
-    "summon",         "move",         "attack",         "socket",           "end_phase",  "pass",
-    "place_champion", "place_castle", "mulligan_done",  "skip_battle",      "cast_spell", "equip_item",
-    "use_item",       "unequip_item", "battle_ability", "activate_ability", "discard",    "cast_from_socket",
-    "demolish_wall",  "place_trap"};
-
-bool roomIsBattleAction(const GameActionMessage& action) {
-  return action.action == "move" || action.action == "attack" || action.action == "battle_ability" ||
-         action.action == "skip_battle";
-}
-
-// The unit an action makes act, for the actions that name one; a spell's unit is its target.
-std::optional<std::string> roomActingUnitId(const GameActionMessage& action) {
-  static constexpr std::string_view kUnitActions[] = {"move",         "skip_battle",      "battle_ability", "use_item",
-                                                      "unequip_item", "activate_ability", "demolish_wall"};
-  if (action.action == "attack") return action.attackerId;
-  for (const std::string_view name : kUnitActions)
-    if (action.action == name) return action.unitId;
-  return std::nullopt;
-}
-
 }  // namespace
-
-std::optional<std::string> RoomMatch::deckRefusal(const std::vector<CardRef>& catalogue,
-                                                  const PlayerReadyFields& ready) {
-  if (auto fault = roomDeckFault(catalogue, ready)) return fault;
-  const CardRef chosen = roomCardById(catalogue, ready.championId);
-  if ((!chosen || !roomIsHero(*chosen)) && roomCardsWhere(catalogue, roomIsHero).empty())
-    return std::string("Invalid deck: no champion");
-  return std::nullopt;
-}
 
 RoomMatch::RoomMatch(const std::vector<CardRef>& catalogue, std::uint64_t seed, const RoomSeatEntry& seat1,
                      const RoomSeatEntry& seat2)
@@ -116,15 +69,17 @@ RoomMatch::RoomMatch(const std::vector<CardRef>& catalogue, std::uint64_t seed, 
       _avatar1(seat1.ready.avatar),
       _avatar2(seat2.ready.avatar),
       _seed(seed) {
-  if (auto refusal = deckRefusal(catalogue, seat1.ready)) throw RoomDeckError{.seat = 1, .reason = *refusal};
-  if (auto refusal = deckRefusal(catalogue, seat2.ready)) throw RoomDeckError{.seat = 2, .reason = *refusal};
+  if (auto refusal = roomDeckRefusal(catalogue, seat1.ready, nullptr))
+    throw RoomDeckError{.seat = 1, .reason = *refusal};
+  if (auto refusal = roomDeckRefusal(catalogue, seat2.ready, nullptr))
+    throw RoomDeckError{.seat = 2, .reason = *refusal};
   Random random = Random::derive(seed, "room-setup");
   std::vector<CardRef> deck1 = roomDeck(catalogue, seat1.ready);
   std::vector<CardRef> deck2 = roomDeck(catalogue, seat2.ready);
-  CardRef champion1 = roomPick(catalogue, seat1.ready.championId, roomIsHero, random);
-  CardRef champion2 = roomPick(catalogue, seat2.ready.championId, roomIsHero, random);
-  CardRef castle1 = roomPick(catalogue, seat1.ready.castleId, roomIsCastle, random);
-  CardRef castle2 = roomPick(catalogue, seat2.ready.castleId, roomIsCastle, random);
+  const CardRef champion1 = roomCardById(catalogue, seat1.ready.championId);
+  const CardRef champion2 = roomCardById(catalogue, seat2.ready.championId);
+  const CardRef castle1 = roomCardById(catalogue, seat1.ready.castleId);
+  const CardRef castle2 = roomCardById(catalogue, seat2.ready.castleId);
   const auto isRelic = [](const CardModel& card) { return card.isRelic(); };
   CardRef relic1 = roomPick(catalogue, seat1.ready.relicId.value_or(""), isRelic, random);
   CardRef relic2 = roomPick(catalogue, seat2.ready.relicId.value_or(""), isRelic, random);
@@ -145,6 +100,8 @@ RoomMatch::RoomMatch(const std::vector<CardRef>& catalogue, std::uint64_t seed, 
   if (relic1) match.player1.relicCard = relic1;
   if (relic2) match.player2.relicCard = relic2;
   manager.registerTokenCards(roomCardsWhere(catalogue, [](const CardModel& card) { return card.isToken(); }));
+  _openingHandSizes = {static_cast<std::int64_t>(match.player1.hand.size()),
+                       static_cast<std::int64_t>(match.player2.hand.size())};
   _wire();
 }
 
@@ -196,8 +153,8 @@ GameStartFields RoomMatch::gameStartFor(int seat) const {
                          .p2Champion = roomCardId(match.player2.championCard),
                          .p1Castle = roomCardId(match.getCastleCardForPlayer(Player::player1)),
                          .p2Castle = roomCardId(match.getCastleCardForPlayer(Player::player2)),
-                         .p1HandSize = static_cast<std::int64_t>(match.player1.hand.size()),
-                         .p2HandSize = static_cast<std::int64_t>(match.player2.hand.size()),
+                         .p1HandSize = _openingHandSizes[0],
+                         .p2HandSize = _openingHandSizes[1],
                          .yourHand = std::nullopt,
                          .seed = static_cast<std::int64_t>(_seed),
                          .p1Deck = _deck1,
@@ -211,24 +168,14 @@ GameStartFields RoomMatch::gameStartFor(int seat) const {
 std::vector<RoomActionOutcome> RoomMatch::apply(int seat, const GameActionMessage& action) {
   _finished.clear();
   if (seat != 1 && seat != 2) return {};
+  RemotePlayerController& player = _remote(roomSide(seat));
   const auto refuse = [&](std::string reason) {
     return std::vector<RoomActionOutcome>{
         RoomActionOutcome{.seat = seat, .action = action, .refusal = std::move(reason)}};
   };
-  if (std::find(std::begin(kRoomActionNames), std::end(kRoomActionNames), action.action) == std::end(kRoomActionNames))
-    return refuse("Unknown action: " + action.action);
-  RemotePlayerController& player = _remote(roomSide(seat));
-  // A unit of the other side is refused at once, also for a battle action.
-  if (const auto unitId = roomActingUnitId(action)) {
-    const UnitRef unit = _manager->gameState->unitById(*unitId);
-    if (unit && unit->owner != roomSide(seat)) return refuse("Not your unit");
-  }
-  if (roomIsBattleAction(action)) {
-    const UnitRef& acting = _manager->turnManager->currentBattleUnit;
-    const bool named =
-        action.action == "skip_battle" && action.unitId && acting && *action.unitId != acting->instanceId;
-    if (!player.isBattleWaitPending() || named) return refuse("Not this unit's turn in battle phase");
-  }
+  const RoomActionCheck check = roomCheckAction(*_manager, player, action);
+  if (check.verdict == RoomActionCheck::Verdict::ignore) return {};
+  if (check.verdict == RoomActionCheck::Verdict::refuse) return refuse(check.reason);
   player.handleGameAction(action);
   _scheduler.runUntilIdle();
   _startLoopOnceSetUp();

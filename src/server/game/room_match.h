@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -51,17 +52,9 @@ struct RoomDeckError {
 //   for (const auto& outcome : match.apply(1, GameActionMessage::endPhase())) relay(outcome);
 class RoomMatch {
  public:
-  static constexpr int kMinDeckSize = 60;
-  static constexpr int kMaxDeckSize = 100;
-
-  // Why a seat's `player_ready` cannot start a match: its deck holds fewer than 60 or more than 100
-  // cards, names a card the catalogue lacks (or a token), or it names no champion and the catalogue
-  // has none to give. None when the match can start with it.
-  static std::optional<std::string> deckRefusal(const std::vector<CardRef>& catalogue, const PlayerReadyFields& ready);
-
-  // Builds the match in its mulligan phase. Throws RoomDeckError for a seat whose `deckRefusal` has
-  // a reason. A side without a castle or relic gets one drawn from the seed, as long as the
-  // catalogue has any.
+  // Builds the match in its mulligan phase. Throws RoomDeckError for a seat whose deck breaks the
+  // deck rules (`roomDeckRefusal`). A side without a relic gets one drawn from the seed, as long as
+  // the catalogue has any.
   RoomMatch(const std::vector<CardRef>& catalogue, std::uint64_t seed, const RoomSeatEntry& seat1,
             const RoomSeatEntry& seat2);
   // The queues and the turn loop point back at it.
@@ -71,21 +64,22 @@ class RoomMatch {
 
   // The "game_start" for a seat: its side, both champions, castles and relics, both decks in the
   // order of their `player_ready` (the receiver shuffles and deals them with the seed, as the room
-  // did), the hand sizes, the seed and the avatars the seats brought.
+  // did), the hand sizes the deal left, the seed and the avatars the seats brought. The same all
+  // match long.
   GameStartFields gameStartFor(int seat) const;
 
   // Hands the seat's action to its side's player and runs the match until it waits again. Answers
-  // every action that left the player's queue meanwhile, in that order. Refused at once, before the
-  // player sees it: an action name the protocol lacks, an action for a unit of the other side, and a
-  // battle action ("move", "attack", "battle_ability", "skip_battle") while none of the seat's units
-  // has its battle turn, or a "skip_battle" naming another unit than the one whose turn it is. The
-  // match always waits when a message comes and no client is ahead of it, so such an action is one
-  // that came too late (after the room let the unit wait) and must not act for a later unit.
+  // every action that left the player's queue meanwhile, in that order. An action the room's checks
+  // refuse (`roomCheckAction`) is refused at once, before the player sees it, and a repeat they
+  // ignore is answered with nothing. The match always waits when a message comes and no client is
+  // ahead of it, so a battle action of a seat none of whose units has its turn is one that came too
+  // late (after the room let the unit wait) and must not act for a later unit.
   std::vector<RoomActionOutcome> apply(int seat, const GameActionMessage& action);
 
   // The unit whose battle turn waits on a seat's action, with that seat; none otherwise.
   std::optional<std::pair<int, std::string>> waitingBattleUnit() const;
 
+  std::uint64_t seed() const { return _seed; }
   bool isOver() const;
   // 1 or 2, or 0 for a draw; unset while the match goes on.
   std::optional<int> winnerSeat() const;
@@ -111,6 +105,8 @@ class RoomMatch {
   std::optional<Json> _avatar1;
   std::optional<Json> _avatar2;
   std::uint64_t _seed = 0;
+  // The hands as the match dealt them: a client that joins later gets the same start.
+  std::array<std::int64_t, 2> _openingHandSizes{};
   bool _loopStarted = false;
   std::vector<RoomActionOutcome> _finished;
   TaskScope _tasks;

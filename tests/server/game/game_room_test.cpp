@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,9 @@
 #include "game/network/game_action_message.h"
 #include "game/network/match_messages.h"
 #include "game/orchestration/game_manager.h"
+#include "models/avatar_loadout.h"
+#include "screens/deck_builder/models/deck_draft.h"
+#include "server/support/room_script.h"
 #include "support/database_sandbox.h"
 #include "support/shipped_cards.h"
 #include "vfx/vfx_controller.h"
@@ -37,7 +44,7 @@ std::vector<std::string> roomDeckIds(std::size_t size) {
   std::vector<std::string> ids;
   for (const CardRef& card : roomCatalogue()) {
     if (!card->isUnit() || card->isToken() || !card->stats || card->stats->isHeroUnit || card->stats->isCastle ||
-        card->cost > 3)
+        card->cost > 3 || DeckDraft::copyLimit(*card) < 2)
       continue;
     ids.push_back(card->id);
     ids.push_back(card->id);
@@ -45,10 +52,6 @@ std::vector<std::string> roomDeckIds(std::size_t size) {
   std::vector<std::string> deck;
   for (std::size_t i = 0; deck.size() < size; ++i) deck.push_back(ids[i % ids.size()]);
   return deck;
-}
-
-PlayerReadyFields roomReady(std::size_t deckSize = 60) {
-  return PlayerReadyFields{.championId = "", .castleId = "", .deckCardIds = roomDeckIds(deckSize)};
 }
 
 // The `skip`-th card of the catalogue that is of the kind.
@@ -66,6 +69,13 @@ bool roomIsChampion(const CardModel& card) {
 bool roomIsCastle(const CardModel& card) { return card.isUnit() && card.stats && card.stats->isCastle; }
 bool roomIsRelic(const CardModel& card) { return card.isRelic(); }
 
+// A deck the room plays: `deckSize` cards with the catalogue's first champion and castle.
+PlayerReadyFields roomReady(std::size_t deckSize = 60) {
+  return PlayerReadyFields{.championId = roomCardOfKind(roomIsChampion),
+                           .castleId = roomCardOfKind(roomIsCastle),
+                           .deckCardIds = roomDeckIds(deckSize)};
+}
+
 CardRef roomCard(const std::string& id) {
   for (const CardRef& card : roomCatalogue())
     if (card->id == id) return card;
@@ -76,12 +86,18 @@ CardRef roomCard(const std::string& id) {
 // sockets).
 class GameRoomTest : public ::testing::Test {
  protected:
+  static constexpr std::uint64_t kRoomSeed = 0x1'2345'6789;
+
   GameRoomTest()
       : room("room-1", roomCatalogue(),
              GameRoomHooks{
-                 .send = [this](RoomConnectionId to, const std::string& text) { sent[to].push_back(text); },
+                 .send =
+                     [this](RoomConnectionId to, const std::string& text) {
+                       sent[to].push_back(text);
+                       everSent[to].push_back(text);
+                     },
                  .close = [this](RoomConnectionId socket) { closed.push_back(socket); },
-                 .drawSeed = [] { return std::uint64_t{0x1'2345'6789}; },
+                 .drawSeed = [] { return kRoomSeed; },
                  .onGameOver = [this](int winner, const std::string& reason) { results.emplace_back(winner, reason); },
                  .onAbandoned = [this](const std::string& reason) { abandoned.push_back(reason); }}) {}
 
@@ -129,6 +145,15 @@ class GameRoomTest : public ::testing::Test {
     }
   }
 
+  // The match once both sides are set up, in its first main phase; what the seats got is taken.
+  const GameState& inTheFirstMainPhase() {
+    startMatch();
+    setUpBoth();
+    take(1);
+    take(2);
+    return *room.match()->engine().gameState;
+  }
+
   // Ends main phases until a battle unit waits on its seat: that seat and unit.
   std::pair<int, std::string> untilABattleUnitWaits() {
     for (int guard = 0; guard < 20; ++guard) {
@@ -146,8 +171,35 @@ class GameRoomTest : public ::testing::Test {
     return out;
   }
 
+  // The hash a replay of the accepted actions gives: the room's own seed and decks, then every
+  // "action_result" "success" the socket got before its `frames`-th message, in order.
+  std::string replayedHash(RoomConnectionId socket, std::size_t frames) {
+    RoomMatch replay(roomCatalogue(), kRoomSeed & 0xFFFF'FFFFULL,
+                     RoomSeatEntry{.playerName = "Ada", .ready = roomReady()},
+                     RoomSeatEntry{.playerName = "Bo", .ready = roomReady()});
+    for (std::size_t at = 0; at < frames && at < everSent[socket].size(); ++at) {
+      const MessagePtr message = GameMessage::decode(everSent[socket][at]);
+      const auto* result = dynamic_cast<const ActionResultMessage*>(message.get());
+      if (!result || result->isInvalid()) continue;
+      const auto outcomes =
+          replay.apply(static_cast<int>(result->player), GameActionMessage::fromActionResult(*result));
+      EXPECT_TRUE(outcomes.size() == 1 && !outcomes.front().refusal) << "the replay takes " << result->action;
+    }
+    return fmt::format("{:016x}", replay.fingerprint());
+  }
+  // The last "state_hash" the socket got, and how many messages came before it.
+  std::pair<StateHashFields, std::size_t> lastHash(RoomConnectionId socket) {
+    for (std::size_t at = everSent[socket].size(); at-- > 0;) {
+      const MessagePtr message = GameMessage::decode(everSent[socket][at]);
+      if (const auto* hash = dynamic_cast<const StateHashMessage*>(message.get())) return {*hash, at};
+    }
+    ADD_FAILURE() << "no state_hash";
+    return {};
+  }
+
   std::int64_t now = 1'000;
   std::map<RoomConnectionId, std::vector<std::string>> sent;
+  std::map<RoomConnectionId, std::vector<std::string>> everSent;
   std::vector<RoomConnectionId> closed;
   std::vector<std::pair<int, std::string>> results;
   std::vector<std::string> abandoned;
@@ -163,12 +215,12 @@ TEST_F(GameRoomTest, SeatsAreAcceptedAndBothReadiesStartOneMatchForBoth) {
   EXPECT_EQ(accepted.roomId, "room-1");
   EXPECT_EQ(dynamic_cast<const JoinAccepted&>(*take(2).front()).playerNumber, 2);
 
-  // Seat 1 names everything and brings an avatar; seat 2 names nothing, so the room picks for it.
+  // Seat 1 names everything and brings an avatar; seat 2 names no relic, so the room picks one.
   PlayerReadyFields one = roomReady(70);
   one.championId = roomCardOfKind(roomIsChampion, 1);
   one.castleId = roomCardOfKind(roomIsCastle, 1);
   one.relicId = roomCardOfKind(roomIsRelic, 1);
-  one.avatar = Json{{"hat", "crown"}};
+  one.avatar = Json{{"body_type", "female"}, {"equipped", Json{{"hat", "hat_crown"}}}, {"display_mode", "fullBody"}};
   std::reverse(one.deckCardIds.begin(), one.deckCardIds.end());
   const PlayerReadyFields two = roomReady();
   send(1, PlayerReady(one));
@@ -182,13 +234,12 @@ TEST_F(GameRoomTest, SeatsAreAcceptedAndBothReadiesStartOneMatchForBoth) {
   const auto& got2 = dynamic_cast<const GameStartMessage&>(*start2.front());
 
   const GameState& match = *room.match()->engine().gameState;
-  ASSERT_TRUE(match.player2.championCard && match.getCastleCardForPlayer(Player::player2) && match.player2.relicCard)
-      << "every id is there, so no client picks anything itself";
+  ASSERT_TRUE(match.player2.relicCard) << "every id is there, so no client picks anything itself";
   const GameStartFields expected{.yourPlayer = 1,
                                  .p1Champion = one.championId,
-                                 .p2Champion = match.player2.championCard->id,
+                                 .p2Champion = two.championId,
                                  .p1Castle = one.castleId,
-                                 .p2Castle = match.getCastleCardForPlayer(Player::player2)->id,
+                                 .p2Castle = two.castleId,
                                  .p1HandSize = kOpeningHandSize,
                                  .p2HandSize = kOpeningHandSize,
                                  .yourHand = std::nullopt,
@@ -199,7 +250,8 @@ TEST_F(GameRoomTest, SeatsAreAcceptedAndBothReadiesStartOneMatchForBoth) {
                                  .p2Deck = two.deckCardIds,
                                  .p1Relic = one.relicId,
                                  .p2Relic = match.player2.relicCard->id,
-                                 .p1Avatar = one.avatar,
+                                 // The avatar record as the room reads it, every field written.
+                                 .p1Avatar = AvatarLoadout::fromJson(*one.avatar).toJson(),
                                  .p2Avatar = std::nullopt};
   EXPECT_EQ(static_cast<const GameStartFields&>(got1), expected);
   GameStartFields expected2 = expected;
@@ -247,29 +299,125 @@ TEST_F(GameRoomTest, AClientBuildingItsMatchFromTheStartDealsTheRoomsHandsAndDec
   client.dispose();
 }
 
+// The account's deck a seat was matched with, as the store hands it to the room.
+DeckRecord roomHeldDeck(const PlayerReadyFields& ready) {
+  return DeckRecord{
+      .id = "deck-1",
+      .userId = "user-2",
+      .name = "Matched",
+      .cardIds = ready.deckCardIds,
+      .kingCardId = ready.championId,
+      .castleCardId = ready.castleId,
+      .relicCardIds = ready.relicId ? std::vector<std::string>{*ready.relicId} : std::vector<std::string>{}};
+}
+
+struct RoomDeckCase {
+  std::string name;
+  PlayerReadyFields ready;
+  // The deck the seat's account holds, when it came through a lobby or the queue.
+  std::optional<DeckRecord> held;
+};
+
 TEST_F(GameRoomTest, ADeckThatCannotBePlayedIsRefusedToItsSeatAloneAndAPlayableOneStartsTheMatch) {
-  PlayerReadyFields unknownCard = roomReady();
-  unknownCard.deckCardIds.back() = "no_such_card";
-  for (const PlayerReadyFields& bad : {roomReady(59), roomReady(101), unknownCard}) {
+  const PlayerReadyFields playable = roomReady();
+  const auto with = [&playable](const std::function<void(PlayerReadyFields&)>& change) {
+    PlayerReadyFields ready = playable;
+    change(ready);
+    return ready;
+  };
+  const auto heldWith = [&playable](const std::function<void(DeckRecord&)>& change) {
+    DeckRecord held = roomHeldDeck(playable);
+    change(held);
+    return held;
+  };
+  // A card one deck may hold once (a major arcana) or twice, three times over.
+  const std::string limited = roomCardOfKind([](const CardModel& card) {
+    return !card.isToken() && DeckDraft::copyLimit(card) < 3 && !(card.stats && card.stats->isHeroUnit);
+  });
+  const std::vector<RoomDeckCase> cases{
+      {"59 cards", roomReady(59), std::nullopt},
+      {"101 cards", roomReady(101), std::nullopt},
+      {"a card the catalogue lacks", with([](PlayerReadyFields& r) { r.deckCardIds.back() = "no_such_card"; }),
+       std::nullopt},
+      {"a token", with([](PlayerReadyFields& r) { r.deckCardIds.back() = std::string(kWallCardId); }), std::nullopt},
+      {"a copy-limited card three times",
+       with([&limited](PlayerReadyFields& r) { std::fill_n(r.deckCardIds.begin(), 3, limited); }), std::nullopt},
+      {"no champion", with([](PlayerReadyFields& r) { r.championId.clear(); }), std::nullopt},
+      {"a plain unit as champion", with([](PlayerReadyFields& r) { r.championId = r.deckCardIds.front(); }),
+       std::nullopt},
+      {"no castle", with([](PlayerReadyFields& r) { r.castleId.clear(); }), std::nullopt},
+      {"a champion as castle", with([](PlayerReadyFields& r) { r.castleId = r.championId; }), std::nullopt},
+      {"a relic the catalogue lacks", with([](PlayerReadyFields& r) { r.relicId = "relic_of_nowhere"; }), std::nullopt},
+      {"other cards than the matched deck's", playable, heldWith([](DeckRecord& d) { d.cardIds = roomDeckIds(61); })},
+      {"another champion than the matched deck's", playable,
+       heldWith([](DeckRecord& d) { d.kingCardId = roomCardOfKind(roomIsChampion, 1); })},
+      {"another castle than the matched deck's", playable,
+       heldWith([](DeckRecord& d) { d.castleCardId = roomCardOfKind(roomIsCastle, 1); })},
+      {"a relic the matched deck does not list",
+       with([](PlayerReadyFields& r) { r.relicId = roomCardOfKind(roomIsRelic); }), roomHeldDeck(playable)}};
+  for (const RoomDeckCase& bad : cases) {
+    GameRoom other(
+        "room-2", roomCatalogue(),
+        GameRoomHooks{.send = [this](RoomConnectionId to, const std::string& text) { sent[to].push_back(text); }});
+    other.joinSeat(1, 11, "Ada", now);
+    other.joinSeat(2, 12, "Bo", now, bad.held);
+    sent.clear();
+    other.receive(11, PlayerReady(roomReady()).toJson().dump(), now);
+    other.receive(12, PlayerReady(bad.ready).toJson().dump(), now);
+    ASSERT_EQ(sent[12].size(), 1u) << bad.name;
+    const auto rejected = GameMessage::decode(sent[12].front());
+    EXPECT_EQ(dynamic_cast<const JoinRejected&>(*rejected).reason, "Invalid deck") << bad.name;
+    EXPECT_TRUE(sent[11].empty()) << bad.name << ": the other seat hears nothing and keeps waiting";
+    EXPECT_FALSE(other.hasStarted()) << bad.name;
+
+    // A playable deck then starts the match: the matched one, also in another order.
+    PlayerReadyFields good = playable;
+    if (bad.held) {
+      good.deckCardIds = bad.held->cardIds;
+      good.championId = bad.held->kingCardId;
+      good.castleId = bad.held->castleCardId;
+    }
+    std::reverse(good.deckCardIds.begin(), good.deckCardIds.end());
+    other.receive(12, PlayerReady(good).toJson().dump(), now);
+    EXPECT_TRUE(other.hasStarted()) << bad.name;
+    ASSERT_FALSE(sent[11].empty());
+    EXPECT_EQ(GameMessage::decode(sent[11].front())->type(), GameStartMessage::kType);
+  }
+}
+
+// The other seat sees the avatar record alone: what does not read as one is dropped.
+TEST_F(GameRoomTest, AnAvatarIsReadAsTheAvatarRecordAndAnythingElseIsDropped) {
+  const Json bloated{{"body_type", "female"},
+                     {"equipped", Json{{"hat", "hat_crown"}, {"cape", "cape_red"}, {"top", std::string(4096, 'x')}}},
+                     {"display_mode", "customCrop"},
+                     {"custom_crop", Json{{"left", -3.0}, {"top", 0.1}, {"right", 0.9}, {"bottom", 7.0}}},
+                     {"padding", std::string(48 * 1024, 'p')}};
+  Json kept{{"body_type", "female"},
+            {"equipped", Json{{"hat", "hat_crown"}}},
+            {"display_mode", "customCrop"},
+            {"custom_crop", Json{{"left", 0.0}, {"top", 0.1}, {"right", 0.9}, {"bottom", 1.0}}}};
+  const std::vector<std::pair<std::optional<Json>, std::optional<Json>>> cases{
+      {bloated, kept},
+      {Json{{"equipped", Json{{"hat", 7}}}}, std::nullopt},
+      {Json{{"body_type", 5}}, std::nullopt},
+      {std::nullopt, std::nullopt}};
+  for (const auto& [sentAvatar, shown] : cases) {
     GameRoom other(
         "room-2", roomCatalogue(),
         GameRoomHooks{.send = [this](RoomConnectionId to, const std::string& text) { sent[to].push_back(text); }});
     other.joinSeat(1, 11, "Ada", now);
     other.joinSeat(2, 12, "Bo", now);
-    sent.clear();
-    other.receive(11, PlayerReady(roomReady()).toJson().dump(), now);
-    other.receive(12, PlayerReady(bad).toJson().dump(), now);
-    const std::size_t size = bad.deckCardIds.size();
-    ASSERT_EQ(sent[12].size(), 1u) << size;
-    const auto rejected = GameMessage::decode(sent[12].front());
-    EXPECT_EQ(dynamic_cast<const JoinRejected&>(*rejected).reason, "Invalid deck");
-    EXPECT_TRUE(sent[11].empty()) << "the other seat hears nothing and keeps waiting";
-    EXPECT_FALSE(other.hasStarted());
-
+    PlayerReadyFields one = roomReady();
+    one.avatar = sentAvatar;
+    other.receive(11, PlayerReady(one).toJson().dump(), now);
     other.receive(12, PlayerReady(roomReady()).toJson().dump(), now);
-    EXPECT_TRUE(other.hasStarted()) << size;
-    ASSERT_FALSE(sent[11].empty());
-    EXPECT_EQ(GameMessage::decode(sent[11].front())->type(), GameStartMessage::kType);
+    ASSERT_TRUE(other.hasStarted());
+    const GameStartFields start = other.match()->gameStartFor(2);
+    EXPECT_EQ(start.p1Avatar.has_value(), shown.has_value()) << (sentAvatar ? sentAvatar->dump().substr(0, 80) : "");
+    if (shown && start.p1Avatar) {
+      EXPECT_EQ(*start.p1Avatar, AvatarLoadout::fromJson(*shown).toJson());
+    }
+    sent.clear();
   }
 }
 
@@ -377,7 +525,8 @@ TEST_F(GameRoomTest, ABattleUnitLeftSilentWaitsAfterTheClientsLimitAndItsMarginA
   const auto refused = resultsIn(take(silent));
   ASSERT_EQ(refused.size(), 1u);
   EXPECT_EQ(refused.front().result, "invalid");
-  EXPECT_EQ(refused.front().reason, "Not this unit's turn in battle phase");
+  EXPECT_EQ(refused.front().reason,
+            next && next->first == seat ? "Not this unit's turn in battle phase" : "Not your turn");
   EXPECT_TRUE(sent[other].empty());
   EXPECT_EQ(room.match()->waitingBattleUnit(), next);
 }
@@ -390,11 +539,7 @@ struct RoomRefusalCase {
 
 // Refusals that the room makes before its match sees the action: none may be kept for later.
 TEST_F(GameRoomTest, AnActionThatCannotActNowIsRefusedToItsSenderAloneAndNotKeptForLater) {
-  startMatch();
-  setUpBoth();
-  take(1);
-  take(2);
-  const GameState& match = *room.match()->engine().gameState;
+  const GameState& match = inTheFirstMainPhase();
   ASSERT_EQ(match.phase, GamePhase::mainPhase);
   const RoomConnectionId current = match.currentPlayer == Player::player1 ? 1 : 2;
   const std::string ownChampion =
@@ -402,10 +547,9 @@ TEST_F(GameRoomTest, AnActionThatCannotActNowIsRefusedToItsSenderAloneAndNotKept
   const std::vector<RoomRefusalCase> cases{
       {"an action name the protocol lacks", GameActionMessage({.action = "fly"}), "Unknown action: fly"},
       {"a skip outside the battle phase", GameActionMessage({.action = "skip_battle", .unitId = ownChampion}),
-       "Not this unit's turn in battle phase"},
-      {"a skip naming no unit", GameActionMessage({.action = "skip_battle"}), "Not this unit's turn in battle phase"},
-      {"a move before the unit's battle turn", GameActionMessage::move(ownChampion, 7, 7),
-       "Not this unit's turn in battle phase"}};
+       "Not your turn"},
+      {"a skip naming no unit", GameActionMessage({.action = "skip_battle"}), "Not your turn"},
+      {"a move before the unit's battle turn", GameActionMessage::move(ownChampion, 7, 7), "Not your turn"}};
   for (const RoomRefusalCase& refusal : cases) {
     send(current, refusal.action);
     const auto got = resultsIn(take(current));
@@ -419,6 +563,78 @@ TEST_F(GameRoomTest, AnActionThatCannotActNowIsRefusedToItsSenderAloneAndNotKept
   take(1);
   take(2);
   EXPECT_EQ(room.match()->waitingBattleUnit(), std::make_pair(seat, unitId));
+}
+
+struct RoomCheatCase {
+  std::string name;
+  bool byActingSeat = true;
+  GameActionMessage action;
+  std::string reason;
+};
+
+// A seat that cheats: a card play whose card is not the one at the index it names or not of the kind
+// the action plays, and a seat that is not acting ending, passing or playing. Each is refused to its
+// sender alone with nothing changed, and the next turn hashes as a replay of the accepted actions.
+TEST_F(GameRoomTest, APlayMisnamingItsCardAndAnActionOutOfTurnChangeNothingAndTheNextTurnHashesAsTheReplay) {
+  const GameState& match = inTheFirstMainPhase();
+  ASSERT_EQ(match.phase, GamePhase::mainPhase);
+  const int acting = match.currentPlayer == Player::player1 ? 1 : 2;
+  const int waiting = acting == 1 ? 2 : 1;
+  const std::vector<CardRef>& hand = match.getCurrentPlayerState().hand;
+  ASSERT_FALSE(hand.empty());
+  const CardRef& unit = hand.front();
+  ASSERT_TRUE(unit->isUnit());
+  const std::string notInHand = roomCardOfKind([&hand](const CardModel& card) {
+    return std::none_of(hand.begin(), hand.end(), [&card](const CardRef& held) { return held->id == card.id; });
+  });
+  const auto past = static_cast<std::int64_t>(hand.size());
+  const std::vector<RoomCheatCase> cases{
+      {"a unit cast as a spell", true, GameActionMessage::castSpell(unit->id, 0, {}), unit->name + " is not a spell"},
+      {"a card not in hand", true, GameActionMessage::castSpell(notInHand, 0, {}),
+       "The card at hand index 0 is not " + notInHand},
+      {"an index past the hand", true, GameActionMessage::castSpell(unit->id, static_cast<int>(past), {}),
+       fmt::format("No card at hand index {}", past)},
+      {"a summon naming no index", true,
+       GameActionMessage({.action = "summon", .position = WirePosition(7, 7), .cardId = unit->id}),
+       "summon must name the card's hand index and id"},
+      {"a discard of a card not in hand", true, GameActionMessage({.action = "discard", .cardId = notInHand}),
+       "Card not in hand: " + notInHand},
+      {"the waiting seat's end of phase", false, GameActionMessage::endPhase(), "Not your turn"},
+      {"the waiting seat's pass", false, GameActionMessage({.action = "pass"}), "Not your turn"},
+      {"the waiting seat's summon", false,
+       GameActionMessage::summon(match.getPlayerState(acting == 1 ? Player::player2 : Player::player1).hand.front()->id,
+                                 0, 7, 7),
+       "Not your turn"}};
+  const std::uint64_t before = room.match()->fingerprint();
+  for (const RoomCheatCase& cheat : cases) {
+    const int from = cheat.byActingSeat ? acting : waiting;
+    send(static_cast<RoomConnectionId>(from), cheat.action);
+    const auto got = resultsIn(take(static_cast<RoomConnectionId>(from)));
+    ASSERT_EQ(got.size(), 1u) << cheat.name;
+    EXPECT_EQ(got.front().result, "invalid") << cheat.name;
+    EXPECT_EQ(got.front().reason, cheat.reason) << cheat.name;
+    EXPECT_TRUE(sent[static_cast<RoomConnectionId>(from == 1 ? 2 : 1)].empty())
+        << cheat.name << " reached the other seat";
+    EXPECT_EQ(room.match()->fingerprint(), before) << cheat.name << " changed the match";
+  }
+  // A second keep of the hand, long after the mulligan: nobody hears anything and nothing changes.
+  send(static_cast<RoomConnectionId>(waiting), GameActionMessage({.action = "mulligan_done", .cardIndex = 1}));
+  EXPECT_TRUE(sent[1].empty() && sent[2].empty());
+  EXPECT_EQ(room.match()->fingerprint(), before);
+
+  // Play on to the next turn: its hash is the replay's.
+  const int turn = room.match()->turnNumber();
+  for (int guard = 0; guard < 40 && room.match()->turnNumber() == turn; ++guard) {
+    if (const auto unitWaiting = room.match()->waitingBattleUnit()) {
+      send(static_cast<RoomConnectionId>(unitWaiting->first),
+           GameActionMessage({.action = "skip_battle", .unitId = unitWaiting->second}));
+    } else {
+      send(room.match()->engine().gameState->currentPlayer == Player::player1 ? 1 : 2, GameActionMessage::endPhase());
+    }
+  }
+  const auto [hash, at] = lastHash(2);
+  EXPECT_EQ(hash.turn, turn + 1);
+  EXPECT_EQ(hash.hash, replayedHash(2, at));
 }
 
 TEST_F(GameRoomTest, ASeatBackWithinTheGraceGetsWhatItMissedInOrder) {
@@ -518,6 +734,245 @@ TEST_F(GameRoomTest, AnUnseatedSocketAndANonMessageAreIgnored) {
   EXPECT_TRUE(sent[1].empty());
   EXPECT_TRUE(sent[9].empty());
   EXPECT_FALSE(room.isEnded());
+}
+
+// The journal of a room as the test keeps it: each write is let in when the test says so.
+struct HeldJournal {
+  std::vector<std::pair<std::uint64_t, JournalWrite>> writes;
+  std::size_t admitted = 0;
+
+  std::function<void(std::uint64_t, JournalWrite)> hook() {
+    return [this](std::uint64_t ticket, JournalWrite write) { writes.emplace_back(ticket, std::move(write)); };
+  }
+  // Lets every write so far in, and those the room makes meanwhile.
+  void admit(GameRoom& room, std::int64_t now) {
+    while (admitted < writes.size()) room.journalWritten(writes[admitted++].first, now);
+  }
+  // What the store holds once the admitted writes are in.
+  JournaledMatch stored(const std::string& roomId) const {
+    JournaledMatch match{.roomId = roomId};
+    for (std::size_t at = 0; at < admitted; ++at) {
+      const JournalWrite& write = writes[at].second;
+      if (write.start) match.start = *write.start;
+      match.actions.insert(match.actions.end(), write.actions.begin(), write.actions.end());
+      match.delivered = write.delivered;
+    }
+    return match;
+  }
+};
+
+using RoomSockets = std::map<RoomConnectionId, std::vector<std::string>>;
+
+// Rooms on recording sockets (1 for seat 1, 2 for seat 2), each keeping its journal in the test's
+// hands.
+class JournaledRoomTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<GameRoom> makeRoom(HeldJournal& journal, RoomSockets& sockets) {
+    return std::make_unique<GameRoom>(
+        "room-j", roomCatalogue(),
+        GameRoomHooks{.send = [&sockets](RoomConnectionId to, const std::string& text) { sockets[to].push_back(text); },
+                      .drawSeed = [] { return std::uint64_t{77}; },
+                      .onGameOver = [this](int winner, const std::string&) { results.push_back(winner); },
+                      .journal = journal.hook()});
+  }
+  void send(GameRoom& room, RoomConnectionId socket, const GameMessage& message) {
+    room.receive(socket, message.toJson().dump(), now);
+  }
+  static std::vector<std::string> types(RoomSockets& sockets, RoomConnectionId socket) {
+    std::vector<std::string> out;
+    for (const std::string& text : sockets[socket]) out.emplace_back(GameMessage::decode(text)->type());
+    sockets[socket].clear();
+    return out;
+  }
+  // The next action of the scripted players; the write it makes is let in.
+  void step(GameRoom& room, HeldJournal& journal) {
+    const auto next = test::scriptedRoomAction(*room.match());
+    ASSERT_TRUE(next);
+    send(room, static_cast<RoomConnectionId>(next->first), next->second);
+    journal.admit(room, now);
+  }
+  // Steps until `turns` more turns began.
+  void play(GameRoom& room, HeldJournal& journal, int turns) {
+    const int until = room.match()->turnNumber() + turns;
+    for (int guard = 0; guard < 200 && room.match()->turnNumber() < until; ++guard) step(room, journal);
+    ASSERT_EQ(room.match()->turnNumber(), until);
+  }
+  void start(GameRoom& room, HeldJournal& journal) {
+    room.joinSeat(1, 1, "Ada", now);
+    room.joinSeat(2, 2, "Bo", now);
+    send(room, 1, PlayerReady(roomReady()));
+    send(room, 2, PlayerReady(roomReady(64)));
+    journal.admit(room, now);
+  }
+
+  std::int64_t now = 5'000;
+  RoomSockets sent;
+  std::vector<int> results;
+};
+
+TEST_F(JournaledRoomTest, NothingAWriteCoversReachesASeatBeforeTheWriteIsInAndAnswersKeepTheirOrder) {
+  HeldJournal journal;
+  const auto room = makeRoom(journal, sent);
+  room->joinSeat(1, 1, "Ada", now);
+  room->joinSeat(2, 2, "Bo", now);
+  EXPECT_EQ(types(sent, 1), std::vector<std::string>{"join_accepted"});
+  types(sent, 2);
+  send(*room, 1, PlayerReady(roomReady()));
+  send(*room, 2, PlayerReady(roomReady(64)));
+  EXPECT_TRUE(sent[1].empty() && sent[2].empty()) << "the start waits for the journal";
+  ASSERT_EQ(journal.writes.size(), 1u);
+  const JournalWrite first = journal.writes.front().second;
+  ASSERT_TRUE(first.start);
+  EXPECT_EQ(first.start->seed, 77);
+  EXPECT_EQ(first.delivered, (std::array<std::int64_t, 2>{0, 0})) << "nothing sent yet";
+  journal.admit(*room, now);
+  EXPECT_EQ(types(sent, 1), (std::vector<std::string>{"game_start", "state_hash"}));
+  EXPECT_EQ(types(sent, 2), (std::vector<std::string>{"game_start", "state_hash"}));
+  ASSERT_EQ(journal.writes.size(), 2u) << "what the seats were sent goes in next";
+  EXPECT_EQ(journal.writes.back().second.delivered, (std::array<std::int64_t, 2>{1, 1}));
+
+  // An accepted keep, then a refusal: the refusal waits behind the keep's result.
+  send(*room, 1, GameActionMessage({.action = "mulligan_done", .cardIndex = 0}));
+  send(*room, 1, GameActionMessage::placeChampion(0, 0));
+  EXPECT_TRUE(sent[1].empty() && sent[2].empty());
+  ASSERT_EQ(journal.writes.size(), 3u);
+  const JournalWrite keep = journal.writes.back().second;
+  ASSERT_EQ(keep.actions.size(), 1u);
+  EXPECT_EQ(keep.actions.front().sequence, 1);
+  EXPECT_EQ(keep.actions.front().seat, 1);
+  EXPECT_EQ(keep.actions.front().stateHash, fmt::format("{:016x}", room->match()->fingerprint()));
+  journal.admit(*room, now);
+  const std::vector<std::string> texts = sent[1];
+  EXPECT_EQ(types(sent, 1), (std::vector<std::string>{"action_result", "action_result"}));
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(dynamic_cast<const ActionResultMessage&>(*GameMessage::decode(texts[0])).result, "success");
+  EXPECT_EQ(dynamic_cast<const ActionResultMessage&>(*GameMessage::decode(texts[1])).result, "invalid");
+  EXPECT_EQ(types(sent, 2), std::vector<std::string>{"action_result"});
+}
+
+// The store may be slow: actions the room takes while a write is on its way wait, in order, and go
+// together in the next write once that one is in.
+TEST_F(JournaledRoomTest, ActionsTakenWhileAWriteIsOnItsWayGoTogetherInTheNextWrite) {
+  HeldJournal journal;
+  const auto room = makeRoom(journal, sent);
+  start(*room, journal);
+  types(sent, 1);
+  types(sent, 2);
+  send(*room, 1, GameActionMessage({.action = "mulligan_done", .cardIndex = 0}));
+  send(*room, 2, GameActionMessage({.action = "mulligan_done", .cardIndex = 0}));
+  const Position cell = room->match()->engine().setupExecutor->validChampionPositionsFor(Player::player1).front();
+  send(*room, 1, GameActionMessage::placeChampion(cell.row, cell.col));
+  ASSERT_EQ(journal.writes.size() - journal.admitted, 1u) << "one write at a time";
+  EXPECT_EQ(journal.writes.back().second.actions.size(), 1u);
+  EXPECT_TRUE(sent[1].empty() && sent[2].empty());
+
+  room->journalWritten(journal.writes[journal.admitted++].first, now);
+  EXPECT_EQ(types(sent, 1), std::vector<std::string>{"action_result"}) << "the first keep is in";
+  ASSERT_EQ(journal.writes.size() - journal.admitted, 1u);
+  const JournalWrite& next = journal.writes.back().second;
+  ASSERT_EQ(next.actions.size(), 2u);
+  EXPECT_EQ(next.actions[0].sequence, 2);
+  EXPECT_EQ(next.actions[1].sequence, 3);
+  EXPECT_TRUE(next.actions[0].stateHash && next.actions[1].stateHash) << "each step vouches for its state";
+  EXPECT_EQ(next.actions[1].stateHash, fmt::format("{:016x}", room->match()->fingerprint()));
+  EXPECT_EQ(next.delivered, (std::array<std::int64_t, 2>{2, 2}));
+  journal.admit(*room, now);
+  EXPECT_EQ(types(sent, 1), (std::vector<std::string>{"action_result", "action_result"}));
+}
+
+TEST_F(JournaledRoomTest, ARoomRebuiltFromItsJournalIsTheSameMatchAndItsSeatsGetWhatTheyMissed) {
+  HeldJournal journal;
+  const auto room = makeRoom(journal, sent);
+  start(*room, journal);
+  play(*room, journal, 2);
+  for (int guard = 0; guard < 50; ++guard) {
+    const GameState& match = *room->match()->engine().gameState;
+    if (match.phase == GamePhase::mainPhase && match.currentPlayer == Player::player1) break;
+    step(*room, journal);
+  }
+  // Seat 2 is away while seat 1 ends its main phase.
+  room->disconnected(2, now);
+  send(*room, 1, GameActionMessage::endPhase());
+  journal.admit(*room, now);
+  const JournaledMatch stored = journal.stored("room-j");
+  sent.clear();
+  // What the seat missed, as the room that never stopped hands it over.
+  ASSERT_TRUE(room->resumeSeat(2, 2, now));
+  journal.admit(*room, now);
+  const std::vector<std::string> missed = sent[2];
+  ASSERT_FALSE(missed.empty());
+
+  HeldJournal again;
+  RoomSockets rebuiltSent;
+  const auto rebuilt = makeRoom(again, rebuiltSent);
+  ASSERT_EQ(rebuilt->restore(stored, now), std::nullopt);
+  EXPECT_EQ(rebuilt->match()->fingerprint(), room->match()->fingerprint());
+  EXPECT_EQ(rebuilt->match()->turnNumber(), room->match()->turnNumber());
+  EXPECT_TRUE(rebuilt->isSeatAway(1) && rebuilt->isSeatAway(2)) << "both have the grace to come back";
+  EXPECT_TRUE(again.writes.empty()) << "the replay writes nothing";
+
+  // Seat 2 gets what it missed, seat 1 nothing: it had it all.
+  ASSERT_TRUE(rebuilt->resumeSeat(2, 2, now));
+  ASSERT_TRUE(rebuilt->resumeSeat(1, 1, now));
+  again.admit(*rebuilt, now);
+  EXPECT_EQ(rebuiltSent[2], missed);
+  EXPECT_TRUE(rebuiltSent[1].empty());
+
+  // Both go on alike.
+  sent.clear();
+  rebuiltSent.clear();
+  play(*room, journal, 1);
+  play(*rebuilt, again, 1);
+  EXPECT_EQ(rebuiltSent, sent);
+  EXPECT_EQ(rebuilt->match()->fingerprint(), room->match()->fingerprint());
+}
+
+TEST_F(JournaledRoomTest, ARebuiltRoomWhoseSeatsStayAwayPastTheGraceIsDrawn) {
+  HeldJournal journal;
+  const auto room = makeRoom(journal, sent);
+  start(*room, journal);
+  play(*room, journal, 1);
+  HeldJournal again;
+  const auto rebuilt = makeRoom(again, sent);
+  ASSERT_EQ(rebuilt->restore(journal.stored("room-j"), now), std::nullopt);
+  rebuilt->tick(now + GameRoom::kReconnectGraceMs);
+  EXPECT_TRUE(results.empty());
+  rebuilt->tick(now + GameRoom::kReconnectGraceMs + 1);
+  EXPECT_EQ(results, std::vector<int>{0});
+}
+
+struct DamagedJournalCase {
+  std::string name;
+  std::function<void(JournaledMatch&)> damage;
+};
+
+TEST_F(JournaledRoomTest, AJournalThatDoesNotReplayIsNotRebuilt) {
+  HeldJournal journal;
+  const auto room = makeRoom(journal, sent);
+  start(*room, journal);
+  play(*room, journal, 2);
+  const JournaledMatch good = journal.stored("room-j");
+  ASSERT_GT(good.actions.size(), 6u);
+  const std::vector<DamagedJournalCase> cases{
+      {"an action missing", [](JournaledMatch& m) { m.actions.erase(m.actions.begin() + 3); }},
+      {"an action that is no message", [](JournaledMatch& m) { m.actions[2].action = "{\"type\":"; }},
+      {"an action of the wrong seat", [](JournaledMatch& m) { m.actions.back().seat = 3 - m.actions.back().seat; }},
+      {"a state that hashes otherwise", [](JournaledMatch& m) { m.actions.back().stateHash = "0000000000000000"; }},
+      {"another seed", [](JournaledMatch& m) { m.start.seed += 1; }},
+      {"a seat entry that is no entry", [](JournaledMatch& m) { m.start.seatEntries[1] = "[]"; }},
+      {"more frames held than the match makes", [](JournaledMatch& m) { m.delivered[0] = 100'000; }}};
+  for (const DamagedJournalCase& damaged : cases) {
+    JournaledMatch stored = good;
+    damaged.damage(stored);
+    HeldJournal again;
+    RoomSockets rebuiltSent;
+    const auto rebuilt = makeRoom(again, rebuiltSent);
+    EXPECT_TRUE(rebuilt->restore(stored, now).has_value()) << damaged.name;
+    EXPECT_TRUE(rebuiltSent.empty() && again.writes.empty() && results.empty()) << damaged.name;
+  }
+  HeldJournal again;
+  RoomSockets rebuiltSent;
+  EXPECT_EQ(makeRoom(again, rebuiltSent)->restore(good, now), std::nullopt) << "the journal itself replays";
 }
 
 }  // namespace

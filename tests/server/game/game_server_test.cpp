@@ -11,6 +11,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -21,6 +22,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -29,6 +31,14 @@
 #include "game/network/game_message.h"
 #include "game/network/match_messages.h"
 #include "game/network/setup_messages.h"
+#include "server/api/seat_keys.h"
+#include "server/store/deck_store.h"
+#include "server/store/match_journal.h"
+#include "server/store/matchmaking_queue.h"
+#include "server/store/room_store.h"
+#include "server/support/backend_fixture.h"
+#include "server/support/game_server_process.h"
+#include "server/support/room_script.h"
 #include "support/database_sandbox.h"
 #include "support/shipped_cards.h"
 
@@ -117,16 +127,20 @@ const std::vector<CardRef>& serverCatalogue() {
   return cards;
 }
 
-// Sixty plain units of the catalogue: a deck the room plays.
+// Sixty plain units of the catalogue with its first champion and castle: a deck the room plays.
 PlayerReadyFields serverReady() {
-  std::vector<std::string> ids;
+  PlayerReadyFields ready;
   for (const CardRef& card : serverCatalogue()) {
-    if (!card->isUnit() || card->isToken() || !card->stats || card->stats->isHeroUnit || card->stats->isCastle)
-      continue;
-    ids.push_back(card->id);
-    if (ids.size() == 60) break;
+    if (card->isToken() || !card->stats) continue;
+    if (card->stats->isHeroUnit) {
+      if (ready.championId.empty()) ready.championId = card->id;
+    } else if (card->stats->isCastle) {
+      if (ready.castleId.empty()) ready.castleId = card->id;
+    } else if (card->isUnit() && ready.deckCardIds.size() < 60) {
+      ready.deckCardIds.push_back(card->id);
+    }
   }
-  return PlayerReadyFields{.championId = "", .castleId = "", .deckCardIds = ids};
+  return ready;
 }
 
 // A blocking WebSocket client whose reads give up after five seconds.
@@ -403,6 +417,274 @@ TEST_F(GameServerTest, AnEndedRoomWhoseSocketStaysIsFreedAWhileAfterItsEnd) {
   EXPECT_TRUE(first.readOrClose().closed());
   EXPECT_TRUE(back.readOrClose().closed());
 }
+
+// The game server over the account store, as the service runs it, which a test may start again on
+// the same database after a crash: two accounts with their decks in a lobby room, each seat with the key and
+// one-time token the account service hands out. The test plays both seats, one action at a time,
+// and keeps the room's match as a referee's copy fed with every accepted action.
+class StoredRoomServerTest : public test::BackendFixture {
+ protected:
+  static std::int64_t wallNow() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  }
+
+  void SetUp() override {
+    BackendFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    std::array<std::string, 2> deckIds;
+    for (int seat = 1; seat <= 2; ++seat) {
+      const auto at = static_cast<std::size_t>(seat - 1);
+      players[at] = addUser(seat == 1 ? "ann" : "bob");
+      const PlayerReadyFields ready = serverReady();
+      deckIds[at] = DeckStore(*database)
+                        .createDeck(DeckRecord{.userId = players[at].id,
+                                               .name = "Plain",
+                                               .cardIds = ready.deckCardIds,
+                                               .kingCardId = ready.championId,
+                                               .castleCardId = ready.castleId},
+                                    wallNow())
+                        .id;
+      keys[at] = issueSeatKeys(wallNow());
+    }
+    RoomStore rooms(*database);
+    const auto lobby = rooms.createLobby(players[0].id, deckIds[0], "Table", keys[0].digests, wallNow());
+    ASSERT_TRUE(lobby.value);
+    roomId = lobby.value->roomId;
+    ASSERT_TRUE(rooms.joinLobby(lobby.value->id, players[1].id, deckIds[1], keys[1].digests, wallNow()).value);
+    start(0);
+  }
+  void TearDown() override { process.reset(); }
+
+  // A process of its own over the same database, on `port`.
+  void start(std::uint16_t port) {
+    pool = testDatabase.open();
+    rooms.emplace(*pool);
+    ledger.emplace(*rooms, wallNow);
+    process = std::make_unique<test::GameServerProcess>(GameServerOptions{.port = port, .tickMs = 20},
+                                                        serverCatalogue(), *ledger);
+  }
+  void crashAndRestart() {
+    const std::uint16_t port = process->server.port();
+    process->crash();
+    process.reset();
+    start(port);
+  }
+  std::uint16_t port() const { return process->server.port(); }
+
+  // Joins both seats and starts their match: the referee's copy is built from seat 1's start.
+  void startMatch(SeatClient& first, SeatClient& second) {
+    for (int seat = 1; seat <= 2; ++seat) {
+      SeatClient& client = seat == 1 ? first : second;
+      const auto at = static_cast<std::size_t>(seat - 1);
+      client.send(JoinRequest(
+          {.playerName = players[at].username, .version = "1.0.0", .token = keys[at].gameToken, .roomId = roomId}));
+      ASSERT_TRUE(client.readType(JoinAccepted::kType));
+    }
+    first.send(PlayerReady(serverReady()));
+    second.send(PlayerReady(serverReady()));
+    const MessagePtr start = first.readType(GameStartMessage::kType);
+    ASSERT_TRUE(start && second.readType(GameStartMessage::kType));
+    starts.push_back(dynamic_cast<const GameStartMessage&>(*start));
+    referee = copyOf(starts.back());
+    hashedTurn = referee->turnNumber();
+    for (SeatClient* client : {&first, &second}) {
+      const MessagePtr hash = client->readType(StateHashMessage::kType);
+      ASSERT_TRUE(hash);
+      EXPECT_EQ(dynamic_cast<const StateHashMessage&>(*hash).hash, fmt::format("{:016x}", referee->fingerprint()));
+    }
+  }
+  // The match a client builds from a start: the seed and both decks it names.
+  std::unique_ptr<RoomMatch> copyOf(const GameStartFields& start) const {
+    const auto entry = [&](int seat) {
+      const bool first = seat == 1;
+      return RoomSeatEntry{.playerName = players[static_cast<std::size_t>(seat - 1)].username,
+                           .ready = PlayerReadyFields{.championId = first ? start.p1Champion : start.p2Champion,
+                                                      .castleId = first ? start.p1Castle : start.p2Castle,
+                                                      .deckCardIds = first ? *start.p1Deck : *start.p2Deck,
+                                                      .relicId = first ? start.p1Relic : start.p2Relic}};
+    };
+    return std::make_unique<RoomMatch>(serverCatalogue(), static_cast<std::uint64_t>(*start.seed), entry(1), entry(2));
+  }
+  // The next message of a socket that is no ping.
+  static MessagePtr nextOf(SeatClient& client) {
+    for (MessagePtr message = client.read(); message; message = client.read())
+      if (message->type() != PingMessage::kType) return message;
+    return nullptr;
+  }
+  // Plays the scripted seats until the referee's match reached `turn`: each action goes out once the
+  // one before was answered to both seats, whose frames must be alike; every hash must be the
+  // referee's.
+  void playUntilTurn(SeatClient& first, SeatClient& second, int turn) {
+    for (int guard = 0; guard < 400 && referee->turnNumber() < turn; ++guard) {
+      const auto next = test::scriptedRoomAction(*referee);
+      ASSERT_TRUE(next);
+      (next->first == 1 ? first : second).send(next->second);
+      MessagePtr got = nextOf(first);
+      ASSERT_TRUE(got);
+      const auto* result = dynamic_cast<const ActionResultMessage*>(got.get());
+      ASSERT_TRUE(result && !result->isInvalid()) << got->toJson().dump();
+      const MessagePtr copy = nextOf(second);
+      ASSERT_TRUE(copy);
+      EXPECT_EQ(copy->toJson(), got->toJson());
+      accepted.push_back(*result);
+      ASSERT_EQ(referee->apply(static_cast<int>(result->player), GameActionMessage::fromActionResult(*result)).size(),
+                1u);
+      if (const std::int64_t now = referee->turnNumber(); now != hashedTurn) {
+        hashedTurn = now;
+        for (SeatClient* client : {&first, &second}) {
+          const MessagePtr hash = nextOf(*client);
+          ASSERT_TRUE(hash && hash->type() == StateHashMessage::kType);
+          EXPECT_EQ(dynamic_cast<const StateHashMessage&>(*hash).hash, fmt::format("{:016x}", referee->fingerprint()));
+        }
+      }
+    }
+    ASSERT_EQ(referee->turnNumber(), turn);
+  }
+  std::string roomStatus() {
+    return database->transaction([&](SqlSession& session) {
+      return session.queryOne("SELECT status FROM rooms WHERE id = $1", {roomId})->text(0);
+    });
+  }
+
+  std::array<UserRecord, 2> players;
+  std::array<IssuedSeatKeys, 2> keys;
+  std::string roomId;
+  std::unique_ptr<SqlDatabase> pool;
+  std::optional<RoomStore> rooms;
+  std::optional<RoomStoreLedger> ledger;
+  std::unique_ptr<test::GameServerProcess> process;
+  std::vector<GameStartFields> starts;
+  std::unique_ptr<RoomMatch> referee;
+  std::vector<ActionResultFields> accepted;
+  std::int64_t hashedTurn = 0;
+};
+
+TEST_P(StoredRoomServerTest, ASeatBringingAnotherDeckThanItsMatchedOneIsRefusedAloneUntilItBringsThatDeck) {
+  SeatClient first(port(), keys[0].seatKey);
+  SeatClient second(port(), keys[1].seatKey);
+  for (int seat = 1; seat <= 2; ++seat) {
+    const auto at = static_cast<std::size_t>(seat - 1);
+    (seat == 1 ? first : second)
+        .send(JoinRequest(
+            {.playerName = players[at].username, .version = "1.0.0", .token = keys[at].gameToken, .roomId = roomId}));
+    ASSERT_TRUE((seat == 1 ? first : second).readType(JoinAccepted::kType));
+  }
+  first.send(PlayerReady(serverReady()));
+  PlayerReadyFields sixtyOfOne = serverReady();
+  const std::string major = [] {
+    for (const CardRef& card : serverCatalogue())
+      if (card->isMajorArcana.value_or(false) && !card->isToken()) return card->id;
+    return std::string();
+  }();
+  ASSERT_FALSE(major.empty());
+  std::fill(sixtyOfOne.deckCardIds.begin(), sixtyOfOne.deckCardIds.end(), major);
+  // A deck the rules allow that is not the matched one: one plain unit more.
+  PlayerReadyFields another = serverReady();
+  for (const CardRef& card : serverCatalogue()) {
+    if (!card->isUnit() || card->isToken() || !card->stats || card->stats->isHeroUnit || card->stats->isCastle ||
+        std::find(another.deckCardIds.begin(), another.deckCardIds.end(), card->id) != another.deckCardIds.end())
+      continue;
+    another.deckCardIds.push_back(card->id);
+    break;
+  }
+  ASSERT_EQ(another.deckCardIds.size(), 61u);
+  for (const PlayerReadyFields& bad : {sixtyOfOne, another}) {
+    second.send(PlayerReady(bad));
+    const MessagePtr answer = second.readType(JoinRejected::kType);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(dynamic_cast<const JoinRejected&>(*answer).reason, "Invalid deck");
+  }
+  second.send(PlayerReady(serverReady()));
+  const MessagePtr start = first.read();
+  ASSERT_TRUE(start);
+  EXPECT_EQ(start->type(), GameStartMessage::kType) << "seat 1 heard nothing before the start";
+  EXPECT_TRUE(second.readType(GameStartMessage::kType));
+}
+
+TEST_P(StoredRoomServerTest, ASeatBackOnItsAddressAndOneRejoiningWithAFreshTokenGoOnInTheSameMatch) {
+  auto first = std::make_unique<SeatClient>(port(), keys[0].seatKey);
+  auto second = std::make_unique<SeatClient>(port(), keys[1].seatKey);
+  startMatch(*first, *second);
+  playUntilTurn(*first, *second, 3);
+  crashAndRestart();
+  first.reset();
+  second.reset();
+
+  // Seat 1 opens its address again: it had everything, and its next action is taken.
+  SeatClient back(port(), keys[0].seatKey);
+  back.send(PingMessage());
+  ASSERT_TRUE(back.readType(PongMessage::kType)) << "seated by its address";
+  // Seat 2 asks the account service for its match: a fresh key and token for the same room.
+  const IssuedSeatKeys fresh = issueSeatKeys(wallNow());
+  const auto rejoined = RoomStore(*database).rejoinActiveRoom(players[1].id, fresh.digests, wallNow());
+  ASSERT_TRUE(rejoined);
+  EXPECT_EQ(rejoined->roomId, roomId);
+  SeatClient again(port(), fresh.seatKey);
+  again.send(
+      JoinRequest({.playerName = players[1].username, .version = "1.0.0", .token = fresh.gameToken, .roomId = roomId}));
+  ASSERT_TRUE(again.readType(JoinAccepted::kType));
+  again.send(PlayerReady(serverReady()));
+  const MessagePtr start = again.readType(GameStartMessage::kType);
+  ASSERT_TRUE(start);
+  GameStartFields restarted = dynamic_cast<const GameStartMessage&>(*start);
+  GameStartFields before = starts.front();
+  before.yourPlayer = restarted.yourPlayer;
+  EXPECT_EQ(restarted, before) << "the same seed, the same decks";
+  // Then every accepted action and hash, in order: a match built from them is the room's.
+  const std::unique_ptr<RoomMatch> rebuilt = copyOf(restarted);
+  const std::int64_t hashes = referee->turnNumber() - rebuilt->turnNumber() + 1;
+  std::size_t results = 0;
+  std::vector<std::string> hashed;
+  while (results < accepted.size() || std::cmp_less(hashed.size(), hashes)) {
+    const MessagePtr message = nextOf(again);
+    ASSERT_TRUE(message) << "after " << results << " of " << accepted.size() << " results";
+    if (const auto* hash = dynamic_cast<const StateHashMessage*>(message.get())) {
+      hashed.push_back(hash->hash);
+      EXPECT_EQ(hash->hash, fmt::format("{:016x}", rebuilt->fingerprint())) << "turn " << hash->turn;
+    } else if (const auto* result = dynamic_cast<const ActionResultMessage*>(message.get())) {
+      ASSERT_LT(results, accepted.size());
+      EXPECT_EQ(static_cast<const ActionResultFields&>(*result), accepted[results]);
+      ++results;
+      rebuilt->apply(static_cast<int>(result->player), GameActionMessage::fromActionResult(*result));
+    }
+  }
+  EXPECT_EQ(rebuilt->fingerprint(), referee->fingerprint());
+  playUntilTurn(back, again, 5);
+  EXPECT_EQ(roomStatus(), "playing");
+}
+
+TEST_P(StoredRoomServerTest, ARoomWhoseJournalIsDamagedIsGivenUpOnRestartAndBothPlayersMayQueueAgain) {
+  {
+    SeatClient first(port(), keys[0].seatKey);
+    SeatClient second(port(), keys[1].seatKey);
+    startMatch(first, second);
+    playUntilTurn(first, second, 2);
+  }
+  database->transact([&](SqlSession& session) {
+    EXPECT_EQ(session.execute("UPDATE room_actions SET action = $2 WHERE room_id = $1 AND sequence = 3",
+                              {roomId, std::string("{\"type\":\"game_action\"")}),
+              1);
+  });
+  crashAndRestart();
+
+  EXPECT_EQ(roomStatus(), "abandoned");
+  EXPECT_TRUE(MatchJournalStore(*database).unfinishedMatches().empty());
+  for (const UserRecord& player : players) {
+    EXPECT_EQ(RoomStore(*database).engagementOf(player.id), Engagement::free) << player.username;
+    const auto deck = DeckStore(*database).listDecks(player.id).front();
+    EXPECT_EQ(MatchmakingQueue(*database).join(player.id, deck.id, wallNow()), QueueJoin::queued) << player.username;
+  }
+  // Its seats' addresses open nothing any more: a ping there goes unanswered and a join is refused.
+  SeatClient stale(port(), keys[0].seatKey);
+  stale.send(PingMessage());
+  stale.send(JoinRequest({.playerName = "ann", .version = "1.0.0", .token = "spent", .roomId = roomId}));
+  const MessagePtr answer = stale.read();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->type(), JoinRejected::kType);
+}
+
+ZV_INSTANTIATE_FOR_BOTH_BACKENDS(StoredRoomServerTest);
 
 }  // namespace
 }  // namespace zv::server

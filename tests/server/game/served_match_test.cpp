@@ -4,12 +4,9 @@
 // seats must see exactly one "game_over".
 #include <gtest/gtest.h>
 
-#include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/thread_pool.hpp>
-
+#include <array>
 #include <chrono>
-#include <future>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -34,15 +31,21 @@
 #include "game/network/setup_messages.h"
 #include "game/orchestration/game_manager.h"
 #include "game/orchestration/turn_manager.h"
+#include "server/api/seat_keys.h"
 #include "server/game/game_server.h"
+#include "server/store/deck_store.h"
+#include "server/store/match_journal.h"
+#include "server/store/room_store.h"
+#include "server/store/schema.h"
+#include "server/store/user_store.h"
 #include "server/support/beast_web_socket_client.h"
+#include "server/support/game_server_process.h"
+#include "server/support/test_database.h"
 #include "support/headless_match.h"
 #include "support/mirrored_match.h"
 
 namespace zv::server {
 namespace {
-
-namespace asio = boost::asio;
 
 Task<void> servedFinished() { co_return; }
 
@@ -74,6 +77,80 @@ class ServedLedger final : public SeatLedger {
   std::mutex _mutex;
   std::map<int, bool> _spent;
   int _results = 0;
+};
+
+// The store's ledger, with a crash put in where a match is most at risk: just after the journal
+// took an end of phase and before any seat heard of it. The write of that end of phase goes in,
+// then the storage thread waits until the test lets it go, having killed the server meanwhile.
+// The end of phase is one after which the match waits on the other seat, whose client acts only
+// once it has the end: no action of either seat is on its way when the server dies.
+class CrashingLedger final : public SeatLedger {
+ public:
+  CrashingLedger(SeatLedger& store, int crashTurn) : _store(store), _crashTurn(crashTurn) {}
+
+  std::optional<SeatClaim> redeem(const std::string& roomId, const std::string& seatKey,
+                                  const std::string& gameToken) override {
+    return _store.redeem(roomId, seatKey, gameToken);
+  }
+  bool holdsSeat(const std::string& roomId, const std::string& seatKey, int seat) override {
+    return _store.holdsSeat(roomId, seatKey, seat);
+  }
+  void recordResult(const std::string& roomId, int winner, const std::string& reason) override {
+    _store.recordResult(roomId, winner, reason);
+  }
+  void abandon(const std::string& roomId, const std::string& reason) override { _store.abandon(roomId, reason); }
+  std::vector<JournaledMatch> unfinishedMatches() override { return _store.unfinishedMatches(); }
+  void recordJournal(const std::string& roomId, const JournalWrite& write) override {
+    _store.recordJournal(roomId, write);
+    std::unique_lock lock(_mutex);
+    if (_crashed || write.actions.empty()) return;
+    const JournalAction& last = write.actions.back();
+    const auto step = _steps.find(static_cast<std::size_t>(last.sequence));
+    if (step == _steps.end() || step->second.turn < _crashTurn || step->second.waitsOn == last.seat ||
+        step->second.waitsOn == 0 || last.action.find("\"end_phase\"") == std::string::npos)
+      return;
+    _crashed = true;
+    crashedAtTurn = step->second.turn;
+    _changed.notify_all();
+    _changed.wait(lock, [this] { return _released; });
+  }
+
+  // The room's match after its `accepted`-th action: on the room's strand, before that step's write.
+  void stepped(const RoomMatch& match, std::size_t accepted) {
+    const auto waiting = match.waitingBattleUnit();
+    const GameState& state = *match.engine().gameState;
+    const int waitsOn = waiting                               ? waiting->first
+                        : state.phase == GamePhase::mainPhase ? (state.currentPlayer == Player::player1 ? 1 : 2)
+                                                              : 0;
+    std::lock_guard lock(_mutex);
+    _steps[accepted] = Step{match.turnNumber(), waitsOn};
+  }
+  bool crashed() {
+    std::lock_guard lock(_mutex);
+    return _crashed;
+  }
+  void release() {
+    {
+      std::lock_guard lock(_mutex);
+      _released = true;
+    }
+    _changed.notify_all();
+  }
+
+  int crashedAtTurn = 0;
+
+ private:
+  struct Step {
+    int turn = 0;
+    int waitsOn = 0;
+  };
+  SeatLedger& _store;
+  const int _crashTurn;
+  std::mutex _mutex;
+  std::condition_variable _changed;
+  std::map<std::size_t, Step> _steps;
+  bool _crashed = false;
+  bool _released = false;
 };
 
 // The match's fingerprint but for the computer opponents' own generators: a client draws its
@@ -122,6 +199,7 @@ struct ServedClient {
   std::unique_ptr<RemotePlayerController> remote;
   std::unique_ptr<AIController> ai;
   std::optional<GameStartFields> start;
+  int starts = 0;
   bool accepted = false;
   bool loopStarted = false;
   bool loopEnded = false;
@@ -134,6 +212,9 @@ struct ServedClient {
   std::size_t actions = 0;
   std::map<std::size_t, std::string> restViews;
   std::map<std::size_t, std::uint64_t> restFingerprints;
+  // The accepted actions of both seats and the hashes, in the order they came.
+  std::vector<ActionResultFields> results;
+  std::vector<StateHashFields> hashes;
   // Each action by its number: "<seat's own or peer> <name>".
   std::map<std::size_t, std::string> actionNames;
   bool attacked = false;
@@ -149,26 +230,7 @@ class ServedMatchTest : public ::testing::Test {
   static constexpr int kTurnCap = 60;
   static constexpr std::uint64_t kSeed = 20'261'216;
 
-  ServedMatchTest()
-      : catalogue(zv::test::HeadlessCatalogue::load()),
-        server(network, storage,
-               GameServerOptions{.port = 0,
-                                 .onMatchStep =
-                                     [this](const RoomMatch& match, std::size_t shared) {
-                                       std::lock_guard lock(serverMutex);
-                                       serverViews[shared] = servedView(match.engine());
-                                       serverFingerprints[shared] = servedFingerprint(*match.engine().gameState);
-                                     },
-                                 .drawSeed = [] { return std::uint64_t{kSeed}; }},
-               catalogue->cards, ledger) {
-    server.start();
-    thread = std::thread([this] {
-      network.run();
-      networkEnded.set_value();
-    });
-  }
-  // The server's sockets and coroutines end on their own once it stops; a loop still busy after
-  // five seconds is stopped.
+  ServedMatchTest() : catalogue(zv::test::HeadlessCatalogue::load()) {}
   ~ServedMatchTest() override {
     for (ServedClient* client : {&one, &two}) {
       if (client->ai) client->ai->dispose();
@@ -177,11 +239,33 @@ class ServedMatchTest : public ::testing::Test {
       if (client->connection) client->connection->dispose();
     }
     scheduler.runUntilIdle();
-    server.stop();
-    guard.reset();
-    if (networkEnded.get_future().wait_for(std::chrono::seconds(5)) != std::future_status::ready) network.stop();
-    thread.join();
-    storage.join();
+    served.reset();
+  }
+
+  // The game server on `port` (0: one the system picks) over the fixture's ledger.
+  void startServer(std::uint16_t port = 0) {
+    served = std::make_unique<test::GameServerProcess>(
+        GameServerOptions{.port = port,
+                          .onMatchStep =
+                              [this](const RoomMatch& match, std::size_t shared) {
+                                if (crashing) crashing->stepped(match, shared);
+                                std::lock_guard lock(serverMutex);
+                                serverViews[shared] = servedView(match.engine());
+                                serverFingerprints[shared] = servedFingerprint(*match.engine().gameState);
+                              },
+                          .drawSeed = [] { return std::uint64_t{kSeed}; }},
+        catalogue->cards, *ledger);
+  }
+
+  // The deck seat `seat` brings: the catalogue's starter deck of that number.
+  PlayerReadyFields readyOf(int seat) const {
+    const zv::test::HeadlessDeck& deck = catalogue->decks[static_cast<std::size_t>(seat - 1)];
+    std::vector<std::string> ids;
+    for (const CardRef& card : deck.cards) ids.push_back(card->id);
+    return PlayerReadyFields{.championId = deck.champion->id,
+                             .castleId = deck.castle ? deck.castle->id : "",
+                             .deckCardIds = ids,
+                             .relicId = deck.relic ? std::optional(deck.relic->id) : std::nullopt};
   }
 
   // Hands the sockets' events on one at a time, each followed by the clients' steps until they wait
@@ -217,40 +301,142 @@ class ServedMatchTest : public ::testing::Test {
     client.connection->send(action);
   }
 
+  // Both seats' accounts, their decks and a lobby room in the store, each seat handed its own key
+  // and one-time token as the account service hands them out.
+  void seatTheStore(SqlDatabase& database, std::int64_t now) {
+    std::array<std::string, 2> users;
+    std::array<std::string, 2> decks;
+    std::array<IssuedSeatKeys, 2> keys;
+    for (int seat = 1; seat <= 2; ++seat) {
+      const auto at = static_cast<std::size_t>(seat - 1);
+      const std::string name = "Player " + std::to_string(seat);
+      const auto user = UserStore(database).createUser(name, fmt::format("player{}@example.org", seat), "hash", now);
+      ASSERT_TRUE(user);
+      users[at] = user->id;
+      const PlayerReadyFields ready = readyOf(seat);
+      decks[at] = DeckStore(database)
+                      .createDeck(DeckRecord{.userId = user->id,
+                                             .name = "Starter",
+                                             .cardIds = ready.deckCardIds,
+                                             .kingCardId = ready.championId,
+                                             .castleCardId = ready.castleId,
+                                             .relicCardIds = ready.relicId ? std::vector{*ready.relicId}
+                                                                           : std::vector<std::string>{}},
+                                  now)
+                      .id;
+      keys[at] = issueSeatKeys(now);
+      seatKeys[at] = keys[at].seatKey;
+      gameTokens[at] = keys[at].gameToken;
+    }
+    RoomStore rooms(database);
+    const auto lobby = rooms.createLobby(users[0], decks[0], "Served", keys[0].digests, now);
+    ASSERT_TRUE(lobby.value);
+    roomId = lobby.value->roomId;
+    ASSERT_TRUE(rooms.joinLobby(lobby.value->id, users[1], decks[1], keys[1].digests, now).value);
+  }
+
+  // The hashes an uninterrupted run of the accepted actions gives: the match built from the seed
+  // and both decks, each action applied in the order the room took them, and the state hashed as
+  // each turn begins.
+  std::vector<StateHashFields> replayedHashes(const std::vector<ActionResultFields>& accepted) {
+    RoomMatch replay(catalogue->cards, kSeed, RoomSeatEntry{.playerName = "Player 1", .ready = readyOf(1)},
+                     RoomSeatEntry{.playerName = "Player 2", .ready = readyOf(2)});
+    std::vector<StateHashFields> hashes;
+    const auto hashTurn = [&] {
+      // As the room hashes: each turn as it begins, none before the first.
+      if ((hashes.empty() ? 0 : hashes.back().turn) != replay.turnNumber())
+        hashes.push_back({.turn = replay.turnNumber(), .hash = fmt::format("{:016x}", replay.fingerprint())});
+    };
+    hashTurn();
+    for (const ActionResultFields& result : accepted) {
+      const auto outcomes = replay.apply(static_cast<int>(result.player),
+                                         GameActionMessage::fromActionResult(ActionResultMessage(result)));
+      EXPECT_TRUE(outcomes.size() == 1 && !outcomes.front().refusal) << "the replay takes " << result.action;
+      hashTurn();
+    }
+    return hashes;
+  }
+
+  // Both clients' boards alike wherever both hold a count of actions, and each alike with the
+  // server's board at that count: the first difference names the actions around it. Answers how
+  // many counts the server and both clients shared.
+  std::size_t compareBoards() {
+    for (const auto& [count, view] : one.restViews) {
+      const auto second = two.restViews.find(count);
+      if (second == two.restViews.end() || second->second == view) continue;
+      std::string around;
+      for (std::size_t at = count > 3 ? count - 3 : 1; at <= count; ++at)
+        around += fmt::format(" [{}: {} / {}]", at, one.actionNames[at], two.actionNames[at]);
+      std::string lines;
+      for (const ServedClient* client : {&one, &two}) {
+        lines += fmt::format("\nseat {}'s log:", client->seat);
+        bool inside = false;
+        for (const auto& line : client->log->lines) {
+          inside =
+              inside || line.text == fmt::format("--- action {}: {}", count - 3, client->actionNames.at(count - 3));
+          if (inside && line.text.find("[AIController]") == std::string::npos) lines += "\n  " + line.text;
+          if (line.text.starts_with(fmt::format("--- action {}:", count + 1))) break;
+        }
+      }
+      ADD_FAILURE() << "the clients differ after " << count << " actions:" << around << ": "
+                    << servedDifference(view, second->second) << lines;
+      break;
+    }
+
+    std::lock_guard lock(serverMutex);
+    std::size_t compared = 0;
+    for (const auto& [count, view] : serverViews) {
+      const auto first = one.restViews.find(count);
+      const auto second = two.restViews.find(count);
+      if (first == one.restViews.end() || second == two.restViews.end()) continue;
+      ++compared;
+      if (first->second != view || second->second != view) {
+        ADD_FAILURE() << "after " << count << " actions, seat 1: " << servedDifference(first->second, view)
+                      << ", seat 2: " << servedDifference(second->second, view);
+        return compared;
+      }
+      EXPECT_EQ(one.restFingerprints.at(count), serverFingerprints.at(count)) << "after " << count << " actions";
+      EXPECT_EQ(two.restFingerprints.at(count), serverFingerprints.at(count)) << "after " << count << " actions";
+    }
+    return compared;
+  }
+
   void connect(ServedClient& client, int seat) {
     client.seat = seat;
     client.local = seat == 1 ? Player::player1 : Player::player2;
     client.connection = std::make_unique<GameConnection>(scheduler, sockets);
     client.connection->onMessage = [this, &client](MessagePtr message) { _received(client, std::move(message)); };
-    auto opening = client.connection->connect(fmt::format("ws://127.0.0.1:{}?seatKey=seat-{}", server.port(), seat),
-                                              ConnectOptions{.autoReconnect = true});
+    const auto at = static_cast<std::size_t>(seat - 1);
+    auto opening =
+        client.connection->connect(fmt::format("ws://127.0.0.1:{}?seatKey={}", served->server.port(), seatKeys[at]),
+                                   ConnectOptions{.autoReconnect = true});
     spawn(
-        [](Task<bool> task, ServedClient& to) -> Task<void> {
+        [](Task<bool> task, ServedClient& to,
+           JoinRequest join) -> Task<void> {
           if (!co_await std::move(task)) co_return;
-          to.connection->send(JoinRequest({.playerName = "Player " + std::to_string(to.seat),
-                                           .version = "1.0.0",
-                                           .token = "seat-" + std::to_string(to.seat) + "-token",
-                                           .roomId = "room-e2e"}));
-        }(std::move(opening), client),
+          to.connection->send(join);
+        }(std::move(opening), client,
+                             JoinRequest({.playerName = "Player " + std::to_string(seat),
+                                          .version = "1.0.0",
+                                          .token = gameTokens[at],
+                                          .roomId = roomId})),
         "join");
   }
 
   void _received(ServedClient& client, MessagePtr message) {
     if (const auto* accepted = dynamic_cast<const JoinAccepted*>(message.get())) {
       client.accepted = accepted->playerNumber == client.seat;
-      const zv::test::HeadlessDeck& deck = catalogue->decks[static_cast<std::size_t>(client.seat - 1)];
-      std::vector<std::string> ids;
-      for (const CardRef& card : deck.cards) ids.push_back(card->id);
-      client.connection->send(PlayerReady({.championId = deck.champion->id,
-                                           .castleId = deck.castle ? deck.castle->id : "",
-                                           .deckCardIds = ids,
-                                           .relicId = deck.relic ? std::optional(deck.relic->id) : std::nullopt}));
+      client.connection->send(PlayerReady(readyOf(client.seat)));
     } else if (const auto* start = dynamic_cast<const GameStartMessage*>(message.get())) {
+      ++client.starts;
       client.start = static_cast<const GameStartFields&>(*start);
       _build(client);
       // The seats take turns through mulligan and set-up, so every machine applies them in one order.
       if (client.seat == 1) _keepHand(client);
+    } else if (const auto* hash = dynamic_cast<const StateHashMessage*>(message.get())) {
+      client.hashes.push_back(*hash);
     } else if (const auto* result = dynamic_cast<const ActionResultMessage*>(message.get())) {
+      if (!result->isInvalid()) client.results.push_back(*result);
       if (result->isInvalid())
         client.refusals.push_back(
             fmt::format("{}: {} (after {} actions)", result->action, result->reason.value_or(""), client.actions));
@@ -413,16 +599,16 @@ class ServedMatchTest : public ::testing::Test {
   }
 
   std::shared_ptr<const zv::test::HeadlessCatalogue> catalogue;
-  asio::io_context network;
-  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard{asio::make_work_guard(network)};
-  asio::thread_pool storage{1};
-  ServedLedger ledger;
+  ServedLedger servedLedger;
+  SeatLedger* ledger = &servedLedger;
+  CrashingLedger* crashing = nullptr;
+  std::array<std::string, 2> seatKeys{"seat-1", "seat-2"};
+  std::array<std::string, 2> gameTokens{"seat-1-token", "seat-2-token"};
+  std::string roomId = "room-e2e";
   std::mutex serverMutex;
   std::map<std::size_t, std::string> serverViews;
   std::map<std::size_t, std::uint64_t> serverFingerprints;
-  GameServer server;
-  std::promise<void> networkEnded;
-  std::thread thread;
+  std::unique_ptr<test::GameServerProcess> served;
   VirtualScheduler scheduler;
   test::BeastWebSocketClient sockets{scheduler};
   ServedClient one;
@@ -430,6 +616,7 @@ class ServedMatchTest : public ::testing::Test {
 };
 
 TEST_F(ServedMatchTest, TwoComputerClientsPlayThroughTheServerWithAllThreeBoardsAlikeToTheEnd) {
+  startServer();
   connect(one, 1);
   connect(two, 2);
   const bool over = runUntil(
@@ -439,7 +626,7 @@ TEST_F(ServedMatchTest, TwoComputerClientsPlayThroughTheServerWithAllThreeBoards
       },
       std::chrono::seconds(120));
   // The server stores the result once its "game_over" has gone to both seats.
-  const bool stored = runUntil([this] { return ledger.results() > 0; }, std::chrono::seconds(10));
+  const bool stored = runUntil([this] { return servedLedger.results() > 0; }, std::chrono::seconds(10));
   ASSERT_TRUE(one.accepted && two.accepted);
   ASSERT_TRUE(one.start && two.start);
   EXPECT_TRUE(over) << "the match neither ended nor reached the turn cap in time";
@@ -451,42 +638,7 @@ TEST_F(ServedMatchTest, TwoComputerClientsPlayThroughTheServerWithAllThreeBoards
   EXPECT_EQ(one.sent.size(), 0u) << "every own action was answered";
   EXPECT_EQ(two.sent.size(), 0u);
 
-  // The two clients first, where both hold a count: the first difference names the actions around it.
-  for (const auto& [count, view] : one.restViews) {
-    const auto second = two.restViews.find(count);
-    if (second == two.restViews.end() || second->second == view) continue;
-    std::string around;
-    for (std::size_t at = count > 3 ? count - 3 : 1; at <= count; ++at)
-      around += fmt::format(" [{}: {} / {}]", at, one.actionNames[at], two.actionNames[at]);
-    std::string lines;
-    for (const ServedClient* client : {&one, &two}) {
-      lines += fmt::format("\nseat {}'s log:", client->seat);
-      bool inside = false;
-      for (const auto& line : client->log->lines) {
-        inside = inside || line.text == fmt::format("--- action {}: {}", count - 3, client->actionNames.at(count - 3));
-        if (inside && line.text.find("[AIController]") == std::string::npos) lines += "\n  " + line.text;
-        if (line.text.starts_with(fmt::format("--- action {}:", count + 1))) break;
-      }
-    }
-    ADD_FAILURE() << "the clients differ after " << count << " actions:" << around << ": "
-                  << servedDifference(view, second->second) << lines;
-    break;
-  }
-
-  std::lock_guard lock(serverMutex);
-  std::size_t compared = 0;
-  for (const auto& [count, view] : serverViews) {
-    const auto first = one.restViews.find(count);
-    const auto second = two.restViews.find(count);
-    if (first == one.restViews.end() || second == two.restViews.end()) continue;
-    ++compared;
-    ASSERT_EQ(first->second, view) << "after " << count
-                                   << " actions, seat 1: " << servedDifference(first->second, view);
-    ASSERT_EQ(second->second, view) << "after " << count
-                                    << " actions, seat 2: " << servedDifference(second->second, view);
-    EXPECT_EQ(one.restFingerprints.at(count), serverFingerprints.at(count)) << "after " << count << " actions";
-    EXPECT_EQ(two.restFingerprints.at(count), serverFingerprints.at(count)) << "after " << count << " actions";
-  }
+  const std::size_t compared = compareBoards();
   EXPECT_GT(compared, 20u);
   EXPECT_EQ(one.gameOvers, 1);
   EXPECT_EQ(two.gameOvers, 1);
@@ -494,7 +646,81 @@ TEST_F(ServedMatchTest, TwoComputerClientsPlayThroughTheServerWithAllThreeBoards
   EXPECT_EQ(one.winner, two.winner);
   EXPECT_TRUE(one.loopEnded && two.loopEnded) << "both clients' own matches ended too";
   EXPECT_TRUE(stored);
-  EXPECT_EQ(ledger.results(), 1) << "the result reaches the store once";
+  EXPECT_EQ(servedLedger.results(), 1) << "the result reaches the store once";
+}
+
+// A crash in turn 5 as kill -9 leaves it, just after the journal took an end of phase and before
+// either seat heard of it, then a server started again on the same database: both computer clients
+// come back on their seats' addresses, get what they missed and play the match to its end. Every
+// hash they got, before the crash and after, is that of an uninterrupted replay of the accepted
+// actions from the same seed, and the result reaches the store once.
+TEST_F(ServedMatchTest, AMatchKilledInTurnFiveGoesOnAfterARestartToItsEndWithTheHashesOfAnUninterruptedRun) {
+  test::TestDatabase database(test::Backend::sqlite);
+  ZV_REQUIRE_BACKEND(database);
+  const auto wallNow = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
+  const std::unique_ptr<SqlDatabase> before = database.open();
+  migrateSchema(*before);
+  seatTheStore(*before, wallNow());
+  RoomStore rooms(*before);
+  RoomStoreLedger store(rooms, wallNow);
+  CrashingLedger crash(store, 5);
+  ledger = &crash;
+  crashing = &crash;
+  startServer();
+  connect(one, 1);
+  connect(two, 2);
+  ASSERT_TRUE(runUntil([&] { return crash.crashed() || !one.refusals.empty() || !two.refusals.empty(); },
+                       std::chrono::seconds(60)));
+  ASSERT_TRUE(crash.crashed()) << one.refusals.size() << two.refusals.size();
+  EXPECT_EQ(crash.crashedAtTurn, 5);
+  const std::uint16_t port = served->server.port();
+  const std::size_t resultsBefore = one.results.size();
+  served->crash();
+  crash.release();
+  served.reset();
+  crashing = nullptr;
+
+  // Another process on the same database and the same port.
+  const std::unique_ptr<SqlDatabase> after = database.open();
+  RoomStore restartedRooms(*after);
+  RoomStoreLedger restarted(restartedRooms, wallNow);
+  ledger = &restarted;
+  startServer(port);
+  const bool over = runUntil(
+      [this] {
+        return (one.gameOvers > 0 && two.gameOvers > 0) || one.capped || two.capped || !one.refusals.empty() ||
+               !two.refusals.empty();
+      },
+      std::chrono::seconds(120));
+  const auto finished = [&] {
+    return after->transaction([&](SqlSession& session) {
+      return session.queryOne("SELECT status, winner_seat FROM rooms WHERE id = $1", {roomId});
+    });
+  };
+  const bool stored = runUntil([&] { return finished()->text(0) == "finished"; }, std::chrono::seconds(10));
+
+  EXPECT_TRUE(over) << "the match neither ended nor reached the turn cap in time";
+  EXPECT_FALSE(one.capped || two.capped);
+  EXPECT_EQ(one.refusals, std::vector<std::string>{});
+  EXPECT_EQ(two.refusals, std::vector<std::string>{});
+  EXPECT_GT(one.results.size(), resultsBefore) << "the match went on after the restart";
+  EXPECT_EQ(one.results, two.results) << "both seats got every accepted action, in one order";
+  EXPECT_EQ(one.starts, 1) << "the clients came back into their match, not a new one";
+  EXPECT_EQ(two.starts, 1);
+  EXPECT_EQ(one.start->seed, std::int64_t{kSeed});
+  EXPECT_EQ(one.hashes, replayedHashes(one.results));
+  EXPECT_EQ(two.hashes, one.hashes);
+  EXPECT_GT(compareBoards(), 20u);
+  ASSERT_TRUE(one.winner.has_value());
+  EXPECT_EQ(one.winner, two.winner);
+  EXPECT_EQ(one.gameOvers, 1);
+  EXPECT_EQ(two.gameOvers, 1);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(finished()->integer(1), *one.winner);
+  EXPECT_TRUE(MatchJournalStore(*after).unfinishedMatches().empty()) << "an ended match keeps no journal";
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+#pragma once
+
+// Boost 1.74's awaitable header uses std::exchange without including <utility>.
+#include <utility>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/thread_pool.hpp>
+
+#include <chrono>
+#include <future>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "models/card_model.h"
+#include "server/game/game_server.h"
+
+namespace zv::server::test {
+
+// The game server as a process runs it: its own network loop and storage thread, started at once.
+// Dropped, it stops in order; dropped after `crash`, it goes as a kill -9 leaves a server: the loop
+// stops where it is, no socket closes in order, and the writes still queued for the store are lost.
+class GameServerProcess {
+ public:
+  GameServerProcess(const GameServerOptions& options, const std::vector<CardRef>& cards, SeatLedger& ledger)
+      : server(_network, _storage, options, cards, ledger) {
+    server.start();
+    _thread = std::thread([this] {
+      _network.run();
+      _ended.set_value();
+    });
+  }
+  GameServerProcess(const GameServerProcess&) = delete;  // its threads point at it
+  GameServerProcess& operator=(const GameServerProcess&) = delete;
+  // The sockets and coroutines end on their own once the server stops; a loop still busy after five
+  // seconds is stopped.
+  ~GameServerProcess() {
+    if (!_crashed) {
+      server.stop();
+      _guard.reset();
+      if (_ended.get_future().wait_for(std::chrono::seconds(5)) != std::future_status::ready) _network.stop();
+    }
+    _thread.join();
+    if (_crashed) _storage.stop();
+    _storage.join();
+  }
+
+  // The loop stops at once; the process then only waits for a write the storage thread is in.
+  void crash() {
+    _crashed = true;
+    _network.stop();
+  }
+
+ private:
+  boost::asio::io_context _network;
+  std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> _guard{
+      boost::asio::make_work_guard(_network)};
+  boost::asio::thread_pool _storage{1};
+
+ public:
+  GameServer server;
+
+ private:
+  std::promise<void> _ended;
+  std::thread _thread;
+  bool _crashed = false;
+};
+
+}  // namespace zv::server::test
