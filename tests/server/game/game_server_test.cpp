@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -516,7 +517,11 @@ class StoredRoomServerTest : public test::BackendFixture {
   // one before was answered to both seats, whose frames must be alike; every hash must be the
   // referee's.
   void playUntilTurn(SeatClient& first, SeatClient& second, int turn) {
-    for (int guard = 0; guard < 400 && referee->turnNumber() < turn; ++guard) {
+    playUntil(first, second, [&] { return referee->turnNumber() >= turn; });
+    ASSERT_EQ(referee->turnNumber(), turn);
+  }
+  void playUntil(SeatClient& first, SeatClient& second, const std::function<bool()>& done) {
+    for (int guard = 0; guard < 400 && !done(); ++guard) {
       const auto next = test::scriptedRoomAction(*referee);
       ASSERT_TRUE(next);
       (next->first == 1 ? first : second).send(next->second);
@@ -539,7 +544,6 @@ class StoredRoomServerTest : public test::BackendFixture {
         }
       }
     }
-    ASSERT_EQ(referee->turnNumber(), turn);
   }
   std::string roomStatus() {
     return database->transaction([&](SqlSession& session) {
@@ -600,6 +604,49 @@ TEST_P(StoredRoomServerTest, ASeatBringingAnotherDeckThanItsMatchedOneIsRefusedA
   ASSERT_TRUE(start);
   EXPECT_EQ(start->type(), GameStartMessage::kType) << "seat 1 heard nothing before the start";
   EXPECT_TRUE(second.readType(GameStartMessage::kType));
+}
+
+// A client that speaks the protocol but cheats, in the acting seat's main phase: each cheat is
+// refused to its sender alone, or, a repeated keep, answered with nothing, and the next turn's hash
+// is still that of the accepted actions' replay.
+TEST_P(StoredRoomServerTest, ACheatingClientIsRefusedAloneAndTheNextTurnHashesAsTheReplay) {
+  SeatClient first(port(), keys[0].seatKey);
+  SeatClient second(port(), keys[1].seatKey);
+  startMatch(first, second);
+  const GameState& match = *referee->engine().gameState;
+  playUntil(first, second, [&] { return match.phase == GamePhase::mainPhase; });
+  ASSERT_EQ(match.phase, GamePhase::mainPhase);
+  const int acting = match.currentPlayer == Player::player1 ? 1 : 2;
+  SeatClient& cheat = acting == 1 ? first : second;
+  SeatClient& other = acting == 1 ? second : first;
+  const std::vector<CardRef>& hand = match.getCurrentPlayerState().hand;
+  const CardRef unit = hand.front();
+  std::string notInHand;
+  for (const CardRef& card : serverCatalogue())
+    if (std::none_of(hand.begin(), hand.end(), [&card](const CardRef& held) { return held->id == card->id; })) {
+      notInHand = card->id;
+      break;
+    }
+  const std::vector<std::pair<GameActionMessage, std::string>> cheats{
+      {GameActionMessage::castSpell(unit->id, 0), unit->name + " is not a spell"},
+      {GameActionMessage::castSpell(notInHand, 0), "The card at hand index 0 is not " + notInHand},
+      {GameActionMessage::castSpell(unit->id, static_cast<int>(hand.size())),
+       fmt::format("No card at hand index {}", hand.size())}};
+  for (const auto& [action, reason] : cheats) {
+    cheat.send(action);
+    const MessagePtr answer = nextOf(cheat);
+    ASSERT_TRUE(answer);
+    const auto& result = dynamic_cast<const ActionResultMessage&>(*answer);
+    EXPECT_EQ(result.result, "invalid");
+    EXPECT_EQ(result.reason, reason);
+  }
+  other.send(GameActionMessage::endPhase());
+  const MessagePtr outOfTurn = nextOf(other);
+  ASSERT_TRUE(outOfTurn);
+  EXPECT_EQ(dynamic_cast<const ActionResultMessage&>(*outOfTurn).reason, "Not your turn");
+  other.send(GameActionMessage({.action = "mulligan_done", .cardIndex = 1}));
+  // Whatever reached a seat that should not have shows as a frame out of step below.
+  playUntilTurn(first, second, referee->turnNumber() + 1);
 }
 
 TEST_P(StoredRoomServerTest, ASeatBackOnItsAddressAndOneRejoiningWithAFreshTokenGoOnInTheSameMatch) {
