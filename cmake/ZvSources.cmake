@@ -19,7 +19,9 @@ set(ZV_CORE_SCREEN_PLACES
   "screens/main_menu/main_menu_items"
   "screens/splash/constellations"
   "screens/splash/splash_sky"
-  "screens/world/equipment")
+  "screens/world/equipment"
+  "screens/world/world_collision"
+  "screens/world/world_geometry")
 
 # Places outside screens/, widgets/ and navigation/ that are Qt Widgets code all the same and so
 # belong to zv_app, written like the places above: the app shell.
