@@ -20,6 +20,7 @@ set(ZV_CORE_SCREEN_PLACES
   "screens/splash/constellations"
   "screens/splash/splash_sky"
   "screens/world/equipment"
+  "screens/world/world_camera"
   "screens/world/world_collision"
   "screens/world/world_geometry")
 
