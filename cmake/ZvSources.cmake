@@ -20,8 +20,10 @@ set(ZV_CORE_SCREEN_PLACES
   "screens/splash/constellations"
   "screens/splash/splash_sky"
   "screens/world/equipment"
+  "screens/world/world_calendar"
   "screens/world/world_camera"
   "screens/world/world_collision"
+  "screens/world/world_day_cycle"
   "screens/world/world_geometry")
 
 # Places outside screens/, widgets/ and navigation/ that are Qt Widgets code all the same and so
