@@ -4,20 +4,12 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "core/color/hex_color.h"
 #include "core/json/json_reader.h"
 #include "models/vfx_json_rules.h"
 
 namespace zv {
 namespace {
-
-constexpr int kMaxHexDigits = 16;  // the widest number the colour rule reads before keeping its low 32 bits
-
-std::optional<int> hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return std::nullopt;
-}
 
 // A colour text under `key`, failing the record when it is not hexadecimal.
 Argb readColorText(const JsonReader& reader, std::string_view key, const std::string& text) {
@@ -62,15 +54,7 @@ void putIfSet(Json& out, const char* key, const std::optional<T>& value) {
 std::optional<Argb> VfxColor::parseHexColor(std::string_view text) {
   std::string digits(text);
   if (const auto mark = digits.find('#'); mark != std::string::npos) digits.erase(mark, 1);
-  if (digits.size() == 6) digits.insert(0, "FF");
-  if (digits.empty() || digits.size() > kMaxHexDigits) return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char c : digits) {
-    const auto digit = hexDigit(c);
-    if (!digit) return std::nullopt;
-    value = (value << 4) | static_cast<std::uint64_t>(*digit);
-  }
-  return static_cast<Argb>(value & 0xFFFFFFFFu);
+  return argbFromHexDigits(digits);
 }
 
 VfxColor VfxColor::fromJson(const Json& object) {

@@ -4,13 +4,14 @@
 #include <cmath>
 #include <utility>
 
+#include "core/color/hex_color.h"
 #include "core/text/text_utils.h"
 #include "screens/world/world_calendar.h"
 
 namespace zv::world {
 namespace {
 
-// Slots and phase counts beyond any day a zone describes, so that the phase arithmetic never
+// Slot numbers beyond any day a zone describes, so that the phase arithmetic never
 // overflows.
 constexpr std::int64_t kMostSlots = std::int64_t{1} << 31;
 
@@ -45,25 +46,7 @@ Argb hex(std::string_view text, Argb fallback) {
   std::string digits;
   for (const char c : text)
     if (c != '#') digits += c;
-  digits = std::string(trimWhitespace(digits));
-  if (digits.size() == 6) digits = "FF" + digits;
-  // Up to 64 bits parse; a colour takes the lowest 32 of them.
-  if (digits.empty() || digits.size() > 16) return fallback;
-  std::uint64_t value = 0;
-  for (const char c : digits) {
-    int digit = 0;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (c >= 'a' && c <= 'f') {
-      digit = c - 'a' + 10;
-    } else if (c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10;
-    } else {
-      return fallback;
-    }
-    value = value * 16 + static_cast<std::uint64_t>(digit);
-  }
-  return static_cast<Argb>(value & 0xFFFFFFFFu);
+  return argbFromHexDigits(trimWhitespace(digits)).value_or(fallback);
 }
 
 Argb readColor(const JsonReader& reader, std::string_view key, Argb fallback) {
