@@ -33,10 +33,6 @@ constexpr std::string_view kSetupRandomPurpose = "match_setup";
 // The personality a computer side plays when its configuration names none.
 constexpr std::string_view kControllerDefaultPersonality = "balanced_standard";
 constexpr std::string_view kControllerBattleMusic = "gameplay_battle";
-constexpr std::string_view kDeckKillItemTrigger = "on_equipped_unit_kills";
-constexpr int kDeckMaxUnitCopies = 3;
-constexpr int kDeckMaxSpellCopies = 2;
-constexpr int kDeckMaxSocketCopies = 2;
 
 using ControllerCardsById = tsl::ordered_map<std::string, CardRef>;
 
@@ -158,11 +154,6 @@ void setupCheckHostDeckSize(const std::optional<std::vector<std::string>>& ids, 
                                          UnifiedGameController::kMaxHostDeckSize));
 }
 
-bool deckHasKillItemTrigger(const CardModel& card) {
-  return std::any_of(card.effects.begin(), card.effects.end(),
-                     [](const CardEffect& effect) { return effect.trigger == kDeckKillItemTrigger; });
-}
-
 // Adds each card of the walk `copies(card)` times until `quota` cards were added or the list ends;
 // answers how many were added.
 int deckAddCopies(std::vector<CardRef>& deck, const std::vector<CardRef>& cards, int quota, int maxCopies) {
@@ -189,15 +180,6 @@ Task<void> runControllerMusic(std::shared_ptr<MatchAudioPort> audio, std::string
 Task<void> stopControllerMusic(std::shared_ptr<MatchAudioPort> audio) { co_await audio->stopMusic(); }
 
 }  // namespace
-
-DeckQuotas DeckQuotas::forSize(int size) {
-  DeckQuotas quotas;
-  quotas.units = static_cast<int>(std::lround(0.6 * size));
-  quotas.spells = static_cast<int>(std::lround(0.25 * size));
-  quotas.items = static_cast<int>(std::lround(0.05 * size));
-  quotas.sockets = size - quotas.units - quotas.spells - quotas.items;
-  return quotas;
-}
 
 // --- Construction ------------------------------------------------------------------------------------
 
@@ -835,48 +817,18 @@ Json UnifiedGameController::_blankRectMap(int width, int height) {
 
 // --- Random decks -----------------------------------------------------------------------------------
 
-int UnifiedGameController::biasedDeckSize(double r) {
-  const auto size = std::lround(r * r * r * 40.0) + kMinDeckSize;
-  return static_cast<int>(std::clamp<long>(size, kMinDeckSize, kMaxDeckSize));
-}
-
-int UnifiedGameController::_generateBiasedDeckSize(Random& random) { return biasedDeckSize(random.nextDouble()); }
-
 std::vector<CardRef> UnifiedGameController::_buildDeck(const std::vector<CardRef>& pool, Random& random) const {
-  std::vector<CardRef> units;
-  std::vector<CardRef> spells;
-  std::vector<CardRef> sockets;
-  std::vector<CardRef> items;
-  for (const CardRef& card : pool) {
-    if (card->rarity == "token" || card->type == "relic") continue;
-    const bool heroOrCastle = card->stats && (card->stats->isHeroUnit || isCastleCard(*card));
-    if (card->isUnit() && !heroOrCastle) units.push_back(card);
-    if (card->type == "spell") spells.push_back(card);
-    if (card->isSocket()) sockets.push_back(card);
-    if (card->isItem()) items.push_back(card);
-  }
-  random.shuffle(units);
-  random.shuffle(spells);
-  random.shuffle(sockets);
-  random.shuffle(items);
+  const RandomDeckPools pools = RandomDeckPools::shuffledFrom(pool, random);
+  const std::vector<CardRef>& units = pools.units;
 
-  const int size = _generateBiasedDeckSize(random);
+  const int size = biasedDeckSize(random);
   const DeckQuotas quotas = DeckQuotas::forSize(size);
   std::vector<CardRef> deck;
-  const int unitCount = deckAddCopies(deck, units, quotas.units, kDeckMaxUnitCopies);
-  const int spellCount = deckAddCopies(deck, spells, quotas.spells, kDeckMaxSpellCopies);
-
-  // Items that grow with their bearer's kills come first.
-  std::vector<CardRef> killItems = setupCardsWhere(items, deckHasKillItemTrigger);
-  std::vector<CardRef> otherItems =
-      setupCardsWhere(items, [](const CardModel& card) { return !deckHasKillItemTrigger(card); });
-  random.shuffle(killItems);
-  random.shuffle(otherItems);
-  std::vector<CardRef> itemOrder = std::move(killItems);
-  itemOrder.insert(itemOrder.end(), otherItems.begin(), otherItems.end());
-  const int itemCount = deckAddCopies(deck, itemOrder, quotas.items, 1);
-
-  const int socketCount = deckAddCopies(deck, sockets, quotas.sockets, kDeckMaxSocketCopies);
+  const int unitCount = deckAddCopies(deck, units, quotas.units, DeckQuotas::kMaxUnitCopies);
+  const int spellCount = deckAddCopies(deck, pools.spells, quotas.spells, DeckQuotas::kMaxSpellCopies);
+  const int itemCount =
+      deckAddCopies(deck, pools.itemsInDealingOrder(random), quotas.items, DeckQuotas::kMaxItemCopies);
+  const int socketCount = deckAddCopies(deck, pools.sockets, quotas.sockets, DeckQuotas::kMaxSocketCopies);
 
   while (static_cast<int>(deck.size()) < kMinDeckSize && !units.empty())
     deck.push_back(units[static_cast<std::size_t>(random.nextInt(static_cast<std::int64_t>(units.size())))]);

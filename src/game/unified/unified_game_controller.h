@@ -27,6 +27,7 @@
 #include "game/core/models/unit_on_board.h"
 #include "game/core/models/visual_position.h"
 #include "game/core/systems/game_start_system.h"
+#include "game/deck/random_deck_rule.h"
 #include "game/network/game_message.h"
 #include "game/orchestration/game_manager.h"
 #include "game/unified/game_mode_config.h"
@@ -67,19 +68,6 @@ struct UnifiedGameControllerOptions {
   std::shared_ptr<MatchAudioPort> audio{};
 };
 
-// The shares of a random deck of a given size.
-struct DeckQuotas {
-  int units = 0;
-  int spells = 0;
-  int items = 0;
-  // What the other three leave of the size.
-  int sockets = 0;
-
-  // 60 % units, 25 % spells and 5 % items, each rounded half away from zero.
-  static DeckQuotas forSize(int size);
-  bool operator==(const DeckQuotas&) const = default;
-};
-
 // The one match controller of every mode: against the computer, computer against computer,
 // scenarios, story battles, LAN and online play. A host screen builds it from a configuration, sets
 // the host callbacks it uses (and, networked, the shared seed), waits on `initialize` with the whole
@@ -107,8 +95,8 @@ class UnifiedGameController final : public MatchScreenPort {
   static constexpr std::int64_t kAutoRestartTickMs = 1000;
   // A deck the host sends has at most this many cards; a longer list is refused.
   static constexpr std::size_t kMaxHostDeckSize = 100;
-  static constexpr int kMinDeckSize = 60;
-  static constexpr int kMaxDeckSize = 100;
+  static constexpr int kMinDeckSize = DeckQuotas::kMinSize;
+  static constexpr int kMaxDeckSize = DeckQuotas::kMaxSize;
 
   // The scheduler outlives the controller.
   UnifiedGameController(GameModeConfig config, Scheduler& scheduler, UnifiedGameControllerOptions options = {});
@@ -279,9 +267,6 @@ class UnifiedGameController final : public MatchScreenPort {
   // copies of a unit and two of a spell or socket, topped up with units to 60, shuffled. No token,
   // relic, hero or castle is taken. A poor pool gives a short deck, an empty one none.
   std::vector<CardRef> _buildDeck(const std::vector<CardRef>& pool, Random& random) const;
-  // 60 to 100, far more often small: round(r³ × 40) + 60 for the next real r of the generator.
-  static int _generateBiasedDeckSize(Random& random);
-  static int biasedDeckSize(double r);
 
   // --- The engine's callbacks and the routing of turns (controller_callbacks.cpp) -----------------
 

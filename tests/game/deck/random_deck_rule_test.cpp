@@ -1,0 +1,49 @@
+#include "game/deck/random_deck_rule.h"
+
+#include <utility>
+
+#include <gtest/gtest.h>
+
+namespace zv {
+namespace {
+
+TEST(DeckQuotas, SplitTheSizeIntoUnitsSpellsItemsAndSockets) {
+  struct Case {
+    int size;
+    DeckQuotas quotas;
+  };
+  const Case cases[] = {
+      {60, {36, 15, 3, 6}},
+      {70, {42, 18, 4, 6}},
+      {100, {60, 25, 5, 10}},
+      {65, {39, 16, 3, 7}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DeckQuotas::forSize(c.size), c.quotas) << c.size;
+}
+
+TEST(BiasedDeckSize, FavoursSmallDecksBetweenSixtyAndAHundred) {
+  const std::pair<double, int> cases[] = {{0.0, 60}, {0.5, 65}, {0.9999999, 100}, {0.2, 60}, {0.25, 61}, {0.8, 80}};
+  for (const auto& [r, size] : cases) EXPECT_EQ(biasedDeckSize(r), size) << r;
+  Random random(11);
+  int sixty = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const int size = biasedDeckSize(random);
+    ASSERT_GE(size, 60);
+    ASSERT_LE(size, 100);
+    if (size == 60) ++sixty;
+  }
+  // About 23 % of decks hold exactly 60 cards.
+  EXPECT_GT(sixty, 380);
+  EXPECT_LT(sixty, 540);
+}
+
+// The match's pinned fingerprints rest on the size costing exactly one real of the generator.
+TEST(BiasedDeckSize, TakesOneRealOfTheGenerator) {
+  Random drawn(5);
+  Random expected(5);
+  EXPECT_EQ(biasedDeckSize(drawn), biasedDeckSize(expected.nextDouble()));
+  EXPECT_EQ(drawn, expected);
+}
+
+}  // namespace
+}  // namespace zv
