@@ -1,5 +1,6 @@
 #include "screens/deck_builder/models/deck_draft.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <fmt/format.h>
@@ -126,14 +127,53 @@ std::vector<CardRef> DeckDraft::availableRelics() const {
   return found;
 }
 
-tsl::ordered_map<std::string, std::int64_t> DeckDraft::typeDistribution() const {
-  tsl::ordered_map<std::string, std::int64_t> tally;
+template <typename Map, typename KeyOf>
+Map DeckDraft::_tally(Map tally, KeyOf keyOf) const {
   for (const auto& [id, count] : cardCounts) {
     const auto card = getCard(id);
     if (!card) continue;
-    tally[card->type] += count;
+    if (auto key = keyOf(*card)) tally[*key] += count;
   }
   return tally;
+}
+
+DeckDraft::Tally DeckDraft::typeDistribution() const {
+  return _tally(Tally{}, [](const CardModel& card) { return std::optional<std::string>(card.type); });
+}
+
+DeckDraft::Tally DeckDraft::suitDistribution() const {
+  return _tally(Tally{{"diamonds", 0}, {"clubs", 0}, {"spades", 0}, {"hearts", 0}, {"none", 0}},
+                [](const CardModel& card) -> std::optional<std::string> {
+                  if (!card.stats) return std::nullopt;
+                  return card.stats->suit.value_or("none");
+                });
+}
+
+DeckDraft::Tally DeckDraft::karmaDistribution() const {
+  return _tally(Tally{{"white", 0}, {"black", 0}, {"neutral", 0}},
+                [](const CardModel& card) { return std::optional<std::string>(card.karma); });
+}
+
+DeckDraft::CostCurve DeckDraft::costCurve() const {
+  CostCurve curve;
+  for (std::int64_t cost = 0; cost <= kTopCostKey; ++cost) curve[cost] = 0;
+  return _tally(std::move(curve), [](const CardModel& card) {
+    return std::optional<std::int64_t>(std::clamp<std::int64_t>(card.cost, 0, kTopCostKey));
+  });
+}
+
+Json DeckDraft::toJson() const {
+  const auto idOrNull = [](const std::optional<std::string>& id) { return id ? Json(*id) : Json(nullptr); };
+  Json cards = Json::array();
+  for (const auto& [id, count] : cardCounts) cards.push_back(Json{{"cardId", id}, {"count", count}});
+  Json json = Json::object();
+  json["deckName"] = deckName;
+  json["championCardId"] = idOrNull(selectedChampionId);
+  json["kingCardId"] = idOrNull(selectedChampionId);
+  json["castleCardId"] = idOrNull(selectedCastleId);
+  json["relicCardId"] = idOrNull(selectedRelicId);
+  json["cards"] = std::move(cards);
+  return json;
 }
 
 bool DeckDraft::addCard(const CardModel& card) {

@@ -7,6 +7,7 @@
 
 #include <tsl/ordered_map.h>
 
+#include "core/json/json.h"
 #include "models/card_model.h"
 
 namespace zv {
@@ -29,11 +30,16 @@ struct ValidationIssue {
 class DeckDraft {
  public:
   using CardCounts = tsl::ordered_map<std::string, std::int64_t>;
+  // Copies per type, suit or karma word, in the order of the starting keys, then as first met.
+  using Tally = tsl::ordered_map<std::string, std::int64_t>;
+  // Copies per cost, 0 to 5; key 5 holds every cost of 5 and above.
+  using CostCurve = tsl::ordered_map<std::int64_t, std::int64_t>;
 
   static constexpr std::int64_t kMinCards = 60;
   static constexpr std::int64_t kMaxCards = 100;
   static constexpr std::int64_t kDefaultCopyLimit = 4;
   static constexpr std::int64_t kMinUnits = 20;
+  static constexpr std::int64_t kTopCostKey = 5;
 
   explicit DeckDraft(std::vector<CardRef> cardPool, std::string deckName = "New Deck",
                      std::optional<std::string> selectedChampionId = std::nullopt,
@@ -63,8 +69,20 @@ class DeckDraft {
   std::vector<CardRef> availableCastles() const;
   std::vector<CardRef> availableRelics() const;
 
-  // Copies per card type, in the order the types are first met; ids outside the pool are skipped.
-  tsl::ordered_map<std::string, std::int64_t> typeDistribution() const;
+  // The tallies of the deck panel. Each walks the counts in order and skips ids outside the pool.
+  // Copies per card type, in the order the types are first met.
+  Tally typeDistribution() const;
+  // Starts from diamonds, clubs, spades, hearts and "none" (a unit whose stats carry no suit); a
+  // card without stats is in no suit at all.
+  Tally suitDistribution() const;
+  // Starts from white, black and neutral.
+  Tally karmaDistribution() const;
+  CostCurve costCurve() const;
+
+  // deckName, championCardId, kingCardId (the champion again, under the name saved decks give it),
+  // castleCardId, relicCardId (null when unset) and cards as {cardId, count} in deck order. The
+  // pool is not written, and nothing reads this form back: saved decks are database rows.
+  Json toJson() const;
 
   // Adds one copy when the copy limit allows; false (and nothing changed) otherwise.
   bool addCard(const CardModel& card);
@@ -82,6 +100,10 @@ class DeckDraft {
 
  private:
   CardRef _selected(const std::optional<std::string>& id) const;
+  // Adds each in-pool entry's copies to the key `keyOf(card)` gives, starting from `tally`; a key
+  // of none leaves the entry out.
+  template <typename Map, typename KeyOf>
+  Map _tally(Map tally, KeyOf keyOf) const;
 
   std::vector<CardRef> _cardPool;
 };

@@ -159,6 +159,71 @@ TEST_F(DeckDraftTest, ClearKeepsTheNameAndABlankNameCannotBeSaved) {
   EXPECT_EQ(draft.totalCards(), 0);
 }
 
+// Cards with a cost, a karma and stats of their own (a suit or none), for the deck panel's tallies.
+class DeckDraftTallies : public ::testing::Test {
+ protected:
+  std::vector<CardRef> pool = {
+      makeCard("free", "spell", {{"cost", 0}, {"karma", "white"}}),
+      makeCard("dear", "unit", {{"cost", 7}, {"karma", "black"}, {"stats", {{"hp", 5}, {"suit", "hearts"}}}}),
+      makeCard("bare_unit", "unit", {{"cost", 3}}),
+      makeCard("suitless", "unit", {{"cost", 5}, {"karma", "grey"}, {"stats", {{"hp", 4}}}}),
+      makeCard("starred", "unit", {{"cost", 1}, {"stats", {{"hp", 4}, {"suit", "stars"}}}}),
+  };
+  DeckDraft draft{pool};
+
+  template <typename Map>
+  static std::vector<std::pair<typename Map::key_type, std::int64_t>> entries(const Map& tally) {
+    return {tally.begin(), tally.end()};
+  }
+  using Words = std::vector<std::pair<std::string, std::int64_t>>;
+  using Costs = std::vector<std::pair<std::int64_t, std::int64_t>>;
+};
+
+TEST_F(DeckDraftTallies, AnEmptyDraftShowsEveryStartingKeyAtZeroInOrder) {
+  EXPECT_EQ(entries(draft.suitDistribution()),
+            (Words{{"diamonds", 0}, {"clubs", 0}, {"spades", 0}, {"hearts", 0}, {"none", 0}}));
+  EXPECT_EQ(entries(draft.karmaDistribution()), (Words{{"white", 0}, {"black", 0}, {"neutral", 0}}));
+  EXPECT_EQ(entries(draft.costCurve()), (Costs{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}}));
+  EXPECT_TRUE(draft.typeDistribution().empty());
+}
+
+TEST_F(DeckDraftTallies, CountCopiesUnderTheirKeysAndNewWordsAtTheEnd) {
+  draft.cardCounts["dear"] = 2;
+  draft.cardCounts["missing"] = 9;
+  draft.cardCounts["free"] = 3;
+  draft.cardCounts["bare_unit"] = 1;
+  draft.cardCounts["suitless"] = 1;
+  draft.cardCounts["starred"] = 4;
+  // The id outside the pool counts in the total alone.
+  EXPECT_EQ(draft.totalCards(), 20);
+  EXPECT_EQ(entries(draft.typeDistribution()), (Words{{"unit", 8}, {"spell", 3}}));
+  // A unit without stats is in no suit; one whose stats carry none is under "none".
+  EXPECT_EQ(entries(draft.suitDistribution()),
+            (Words{{"diamonds", 0}, {"clubs", 0}, {"spades", 0}, {"hearts", 2}, {"none", 1}, {"stars", 4}}));
+  EXPECT_EQ(entries(draft.karmaDistribution()), (Words{{"white", 3}, {"black", 2}, {"neutral", 5}, {"grey", 1}}));
+  // Cost 7 counts under 5 beside the cost-5 card; cost 0 under 0.
+  EXPECT_EQ(entries(draft.costCurve()), (Costs{{0, 3}, {1, 4}, {2, 0}, {3, 1}, {4, 0}, {5, 3}}));
+}
+
+TEST_F(DeckDraftTallies, JsonNamesTheChoicesAndListsTheCardsInDeckOrder) {
+  draft.deckName = " Dawn ";
+  draft.selectedChampionId = "dear";
+  draft.cardCounts["starred"] = 2;
+  draft.cardCounts["missing"] = 1;
+  draft.cardCounts["free"] = 3;
+  const Json json = draft.toJson();
+  const Json expected = Json::parse(R"({"deckName": " Dawn ", "championCardId": "dear", "kingCardId": "dear",
+      "castleCardId": null, "relicCardId": null,
+      "cards": [{"cardId": "starred", "count": 2}, {"cardId": "missing", "count": 1}, {"cardId": "free", "count": 3}]})");
+  EXPECT_EQ(json.dump(), expected.dump());
+  draft.selectedCastleId = "castle_x";
+  draft.selectedRelicId = "relic_x";
+  draft.selectedChampionId.reset();
+  EXPECT_EQ(draft.toJson().at("castleCardId"), "castle_x");
+  EXPECT_EQ(draft.toJson().at("relicCardId"), "relic_x");
+  EXPECT_TRUE(draft.toJson().at("kingCardId").is_null());
+}
+
 class ShippedDecks : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
