@@ -15,6 +15,7 @@ set(ZV_CORE_SCREEN_PLACES
   "screens/debug/scenarios/"
   "screens/debug/widgets/game_mode_dialog_state"
   "screens/debug/widgets/unit_movement_animator"
+  "screens/deck_builder/deck_builder_controller"
   "screens/deck_builder/models/deck_draft"
   "screens/main_menu/main_menu_items"
   "screens/splash/constellations"
