@@ -21,11 +21,16 @@ set(ZV_CORE_SCREEN_PLACES
   "screens/splash/constellations"
   "screens/splash/splash_sky"
   "screens/world/equipment"
+  "screens/world/world_beats"
   "screens/world/world_calendar"
   "screens/world/world_camera"
   "screens/world/world_collision"
+  "screens/world/world_conditions"
   "screens/world/world_day_cycle"
-  "screens/world/world_geometry")
+  "screens/world/world_geometry"
+  "screens/world/world_shop"
+  "screens/world/world_story_events"
+  "screens/world/world_zone")
 
 # Places outside screens/, widgets/ and navigation/ that are Qt Widgets code all the same and so
 # belong to zv_app, written like the places above: the app shell.
