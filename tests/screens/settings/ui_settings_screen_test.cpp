@@ -8,9 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include "core/log/log_capture.h"
@@ -19,65 +17,13 @@
 #include "screens/settings/settings_views.h"
 #include "services/localization.h"
 #include "support/management_recorder.h"
+#include "support/recording_preferences.h"
 #include "support/screen_fixture.h"
 #include "widgets/fullscreen_handler.h"
 #include "widgets/snack_bar.h"
 
 namespace zv {
 namespace {
-
-// A preferences store in memory that counts how often each key was written, and can be made to
-// refuse every write.
-class LayoutCountingPreferences final : public Preferences {
- public:
-  std::optional<std::string> getString(std::string_view key) const override { return _store.getString(key); }
-  std::optional<std::int64_t> getInt(std::string_view key) const override { return _store.getInt(key); }
-  std::optional<double> getDouble(std::string_view key) const override { return _store.getDouble(key); }
-  std::optional<bool> getBool(std::string_view key) const override { return _store.getBool(key); }
-  std::optional<std::vector<std::string>> getStringList(std::string_view key) const override {
-    return _store.getStringList(key);
-  }
-  void setString(std::string_view key, std::string_view value) override {
-    wrote(key);
-    _store.setString(key, value);
-  }
-  void setInt(std::string_view key, std::int64_t value) override {
-    wrote(key);
-    _store.setInt(key, value);
-  }
-  void setDouble(std::string_view key, double value) override {
-    wrote(key);
-    _store.setDouble(key, value);
-  }
-  void setBool(std::string_view key, bool value) override {
-    wrote(key);
-    _store.setBool(key, value);
-  }
-  void setStringList(std::string_view key, const std::vector<std::string>& value) override {
-    wrote(key);
-    _store.setStringList(key, value);
-  }
-  bool contains(std::string_view key) const override { return _store.contains(key); }
-  void remove(std::string_view key) override { _store.remove(key); }
-  void clear() override { _store.clear(); }
-
-  // How many times the layout was written: the writes of its first key.
-  int layoutSaves() const { return writes("ui_info_panel_percent"); }
-  int writes(std::string_view key) const {
-    const auto it = _writes.find(std::string(key));
-    return it == _writes.end() ? 0 : it->second;
-  }
-  void forgetWrites() { _writes.clear(); }
-  bool failing = false;
-
- private:
-  void wrote(std::string_view key) {
-    if (failing) throw std::runtime_error("settings file is read-only");
-    ++_writes[std::string(key)];
-  }
-  MemoryPreferences _store;
-  std::map<std::string, int> _writes;
-};
 
 // The layout editor alone, on settings of its own at the balanced preset, with a window switch
 // for the full-screen key and the management tool listening.
@@ -115,11 +61,13 @@ class UISettingsScreenTest : public test::ScreenFixture {
     QApplication::sendEvent(screen.get(), &key);
     scheduler.advanceBy(UISettings::kFullscreenSettleMs);
   }
+  // How many times the layout was written: the writes of its first key.
+  int layoutSaves() const { return preferences->writes("ui_info_panel_percent"); }
   settings_views::ChoiceChip* chip(UIPreset preset) const {
     return screen->presetChips()[static_cast<std::size_t>(preset)];
   }
 
-  std::shared_ptr<LayoutCountingPreferences> preferences = std::make_shared<LayoutCountingPreferences>();
+  std::shared_ptr<test::RecordingPreferences> preferences = std::make_shared<test::RecordingPreferences>();
   Localization texts;
   ScreenContext context{scheduler, frames, settings, texts, fixedRandom(4)};
   test::ManagementRecorder tool{scheduler};
@@ -134,7 +82,7 @@ TEST_F(UISettingsScreenTest, OpeningAndClosingWithoutAChangeWritesNothing) {
   scheduler.advanceBy(50);
   EXPECT_EQ(tool.messages(), (std::vector<std::string>{"UI Settings screen opened"}));
   close();
-  EXPECT_EQ(preferences->layoutSaves(), 0);
+  EXPECT_EQ(layoutSaves(), 0);
 }
 
 // A full-screen switch saves by itself; it also counts as a change, so the closing screen writes
@@ -145,7 +93,7 @@ TEST_F(UISettingsScreenTest, AFullscreenKeyWhileOpenMakesTheClosingScreenSaveOnc
   EXPECT_TRUE(screen->hasChanges());
   preferences->forgetWrites();
   close();
-  EXPECT_EQ(preferences->layoutSaves(), 1);
+  EXPECT_EQ(layoutSaves(), 1);
   EXPECT_EQ(preferences->writes("ui_fullscreen"), 1);
   EXPECT_EQ(preferences->getBool("ui_fullscreen"), true);
 }
@@ -159,7 +107,7 @@ TEST_F(UISettingsScreenTest, SaveSettingsThenClosingWithoutAnotherChangeSavesOnc
   EXPECT_TRUE(screen->snackBar()->isShowing());
   EXPECT_EQ(screen->snackBar()->text(), QStringLiteral("Settings saved"));
   close();
-  EXPECT_EQ(preferences->layoutSaves(), 1);
+  EXPECT_EQ(layoutSaves(), 1);
   EXPECT_NEAR(*preferences->getDouble("ui_info_panel_percent"), 20, 1e-9);
 }
 
@@ -168,16 +116,16 @@ TEST_F(UISettingsScreenTest, SaveSettingsThenClosingWithoutAnotherChangeSavesOnc
 TEST_F(UISettingsScreenTest, AFailedSaveSaysSoAndTheClosingScreenTriesAgain) {
   open();
   screen->gameAreaRow().slider->dragTo(70);
-  preferences->failing = true;
+  preferences->refuseWrites = true;
   log::ScopedCapture logs;
   tap(screen->saveButton());
   scheduler.runMicrotasks();
   EXPECT_EQ(screen->snackBar()->text(), QStringLiteral("Failed to save settings"));
   EXPECT_TRUE(screen->hasChanges());
   EXPECT_TRUE(logs.contains("[UISettings] Failed to save: settings file is read-only"));
-  preferences->failing = false;
+  preferences->refuseWrites = false;
   close();
-  EXPECT_EQ(preferences->layoutSaves(), 1);
+  EXPECT_EQ(layoutSaves(), 1);
   EXPECT_NEAR(*preferences->getDouble("ui_game_area_percent"), 70, 1e-9);
 }
 
@@ -199,7 +147,7 @@ TEST_F(UISettingsScreenTest, ResetToDefaultReturnsToBalancedAndCountsAsAChange) 
   EXPECT_TRUE(chip(UIPreset::balanced)->isSelected());
   EXPECT_TRUE(screen->hasChanges());
   close();
-  EXPECT_EQ(preferences->layoutSaves(), 1);
+  EXPECT_EQ(layoutSaves(), 1);
 }
 
 // --- Presets and sliders -----------------------------------------------------------------------

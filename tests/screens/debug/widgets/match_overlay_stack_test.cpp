@@ -17,6 +17,7 @@
 #include "screens/debug/widgets/phase_announcement_overlay.h"
 #include "screens/debug/widgets/ui_settings_overlay.h"
 #include "support/match_screen_fixture.h"
+#include "support/recording_preferences.h"
 
 namespace zv {
 namespace {
@@ -196,36 +197,6 @@ TEST(MatchOverlayIntroSides, NamesAndPersonsFollowTheMode) {
 
 // --- The layout settings overlay ------------------------------------------------------------------------
 
-// Preferences in memory that count the layout's writes.
-class OverlayCountingPreferences final : public Preferences {
- public:
-  std::optional<std::string> getString(std::string_view key) const override { return _store.getString(key); }
-  std::optional<std::int64_t> getInt(std::string_view key) const override { return _store.getInt(key); }
-  std::optional<double> getDouble(std::string_view key) const override { return _store.getDouble(key); }
-  std::optional<bool> getBool(std::string_view key) const override { return _store.getBool(key); }
-  std::optional<std::vector<std::string>> getStringList(std::string_view key) const override {
-    return _store.getStringList(key);
-  }
-  void setString(std::string_view key, std::string_view value) override { _store.setString(key, value); }
-  void setInt(std::string_view key, std::int64_t value) override { _store.setInt(key, value); }
-  void setDouble(std::string_view key, double value) override {
-    if (key == "ui_info_panel_percent") ++layoutSaves;
-    _store.setDouble(key, value);
-  }
-  void setBool(std::string_view key, bool value) override { _store.setBool(key, value); }
-  void setStringList(std::string_view key, const std::vector<std::string>& value) override {
-    _store.setStringList(key, value);
-  }
-  bool contains(std::string_view key) const override { return _store.contains(key); }
-  void remove(std::string_view key) override { _store.remove(key); }
-  void clear() override { _store.clear(); }
-
-  int layoutSaves = 0;
-
- private:
-  MemoryPreferences _store;
-};
-
 class UISettingsOverlayTest : public test::ScreenFixture {
  protected:
   UISettingsOverlayTest() {
@@ -251,13 +222,15 @@ class UISettingsOverlayTest : public test::ScreenFixture {
     delete overlay.data();
     scheduler.runUntilIdle();
   }
+  // How many times the layout was written: the writes of its first key.
+  int layoutSaves() const { return preferences->writes("ui_info_panel_percent"); }
   static std::vector<QString> labels(const UISettingsOverlay& shown) {
     std::vector<QString> result;
     for (const UISettingsOverlay::SliderView& slider : shown.sliders()) result.push_back(slider.label);
     return result;
   }
 
-  std::shared_ptr<OverlayCountingPreferences> preferences = std::make_shared<OverlayCountingPreferences>();
+  std::shared_ptr<test::RecordingPreferences> preferences = std::make_shared<test::RecordingPreferences>();
   QWidget window;
   QPointer<UISettingsOverlay> overlay;
   int closes = 0;
@@ -266,7 +239,7 @@ class UISettingsOverlayTest : public test::ScreenFixture {
 TEST_F(UISettingsOverlayTest, OpeningAndClosingWithoutAChangeSavesNothing) {
   open();
   closeOverlay();
-  EXPECT_EQ(preferences->layoutSaves, 0);
+  EXPECT_EQ(layoutSaves(), 0);
 }
 
 TEST_F(UISettingsOverlayTest, TheAspectLockHidesTheBoardShapeSliders) {
@@ -300,7 +273,7 @@ TEST_F(UISettingsOverlayTest, PresetsAreChosenOnceAndCustomNever) {
 TEST_F(UISettingsOverlayTest, ResetThenCloseSavesOnceAndSaveThenCloseSavesOnce) {
   open().reset();
   closeOverlay();
-  EXPECT_EQ(preferences->layoutSaves, 1);
+  EXPECT_EQ(layoutSaves(), 1);
 
   UISettingsOverlay& again = open();
   again.setSlider(QStringLiteral("Hand Area"), 20);
@@ -308,7 +281,7 @@ TEST_F(UISettingsOverlayTest, ResetThenCloseSavesOnceAndSaveThenCloseSavesOnce) 
   runToCompletion(scheduler, std::move(save));
   EXPECT_FALSE(again._hasChanges());
   closeOverlay();
-  EXPECT_EQ(preferences->layoutSaves, 2);
+  EXPECT_EQ(layoutSaves(), 2);
 }
 
 TEST_F(UISettingsOverlayTest, ATapOnTheVeilCloses) {
