@@ -718,6 +718,14 @@ def paint_short_hair():
         locks.append(lock((CX + side * 66, HEAD_TOP + 40), (CX + side * 84, HEAD_Y - 40), (CX + side * 80, HEAD_Y + 6), 34))
     for dx, tip in ((-44, (-62, HEAD_TOP - 14)), (-6, (6, HEAD_TOP - 22)), (30, (52, HEAD_TOP - 12))):
         locks.append(lock((CX + dx, HEAD_TOP + 34), (CX + dx, HEAD_TOP + 4), (CX + tip[0], tip[1]), 36))
+    # The fringe is one mass down to the locks' tips, with shallow notches between them: tapering
+    # locks alone leave slivers of forehead between their roots, which the outline turns into a band.
+    tips = [(-72, -26), (-40, -38), (-12, -46), (16, -42), (40, -48), (62, -36), (78, -20)]
+    edge = [(CX - 86, HEAD_Y - 70)]
+    for (xa, ya), (xb, yb) in zip(tips, tips[1:]):
+        edge += [(CX + xa, HEAD_Y + ya), (CX + (xa + xb) / 2, HEAD_Y + min(ya, yb) - 12)]
+    edge += [(CX + tips[-1][0], HEAD_Y + tips[-1][1]), (CX + 88, HEAD_Y - 70), (CX, HEAD_Y - 80)]
+    locks.append(poly(edge, smooth=False))
     hair = union(cap, *locks)
     part(layer, hair, brown, width=1.1, radius=11, light=0.3, lit=rgb("#A0704A"))
     strands(layer, hair, dark, [[(CX - 40, HEAD_TOP + 26), (CX - 34, HEAD_Y - 64), (CX - 28, HEAD_Y - 50)],
@@ -730,10 +738,11 @@ def paint_short_hair():
 def paint_long_braid():
     layer = Layer()
     auburn, dark = rgb("#A4472A"), rgb("#6A2A18")
-    cap = hair_cap(9, HEAD_Y - 20)
-    sweep = poly([(CX - 86, HEAD_Y - 4), (CX - 70, HEAD_Y - 50), (CX - 20, HEAD_Y - 66), (CX + 40, HEAD_Y - 44),
-                  (CX + 70, HEAD_Y - 20), (CX + 86, HEAD_Y - 30), (CX + 80, HEAD_TOP + 6), (CX, HEAD_TOP - 10),
-                  (CX - 80, HEAD_TOP + 6)])
+    # The fringe is the sweep's lower edge, falling from the parting on the left to the right temple.
+    cap = hair_cap(9, HEAD_Y - 62)
+    sweep = poly([(CX - 86, HEAD_Y - 4), (CX - 70, HEAD_Y - 50), (CX - 20, HEAD_Y - 62), (CX + 40, HEAD_Y - 40),
+                  (CX + 70, HEAD_Y - 16), (CX + 88, HEAD_Y - 30), (CX + 78, HEAD_TOP + 16), (CX + 40, HEAD_TOP - 6),
+                  (CX, HEAD_TOP - 12), (CX - 40, HEAD_TOP - 6), (CX - 78, HEAD_TOP + 16)])
     left_fall = poly([(CX - 86, HEAD_Y - 30), (CX - 96, HEAD_Y + 60), (CX - 100, SHOULDER_Y - 6), (CX - 78, SHOULDER_Y + 4),
                       (CX - 70, HEAD_Y + 60), (CX - 72, HEAD_Y)])
     right_fall = poly([(CX + 86, HEAD_Y - 30), (CX + 94, HEAD_Y + 40), (CX + 86, HEAD_Y + 90), (CX + 70, HEAD_Y + 80),
@@ -758,18 +767,24 @@ def paint_long_braid():
 
 def paint_silver_bob():
     layer = Layer()
-    silver, dark = rgb("#C9CFDA"), rgb("#8A93A6")
-    cap = hair_cap(10, HEAD_Y - 10)
+    silver, dark = rgb("#BCC3D2"), rgb("#7D869B")
+    cap = hair_cap(10, HEAD_Y - 44)
     right = [(CX + 82, HEAD_Y - 40), (CX + 88, HEAD_Y + 16), (CX + 86, HEAD_Y + 52), (CX + 74, HEAD_Y + 70),
              (CX + 64, HEAD_Y + 66), (CX + 68, HEAD_Y + 50), (CX + 64, HEAD_Y - 30)]
     sides = union(poly(right), poly([(2 * CX - x, y) for x, y in right]))
-    fringe = poly([(CX - 78, HEAD_Y - 20), (CX - 70, HEAD_Y - 60), (CX, HEAD_Y - 76), (CX + 70, HEAD_Y - 60),
-                   (CX + 78, HEAD_Y - 20), (CX + 40, HEAD_Y - 26), (CX, HEAD_Y - 24), (CX - 40, HEAD_Y - 26)])
+    # Blunt bangs that part into a few broad scallops, so the bob reads as hair and not as a cap.
+    edge = [(CX + 78, HEAD_Y - 16)]
+    for k, x in enumerate(np.linspace(CX + 60, CX - 60, 7)):
+        edge.append((x, HEAD_Y - (18 if k % 2 == 0 else 28)))
+    edge.append((CX - 78, HEAD_Y - 16))
+    fringe = poly([(CX - 78, HEAD_Y - 60), (CX, HEAD_Y - 76), (CX + 78, HEAD_Y - 60)] + edge)
     bob = union(cap, sides, fringe)
-    part(layer, bob, silver, radius=14, light=0.35, lit=rgb("#FFFFFF"))
-    strands(layer, bob, dark, [[(CX - 40, HEAD_TOP + 16), (CX - 44, HEAD_Y - 30)], [(CX + 4, HEAD_TOP + 4), (CX + 6, HEAD_Y - 28)],
-                               [(CX + 44, HEAD_TOP + 16), (CX + 48, HEAD_Y - 30)], [(CX - 78, HEAD_Y - 4), (CX - 80, HEAD_Y + 58)],
-                               [(CX + 78, HEAD_Y - 4), (CX + 80, HEAD_Y + 58)]])
+    part(layer, bob, silver, radius=14, depth=0.42, light=0.3, lit=rgb("#F4F7FC"))
+    strands(layer, bob, dark, [[(CX - 40, HEAD_TOP + 16), (CX - 46, HEAD_Y - 40), (CX - 40, HEAD_Y - 26)],
+                               [(CX + 4, HEAD_TOP + 4), (CX + 2, HEAD_Y - 40), (CX, HEAD_Y - 26)],
+                               [(CX + 44, HEAD_TOP + 16), (CX + 50, HEAD_Y - 40), (CX + 40, HEAD_Y - 26)],
+                               [(CX - 78, HEAD_Y - 4), (CX - 80, HEAD_Y + 58)],
+                               [(CX + 78, HEAD_Y - 4), (CX + 80, HEAD_Y + 58)]], width=1.4, alpha=0.6)
     clip = poly([(CX + 56, HEAD_Y - 50), (CX + 74, HEAD_Y - 58), (CX + 78, HEAD_Y - 46), (CX + 60, HEAD_Y - 38)], smooth=False)
     part(layer, clip, rgb("#6FA8DC"), width=1.0, radius=4)
     return layer

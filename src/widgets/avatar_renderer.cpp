@@ -178,7 +178,33 @@ void AvatarRenderer::paintEvent(QPaintEvent*) {
     painter.drawArc(ring.adjusted(inset, inset, -inset, -inset), start, 100 * 16);
     return;
   }
-  AvatarPainter(picture()).paint(painter, QSizeF(size()));
+  const AvatarPainter shown(picture());
+  const QRectF source = shown.sourceRect();
+  const AvatarPlacement place = AvatarPainter::placement(source, QSizeF(size()));
+  if (place.scale >= 1.0 || source.isEmpty()) {
+    shown.paint(painter, QSizeF(size()));
+    return;
+  }
+  const QRectF target(place.offset, source.size() * place.scale);
+  const QSize pixels = (target.size() * devicePixelRatioF()).toSize().expandedTo(QSize(1, 1));
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(target, reducedPicture(source, pixels));
+}
+
+const QImage& AvatarRenderer::reducedPicture(const QRectF& source, QSize target) {
+  const ReducedKey key{.target = target, .mode = _displayMode, .generation = _generation};
+  if (key == _reducedFor && !_reduced.isNull()) return _reduced;
+  const QSize whole = source.size().toSize().expandedTo(QSize(1, 1));
+  QImage composed(whole, QImage::Format_ARGB32_Premultiplied);
+  composed.fill(Qt::transparent);
+  {
+    QPainter canvas(&composed);
+    canvas.setRenderHint(QPainter::Antialiasing);
+    AvatarPainter(picture()).paint(canvas, QSizeF(whole));
+  }
+  _reduced = composed.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  _reducedFor = key;
+  return _reduced;
 }
 
 }  // namespace zv

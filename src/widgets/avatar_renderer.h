@@ -96,6 +96,10 @@ class AvatarRenderer final : public QWidget {
   void loadImages();
   Task<void> runLoad(std::uint64_t generation, AvatarLoadPlan plan);
   void setLoading(bool loading);
+  // The shown part composed at the canvas's own size and reduced to `target` device pixels in one
+  // averaging step, kept until the size, the mode or the pictures change: drawn straight from the
+  // canvas, a small portrait would keep only every fourth or fifth pixel of the art.
+  const QImage& reducedPicture(const QRectF& source, QSize target);
 
   AvatarLoadout _loadout;
   AvatarItemCatalogue _items;
@@ -109,6 +113,14 @@ class AvatarRenderer final : public QWidget {
   std::shared_ptr<const std::vector<AvatarLayer>> _layers;
   std::set<AvatarSlot> _hiddenSlots;
   std::uint64_t _generation = 0;
+  QImage _reduced;
+  struct ReducedKey {
+    QSize target;
+    AvatarDisplayMode mode = AvatarDisplayMode::fullBody;
+    std::uint64_t generation = 0;
+    bool operator==(const ReducedKey&) const = default;
+  };
+  ReducedKey _reducedFor;
   double _progressTurn = 0.0;
   Subscription _progressFrames;
   // Last: its loads end before the rest of the renderer goes.

@@ -198,6 +198,32 @@ TEST_F(AvatarRendererTest, APortraitTwiceAsWideAsItNeedsStandsCentredOnTheBackgr
   EXPECT_EQ(shown.pixelColor(151, 40).rgb(), backdrop.rgb());
 }
 
+// A portrait a fifth of the canvas's size averages the art it leaves out: stripes a pixel wide turn
+// grey, where drawing straight from the canvas would keep whichever stripe each pixel fell on.
+TEST_F(AvatarRendererTest, ASmallPortraitAveragesTheArtItLeavesOut) {
+  QImage stripes(100, 80, QImage::Format_ARGB32);
+  for (int x = 0; x < stripes.width(); ++x)
+    for (int y = 0; y < stripes.height(); ++y) stripes.setPixelColor(x, y, x % 2 == 0 ? Qt::black : Qt::white);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  stripes.save(&buffer, "PNG");
+  bundle->add("assets/avatar/hat_stripes.png", bytes.toStdString());
+  item("hat_stripes", AvatarSlot::hat);
+  const auto view = renderer(wearing({{AvatarSlot::hat, "hat_stripes"}}), AvatarDisplayMode::portrait);
+  for (const QSize size : {QSize(20, 16), QSize(25, 20), QSize(20, 16)}) {
+    view->resize(size);
+    scheduler.runUntilIdle();
+    const QImage shown = test::renderWithoutBackground(*view);
+    for (const QPoint at :
+         {QPoint(size.width() / 2, size.height() / 2), QPoint(size.width() * 3 / 4, size.height() / 2)}) {
+      const QColor colour = shown.pixelColor(at);
+      EXPECT_NEAR(colour.red(), 128, 40) << size.width() << " wide, at " << at.x() << "," << at.y();
+      EXPECT_EQ(colour.alpha(), 255);
+    }
+  }
+}
+
 TEST_F(AvatarRendererTest, ShowsASmallRingWhileLoadingAndThePictureOnceLoaded) {
   const auto view = renderer(wearing({{AvatarSlot::hat, "hat_red"}}));
   QSignalSpy loaded(view.get(), &AvatarRenderer::loaded);
