@@ -28,6 +28,7 @@
 #include "core/platform/file_system.h"
 #include "core/text/text_utils.h"
 #include "screens/main_window.h"
+#include "services/avatar_service.h"
 #include "services/card_loader_service.h"
 #include "services/demo_reset_service.h"
 #include "services/localization.h"
@@ -145,6 +146,8 @@ void GameStartUp::buildSteps() {
        reported("ERROR: VFX database initialization failed: ", "VFX database initialization failed: ", L::Error, true)},
       {"audio", [this] { return initializeAudio(); },
        reported("WARNING: Audio initialization failed: ", "Audio initialization failed: ", L::Warning, false)},
+      {"avatar", [this] { return initializeAvatars(); },
+       reported("WARNING: Avatar initialization failed: ", "Avatar initialization failed: ", L::Warning, false)},
       {"ui", [this] { return startUi(); },
        StartUpFailure{"FATAL ERROR starting app: ", true, "FATAL: Failed to start app: ", L::Error, true}},
   };
@@ -263,6 +266,13 @@ Task<void> GameStartUp::initializeAudio() {
   const std::size_t spots = co_await _services.initializeAudio();
   mirrorInfo(fmt::format("Audio system initialized: {} sound spots loaded", spots));
   printInfo(fmt::format("Audio system initialized: {} sound spots", spots));
+}
+
+Task<void> GameStartUp::initializeAvatars() {
+  printInfo("Initializing avatar system...");
+  const std::size_t items = co_await _services.initializeAvatars();
+  mirrorInfo(fmt::format("Avatar system initialized: {} items loaded", items));
+  printInfo(fmt::format("Avatar system initialized: {} items", items));
 }
 
 Task<void> GameStartUp::startUi() {
@@ -508,6 +518,12 @@ Task<std::size_t> GameServices::initializeAudio() {
   const std::string menuMusic = "main_menu";
   co_await sound.setMusicContext(menuMusic);
   co_return spots;
+}
+
+Task<std::size_t> GameServices::initializeAvatars() {
+  AvatarService& avatars = AvatarService::instance();
+  co_await avatars.initialize();
+  co_return avatars.items().size();
 }
 
 Task<std::int64_t> GameServices::startUi() {

@@ -61,6 +61,8 @@ class StartUpServices {
   virtual Task<std::size_t> initializeVfx() = 0;
   // The number of sound spots held.
   virtual Task<std::size_t> initializeAudio() = 0;
+  // The number of avatar items held.
+  virtual Task<std::size_t> initializeAvatars() = 0;
   // Builds the app shell on the first route; completes at its first painted frame with the
   // milliseconds since the process started.
   virtual Task<std::int64_t> startUi() = 0;
@@ -103,7 +105,7 @@ class GameStartUp {
 
   // The steps in order, by name: "error hook", "ui binding", "app mode", "auto test", "window",
   // "full screen", "localization", "management", "demo reset", "database", "card sync",
-  // "ui settings", "tile art", "map", "vfx", "audio", "ui".
+  // "ui settings", "tile art", "map", "vfx", "audio", "avatar", "ui".
   const std::vector<StartUpStep>& steps() const { return _steps; }
   // Puts `step` before the step named `before` (at the end when there is none).
   void insertStepBefore(std::string_view before, StartUpStep step);
@@ -145,6 +147,7 @@ class GameStartUp {
   Task<void> initializeMap();
   Task<void> initializeVfx();
   Task<void> initializeAudio();
+  Task<void> initializeAvatars();
   Task<void> startUi();
 
   StartUpServices& _services;
@@ -196,6 +199,7 @@ class GameServices final : public StartUpServices {
   Task<void> initializeMap() override;
   Task<std::size_t> initializeVfx() override;
   Task<std::size_t> initializeAudio() override;
+  Task<std::size_t> initializeAvatars() override;
   Task<std::int64_t> startUi() override;
   void exitApp() override;
 

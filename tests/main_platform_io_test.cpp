@@ -78,6 +78,10 @@ class RecordingServices final : public StartUpServices {
     call("audio");
     co_return 17;
   }
+  Task<std::size_t> initializeAvatars() override {
+    call("avatar");
+    co_return 28;
+  }
   Task<std::int64_t> startUi() override {
     call("ui");
     co_return 321;
@@ -178,7 +182,7 @@ class StartUpTest : public ::testing::Test {
 TEST_F(StartUpTest, RunsEveryStepInOrderWithItsLines) {
   ASSERT_EQ(runStartUp(), nullptr);
   EXPECT_EQ(services.calls, (Lines{"error hook", "ui binding", "localization", "management", "demo reset", "database",
-                                   "database done", "ui settings", "tile art", "map", "vfx", "audio", "ui"}));
+                                   "database done", "ui settings", "tile art", "map", "vfx", "audio", "avatar", "ui"}));
   EXPECT_EQ(console(), (Lines{
                            "[GameClient] App mode: Debug",
                            "[GameClient] Opening at primary display work area: 0,0 1920x1040",
@@ -192,14 +196,16 @@ TEST_F(StartUpTest, RunsEveryStepInOrderWithItsLines) {
                            "[GameClient] VFX database initialized: 42 effects",
                            "[GameClient] Initializing audio system...",
                            "[GameClient] Audio system initialized: 17 sound spots",
+                           "[GameClient] Initializing avatar system...",
+                           "[GameClient] Avatar system initialized: 28 items",
                            "[GameClient] Starting app UI...",
                            "[GameClient] UI started: first frame 321 ms after process start",
                        }));
-  EXPECT_EQ(
-      management.messages(),
-      (Lines{"Game client started", "App mode: Debug", "Database initialized successfully", "UI settings loaded",
-             "Tile art manager initialized", "Map data loaded", "VFX database initialized: 42 effects loaded",
-             "Audio system initialized: 17 sound spots loaded", "Starting app UI", "App UI started successfully"}));
+  EXPECT_EQ(management.messages(),
+            (Lines{"Game client started", "App mode: Debug", "Database initialized successfully", "UI settings loaded",
+                   "Tile art manager initialized", "Map data loaded", "VFX database initialized: 42 effects loaded",
+                   "Audio system initialized: 17 sound spots loaded", "Avatar system initialized: 28 items loaded",
+                   "Starting app UI", "App UI started successfully"}));
   EXPECT_EQ(windows.calls(), (Lines{"initialize", "ready 1280x720 centred", "bounds 0,0 1920x1040", "show", "focus"}));
   EXPECT_FALSE(windows.isFullScreen());
   EXPECT_FALSE(services.catalogue.has_value()) << "without a marker the catalogue stays as the database left it";
@@ -245,16 +251,16 @@ TEST_F(StartUpTest, TheWindowStepComesBetweenTheModeLinesAndLocalisation) {
 }
 
 TEST_F(StartUpTest, ALaterStepGoesInBeforeTheUiStart) {
-  startUp.insertStepBefore("ui", {"avatar",
+  startUp.insertStepBefore("ui", {"story",
                                   [this]() -> Task<void> {
-                                    services.calls.emplace_back("avatar");
+                                    services.calls.emplace_back("story");
                                     co_return;
                                   },
-                                  StartUpFailure{"WARNING: Avatar initialization failed: ", false,
-                                                 "Avatar initialization failed: ", log::Level::Warning, false}});
+                                  StartUpFailure{"WARNING: Story initialization failed: ", false,
+                                                 "Story initialization failed: ", log::Level::Warning, false}});
   ASSERT_EQ(runStartUp(), nullptr);
-  ASSERT_GE(services.calls.size(), 2u);
-  EXPECT_EQ(Lines(services.calls.end() - 3, services.calls.end()), (Lines{"audio", "avatar", "ui"}));
+  ASSERT_GE(services.calls.size(), 4u);
+  EXPECT_EQ(Lines(services.calls.end() - 4, services.calls.end()), (Lines{"audio", "avatar", "story", "ui"}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -332,7 +338,11 @@ INSTANTIATE_TEST_SUITE_P(
         MainPlatformIoFailureCase{"audio",
                                   {"[GameClient] WARNING: Audio initialization failed: disk on fire"},
                                   {"warning", "Audio initialization failed: disk on fire"},
-                                  "Audio system initialized"}),
+                                  "Audio system initialized"},
+        MainPlatformIoFailureCase{"avatar",
+                                  {"[GameClient] WARNING: Avatar initialization failed: disk on fire"},
+                                  {"warning", "Avatar initialization failed: disk on fire"},
+                                  "Avatar system initialized"}),
     [](const auto& info) {
       std::string name = info.param.step;
       std::replace(name.begin(), name.end(), ' ', '_');
@@ -343,7 +353,7 @@ TEST_F(StartUpTest, ADatabaseFailureLeavesTheLaterStepsRunning) {
   services.failures["database"] = "no such table: local_player";
   ASSERT_EQ(runStartUp(), nullptr);
   EXPECT_EQ(services.calls, (Lines{"error hook", "ui binding", "localization", "management", "demo reset", "database",
-                                   "ui settings", "tile art", "map", "vfx", "audio", "ui"}));
+                                   "ui settings", "tile art", "map", "vfx", "audio", "avatar", "ui"}));
   EXPECT_TRUE(printed("[GameClient] ERROR: Database initialization failed: no such table: local_player"));
   EXPECT_TRUE(printed("[GameClient] Stack trace: "));
   const Mirrored& mirrored = management.lines();

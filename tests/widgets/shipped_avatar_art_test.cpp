@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "core/assets/asset_bundle.h"
+#include "core/async/wait.h"
 #include "core/json/json.h"
 #include "models/avatar_config.h"
 #include "models/avatar_item.h"
 #include "models/avatar_loadout.h"
+#include "services/avatar_item_loader.h"
 #include "support/screen_fixture.h"
 #include "support/test_paths.h"
 #include "widgets/avatar_renderer.h"
@@ -40,9 +42,9 @@ class ShippedAvatarArt : public test::ScreenFixture {
   ShippedAvatarArt() { AvatarImageCache::instance().reset(); }
   ~ShippedAvatarArt() override { AvatarImageCache::instance().reset(); }
 
-  static AvatarConfig config() {
-    return AvatarConfig::fromJson(parseJson(*AssetBundle::instance().loadText(AvatarConfig::kAssetPath)));
-  }
+  // Read as start-up reads them.
+  AvatarConfig config() { return runToCompletion(scheduler, AvatarItemLoader().loadConfig()); }
+  AvatarItemCatalogue catalogue() { return runToCompletion(scheduler, AvatarItemLoader().loadAllItems(config())); }
 
   // Every manifest's items in the order the catalogue reads them.
   static std::vector<std::pair<std::string, AvatarItem>> manifestItems() {
@@ -54,16 +56,6 @@ class ShippedAvatarArt : public test::ScreenFixture {
       for (const Json& element : manifest) items.emplace_back(path, AvatarItem::fromJson(element));
     }
     return items;
-  }
-
-  static AvatarItemCatalogue catalogue() {
-    const AvatarConfig shipped = config();
-    AvatarItemCatalogue out;
-    for (auto [path, item] : manifestItems()) {
-      item.defaultZOrder = shipped.defaultZOrderFor(item.slot);
-      out.insert_or_assign(item.id, item);
-    }
-    return out;
   }
 
   QImage dressed(const AvatarLoadout& loadout, AvatarDisplayMode mode = AvatarDisplayMode::fullBody) {

@@ -3,13 +3,17 @@
 #include <QApplication>
 #include <QVBoxLayout>
 
+#include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "core/assets/asset_bundle.h"
 #include "core/async/wait.h"
+#include "core/platform/preferences.h"
 #include "game/ai/ai_personality_manager.h"
 #include "game/game_state.h"
 #include "game/orchestration/game_manager.h"
@@ -19,6 +23,7 @@
 #include "screens/debug/debug_gameplay_screen.h"
 #include "screens/debug/debug_gameplay_state.h"
 #include "screens/debug/widgets/dialogs/discard_dialog.h"
+#include "services/avatar_service.h"
 #include "services/tile_art_manager.h"
 #include "vfx/player_portrait_vfx_controller.h"
 
@@ -46,13 +51,57 @@ std::vector<CardRef> shippedPool() {
 // What the host's match is brought to before the picture.
 enum class HostMoment { mainPhase, tribute, error };
 
+// The avatar a player saved in the builder: a traveller in a meadow.
+AvatarLoadout savedTraveller() {
+  return AvatarLoadout{}
+      .withEquipped(AvatarSlot::background, "background_twilight_meadow")
+      .withEquipped(AvatarSlot::hair, "hair_short_tousled")
+      .withEquipped(AvatarSlot::eyes, "eyes_bright")
+      .withEquipped(AvatarSlot::mouth, "mouth_smile")
+      .withEquipped(AvatarSlot::top, "top_travellers_tunic")
+      .withEquipped(AvatarSlot::bottom, "bottom_trail_trousers")
+      .withEquipped(AvatarSlot::shoes, "shoes_trail_boots")
+      .withEquipped(AvatarSlot::accessory1, "accessory_sun_amulet");
+}
+
+// The avatar service as start-up leaves it over the shipped catalogue, with `saved` in the
+// preferences (or nothing saved); the app's own service and store come back when it goes.
+class SavedAvatarScope {
+ public:
+  SavedAvatarScope(VirtualScheduler& scheduler, const std::optional<AvatarLoadout>& saved) {
+    auto preferences = std::make_shared<MemoryPreferences>();
+    if (saved) preferences->setString(AvatarService::kLoadoutKey, saved->toJsonString());
+    Preferences::setInstance(preferences);
+    AvatarService::setInstance(nullptr);
+    runToCompletion(scheduler, AvatarService::instance().initialize());
+    if (AvatarService::instance().items().empty()) {
+      std::cerr << "no avatar items\n";
+      std::exit(1);
+    }
+    if (saved) {
+      for (const auto& [slot, id] : saved->equipped) {
+        if (AvatarService::instance().items().contains(id)) continue;
+        std::cerr << "no avatar item " << id << "\n";
+        std::exit(1);
+      }
+    }
+  }
+  SavedAvatarScope(const SavedAvatarScope&) = delete;  // restores the process-wide service once
+  SavedAvatarScope& operator=(const SavedAvatarScope&) = delete;
+  ~SavedAvatarScope() {
+    AvatarService::setInstance(nullptr);
+    Preferences::setInstance(nullptr);
+  }
+};
+
 // The host screen over the shipped pool on the scene's clock, the human on the Sun side. Once laid
 // out, the human's side is played as a quick person plays it up to the picture's moment.
 class MatchHostScene final : public QWidget, public SceneActor {
  public:
-  MatchHostScene(SceneContext& scene, HostMoment moment)
+  MatchHostScene(SceneContext& scene, HostMoment moment, std::optional<AvatarLoadout> saved)
       : _context{scene.scheduler, scene.frames, scene.settings, shippedTexts(), fixedRandom(kHostSeed)},
-        _moment(moment) {
+        _moment(moment),
+        _avatar(scene.scheduler, saved) {
     setObjectName(QStringLiteral("matchHostScene"));
     resize(scene.size);
     runToCompletion(scene.scheduler, TileArtManager::instance().initialize());
@@ -217,13 +266,14 @@ class MatchHostScene final : public QWidget, public SceneActor {
 
   ScreenContext _context;
   HostMoment _moment;
+  SavedAvatarScope _avatar;
   DebugGameplayScreen* _screen = nullptr;
 };
 
-Scene hostScene(std::string name, HostMoment moment) {
+Scene hostScene(std::string name, HostMoment moment, std::optional<AvatarLoadout> saved = std::nullopt) {
   return Scene{std::move(name),
-               [moment](SceneContext& scene) -> std::unique_ptr<QWidget> {
-                 return std::make_unique<MatchHostScene>(scene, moment);
+               [moment, saved](SceneContext& scene) -> std::unique_ptr<QWidget> {
+                 return std::make_unique<MatchHostScene>(scene, moment, saved);
                },
                3000};
 }
@@ -233,6 +283,7 @@ Scene hostScene(std::string name, HostMoment moment) {
 std::vector<Scene> matchHostScenes() {
   std::vector<Scene> scenes;
   scenes.push_back(hostScene("match_host_main_phase", HostMoment::mainPhase));
+  scenes.push_back(hostScene("match_host_saved_avatar", HostMoment::mainPhase, savedTraveller()));
   scenes.push_back(hostScene("match_host_tribute", HostMoment::tribute));
   scenes.push_back(hostScene("match_host_error", HostMoment::error));
   return scenes;

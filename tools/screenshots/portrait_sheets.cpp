@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "core/assets/asset_bundle.h"
+#include "core/async/virtual_scheduler.h"
+#include "core/async/wait.h"
 #include "core/json/json.h"
 #include "game/ai/ai_personality.h"
 #include "game/ai/ai_personality_manager.h"
 #include "models/avatar_config.h"
 #include "models/avatar_item.h"
 #include "models/avatar_loadout.h"
+#include "services/avatar_item_loader.h"
 #include "services/qt/qt_text.h"
 #include "widgets/ai_character_portrait.h"
 #include "widgets/avatar_renderer.h"
@@ -34,28 +37,21 @@ const QColor kBuilderBackdrop(0xFF1A1A2E);
 // when they cannot be read, since every picture after would be wrong.
 const AvatarConfig& avatarConfig() {
   static const AvatarConfig config = [] {
-    const auto text = AssetBundle::instance().loadText(AvatarConfig::kAssetPath);
-    if (!text) {
+    VirtualScheduler reading;
+    AvatarConfig read = runToCompletion(reading, AvatarItemLoader().loadConfig());
+    if (read == AvatarConfig::builtInDefault()) {
       std::cerr << "no avatar configuration\n";
       std::exit(1);
     }
-    return AvatarConfig::fromJson(parseJson(*text));
+    return read;
   }();
   return config;
 }
 
 const AvatarItemCatalogue& avatarItems() {
   static const AvatarItemCatalogue items = [] {
-    AvatarItemCatalogue out;
-    for (const std::string& path : AssetBundle::instance().listAssets("assets/avatar/")) {
-      if (!path.ends_with("_manifest.json")) continue;
-      for (const Json& element : parseJson(*AssetBundle::instance().loadText(path))) {
-        AvatarItem item = AvatarItem::fromJson(element);
-        item.defaultZOrder = avatarConfig().defaultZOrderFor(item.slot);
-        out.insert_or_assign(item.id, std::move(item));
-      }
-    }
-    return out;
+    VirtualScheduler reading;
+    return runToCompletion(reading, AvatarItemLoader().loadAllItems(avatarConfig()));
   }();
   return items;
 }

@@ -31,6 +31,7 @@
 #include "services/card_loader_service.h"
 #include "services/management_log.h"
 #include "widgets/frame_ticker.h"
+#include "widgets/local_avatar.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
@@ -587,11 +588,12 @@ void DebugGameplayScreen::_showMatchView() {
   MatchScreenBodyOptions options;
   options.onNewGame = [this] { newGame(); };
   options.onBack = [this] { backToMenu(); };
-  auto* view = new MatchScreenView(
-      *_controller,
-      MatchScreenViewServices{
-          .frames = _context.frames, .settings = _context.settings, .notices = _notice, .buildLocalAvatar = {}},
-      std::move(builder), std::move(options), _pages);
+  auto* view = new MatchScreenView(*_controller,
+                                   MatchScreenViewServices{.frames = _context.frames,
+                                                           .settings = _context.settings,
+                                                           .notices = _notice,
+                                                           .buildLocalAvatar = localAvatarBuilder(_context.frames)},
+                                   std::move(builder), std::move(options), _pages);
   view->setObjectName(QStringLiteral("debugGameplayMatchView"));
   new ControllerKeeper(_controller, view);
   _matchView = view;

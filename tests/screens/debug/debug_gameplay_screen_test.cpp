@@ -17,7 +17,9 @@
 #include "audio/match_audio_port.h"
 #include "audio/sound_manager.h"
 #include "config/build_settings.h"
+#include "core/async/wait.h"
 #include "core/log/log_capture.h"
+#include "core/platform/preferences.h"
 #include "game/game_state.h"
 #include "game/story/story_controller.h"
 #include "game/story/story_game_bridge.h"
@@ -30,12 +32,16 @@
 #include "screens/debug/match_screen_view.h"
 #include "screens/debug/tribute_selection_panel.h"
 #include "screens/debug/widgets/debug_section_widget.h"
+#include "screens/debug/widgets/player_info_card.h"
+#include "screens/debug/widgets/player_panel_column.h"
+#include "services/avatar_service.h"
 #include "services/localization.h"
 #include "support/fake_audio_engine.h"
 #include "support/management_recorder.h"
 #include "support/match_builder.h"
 #include "support/screen_fixture.h"
 #include "vfx/player_portrait_vfx_controller.h"
+#include "widgets/avatar_renderer.h"
 #include "widgets/snack_bar.h"
 
 namespace zv {
@@ -296,6 +302,35 @@ TEST_F(DebugGameplayScreenTest, TheMoonSideMakesTheHumanPlayerTwo) {
   EXPECT_TRUE(hasLine("info [DebugGameplay] Game started - Human: Player.player2, AI: The Hermit") ||
               hasLine("info [DebugGameplay] Game started - Human: Player.player2, AI: The Star") ||
               hasLine("info [DebugGameplay] Game started - Human: Player.player2, AI: The Tower"));
+}
+
+// The human's card shows the avatar the player saved, the computer's card its own portrait; a
+// player who wears nothing gets the card's faint person.
+TEST_F(DebugGameplayScreenTest, TheHumansCardShowsTheSavedAvatarAsAPortrait) {
+  Preferences::setInstance(std::make_shared<MemoryPreferences>());
+  AvatarService::setInstance(nullptr);
+  for (const PlayerSide side : {PlayerSide::sun, PlayerSide::moon}) {
+    SCOPED_TRACE(side == PlayerSide::sun ? "sun" : "moon");
+    const AvatarLoadout dressed = AvatarLoadout{}.withEquipped(AvatarSlot::hair, "hair_braid");
+    runToCompletion(scheduler, AvatarService::instance().saveLoadout(dressed));
+    open(withSelection({.side = side}));
+    ASSERT_NE(screen->matchView(), nullptr);
+    PlayerPanelColumn* panel = screen->matchView()->playerPanel();
+    ASSERT_NE(panel, nullptr);
+    const Player human = side == PlayerSide::sun ? Player::player1 : Player::player2;
+    ASSERT_EQ(screen->chosenHumanPlayer(), human);
+    auto* avatar = qobject_cast<AvatarRenderer*>(panel->infoCard(human)->avatar());
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_EQ(avatar->loadout(), dressed);
+    EXPECT_EQ(avatar->displayMode(), AvatarDisplayMode::portrait);
+    EXPECT_EQ(panel->infoCard(opponentOf(human))->avatar(), nullptr);
+
+    runToCompletion(scheduler, AvatarService::instance().saveLoadout(dressed.withUnequipped(AvatarSlot::hair)));
+    open(withSelection({.side = side}));
+    EXPECT_EQ(screen->matchView()->playerPanel()->infoCard(human)->avatar(), nullptr);
+  }
+  AvatarService::setInstance(nullptr);
+  Preferences::setInstance(nullptr);
 }
 
 TEST_F(DebugGameplayScreenTest, WithoutASelectionTheBuildsSideSettingDecidesAndAnEmptyOneIsChance) {
