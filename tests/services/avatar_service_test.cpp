@@ -19,13 +19,13 @@ namespace {
 
 using Ids = std::vector<std::string>;
 
-constexpr const char* kConfigText = R"({
+constexpr const char* kServiceConfigText = R"({
   "canvas_width": 300,
   "body_types": [{"body_type": "female", "asset_path": "avatar/bodies/female.png", "anchors": {}}],
   "default_slot_z_order": {"hair": 70}
 })";
 
-constexpr const char* kHairText = R"([
+constexpr const char* kServiceHairText = R"([
   {"id": "hair_braid", "name": "Braid", "slot": "hair", "asset_path": "avatar/hair_braid.png"},
   {"id": "hat_cap", "name": "Cap", "slot": "hat", "asset_path": "avatar/hat_cap.png"},
   {"id": "hair_bob", "name": "Bob", "slot": "hair", "asset_path": "avatar/hair_bob.png"}
@@ -34,8 +34,8 @@ constexpr const char* kHairText = R"([
 class AvatarServiceTest : public ::testing::Test {
  protected:
   AvatarServiceTest() {
-    assets->add(std::string(AvatarConfig::kAssetPath), kConfigText);
-    assets->add("assets/avatar/items/hair_manifest.json", kHairText);
+    assets->add(std::string(AvatarConfig::kAssetPath), kServiceConfigText);
+    assets->add("assets/avatar/items/hair_manifest.json", kServiceHairText);
     AssetBundle::setInstance(assets);
     Preferences::setInstance(preferences);
     AvatarService::setInstance(nullptr);
