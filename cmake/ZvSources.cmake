@@ -26,9 +26,12 @@ set(ZV_CORE_SCREEN_PLACES
   "screens/world/world_camera"
   "screens/world/world_collision"
   "screens/world/world_conditions"
+  "screens/world/world_confidants"
   "screens/world/world_day_cycle"
   "screens/world/world_geometry"
+  "screens/world/world_save_service"
   "screens/world/world_shop"
+  "screens/world/world_state"
   "screens/world/world_story_events"
   "screens/world/world_zone")
 

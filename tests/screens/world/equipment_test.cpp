@@ -167,7 +167,8 @@ TEST(ShippedEquipment, EveryFileLoadsAndWorksOnAChampion) {
   std::set<std::string> loaded;
   for (const auto& [id, gear] : catalog) loaded.insert(id);
   EXPECT_EQ(loaded, fileIds);
-  for (const char* id : {"eq_voidpiercer_wand", "eq_star_mantle", "eq_wanderers_boots", "eq_augurs_pendant"}) {
+  for (const char* id : {"eq_apprentice_staff", "eq_voidpiercer_wand", "eq_star_mantle", "eq_wanderers_boots",
+                         "eq_seers_lens", "eq_augurs_pendant"}) {
     SCOPED_TRACE(id);
     ASSERT_TRUE(catalog.contains(id));
     const EquipmentDef& gear = catalog.at(id);
