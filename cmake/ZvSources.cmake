@@ -29,6 +29,7 @@ set(ZV_CORE_SCREEN_PLACES
   "screens/world/world_confidants"
   "screens/world/world_day_cycle"
   "screens/world/world_geometry"
+  "screens/world/world_npcs"
   "screens/world/world_save_service"
   "screens/world/world_shop"
   "screens/world/world_state"
