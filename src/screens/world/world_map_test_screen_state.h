@@ -1,0 +1,276 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tsl/ordered_map.h>
+#include <tsl/ordered_set.h>
+
+#include "core/async/change_notifier.h"
+#include "core/async/completer.h"
+#include "core/async/scheduler.h"
+#include "core/async/task.h"
+#include "core/async/task_scope.h"
+#include "core/async/value_notifier.h"
+#include "core/random/random.h"
+#include "game/story/ai_deck.h"
+#include "game/story/alchemy_recipe.h"
+#include "game/story/card_collection.h"
+#include "game/story/duel_progress.h"
+#include "game/story/story_script.h"
+#include "models/card_model.h"
+#include "screens/world/world_acquisition.h"
+#include "screens/world/world_confidants.h"
+#include "screens/world/world_geometry.h"
+#include "screens/world/world_input.h"
+#include "screens/world/world_npcs.h"
+#include "screens/world/world_save_service.h"
+#include "screens/world/world_shop.h"
+#include "screens/world/world_state.h"
+#include "screens/world/world_story_events.h"
+#include "screens/world/world_zone.h"
+
+// The world map's state while the screen shows it: the zone and its people, the player, the
+// dialogue, the overlays, the player's progress and every catalogue the world reads. The screen
+// draws it and hands it time and input; each group of the world's handlers works on these fields.
+namespace zv::world {
+
+// The outcome of a duel, shown in its result panel; the duels define it.
+struct DuelResult;
+
+// What the state needs of the screen that owns it.
+struct WorldMapPorts {
+  // Every wait of the world: the save's debounce, the messages, the loads.
+  Scheduler& scheduler;
+  // Plays a named sound spot ("menu_open", "item_equip" …); the app plays it through its sound
+  // manager. May be empty.
+  std::function<void(std::string spot)> playSpot{};
+  // Runs a step after the frame being drawn (the screen drains it after each paint). Without one,
+  // steps run after the current step, on the scheduler.
+  std::function<void(std::function<void()> step)> afterFrame{};
+  // Starts the screen's per-frame ticker, once the first zone stands. May be empty.
+  std::function<void()> startFrames{};
+  // The seed of the screen's own generator (duel spoils); never the match's.
+  std::uint64_t seed = 0;
+};
+
+// The player on the map.
+struct Scene {
+  // Set to the zone's spawn at every zone change.
+  Point position{};
+  Point facing{0.0, 1.0};
+  // The waypoints still to walk of a tap walk.
+  std::vector<Point> path{};
+  // The goal marker of a tap walk.
+  std::optional<Point> goal{};
+
+  bool operator==(const Scene&) const = default;
+};
+
+// One drifting mote of dust, in view pixels.
+struct Dust {
+  Point position{};
+  // Pixels a second.
+  Point velocity{};
+  double size = 1.0;
+
+  bool operator==(const Dust&) const = default;
+};
+
+// Something the player can open: an interactable of the current zone, by its place in the zone's
+// list, or one of the zone's people.
+struct Interactive {
+  std::size_t interactableIndex = 0;
+  std::shared_ptr<Npc> npc{};
+
+  static Interactive ofInteractable(std::size_t index) { return Interactive{index, nullptr}; }
+  static Interactive ofNpc(std::shared_ptr<Npc> person) { return Interactive{0, std::move(person)}; }
+
+  bool isNpc() const { return npc != nullptr; }
+  // Where distances to it are measured from, how near the player must come, and what opening it
+  // plays; `zone` is the zone the target stands in.
+  Point interactPos(const Zone& zone) const;
+  double interactR(const Zone& zone) const;
+  const std::vector<StoryBeat>& dialogue(const Zone& zone) const;
+
+  bool operator==(const Interactive&) const = default;
+};
+
+class WorldMapTestScreenState : public ChangeNotifier {
+ public:
+  // How long a message stays at the bottom of the world.
+  static constexpr std::int64_t kToastMs = 1400;
+  // The world is written this long after the last of a burst of changes.
+  static constexpr std::int64_t kSaveDebounceMs = 2000;
+  static constexpr std::string_view kDoorWontOpen = "The door won't open.";
+  // The zone id of the fallback, before any zone file is known.
+  static constexpr std::string_view kFallbackZoneId = "test_grove";
+
+  explicit WorldMapTestScreenState(WorldMapPorts ports);
+  WorldMapTestScreenState(const WorldMapTestScreenState&) = delete;  // its tasks and timers point at it
+  WorldMapTestScreenState& operator=(const WorldMapTestScreenState&) = delete;
+  ~WorldMapTestScreenState() override;
+
+  // --- Life -------------------------------------------------------------------------------------
+
+  // Starts the world-state load and the zone load, neither waiting for the other.
+  void start();
+  // The catalogues, the cards, the world save (or the fresh world) and the duel level; with
+  // persistence off the story decks go first.
+  Task<void> loadWorldState();
+  // The zone list, then — once the world state stands — the first zone, its people and the frame
+  // ticker.
+  Task<void> load();
+  // Leaving: nothing more is shown or changed, the debounce is dropped and the world saved at once.
+  void dispose();
+  bool isShown() const { return _shown; }
+
+  // --- Zones ------------------------------------------------------------------------------------
+
+  // Steps through the zone cycle, round either end; nothing with fewer than two zones.
+  Task<void> cycleZone(std::int64_t delta);
+  // Enters the zone file "assets/world_maps/<zoneId>.json" through a door. An interior keeps the
+  // cycle's index. A zone that cannot be read, or an id that is no plain file name, shows "The
+  // door won't open." and changes nothing.
+  Task<void> warpTo(std::string zoneId);
+  // The player at the zone's spawn, with no walk, target or dialogue.
+  void resetPlayer(const Zone& zone);
+  // The dust laid out afresh: 60 motes on a 1280 × 720 lattice.
+  void seedDust();
+  // The id people are chosen by: the file name of the zone last loaded, by the cycle or a door.
+  std::string currentZoneId() const;
+
+  // --- Resets -----------------------------------------------------------------------------------
+
+  // The story decks, the save and the duel level go; the world starts fresh and is saved.
+  Task<void> resetDemo();
+  // Deletes every story deck the story deck store lists, one failure not stopping the rest, and
+  // empties the list.
+  Task<void> wipeStoryDecks();
+
+  // --- The screen's changes ---------------------------------------------------------------------
+
+  // Repaints while shown, then schedules the save. Every handler calls it after changing progress.
+  void rebuild();
+  // The current dialogue beat, or none.
+  const StoryBeat* currentBeat() const;
+  // Modal while a dialogue, an overlay, a card preview, a duel result or a shop is open.
+  bool isModal() const;
+  // Whether a world condition holds for the world as it stands today.
+  bool condOk(const std::optional<std::string>& condition) const;
+  // Queues a message at the bottom of the world, each shown for 1400 ms after the one before.
+  void toast(std::string text);
+  // The message showing now.
+  const std::optional<std::string>& shownToast() const { return _shownToast; }
+  void playSpot(std::string spot);
+  void runAfterFrame(std::function<void()> step);
+
+  // --- The save ---------------------------------------------------------------------------------
+
+  // With persistence on, (re)starts the 2 s debounce of the save.
+  void scheduleSave();
+  // With persistence on, writes the world now, without waiting.
+  void saveNow();
+  WorldSaveData collectSave() const;
+  // Takes the save's progress over.
+  void hydrate(WorldSaveData save);
+  // Turns persistence on (the world is written at once) or off (the stored save goes).
+  Task<void> setPersist(bool value);
+
+  // --- Items ------------------------------------------------------------------------------------
+
+  std::vector<InvItem> inventoryItems() const;
+  // What a button of the inventory does, with its message.
+  void onItemAction(const InvItem& item, const ItemAction& action);
+
+  // --- People and time --------------------------------------------------------------------------
+
+  // The people of the current zone, placed by their schedules.
+  Task<void> loadNpcs();
+  void applyNpcSchedules();
+  void tickNpcs(double dt);
+  std::int64_t currentCycle() const;
+  std::string timeOfDay() const;
+  std::int64_t currentDay() const;
+
+  // --- The state's fields, named as the world's handlers know them ------------------------------
+
+  bool frameTickerRunning = false;
+  bool persist = false;
+  Timer saveTimer{};
+  // The ticker's time at the previous frame; 0 before the first.
+  std::int64_t lastElapsedMs = 0;
+  std::set<WorldKey> heldKeys{};
+  // Counts the frames; the painter repaints on each change.
+  ValueNotifier<std::int64_t> frameCount{0};
+  std::vector<std::string> zonePaths{};
+  std::int64_t zoneIndex = 0;
+  std::optional<Zone> zone{};
+  std::vector<std::shared_ptr<Npc>> npcs{};
+  Scene scene{};
+  std::vector<Dust> dust{};
+  Size viewSize{1280.0, 720.0};
+  bool showCollision = false;
+  std::vector<StoryBeat> beats{};
+  std::size_t beatIndex = 0;
+  std::optional<Interactive> pending{};
+  std::optional<Interactive> nearby{};
+  std::shared_ptr<Npc> talkingNpc{};
+  WorldState world{};
+  ItemCatalog itemCatalog{};
+  CardCollection collection = CardCollection::fresh();
+  std::vector<CardRef> allCards{};
+  std::optional<std::string> activeDeck{};
+  bool inventoryOpen = false;
+  bool cardsOpen = false;
+  bool alchemyOpen = false;
+  bool menuOpen = false;
+  bool settingsOpen = false;
+  bool confidantsOpen = false;
+  std::vector<Confidant> confidants{};
+  CardRef preview{};
+  std::optional<std::vector<ShopEntry>> shop{};
+  std::optional<std::vector<ShopEntry>> shopAfterDialogue{};
+  tsl::ordered_map<std::string, std::int64_t> materials{};
+  tsl::ordered_map<std::string, double> wallet{};
+  RecipeCatalog recipeCatalog{};
+  tsl::ordered_set<std::string> learnedRecipeIds{};
+  DuelProgress duelProgress{};
+  AiDeckCatalog aiDecks{};
+  ObjectCatalog objectCatalog{};
+  std::vector<StoryEvent> storyEvents{};
+  std::shared_ptr<const DuelResult> duelResult{};
+  std::vector<StoryBeat> postDuelBeats{};
+  std::shared_ptr<Npc> postDuelNpc{};
+  std::vector<Acquisition> acquisitions{};
+  std::int64_t acquisitionSeq = 0;
+  // The screen's own generator.
+  Random random;
+
+  Scheduler& scheduler() const { return _ports.scheduler; }
+
+ private:
+  // Stores a zone read from `path`, the player at its spawn, fresh dust, and its people.
+  Task<void> enterZone(Zone zone, std::string path);
+  void showNextToast();
+
+  WorldMapPorts _ports;
+  bool _shown = true;
+  // The zone file last loaded, by the cycle or a door.
+  std::optional<std::string> _loadedZonePath;
+  Completer<void> _worldStateLoaded;
+  std::deque<std::string> _toastQueue;
+  std::optional<std::string> _shownToast;
+  Timer _toastTimer;
+  // Owns the loads this state starts; the frames of those still waiting go with the state.
+  TaskScope _tasks;
+};
+
+}  // namespace zv::world
