@@ -9,6 +9,7 @@
 #include "card_view_sheets.h"
 #include "component_sheets.h"
 #include "core/assets/asset_bundle.h"
+#include "deck_builder_sheets.h"
 #include "gambit_sheets.h"
 #include "hand_sheets.h"
 #include "info_panel_sheets.h"
@@ -76,6 +77,7 @@ int main(int argc, char* argv[]) {
   for (auto& scene : zv::screenshots::sidePanelScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::timedOverlayScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::unitPanelScenes()) scenes.push_back(std::move(scene));
+  for (auto& scene : zv::screenshots::deckBuilderScenes()) scenes.push_back(std::move(scene));
   for (const auto& scene : scenes) {
     if (!only.isEmpty() && QString::fromStdString(scene.name) != only) continue;
     for (const QSize& size : sizes) {
