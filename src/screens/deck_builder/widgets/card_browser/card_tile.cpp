@@ -146,14 +146,18 @@ void CardTile::paintEvent(QPaintEvent*) {
   }
 
   if (_hovered) {
+    // Inside the face's frame, which stays in view around it.
     const CardTileMetrics metrics = CardTilePainter::metricsFor(width(), height());
+    const double frame = metrics.borderWidth;
+    const QRectF inner = QRectF(rect()).adjusted(frame, frame, -frame, -frame);
     QPainterPath outline;
-    outline.addRoundedRect(QRectF(rect()), metrics.cornerRadius, metrics.cornerRadius);
+    const double radius = std::max(0.0, metrics.cornerRadius - frame);
+    outline.addRoundedRect(inner, radius, radius);
     painter.setClipPath(outline);
     const double stripHeight = std::max<double>(kTileStripMinHeight, height() * kTileStripShare);
-    const QRectF strip(0, height() - stripHeight, width(), stripHeight);
-    painter.fillRect(strip, QColor::fromRgba(0xF2101010));
-    painter.setFont(viewFont(kTileStripTextPx, true));
+    const QRectF strip(inner.left(), inner.bottom() - stripHeight, inner.width(), stripHeight);
+    painter.fillRect(strip, QColor::fromRgba(0xFF121212));
+    painter.setFont(viewFont(std::max(kTileStripTextPx, static_cast<int>(std::lround(stripHeight * 0.34))), true));
     painter.setPen(isAtLimit() ? QColor::fromRgba(material::kRed300) : QColor(Qt::white));
     painter.drawText(strip, Qt::AlignCenter, hoverText());
   }
