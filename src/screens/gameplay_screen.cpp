@@ -581,6 +581,7 @@ Task<void> GameplayScreen::_initializeGame() {
     const std::string deckName = decks.front().value("deck_name", std::string());
     const std::optional<SavedDeck> deck = co_await _sources.deck(deckName);
     if (!deck) throw GameplayStartError("Failed to load deck");
+    deck->requirePlayableSize();
 
     std::vector<CardRef> cards;
     for (const auto& [cardId, quantity] : deck->cardCounts) {

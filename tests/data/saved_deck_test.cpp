@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
 #include "data/database_helper.h"
 #include "data/database_tables.h"
 #include "support/database_sandbox.h"
@@ -185,6 +191,14 @@ INSTANTIATE_TEST_SUITE_P(
                       BadRowCase{"SlotNotText", "socket_slots", R"(["a",2])"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A list of `entries` distinct cards of one copy each, as a hand edit pads a deck.
+std::string paddedCardList(int entries) {
+  std::string list = "[";
+  for (int i = 0; i < entries; ++i)
+    list += fmt::format(R"({}{{"card_id":"card_{}","quantity":1}})", i == 0 ? "" : ",", i);
+  return list + "]";
+}
+
 // A hand-edited row fails with the reader's documented errors only, by name and by id, and the
 // row stays as it was.
 enum class RowError { parse, type };
@@ -220,32 +234,120 @@ TEST_P(SavedDeckEditedRow, FailsWithTheDocumentedErrorAndKeepsTheRow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, SavedDeckEditedRow,
-    ::testing::Values(EditedRowCase{"QuantityAsLargestUnsigned", "deck_contents",
-                                    R"([{"card_id":"a","quantity":18446744073709551615}])", RowError::type},
-                      EditedRowCase{"QuantityBeyondInt", "deck_contents", R"([{"card_id":"a","quantity":2147483648}])",
-                                    RowError::type},
-                      EditedRowCase{"QuantityBelowInt", "deck_contents", R"([{"card_id":"a","quantity":-2147483649}])",
-                                    RowError::type},
-                      EditedRowCase{"QuantityBeyondADouble", "deck_contents", R"([{"card_id":"a","quantity":1e400}])",
-                                    RowError::parse},
-                      EditedRowCase{"CardIdNotUtf8", "deck_contents", "[{\"card_id\":\"\xff\",\"quantity\":1}]",
-                                    RowError::parse},
-                      EditedRowCase{"SlotNotUtf8", "socket_slots", "[\"\xc3\"]", RowError::parse},
-                      EditedRowCase{"SlotsNestedTooDeep", "socket_slots", std::string(200, '[') + std::string(200, ']'),
-                                    RowError::type}),
+    ::testing::Values(
+        EditedRowCase{"QuantityAsLargestUnsigned", "deck_contents",
+                      R"([{"card_id":"a","quantity":18446744073709551615}])", RowError::type},
+        EditedRowCase{"QuantityBeyondInt", "deck_contents", R"([{"card_id":"a","quantity":2147483648}])",
+                      RowError::type},
+        EditedRowCase{"QuantityLargestInt", "deck_contents", R"([{"card_id":"a","quantity":2147483647}])",
+                      RowError::type},
+        EditedRowCase{"QuantityOfAMillion", "deck_contents", R"([{"card_id":"a","quantity":1000000}])", RowError::type},
+        EditedRowCase{"QuantityAboveADeck", "deck_contents",
+                      R"([{"card_id":"a","quantity":59},{"card_id":"b","quantity":101}])", RowError::type},
+        EditedRowCase{"QuantityNegative", "deck_contents", R"([{"card_id":"a","quantity":-5}])", RowError::type},
+        EditedRowCase{"QuantityZero", "deck_contents", R"([{"card_id":"a","quantity":0}])", RowError::type},
+        EditedRowCase{"ContentsPaddedPastAnyDeck", "deck_contents", paddedCardList(3000), RowError::type},
+        EditedRowCase{"SlotsPaddedPastAnyDeck", "socket_slots",
+                      "[" + std::string(SavedDeck::kMaxJsonColumnBytes, ' ') + "]", RowError::type},
+        EditedRowCase{"QuantityBelowInt", "deck_contents", R"([{"card_id":"a","quantity":-2147483649}])",
+                      RowError::type},
+        EditedRowCase{"QuantityBeyondADouble", "deck_contents", R"([{"card_id":"a","quantity":1e400}])",
+                      RowError::parse},
+        EditedRowCase{"CardIdNotUtf8", "deck_contents", "[{\"card_id\":\"\xff\",\"quantity\":1}]", RowError::parse},
+        EditedRowCase{"SlotNotUtf8", "socket_slots", "[\"\xc3\"]", RowError::parse},
+        EditedRowCase{"SlotsNestedTooDeep", "socket_slots", std::string(200, '[') + std::string(200, ']'),
+                      RowError::type}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SavedDeckTest, QuantityAtTheEndsOfTheIntRangeLoads) {
+// A quantity is read within one copy and a whole deck; the error names the deck, the entry and the
+// bounds, so that the log says which deck does not load and why.
+TEST_F(SavedDeckTest, QuantitiesFromOneToADecksSizeLoadAndOthersNameTheDeck) {
   save(deck("A"));
-  sandbox.run(door().update(
-      std::string(db::kLocalDecks),
-      {{"deck_contents", R"([{"card_id":"a","quantity":2147483647},{"card_id":"b","quantity":-2147483648}])"}},
-      "deck_name = ?", {"A"}));
+  const auto edit = [this](const char* contents) {
+    sandbox.run(door().update(std::string(db::kLocalDecks), {{"deck_contents", contents}}, "deck_name = ?", {"A"}));
+  };
+  edit(R"([{"card_id":"a","quantity":100},{"card_id":"b","quantity":1}])");
   const auto loaded = load("A");
   ASSERT_TRUE(loaded.has_value());
-  EXPECT_EQ(loaded->cardCounts.at("a"), 2147483647);
-  EXPECT_EQ(loaded->cardCounts.at("b"), -2147483648);
+  EXPECT_EQ(loaded->cardCounts.at("a"), 100);
+  EXPECT_EQ(loaded->cardCounts.at("b"), 1);
+
+  edit(R"([{"card_id":"a","quantity":3},{"card_id":"b","quantity":1000000}])");
+  try {
+    load("A");
+    ADD_FAILURE() << "a million copies loaded";
+  } catch (const JsonTypeError& e) {
+    EXPECT_STREQ(e.what(),
+                 "Type error in SavedDeck \"A\" at \"deck_contents[1].quantity\": expected integer from 1 to 100, "
+                 "found 1000000");
+  }
+  edit("[{");
+  try {
+    load("A");
+    ADD_FAILURE() << "broken contents loaded";
+  } catch (const JsonParseError& e) {
+    EXPECT_TRUE(std::string_view(e.what()).starts_with("SavedDeck \"A\" deck_contents: ")) << e.what();
+  }
 }
+
+// The length bound leaves room for far more than any deck builder deck: a thousand distinct cards
+// with ids as long as the catalogue's longest still read (and deal too many cards to play).
+TEST_F(SavedDeckTest, AThousandDistinctCardsWithLongIdsStillRead) {
+  save(deck("A"));
+  std::string list = "[";
+  for (int i = 0; i < 1000; ++i)
+    list += fmt::format(R"({}{{"card_id":"card_{:025}","quantity":1}})", i == 0 ? "" : ",", i);
+  list += "]";
+  ASSERT_LT(list.size(), SavedDeck::kMaxJsonColumnBytes);
+  sandbox.run(door().update(std::string(db::kLocalDecks), {{"deck_contents", list}}, "deck_name = ?", {"A"}));
+  const auto loaded = load("A");
+  ASSERT_TRUE(loaded.has_value());
+  EXPECT_EQ(loaded->cardCounts.size(), 1000u);
+  EXPECT_THROW(loaded->requirePlayableSize(), JsonTypeError);
+}
+
+// What a match deals is the sum of the quantities, whatever `total_cards` claims; a deck of more
+// cards than a deck may hold does not play, one below the valid size still does.
+struct PlayableSizeCase {
+  const char* name;
+  std::vector<int> quantities;
+  bool plays;
+};
+
+class SavedDeckPlayableSize : public ::testing::TestWithParam<PlayableSizeCase> {};
+
+TEST_P(SavedDeckPlayableSize, MoreCardsThanADeckHoldsDoNotPlay) {
+  SavedDeck deck;
+  deck.deckName = "Hoard";
+  deck.totalCards = 60;  // the column as a hand edit left it
+  deck.isValid = true;
+  std::int64_t cards = 0;
+  for (std::size_t i = 0; i < GetParam().quantities.size(); ++i) {
+    deck.cardCounts["card_" + std::to_string(i)] = GetParam().quantities[i];
+    cards += GetParam().quantities[i];
+  }
+  EXPECT_EQ(deck.dealtCards(), cards);
+  if (GetParam().plays) {
+    EXPECT_NO_THROW(deck.requirePlayableSize());
+    return;
+  }
+  try {
+    deck.requirePlayableSize();
+    ADD_FAILURE() << "played";
+  } catch (const JsonTypeError& e) {
+    EXPECT_EQ(std::string(e.what()), fmt::format("Type error in SavedDeck \"Hoard\" at \"deck_contents\": expected at "
+                                                 "most 100 cards, found {} cards",
+                                                 cards));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SavedDeckPlayableSize,
+                         ::testing::Values(PlayableSizeCase{"Empty", {}, true},
+                                           PlayableSizeCase{"BelowTheValidSize", {30, 20}, true},
+                                           PlayableSizeCase{"AWholeDeck", {60, 40}, true},
+                                           PlayableSizeCase{"OneCardTooMany", {60, 40, 1}, false},
+                                           PlayableSizeCase{"TwoFullCopies", {100, 100}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zv

@@ -1,7 +1,8 @@
 // A saved deck's row as a player who edits the local database by hand leaves it. The input's
 // first line is the "deck_contents" column, its second the "socket_slots" column, and a third line
 // holding a JSON object replaces any other columns it names. The reader gives a deck or throws one
-// of its two documented errors, and a deck it gives holds only counts inside the int range.
+// of its two documented errors; a deck it gives holds from one copy to a whole deck of each card,
+// and a match either deals it within a deck's size or refuses it with the reader's type error.
 
 #include <cstddef>
 #include <cstdint>
@@ -48,11 +49,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& [column, value] : columns->items()) row[column] = value;
   }
 
+  SavedDeck deck;
   try {
-    const SavedDeck deck = SavedDeck::fromRow(row);
+    deck = SavedDeck::fromRow(row);
     (void)jsonLogText(deck.toJson());
   } catch (const JsonParseError&) {
+    return 0;
   } catch (const JsonTypeError&) {
+    return 0;
   }
+  for (const auto& [cardId, quantity] : deck.cardCounts)
+    fuzz::check(quantity >= SavedDeck::kMinQuantity && quantity <= SavedDeck::kMaxQuantity,
+                "a quantity lies between one copy and a whole deck");
+  bool plays = true;
+  try {
+    deck.requirePlayableSize();
+  } catch (const JsonTypeError&) {
+    plays = false;
+  }
+  fuzz::check(plays == (deck.dealtCards() <= SavedDeck::kMaxValidCards), "a match deals no more than a whole deck");
   return 0;
 }

@@ -116,7 +116,11 @@ INSTANTIATE_TEST_SUITE_P(
         GameplayStartFailureCase{"noKing", [](GameplayScreenTest& t) { t.deck.kingCardId = "king_of_nowhere"; },
                                  "Failed to initialize game: Exception: King card not found"},
         GameplayStartFailureCase{"storage", [](GameplayScreenTest& t) { t.storageFails = true; },
-                                 "Failed to initialize game: disk I/O error"}),
+                                 "Failed to initialize game: disk I/O error"},
+        // A deck edited past what a deck may hold deals nothing.
+        GameplayStartFailureCase{"hoard", [](GameplayScreenTest& t) { t.deck.cardCounts["giant"] = 90; },
+                                 "Failed to initialize game: Type error in SavedDeck \"Cups of the Tide\" at "
+                                 "\"deck_contents\": expected at most 100 cards, found 113 cards"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameplayScreenTest, OpensOnTheNewestDeckInTheMulliganPhase) {

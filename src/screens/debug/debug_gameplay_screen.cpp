@@ -361,12 +361,14 @@ Task<LoadedDeck> DebugGameplayScreen::_loadDeckById(const std::vector<CardRef>& 
   std::optional<std::string> failure;
   try {
     deck = co_await _sources.deckById(deckId);
+    if (deck) deck->requirePlayableSize();
   } catch (const std::exception& error) {
     failure = error.what();
   }
   if (failure) {
     hostLog(log::Level::Warning, hostLine(std::string(label) + " deck (id=" + std::to_string(deckId) +
                                           ") load failed: " + *failure + " — using random"));
+    _showError(std::string(kDeckNotLoadedNotice));
     co_return LoadedDeck{};
   }
   if (!deck) {

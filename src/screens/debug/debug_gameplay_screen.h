@@ -97,6 +97,9 @@ class DebugGameplayScreen final : public QWidget {
   // A duel without post-battle beats closes this long after its game over.
   static constexpr std::int64_t kPopDelayMs = 1400;
   static constexpr std::int64_t kNoticeMs = 3000;
+  // Shown when the chosen saved deck cannot be read or breaks the deck rules.
+  static constexpr std::string_view kDeckNotLoadedNotice =
+      "Your saved deck could not be loaded — playing a random deck";
 
   enum class View { loading, error, match };
 

@@ -140,6 +140,7 @@ class DebugGameplayScreenTest : public test::ScreenFixture {
     };
     sources.deckById = [this](std::int64_t id) -> Task<std::optional<SavedDeck>> {
       if (deckFails) throw std::runtime_error("database is locked");
+      if (const auto row = deckRows.find(id); row != deckRows.end()) co_return SavedDeck::fromRow(row->second);
       const auto it = decks.find(id);
       co_return it == decks.end() ? std::nullopt : std::optional<SavedDeck>(it->second);
     };
@@ -200,6 +201,8 @@ class DebugGameplayScreenTest : public test::ScreenFixture {
   std::vector<CardRef> pool = hostPool();
   std::vector<AIPersonalityRef> enabled;
   std::map<std::int64_t, SavedDeck> decks;
+  // Raw rows, read as the database reads them.
+  std::map<std::int64_t, Json> deckRows;
   bool deckFails = false;
   bool poolFails = false;
   std::int64_t poolDelayMs = 0;
@@ -375,6 +378,59 @@ TEST_F(DebugGameplayScreenTest, ADeckThatIsMissingOrUnreadableLeavesEverythingTo
   EXPECT_TRUE(hasLine("warning [DebugGameplay] Player deck (id=9) load failed: database is locked — using random"));
   EXPECT_EQ(screen->view(), DebugGameplayScreen::View::match);
 }
+
+// A row edited past the deck rules does not load: the line names the deck and why, the player is
+// told, and the match deals a random deck as for a deck that is gone.
+struct EditedHostDeckCase {
+  const char* name;
+  const char* contents;
+  const char* why;
+};
+
+class DebugGameplayEditedDeck : public DebugGameplayScreenTest,
+                                public ::testing::WithParamInterface<EditedHostDeckCase> {};
+
+TEST_P(DebugGameplayEditedDeck, DoesNotLoadAndTheMatchDealsARandomDeck) {
+  deckRows[9] = Json{{"deck_id", 9},
+                     {"deck_name", "Hoard"},
+                     {"king_card_id", "hero_Birch"},
+                     {"castle_card_id", "castle_keep"},
+                     {"relic_card_ids", ""},
+                     {"deck_contents", GetParam().contents},
+                     {"socket_slots", nullptr},
+                     {"total_cards", 60},
+                     {"is_valid", 1},
+                     {"created_at", "2025-01-01T00:00:00.000"},
+                     {"updated_at", "2025-01-01T00:00:00.000"}};
+  open(withSelection({.deckId = 9, .side = PlayerSide::sun}));
+  EXPECT_TRUE(hasLine(std::string("warning [DebugGameplay] Player deck (id=9) load failed: Type error in SavedDeck "
+                                  "\"Hoard\" at ") +
+                      GetParam().why + " — using random"))
+      << ::testing::PrintToString(hostLines());
+  ASSERT_FALSE(configs.empty());
+  EXPECT_FALSE(configs.back().selectedChampion);
+  EXPECT_FALSE(configs.back().selectedCastle);
+  EXPECT_FALSE(configs.back().selectedDeckCards.has_value());
+  EXPECT_EQ(screen->view(), DebugGameplayScreen::View::match);
+  EXPECT_TRUE(screen->notice()->isVisible());
+  EXPECT_EQ(screen->notice()->text(), QString::fromUtf8(DebugGameplayScreen::kDeckNotLoadedNotice.data(),
+                                                        DebugGameplayScreen::kDeckNotLoadedNotice.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DebugGameplayEditedDeck,
+    ::testing::Values(
+        EditedHostDeckCase{"AMillionCopies", R"([{"card_id":"unit_1","quantity":1000000}])",
+                           "\"deck_contents[0].quantity\": expected integer from 1 to 100, found 1000000"},
+        EditedHostDeckCase{"MinusFiveCopies",
+                           R"([{"card_id":"unit_1","quantity":3},{"card_id":"unit_2","quantity":-5}])",
+                           "\"deck_contents[1].quantity\": expected integer from 1 to 100, found -5"},
+        EditedHostDeckCase{"TheLargestInt", R"([{"card_id":"unit_1","quantity":2147483647}])",
+                           "\"deck_contents[0].quantity\": expected integer from 1 to 100, found 2147483647"},
+        EditedHostDeckCase{"TwoHundredCards",
+                           R"([{"card_id":"unit_1","quantity":100},{"card_id":"unit_2","quantity":100}])",
+                           "\"deck_contents\": expected at most 100 cards, found 200 cards"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DebugGameplayScreenTest, ResolvingADeckMatchesIdsExactlyAndReportsWhatItMissed) {
   SavedDeck deck;

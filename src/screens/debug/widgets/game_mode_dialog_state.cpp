@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "core/json/json.h"
 #include "core/log/log.h"
 #include "data/database_helper.h"
 #include "game/ai/ai_personality_manager.h"
@@ -78,13 +79,24 @@ Task<void> GameModeDialogState::chooseDeck(std::int64_t deckId) {
                                 [deckId](const Json& deck) { return integerField(deck, "deck_id") == deckId; });
   const std::optional<std::string> name = row != _decks.end() ? textField(*row, "deck_name") : std::nullopt;
   std::optional<std::string> castle;
+  std::optional<std::string> refusal;
   try {
     const std::optional<SavedDeck> deck = co_await _sources.deck(deckId);
-    if (deck) castle = deck->castleCardId;
+    if (deck) {
+      deck->requirePlayableSize();
+      castle = deck->castleCardId;
+    }
+  } catch (const JsonTypeError& e) {
+    refusal = e.what();
+  } catch (const JsonParseError& e) {
+    refusal = e.what();
   } catch (const std::exception& e) {
     log::warning("[GameModeDialog] Reading deck {} failed: {}", deckId, e.what());
     co_return;
   }
+  // A deck whose row was edited past the deck rules is chosen as a deck that is gone: no castle,
+  // and the match host plays a random deck in its place.
+  if (refusal) log::warning("[GameModeDialog] Deck {} does not load: {}", deckId, *refusal);
   if (_closed) co_return;
   _deckId = deckId;
   _deckName = name;

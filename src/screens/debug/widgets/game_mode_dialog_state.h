@@ -75,7 +75,8 @@ class GameModeDialogState {
   // read leaves both lists empty and both still loading; the random choices still start.
   Task<void> loadData();
   // Picks a saved deck from the list: reads it in full for its castle, then stores the deck. A
-  // failed read stores nothing.
+  // failed read stores nothing; a deck that does not load (its row breaks the deck rules) is
+  // stored as a deck that is gone, without a castle.
   Task<void> chooseDeck(std::int64_t deckId);
 
   void chooseRandomDeck();

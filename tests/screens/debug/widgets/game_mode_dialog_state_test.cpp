@@ -5,12 +5,14 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/async/completer.h"
 #include "core/async/task_scope.h"
 #include "core/async/virtual_scheduler.h"
 #include "core/async/wait.h"
+#include "core/log/log_capture.h"
 
 namespace zv {
 namespace {
@@ -45,6 +47,7 @@ class GameModeDialogStateTest : public ::testing::Test {
     };
     s.deck = [this](std::int64_t id) -> Task<std::optional<SavedDeck>> {
       if (deckReadFails) throw std::runtime_error("locked");
+      if (editedRow) co_return SavedDeck::fromRow(*editedRow);
       for (const Json& row : decks) {
         if (row.at("deck_id").get<std::int64_t>() != id) continue;
         SavedDeck deck;
@@ -74,6 +77,8 @@ class GameModeDialogStateTest : public ::testing::Test {
   bool decksFail = false;
   bool holdDecks = false;
   bool deckReadFails = false;
+  // A row as the database holds it, read by the deck reader in place of the decks above.
+  std::optional<Json> editedRow;
   Completer<void> deckGate;
 };
 
@@ -193,6 +198,45 @@ TEST_F(GameModeDialogStateTest, ADeckGoneFromTheDatabaseKeepsNoCastle) {
   EXPECT_EQ(state.chosenDeckName(), "Wands Blitz");
   EXPECT_FALSE(state.chosenCastleCardId().has_value());
 }
+
+// A row edited past the deck rules is chosen as a deck that is gone: the match host then deals a
+// random deck for it. The line says which deck and why.
+class GameModeDialogEditedDeck : public GameModeDialogStateTest,
+                                 public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+TEST_P(GameModeDialogEditedDeck, IsChosenAsADeckThatIsGone) {
+  GameModeDialogState state(sources());
+  load(state);
+  state.chooseCustomDeck();
+  editedRow = Json{{"deck_id", 1},
+                   {"deck_name", "Wands Blitz"},
+                   {"king_card_id", "hero"},
+                   {"castle_card_id", "castle_keep"},
+                   {"relic_card_ids", ""},
+                   {"deck_contents", GetParam().first},
+                   {"socket_slots", nullptr},
+                   {"total_cards", 60},
+                   {"is_valid", 1},
+                   {"created_at", "2025-01-01T00:00:00.000"},
+                   {"updated_at", "2025-01-01T00:00:00.000"}};
+  log::ScopedCapture capture;
+  pick(state, 1);
+  EXPECT_EQ(state.chosenDeckId(), 1);
+  EXPECT_EQ(state.chosenDeckName(), "Wands Blitz");
+  EXPECT_FALSE(state.chosenCastleCardId().has_value());
+  EXPECT_TRUE(state.canStart());
+  EXPECT_TRUE(capture.contains(std::string("[GameModeDialog] Deck 1 does not load: Type error in SavedDeck \"Wands "
+                                           "Blitz\" at ") +
+                               GetParam().second))
+      << ::testing::PrintToString(capture.texts());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, GameModeDialogEditedDeck,
+    ::testing::Values(std::pair{R"([{"card_id":"a","quantity":1000000}])",
+                                "\"deck_contents[0].quantity\": expected integer from 1 to 100, found 1000000"},
+                      std::pair{R"([{"card_id":"a","quantity":100},{"card_id":"b","quantity":100}])",
+                                "\"deck_contents\": expected at most 100 cards, found 200 cards"}));
 
 TEST_F(GameModeDialogStateTest, ChooseOpponentWithoutAPickStartsAgainstARandomOpponent) {
   GameModeDialogState state(sources());
