@@ -4,8 +4,8 @@
 # a sanitizer report, a broken property, a leak, a timeout or running out of memory. New inputs are
 # kept in build/fuzz/corpus/<target>, findings in build/fuzz/findings/.
 #   scripts/fuzz.sh <seconds> [target...]      (targets: card card_file saved_deck_row board_map
-#                                                effect_file ui_settings wav zone_file; all when none
-#                                                given)
+#                                                effect_file ui_settings wav zone_file battle_file;
+#                                                all when none given)
 #   ZV_JOBS=n   parallel build jobs
 #   ZV_UNITY=OFF  build one source at a time (the default builds in batches)
 set -euo pipefail
@@ -31,8 +31,9 @@ declare -A seeds=(
   [ui_settings]="$corpus/ui_settings"
   [wav]="$root/assets/audio:$corpus/wav"
   [zone_file]="$root/assets/world_maps:$corpus/zone_file"
+  [battle_file]="$root/assets/battles:$corpus/battle_file"
 )
-targets=(card card_file saved_deck_row board_map effect_file ui_settings wav zone_file)
+targets=(card card_file saved_deck_row board_map effect_file ui_settings wav zone_file battle_file)
 [ $# -gt 0 ] && targets=("$@")
 for target in "${targets[@]}"; do
   [ -n "${seeds[$target]:-}" ] || { echo "fuzz: unknown target $target" >&2; exit 2; }

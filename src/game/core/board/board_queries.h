@@ -16,6 +16,14 @@ namespace zv {
 // units are set here.
 bool isInDeploymentZone(const Position& position, Player player, int boardWidth, int boardHeight);
 
+// The smallest board that holds both deployment zones apart: the five centre columns, and rows 0
+// to 2 clear of player 1's rows from rows - 3 down.
+inline constexpr int kMinBoardWidth = 5;
+inline constexpr int kMinBoardHeight = 6;
+// The longest side a board may have: its tiles still fit the match screen, and the engine's work
+// per cell stays small.
+inline constexpr int kMaxBoardSide = 64;
+
 // A unit handle whose `owner` is a side or none (neutral), such as std::shared_ptr<UnitOnBoard>.
 template <typename U>
 concept OwnedUnitHandle = requires(const U& unit) {

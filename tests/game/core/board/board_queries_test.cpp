@@ -64,6 +64,30 @@ INSTANTIATE_TEST_SUITE_P(
         ZoneCase{{12, 16}, Player::player1, false, 32, 12}, ZoneCase{{2, 18}, Player::player2, true, 32, 12},
         ZoneCase{{1, 9}, Player::player2, false, 32, 12}));
 
+// The smallest board a battle file may ask for is the smallest on which each side has its whole
+// zone (five columns of three rows) and no cell lies in both; one column or row less breaks that.
+TEST(DeploymentZoneBoards, TheSmallestBoardHoldsBothWholeZonesApart) {
+  const auto zoneCells = [](Player player, int width, int height) {
+    int cells = 0;
+    for (int row = 0; row < height; ++row)
+      for (int col = 0; col < width; ++col) cells += isInDeploymentZone({row, col}, player, width, height) ? 1 : 0;
+    return cells;
+  };
+  const auto overlap = [](int width, int height) {
+    for (int row = 0; row < height; ++row)
+      for (int col = 0; col < width; ++col)
+        if (isInDeploymentZone({row, col}, Player::player1, width, height) &&
+            isInDeploymentZone({row, col}, Player::player2, width, height))
+          return true;
+    return false;
+  };
+  EXPECT_EQ(zoneCells(Player::player1, kMinBoardWidth, kMinBoardHeight), 15);
+  EXPECT_EQ(zoneCells(Player::player2, kMinBoardWidth, kMinBoardHeight), 15);
+  EXPECT_FALSE(overlap(kMinBoardWidth, kMinBoardHeight));
+  EXPECT_LT(zoneCells(Player::player1, kMinBoardWidth - 1, kMinBoardHeight), 15);
+  EXPECT_TRUE(overlap(kMinBoardWidth, kMinBoardHeight - 1));
+}
+
 class SetupCells : public ::testing::Test {
  protected:
   void SetUp() override {

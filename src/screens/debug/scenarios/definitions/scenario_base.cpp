@@ -1,8 +1,13 @@
 #include "screens/debug/scenarios/definitions/scenario_base.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "core/json/json_reader.h"
+#include "game/core/board/board_queries.h"
 #include "screens/debug/scenarios/scenario_json.h"
 
 namespace zv {
@@ -16,6 +21,16 @@ int truncatedInt(const JsonReader& r, std::string_view key, int fallback) {
 
 std::optional<int> optionalTruncatedInt(const JsonReader& r, std::string_view key) {
   return fitInt(r, key, r.optionalInt(key));
+}
+
+// A custom board side, read only within the boards a match can be played on: a battle file asking
+// for a board of no tiles, or of more than the screen and the engine can hold, is refused.
+std::optional<int> boardSide(const JsonReader& r, std::string_view key, int smallest) {
+  const std::optional<int> side = optionalTruncatedInt(r, key);
+  if (side && (*side < smallest || *side > kMaxBoardSide))
+    throw JsonTypeError(r.recordName(), std::string(key), fmt::format("integer from {} to {}", smallest, kMaxBoardSide),
+                        std::to_string(*side));
+  return side;
 }
 
 Position requiredCell(const JsonReader& r, std::string_view key) {
@@ -188,9 +203,9 @@ ScenarioDefinition ScenarioDefinition::fromJson(const Json& json) {
   s.neverComplete = r.flag("neverComplete", false);
   s.noCastle = r.flag("noCastle", false);
   s.playerAsChampion = r.flag("playerAsChampion", false);
-  s.customBoardSize = optionalTruncatedInt(r, "customBoardSize");
-  s.customBoardWidth = optionalTruncatedInt(r, "customBoardWidth");
-  s.customBoardHeight = optionalTruncatedInt(r, "customBoardHeight");
+  s.customBoardSize = boardSide(r, "customBoardSize", std::max(kMinBoardWidth, kMinBoardHeight));
+  s.customBoardWidth = boardSide(r, "customBoardWidth", kMinBoardWidth);
+  s.customBoardHeight = boardSide(r, "customBoardHeight", kMinBoardHeight);
   s.customMap = r.flag("customMap", false);
   s.playerChampionCardId = r.optionalText("playerChampionCardId");
   s.championEquipmentIds = r.textList("championEquipmentIds");

@@ -122,7 +122,8 @@ struct ScenarioDefinition {
   bool noCastle = false;
   // Kept and written back; nothing reads it.
   bool playerAsChampion = false;
-  // The board fields reach the match only when `pvpStandard` is false.
+  // The board fields reach the match only when `pvpStandard` is false. A battle file's sides lie
+  // within kMinBoardWidth / kMinBoardHeight (a square side within both) and kMaxBoardSide.
   std::optional<int> customBoardSize{};
   std::optional<int> customBoardWidth{};
   std::optional<int> customBoardHeight{};

@@ -108,6 +108,17 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{
             "BoardSizesTruncate", R"({"id": "x", "customBoardWidth": 9.5, "customBoardHeight": 11})",
             [](const auto& s) { return s.customBoardWidth == 9 && s.customBoardHeight == 11 && !s.customBoardSize; }},
+        // The smallest boards that hold both deployment zones, and the largest side, still read.
+        ReadCase{"SmallestBoardsRead",
+                 R"({"id": "x", "customBoardSize": 6, "customBoardWidth": 5, "customBoardHeight": 6})",
+                 [](const auto& s) {
+                   return s.customBoardSize == 6 && s.customBoardWidth == 5 && s.customBoardHeight == 6;
+                 }},
+        ReadCase{"LargestBoardsRead",
+                 R"({"id": "x", "customBoardSize": 64.9, "customBoardWidth": 64, "customBoardHeight": 64})",
+                 [](const auto& s) {
+                   return s.customBoardSize == 64 && s.customBoardWidth == 64 && s.customBoardHeight == 64;
+                 }},
         ReadCase{"SettingsAreRead", R"({"id": "x", "aiSettings": {"useScriptedAI": true}})",
                  [](const auto& s) { return s.aiSettings && s.aiSettings->useScriptedAI; }}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -134,6 +145,17 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"TextFlow", R"({"id": "x", "playerFlow": "7"})", "playerFlow"},
         MalformedCase{"TurnBeyondIntRange", R"({"id": "x", "startTurnNumber": 3000000000})", "startTurnNumber"},
         MalformedCase{"FlowBeyondIntRange", R"({"id": "x", "aiFlow": 1e300})", "aiFlow"},
+        // A board of no tiles, or one that would not fit the screen and the engine, is refused.
+        MalformedCase{"NegativeBoard", R"({"id": "x", "customBoardSize": -5})", "customBoardSize"},
+        MalformedCase{"BoardOfNoTiles", R"({"id": "x", "customBoardSize": 0})", "customBoardSize"},
+        MalformedCase{"BoardWithoutRoomForBothZones", R"({"id": "x", "customBoardSize": 5})", "customBoardSize"},
+        MalformedCase{"BoardBeyondTheScreen", R"({"id": "x", "customBoardSize": 65})", "customBoardSize"},
+        MalformedCase{"BoardOfAHundredThousand", R"({"id": "x", "customBoardSize": 100000})", "customBoardSize"},
+        MalformedCase{"BoardOfTheLargestInt", R"({"id": "x", "customBoardSize": 2147483647})", "customBoardSize"},
+        MalformedCase{"NarrowerThanTheZones", R"({"id": "x", "customBoardWidth": 4})", "customBoardWidth"},
+        MalformedCase{"WiderThanTheScreen", R"({"id": "x", "customBoardWidth": 100000})", "customBoardWidth"},
+        MalformedCase{"ZonesOverlapping", R"({"id": "x", "customBoardHeight": 5})", "customBoardHeight"},
+        MalformedCase{"NegativeHeight", R"({"id": "x", "customBoardHeight": -3})", "customBoardHeight"},
         MalformedCase{"TextSwitch", R"({"id": "x", "skipSetup": "false"})", "skipSetup"},
         MalformedCase{"NumericSwitch", R"({"id": "x", "noCastle": 1})", "noCastle"},
         MalformedCase{"TextForCardList", R"({"id": "x", "playerHandCardIds": "card_a"})", "playerHandCardIds"},

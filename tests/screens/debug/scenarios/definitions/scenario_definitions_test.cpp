@@ -106,6 +106,30 @@ TEST_F(ScenarioLibraryTest, AMalformedBattleFileIsSkippedWithItsPathAndTheReason
   EXPECT_EQ(capture.count("[BattleLoader]"), bad.size());
 }
 
+// A hand-edited board size is refused when the file is read, before any board is built: the line
+// names the file, and every other scenario is still listed.
+TEST_F(ScenarioLibraryTest, ABattleFileWithABoardNoMatchCanHoldIsSkippedAndTheRestStillLoad) {
+  const std::vector<std::string> sizes = {"-5", "0", "100000", "2147483647"};
+  for (std::size_t i = 0; i < sizes.size(); ++i)
+    assets->add("assets/battles/board_" + std::to_string(i) + ".json",
+                battleFile("board_" + std::to_string(i), R"(, "customMap": true, "customBoardSize": )" + sizes[i]));
+  assets->add("assets/battles/ok.json", battleFile("ok", R"(, "customMap": true, "customBoardSize": 11)"));
+
+  log::ScopedCapture capture;
+  reload();
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    const std::string path = "assets/battles/board_" + std::to_string(i) + ".json";
+    EXPECT_TRUE(capture.contains("[BattleLoader] skipped malformed battle \"" + path +
+                                 "\": Type error in ScenarioDefinition at \"customBoardSize\": expected integer from 6 "
+                                 "to 64, found " +
+                                 sizes[i]))
+        << ::testing::PrintToString(capture.texts());
+    EXPECT_EQ(ScenarioLibrary::getById("board_" + std::to_string(i)), nullptr);
+  }
+  ASSERT_EQ(ScenarioLibrary::scenarios()->size(), builtInCount() + 1);
+  EXPECT_EQ(ScenarioLibrary::scenarios()->back()->id, "ok");
+}
+
 TEST_F(ScenarioLibraryTest, BattleFilesFollowTheBuiltInsAndNeverShadowThem) {
   const ScenarioRef builtIn = ScenarioLibrary::getById("thorns_melee_triggers");
   ASSERT_NE(builtIn, nullptr);
