@@ -4,8 +4,8 @@
 # a sanitizer report, a broken property, a leak, a timeout or running out of memory. New inputs are
 # kept in build/fuzz/corpus/<target>, findings in build/fuzz/findings/.
 #   scripts/fuzz.sh <seconds> [target...]      (targets: card card_file saved_deck_row board_map
-#                                                effect_file ui_settings wav zone_file battle_file;
-#                                                all when none given)
+#                                                effect_file ui_settings wav zone_file battle_file
+#                                                audio_settings; all when none given)
 #   ZV_JOBS=n   parallel build jobs
 #   ZV_UNITY=OFF  build one source at a time (the default builds in batches)
 set -euo pipefail
@@ -32,8 +32,9 @@ declare -A seeds=(
   [wav]="$root/assets/audio:$corpus/wav"
   [zone_file]="$root/assets/world_maps:$corpus/zone_file"
   [battle_file]="$root/assets/battles:$corpus/battle_file"
+  [audio_settings]="$corpus/audio_settings"
 )
-targets=(card card_file saved_deck_row board_map effect_file ui_settings wav zone_file battle_file)
+targets=(card card_file saved_deck_row board_map effect_file ui_settings wav zone_file battle_file audio_settings)
 [ $# -gt 0 ] && targets=("$@")
 for target in "${targets[@]}"; do
   [ -n "${seeds[$target]:-}" ] || { echo "fuzz: unknown target $target" >&2; exit 2; }

@@ -25,6 +25,14 @@ void audioControllerSay(fmt::format_string<Args...> format, Args&&... args) {
   log::write(log::Level::Info, std::string(kAudioControllerTag) + fmt::format(format, std::forward<Args>(args)...));
 }
 
+// A stored volume as the setters would have kept it: within [0, 1], and the default for a value
+// that is not a number (a hand-edited "nan"); "inf" is full volume.
+double storedAudioVolume(const Preferences& prefs, std::string_view key, double fallback) {
+  const std::optional<double> value = prefs.getDouble(key);
+  if (!value || std::isnan(*value)) return fallback;
+  return std::clamp(*value, 0.0, 1.0);
+}
+
 AudioController::SfxLookup& defaultSfxLookup() {
   static AudioController::SfxLookup lookup;
   return lookup;
@@ -65,9 +73,9 @@ Task<void> AudioController::init() {
 void AudioController::loadVolumeSettings() {
   try {
     const auto& prefs = Preferences::instance();
-    _masterVolume = prefs.getDouble(kMasterVolumeKey).value_or(1.0);
-    _sfxVolume = prefs.getDouble(kSfxVolumeKey).value_or(1.0);
-    _musicVolume = prefs.getDouble(kMusicVolumeKey).value_or(kDefaultMusicVolume);
+    _masterVolume = storedAudioVolume(prefs, kMasterVolumeKey, 1.0);
+    _sfxVolume = storedAudioVolume(prefs, kSfxVolumeKey, 1.0);
+    _musicVolume = storedAudioVolume(prefs, kMusicVolumeKey, kDefaultMusicVolume);
     _muted = prefs.getBool(kMutedKey).value_or(false);
     _sfxMuted = prefs.getBool(kSfxMutedKey).value_or(false);
     _musicMuted = prefs.getBool(kMusicMutedKey).value_or(false);

@@ -57,7 +57,8 @@ class AudioController {
   // the game's sounds, installs itself here when the program has one; unset, no sound is found.
   static void setDefaultSfxLookup(SfxLookup lookup);
 
-  // Initialises the engine and loads the stored volumes; does nothing once initialised.
+  // Initialises the engine and loads the stored volumes, clamped as the setters clamp (a stored
+  // value that is not a number reads as the default); does nothing once initialised.
   Task<void> init();
   // The new voice, or nullopt when nothing played (not initialised, muted, unknown id, a failure).
   Task<std::optional<VoiceHandle>> playSfx(std::string id);

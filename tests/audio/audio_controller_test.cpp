@@ -1,6 +1,8 @@
 #include "audio/audio_controller.h"
 
 #include <algorithm>
+#include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +44,51 @@ TEST_F(AudioControllerTest, InitReadsTheStoredVolumesOnce) {
   EXPECT_TRUE(audio().isMusicMuted());
   EXPECT_EQ(std::count(engine->calls().begin(), engine->calls().end(), "initialize"), 1);
 }
+
+// Volumes a player typed into the preferences load as the setters would have kept them: inf is full
+// volume, a value below 0 silence, and one that is not a number the default.
+struct StoredVolumeCase {
+  const char* name;
+  const char* key;
+  double stored;
+  double master;
+  double sfx;
+  double music;
+};
+
+class AudioControllerStoredVolume : public AudioControllerTest,
+                                    public ::testing::WithParamInterface<StoredVolumeCase> {};
+
+TEST_P(AudioControllerStoredVolume, LoadsWithinTheVolumeRange) {
+  prefs->setDouble(GetParam().key, GetParam().stored);
+  addSound("hit", "assets/audio/sfx/hit.wav", 0.5);
+  init();
+  EXPECT_DOUBLE_EQ(audio().masterVolume(), GetParam().master);
+  EXPECT_DOUBLE_EQ(audio().sfxVolume(), GetParam().sfx);
+  EXPECT_DOUBLE_EQ(audio().musicVolume(), GetParam().music);
+  const auto handle = play("hit");
+  ASSERT_TRUE(handle.has_value());
+  EXPECT_DOUBLE_EQ(engine->voice(*handle).volume, 0.5 * GetParam().master * GetParam().sfx);
+}
+
+constexpr double kStoredInf = std::numeric_limits<double>::infinity();
+constexpr double kStoredNan = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Stored, AudioControllerStoredVolume,
+    ::testing::Values(StoredVolumeCase{"MasterInf", "audio_master_volume", kStoredInf, 1.0, 1.0, 0.6},
+                      StoredVolumeCase{"MasterNan", "audio_master_volume", kStoredNan, 1.0, 1.0, 0.6},
+                      StoredVolumeCase{"MasterHuge", "audio_master_volume", 1e10, 1.0, 1.0, 0.6},
+                      StoredVolumeCase{"MasterBelowZero", "audio_master_volume", -3, 0.0, 1.0, 0.6},
+                      StoredVolumeCase{"MasterMinusInf", "audio_master_volume", -kStoredInf, 0.0, 1.0, 0.6},
+                      StoredVolumeCase{"EffectsInf", "audio_sfx_volume", kStoredInf, 1.0, 1.0, 0.6},
+                      StoredVolumeCase{"EffectsBelowZero", "audio_sfx_volume", -3, 1.0, 0.0, 0.6},
+                      StoredVolumeCase{"EffectsNan", "audio_sfx_volume", kStoredNan, 1.0, 1.0, 0.6},
+                      StoredVolumeCase{"MusicHuge", "audio_music_volume", 1e10, 1.0, 1.0, 1.0},
+                      StoredVolumeCase{"MusicNan", "audio_music_volume", kStoredNan, 1.0, 1.0, 0.6},
+                      StoredVolumeCase{"MusicBelowZero", "audio_music_volume", -3, 1.0, 1.0, 0.0},
+                      StoredVolumeCase{"InRangeKept", "audio_master_volume", 0.3, 0.3, 1.0, 0.6}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AudioControllerTest, FailedEngineLeavesAudioOffAndRefusesEverySound) {
   engine->failInitialize = true;

@@ -7,8 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "audio/audio_controller.h"
+#include "core/async/virtual_scheduler.h"
+#include "core/async/wait.h"
+#include "support/fake_audio_engine.h"
 
 namespace zv {
 namespace {
@@ -90,6 +98,36 @@ TEST(QtPreferences, ATextIsNoListButAListWrittenByTheSettingsStoreIs) {
   EXPECT_EQ(reopened.getStringList("text"), std::nullopt);
   EXPECT_EQ(reopened.getStringList("number"), std::nullopt);
   EXPECT_EQ(reopened.getStringList("pair"), (Names{"Ember", "Tide"}));
+}
+
+// A settings file a player edited by hand: the audio volumes come back as the numbers typed, and the
+// audio controller loads them within the volume range.
+TEST(QtPreferences, HandTypedVolumesLoadWithinTheVolumeRange) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("prefs.ini"));
+  {
+    QFile edited(file);
+    ASSERT_TRUE(edited.open(QIODevice::WriteOnly | QIODevice::Text));
+    edited.write("[General]\naudio_master_volume=inf\naudio_sfx_volume=-3\naudio_music_volume=nan\n");
+  }
+  auto prefs = std::make_shared<QtPreferences>(file);
+  EXPECT_EQ(prefs->getDouble("audio_master_volume"), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(prefs->getDouble("audio_sfx_volume"), -3.0);
+  ASSERT_TRUE(prefs->getDouble("audio_music_volume").has_value());
+  EXPECT_TRUE(std::isnan(*prefs->getDouble("audio_music_volume")));
+
+  Preferences::setInstance(prefs);
+  AudioController::resetInstance();
+  AudioController& audio = AudioController::instance();
+  audio.setEngine(std::make_shared<test::FakeAudioEngine>());
+  VirtualScheduler scheduler;
+  runToCompletion(scheduler, audio.init());
+  EXPECT_TRUE(audio.isInitialized());
+  EXPECT_DOUBLE_EQ(audio.masterVolume(), 1.0) << "inf is full volume";
+  EXPECT_DOUBLE_EQ(audio.sfxVolume(), 0.0) << "below zero is silence";
+  EXPECT_DOUBLE_EQ(audio.musicVolume(), AudioController::kDefaultMusicVolume) << "nan is the default";
+  AudioController::resetInstance();
+  Preferences::setInstance(nullptr);
 }
 
 }  // namespace
