@@ -56,8 +56,7 @@ std::optional<std::int64_t> parseWhole(std::string_view digits, bool negative) {
 }
 
 std::optional<ComparisonClause> parseComparison(std::string_view clause) {
-  std::size_t nameLength = 0;
-  while (nameLength < clause.size() && isNameChar(clause[nameLength])) ++nameLength;
+  const std::size_t nameLength = worldNameLength(clause);
   if (nameLength == 0) return std::nullopt;
   const std::string_view name = clause.substr(0, nameLength);
   std::string_view rest = clause.substr(nameLength);
@@ -72,12 +71,7 @@ std::optional<ComparisonClause> parseComparison(std::string_view clause) {
   }
   if (!op) return std::nullopt;
   skipBlanks(rest);
-  const bool negative = rest.starts_with('-');
-  if (negative) rest.remove_prefix(1);
-  if (rest.empty()) return std::nullopt;
-  for (const char c : rest)
-    if (!isDigit(c)) return std::nullopt;
-  const std::optional<std::int64_t> n = parseWhole(rest, negative);
+  const std::optional<std::int64_t> n = parseWorldInteger(rest);
   if (!n) return std::nullopt;
   return ComparisonClause{name, *op, *n};
 }
@@ -105,6 +99,21 @@ bool hasFlag(const WorldFlags& flags, std::string_view name) {
 }
 
 }  // namespace
+
+std::optional<std::int64_t> parseWorldInteger(std::string_view text) {
+  const bool negative = text.starts_with('-');
+  if (negative) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  for (const char c : text)
+    if (!isDigit(c)) return std::nullopt;
+  return parseWhole(text, negative);
+}
+
+std::size_t worldNameLength(std::string_view text) {
+  std::size_t length = 0;
+  while (length < text.size() && isNameChar(text[length])) ++length;
+  return length;
+}
 
 std::int64_t worldVarAsInt(const WorldVars& vars, std::string_view name) {
   constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();

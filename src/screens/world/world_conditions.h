@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +19,12 @@ namespace zv::world {
 using WorldFlags = tsl::ordered_set<std::string>;
 // The world variables by name, each kept as the JSON value it was stored as; numbers in practice.
 using WorldVars = tsl::ordered_map<std::string, Json>;
+
+// A decimal whole number as both of the world's languages write it: an optional "-" and digits,
+// nothing else; none when it is no such number or does not fit 64 bits.
+std::optional<std::int64_t> parseWorldInteger(std::string_view text);
+// How many characters at the start of `text` make a name: letters, digits, "_" and ".".
+std::size_t worldNameLength(std::string_view text);
 
 // A world variable as a whole number: a number truncated toward zero and held within the 64-bit
 // range; anything else, and a variable never set, reads as 0.

@@ -23,4 +23,31 @@ enum class WorldKey {
   other,
 };
 
+// Whether a key went down, came up, or is held long enough for the keyboard to repeat it.
+enum class KeyPhase { down, up, repeat };
+
+struct WorldKeyEvent {
+  WorldKey key = WorldKey::other;
+  KeyPhase phase = KeyPhase::down;
+
+  bool operator==(const WorldKeyEvent&) const = default;
+};
+
+// The eight keys that walk: the arrows and W, A, S, D.
+constexpr bool isMoveKey(WorldKey key) {
+  switch (key) {
+    case WorldKey::arrowUp:
+    case WorldKey::arrowDown:
+    case WorldKey::arrowLeft:
+    case WorldKey::arrowRight:
+    case WorldKey::w:
+    case WorldKey::a:
+    case WorldKey::s:
+    case WorldKey::d:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace zv::world

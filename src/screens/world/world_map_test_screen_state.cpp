@@ -269,11 +269,18 @@ void WorldMapTestScreenState::playSpot(std::string spot) {
 }
 
 void WorldMapTestScreenState::runAfterFrame(std::function<void()> step) {
+  auto guarded = [alive = std::weak_ptr<const bool>(_alive), step = std::move(step)] {
+    if (alive.lock()) step();
+  };
   if (_ports.afterFrame) {
-    _ports.afterFrame(std::move(step));
+    _ports.afterFrame(std::move(guarded));
   } else {
-    _ports.scheduler.post(std::move(step));
+    _ports.scheduler.post(std::move(guarded));
   }
+}
+
+void WorldMapTestScreenState::repaint() {
+  if (_shown) notifyListeners();
 }
 
 void WorldMapTestScreenState::scheduleSave() {
@@ -337,6 +344,8 @@ Task<void> WorldMapTestScreenState::loadNpcs() {
   for (Npc& person : loaded) npcs.push_back(std::make_shared<Npc>(std::move(person)));
   applyNpcSchedules();
   rebuild();
+  // Entering a zone is one of the two moments a story event may start.
+  runAfterFrame([this] { checkStoryEvents(); });
 }
 
 void WorldMapTestScreenState::applyNpcSchedules() {

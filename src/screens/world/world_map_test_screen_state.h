@@ -28,6 +28,7 @@
 #include "models/card_model.h"
 #include "screens/world/world_acquisition.h"
 #include "screens/world/world_confidants.h"
+#include "screens/world/world_dialogue.h"
 #include "screens/world/world_geometry.h"
 #include "screens/world/world_input.h"
 #include "screens/world/world_npcs.h"
@@ -190,6 +191,82 @@ class WorldMapTestScreenState : public ChangeNotifier {
   // What a button of the inventory does, with its message.
   void onItemAction(const InvItem& item, const ItemAction& action);
 
+  // --- Dialogue (world_dialogue.cpp) -------------------------------------------------------------
+
+  // Skips the beats whose condition fails, from the current one on; closes the dialogue when none
+  // is left. Applies no effect.
+  void settleBeat();
+  // Moves past the current beat: its flag and effect, then its next beat (or the one after it).
+  void advanceBeat();
+  // Takes option `index` of the current choice beat, counting the options its panel hides; the
+  // option's condition is not tested.
+  void pickChoice(std::size_t index);
+  // Jumps to the first beat of that id, or on to the next live one after it; none, "end" and an id
+  // no beat has close the dialogue.
+  void gotoBeat(const std::optional<std::string>& beatId);
+  // Ends the dialogue: the person talked to walks on, a shop waiting for the dialogue opens, and
+  // the story events are checked after the frame. Does not repaint by itself.
+  void closeDialogue();
+  // A flag text ("!" + name clears it, any other text is set as it stands) and an effect text.
+  void applyBeatEffects(const std::optional<std::string>& setFlag, const std::optional<std::string>& setVar);
+  // Starts the first story event that is due, in id order, unless a dialogue or a shop is open.
+  // An event that may fire again does not fire at the check that follows its own dialogue's close,
+  // named by `closedEventId`, so it cannot hold the player in a loop.
+  void checkStoryEvents(const std::optional<std::string>& closedEventId = std::nullopt);
+  // Announces a gain over the world; at most four stay, the oldest going first.
+  void notifyGain(std::int64_t amount, std::string text, CardRef card = {}, std::optional<std::string> icon = {},
+                  std::optional<std::string> label = {}, bool showQty = true);
+  // The "duel.<id>" effect: hands the opponent deck's id to `onScheduleDuel`.
+  void scheduleDuel(const std::string& deckId);
+  // The return from a duel: the dialogue kept when it began, with its person, at "duel_win" or
+  // "duel_loss", or closed when it has no such beat.
+  void resumeAfterDuel(bool won);
+
+  // Where a dialogue's duel goes: the duels keep the dialogue and start the match after the frame.
+  std::function<void(const std::string& deckId)> onScheduleDuel{};
+
+  // --- Movement and input (world_movement.cpp) --------------------------------------------------
+
+  // One display frame, `elapsedUs` microseconds after the ticker started: walking by the held keys
+  // or along a tap's path, the people, the faced target, the dust, the frame count. A frame's time
+  // is capped at 250 ms and walked in equal steps of at most 1/60 s.
+  void onTick(std::int64_t elapsedUs);
+  // A key for the world: answers whether it was handled. With an overlay open only Escape acts; in
+  // a dialogue nothing does; both forget the held keys.
+  bool handleKey(const WorldKeyEvent& event);
+  bool held(WorldKey key) const { return heldKeys.contains(key); }
+  // A tap on the world view, in view pixels: a walk to the ground tapped, or to a target and then
+  // opening it.
+  void onTapWorld(Point viewPoint);
+  // The live targets: the zone's interactables still standing at this time of day and shown, then
+  // the people shown.
+  std::vector<Interactive> targets() const;
+  // The nearest live target within reach that the player faces, interactables first on a tie.
+  std::optional<Interactive> facingInteractable() const;
+  // The live target nearest to a ground point, within its reach + 36.
+  std::optional<Interactive> interactableAt(Point worldPoint) const;
+  void updateNearby();
+  // Space: opens the faced target.
+  void tryInteract();
+  // Opens a target: its dialogue, its shop, or its dialogue and then its shop.
+  void interact(const Interactive& target);
+  // Drops the tapped target; a person waiting for the player walks on.
+  void clearPending();
+  // Walks the tap's path for `dt` seconds, landing exactly on each waypoint, and opens the tapped
+  // target on arrival.
+  void followPath(double dt);
+  // One of the six overlays, a card preview, a duel result or a shop is open.
+  bool isOverlayOpen() const;
+
+  // --- Shops, alchemy and cards ------------------------------------------------------------------
+
+  // Opens the shop's panel with "menu_open" (world_shop.cpp).
+  void openShop(std::vector<ShopEntry> entries);
+  // Learns the recipe an item teaches, or says it is known already (world_alchemy.cpp).
+  void learnRecipe(const ItemDef& item);
+  // The first card of the catalogue with that id (world_overlays.cpp).
+  CardRef cardDef(std::string_view cardId) const;
+
   // --- People and time --------------------------------------------------------------------------
 
   // The people of the current zone, placed by their schedules.
@@ -205,8 +282,8 @@ class WorldMapTestScreenState : public ChangeNotifier {
   bool frameTickerRunning = false;
   bool persist = false;
   Timer saveTimer{};
-  // The ticker's time at the previous frame; 0 before the first.
-  std::int64_t lastElapsedMs = 0;
+  // The ticker's time at the previous frame, in microseconds; 0 before the first.
+  std::int64_t lastElapsedUs = 0;
   std::set<WorldKey> heldKeys{};
   // Counts the frames; the painter repaints on each change.
   ValueNotifier<std::int64_t> frameCount{0};
@@ -260,6 +337,12 @@ class WorldMapTestScreenState : public ChangeNotifier {
   // Stores a zone read from `path`, the player at its spawn, fresh dust, and its people.
   Task<void> enterZone(Zone zone, std::string path);
   void showNextToast();
+  // Plays `dialogue` from its first live beat; `eventId` names the story event it belongs to.
+  void openDialogue(std::vector<StoryBeat> dialogue, std::optional<std::string> eventId);
+  void applyEffect(const WorldEffect& effect);
+  // One sub-step of a frame: the keyboard walk or the tap's path, then the people.
+  void walkStep(double dt);
+  void repaint();
 
   WorldMapPorts _ports;
   bool _shown = true;
@@ -269,6 +352,10 @@ class WorldMapTestScreenState : public ChangeNotifier {
   std::deque<std::string> _toastQueue;
   std::optional<std::string> _shownToast;
   Timer _toastTimer;
+  // The story event whose dialogue is open, if it is one.
+  std::optional<std::string> _dialogueEventId;
+  // Steps queued for after the frame hold it weakly, so one left over after the state does nothing.
+  std::shared_ptr<const bool> _alive = std::make_shared<const bool>(true);
   // Owns the loads this state starts; the frames of those still waiting go with the state.
   TaskScope _tasks;
 };

@@ -53,7 +53,8 @@ class RecordingWorldAssets final : public AssetBundle {
 };
 
 // Three zones in the cycle, each with one person, and a cellar behind a door of the first with
-// a person of its own; one item, one confidant, one story event.
+// a person of its own; one item, one confidant, one story event, which waits for a flag nobody sets
+// so that start-up leaves the fresh world as it is.
 void addSmallWorld(MemoryAssetBundle& assets) {
   assets.add("assets/world_maps/a_yard.json", R"({"name": "Yard", "order": 1, "spawn": {"x": 400, "y": 500},
       "cyclePhases": ["Morning", "Evening", "Night"], "cycles": [{"name": "Day"}],
@@ -69,7 +70,7 @@ void addSmallWorld(MemoryAssetBundle& assets) {
   assets.add("assets/npcs/cellar_cook.json", R"({"zone": "cellar", "name": "Cook"})");
   assets.add("assets/items/coin_pouch.json", R"({"id": "coin_pouch", "name": "Coin Pouch"})");
   assets.add("assets/confidants/zephyr.json", R"({"id": "zephyr", "name": "Zephyr"})");
-  assets.add("assets/story_events/arrival.json", R"({"id": "arrival"})");
+  assets.add("assets/story_events/arrival.json", R"({"id": "arrival", "when": "flag:arrived"})");
   assets.add("assets/objects/lamp.json", R"({"id": "lamp", "render": "lamp"})");
 }
 

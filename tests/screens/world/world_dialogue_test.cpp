@@ -1,0 +1,549 @@
+#include "screens/world/world_dialogue.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/assets/asset_bundle.h"
+#include "core/async/task_scope.h"
+#include "core/async/virtual_scheduler.h"
+#include "screens/world/world_beats.h"
+#include "screens/world/world_map_test_screen_state.h"
+#include "screens/world/world_overlays.h"
+
+namespace zv::world {
+namespace {
+
+constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kLeast = std::numeric_limits<std::int64_t>::min();
+
+// --- The effect language -------------------------------------------------------------------------
+
+TEST(WorldEffectText, ReadsANameAnOperatorAndAWholeNumber) {
+  struct Case {
+    const char* text;
+    std::optional<WorldEffect> effect;
+  };
+  const Case cases[] = {
+      {"x=1", WorldEffect{"x", EffectOp::assign, 1}},
+      {"  money += 5 ", WorldEffect{"money", EffectOp::add, 5}},
+      {"item.health_potion -= 5", WorldEffect{"item.health_potion", EffectOp::subtract, 5}},
+      {"link.zephyr+=-2", WorldEffect{"link.zephyr", EffectOp::add, -2}},
+      {"v=-9223372036854775808", WorldEffect{"v", EffectOp::assign, kLeast}},
+      {"v=9223372036854775807", WorldEffect{"v", EffectOp::assign, kMost}},
+      {"x ++ 1", std::nullopt},
+      {"x += 1.5", std::nullopt},
+      {"x+=", std::nullopt},
+      {"=5", std::nullopt},
+      {"x =+5", std::nullopt},
+      {"x == 5", std::nullopt},
+      {"item.health-potion+=1", std::nullopt},
+      {"x+=1 and more", std::nullopt},
+      // Beyond 64 bits a number matches no effect.
+      {"v=9223372036854775808", std::nullopt},
+      {"money+=99999999999999999999", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parseWorldEffect(c.text), c.effect) << c.text;
+}
+
+TEST(WorldEffectText, ArithmeticHoldsAtThe64BitBounds) {
+  struct Case {
+    std::int64_t old;
+    EffectOp op;
+    std::int64_t n;
+    std::int64_t result;
+  };
+  const Case cases[] = {
+      {3, EffectOp::assign, -7, -7},          {3, EffectOp::add, 4, 7},
+      {3, EffectOp::subtract, 4, -1},         {kMost, EffectOp::add, 1, kMost},
+      {kLeast, EffectOp::add, -1, kLeast},    {kLeast, EffectOp::subtract, 1, kLeast},
+      {0, EffectOp::subtract, kLeast, kMost}, {kMost - 1, EffectOp::add, 1, kMost},
+  };
+  for (const Case& c : cases) EXPECT_EQ(applyEffectOp(c.old, c.op, c.n), c.result) << c.old << " " << c.n;
+}
+
+TEST(WorldMoney, IsWrittenWithTheZonesDecimals) {
+  struct Case {
+    std::int64_t decimals;
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {2, 5, "5.00"},   {0, 7.6, "8"},  {0, 2.5, "3"},      {-3, 7.4, "7"},
+      {1, 0.25, "0.3"}, {0, -0.0, "0"}, {2, 120, "120.00"},
+  };
+  for (const Case& c : cases) {
+    Zone zone;
+    zone.currencyDecimals = c.decimals;
+    EXPECT_EQ(moneyAmount(zone, c.value), c.text) << c.decimals << " " << c.value;
+  }
+  Zone greedy;
+  greedy.currencyDecimals = 1'000'000'000;
+  EXPECT_EQ(moneyAmount(greedy, 1).size(), 22u) << "a zone asking for endless decimals gets twenty";
+}
+
+// --- The screen state's dialogue ------------------------------------------------------------------
+
+constexpr const char* kYardZone = R"({"name": "Yard", "spawn": {"x": 400, "y": 500},
+    "currency": {"id": "shards", "symbol": "◈", "name": "Discord Shards", "decimals": 2},
+    "cyclePhases": ["Morning", "Evening", "Night"], "cycles": [{"name": "Day"}]})";
+
+CardRef cardNamed(std::string id, std::string name) {
+  auto card = std::make_shared<CardModel>();
+  card->id = std::move(id);
+  card->name = std::move(name);
+  return card;
+}
+
+ItemDef itemNamed(std::string id, std::string name, std::string icon, std::optional<std::string> recipe = {}) {
+  ItemDef item;
+  item.id = std::move(id);
+  item.name = std::move(name);
+  item.icon = std::move(icon);
+  item.grantsRecipe = std::move(recipe);
+  return item;
+}
+
+// The world map's state in a small yard with a potion, a chalk recipe and one card known, on a
+// virtual clock; steps queued for after the frame run when the test says the frame was drawn.
+class WorldDialoguePlay : public ::testing::Test {
+ protected:
+  WorldDialoguePlay() {
+    AssetBundle::setInstance(assets);
+    assets->add("assets/world_maps/cellar.json", R"({"name": "Cellar", "interior": true})");
+    state.zone = Zone::fromJson(parseJson(kYardZone), {});
+    state.itemCatalog.insert({"health_potion", itemNamed("health_potion", "Health Potion", "🧪")});
+    state.itemCatalog.insert(
+        {"recipe_chalk", itemNamed("recipe_chalk", "Cipher's Chalk Formula", "📜", "mix_enchanted_chalk")});
+    state.allCards = {cardNamed("unit_runesmith", "Runesmith")};
+    state.onScheduleDuel = [this](const std::string& deckId) { duels.push_back(deckId); };
+  }
+  ~WorldDialoguePlay() override { AssetBundle::setInstance(nullptr); }
+
+  void frameDrawn() {
+    scheduler.runMicrotasks();
+    while (!afterFrame.empty()) {
+      auto step = std::move(afterFrame.front());
+      afterFrame.pop_front();
+      step();
+      scheduler.runMicrotasks();
+    }
+  }
+  // Starts a dialogue as opening a target does.
+  void talk(const char* json) {
+    state.beats = beatsFromJson(parseJson(json));
+    state.beatIndex = 0;
+    state.settleBeat();
+  }
+  void apply(const char* effect) { state.applyBeatEffects(std::nullopt, std::string(effect)); }
+  std::optional<std::string> beatId() const {
+    const StoryBeat* beat = state.currentBeat();
+    return beat ? beat->id : std::nullopt;
+  }
+  std::int64_t carried(const std::string& id) const {
+    return state.world.inventory.contains(id) ? state.world.inventory.at(id) : 0;
+  }
+
+  VirtualScheduler scheduler;
+  std::vector<std::string> spots;
+  std::deque<std::function<void()>> afterFrame;
+  std::vector<std::string> duels;
+  std::shared_ptr<MemoryAssetBundle> assets = std::make_shared<MemoryAssetBundle>();
+  WorldMapTestScreenState state{WorldMapPorts{
+      .scheduler = scheduler,
+      .playSpot = [this](std::string spot) { spots.push_back(std::move(spot)); },
+      .afterFrame = [this](std::function<void()> step) { afterFrame.push_back(std::move(step)); },
+  }};
+};
+
+TEST_F(WorldDialoguePlay, ItemEffectsFollowTheInventoryAndAnnounceOnlyAGain) {
+  state.world.inventory.clear();
+  state.world.inventory.insert_or_assign("health_potion", 2);
+  apply("item.health_potion -= 5");
+  EXPECT_EQ(carried("health_potion"), 0);
+  EXPECT_FALSE(state.world.inventory.contains("health_potion"));
+
+  apply("item.health_potion = 4");
+  EXPECT_EQ(carried("health_potion"), 4);
+  apply("item.health_potion += -2");
+  EXPECT_EQ(carried("health_potion"), 2);
+  apply("item.health_potion += 0");
+  EXPECT_EQ(carried("health_potion"), 2);
+  apply("item.health_potion=0");
+  EXPECT_FALSE(state.world.inventory.contains("health_potion"));
+  EXPECT_TRUE(state.acquisitions.empty()) << "setting, taking away and adding nothing announce nothing";
+  EXPECT_TRUE(spots.empty());
+
+  apply("item.health_potion+=3");
+  apply("item.mystery_box+=1");
+  EXPECT_EQ(carried("health_potion"), 3);
+  EXPECT_EQ(carried("mystery_box"), 1);
+  ASSERT_EQ(state.acquisitions.size(), 2u);
+  EXPECT_EQ(state.acquisitions[0], (Acquisition{.id = 0, .text = "Health Potion", .amount = 3, .icon = "🧪"}));
+  // An item the catalogue lacks is announced by its id.
+  EXPECT_EQ(state.acquisitions[1], (Acquisition{.id = 1, .text = "mystery_box", .amount = 1, .icon = "❔"}));
+  EXPECT_EQ(spots, (std::vector<std::string>{"item_equip", "item_equip"}));
+}
+
+TEST_F(WorldDialoguePlay, CardEffectsFollowTheCollectionAndAnnounceTheCard) {
+  apply("card.unit_runesmith+=0");
+  EXPECT_EQ(state.collection.count("unit_runesmith"), 0);
+  EXPECT_TRUE(state.acquisitions.empty());
+
+  apply("card.unit_runesmith+=2");
+  EXPECT_EQ(state.collection.count("unit_runesmith"), 2);
+  ASSERT_EQ(state.acquisitions.size(), 1u);
+  EXPECT_EQ(state.acquisitions[0].text, "Runesmith");
+  EXPECT_EQ(state.acquisitions[0].card, state.allCards[0]);
+  EXPECT_EQ(state.acquisitions[0].amount, 2);
+  EXPECT_EQ(spots, std::vector<std::string>{"card_draw"});
+
+  apply("card.unit_runesmith-=1");
+  EXPECT_EQ(state.collection.count("unit_runesmith"), 1);
+  apply("card.unit_runesmith=6");
+  EXPECT_EQ(state.collection.count("unit_runesmith"), 6);
+  apply("card.unit_runesmith=-1");
+  EXPECT_EQ(state.collection.count("unit_runesmith"), 0);
+  EXPECT_EQ(state.acquisitions.size(), 1u);
+
+  // A card the catalogue lacks still goes into the collection, announced as an item by its id.
+  apply("card.lost_card+=1");
+  EXPECT_EQ(state.collection.count("lost_card"), 1);
+  EXPECT_EQ(state.acquisitions.back().card, nullptr);
+  EXPECT_EQ(state.acquisitions.back().text, "lost_card");
+  EXPECT_EQ(spots.back(), "item_equip");
+}
+
+TEST_F(WorldDialoguePlay, MoneyIsTheZonesCurrencyNeverBelowNothing) {
+  state.wallet.insert_or_assign("shards", 20.0);
+  apply("money-=50");
+  EXPECT_EQ(state.wallet.at("shards"), 0.0);
+  apply("money=7");
+  EXPECT_EQ(state.wallet.at("shards"), 7.0);
+  EXPECT_TRUE(state.acquisitions.empty());
+
+  apply("money+=5");
+  EXPECT_EQ(state.wallet.at("shards"), 12.0);
+  ASSERT_EQ(state.acquisitions.size(), 1u);
+  EXPECT_EQ(state.acquisitions[0],
+            (Acquisition{.id = 0, .text = "5.00", .amount = 5, .icon = "◈", .label = "EARNED", .showQty = false}));
+  EXPECT_FALSE(state.wallet.contains("credits")) << "another zone's money is left alone";
+
+  state.zone.reset();
+  apply("money+=5");
+  EXPECT_EQ(state.wallet.at("shards"), 12.0);
+  EXPECT_EQ(state.acquisitions.size(), 1u) << "without a zone money changes nothing";
+}
+
+TEST_F(WorldDialoguePlay, VariablesAreWholeNumbersThatHoldAtThe64BitBounds) {
+  apply("trust=3");
+  apply("trust += 4");
+  apply("trust-=10");
+  EXPECT_EQ(state.world.vars.at("trust"), Json(-3));
+  state.world.vars.insert_or_assign("link.zephyr", Json(2.9));
+  apply("link.zephyr+=1");
+  EXPECT_EQ(state.world.vars.at("link.zephyr"), Json(3)) << "a real is taken truncated and stored whole";
+
+  apply("big=9223372036854775807");
+  apply("big+=9223372036854775807");
+  EXPECT_EQ(state.world.vars.at("big"), Json(kMost));
+  apply("small-=9223372036854775807");
+  apply("small-=9223372036854775807");
+  EXPECT_EQ(state.world.vars.at("small"), Json(kLeast));
+
+  const WorldVars before = state.world.vars;
+  apply("trust ++ 1");
+  apply("trust += 1.5");
+  apply("trust += 99999999999999999999");
+  EXPECT_EQ(state.world.vars, before);
+  EXPECT_TRUE(state.acquisitions.empty());
+}
+
+TEST_F(WorldDialoguePlay, AddingToTheCycleMovesThePeopleByTheirScheduleAtOnce) {
+  auto keeper = std::make_shared<Npc>();
+  keeper->name = "Keeper";
+  keeper->position = {500, 500};
+  keeper->schedule.insert({"Night", Point{900, 900}});
+  state.npcs = {keeper};
+  state.world.vars.insert_or_assign("cycle", Json(1));
+  EXPECT_EQ(state.timeOfDay(), "Morning");
+  apply("cycle += 2");
+  EXPECT_EQ(state.timeOfDay(), "Night");
+  EXPECT_EQ(keeper->position, (Point{900, 900}));
+}
+
+TEST_F(WorldDialoguePlay, ARecipeItemIsLearnedInsteadOfCarriedAndOnlyOnce) {
+  apply("item.recipe_chalk += 1");
+  EXPECT_EQ(carried("recipe_chalk"), 0);
+  EXPECT_TRUE(state.learnedRecipeIds.contains("mix_enchanted_chalk"));
+  ASSERT_EQ(state.acquisitions.size(), 1u);
+  EXPECT_EQ(state.acquisitions[0], (Acquisition{.id = 0,
+                                                .text = "Cipher's Chalk Formula",
+                                                .amount = 1,
+                                                .icon = "📜",
+                                                .label = "RECIPE LEARNED",
+                                                .showQty = false}));
+
+  apply("item.recipe_chalk = 1");
+  EXPECT_EQ(state.shownToast(), "Recipe already known: Cipher's Chalk Formula");
+  EXPECT_EQ(state.acquisitions.size(), 1u);
+  EXPECT_EQ(state.learnedRecipeIds.size(), 1u);
+
+  // Taking one away works on the inventory as for any item.
+  state.world.inventory.insert_or_assign("recipe_chalk", 2);
+  apply("item.recipe_chalk -= 1");
+  EXPECT_EQ(carried("recipe_chalk"), 1);
+}
+
+TEST_F(WorldDialoguePlay, AWarpWaitsForTheFrameSoItsDialogueClosesFirst) {
+  talk(R"([{"text": "Down the steps.", "setVar": "warp.cellar=1", "nextBeat": "end"}])");
+  state.advanceBeat();
+  EXPECT_TRUE(state.beats.empty());
+  EXPECT_EQ(state.zone->name, "Yard");
+  frameDrawn();
+  EXPECT_EQ(state.zone->name, "Cellar");
+  EXPECT_EQ(spots.back(), "menu_open");
+
+  // Whatever the operator and number, and a door that will not open says so.
+  apply("warp.attic -= 3");
+  frameDrawn();
+  EXPECT_EQ(state.zone->name, "Cellar");
+  EXPECT_EQ(state.shownToast(), "The door won't open.");
+}
+
+TEST_F(WorldDialoguePlay, ADuelHandsTheOpponentDeckOnWhateverTheOperator) {
+  apply("duel.fool_rematch=1");
+  apply("duel.eris_discord -= 7");
+  apply("duel.magician_lesson=1.5");
+  EXPECT_EQ(duels, (std::vector<std::string>{"fool_rematch", "eris_discord"}));
+}
+
+TEST_F(WorldDialoguePlay, AFlagTextSetsOrWithABangClearsItsFlagAsWritten) {
+  state.world.flags.clear();
+  state.applyBeatEffects(std::string("met_kael"), std::nullopt);
+  state.applyBeatEffects(std::string(" spaced "), std::nullopt);
+  state.applyBeatEffects(std::string("spaced"), std::nullopt);
+  state.applyBeatEffects(std::string(""), std::nullopt);
+  EXPECT_EQ(state.world.flags, (WorldFlags{"met_kael", " spaced ", "spaced"}));
+  state.applyBeatEffects(std::string("!met_kael"), std::nullopt);
+  state.applyBeatEffects(std::string("! spaced "), std::nullopt);
+  EXPECT_EQ(state.world.flags, (WorldFlags{"spaced"})) << "the name after the bang is not trimmed either";
+  state.applyBeatEffects(std::string("!"), std::string("seen=1"));
+  EXPECT_EQ(state.world.vars.at("seen"), Json(1));
+}
+
+TEST_F(WorldDialoguePlay, LinesPlayInOrderAndEveryNarratorLineHasNoSpeaker) {
+  talk(R"([{"text": "One."}, {"speaker": "narrator", "text": "Two."}, {"speaker": "", "text": "Three."},
+           {"speaker": "fool", "text": "Four.", "setFlag": "heard"}])");
+  for (const char* line : {"One.", "Two.", "Three."}) {
+    ASSERT_NE(state.currentBeat(), nullptr);
+    EXPECT_EQ(state.currentBeat()->text, line);
+    EXPECT_EQ(state.currentBeat()->type, BeatType::narrator);
+    EXPECT_EQ(state.currentBeat()->speaker, std::nullopt);
+    state.advanceBeat();
+  }
+  EXPECT_EQ(state.currentBeat()->speaker, "fool");
+  EXPECT_FALSE(state.world.flags.contains("heard")) << "a beat's flag is set when the player moves past it";
+  state.advanceBeat();
+  EXPECT_TRUE(state.world.flags.contains("heard"));
+  EXPECT_TRUE(state.beats.empty());
+  EXPECT_EQ(state.beatIndex, 0u);
+}
+
+TEST_F(WorldDialoguePlay, JumpsGoOnToTheNextLiveBeatAndAnUnknownOneCloses) {
+  constexpr const char* kGated = R"([{"id": "start", "text": "s", "nextBeat": "gated"},
+      {"id": "gated", "condition": "flag:never", "text": "g"}, {"id": "after", "text": "a", "nextBeat": "nowhere"},
+      {"id": "last", "text": "l"}])";
+  talk(kGated);
+  state.advanceBeat();
+  EXPECT_EQ(beatId(), "after");
+  state.advanceBeat();
+  EXPECT_TRUE(state.beats.empty());
+
+  talk(R"([{"condition": "flag:never", "text": "a"}, {"condition": "day>=99", "text": "b"}])");
+  EXPECT_TRUE(state.beats.empty()) << "a dialogue whose every beat fails closes as it starts";
+
+  talk(R"([{"id": "a", "text": "a"}])");
+  state.gotoBeat(std::string("end"));
+  EXPECT_TRUE(state.beats.empty());
+  talk(R"([{"id": "a", "text": "a"}])");
+  state.gotoBeat(std::nullopt);
+  EXPECT_TRUE(state.beats.empty());
+}
+
+TEST_F(WorldDialoguePlay, AChoiceCountsEveryOptionAndTestsNoCondition) {
+  constexpr const char* kAsk = R"([{"id": "ask", "options": [
+      {"text": "Hidden", "condition": "flag:never", "nextBeat": "hidden", "setVar": "asked=1"},
+      {"text": "Shown", "nextBeat": "shown", "setFlag": "picked"},
+      {"text": "Onward"}]},
+      {"id": "next", "text": "next"}, {"id": "hidden", "text": "h"}, {"id": "shown", "text": "s"}])";
+  talk(kAsk);
+  state.pickChoice(1);
+  EXPECT_EQ(beatId(), "shown");
+  EXPECT_TRUE(state.world.flags.contains("picked"));
+
+  talk(kAsk);
+  state.pickChoice(0);
+  EXPECT_EQ(beatId(), "hidden");
+  EXPECT_EQ(state.world.vars.at("asked"), Json(1));
+
+  talk(kAsk);
+  state.pickChoice(2);
+  EXPECT_EQ(beatId(), "next") << "an option without a next beat goes on to the beat after the choice";
+
+  talk(kAsk);
+  state.pickChoice(3);
+  EXPECT_EQ(beatId(), "ask");
+  state.advanceBeat();
+  EXPECT_EQ(beatId(), "next");
+  state.pickChoice(0);
+  EXPECT_EQ(beatId(), "next") << "on a line beat a choice does nothing";
+}
+
+TEST_F(WorldDialoguePlay, ClosingReleasesThePersonAndOpensAWaitingShopWithoutASound) {
+  auto tibb = std::make_shared<Npc>();
+  tibb->engaged = true;
+  state.talkingNpc = tibb;
+  state.shopAfterDialogue = std::vector<ShopEntry>{ShopEntry{.kind = "item", .id = "health_potion", .price = 5}};
+  talk(R"([{"text": "Have a look."}])");
+  state.advanceBeat();
+  EXPECT_FALSE(tibb->engaged);
+  EXPECT_EQ(state.talkingNpc, nullptr);
+  ASSERT_TRUE(state.shop);
+  EXPECT_EQ(state.shop->size(), 1u);
+  EXPECT_FALSE(state.shopAfterDialogue);
+  EXPECT_TRUE(spots.empty());
+}
+
+TEST_F(WorldDialoguePlay, TheReturnFromADuelResumesAtItsOutcomeOrStaysClosed) {
+  constexpr const char* kDuel = R"([{"text": "Draw!", "setVar": "duel.fool_rematch=1", "nextBeat": "end"},
+      {"id": "duel_win", "text": "You won."}, {"id": "duel_loss", "text": "You lost."}])";
+  auto zephyr = std::make_shared<Npc>();
+  state.talkingNpc = zephyr;
+  zephyr->engaged = true;
+  talk(kDuel);
+  state.postDuelBeats = state.beats;
+  state.postDuelNpc = zephyr;
+  state.advanceBeat();
+  EXPECT_EQ(duels, std::vector<std::string>{"fool_rematch"});
+  EXPECT_TRUE(state.beats.empty()) << "the duel's line ends the dialogue; the duel starts after it";
+  EXPECT_FALSE(zephyr->engaged);
+
+  state.resumeAfterDuel(true);
+  EXPECT_EQ(beatId(), "duel_win");
+  EXPECT_EQ(state.talkingNpc, zephyr);
+  EXPECT_TRUE(zephyr->engaged);
+  state.resumeAfterDuel(false);
+  EXPECT_EQ(beatId(), "duel_loss");
+
+  state.postDuelBeats = beatsFromJson(parseJson(R"([{"text": "No outcome here."}])"));
+  state.resumeAfterDuel(true);
+  EXPECT_TRUE(state.beats.empty());
+  EXPECT_FALSE(zephyr->engaged);
+}
+
+TEST_F(WorldDialoguePlay, AFifthGainPushesOutTheOldestOfFour) {
+  for (int i = 0; i < 5; ++i) state.notifyGain(1, "gain " + std::to_string(i));
+  ASSERT_EQ(state.acquisitions.size(), 4u);
+  EXPECT_EQ(state.acquisitions.front().id, 1);
+  EXPECT_EQ(state.acquisitions.back().id, 4);
+  EXPECT_EQ(state.acquisitions.back().text, "gain 4");
+  EXPECT_EQ(state.acquisitionSeq, 5);
+}
+
+// --- Story events ---------------------------------------------------------------------------------
+
+StoryEvent eventOf(std::string id, std::optional<std::string> when, const char* beats, bool once = true) {
+  return StoryEvent{
+      .id = std::move(id), .when = std::move(when), .beats = beatsFromJson(parseJson(beats)), .once = once};
+}
+
+TEST_F(WorldDialoguePlay, OfTwoDueEventsTheFirstFiresAndTheOtherWhenItsDialogueCloses) {
+  state.storyEvents = {eventOf("a", std::nullopt, R"([{"text": "A."}])"),
+                       eventOf("b", std::string("flag:met_zephyr"), R"([{"text": "B."}])")};
+  state.world.flags.insert("met_zephyr");
+  state.checkStoryEvents();
+  ASSERT_NE(state.currentBeat(), nullptr);
+  EXPECT_EQ(state.currentBeat()->text, "A.");
+  EXPECT_TRUE(state.world.flags.contains("event.a"));
+  state.checkStoryEvents();
+  EXPECT_EQ(state.currentBeat()->text, "A.") << "no event starts while a dialogue plays";
+
+  state.advanceBeat();
+  EXPECT_TRUE(state.beats.empty());
+  frameDrawn();
+  ASSERT_NE(state.currentBeat(), nullptr);
+  EXPECT_EQ(state.currentBeat()->text, "B.");
+  state.advanceBeat();
+  frameDrawn();
+  EXPECT_TRUE(state.beats.empty()) << "each fires once";
+  EXPECT_TRUE(state.world.flags.contains("event.b"));
+}
+
+TEST_F(WorldDialoguePlay, ARepeatingEventWaitsOutTheCheckAfterItsOwnClose) {
+  state.storyEvents = {eventOf("again", std::string("flag:restless"), R"([{"text": "Again."}])", false)};
+  state.world.flags.insert("restless");
+  state.checkStoryEvents();
+  ASSERT_NE(state.currentBeat(), nullptr);
+  EXPECT_FALSE(state.world.flags.contains("event.again"));
+  state.advanceBeat();
+  frameDrawn();
+  EXPECT_TRUE(state.beats.empty()) << "the player is free after the event's own dialogue";
+
+  // The next zone entry may start it again, and so may another dialogue's close.
+  state.checkStoryEvents();
+  ASSERT_NE(state.currentBeat(), nullptr);
+  state.advanceBeat();
+  frameDrawn();
+  EXPECT_TRUE(state.beats.empty());
+  talk(R"([{"text": "Someone else."}])");
+  state.advanceBeat();
+  frameDrawn();
+  ASSERT_NE(state.currentBeat(), nullptr);
+  EXPECT_EQ(state.currentBeat()->text, "Again.");
+}
+
+TEST_F(WorldDialoguePlay, EventsWaitForAShopAndForTheirDayButNotForAnOverlay) {
+  state.storyEvents = {eventOf("later", std::string("day>=2"), R"([{"text": "Day two."}])")};
+  state.checkStoryEvents();
+  EXPECT_TRUE(state.beats.empty());
+  // Days count from 0, three cycles each.
+  apply("cycle=7");
+  ASSERT_EQ(state.currentDay(), 2);
+  state.shop = std::vector<ShopEntry>{};
+  state.checkStoryEvents();
+  EXPECT_TRUE(state.beats.empty());
+  state.shop.reset();
+  state.inventoryOpen = true;
+  state.checkStoryEvents();
+  EXPECT_FALSE(state.beats.empty());
+}
+
+TEST_F(WorldDialoguePlay, EnteringAZoneChecksTheEventsOnceItsPeopleStand) {
+  state.storyEvents = {eventOf("arrival", std::nullopt, R"([{"text": "You arrive."}])")};
+  TaskScope scope;
+  scope.spawn(state.loadNpcs());
+  scheduler.runMicrotasks();
+  EXPECT_TRUE(state.beats.empty()) << "the check waits for the frame";
+  frameDrawn();
+  ASSERT_NE(state.currentBeat(), nullptr);
+  EXPECT_EQ(state.currentBeat()->text, "You arrive.");
+}
+
+TEST_F(WorldDialoguePlay, AnEventWhoseBeatsAllFailIsSpentWithoutADialogue) {
+  state.storyEvents = {eventOf("empty", std::nullopt, R"([{"condition": "flag:never", "text": "x"}])")};
+  state.checkStoryEvents();
+  frameDrawn();
+  EXPECT_TRUE(state.beats.empty());
+  EXPECT_TRUE(state.world.flags.contains("event.empty"));
+}
+
+}  // namespace
+}  // namespace zv::world
