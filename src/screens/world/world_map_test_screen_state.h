@@ -282,8 +282,9 @@ class WorldMapTestScreenState : public ChangeNotifier {
   bool frameTickerRunning = false;
   bool persist = false;
   Timer saveTimer{};
-  // The ticker's time at the previous frame, in microseconds; 0 before the first.
-  std::int64_t lastElapsedUs = 0;
+  // The ticker's time at the previous frame, in microseconds; none before the first, so a ticker
+  // that starts at 0 loses no frame.
+  std::optional<std::int64_t> lastElapsedUs{};
   std::set<WorldKey> heldKeys{};
   // Counts the frames; the painter repaints on each change.
   ValueNotifier<std::int64_t> frameCount{0};
