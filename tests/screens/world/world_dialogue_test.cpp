@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,9 +19,13 @@
 #include "core/assets/asset_bundle.h"
 #include "core/async/task_scope.h"
 #include "core/async/virtual_scheduler.h"
+#include "core/async/wait.h"
+#include "core/text/text_utils.h"
+#include "game/story/ai_deck.h"
 #include "screens/world/world_beats.h"
 #include "screens/world/world_map_test_screen_state.h"
 #include "screens/world/world_overlays.h"
+#include "support/test_paths.h"
 
 namespace zv::world {
 namespace {
@@ -543,6 +552,269 @@ TEST_F(WorldDialoguePlay, AnEventWhoseBeatsAllFailIsSpentWithoutADialogue) {
   frameDrawn();
   EXPECT_TRUE(state.beats.empty());
   EXPECT_TRUE(state.world.flags.contains("event.empty"));
+}
+
+// --- The shipped stories -------------------------------------------------------------------------
+
+// Everything the world's stories are written against, read from the checkout as the world map
+// reads it: the catalogues, every zone, the people of each zone, the story events and the card ids.
+class ShippedStories : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    namespace fs = std::filesystem;
+    AssetBundle::setInstance(std::make_shared<FileAssetBundle>(test::sourceRoot()));
+    VirtualScheduler scheduler;
+    world = new World{};
+    world->items = runToCompletion(scheduler, loadItemCatalog());
+    world->decks = runToCompletion(scheduler, loadAiDeckCatalog());
+    world->objects = runToCompletion(scheduler, loadObjectCatalog());
+    world->events = runToCompletion(scheduler, loadStoryEvents());
+    for (const Confidant& confidant : runToCompletion(scheduler, loadConfidants()))
+      world->confidants.insert(confidant.id);
+    for (const auto& entry : fs::directory_iterator(test::sourceRoot() / kZoneFolder)) {
+      if (entry.path().extension() != ".json") continue;
+      const std::string id = entry.path().stem().string();
+      world->zones.emplace(id, Zone::fromJson(readFile(entry.path()), world->objects));
+      for (Npc& npc : runToCompletion(scheduler, loadNpcsOf(id)))
+        world->people.emplace_back(id, std::make_shared<Npc>(std::move(npc)));
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(test::sourceRoot() / "assets" / "cards")) {
+      if (entry.path().extension() != ".json") continue;
+      const Json card = readFile(entry.path());
+      if (card.is_object() && card.contains("id")) world->cards.insert(card["id"].get<std::string>());
+    }
+    AssetBundle::setInstance(nullptr);
+  }
+  static void TearDownTestSuite() { delete world; }
+
+  static Json readFile(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return parseJson(text.str());
+  }
+
+  // Every dialogue the world can play, named for the messages.
+  static std::vector<std::pair<std::string, const std::vector<StoryBeat>*>> dialogues() {
+    std::vector<std::pair<std::string, const std::vector<StoryBeat>*>> out;
+    for (const auto& [zoneId, npc] : world->people) out.emplace_back(npc->name, &npc->dialogue);
+    for (const auto& [zoneId, zone] : world->zones)
+      for (const Interactable& target : zone.interactables)
+        out.emplace_back(zoneId + " " + target.label, &target.dialogue);
+    for (const StoryEvent& event : world->events) out.emplace_back("event " + event.id, &event.beats);
+    return out;
+  }
+
+  // What is wrong with an effect text, or nothing.
+  static std::optional<std::string> faultOfEffect(const std::string& text) {
+    const std::optional<WorldEffect> effect = parseWorldEffect(text);
+    if (!effect) return "no effect: " + text;
+    const std::string& name = effect->name;
+    const auto known = [&name](std::string_view prefix, const auto& ids) {
+      return name.starts_with(prefix) && ids.contains(name.substr(prefix.size()));
+    };
+    if (known("item.", world->items) || known("card.", world->cards) || known("duel.", world->decks) ||
+        known("warp.", world->zones) || known("link.", world->confidants) || name == "money" || name == "cycle")
+      return std::nullopt;
+    return "names nothing the world has: " + text;
+  }
+
+  // What is wrong with a condition: a comparison of anything but the day, the cycle or a rank.
+  static std::optional<std::string> faultOfCondition(const std::optional<std::string>& condition) {
+    if (!condition) return std::nullopt;
+    for (std::string_view clause : splitText(*condition, '&')) {
+      clause = trimWhitespace(clause);
+      if (clause.empty() || clause.starts_with("flag:") || clause.starts_with("!flag:")) continue;
+      const std::string name(clause.substr(0, worldNameLength(clause)));
+      if (name == "day" || name == "cycle") continue;
+      if (name.starts_with("link.") && world->confidants.contains(name.substr(5))) continue;
+      return "compares something the world does not keep: " + *condition;
+    }
+    return std::nullopt;
+  }
+
+  struct World {
+    ItemCatalog items;
+    AiDeckCatalog decks;
+    ObjectCatalog objects;
+    std::vector<StoryEvent> events;
+    std::set<std::string> confidants;
+    std::map<std::string, Zone> zones;
+    std::vector<std::pair<std::string, std::shared_ptr<Npc>>> people;
+    std::set<std::string> cards;
+  };
+  static inline World* world = nullptr;
+};
+
+TEST_F(ShippedStories, EveryEffectAndConditionNamesWhatTheWorldHasAndEveryJumpLands) {
+  ASSERT_GE(world->events.size(), 5u);
+  for (const auto& [where, beats] : dialogues()) {
+    SCOPED_TRACE(where);
+    std::set<std::string> ids;
+    for (const StoryBeat& beat : *beats)
+      if (beat.id) ids.insert(*beat.id);
+    const auto lands = [&ids](const std::optional<std::string>& next) {
+      return !next || *next == "end" || ids.contains(*next);
+    };
+    for (const StoryBeat& beat : *beats) {
+      if (beat.setVar) {
+        EXPECT_EQ(faultOfEffect(*beat.setVar), std::nullopt);
+      }
+      EXPECT_EQ(faultOfCondition(beat.condition), std::nullopt);
+      EXPECT_TRUE(lands(beat.nextBeat)) << *beat.nextBeat;
+      for (const StoryChoice& option : beat.choices.value_or(std::vector<StoryChoice>{})) {
+        if (option.setVar) {
+          EXPECT_EQ(faultOfEffect(*option.setVar), std::nullopt);
+        }
+        EXPECT_TRUE(lands(option.nextBeat)) << *option.nextBeat;
+        // The choice panel hides an option only by one flag; anything else would show it always.
+        if (option.condition) {
+          EXPECT_TRUE(option.condition->starts_with("flag:") || option.condition->starts_with("!flag:"))
+              << *option.condition;
+          EXPECT_EQ(option.condition->find("&&"), std::string::npos) << *option.condition;
+        }
+      }
+    }
+  }
+  for (const StoryEvent& event : world->events) EXPECT_EQ(faultOfCondition(event.when), std::nullopt) << event.id;
+}
+
+TEST_F(ShippedStories, EachOpponentDeckIsDuelledBySomeoneWhoseDialogueHasBothOutcomes) {
+  ASSERT_EQ(world->decks.size(), 6u);
+  for (const auto& [deckId, deck] : world->decks) {
+    SCOPED_TRACE(deckId);
+    int duellists = 0;
+    for (const auto& [zoneId, npc] : world->people) {
+      const auto has = [&npc](const std::function<bool(const StoryBeat&)>& test) {
+        return std::any_of(npc->dialogue.begin(), npc->dialogue.end(), test);
+      };
+      if (!has([&deckId](const StoryBeat& beat) { return beat.setVar == "duel." + deckId + "=1"; })) continue;
+      ++duellists;
+      EXPECT_TRUE(has([](const StoryBeat& beat) { return beat.id == "duel_win"; })) << npc->name;
+      EXPECT_TRUE(has([](const StoryBeat& beat) { return beat.id == "duel_loss"; })) << npc->name;
+      // The duel's line ends its dialogue, so the duel starts with nothing on screen.
+      EXPECT_TRUE(has([&deckId](const StoryBeat& beat) {
+        return beat.setVar == "duel." + deckId + "=1" && beat.nextBeat == "end";
+      })) << npc->name;
+    }
+    EXPECT_EQ(duellists, 1);
+  }
+}
+
+// One world in which every person is talked to, round after round, each time choosing the option
+// taken least so far among those the choice panel shows, every duel lost the first time and won
+// after; the story events play as they come due. Every dialogue must end, every option be taken,
+// and the errands, duels and bonds run their course.
+TEST_F(ShippedStories, EveryPersonsDialoguePlaysHeadlessToItsEndAndTheStoriesRunTheirCourse) {
+  AssetBundle::setInstance(std::make_shared<FileAssetBundle>(test::sourceRoot()));
+  VirtualScheduler scheduler;
+  std::deque<std::function<void()>> afterFrame;
+  WorldMapTestScreenState state{WorldMapPorts{
+      .scheduler = scheduler,
+      .afterFrame = [&afterFrame](std::function<void()> step) { afterFrame.push_back(std::move(step)); },
+  }};
+  state.itemCatalog = world->items;
+  state.storyEvents = world->events;
+  state.world = WorldState::fresh();
+  std::optional<std::string> duel;
+  std::map<std::string, int> duelsFought;
+  state.onScheduleDuel = [&](const std::string& deckId) {
+    // As the duels do: the dialogue is kept for the return.
+    state.postDuelBeats = state.beats;
+    state.postDuelNpc = state.talkingNpc;
+    duel = deckId;
+  };
+  const auto frameDrawn = [&] {
+    while (!afterFrame.empty()) {
+      auto step = std::move(afterFrame.front());
+      afterFrame.pop_front();
+      step();
+      scheduler.runMicrotasks();
+    }
+  };
+  std::map<std::pair<std::string, std::size_t>, int> taken;
+  // Plays whatever dialogue is open to its end; false when it does not end.
+  const auto playOut = [&](const std::string& who) {
+    for (int step = 0; step < 60; ++step) {
+      const StoryBeat* beat = state.currentBeat();
+      if (beat == nullptr) return true;
+      if (beat->type != BeatType::choice) {
+        state.advanceBeat();
+        continue;
+      }
+      std::optional<std::size_t> pick;
+      const std::vector<StoryChoice>& options = beat->choices.value_or(std::vector<StoryChoice>{});
+      for (std::size_t i = 0; i < options.size(); ++i) {
+        const std::optional<std::string>& condition = options[i].condition;
+        const bool hidden =
+            condition && ((condition->starts_with("flag:") && !state.world.flags.contains(condition->substr(5))) ||
+                          (condition->starts_with("!flag:") && state.world.flags.contains(condition->substr(6))));
+        if (hidden) continue;
+        const auto key = std::make_pair(who + "/" + beat->id.value_or("?"), i);
+        if (!pick || taken[key] < taken[std::make_pair(who + "/" + beat->id.value_or("?"), *pick)]) pick = i;
+      }
+      if (!pick) return false;
+      ++taken[std::make_pair(who + "/" + beat->id.value_or("?"), *pick)];
+      state.pickChoice(*pick);
+    }
+    return false;
+  };
+  const auto settle = [&](const std::string& who) {
+    for (int round = 0; round < 10; ++round) {
+      EXPECT_TRUE(playOut(who)) << who << " never ends";
+      if (duel) {
+        const bool won = duelsFought[*duel]++ > 0;
+        duel.reset();
+        state.resumeAfterDuel(won);
+        continue;
+      }
+      frameDrawn();
+      if (state.beats.empty()) return;
+    }
+  };
+
+  state.zone = world->zones.at("earth");
+  state.checkStoryEvents();
+  settle("arrival");
+  for (int round = 0; round < 30; ++round) {
+    for (const auto& [zoneId, npc] : world->people) {
+      state.zone = world->zones.at(zoneId);
+      state.npcs = {npc};
+      state.interact(Interactive::ofNpc(npc));
+      settle(npc->name);
+      EXPECT_FALSE(npc->engaged) << npc->name << " is left waiting";
+    }
+  }
+  AssetBundle::setInstance(nullptr);
+
+  // Every option of every choice was taken.
+  for (const auto& [zoneId, npc] : world->people)
+    for (const StoryBeat& beat : npc->dialogue)
+      for (std::size_t i = 0; i < beat.choices.value_or(std::vector<StoryChoice>{}).size(); ++i)
+        EXPECT_GT((taken[std::make_pair(npc->name + "/" + beat.id.value_or("?"), i)]), 0)
+            << npc->name << ": " << (*beat.choices)[i].text;
+  for (const auto& [deckId, deck] : world->decks) {
+    EXPECT_GE(duelsFought[deckId], 2) << deckId;
+    EXPECT_TRUE(state.world.flags.contains("won." + deckId)) << deckId;
+  }
+  for (const char* flag :
+       {"errand.book_done", "errand.bell_returned", "errand.oil_done", "errand.letter_done", "aurelia.thanked",
+        "event.arrival", "event.aurelia_summons", "event.pip_home", "event.bond_zephyr", "event.bond_leontine"})
+    EXPECT_TRUE(state.world.flags.contains(flag)) << flag;
+  EXPECT_FALSE(state.world.flags.contains("eris.prank_armed")) << "the prank clears its own flag";
+  // The errands took back what they handed out, and the gifts came once.
+  for (const char* errandItem : {"overdue_book", "pips_bell", "lantern_oil", "sealed_letter"})
+    EXPECT_FALSE(state.world.inventory.contains(errandItem)) << errandItem;
+  EXPECT_EQ(state.collection.count("major_00_the_fool"), 1);
+  EXPECT_EQ(state.world.inventory.at("lion_mane_charm"), 1);
+  EXPECT_GE(state.learnedRecipeIds.size(), 7u);
+  for (const char* confidant : {"zephyr", "kael", "leontine"}) {
+    EXPECT_EQ(worldVarAsInt(state.world.vars, std::string("link.") + confidant), 3) << confidant;
+  }
+  for (const char* confidant : {"aurelia", "cipher", "maren", "sable", "eris"}) {
+    EXPECT_EQ(worldVarAsInt(state.world.vars, std::string("link.") + confidant), 2) << confidant;
+  }
+  EXPECT_GT(state.currentCycle(), 5) << "rest moved the day on";
 }
 
 }  // namespace
