@@ -261,6 +261,9 @@ TEST_F(WorldMovement, AKeyDuringADialogueOrAnOverlayForgetsTheWalkHeldIntoIt) {
 
 TEST_F(WorldMovement, EscapeOverAnOverlayClosesOnlyTheInventoryAndTheMenu) {
   state.alchemyOpen = true;
+  EXPECT_TRUE(key(WorldKey::escape)) << "handled, though the open overlay is another";
+  EXPECT_TRUE(state.alchemyOpen);
+  EXPECT_FALSE(state.menuOpen);
   state.inventoryOpen = true;
   state.menuOpen = true;
   EXPECT_FALSE(key(WorldKey::i));
