@@ -28,6 +28,7 @@
 #include "screens/debug/debug_gameplay_action_panel.h"
 #include "screens/debug/host_panel_button.h"
 #include "screens/debug/match_screen_view.h"
+#include "screens/story/widgets/dialogue_overlay.h"
 #include "services/card_loader_service.h"
 #include "services/management_log.h"
 #include "widgets/frame_ticker.h"
@@ -506,6 +507,7 @@ void DebugGameplayScreen::_showError(const std::string& text) {
 
 void DebugGameplayScreen::_disposeMatch() {
   if (_storyBridge) _storyBridge->detach();
+  if (_dialogueOverlay != nullptr) _dialogueOverlay->dispose();
   if (_storyController) _storyController->dispose();
   _controllerListener = {};
   if (_controller) {
@@ -531,6 +533,8 @@ QString DebugGameplayScreen::titleText() const { return _topBar->isHidden() ? QS
 MatchScreenView* DebugGameplayScreen::matchView() const { return _matchView; }
 
 DebugGameplayActionPanel* DebugGameplayScreen::actionPanel() const { return _actionPanel; }
+
+DialogueOverlay* DebugGameplayScreen::dialogueOverlay() const { return _dialogueOverlay; }
 
 QString DebugGameplayScreen::statusText() const { return _status->text(); }
 
@@ -598,6 +602,9 @@ void DebugGameplayScreen::_showMatchView() {
                                    std::move(builder), std::move(options), _pages);
   view->setObjectName(QStringLiteral("debugGameplayMatchView"));
   new ControllerKeeper(_controller, view);
+  // A duel's battle and post-battle beats show over the board, which keeps its clicks around them.
+  if (_storyController != nullptr)
+    _dialogueOverlay = new DialogueOverlay(*_storyController, _context.frames, false, view);
   _matchView = view;
   _pages->addWidget(view);
   _pages->setCurrentWidget(view);

@@ -31,6 +31,7 @@ class QStackedWidget;
 namespace zv {
 
 class DebugGameplayActionPanel;
+class DialogueOverlay;
 class GameState;
 class HostPanelButton;
 class MatchScreenView;
@@ -155,6 +156,8 @@ class DebugGameplayScreen final : public QWidget {
   MatchScreenView* matchView() const;
   DebugGameplayActionPanel* actionPanel() const;
   SnackBar* notice() const { return _notice; }
+  // A duel's beats over the match, undimmed; null without beats.
+  DialogueOverlay* dialogueOverlay() const;
   // The human player of the last start's side choice.
   std::optional<Player> chosenHumanPlayer() const { return _humanPlayer; }
   const AIPersonalityRef& chosenPersonality() const { return _personality; }
@@ -204,6 +207,7 @@ class DebugGameplayScreen final : public QWidget {
   HostPanelButton* _errorBack = nullptr;
   QPointer<MatchScreenView> _matchView;
   QPointer<DebugGameplayActionPanel> _actionPanel;
+  QPointer<DialogueOverlay> _dialogueOverlay;
   SnackBar* _notice = nullptr;
 
   Subscription _settingsListener;

@@ -1,6 +1,7 @@
 #include "screens/debug/debug_gameplay_screen.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -32,8 +33,11 @@
 #include "screens/debug/match_screen_view.h"
 #include "screens/debug/tribute_selection_panel.h"
 #include "screens/debug/widgets/debug_section_widget.h"
+#include "screens/debug/widgets/game_board_widget.h"
 #include "screens/debug/widgets/player_info_card.h"
 #include "screens/debug/widgets/player_panel_column.h"
+#include "screens/story/widgets/dialogue_box.h"
+#include "screens/story/widgets/dialogue_overlay.h"
 #include "services/avatar_service.h"
 #include "services/localization.h"
 #include "support/fake_audio_engine.h"
@@ -752,6 +756,54 @@ TEST_F(DebugGameplayDuelTest, WithoutPostBattleBeatsToPlayThePopFollowsTheEpisod
   duel->controller()->notifyListeners();
   settle(100);
   EXPECT_EQ(answer(), true);
+}
+
+TEST_F(DebugGameplayDuelTest, ABattleBeatShowsOverTheMatchUndimmedLettingClicksOnTheBoardThroughAndSpaceAdvancesIt) {
+  BattleBeat taunt{.id = "duel_taunt",
+                   .trigger = StoryTrigger{.type = TriggerType::setupChampion},
+                   .beats = {dialogueBeat("Place your champion, if you dare."), dialogueBeat("Well?")}};
+  taunt.pausesGameFlow = false;
+  DebugGameplayOptions options;
+  options.battleBeats = {taunt};
+  openDuel(options);
+  DialogueOverlay* overlay = duel->dialogueOverlay();
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_FALSE(overlay->dimBackground());
+  EXPECT_EQ(overlay->dialogueArea(), nullptr) << "nothing shows before a beat fires";
+  // The opening intro over and the hand kept, the human places a champion on the board.
+  settle(UnifiedGameController::kPreBattleIntroMs);
+  duel->controller()->endMulliganPhase();
+  settle(1000);
+
+  duel->storyBridge()->emitSetupChampionEvent();
+  settle(100);
+  DialogueBox* box = overlay->dialogueBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->isVisible());
+  EXPECT_EQ(box->displayedText(), QStringLiteral("Place your champion, if you dare."));
+
+  MatchScreenView* view = duel->matchView();
+  QWidget* board = view->board();
+  const QRect boardArea(board->mapTo(view, QPoint(0, 0)), board->size());
+  const QRect boxArea(box->mapTo(view, box->panelRect().topLeft()), box->panelRect().size());
+  ASSERT_TRUE(view->rect().contains(boxArea)) << "the box lies at the bottom of the match";
+  ASSERT_GT(boxArea.top(), boardArea.center().y());
+  const QPoint beside = boardArea.center();
+  QWidget* hit = view->childAt(beside);
+  ASSERT_NE(hit, nullptr);
+  EXPECT_TRUE(hit == board || board->isAncestorOf(hit)) << hit->objectName().toStdString();
+  EXPECT_EQ(test::renderWithoutBackground(*overlay).pixelColor(beside).alpha(), 0) << "undimmed";
+  EXPECT_EQ(view->childAt(boxArea.center()), box);
+
+  QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+  QApplication::sendEvent(box, &space);
+  EXPECT_TRUE(space.isAccepted());
+  settle(50);
+  ASSERT_NE(overlay->dialogueBox(), nullptr);
+  EXPECT_EQ(overlay->dialogueBox()->displayedText(), QStringLiteral("Well?"));
+  overlay->dialogueBox()->_handleTap();
+  settle(50);
+  EXPECT_EQ(overlay->dialogueArea(), nullptr) << "the sequence is over and the match goes on";
 }
 
 TEST_F(DebugGameplayDuelTest, ANewGameDuringThePostBattleBeatsEndsThemAndTheDuelClosesWithItsOutcomeOnce) {
