@@ -25,6 +25,7 @@
 #include "settings_sheets.h"
 #include "side_panel_sheets.h"
 #include "splash_sheets.h"
+#include "story_sheets.h"
 #include "timed_overlay_sheets.h"
 #include "unit_panel_sheets.h"
 #include "widgets/painting/icon_font.h"
@@ -78,6 +79,7 @@ int main(int argc, char* argv[]) {
   for (auto& scene : zv::screenshots::timedOverlayScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::unitPanelScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::deckBuilderScenes()) scenes.push_back(std::move(scene));
+  for (auto& scene : zv::screenshots::storyScenes()) scenes.push_back(std::move(scene));
   for (const auto& scene : scenes) {
     if (!only.isEmpty() && QString::fromStdString(scene.name) != only) continue;
     for (const QSize& size : sizes) {

@@ -23,6 +23,7 @@
 #include "screens/debug/debug_gameplay_screen.h"
 #include "screens/debug/debug_gameplay_state.h"
 #include "screens/debug/widgets/dialogs/discard_dialog.h"
+#include "screens/story/widgets/dialogue_overlay.h"
 #include "services/avatar_service.h"
 #include "services/tile_art_manager.h"
 #include "vfx/player_portrait_vfx_controller.h"
@@ -49,7 +50,7 @@ std::vector<CardRef> shippedPool() {
 }
 
 // What the host's match is brought to before the picture.
-enum class HostMoment { mainPhase, tribute, error };
+enum class HostMoment { mainPhase, tribute, error, duelBeat };
 
 // The avatar a player saved in the builder: a traveller in a meadow.
 AvatarLoadout savedTraveller() {
@@ -127,6 +128,7 @@ class MatchHostScene final : public QWidget, public SceneActor {
     };
     DebugGameplayOptions options;
     options.selection = GameModeSelection{.aiPersonalityId = std::string(kOpponent), .side = PlayerSide::sun};
+    if (moment == HostMoment::duelBeat) options.battleBeats = {rivalsTaunt()};
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     _screen = new DebugGameplayScreen(_context, std::move(options), std::move(sources), this);
@@ -145,11 +147,36 @@ class MatchHostScene final : public QWidget, public SceneActor {
     for (QWidget* button : findChildren<QWidget*>(QStringLiteral("uiSettingsButton"))) markAsOverlay(button);
     if (_moment == HostMoment::tribute) startTribute(controller);
     settle(scene, 600);
+    // The duel's dialogue lies over the match by design.
+    if (DialogueOverlay* overlay = _screen->dialogueOverlay()) {
+      markAsOverlay(overlay);
+      if (QWidget* area = overlay->dialogueArea()) markAsOverlay(area);
+    }
   }
 
  private:
   // The Sun side's first turn of the second cycle.
   static constexpr int kPictureTurn = 7;
+
+  // The rival's words as the picture's turn starts, the match going on under them. The castle
+  // placed during the setup has put the story in a fast-forward that would pass the words at once:
+  // the sequence first takes that placement, as a script that speaks after its setup does.
+  static BattleBeat rivalsTaunt() {
+    StoryBeat castlePlaced{.type = BeatType::waitForAction};
+    castlePlaced.waitAction = "placeCastle";
+    StoryBeat line;
+    line.speaker = "magician";
+    line.text = "Your castle still stands? Then let us see how it fares against a second cycle of mine.";
+    StoryBeat reply;
+    reply.speaker = "player";
+    reply.text = "Come and find out.";
+    BattleBeat taunt{.id = "rivals_taunt",
+                     .trigger = StoryTrigger{.type = TriggerType::turnStart, .turn = kPictureTurn},
+                     .beats = {castlePlaced, line, reply}};
+    taunt.pausesGameFlow = false;
+    taunt.pausesAI = false;
+    return taunt;
+  }
 
   void settle(SceneContext& scene, std::int64_t ms) {
     for (std::int64_t passed = 0; passed < ms; passed += kStepMs) {
@@ -286,6 +313,7 @@ std::vector<Scene> matchHostScenes() {
   scenes.push_back(hostScene("match_host_saved_avatar", HostMoment::mainPhase, savedTraveller()));
   scenes.push_back(hostScene("match_host_tribute", HostMoment::tribute));
   scenes.push_back(hostScene("match_host_error", HostMoment::error));
+  scenes.push_back(hostScene("match_host_duel_beat", HostMoment::duelBeat));
   return scenes;
 }
 
