@@ -59,7 +59,6 @@ class StoryStage final : public QWidget, public SceneActor {
     StoryVariablesCatalog::instance().loadFromMap(Json{{"variables", Json::array()}});
     _background = new BackgroundLayer(_spec.background, scene.frames, BackgroundTransition::fade,
                                       BackgroundLayer::kTransitionMs, this);
-    _background->setGeometry(rect());
     markAsOverlay(_background);
     if (!_spec.characters.empty()) {
       auto* characters = new CharacterLayer(_spec.characters, _spec.activeSpeaker, scene.frames, this);

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/assets/asset_bundle.h"
+#include "screens/story/widgets/parent_fill.h"
 #include "widgets/frame_ticker.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/curves.h"
@@ -44,6 +45,7 @@ BackgroundLayer::BackgroundLayer(std::optional<std::string> backgroundId, FrameT
   setObjectName(QStringLiteral("backgroundLayer"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  new ParentFill(*this);
   // The first background is simply there: only a change switches.
   auto first = std::make_unique<Layer>(frames.scheduler(), _durationMs, std::move(backgroundId));
   first->switching.reset(1.0);

@@ -22,7 +22,8 @@ class FrameTicker;
 // The full-screen backdrop of a story scene: the background id's gradient with its picture over it,
 // scaled to cover and cropped, and a vignette over everything. A new id switches with the
 // layer's transition, the incoming background on an ease-in curve and the outgoing one on an
-// ease-out curve; the same id again (or none twice) changes nothing. It lets the pointer through.
+// ease-out curve; the same id again (or none twice) changes nothing. It fills its parent and lets
+// the pointer through.
 class BackgroundLayer final : public QWidget {
   Q_OBJECT
 

@@ -10,6 +10,7 @@
 #include "core/json/json.h"
 #include "core/log/log_capture.h"
 #include "support/screen_fixture.h"
+#include "support/shown_widget.h"
 #include "support/test_paths.h"
 #include "widgets/painting/curves.h"
 
@@ -72,6 +73,17 @@ TEST_F(BackgroundLayerTest, AnIdPaintsItsGradientUnderTheVignette) {
   // A corner lies at 0.85 of the radius: black at 45 % over the gradient's colour there.
   const QColor corner = drawn.pixelColor(0, 719);
   expectNear(corner, veiled(0xFF212121, 0.45), "the corner");
+}
+
+TEST_F(BackgroundLayerTest, InAScreenItCoversTheWholeScreenAsItResizes) {
+  QWidget screen;
+  screen.resize(1280, 720);
+  auto* inside = new BackgroundLayer(std::string("library"), frames, BackgroundTransition::fade,
+                                     BackgroundLayer::kTransitionMs, &screen);
+  test::showExposed(screen);
+  EXPECT_EQ(inside->geometry(), QRect(0, 0, 1280, 720));
+  screen.resize(1920, 1080);
+  EXPECT_EQ(inside->geometry(), QRect(0, 0, 1920, 1080));
 }
 
 TEST_F(BackgroundLayerTest, OnlyAChangeOfIdSwitchesAndAFadeShowsBothFor500Ms) {
