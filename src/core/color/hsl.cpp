@@ -8,14 +8,14 @@ namespace zv {
 
 namespace {
 
-double channel(Argb color, int shift) { return static_cast<double>((color >> shift) & 0xFFu) / 255.0; }
+double unitChannel(Argb color, int shift) { return static_cast<double>((color >> shift) & 0xFFu) / 255.0; }
 
-std::uint32_t byteOf(double unit) {
+std::uint32_t unitToByte(double unit) {
   return static_cast<std::uint32_t>(std::lround(std::clamp(unit, 0.0, 1.0) * 255.0));
 }
 
 // The remainder that is never negative, so hues below 0 wrap into 0..360.
-double wrapped(double value, double modulus) {
+double nonNegativeRest(double value, double modulus) {
   const double rest = std::fmod(value, modulus);
   return rest < 0 ? rest + modulus : rest;
 }
@@ -23,9 +23,9 @@ double wrapped(double value, double modulus) {
 }  // namespace
 
 HslColor HslColor::fromArgb(Argb color) {
-  const double red = channel(color, 16);
-  const double green = channel(color, 8);
-  const double blue = channel(color, 0);
+  const double red = unitChannel(color, 16);
+  const double green = unitChannel(color, 8);
+  const double blue = unitChannel(color, 0);
   const double max = std::max({red, green, blue});
   const double min = std::min({red, green, blue});
   const double delta = max - min;
@@ -33,7 +33,7 @@ HslColor HslColor::fromArgb(Argb color) {
   double hue = 0.0;
   if (delta > 0.0) {
     if (max == red)
-      hue = 60.0 * wrapped((green - blue) / delta, 6.0);
+      hue = 60.0 * nonNegativeRest((green - blue) / delta, 6.0);
     else if (max == green)
       hue = 60.0 * ((blue - red) / delta + 2.0);
     else
@@ -50,8 +50,8 @@ HslColor HslColor::fromArgb(Argb color) {
 
 Argb HslColor::toArgb() const {
   const double chroma = (1.0 - std::abs(2.0 * lightness - 1.0)) * saturation;
-  const double h = wrapped(hue, 360.0);
-  const double secondary = chroma * (1.0 - std::abs(wrapped(h / 60.0, 2.0) - 1.0));
+  const double h = nonNegativeRest(hue, 360.0);
+  const double secondary = chroma * (1.0 - std::abs(nonNegativeRest(h / 60.0, 2.0) - 1.0));
   const double match = lightness - chroma / 2.0;
   double red = 0.0;
   double green = 0.0;
@@ -75,7 +75,8 @@ Argb HslColor::toArgb() const {
     red = chroma;
     blue = secondary;
   }
-  return (byteOf(alpha) << 24) | (byteOf(red + match) << 16) | (byteOf(green + match) << 8) | byteOf(blue + match);
+  return (unitToByte(alpha) << 24) | (unitToByte(red + match) << 16) | (unitToByte(green + match) << 8) |
+         unitToByte(blue + match);
 }
 
 HslColor HslColor::withLightness(double value) const {

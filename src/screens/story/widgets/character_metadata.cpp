@@ -27,15 +27,15 @@ const std::array<CharacterMetadata, 6>& speakerTable() {
   return table;
 }
 
-std::string lowerCased(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
+std::string lowerCasedSpeakerId(std::string_view text) {
+  std::string lowered(text);
+  std::transform(lowered.begin(), lowered.end(), lowered.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower;
+  return lowered;
 }
 
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char upperLetter(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+char lowerLetter(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
 // Every blank-separated piece of `text` (empty pieces included, so runs of blanks stay as they
 // are) rewritten by `word` and joined with single blanks again.
@@ -62,7 +62,7 @@ std::string underscoresAsBlanks(std::string text) {
 }  // namespace
 
 CharacterMetadata CharacterMetadata::getMetadata(std::string_view id) {
-  const std::string key = lowerCased(id);
+  const std::string key = lowerCasedSpeakerId(id);
   for (const CharacterMetadata& row : speakerTable())
     if (row.id == key) return row;
   return CharacterMetadata{std::string(id), _formatCharacterName(id), kOpaqueWhite, {"neutral"}};
@@ -78,14 +78,14 @@ std::string CharacterMetadata::_formatCharacterName(std::string_view id) {
     spaced += id[i];
   }
   return mapWords(underscoresAsBlanks(std::move(spaced)), [](std::string word) {
-    if (!word.empty()) word[0] = upper(word[0]);
+    if (!word.empty()) word[0] = upperLetter(word[0]);
     return word;
   });
 }
 
 std::string titleCaseWords(std::string_view text) {
   return mapWords(underscoresAsBlanks(std::string(text)), [](std::string word) {
-    for (std::size_t i = 0; i < word.size(); ++i) word[i] = i == 0 ? upper(word[i]) : lower(word[i]);
+    for (std::size_t i = 0; i < word.size(); ++i) word[i] = i == 0 ? upperLetter(word[i]) : lowerLetter(word[i]);
     return word;
   });
 }

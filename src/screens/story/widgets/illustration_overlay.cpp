@@ -25,7 +25,7 @@ namespace zv {
 
 namespace {
 
-constexpr double kShadeOpacity = 0.5;
+constexpr double kIllustrationShadeOpacity = 0.5;
 constexpr double kFrameRadius = 12;
 constexpr double kSlideFraction = 0.1;
 constexpr double kCaptionTextSize = 14;
@@ -234,7 +234,7 @@ void IllustrationOverlay::resizeEvent(QResizeEvent* event) {
 }
 
 void IllustrationOverlay::paintContent(QPainter& painter, Content& content) {
-  painter.fillRect(rect(), withAlpha(Qt::black, kShadeOpacity));
+  painter.fillRect(rect(), withAlpha(Qt::black, kIllustrationShadeOpacity));
   const QRectF frame = content.frame;
   if (content.missing) {
     painter.setPen(Qt::NoPen);
