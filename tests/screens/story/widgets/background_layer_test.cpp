@@ -24,7 +24,7 @@ QColor veiled(QRgb argb, double black) {
                           static_cast<float>(c.blueF() * (1 - black)));
 }
 
-void expectNear(const QColor& shown, const QColor& expected, const char* where) {
+void expectNearColour(const QColor& shown, const QColor& expected, const char* where) {
   EXPECT_NEAR(shown.red(), expected.red(), 3) << where;
   EXPECT_NEAR(shown.green(), expected.green(), 3) << where;
   EXPECT_NEAR(shown.blue(), expected.blue(), 3) << where;
@@ -59,11 +59,11 @@ TEST_F(BackgroundLayerTest, AnIdPaintsItsGradientUnderTheVignette) {
     make(row.id);
     const QImage drawn = test::renderWidget(*layer);
     const std::string id = row.id.value_or("(none)");
-    expectNear(drawn.pixelColor(640, 0), veiled(row.top, edgeVeil), id.c_str());
-    expectNear(drawn.pixelColor(640, 719), veiled(row.bottom, edgeVeil), id.c_str());
+    expectNearColour(drawn.pixelColor(640, 0), veiled(row.top, edgeVeil), id.c_str());
+    expectNearColour(drawn.pixelColor(640, 719), veiled(row.bottom, edgeVeil), id.c_str());
     const QColor top = QColor::fromRgba(row.top);
     const QColor bottom = QColor::fromRgba(row.bottom);
-    expectNear(
+    expectNearColour(
         drawn.pixelColor(640, 360),
         QColor((top.red() + bottom.red()) / 2, (top.green() + bottom.green()) / 2, (top.blue() + bottom.blue()) / 2),
         "the clear middle");
@@ -72,7 +72,7 @@ TEST_F(BackgroundLayerTest, AnIdPaintsItsGradientUnderTheVignette) {
   const QImage drawn = test::renderWidget(*layer);
   // A corner lies at 0.85 of the radius: black at 45 % over the gradient's colour there.
   const QColor corner = drawn.pixelColor(0, 719);
-  expectNear(corner, veiled(0xFF212121, 0.45), "the corner");
+  expectNearColour(corner, veiled(0xFF212121, 0.45), "the corner");
 }
 
 TEST_F(BackgroundLayerTest, InAScreenItCoversTheWholeScreenAsItResizes) {

@@ -8,12 +8,12 @@
 namespace zv {
 namespace {
 
-struct ConditionCase {
+struct ChoiceConditionCase {
   std::optional<std::string> condition;
   bool offered;
 };
 
-class ChoiceFilterTest : public ::testing::TestWithParam<ConditionCase> {};
+class ChoiceFilterTest : public ::testing::TestWithParam<ChoiceConditionCase> {};
 
 TEST_P(ChoiceFilterTest, OnlyFlagConditionsHideAChoice) {
   const StoryTextSet flags = {"met_empress", "left_town"};
@@ -21,15 +21,16 @@ TEST_P(ChoiceFilterTest, OnlyFlagConditionsHideAChoice) {
   EXPECT_EQ(isChoiceVisible(choice, flags), GetParam().offered) << GetParam().condition.value_or("(none)");
 }
 
-INSTANTIATE_TEST_SUITE_P(Conditions, ChoiceFilterTest,
-                         ::testing::Values(ConditionCase{std::nullopt, true}, ConditionCase{"flag:met_empress", true},
-                                           ConditionCase{"!flag:met_empress", false},
-                                           ConditionCase{"flag:met_fool", false}, ConditionCase{"!flag:met_fool", true},
-                                           // The name is the whole rest of the text, blanks included.
-                                           ConditionCase{"flag: met_empress", false}, ConditionCase{"flag:", false},
-                                           // Forms the story engine weighs itself, and anything unknown, never hide it.
-                                           ConditionCase{"var:gold >= 10", true}, ConditionCase{"!var:gold", true},
-                                           ConditionCase{"FLAG:met_fool", true}, ConditionCase{"", true}));
+INSTANTIATE_TEST_SUITE_P(
+    Conditions, ChoiceFilterTest,
+    ::testing::Values(ChoiceConditionCase{std::nullopt, true}, ChoiceConditionCase{"flag:met_empress", true},
+                      ChoiceConditionCase{"!flag:met_empress", false}, ChoiceConditionCase{"flag:met_fool", false},
+                      ChoiceConditionCase{"!flag:met_fool", true},
+                      // The name is the whole rest of the text, blanks included.
+                      ChoiceConditionCase{"flag: met_empress", false}, ChoiceConditionCase{"flag:", false},
+                      // Forms the story engine weighs itself, and anything unknown, never hide it.
+                      ChoiceConditionCase{"var:gold >= 10", true}, ChoiceConditionCase{"!var:gold", true},
+                      ChoiceConditionCase{"FLAG:met_fool", true}, ChoiceConditionCase{"", true}));
 
 TEST(ChoiceFilter, OfferedChoicesKeepTheirPlacesInTheFullList) {
   const std::vector<StoryChoice> choices = {StoryChoice{.text = "A", .condition = "!flag:met_empress"},

@@ -25,7 +25,7 @@ StoryBeat boxBeat(BeatType type, std::optional<std::string> text, std::optional<
 
 // Where the box stands: it records the keys the box passes on and leaves them unhandled, so that
 // a key comes back accepted only when the box took it.
-class KeyRecorder final : public QWidget {
+class BoxKeyRecorder final : public QWidget {
  public:
   int presses = 0;
   int releases = 0;
@@ -62,7 +62,7 @@ class DialogueBoxTest : public test::ScreenFixture {
     return event.isAccepted();
   }
 
-  KeyRecorder stage;
+  BoxKeyRecorder stage;
   DialogueBox* box = nullptr;
   int advances = 0;
 };
