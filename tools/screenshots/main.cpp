@@ -32,20 +32,36 @@
 
 // Renders every scene at the review sizes into <out>/<width>x<height>/<scene>.png and fails when a
 // picture has clipped text, overlapping parts or missing glyphs.
-//   zv_screenshots [--out FOLDER] [--only SCENE]
+//   zv_screenshots [--out FOLDER] [--only SCENE] [--shard K/N]
+// --shard renders only every N-th scene from the K-th on (K counts from 0), so ctest can render the
+// sheets as a few processes side by side.
 int main(int argc, char* argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const QStringList args = QApplication::arguments();
   QString out = QApplication::applicationDirPath() + QStringLiteral("/screenshots");
   QString only;
+  int shardIndex = 0;
+  int shardCount = 1;
   for (qsizetype i = 1; i < args.size(); ++i) {
     if (args[i] == QStringLiteral("--out") && i + 1 < args.size()) {
       out = args[++i];
     } else if (args[i] == QStringLiteral("--only") && i + 1 < args.size()) {
       only = args[++i];
+    } else if (args[i] == QStringLiteral("--shard") && i + 1 < args.size()) {
+      const QStringList parts = args[++i].split(QLatin1Char('/'));
+      bool indexRead = false;
+      bool countRead = false;
+      if (parts.size() == 2) {
+        shardIndex = parts[0].toInt(&indexRead);
+        shardCount = parts[1].toInt(&countRead);
+      }
+      if (!indexRead || !countRead || shardCount < 1 || shardIndex < 0 || shardIndex >= shardCount) {
+        std::cerr << "--shard takes K/N with 0 <= K < N, not " << args[i].toStdString() << "\n";
+        return 2;
+      }
     } else {
-      std::cerr << "usage: zv_screenshots [--out FOLDER] [--only SCENE]\n";
+      std::cerr << "usage: zv_screenshots [--out FOLDER] [--only SCENE] [--shard K/N]\n";
       return 2;
     }
   }
@@ -80,7 +96,9 @@ int main(int argc, char* argv[]) {
   for (auto& scene : zv::screenshots::unitPanelScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::deckBuilderScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::storyScenes()) scenes.push_back(std::move(scene));
-  for (const auto& scene : scenes) {
+  for (std::size_t index = 0; index < scenes.size(); ++index) {
+    const auto& scene = scenes[index];
+    if (static_cast<int>(index % static_cast<std::size_t>(shardCount)) != shardIndex) continue;
     if (!only.isEmpty() && QString::fromStdString(scene.name) != only) continue;
     for (const QSize& size : sizes) {
       ++rendered;
