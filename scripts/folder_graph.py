@@ -6,10 +6,12 @@ A folder depends on another when one of its files includes a header of the other
 src/ ("game/chain/chain_link.h"). Folders are compared as they stand: src/game and src/game/chain
 are two folders, and a file sits in the layer of its folder.
 
-One exception follows the build: a single file that cmake/ZvSources.cmake puts in another target
-than its folder's (the app shell's config/launch_settings, the Qt-free splash records under
-screens/splash/) is a node of its own, named by its path without extension. The folder does not
-decide its layer, so its includes are not its folder's.
+One exception follows the build: the single files that cmake/ZvSources.cmake puts in another target
+than their folder's (the app shell's config/launch_settings, the Qt-free splash records under
+screens/splash/) are a node of their own, named by the folder and that target
+("screens/splash [core]"). The folder does not decide their layer, so their includes are not the
+folder's; the files of one folder placed in one target are one part and may include one another
+both ways, as the files of a folder do.
 
 The match engine's layers, lowest first; a folder may include only folders of lower layers (and
 itself). The runtime (src/core/...) sits below all of them.
@@ -60,17 +62,22 @@ LAYERS = [
 RANK = {folder: rank for rank, folders in enumerate(LAYERS) for folder in folders}
 
 
+TARGET_OF_PLACES = {"ZV_CORE_SCREEN_PLACES": "core", "ZV_APP_PLACES": "app"}
+
+
 def placed_files(root):
-    """The single-file places of cmake/ZvSources.cmake ("config/launch_settings"); folder places
-    end in "/" and stay folders."""
+    """The single-file places of cmake/ZvSources.cmake ("config/launch_settings"), each with the
+    target it is placed in; folder places end in "/" and stay folders."""
     path = os.path.join(root, "cmake", "ZvSources.cmake")
     if not os.path.isfile(path):
-        return set()
+        return {}
     with open(path, encoding="utf-8") as f:
         text = f.read()
-    places = set()
-    for _, body in PLACES.findall(text):
-        places.update(p for p in re.findall(r'"([^"]+)"', body) if not p.endswith("/"))
+    places = {}
+    for name, body in PLACES.findall(text):
+        for p in re.findall(r'"([^"]+)"', body):
+            if not p.endswith("/"):
+                places[p] = TARGET_OF_PLACES[name]
     return places
 
 
@@ -78,12 +85,13 @@ def node_of(path, places):
     """The graph node of a file given by its path from src/."""
     stem = os.path.splitext(path)[0]
     if stem in places:
-        return stem
+        return f"{os.path.dirname(stem) or '.'} [{places[stem]}]"
     return os.path.dirname(path) or "."
 
 
-def collect(src, places=frozenset()):
+def collect(src, places=None):
     """(from folder, to folder) -> every "file:line -> header" that makes the edge, in file order."""
+    places = places or {}
     edges = {}
     for dirpath, dirnames, files in os.walk(src):
         dirnames.sort()

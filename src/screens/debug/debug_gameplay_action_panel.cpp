@@ -10,11 +10,11 @@
 #include <utility>
 
 #include "game/unified/unified_game_controller.h"
-#include "screens/debug/host_panel_button.h"
 #include "screens/debug/tribute_selection_panel.h"
 #include "screens/debug/widgets/debug_section_widget.h"
 #include "screens/debug/widgets/game_status_panel.h"
 #include "screens/debug/widgets/inline_action_log_widget.h"
+#include "widgets/host_panel_button.h"
 #include "widgets/painting/material_colors.h"
 #include "widgets/painting/text_painting.h"
 

@@ -11,7 +11,7 @@
 
 #include "game/unified/unified_game_controller.h"
 #include "screens/debug/debug_gameplay_action_panel.h"
-#include "screens/debug/host_panel_button.h"
+#include "widgets/host_panel_button.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
 #include "widgets/painting/text_painting.h"

@@ -16,7 +16,6 @@
 #include "game/unified/unified_game_controller.h"
 #include "navigation/screen_context.h"
 #include "screens/debug/debug_gameplay_screen.h"
-#include "screens/debug/host_panel_button.h"
 #include "screens/debug/tribute_selection_panel.h"
 #include "screens/debug/widgets/debug_section_widget.h"
 #include "services/localization.h"
@@ -24,6 +23,7 @@
 #include "support/match_builder.h"
 #include "support/screen_fixture.h"
 #include "vfx/player_portrait_vfx_controller.h"
+#include "widgets/host_panel_button.h"
 #include "widgets/snack_bar.h"
 
 namespace zv {

@@ -24,7 +24,6 @@
 #include "navigation/screen_context.h"
 #include "screens/debug/debug_gameplay_action_panel.h"
 #include "screens/debug/debug_gameplay_screen.h"
-#include "screens/debug/host_panel_button.h"
 #include "screens/debug/match_screen_view.h"
 #include "screens/debug/widgets/board_cell.h"
 #include "screens/debug/widgets/board_grid.h"
@@ -41,6 +40,7 @@
 #include "support/shipped_cards.h"
 #include "support/test_paths.h"
 #include "vfx/player_portrait_vfx_controller.h"
+#include "widgets/host_panel_button.h"
 
 namespace zv {
 namespace {

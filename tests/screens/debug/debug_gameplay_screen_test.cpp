@@ -29,7 +29,6 @@
 #include "navigation/route_table.h"
 #include "navigation/screen_context.h"
 #include "screens/debug/debug_gameplay_action_panel.h"
-#include "screens/debug/host_panel_button.h"
 #include "screens/debug/match_screen_view.h"
 #include "screens/debug/tribute_selection_panel.h"
 #include "screens/debug/widgets/debug_section_widget.h"
@@ -46,6 +45,7 @@
 #include "support/screen_fixture.h"
 #include "vfx/player_portrait_vfx_controller.h"
 #include "widgets/avatar_renderer.h"
+#include "widgets/host_panel_button.h"
 #include "widgets/snack_bar.h"
 
 namespace zv {

@@ -22,7 +22,6 @@
 #include "game/orchestration/turn_manager.h"
 #include "game/unified/unified_game_controller.h"
 #include "screens/debug/debug_gameplay_action_panel.h"
-#include "screens/debug/host_panel_button.h"
 #include "screens/debug/match_screen_view.h"
 #include "screens/debug/tribute_selection_panel.h"
 #include "screens/debug/widgets/board_camera_viewport.h"
@@ -44,6 +43,7 @@
 #include "support/shown_widget.h"
 #include "vfx/player_portrait_vfx_controller.h"
 #include "vfx/vfx_controller.h"
+#include "widgets/host_panel_button.h"
 
 // A whole match against the computer played on the match screen by mouse input alone, as a person
 // at the screen plays it: the hand kept, the champion and the castle placed on offered cells, END

@@ -9,12 +9,12 @@
 #include <utility>
 
 #include "game/story/story_variables.h"
-#include "screens/debug/host_panel_button.h"
 #include "screens/story/widgets/parent_fill.h"
 #include "screens/story/widgets/story_text.h"
 #include "services/qt/qt_text.h"
 #include "widgets/after_frame_queue.h"
 #include "widgets/frame_ticker.h"
+#include "widgets/host_panel_button.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/material_colors.h"
 

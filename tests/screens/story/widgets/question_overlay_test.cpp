@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "screens/debug/host_panel_button.h"
 #include "support/screen_fixture.h"
 #include "support/shown_widget.h"
+#include "widgets/host_panel_button.h"
 
 namespace zv {
 namespace {

@@ -1,4 +1,4 @@
-#include "screens/debug/host_panel_button.h"
+#include "widgets/host_panel_button.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
