@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "game/ai/ai_board_view.h"
+
 namespace zv {
 namespace {
 
@@ -36,7 +38,7 @@ RandomDeckPools RandomDeckPools::shuffledFrom(const std::vector<CardRef>& pool, 
   RandomDeckPools pools;
   for (const CardRef& card : pool) {
     if (card->rarity == "token" || card->type == "relic") continue;
-    const bool heroOrCastle = card->stats && (card->stats->isHeroUnit || card->stats->isCastle);
+    const bool heroOrCastle = card->stats && (card->stats->isHeroUnit || isCastleCard(*card));
     if (card->isUnit() && !heroOrCastle) pools.units.push_back(card);
     if (card->type == "spell") pools.spells.push_back(card);
     if (card->isSocket()) pools.sockets.push_back(card);

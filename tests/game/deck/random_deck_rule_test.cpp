@@ -1,6 +1,9 @@
 #include "game/deck/random_deck_rule.h"
 
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +38,38 @@ TEST(BiasedDeckSize, FavoursSmallDecksBetweenSixtyAndAHundred) {
   // About 23 % of decks hold exactly 60 cards.
   EXPECT_GT(sixty, 380);
   EXPECT_LT(sixty, 540);
+}
+
+// Champions and castles have places of their own, and the rules know a castle by its stats or by
+// the castle building's id; tokens and relics are never dealt. A card stands in each list it fits.
+TEST(RandomDeckPools, DealNoChampionCastleTokenOrRelic) {
+  const auto card = [](std::string id, std::string type, std::optional<CardStats> stats = std::nullopt,
+                       std::string rarity = "common") {
+    return makeCardRef(CardModel{
+        .id = std::move(id), .type = std::move(type), .rarity = std::move(rarity), .stats = std::move(stats)});
+  };
+  const std::vector<CardRef> pool = {
+      card("soldier", "unit", CardStats{.hp = 3}),
+      card("champion", "unit", CardStats{.hp = 20, .isHeroUnit = true}),
+      card("keep", "unit", CardStats{.hp = 25, .isCastle = true}),
+      card("castle_building", "unit", CardStats{.hp = 25}),
+      card("wolf", "unit", CardStats{.hp = 2}, "token"),
+      card("crown", "relic"),
+      card("bolt", "spell"),
+      card("gate", "zephyn_socket"),
+      card("blade", "equipment"),
+  };
+  Random random(3);
+  const RandomDeckPools pools = RandomDeckPools::shuffledFrom(pool, random);
+  const auto ids = [](const std::vector<CardRef>& cards) {
+    std::vector<std::string> found;
+    for (const CardRef& c : cards) found.push_back(c->id);
+    return found;
+  };
+  EXPECT_EQ(ids(pools.units), std::vector<std::string>{"soldier"});
+  EXPECT_EQ(ids(pools.spells), std::vector<std::string>{"bolt"});
+  EXPECT_EQ(ids(pools.sockets), std::vector<std::string>{"gate"});
+  EXPECT_EQ(ids(pools.items), std::vector<std::string>{"blade"});
 }
 
 // The match's pinned fingerprints rest on the size costing exactly one real of the generator.
