@@ -40,6 +40,7 @@ std::vector<Json> deckPanelCatalogue() {
       deckPanelCard("snare", "Snare", "trap", {{"cost", 1}}),
       deckPanelCard("ward", "Ward", "socket", {{"cost", 1}}),
       deckPanelCard("filler", "Filler", "unit", {{"cost", 4}, {"deck_limit", 200}, {"stats", deckPanelStats()}}),
+      deckPanelCard("filler_b", "Second Filler", "unit", {{"cost", 4}, {"stats", deckPanelStats()}}),
       deckPanelCard("hero", "Hero of Dawn", "unit",
                     {{"stats", deckPanelStats({{"isHeroUnit", true}, {"suit", "hearts"}, {"heroRank", "king"}})}}),
       deckPanelCard("keep", "Stone Keep", "unit", {{"stats", deckPanelStats({{"is_castle", true}})}}),
@@ -80,7 +81,11 @@ TEST_F(DeckPanelTest, TheBadgeIsGreenFromSixtyToAHundredCardsAndRedOutside) {
       {59, material::kRed700}, {60, material::kGreen700}, {100, material::kGreen700}, {101, material::kRed700}};
   for (const auto& [total, colour] : cases) {
     SCOPED_TRACE(total);
-    deck({{"filler", total}}, "hero", "keep", "crown");
+    // A saved row holds at most 100 copies, so the hundred-and-first card is another one.
+    if (total > 100)
+      deck({{"filler", 100}, {"filler_b", total - 100}}, "hero", "keep", "crown");
+    else
+      deck({{"filler", total}}, "hero", "keep", "crown");
     EXPECT_EQ(header().badgeText(), QStringLiteral("%1 / 60-100").arg(total));
     EXPECT_EQ(header().badgeColor(), QColor::fromRgba(colour));
   }
