@@ -28,6 +28,7 @@
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/text_painting.h"
+#include "widgets/plain_label.h"
 #include "widgets/temp_art_overlay.h"
 
 namespace zv {
@@ -44,18 +45,6 @@ QColor rgba(QRgb value) { return QColor::fromRgba(value); }
 
 QString cssColor(const QColor& color) {
   return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alphaF());
-}
-
-QLabel* makeLabel(const QString& text, int pixelSize, const QColor& color, bool bold = false, bool italic = false,
-                  bool wrap = false) {
-  auto* label = new QLabel(text);
-  label->setFont(viewFont(pixelSize, bold, italic));
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-  label->setWordWrap(wrap);
-  label->setTextFormat(Qt::PlainText);
-  return label;
 }
 
 QLabel* makeIcon(std::string_view name, int size, const QColor& color) {
@@ -183,10 +172,10 @@ QWidget* buildStatColumn(const QString& label, const QString& value, const QColo
   auto* layout = new QVBoxLayout(column);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(1);
-  auto* valueLabel = makeLabel(value, 19, color, true);
+  auto* valueLabel = plainLabel(value, 19, color, true);
   valueLabel->setObjectName(QStringLiteral("value"));
   valueLabel->setAlignment(Qt::AlignHCenter);
-  auto* caption = makeLabel(label, 10, withAlpha(color, 0.7), true);
+  auto* caption = plainLabel(label, 10, withAlpha(color, 0.7), true);
   caption->setAlignment(Qt::AlignHCenter);
   layout->addWidget(valueLabel);
   layout->addWidget(caption);
@@ -205,8 +194,8 @@ QWidget* buildManifestRow(const QString& label, const TextKeyedMap<Value>& value
     if (whole <= 0) continue;
     if (!any) layout->addWidget(new Chip("", {}, label, color, 0.3, 0, 10, false));
     any = true;
-    layout->addWidget(makeLabel(QStringLiteral("%1: %2").arg(CardDetailDialog::_capitalize(key)).arg(whole), 12,
-                                withAlpha(color, 0.9)));
+    layout->addWidget(plainLabel(QStringLiteral("%1: %2").arg(CardDetailDialog::_capitalize(key)).arg(whole), 12,
+                                 withAlpha(color, 0.9)));
   }
   return row;
 }
@@ -532,13 +521,13 @@ QWidget* CardDetailDialog::buildContent(Scheduler& scheduler) {
   if (card.stats && card.stats->isStructure) layout->addLayout(padded(buildStructureChips()));
   layout->addLayout(padded(buildBadgeRow()));
   if (card.flavorText && !card.flavorText->empty()) {
-    auto* flavor = makeLabel(QStringLiteral("\"%1\"").arg(toQString(*card.flavorText)), 13, withAlpha(Qt::white, 0.38),
-                             false, true, true);
+    auto* flavor = plainLabel(QStringLiteral("\"%1\"").arg(toQString(*card.flavorText)), 13, withAlpha(Qt::white, 0.38),
+                              false, true, true);
     flavor->setObjectName(QStringLiteral("flavorText"));
     layout->addLayout(padded(flavor));
   }
   if (!card.description.empty() && card.effects.empty()) {
-    auto* description = makeLabel(toQString(card.description), 13, withAlpha(Qt::white, 0.7), false, false, true);
+    auto* description = plainLabel(toQString(card.description), 13, withAlpha(Qt::white, 0.7), false, false, true);
     description->setObjectName(QStringLiteral("description"));
     layout->addLayout(padded(description));
   }
@@ -558,16 +547,16 @@ QWidget* CardDetailDialog::buildHeader() {
 
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
-  auto* name = makeLabel(toQString(card.name), 17, Qt::white, true, false, true);
+  auto* name = plainLabel(toQString(card.name), 17, Qt::white, true, false, true);
   name->setObjectName(QStringLiteral("nameLabel"));
   titles->addWidget(name);
   auto* typeLine = new QHBoxLayout;
   typeLine->setSpacing(0);
-  auto* type = makeLabel(toQString(card.type).toUpper(), 12, _karma, true);
+  auto* type = plainLabel(toQString(card.type).toUpper(), 12, _karma, true);
   type->setObjectName(QStringLiteral("typeLabel"));
   typeLine->addWidget(type);
   if (card.subtype) {
-    auto* subtype = makeLabel(QStringLiteral(" \u2022 ") + toQString(*card.subtype), 12, withAlpha(Qt::white, 0.6));
+    auto* subtype = plainLabel(QStringLiteral(" \u2022 ") + toQString(*card.subtype), 12, withAlpha(Qt::white, 0.6));
     subtype->setObjectName(QStringLiteral("subtypeLabel"));
     typeLine->addWidget(subtype);
   }
@@ -601,14 +590,14 @@ QWidget* CardDetailDialog::buildBanner(bool equipped) {
     row->addWidget(makeIcon("link", 22, Qt::white), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    texts->addWidget(makeLabel(QStringLiteral("ALREADY EQUIPPED"), 13, Qt::white, true));
-    texts->addWidget(makeLabel(QStringLiteral("This possessed item is bound to a unit on the field"), 11,
-                               withAlpha(Qt::white, 0.85), false, false, true));
+    texts->addWidget(plainLabel(QStringLiteral("ALREADY EQUIPPED"), 13, Qt::white, true));
+    texts->addWidget(plainLabel(QStringLiteral("This possessed item is bound to a unit on the field"), 11,
+                                withAlpha(Qt::white, 0.85), false, false, true));
     row->addLayout(texts, 1);
   } else {
     row->addWidget(makeIcon("auto_awesome", 18, rgba(0xFFE1BEE7)), 0, Qt::AlignVCenter);
-    row->addWidget(makeLabel(QStringLiteral("POSSESSED ITEM"), 12, Qt::white, true));
-    row->addWidget(makeLabel(QStringLiteral("\u2022 Returns to hand when unequipped"), 11, withAlpha(Qt::white, 0.8)),
+    row->addWidget(plainLabel(QStringLiteral("POSSESSED ITEM"), 12, Qt::white, true));
+    row->addWidget(plainLabel(QStringLiteral("\u2022 Returns to hand when unequipped"), 11, withAlpha(Qt::white, 0.8)),
                    1);
   }
   return band;
@@ -662,7 +651,7 @@ QWidget* CardDetailDialog::buildStats() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     row->addWidget(makeIcon(icon, 16, color));
-    row->addWidget(makeLabel(text, 12, color, true));
+    row->addWidget(plainLabel(text, 12, color, true));
     return line;
   };
   if (stats.movementTerrain && !stats.movementTerrain->empty())
@@ -697,8 +686,8 @@ QWidget* CardDetailDialog::buildStats() {
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(makeLabel(QStringLiteral("Attack Type: "), 12, withAlpha(Qt::white, 0.7)));
-    auto* list = makeLabel(names.join(QStringLiteral(", ")), 12, rgba(0xFFFFB74D), true, false, true);
+    row->addWidget(plainLabel(QStringLiteral("Attack Type: "), 12, withAlpha(Qt::white, 0.7)));
+    auto* list = plainLabel(names.join(QStringLiteral(", ")), 12, rgba(0xFFFFB74D), true, false, true);
     list->setObjectName(QStringLiteral("attackTypeList"));
     row->addWidget(list, 1);
     layout->addWidget(line);
@@ -755,7 +744,7 @@ QWidget* CardDetailDialog::buildEffects() {
   auto* layout = new QVBoxLayout(effects);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(8);
-  layout->addWidget(makeLabel(QStringLiteral("Effects:"), 14, Qt::white, true));
+  layout->addWidget(plainLabel(QStringLiteral("Effects:"), 14, Qt::white, true));
   int index = 0;
   for (const CardEffect& effect : _card->effects) {
     auto* box = new Plate(withAlpha(Qt::white, 0.05), 8, withAlpha(Qt::white, 0.08), 1);
@@ -770,12 +759,12 @@ QWidget* CardDetailDialog::buildEffects() {
     tags->addWidget(trigger);
     const QString condition = conditionText(effect.condition);
     if (!condition.isEmpty()) {
-      auto* label = makeLabel(QStringLiteral("IF: ") + condition, 11, rgba(0xFFFFF176), true);
+      auto* label = plainLabel(QStringLiteral("IF: ") + condition, 11, rgba(0xFFFFF176), true);
       label->setObjectName(QStringLiteral("condition"));
       tags->addWidget(label);
     }
     column->addLayout(tags);
-    auto* description = makeLabel(toQString(effect.description), 12, withAlpha(Qt::white, 0.7), false, false, true);
+    auto* description = plainLabel(toQString(effect.description), 12, withAlpha(Qt::white, 0.7), false, false, true);
     description->setObjectName(QStringLiteral("effectDescription"));
     column->addWidget(description);
     layout->addWidget(box);

@@ -26,6 +26,7 @@
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
 #include "widgets/painting/text_painting.h"
+#include "widgets/plain_label.h"
 
 namespace zv {
 
@@ -40,16 +41,6 @@ constexpr int kHeaderHeight = 24;
 constexpr int kLogPadding = 6;
 constexpr int kEntryIcon = 16;
 constexpr int kListIndent = 20;
-
-QLabel* logLabel(const QString& text, int pixelSize, const QColor& color, bool bold = false) {
-  auto* label = new QLabel(text);
-  label->setFont(viewFont(pixelSize, bold));
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-  label->setTextFormat(Qt::PlainText);
-  return label;
-}
 
 // The category's mark in a 16 px rounded square of its colour at 20 %.
 class CategoryMark final : public QWidget {
@@ -199,12 +190,12 @@ InlineActionLogEntry::InlineActionLogEntry(const GameAction& action, DebugGamepl
 
   auto* text = new QVBoxLayout;
   text->setSpacing(1);
-  QLabel* message = logLabel(toQString(_action.message), 11, Qt::white);
+  QLabel* message = plainLabel(toQString(_action.message), 11, Qt::white);
   message->setObjectName(QStringLiteral("message"));
   message->setWordWrap(true);
   text->addWidget(message);
   if (_action.details) {
-    QLabel* details = logLabel(toQString(*_action.details), 10, QColor::fromRgba(material::kGrey400));
+    QLabel* details = plainLabel(toQString(*_action.details), 10, QColor::fromRgba(material::kGrey400));
     details->setObjectName(QStringLiteral("details"));
     details->setWordWrap(true);
     text->addWidget(details);

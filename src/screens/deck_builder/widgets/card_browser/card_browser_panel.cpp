@@ -15,6 +15,7 @@
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
 #include "widgets/painting/text_painting.h"
+#include "widgets/plain_label.h"
 
 namespace zv {
 
@@ -23,15 +24,6 @@ namespace {
 constexpr int kBrowserHeaderTextPx = 13;
 constexpr QRgb kBrowserFill = 0xFF1A1A1A;
 constexpr QRgb kBrowserBarFill = 0xFF242424;
-
-QLabel* browserLabel(const QString& text, int pixelSize, const QColor& color, bool bold = false, bool italic = false) {
-  auto* label = new QLabel(text);
-  label->setFont(viewFont(pixelSize, bold, italic));
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-  return label;
-}
 
 }  // namespace
 
@@ -51,19 +43,19 @@ CardBrowserPanel::CardBrowserPanel(DeckBuilderController& controller, Scheduler&
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(14, 6, 10, 6);
   row->setSpacing(6);
-  _count = browserLabel(QString(), kBrowserHeaderTextPx + 1, Qt::white, true);
+  _count = plainLabel(QString(), kBrowserHeaderTextPx + 1, Qt::white, true);
   _count->setObjectName(QStringLiteral("headerCount"));
   row->addWidget(_count);
   row->addSpacing(10);
   auto* mouse = new QLabel(header);
   mouse->setPixmap(IconFont::instance().pixmap("mouse", 16, withAlpha(Qt::white, 0.5), 2.0));
   row->addWidget(mouse);
-  auto* hint = browserLabel(QStringLiteral("Right-click to view details"), kBrowserHeaderTextPx - 1,
-                            withAlpha(Qt::white, 0.5), false, true);
+  auto* hint = plainLabel(QStringLiteral("Right-click to view details"), kBrowserHeaderTextPx - 1,
+                          withAlpha(Qt::white, 0.5), false, true);
   hint->setObjectName(QStringLiteral("headerHint"));
   row->addWidget(hint);
   row->addStretch(1);
-  row->addWidget(browserLabel(QStringLiteral("Sort: "), kBrowserHeaderTextPx, withAlpha(Qt::white, 0.7)));
+  row->addWidget(plainLabel(QStringLiteral("Sort: "), kBrowserHeaderTextPx, withAlpha(Qt::white, 0.7)));
 
   QStringList sortLabels;
   for (const CardFilterBar::SortKey& key : CardFilterBar::sortKeys()) sortLabels << key.label;

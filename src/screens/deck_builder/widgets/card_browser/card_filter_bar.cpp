@@ -25,6 +25,7 @@
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
 #include "widgets/painting/text_painting.h"
+#include "widgets/plain_label.h"
 
 namespace zv {
 
@@ -124,15 +125,6 @@ QString filterBarChipCss() {
       "QPushButton { background: rgba(239,83,80,0.16); color: #EF9A9A; border: 1px solid rgba(239,83,80,0.55); "
       "border-radius: 16px; padding: 0 12px; }"
       "QPushButton:hover { background: rgba(239,83,80,0.28); }");
-}
-
-QLabel* filterBarLabel(const QString& text, int pixelSize, const QColor& color, bool bold = false) {
-  auto* label = new QLabel(text);
-  label->setFont(viewFont(pixelSize, bold));
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-  return label;
 }
 
 std::optional<std::string> costWord(const std::optional<std::int64_t>& cost) {
@@ -409,7 +401,7 @@ CardFilterBar::CardFilterBar(DeckBuilderController& controller, QWidget* parent)
 
   auto* sortRow = new QHBoxLayout;
   sortRow->setSpacing(4);
-  sortRow->addWidget(filterBarLabel(QStringLiteral("Sort by:"), kBarTextPx - 1, withAlpha(Qt::white, 0.6)));
+  sortRow->addWidget(plainLabel(QStringLiteral("Sort by:"), kBarTextPx - 1, withAlpha(Qt::white, 0.6)));
   for (const SortKey& sortKey : sortKeys()) {
     auto* button = new SortButton(sortKey.label, sortKey.key, this);
     connect(button, &TapArea::tapped, this, [this, key = sortKey.key] { _handleSortTap(key); });
@@ -417,7 +409,7 @@ CardFilterBar::CardFilterBar(DeckBuilderController& controller, QWidget* parent)
     _sortButtons.push_back(button);
   }
   sortRow->addStretch(1);
-  _count = filterBarLabel(QString(), kBarTextPx - 1, withAlpha(Qt::white, 0.6));
+  _count = plainLabel(QString(), kBarTextPx - 1, withAlpha(Qt::white, 0.6));
   _count->setObjectName(QStringLiteral("sortRowCount"));
   sortRow->addWidget(_count);
   column->addLayout(sortRow);

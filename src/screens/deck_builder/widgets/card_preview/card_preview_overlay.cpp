@@ -28,6 +28,7 @@
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
 #include "widgets/painting/text_painting.h"
+#include "widgets/plain_label.h"
 
 namespace zv {
 
@@ -44,18 +45,6 @@ constexpr int kPreviewMaxLevel = 5;
 constexpr int kPreviewVisionDefault = 5;
 
 QColor previewColor(QRgb rgb) { return QColor::fromRgba(rgb); }
-
-QLabel* previewLabel(const QString& text, int pixelSize, const QColor& color, bool bold = false, bool italic = false,
-                     bool wrap = false) {
-  auto* label = new QLabel(text);
-  label->setFont(viewFont(pixelSize, bold, italic));
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-  label->setWordWrap(wrap);
-  label->setTextFormat(Qt::PlainText);
-  return label;
-}
 
 QLabel* previewIcon(std::string_view name, int size, const QColor& color) {
   auto* label = new QLabel;
@@ -249,7 +238,7 @@ class PreviewSlotIcon final : public QWidget {
 
 // A section's title in capitals.
 QLabel* previewTitle(const QString& text, const QColor& color = withAlpha(Qt::white, 0.7)) {
-  auto* title = previewLabel(text, kPreviewTitlePx, color, true);
+  auto* title = plainLabel(text, kPreviewTitlePx, color, true);
   title->setObjectName(QStringLiteral("title"));
   return title;
 }
@@ -263,8 +252,8 @@ QWidget* previewStatItem(std::string_view icon, const QString& label, const QStr
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(5);
   row->addWidget(previewIcon(icon, 16, withAlpha(Qt::white, 0.6)));
-  row->addWidget(previewLabel(label + QLatin1Char(':'), kPreviewTextPx, withAlpha(Qt::white, 0.6)));
-  auto* number = previewLabel(value, kPreviewTextPx + 1, Qt::white, true);
+  row->addWidget(plainLabel(label + QLatin1Char(':'), kPreviewTextPx, withAlpha(Qt::white, 0.6)));
+  auto* number = plainLabel(value, kPreviewTextPx + 1, Qt::white, true);
   number->setObjectName(QStringLiteral("value"));
   row->addWidget(number);
   return item;
@@ -277,7 +266,7 @@ QWidget* previewIconLine(std::string_view icon, const QString& text, const QColo
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(6);
   row->addWidget(previewIcon(icon, 16, color));
-  row->addWidget(previewLabel(text, kPreviewTextPx - 1, color, true), 1);
+  row->addWidget(plainLabel(text, kPreviewTextPx - 1, color, true), 1);
   return line;
 }
 
@@ -594,7 +583,7 @@ QWidget* CardPreviewOverlay::buildHeader() {
 
   auto* titles = new QVBoxLayout;
   titles->setSpacing(6);
-  auto* name = previewLabel(toQString(card.name), 19, Qt::white, true, false, true);
+  auto* name = plainLabel(toQString(card.name), 19, Qt::white, true, false, true);
   name->setObjectName(QStringLiteral("nameLabel"));
   titles->addWidget(name);
   auto* badges = new QWidget(header);
@@ -669,13 +658,13 @@ QWidget* CardPreviewOverlay::buildBody() {
   layout->addWidget(buildArtSection());
   if (!card.description.empty()) {
     auto* description =
-        previewLabel(toQString(card.description), kPreviewTextPx + 1, withAlpha(Qt::white, 0.87), false, false, true);
+        plainLabel(toQString(card.description), kPreviewTextPx + 1, withAlpha(Qt::white, 0.87), false, false, true);
     description->setObjectName(QStringLiteral("description"));
     layout->addWidget(description);
   }
   if (card.flavorText && !card.flavorText->empty()) {
     auto* flavor =
-        previewLabel(toQString(*card.flavorText), kPreviewTextPx, withAlpha(Qt::white, 0.55), false, true, true);
+        plainLabel(toQString(*card.flavorText), kPreviewTextPx, withAlpha(Qt::white, 0.55), false, true, true);
     flavor->setObjectName(QStringLiteral("flavorText"));
     layout->addWidget(flavor);
   }
@@ -697,7 +686,7 @@ QWidget* CardPreviewOverlay::buildFallback() {
   icon->setObjectName(QStringLiteral("fallbackIcon"));
   icon->setAccessibleName(toQString(_getTypeIcon(_card->type)));
   column->addWidget(icon, 0, Qt::AlignHCenter);
-  column->addWidget(previewLabel(QStringLiteral("No portrait"), kPreviewTextPx - 1, withAlpha(Qt::white, 0.5)), 0,
+  column->addWidget(plainLabel(QStringLiteral("No portrait"), kPreviewTextPx - 1, withAlpha(Qt::white, 0.5)), 0,
                     Qt::AlignHCenter);
   column->addStretch(1);
   return fallback;
@@ -733,7 +722,7 @@ QWidget* CardPreviewOverlay::buildCastCostSection() {
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
   texts->addWidget(previewTitle(QStringLiteral("CAST COST"), color));
-  auto* text = previewLabel(toQString(cost.displayString()), kPreviewTextPx + 1, Qt::white, true, false, true);
+  auto* text = plainLabel(toQString(cost.displayString()), kPreviewTextPx + 1, Qt::white, true, false, true);
   text->setObjectName(QStringLiteral("castCostText"));
   texts->addWidget(text);
   row->addLayout(texts, 1);
@@ -839,15 +828,15 @@ QWidget* CardPreviewOverlay::buildStatsSection() {
       auto* row = new QHBoxLayout(badge);
       row->setContentsMargins(12, 8, 12, 8);
       row->setSpacing(12);
-      auto* symbol = previewLabel(toQString(sign->symbol), 30, color);
+      auto* symbol = plainLabel(toQString(sign->symbol), 30, color);
       symbol->setObjectName(QStringLiteral("zodiacSymbol"));
       row->addWidget(symbol, 0, Qt::AlignVCenter);
       auto* texts = new QVBoxLayout;
       texts->setSpacing(0);
-      auto* name = previewLabel(toQString(sign->name), kPreviewTextPx + 2, color, true);
+      auto* name = plainLabel(toQString(sign->name), kPreviewTextPx + 2, color, true);
       name->setObjectName(QStringLiteral("zodiacName"));
       texts->addWidget(name);
-      auto* element = previewLabel(_formatSubtype(kZodiacElementTable.name(sign->element)), kPreviewTextPx - 1, color);
+      auto* element = plainLabel(_formatSubtype(kZodiacElementTable.name(sign->element)), kPreviewTextPx - 1, color);
       element->setObjectName(QStringLiteral("zodiacElement"));
       texts->addWidget(element);
       row->addLayout(texts, 1);
@@ -866,13 +855,13 @@ QWidget* CardPreviewOverlay::buildStatsSection() {
     row->setSpacing(8);
     row->addWidget(previewIcon(hero ? "military_tech" : "star_border", 20, color));
     auto* text =
-        previewLabel((hero ? QStringLiteral("Starting Level: ") : QStringLiteral("Level: ")) + QString::number(level),
-                     kPreviewTextPx, color.lighter(125), true);
+        plainLabel((hero ? QStringLiteral("Starting Level: ") : QStringLiteral("Level: ")) + QString::number(level),
+                   kPreviewTextPx, color.lighter(125), true);
     text->setObjectName(QStringLiteral("levelText"));
     row->addWidget(text, 1);
     if (hero) {
-      auto* max = previewLabel(QStringLiteral("Max Level: %1").arg(kPreviewMaxLevel), kPreviewTextPx - 1,
-                               withAlpha(color, 0.85));
+      auto* max =
+          plainLabel(QStringLiteral("Max Level: %1").arg(kPreviewMaxLevel), kPreviewTextPx - 1, withAlpha(color, 0.85));
       max->setObjectName(QStringLiteral("maxLevel"));
       row->addWidget(max);
     }
@@ -887,11 +876,11 @@ QWidget* CardPreviewOverlay::buildStatsSection() {
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(8);
     row->addWidget(previewIcon("star", 20, color));
-    auto* text = previewLabel(QStringLiteral("Hero Unit (") + heroRankWord(stats.heroRank) + QLatin1Char(')'),
-                              kPreviewTextPx, color.lighter(125), true);
+    auto* text = plainLabel(QStringLiteral("Hero Unit (") + heroRankWord(stats.heroRank) + QLatin1Char(')'),
+                            kPreviewTextPx, color.lighter(125), true);
     text->setObjectName(QStringLiteral("heroText"));
     row->addWidget(text, 1);
-    row->addWidget(previewLabel(QStringLiteral("Can level up"), kPreviewTextPx - 1, withAlpha(color, 0.85)));
+    row->addWidget(plainLabel(QStringLiteral("Can level up"), kPreviewTextPx - 1, withAlpha(color, 0.85)));
     layout->addWidget(box);
   }
 
@@ -906,7 +895,7 @@ QWidget* CardPreviewOverlay::buildStatsSection() {
     head->setSpacing(8);
     head->addWidget(previewIcon("inventory", 20, color));
     auto* text =
-        previewLabel(QStringLiteral("Item Slots: %1").arg(stats.itemSlots), kPreviewTextPx, color.lighter(125), true);
+        plainLabel(QStringLiteral("Item Slots: %1").arg(stats.itemSlots), kPreviewTextPx, color.lighter(125), true);
     text->setObjectName(QStringLiteral("itemSlotsText"));
     head->addWidget(text, 1);
     column->addLayout(head);
@@ -953,14 +942,14 @@ QWidget* CardPreviewOverlay::buildEffectsSection() {
     top->addWidget(trigger);
     top->addStretch(1);
     if (!effect.cost.is_null()) {
-      auto* cost = previewLabel(QStringLiteral("Cost: ") + previewEffectCost(effect.cost), kPreviewTextPx - 1,
-                                previewColor(material::kAmber300), true);
+      auto* cost = plainLabel(QStringLiteral("Cost: ") + previewEffectCost(effect.cost), kPreviewTextPx - 1,
+                              previewColor(material::kAmber300), true);
       cost->setObjectName(QStringLiteral("effectCost"));
       top->addWidget(cost);
     }
     column->addLayout(top);
     auto* description =
-        previewLabel(toQString(effect.description), kPreviewTextPx, withAlpha(Qt::white, 0.8), false, false, true);
+        plainLabel(toQString(effect.description), kPreviewTextPx, withAlpha(Qt::white, 0.8), false, false, true);
     description->setObjectName(QStringLiteral("effectDescription"));
     column->addWidget(description);
     layout->addWidget(box);
@@ -980,13 +969,13 @@ QWidget* CardPreviewOverlay::buildSocketSection() {
   row->addWidget(previewIcon(oneShot ? "flash_on" : "loop", 24, color), 0, Qt::AlignVCenter);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  auto* title = previewLabel(oneShot ? QStringLiteral("Trigger Socket") : QStringLiteral("Continuous Socket"),
-                             kPreviewTextPx + 1, color.lighter(130), true);
+  auto* title = plainLabel(oneShot ? QStringLiteral("Trigger Socket") : QStringLiteral("Continuous Socket"),
+                           kPreviewTextPx + 1, color.lighter(130), true);
   title->setObjectName(QStringLiteral("socketTitle"));
   texts->addWidget(title);
-  auto* line = previewLabel(oneShot ? QStringLiteral("Activates once when condition is met")
-                                    : QStringLiteral("Provides ongoing effect while socketed"),
-                            kPreviewTextPx - 1, withAlpha(Qt::white, 0.7), false, false, true);
+  auto* line = plainLabel(oneShot ? QStringLiteral("Activates once when condition is met")
+                                  : QStringLiteral("Provides ongoing effect while socketed"),
+                          kPreviewTextPx - 1, withAlpha(Qt::white, 0.7), false, false, true);
   line->setObjectName(QStringLiteral("socketLine"));
   texts->addWidget(line);
   row->addLayout(texts, 1);
@@ -1029,7 +1018,7 @@ void CardPreviewOverlay::refreshFooter() {
   // Without a deck there is nothing to count against: the footer shows no count, and an add
   // button (the host's own action) counts against the usual limit.
   if (_deckDraft != nullptr && _inDeck == nullptr) {
-    _inDeck = previewLabel(QString(), kPreviewTextPx + 1, withAlpha(Qt::white, 0.8), true);
+    _inDeck = plainLabel(QString(), kPreviewTextPx + 1, withAlpha(Qt::white, 0.8), true);
     _inDeck->setObjectName(QStringLiteral("inDeck"));
     static_cast<QHBoxLayout*>(_footer->layout())->insertWidget(0, _inDeck);
   }
