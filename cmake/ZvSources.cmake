@@ -12,6 +12,7 @@
 set(ZV_CORE_SCREEN_PLACES
   "screens/debug/debug_gameplay_state"
   "screens/debug/models/game_mode_selection"
+  "screens/debug/online_bot/"
   "screens/debug/scenarios/"
   "screens/debug/widgets/game_mode_dialog_state"
   "screens/debug/widgets/unit_movement_animator"
