@@ -241,6 +241,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, ViewerGameOver,
                                            ViewerGameOverCase{"Draw", 0, "Draw", std::nullopt}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The viewer's own actions were applied when it made them: the server's echo changes nothing, and
+// a refusal is only reported with its reason.
+TEST_F(OnlineBotPlayersTest, TheViewersOwnResultsAreNeverAppliedAgain) {
+  UnifiedGameController& viewer = bareViewer();
+  GameManager& manager = *viewer.gameManager;
+  const std::uint64_t before = manager.gameState->fingerprint();
+  ActionResultFields kept =
+      ActionResultMessage::success(Player::player1, GameActionMessage({.action = "mulligan_done", .cardIndex = 0}));
+  session->_handleViewerMessage(std::make_shared<ActionResultMessage>(kept));
+  EXPECT_EQ(manager.gameState->fingerprint(), before);
+  EXPECT_FALSE(manager.gameState->player1.hasUsedMulligan) << "the echo of its own keep marks nothing";
+
+  ActionResultFields refused = ActionResultMessage::success(Player::player1, GameActionMessage::placeChampion(3, 4));
+  refused.result = "invalid";
+  refused.reason = "Invalid position";
+  session->_handleViewerMessage(std::make_shared<ActionResultMessage>(refused));
+  EXPECT_EQ(manager.gameState->fingerprint(), before);
+  EXPECT_EQ(loggedCount("Viewer action rejected: place_champion — Invalid position"), 1u);
+  EXPECT_FALSE(logged("[Viewer] Routing opponent action"));
+}
+
 // The played card shows for the display time of the viewer's animation speed, then lets play go on.
 TEST_F(OnlineBotPlayersTest, APlayedCardShowsForTheDisplayTimeThenReleasesTheMatch) {
   animation.setSpeedMultiplier(0.5);
