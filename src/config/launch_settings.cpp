@@ -11,6 +11,7 @@
 #include "core/log/log.h"
 #include "navigation/app_navigator.h"
 #include "screens/debug/debug_gameplay_screen.h"
+#include "screens/debug/online_bot_test_screen.h"
 #include "screens/gameplay_screen.h"
 #include "screens/main_menu_screen.h"
 #include "screens/main_window.h"
@@ -70,6 +71,7 @@ void MyApp::registerRoutes() {
   SettingsScreen::registerRoute(_routes, _context);
   GameplayScreen::registerRoute(_routes, _context);
   DebugGameplayScreen::registerRoute(_routes, _context);
+  OnlineBotTestScreen::registerRoute(_routes, _context);
 }
 
 std::string MyApp::firstRoute() {

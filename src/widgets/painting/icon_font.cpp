@@ -203,6 +203,7 @@ constexpr std::array kIconNames = std::to_array<IconName>({
     {"star", 0xE838},
     {"star_border", 0xE83A},
     {"stars", 0xE8D0},
+    {"stop", 0xE047},
     {"store", 0xE8D1},
     {"style", 0xE41D},
     {"swap_horiz", 0xE8D4},
