@@ -73,6 +73,13 @@ QLabel* botTestIcon(QWidget* parent, std::string_view icon, int size, QColor col
   return label;
 }
 
+QString botTestScrollBarCss() {
+  return QStringLiteral(
+      "QScrollBar:vertical { background: transparent; width: 6px; }"
+      "QScrollBar::handle:vertical { background: rgba(255,255,255,0.25); border-radius: 3px; }"
+      "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }");
+}
+
 // Small green monospace lines on a dark ground, newest at the bottom, kept scrolled to the end.
 QPlainTextEdit* botTestLogBox(QWidget* parent, const char* name) {
   auto* box = new QPlainTextEdit(parent);
@@ -87,6 +94,7 @@ QPlainTextEdit* botTestLogBox(QWidget* parent, const char* name) {
                                     "border-radius: 6px; padding: 4px; }")
                          .arg(kBotTestLogGround & 0xFFFFFF, 6, 16, QLatin1Char('0'))
                          .arg(kBotTestLogInk & 0xFFFFFF, 6, 16, QLatin1Char('0')));
+  box->verticalScrollBar()->setStyleSheet(botTestScrollBarCss());
   box->setProperty(kBotTestLogLines, 0);
   return box;
 }
@@ -144,8 +152,32 @@ QComboBox* botTestPersonalityList(QWidget* parent, const char* name) {
                      "padding: 6px 10px; } QComboBox::drop-down { border: none; width: 22px; } "
                      "QComboBox QAbstractItemView { background: #1E1E24; color: white; border: 1px solid #44444C; "
                      "selection-background-color: #5E35B1; }"));
+  // The styled list draws no arrow of its own.
+  auto* row = new QHBoxLayout(list);
+  row->setContentsMargins(0, 0, 6, 0);
+  row->addStretch(1);
+  QLabel* arrow = botTestIcon(list, "arrow_drop_down", 24, QColor(0xFFBDBDBD));
+  arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+  row->addWidget(arrow);
   return list;
 }
+
+// The harness's red stop square with its stop glyph.
+class BotTestStopButton final : public TapArea {
+ public:
+  explicit BotTestStopButton(QWidget* parent) : TapArea(parent) { setFixedSize(28, 28); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QColor red = QColor::fromRgba(material::kRed700);
+    painter.setBrush(isPressed() ? red.darker(120) : red);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    IconFont::instance().paint(painter, "stop", QRectF(rect()).center(), 20, Qt::white);
+  }
+};
 
 // Keeps a controller alive until the match view over it has gone, however late the view is
 // deleted after the test let go of it.
@@ -225,21 +257,18 @@ OnlineBotTestActionPanel::OnlineBotTestActionPanel(UnifiedGameController& contro
     : QWidget(parent) {
   setObjectName(QStringLiteral("onlineBotTestActionPanel"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(10, 10, 10, 10);
+  column->setContentsMargins(8, 8, 8, 8);
   column->setSpacing(8);
   auto* row = new QHBoxLayout;
-  row->setSpacing(6);
-  row->addWidget(botTestIcon(this, "wifi", 20, QColor::fromRgba(material::kBlue)));
-  auto* title = botTestLabel(this, weightedFont(14, QFont::DemiBold), Qt::white, Qt::AlignLeft | Qt::AlignVCenter);
+  row->setSpacing(4);
+  row->addWidget(botTestIcon(this, "wifi", 16, QColor::fromRgba(material::kBlue)));
+  auto* title = botTestLabel(this, weightedFont(12, QFont::DemiBold), Qt::white, Qt::AlignLeft | Qt::AlignVCenter);
   title->setText(QStringLiteral("Online Bot Test"));
   title->setWordWrap(false);
   row->addWidget(title, 1);
-  _stop =
-      new HostPanelButton(QString(), "stop", QColor::fromRgba(material::kRed700), HostPanelButton::Style::filled, this);
+  _stop = new BotTestStopButton(this);
   _stop->setObjectName(QStringLiteral("stopTestButton"));
   _stop->setToolTip(QStringLiteral("Stop Test"));
-  _stop->setTextSize(18);
-  _stop->setFixedSize(36, 32);
   connect(_stop, &TapArea::tapped, this, [onStop = std::move(onStop)] {
     if (onStop) onStop();
   });
@@ -515,9 +544,15 @@ QWidget* OnlineBotTestScreen::_buildSetupPage() {
   scroll->setObjectName(QStringLiteral("botTestSetupView"));
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  scroll->verticalScrollBar()->setStyleSheet(botTestScrollBarCss());
+  QPalette ground = scroll->palette();
+  ground.setColor(QPalette::Window, QColor::fromRgba(kBotTestBackground));
+  scroll->setPalette(ground);
+  scroll->viewport()->setPalette(ground);
+  scroll->viewport()->setAutoFillBackground(true);
   auto* holder = new QWidget;
-  holder->setAutoFillBackground(false);
+  holder->setPalette(ground);
+  holder->setAutoFillBackground(true);
   auto* centre = new QHBoxLayout(holder);
   centre->setContentsMargins(24, 24, 24, 24);
   auto* columnBox = new QWidget(holder);
@@ -532,6 +567,7 @@ QWidget* OnlineBotTestScreen::_buildSetupPage() {
   // The banner.
   auto* banner = new QWidget(columnBox);
   banner->setObjectName(QStringLiteral("botTestBanner"));
+  banner->setAttribute(Qt::WA_StyledBackground);
   banner->setStyleSheet(QStringLiteral(
       "QWidget#botTestBanner { background: rgba(33, 150, 243, 28); border: 1px solid rgba(33, 150, 243, 110); "
       "border-radius: 10px; }"));
@@ -626,8 +662,7 @@ QWidget* OnlineBotTestScreen::_buildErrorPage() {
   _errorLabel = botTestLabel(page, weightedFont(16), QColor::fromRgba(material::kRed));
   _errorLabel->setObjectName(QStringLiteral("botTestErrorText"));
   _errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  _errorLabel->setMaximumWidth(900);
-  column->addWidget(_errorLabel, 0, Qt::AlignHCenter);
+  column->addWidget(_errorLabel);
   column->addSpacing(24);
   _backToSetup = new HostPanelButton(QStringLiteral("Back to Setup"), "arrow_back",
                                      QColor::fromRgba(material::kBlue700), HostPanelButton::Style::filled, page);

@@ -35,6 +35,7 @@ class InlineActionLogWidget;
 class MatchScreenView;
 class RouteTable;
 class SnackBar;
+class TapArea;
 class UnifiedGameController;
 class WebSocketClient;
 struct ScreenContext;
@@ -65,14 +66,14 @@ class OnlineBotTestActionPanel final : public QWidget {
   OnlineBotTestActionPanel(UnifiedGameController& controller, FrameTicker& frames, std::function<void()> onStop,
                            QWidget* parent = nullptr);
 
-  HostPanelButton* stopButton() const { return _stop; }
+  TapArea* stopButton() const { return _stop; }
   InlineActionLogWidget* actionLog() const { return _log; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  HostPanelButton* _stop = nullptr;
+  TapArea* _stop = nullptr;
   InlineActionLogWidget* _log = nullptr;
 };
 
