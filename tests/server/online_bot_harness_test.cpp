@@ -142,6 +142,8 @@ TEST_F(OnlineBotHarnessLoopback, BothAccountsReachAMatchBothPlayersSetUp) {
   session->_stopTest();
   EXPECT_FALSE(session->headlessBot());
   for (const std::string& line : session->log) EXPECT_EQ(line.find(test::kPassword), std::string::npos) << line;
+  EXPECT_FALSE(logs.contains("seatKey=")) << "no seat address shows its key";
+  EXPECT_FALSE(logs.contains(test::kPassword));
 }
 
 }  // namespace
