@@ -164,6 +164,25 @@ TEST_F(OnlineBotStartTest, AStartSendsItsRequestsInOrderWithTheirHeadersAndBodie
   EXPECT_EQ(network.connectAttempts(), (Lines{server.url(), server.url()}));
 }
 
+TEST_F(OnlineBotStartTest, AMatchWithoutASeatAddressIsJoinedAtTheTypedGameServer) {
+  reply(HttpMethod::post, "/api/auth/login", 200, R"({"token":"tok-bot-1"})");
+  reply(HttpMethod::post, "/api/auth/login", 200, R"({"token":"tok-bot-2"})");
+  http.replyAlways(HttpMethod::get, url("/api/matches/active"), {200, R"({"hasActiveGame":false})"});
+  http.replyAlways(HttpMethod::get, url("/api/decks"), {200, "[]"});
+  http.replyAlways(HttpMethod::post, url("/api/decks"), {201, R"({"deckId":"deck-1"})"});
+  http.replyAlways(HttpMethod::del, url("/api/matchmaking/queue"), {200, "{}"});
+  http.replyAlways(HttpMethod::post, url("/api/matchmaking/queue"), {200, "{}"});
+  reply(HttpMethod::get, "/api/matchmaking/status", 200, matched(1, ""));
+  reply(HttpMethod::get, "/api/matchmaking/status", 200, matched(2, ""));
+  makeSession();
+  begin(session->_startTest());
+  ASSERT_TRUE(runUntil([&] { return !session->running; }));
+  ASSERT_FALSE(session->errorText) << *session->errorText;
+  // The stand-in network finds the stand-in server by its port.
+  EXPECT_EQ(network.connectAttempts(), (Lines{"ws://typed.test:5001", "ws://typed.test:5001"})) << "the field, trimmed";
+  EXPECT_TRUE(logged("Game initialized, watching both AIs play!"));
+}
+
 TEST_F(OnlineBotStartTest, NoPasswordTokenOrKeyReachesALogLine) {
   scriptHappyStart();
   makeSession();
