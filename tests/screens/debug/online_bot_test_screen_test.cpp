@@ -153,6 +153,19 @@ TEST_F(OnlineBotTestScreenTest, StartTestReachesTheMatchViewAndTheStopButtonRetu
   EXPECT_EQ(opened.usernameField(2)->text(), "test2");
 }
 
+TEST_F(OnlineBotTestScreenTest, ClosingTheScreenDuringTheMatchEndsBothPlayers) {
+  scriptHappyStart();
+  OnlineBotTestScreen& opened = openScreen();
+  scheduler.advanceBy(1);
+  tap(opened.startButton());
+  ASSERT_TRUE(runUntil([&] { return opened.page() == OnlineBotTestScreen::Page::match; }));
+  ASSERT_TRUE(runUntil([&] { return server.actions[2].size() > 4; }, 30'000));
+  screen.reset();
+  EXPECT_TRUE(controllers.front()->isDisposed);
+  EXPECT_TRUE(scheduler.runUntilIdle());
+  EXPECT_EQ(scheduler.pendingTimers(), 0u) << "no ping, pause or turn loop of either player is left";
+}
+
 TEST_F(OnlineBotTestScreenTest, AFailedStartShowsTheErrorPageAndBackToSetupKeepsTheEditedFields) {
   reply(HttpMethod::post, "/api/auth/login", 401, R"({"error":"Invalid credentials"})");
   OnlineBotTestScreen& opened = openScreen();
