@@ -28,7 +28,7 @@ namespace {
 
 constexpr std::uint64_t kBotSheetSeed = 29;
 constexpr std::string_view kBotSheetApi = "http://127.0.0.1:5000";
-constexpr std::int64_t kBotSheetStepMs = 20;
+constexpr std::int64_t kBotSheetStepMs = 100;
 
 std::vector<CardRef> botSheetPool() {
   std::vector<CardRef> cards;
@@ -135,11 +135,13 @@ class OnlineBotTestScene final : public QWidget, public SceneActor {
       settle(scene, 200);
       return;
     }
-    for (int step = 0; step < 3000 && _screen->page() != OnlineBotTestScreen::Page::match; ++step)
+    for (int step = 0; step < 600 && _screen->page() != OnlineBotTestScreen::Page::match; ++step)
       settle(scene, kBotSheetStepMs);
-    // A few turns in: both sides have summoned.
-    settle(scene, 40'000);
-    for (QWidget* button : findChildren<QWidget*>(QStringLiteral("uiSettingsButton"))) markAsOverlay(button);
+    // The first turns are played: both sides have summoned.
+    settle(scene, 20'000);
+    // The layout settings' corner button and a played card's announcement lie over the regions by design.
+    for (const char* name : {"uiSettingsButton", "cardActivationAnnouncement"})
+      for (QWidget* part : findChildren<QWidget*>(QString::fromLatin1(name))) markAsOverlay(part);
   }
 
  private:
