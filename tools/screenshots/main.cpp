@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QStringList>
 
+#include <chrono>
 #include <iostream>
 
 #include "board_cell_sheets.h"
@@ -104,10 +105,14 @@ int main(int argc, char* argv[]) {
     const auto& scene = scenes[index];
     if (static_cast<int>(index % static_cast<std::size_t>(shardCount)) != shardIndex) continue;
     if (!only.isEmpty() && QString::fromStdString(scene.name) != only) continue;
+    // Each scene's time shows which pictures make a shard slow.
+    const auto started = std::chrono::steady_clock::now();
     for (const QSize& size : sizes) {
       ++rendered;
       if (!zv::screenshots::renderScene(scene, size, out)) ++failures;
     }
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    std::cout << "scene " << scene.name << ": " << took.count() << " ms\n";
   }
   if (rendered == 0) {
     std::cerr << "no scene named " << only.toStdString() << "\n";
