@@ -36,6 +36,7 @@ set(ZV_CORE_SCREEN_PLACES
   "screens/world/world_confidants"
   "screens/world/world_day_cycle"
   "screens/world/world_dialogue"
+  "screens/world/world_frame"
   "screens/world/world_geometry"
   "screens/world/world_input"
   "screens/world/world_map_test_screen_state"
