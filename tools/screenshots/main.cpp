@@ -32,6 +32,7 @@
 #include "timed_overlay_sheets.h"
 #include "unit_panel_sheets.h"
 #include "widgets/painting/icon_font.h"
+#include "world_sheets.h"
 
 // Renders every scene at the review sizes into <out>/<width>x<height>/<scene>.png and fails when a
 // picture has clipped text, overlapping parts or missing glyphs.
@@ -101,6 +102,7 @@ int main(int argc, char* argv[]) {
   for (auto& scene : zv::screenshots::storyScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::deckPanelScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::onlineBotTestScenes()) scenes.push_back(std::move(scene));
+  for (auto& scene : zv::screenshots::worldScenes()) scenes.push_back(std::move(scene));
   for (std::size_t index = 0; index < scenes.size(); ++index) {
     const auto& scene = scenes[index];
     if (static_cast<int>(index % static_cast<std::size_t>(shardCount)) != shardIndex) continue;

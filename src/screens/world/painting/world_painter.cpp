@@ -1,0 +1,379 @@
+#include "screens/world/painting/world_painter.h"
+
+#include <QBrush>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QPolygonF>
+#include <QRadialGradient>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+#include "widgets/painting/color_alpha.h"
+#include "widgets/painting/disc_sprites.h"
+
+namespace zv::world {
+namespace {
+
+// The sky's fixed colours.
+constexpr QRgb kSunGlow = 0xFFFFE9A8;
+constexpr QRgb kSunDisc = 0xFFFFF5CF;
+constexpr QRgb kMoonDisc = 0xFFDDE6F7;
+constexpr QRgb kMoonShade = 0xFFB9C6DE;
+constexpr QRgb kStarWhite = 0xFFFFFFFF;
+constexpr double kSunGlowRadius = 64.0;
+constexpr double kSunGlowAlpha = 0.33;
+constexpr double kSunRadius = 30.0;
+constexpr double kMoonRadius = 24.0;
+
+constexpr double kOutsideHorizonDarken = 0.35;
+constexpr double kOutsideGroundDarken = 0.8;
+constexpr double kHazeHeight = 60.0;
+constexpr double kHazeAlpha = 0.2;
+constexpr double kLightPatchAlpha = 0.07;
+constexpr double kDarkPatchAlpha = 0.09;
+constexpr double kPebbleAlpha = 0.13;
+constexpr double kTuftAlpha = 0.2;
+constexpr QRgb kHoleCentre = 0xFF07080C;
+constexpr QRgb kHoleRim = 0xE60E1426;  // dark blue-black at 0.9
+constexpr double kHoleLitStart = 0.25;
+constexpr double kHoleLitSweep = 2.64;
+constexpr double kQuadOutlineWidth = 4.0;
+constexpr double kQuadOutlineAlpha = 0.4;
+constexpr QRgb kCollisionRed = 0xFFE53935;
+constexpr double kCollisionAlpha = 0.8;
+constexpr double kCollisionDot = 5.0;
+constexpr QRgb kPathPale = 0xFFDDEBFF;
+constexpr double kPathAlpha = 0.53;
+constexpr QRgb kGoalBlue = 0xFF3D7BE0;
+constexpr QRgb kGoalDot = 0xFFEAF2FF;
+constexpr double kGoalRadius = 10.0;
+constexpr double kGoalDotRadius = 3.0;
+
+constexpr double kTopShadeAlpha = 0.2;
+constexpr double kBottomShadeHeight = 90.0;
+constexpr double kBottomShadeAlpha = 0.27;
+constexpr double kVignetteShare = 0.75;
+constexpr double kVignetteClear = 0.6;
+constexpr double kVignetteDark = 0.2;
+constexpr double kDustAlpha = 0.33;
+// A mote's rectangle reaches this far past its radius, for its antialiased rim.
+constexpr double kDustRimMargin = 1.5;
+
+QColor rgb(QRgb value) { return QColor::fromRgba(value); }
+
+QPointF qpoint(Point p) { return {p.x, p.y}; }
+
+// `color` blended toward black by `share`.
+QColor darkened(Argb color, double share) {
+  const QColor c = QColor::fromRgba(color);
+  const double keep = 1.0 - share;
+  return QColor::fromRgbF(static_cast<float>(c.redF() * keep), static_cast<float>(c.greenF() * keep),
+                          static_cast<float>(c.blueF() * keep));
+}
+
+void paintHills(QPainter& p, const std::vector<HillRow>& hills) {
+  p.setPen(Qt::NoPen);
+  for (const HillRow& row : hills) {
+    QPainterPath path;
+    path.moveTo(row.x0, row.base);
+    double x = row.x0;
+    for (int k = 0; k < row.humps; ++k, x += 110.0) path.quadTo(x + 55.0, row.crest - 6.0, x + 110.0, row.crest + 6.0);
+    path.lineTo(row.right, row.base);
+    path.closeSubpath();
+    // Lit along the crests, as the far hills catch the sky.
+    const QColor color = QColor::fromRgba(row.color);
+    QLinearGradient fill(QPointF(0, row.crest - 6.0), QPointF(0, row.base));
+    fill.setColorAt(0.0, color.lighter(110));
+    fill.setColorAt(1.0, color);
+    p.setBrush(fill);
+    p.drawPath(path);
+  }
+}
+
+void paintDecoration(QPainter& p, const GroundDecoration& decoration) {
+  for (const GroundPatch& patch : decoration.patches) {
+    const QColor tone = patch.light ? withAlpha(Qt::white, kLightPatchAlpha) : withAlpha(Qt::black, kDarkPatchAlpha);
+    paintRadialDisc(p, qpoint(patch.center), patch.radius, {{0.0, tone}, {1.0, withAlpha(tone, 0.0)}});
+  }
+  p.setPen(Qt::NoPen);
+  for (const Pebble& pebble : decoration.pebbles) {
+    const double v = pebble.v;
+    p.setBrush(withAlpha(Qt::black, kPebbleAlpha));
+    p.drawEllipse(qpoint(pebble.center), 1.2 * v, 0.65 * v);
+    p.setBrush(withAlpha(Qt::white, kPebbleAlpha));
+    p.drawEllipse(QPointF(pebble.center.x, pebble.center.y - 0.3 * v), 0.95 * v, 0.5 * v);
+  }
+  QPen blade(withAlpha(Qt::black, kTuftAlpha));
+  blade.setCapStyle(Qt::RoundCap);
+  for (const Tuft& tuft : decoration.tufts) {
+    const double s = tuft.s;
+    blade.setWidthF(1.4 * s);
+    p.setPen(blade);
+    const QPointF root = qpoint(tuft.root);
+    const QLineF blades[] = {{root, root + QPointF(-2.2 * s, -8.0 * s)},
+                             {root, root + QPointF(0.0, -10.0 * s)},
+                             {root, root + QPointF(2.2 * s, -8.0 * s)}};
+    p.drawLines(blades, 3);
+  }
+}
+
+void paintHoles(QPainter& p, const std::vector<HoleEllipse>& holes) {
+  constexpr double kDegrees = 180.0 / std::numbers::pi;
+  for (const HoleEllipse& hole : holes) {
+    const QPointF centre = qpoint(hole.center);
+    const QRectF box(centre.x() - hole.rx, centre.y() - hole.ry, 2 * hole.rx, 2 * hole.ry);
+    if (hole.rx > 0.0 && hole.ry > 0.0) {
+      QRadialGradient depth(QPointF(0, 0), hole.rx);
+      depth.setColorAt(0.0, rgb(kHoleCentre));
+      depth.setColorAt(1.0, rgb(kHoleRim));
+      QBrush brush(depth);
+      brush.setTransform(QTransform::fromTranslate(centre.x(), centre.y()).scale(1.0, hole.ry / hole.rx));
+      p.setPen(Qt::NoPen);
+      p.setBrush(brush);
+      p.drawEllipse(box);
+    }
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(withAlpha(Qt::black, 0.4), 2.0));
+    p.drawEllipse(box);
+    // The lit lower rim: clockwise on the view from just below the right.
+    QPainterPath rim;
+    rim.arcMoveTo(box, -kHoleLitStart * kDegrees);
+    rim.arcTo(box, -kHoleLitStart * kDegrees, -kHoleLitSweep * kDegrees);
+    p.setPen(QPen(withAlpha(Qt::white, 0.12), 1.5));
+    p.drawPath(rim);
+  }
+}
+
+void paintCollision(QPainter& p, const CollisionMarks& marks) {
+  const QColor red = withAlpha(rgb(kCollisionRed), kCollisionAlpha);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(red, 2.0));
+  for (const std::vector<Point>& outline : marks.outlines) {
+    QPolygonF polygon;
+    for (const Point& vertex : outline) polygon << qpoint(vertex);
+    p.drawPolygon(polygon);
+  }
+  if (marks.samples.empty()) return;
+  QPolygonF dots;
+  dots.reserve(static_cast<qsizetype>(marks.samples.size()));
+  for (const Point& sample : marks.samples) dots << qpoint(sample);
+  QPen dot(red, kCollisionDot);
+  dot.setCapStyle(Qt::RoundCap);
+  p.setPen(dot);
+  p.drawPoints(dots);
+}
+
+void paintWalk(QPainter& p, const WalkMarks& walk) {
+  if (!walk.goal) return;
+  if (walk.line.size() > 1) {
+    QPolygonF line;
+    for (const Point& point : walk.line) line << qpoint(point);
+    QPen pen(withAlpha(rgb(kPathPale), kPathAlpha), 2.0);
+    pen.setJoinStyle(Qt::RoundJoin);
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(line);
+  }
+  const QPointF goal = qpoint(*walk.goal);
+  p.setPen(Qt::NoPen);
+  p.setBrush(withAlpha(rgb(kGoalBlue), 0.33));
+  p.drawEllipse(goal, kGoalRadius, kGoalRadius);
+  p.setPen(QPen(rgb(kGoalBlue), 2.0));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(goal, kGoalRadius, kGoalRadius);
+  p.setPen(Qt::NoPen);
+  p.setBrush(rgb(kGoalDot));
+  p.drawEllipse(goal, kGoalDotRadius, kGoalDotRadius);
+}
+
+QRect dustRect(const DustMote& mote) {
+  const double r = mote.radius + kDustRimMargin;
+  return QRectF(mote.center.x - r, mote.center.y - r, 2 * r, 2 * r).toAlignedRect();
+}
+
+}  // namespace
+
+// --- Drawing ------------------------------------------------------------------------------------------
+
+void Hd2dPainter::paintSky(QPainter& p, const SkyLayer& sky) {
+  const double w = sky.view.w;
+  const double horizonY = sky.horizonY;
+  QLinearGradient fill(QPointF(0, 0), QPointF(0, horizonY));
+  fill.setColorAt(0.0, QColor::fromRgba(sky.skyTop));
+  fill.setColorAt(1.0, QColor::fromRgba(sky.skyBottom));
+  p.fillRect(QRectF(0, 0, w, horizonY + 2.0), fill);
+  const QPointF body = qpoint(sky.body);
+  if (sky.night) {
+    for (const Star& star : sky.stars)
+      paintSolidDisc(p, qpoint(star.center), star.radius, withAlpha(rgb(kStarWhite), star.alpha));
+    const QColor moon = rgb(kMoonDisc);
+    paintRadialDisc(p, body, kMoonRadius * 2.4,
+                    {{0.0, withAlpha(moon, 0.0)}, {0.4, withAlpha(moon, 0.14)}, {1.0, withAlpha(moon, 0.0)}});
+    paintSolidDisc(p, body, kMoonRadius, moon);
+    // Its seas, faint and fixed.
+    const QColor sea = withAlpha(rgb(kMoonShade), 0.7);
+    paintSolidDisc(p, body + QPointF(-7, -5), 6.5, sea);
+    paintSolidDisc(p, body + QPointF(6, 6), 4.5, sea);
+    paintSolidDisc(p, body + QPointF(8, -9), 3.0, sea);
+  } else {
+    const QColor glow = rgb(kSunGlow);
+    paintRadialDisc(p, body, kSunGlowRadius, {{0.0, withAlpha(glow, kSunGlowAlpha)}, {1.0, withAlpha(glow, 0.0)}});
+    paintSolidDisc(p, body, kSunRadius, rgb(kSunDisc));
+  }
+}
+
+void Hd2dPainter::paintGround(QPainter& p, const GroundLayer& ground) {
+  const double w = ground.view.w;
+  const double h = ground.view.h;
+  const double horizonY = ground.horizonY;
+  paintHills(p, ground.hills);
+
+  QLinearGradient outside(QPointF(0, horizonY), QPointF(0, h));
+  outside.setColorAt(0.0, darkened(ground.horizon, kOutsideHorizonDarken));
+  outside.setColorAt(1.0, darkened(ground.ground, kOutsideGroundDarken));
+  p.fillRect(QRectF(0, horizonY, w, h - horizonY), outside);
+
+  QPainterPath quad;
+  quad.moveTo(qpoint(ground.quad[0]));
+  for (std::size_t i = 1; i < ground.quad.size(); ++i) quad.lineTo(qpoint(ground.quad[i]));
+  quad.closeSubpath();
+
+  p.save();
+  p.setClipPath(quad);
+  QLinearGradient inside(QPointF(0, horizonY), QPointF(0, h));
+  inside.setColorAt(0.0, QColor::fromRgba(ground.horizon));
+  inside.setColorAt(1.0, QColor::fromRgba(ground.ground));
+  p.fillRect(QRectF(0, horizonY, w, h - horizonY), inside);
+  QLinearGradient haze(QPointF(0, horizonY), QPointF(0, horizonY + kHazeHeight));
+  haze.setColorAt(0.0, withAlpha(Qt::white, kHazeAlpha));
+  haze.setColorAt(1.0, withAlpha(Qt::white, 0.0));
+  p.fillRect(QRectF(0, horizonY, w, kHazeHeight), haze);
+  paintDecoration(p, ground.decoration);
+  paintHoles(p, ground.holes);
+  if (ground.collision) paintCollision(p, *ground.collision);
+  paintWalk(p, ground.walk);
+  p.restore();
+
+  p.setPen(
+      QPen(withAlpha(Qt::black, kQuadOutlineAlpha), kQuadOutlineWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(quad);
+}
+
+void Hd2dPainter::paintShading(QPainter& p, Size view, double horizonY) {
+  const double w = view.w;
+  const double h = view.h;
+  QLinearGradient top(QPointF(0, 0), QPointF(0, horizonY));
+  top.setColorAt(0.0, withAlpha(Qt::black, kTopShadeAlpha));
+  top.setColorAt(1.0, withAlpha(Qt::black, 0.0));
+  p.fillRect(QRectF(0, 0, w, horizonY), top);
+  QLinearGradient bottom(QPointF(0, h - kBottomShadeHeight), QPointF(0, h));
+  bottom.setColorAt(0.0, withAlpha(Qt::black, 0.0));
+  bottom.setColorAt(1.0, withAlpha(Qt::black, kBottomShadeAlpha));
+  p.fillRect(QRectF(0, h - kBottomShadeHeight, w, kBottomShadeHeight), bottom);
+  QRadialGradient vignette(QPointF(w / 2, h / 2), kVignetteShare * w);
+  vignette.setColorAt(0.0, withAlpha(Qt::black, 0.0));
+  vignette.setColorAt(kVignetteClear, withAlpha(Qt::black, 0.0));
+  vignette.setColorAt(1.0, withAlpha(Qt::black, kVignetteDark));
+  p.fillRect(QRectF(0, 0, w, h), vignette);
+  p.fillRect(QRectF(0, 0, w, h), withAlpha(QColor::fromRgba(kWarmTint), kWarmTintAlpha));
+}
+
+void Hd2dPainter::paintFrame(QPainter& p, const WorldFrame& frame, EmoteTexts& texts) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  paintSky(p, frame.sky);
+  paintGround(p, frame.ground);
+  for (const FrameEntity& entity : frame.entities) drawEntity(p, entity, texts);
+  for (const DustMote& mote : frame.dust)
+    paintSolidDisc(p, qpoint(mote.center), mote.radius, withAlpha(Qt::white, kDustAlpha));
+  paintShading(p, frame.sky.view, frame.sky.horizonY);
+  p.restore();
+}
+
+// --- The kept pictures ---------------------------------------------------------------------------------
+
+QImage Hd2dPainter::blankImage(Size view, double devicePixelRatio) const {
+  const QSize pixels(std::max(1, static_cast<int>(std::ceil(view.w * devicePixelRatio))),
+                     std::max(1, static_cast<int>(std::ceil(view.h * devicePixelRatio))));
+  QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(devicePixelRatio);
+  image.fill(Qt::transparent);
+  return image;
+}
+
+Hd2dPainter::Redrawn Hd2dPainter::update(WorldFrame frame, double devicePixelRatio) {
+  Redrawn redrawn;
+  const bool sameScale = _frame && devicePixelRatio == _devicePixelRatio;
+  redrawn.backdrop = !sameScale || frame.sky != _frame->sky || frame.ground != _frame->ground;
+  redrawn.picture = redrawn.backdrop || frame.entities != _frame->entities;
+  const bool newShading =
+      !sameScale || frame.sky.view != _frame->sky.view || frame.sky.horizonY != _frame->sky.horizonY;
+
+  _previousDust.clear();
+  if (_frame)
+    for (const DustMote& mote : _frame->dust) _previousDust.push_back(dustRect(mote));
+  _devicePixelRatio = devicePixelRatio;
+
+  if (newShading) {
+    _shading = blankImage(frame.sky.view, devicePixelRatio);
+    QPainter p(&_shading);
+    paintShading(p, frame.sky.view, frame.sky.horizonY);
+  }
+  if (redrawn.backdrop) {
+    ++_backdropDraws;
+    _backdrop = blankImage(frame.sky.view, devicePixelRatio);
+    _backdrop.fill(Qt::black);
+    QPainter p(&_backdrop);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintSky(p, frame.sky);
+    paintGround(p, frame.ground);
+  }
+  if (redrawn.picture) {
+    ++_pictureDraws;
+    _picture = _backdrop.copy();
+    _picture.setDevicePixelRatio(devicePixelRatio);
+    QPainter p(&_picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (const FrameEntity& entity : frame.entities) drawEntity(p, entity, _texts);
+    p.drawImage(QPointF(0, 0), _shading);
+  }
+  _frame = std::move(frame);
+  return redrawn;
+}
+
+void Hd2dPainter::paint(QPainter& p, const QRegion& exposed) const {
+  if (!_frame) return;
+  for (const QRect& rect : exposed) {
+    const QRectF source(rect.x() * _devicePixelRatio, rect.y() * _devicePixelRatio, rect.width() * _devicePixelRatio,
+                        rect.height() * _devicePixelRatio);
+    p.drawImage(QRectF(rect), _picture, source);
+  }
+  p.save();
+  // Each mote once, however many of the exposed rectangles it reaches.
+  p.setClipRegion(exposed);
+  p.setRenderHint(QPainter::Antialiasing);
+  for (const DustMote& mote : _frame->dust) {
+    if (!exposed.intersects(dustRect(mote))) continue;
+    const QColor shaded = QColor::fromRgbF(static_cast<float>(mote.rgb[0]), static_cast<float>(mote.rgb[1]),
+                                           static_cast<float>(mote.rgb[2]), static_cast<float>(kDustAlpha));
+    paintSolidDisc(p, qpoint(mote.center), mote.radius, shaded);
+  }
+  p.restore();
+}
+
+QRegion Hd2dPainter::dustRegion() const {
+  QRegion region;
+  for (const QRect& rect : _previousDust) region += rect;
+  if (_frame)
+    for (const DustMote& mote : _frame->dust) region += dustRect(mote);
+  return region;
+}
+
+}  // namespace zv::world

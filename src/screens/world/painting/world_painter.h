@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QImage>
+#include <QRegion>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "screens/world/painting/world_object_render.h"
+#include "screens/world/world_frame.h"
+
+class QPainter;
+
+// The world view's painter: a tilted, perspective ground under a sky, in the manner of a painted
+// diorama. It draws a worked-out frame back to front — the sky with the sun or the moon and stars,
+// the hill rows, the world's ground with its decoration, holes, collision marks and walk path, the
+// standing things far to near, the dust and the shading — and keeps what it drew: the picture under
+// the dust is drawn again only when the frame's ground or standing things changed, so a world where
+// only the dust drifts costs a few small blits a frame. It is a plain class owned by its view.
+namespace zv::world {
+
+class Hd2dPainter {
+ public:
+  // What one `update` had to draw again.
+  struct Redrawn {
+    bool backdrop = false;
+    bool picture = false;
+  };
+
+  Hd2dPainter() = default;
+  Hd2dPainter(const Hd2dPainter&) = delete;  // its pictures are tens of megabytes
+  Hd2dPainter& operator=(const Hd2dPainter&) = delete;
+
+  // Brings the picture under the dust up to `frame`, at `devicePixelRatio` device pixels a view pixel.
+  Redrawn update(WorldFrame frame, double devicePixelRatio = 1.0);
+  // Draws the last frame brought up: its picture (only `exposed` of it), then the dust.
+  void paint(QPainter& painter, const QRegion& exposed) const;
+  // The view pixels that the dust covered in the frame before the last update and covers now: all
+  // that changes on the view while nothing but the dust moves.
+  QRegion dustRegion() const;
+  bool hasFrame() const { return _frame.has_value(); }
+  const WorldFrame* frame() const { return _frame ? &*_frame : nullptr; }
+
+  // How often each layer was drawn, for the views' suites and the benchmark.
+  std::int64_t backdropDraws() const { return _backdropDraws; }
+  std::int64_t pictureDraws() const { return _pictureDraws; }
+
+  // Draws a frame in one pass straight onto `painter`, keeping nothing: the same picture as
+  // `update` and `paint`, but for the dust, which is drawn white under the shading.
+  static void paintFrame(QPainter& painter, const WorldFrame& frame, EmoteTexts& texts);
+  static void paintSky(QPainter& painter, const SkyLayer& sky);
+  static void paintGround(QPainter& painter, const GroundLayer& ground);
+  static void paintShading(QPainter& painter, Size view, double horizonY);
+
+ private:
+  QImage blankImage(Size view, double devicePixelRatio) const;
+
+  std::optional<WorldFrame> _frame;
+  double _devicePixelRatio = 1.0;
+  // The sky and the ground, and over them the standing things and the shading.
+  QImage _backdrop;
+  QImage _picture;
+  QImage _shading;
+  std::vector<QRect> _previousDust;
+  EmoteTexts _texts;
+  std::int64_t _backdropDraws = 0;
+  std::int64_t _pictureDraws = 0;
+};
+
+}  // namespace zv::world

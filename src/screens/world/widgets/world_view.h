@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+#include "core/async/subscription.h"
+#include "screens/world/painting/world_painter.h"
+
+namespace zv::world {
+
+class WorldMapTestScreenState;
+
+// The world as the player sees it, filling the screen: it works each frame out from the world map's
+// state whenever the state's frame count or the state itself changes, and asks Qt to paint only what
+// changed — the whole view when something on it moved, else only where the dust drifted. A tap (a
+// press and its release on the view) goes to the state's `onTapWorld` at the release point; the
+// view tells the state its size at every layout.
+class WorldView final : public QWidget {
+ public:
+  explicit WorldView(WorldMapTestScreenState& state, QWidget* parent = nullptr);
+  WorldView(const WorldView&) = delete;  // it listens to one state
+  WorldView& operator=(const WorldView&) = delete;
+  ~WorldView() override;
+
+  // Works the frame out now and asks for the paint it needs; nothing while the view is hidden or the
+  // state has no zone yet.
+  void refresh();
+  // Runs after every paint: the screen drains its after-frame queue there.
+  void setOnPainted(std::function<void()> onPainted) { _onPainted = std::move(onPainted); }
+
+  const Hd2dPainter& worldPainter() const { return _painter; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  WorldMapTestScreenState& _state;
+  Hd2dPainter _painter;
+  std::function<void()> _onPainted;
+  bool _pressed = false;
+  Subscription _frames;
+  Subscription _changes;
+};
+
+}  // namespace zv::world

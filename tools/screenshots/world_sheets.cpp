@@ -1,0 +1,237 @@
+#include "world_sheets.h"
+
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "core/async/wait.h"
+#include "core/platform/environment.h"
+#include "core/platform/preferences.h"
+#include "data/database_helper.h"
+#include "screens/world/painting/world_object_render.h"
+#include "screens/world/widgets/world_view.h"
+#include "screens/world/world_frame.h"
+#include "screens/world/world_map_test_screen_state.h"
+
+namespace zv::screenshots {
+
+namespace {
+
+using world::WorldMapTestScreenState;
+
+// The world's stores for one scene: preferences of its own (persistence off) and a database in a
+// fresh folder; everything it replaced comes back when it goes.
+class WorldSheetsStorage {
+ public:
+  WorldSheetsStorage() {
+    _environment->setVariable("XDG_DATA_HOME", _folder.path().toStdString());
+    _environment->setVariable("LOCALAPPDATA", _folder.path().toStdString());
+    _environment->setExecutableFolder(_folder.path().toStdString() + "/app");
+    Environment::setInstance(_environment);
+    Preferences::setInstance(_preferences);
+    DatabaseHelper::resetInstance();
+  }
+  WorldSheetsStorage(const WorldSheetsStorage&) = delete;  // installs and restores process-wide services
+  WorldSheetsStorage& operator=(const WorldSheetsStorage&) = delete;
+  ~WorldSheetsStorage() {
+    DatabaseHelper::resetInstance();
+    Preferences::setInstance(nullptr);
+    Environment::setInstance(nullptr);
+  }
+
+ private:
+  QTemporaryDir _folder;
+  std::shared_ptr<MemoryEnvironment> _environment = std::make_shared<MemoryEnvironment>();
+  std::shared_ptr<MemoryPreferences> _preferences = std::make_shared<MemoryPreferences>();
+};
+
+// The times of day the pictures show, as a share of the day; each zone's cycle nearest to it.
+constexpr double kDawn = 0.0;
+constexpr double kMidday = 0.4;
+constexpr double kDusk = 0.7;
+constexpr double kNight = 1.0;
+
+// The first cycle of the zone's first days whose place in its day is nearest to `share`.
+std::int64_t cycleNearest(const world::Zone& zone, double share) {
+  std::int64_t best = 1;
+  double bestGap = 2.0;
+  for (std::int64_t cycle = 1; cycle <= 16; ++cycle) {
+    world::WorldVars vars;
+    vars["cycle"] = cycle;
+    const double gap = std::abs(world::timeOfDayOf(zone, vars).dayProgress - share);
+    if (gap < bestGap - 1e-9) {
+      best = cycle;
+      bestGap = gap;
+    }
+  }
+  return best;
+}
+
+// How a scene sets the world up once it has loaded (the time, where the player stands, what the
+// people do), on the scene's clock.
+using Arrange = std::function<void(WorldMapTestScreenState&, VirtualScheduler&)>;
+
+// A world loaded from the shipped assets, arranged and then left to run on the scene's clock, its
+// view filling the page.
+class WorldScene final : public QWidget, public SceneActor, public GlyphUser {
+ public:
+  WorldScene(SceneContext& scene, std::int64_t zoneIndex, Arrange arrange, Arrange onLaidOut)
+      : _scene(scene), _afterLayout(std::move(onLaidOut)) {
+    setObjectName(QStringLiteral("worldScene"));
+    resize(scene.size);
+    _state = std::make_unique<WorldMapTestScreenState>(world::WorldMapPorts{
+        .scheduler = scene.scheduler,
+        .playSpot = {},
+        .afterFrame = {},
+        .startFrames = [this] { _startFrames = true; },
+        .seed = 7,
+    });
+    _state->zoneIndex = zoneIndex;
+    _state->start();
+    scene.scheduler.runUntilIdle();
+    if (arrange) arrange(*_state, scene.scheduler);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _view = new world::WorldView(*_state, this);
+    layout->addWidget(_view);
+  }
+  WorldScene(const WorldScene&) = delete;  // its view and frames point at its state
+  WorldScene& operator=(const WorldScene&) = delete;
+  ~WorldScene() override {
+    _frames = {};
+    delete _view;
+    _state->dispose();
+  }
+
+  void onLaidOut(SceneContext& scene) override {
+    if (_afterLayout) _afterLayout(*_state, scene.scheduler);
+    if (_startFrames)
+      _frames = scene.frames.addFrameCallback([this](std::int64_t elapsedMs) { _state->onTick(elapsedMs * 1000); });
+  }
+
+  std::vector<std::string> missingGlyphs() const override {
+    std::vector<std::string> missing;
+    const QFontMetricsF metrics(world::EmoteTexts::font(15));
+    for (const auto& npc : _state->npcs) {
+      if (!npc->emote) continue;
+      for (const char32_t glyph : world::emoteText(*npc->emote).toUcs4())
+        if (!metrics.inFontUcs4(glyph)) missing.push_back(*npc->emote);
+    }
+    return missing;
+  }
+
+ private:
+  WorldSheetsStorage _storage;
+  SceneContext& _scene;
+  Arrange _afterLayout;
+  std::unique_ptr<WorldMapTestScreenState> _state;
+  world::WorldView* _view = nullptr;
+  bool _startFrames = false;
+  Subscription _frames;
+};
+
+// The shipped zones by their place in the cycle.
+constexpr std::int64_t kAcademy = 0;
+constexpr std::int64_t kWoods = 1;
+constexpr std::int64_t kBazaar = 2;
+
+Scene worldScene(std::string name, std::int64_t zoneIndex, std::int64_t atMs, Arrange arrange, Arrange onLaidOut = {}) {
+  return Scene{std::move(name),
+               [zoneIndex, arrange = std::move(arrange),
+                onLaidOut = std::move(onLaidOut)](SceneContext& scene) -> std::unique_ptr<QWidget> {
+                 return std::make_unique<WorldScene>(scene, zoneIndex, arrange, onLaidOut);
+               },
+               atMs};
+}
+
+// The world's cycle set to the zone's nearest to `share` of the day, the people where their
+// schedules put them then.
+void setTimeOfDay(WorldMapTestScreenState& state, double share) {
+  state.world.vars["cycle"] = cycleNearest(*state.zone, share);
+  state.applyNpcSchedules();
+}
+
+// The zone at a time of day, the player at `at` looking north.
+Arrange atTime(double share, world::Point at) {
+  return [share, at](WorldMapTestScreenState& state, VirtualScheduler&) {
+    setTimeOfDay(state, share);
+    state.scene.position = at;
+    state.scene.facing = {0, -1};
+  };
+}
+
+// Through the door into an interior, at its spawn.
+Arrange inside(std::string zoneId, double share) {
+  return [zoneId = std::move(zoneId), share](WorldMapTestScreenState& state, VirtualScheduler& scheduler) {
+    runToCompletion(scheduler, state.warpTo(zoneId));
+    setTimeOfDay(state, share);
+  };
+}
+
+// The person of that name, held still at `at`, looking at `lookAt` and showing `emote`.
+void pose(WorldMapTestScreenState& state, std::string_view name, world::Point at, world::Point lookAt,
+          std::optional<std::string> emote) {
+  for (const auto& npc : state.npcs) {
+    if (npc->name != name) continue;
+    npc->position = at;
+    npc->engaged = true;
+    const world::Point way = lookAt - at;
+    npc->facing = way * (1.0 / world::lengthOf(way));
+    npc->emote = std::move(emote);
+  }
+}
+
+}  // namespace
+
+std::vector<Scene> worldScenes() {
+  std::vector<Scene> scenes;
+  const struct {
+    const char* name;
+    std::int64_t zone;
+    world::Point at;
+  } outdoors[] = {
+      {"academy", kAcademy, {1200, 1610}},
+      {"woods", kWoods, {1300, 1800}},
+      {"bazaar", kBazaar, {1200, 1700}},
+  };
+  const struct {
+    const char* name;
+    double share;
+  } times[] = {{"dawn", kDawn}, {"midday", kMidday}, {"dusk", kDusk}, {"night", kNight}};
+  for (const auto& zone : outdoors)
+    for (const auto& time : times)
+      scenes.push_back(
+          worldScene(std::string("world_") + zone.name + "_" + time.name, zone.zone, 400, atTime(time.share, zone.at)));
+  scenes.push_back(worldScene("world_library", kAcademy, 400, inside("academy_library", kMidday)));
+  scenes.push_back(worldScene("world_tavern", kAcademy, 400, inside("golden_apple_tavern", kDusk)));
+  scenes.push_back(
+      worldScene("world_collision_overlay", kAcademy, 400, [](WorldMapTestScreenState& state, VirtualScheduler& clock) {
+        atTime(kMidday, {1200, 1000})(state, clock);
+        state.showCollision = true;
+      }));
+  // A tap past the corner of the Academy Hall, half a second into the walk.
+  scenes.push_back(worldScene("world_tap_walk", kAcademy, 900, atTime(kMidday, {1000, 900}),
+                              [](WorldMapTestScreenState& state, VirtualScheduler&) {
+                                const world::GroundCam camera =
+                                    world::computeGroundCam(state.viewSize, state.scene.position);
+                                state.onTapWorld(camera.toScreen({1650, 500}));
+                              }));
+  // Zephyr humming and Wren puzzled beside the signpost, which glows for the player within reach.
+  scenes.push_back(
+      worldScene("world_people_emote", kAcademy, 400, [](WorldMapTestScreenState& state, VirtualScheduler& clock) {
+        atTime(kDawn, {1230, 1640})(state, clock);
+        pose(state, "Zephyr", {1350, 1575}, {1230, 1640}, "music");
+        pose(state, "Wren", {1150, 1560}, {1230, 1640}, "?");
+      }));
+  return scenes;
+}
+
+}  // namespace zv::screenshots
