@@ -299,13 +299,21 @@ void Hd2dPainter::paintFrame(QPainter& p, const WorldFrame& frame, EmoteTexts& t
 
 // --- The kept pictures ---------------------------------------------------------------------------------
 
-QImage Hd2dPainter::blankImage(Size view, double devicePixelRatio) const {
+void Hd2dPainter::prepareImage(QImage& image, Size view, double devicePixelRatio) {
   const QSize pixels(std::max(1, static_cast<int>(std::ceil(view.w * devicePixelRatio))),
                      std::max(1, static_cast<int>(std::ceil(view.h * devicePixelRatio))));
-  QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+  // A picture of the same size is drawn over again in place: a fresh one a frame would cost an
+  // allocation and a clearing pass over every pixel each time the player takes a step.
+  if (image.size() != pixels || image.format() != QImage::Format_ARGB32_Premultiplied)
+    image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(devicePixelRatio);
-  image.fill(Qt::transparent);
-  return image;
+}
+
+void Hd2dPainter::clearTo(QPainter& painter, const QImage& image, const QColor& color) {
+  painter.save();
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.fillRect(QRectF(QPointF(0, 0), image.deviceIndependentSize()), color);
+  painter.restore();
 }
 
 Hd2dPainter::Redrawn Hd2dPainter::update(WorldFrame frame, double devicePixelRatio) {
@@ -322,24 +330,27 @@ Hd2dPainter::Redrawn Hd2dPainter::update(WorldFrame frame, double devicePixelRat
   _devicePixelRatio = devicePixelRatio;
 
   if (newShading) {
-    _shading = blankImage(frame.sky.view, devicePixelRatio);
+    prepareImage(_shading, frame.sky.view, devicePixelRatio);
     QPainter p(&_shading);
+    clearTo(p, _shading, Qt::transparent);
     paintShading(p, frame.sky.view, frame.sky.horizonY);
   }
   if (redrawn.backdrop) {
     ++_backdropDraws;
-    _backdrop = blankImage(frame.sky.view, devicePixelRatio);
-    _backdrop.fill(Qt::black);
+    prepareImage(_backdrop, frame.sky.view, devicePixelRatio);
     QPainter p(&_backdrop);
+    clearTo(p, _backdrop, Qt::black);
     p.setRenderHint(QPainter::Antialiasing);
     paintSky(p, frame.sky);
     paintGround(p, frame.ground);
   }
   if (redrawn.picture) {
     ++_pictureDraws;
-    _picture = _backdrop.copy();
-    _picture.setDevicePixelRatio(devicePixelRatio);
+    prepareImage(_picture, frame.sky.view, devicePixelRatio);
     QPainter p(&_picture);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(QPointF(0, 0), _backdrop);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     p.setRenderHint(QPainter::Antialiasing);
     for (const FrameEntity& entity : frame.entities) drawEntity(p, entity, _texts);
     p.drawImage(QPointF(0, 0), _shading);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QRegion>
 
@@ -54,7 +55,9 @@ class Hd2dPainter {
   static void paintShading(QPainter& painter, Size view, double horizonY);
 
  private:
-  QImage blankImage(Size view, double devicePixelRatio) const;
+  // Gives `image` the view's size in device pixels, keeping its pixels when it has it already.
+  static void prepareImage(QImage& image, Size view, double devicePixelRatio);
+  static void clearTo(QPainter& painter, const QImage& image, const QColor& color);
 
   std::optional<WorldFrame> _frame;
   double _devicePixelRatio = 1.0;
