@@ -17,6 +17,7 @@
 #include "screens/main_window.h"
 #include "screens/settings/settings_screen.h"
 #include "screens/splash_screen.h"
+#include "screens/world/world_map_test_screen.h"
 #include "services/localization.h"
 #include "services/management_log.h"
 
@@ -72,6 +73,7 @@ void MyApp::registerRoutes() {
   GameplayScreen::registerRoute(_routes, _context);
   DebugGameplayScreen::registerRoute(_routes, _context);
   OnlineBotTestScreen::registerRoute(_routes, _context);
+  world::WorldMapTestScreen::registerRoute(_routes, _context);
 }
 
 std::string MyApp::firstRoute() {

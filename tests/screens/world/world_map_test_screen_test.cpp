@@ -1,0 +1,358 @@
+#include "screens/world/world_map_test_screen.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "audio/sound_manager.h"
+#include "config/app_mode_config.h"
+#include "config/build_settings.h"
+#include "core/assets/asset_bundle.h"
+#include "navigation/app_navigator.h"
+#include "navigation/route_table.h"
+#include "navigation/screen_context.h"
+#include "screens/main_menu/main_menu_views.h"
+#include "screens/main_menu_screen.h"
+#include "screens/world/widgets/world_hud.h"
+#include "screens/world/widgets/world_view.h"
+#include "screens/world/world_camera.h"
+#include "screens/world/world_map_test_screen_state.h"
+#include "screens/world/world_save_service.h"
+#include "services/localization.h"
+#include "support/database_sandbox.h"
+#include "support/fake_audio_engine.h"
+#include "support/recording_preferences.h"
+#include "support/screen_fixture.h"
+#include "support/test_paths.h"
+#include "widgets/progress_ring.h"
+
+namespace zv::world {
+namespace {
+
+// A page standing in for a screen opened over the world; it keeps the keys it is given.
+class KeyKeepingPage final : public QWidget {
+ public:
+  KeyKeepingPage() {
+    setObjectName(QStringLiteral("keyKeepingPage"));
+    setFocusPolicy(Qt::StrongFocus);
+  }
+  std::vector<int> keys;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    keys.push_back(event->key());
+    event->accept();
+  }
+};
+
+// One, two or three small zones in the cycle, or a first zone whose file is no zone at all.
+void addWorldScreenZones(MemoryAssetBundle& assets, int count) {
+  const char* const zones[] = {
+      R"({"name": "Yard", "order": 1, "spawn": {"x": 400, "y": 500}})",
+      R"({"name": "Field", "order": 2, "spawn": {"x": 300, "y": 300}})",
+      R"({"name": "Shore", "order": 3, "spawn": {"x": 500, "y": 400}})",
+  };
+  const char* const names[] = {"a_yard", "b_field", "c_shore"};
+  for (int i = 0; i < count; ++i) assets.add("assets/world_maps/" + std::string(names[i]) + ".json", zones[i]);
+}
+
+// The world map screen on the game's navigator over a sandboxed database and preferences, the
+// shipped assets or a few small zones, the sound manager on a silent engine and a virtual clock.
+class WorldMapTestScreenTest : public test::ScreenFixture {
+ protected:
+  WorldMapTestScreenTest() {
+    Preferences::setInstance(preferences);
+    SoundManager::resetInstance();
+    SoundManager::configure(std::make_shared<test::FakeAudioEngine>(), scheduler);
+    routes.add("/main-menu", [this] { return std::make_unique<MainMenuScreen>(context, menuSources()); });
+    routes.add("/above", [] { return std::make_unique<KeyKeepingPage>(); });
+    WorldMapTestScreen::registerRoute(routes, context);
+  }
+  ~WorldMapTestScreenTest() override {
+    navigator.reset();
+    scheduler.runUntilIdle();
+    SoundManager::resetInstance();
+    BuildSettings::setInstance(nullptr);
+    AppModeConfig::reset();
+  }
+
+  void useShippedAssets() { AssetBundle::setInstance(std::make_shared<FileAssetBundle>(test::buildRoot())); }
+  void useZones(int count) {
+    test::addMigrationScripts(sandbox.assets());
+    addWorldScreenZones(sandbox.assets(), count);
+  }
+
+  void openNavigator(std::string_view first, QSize size = {640, 360}) {
+    BuildSettings build = BuildSettings::compiled();
+    build.appMode = "debug";
+    BuildSettings::setInstance(std::make_shared<const BuildSettings>(build));
+    AppModeConfig::initialize();
+    navigator = std::make_unique<AppNavigator>(routes, frames);
+    navigator->resize(size);
+    navigator->show();
+    navigator->activateWindow();
+    QApplication::setActiveWindow(navigator.get());
+    navigator->openFirst(first);
+  }
+  // The world opened first, its zone loaded and a frame drawn.
+  void openWorld() {
+    openNavigator(WorldMapTestScreen::kRoute);
+    settle();
+  }
+  void settle(int frameCount = 2) {
+    scheduler.runMicrotasks();
+    runFrames(frameCount);
+    QApplication::processEvents();
+    scheduler.runMicrotasks();
+  }
+
+  WorldMapTestScreen* screen() const { return dynamic_cast<WorldMapTestScreen*>(navigator->currentPage()); }
+
+  static void tap(QWidget* widget, QPoint at = {-1, -1}) {
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at.x() < 0 ? widget->rect().center() : at);
+  }
+  // A key as the window hands it to the view with the focus (or to the window without one).
+  void key(QEvent::Type type, int code, const QString& text = {}) {
+    QWidget* receiver = QApplication::focusWidget();
+    if (receiver == nullptr) receiver = navigator.get();
+    QKeyEvent event(type, code, Qt::NoModifier, text);
+    QApplication::sendEvent(receiver, &event);
+  }
+  void press(int code, const QString& text = {}) { key(QEvent::KeyPress, code, text); }
+  void release(int code, const QString& text = {}) { key(QEvent::KeyRelease, code, text); }
+
+  static GameModeDialogSources menuSources() {
+    GameModeDialogSources sources;
+    sources.decks = []() -> Task<std::vector<Json>> { co_return std::vector<Json>{}; };
+    sources.deck = [](std::int64_t) -> Task<std::optional<SavedDeck>> { co_return std::nullopt; };
+    sources.personalities = []() -> Task<std::vector<AIPersonalityRef>> { co_return std::vector<AIPersonalityRef>{}; };
+    return sources;
+  }
+
+  test::DatabaseSandbox sandbox;
+  std::shared_ptr<test::RecordingPreferences> preferences = std::make_shared<test::RecordingPreferences>();
+  Localization texts = Localization::fromJson(parseJson(R"({"app.title": "Zephyn Vantor"})"));
+  ScreenContext context{scheduler, frames, settings, texts, fixedRandom(5)};
+  RouteTable routes;
+  std::unique_ptr<AppNavigator> navigator;
+};
+
+TEST_F(WorldMapTestScreenTest, ANewPlayerWalksTheFirstZoneFromTheDebugMenuAndLeavesWithASave) {
+  useShippedAssets();
+  preferences->setBool(WorldSaveService::kPersistKey, true);
+  openNavigator("/main-menu");
+  scheduler.advanceBy(MainMenuScreen::kEntryMs + 100);
+  auto* menu = dynamic_cast<MainMenuScreen*>(navigator->currentPage());
+  ASSERT_NE(menu, nullptr);
+  main_menu::SmallButtonView* worldButton = nullptr;
+  for (auto* button : menu->developerButtons())
+    if (button->labelText() == QStringLiteral("World Map Test")) worldButton = button;
+  ASSERT_NE(worldButton, nullptr);
+  tap(worldButton);
+  scheduler.advanceBy(400);
+  settle();
+  QPointer<WorldMapTestScreen> world = screen();
+  ASSERT_NE(world, nullptr);
+  WorldMapTestScreenState& state = world->state();
+  ASSERT_TRUE(state.zone);
+  EXPECT_TRUE(world->hint()->isVisible());
+  EXPECT_TRUE(world->hint()->text().endsWith(QStringLiteral("Zephyn Academy"))) << world->hint()->text().toStdString();
+  EXPECT_TRUE(world->worldView()->worldPainter().hasFrame());
+  // The arrival is told first; the world walks once it is over.
+  EXPECT_FALSE(state.beats.empty());
+  for (int beat = 0; beat < 20 && !state.beats.empty(); ++beat) state.advanceBeat();
+  settle();
+  ASSERT_TRUE(state.beats.empty());
+
+  // D held for 30 frames walks right.
+  const Point start = state.scene.position;
+  press(Qt::Key_D, QStringLiteral("d"));
+  runFrames(30);
+  release(Qt::Key_D, QStringLiteral("d"));
+  runFrames(1);
+  EXPECT_GT(state.scene.position.x, start.x + 50);
+  EXPECT_NEAR(state.scene.position.y, start.y, 1e-6);
+
+  // A click on the ground a little below the player walks there.
+  const Point before = state.scene.position;
+  const GroundCam camera = computeGroundCam(state.viewSize, state.scene.position);
+  const Point target{before.x - 40, before.y + 30};
+  const Point onView = camera.toScreen(target);
+  tap(world->worldView(), QPoint(static_cast<int>(onView.x), static_cast<int>(onView.y)));
+  ASSERT_TRUE(state.scene.goal);
+  runFrames(24);
+  EXPECT_LT(lengthOf(state.scene.position - *state.scene.goal), 4.0);
+  EXPECT_LT(lengthOf(state.scene.position - target), 12.0);
+
+  // "]" steps to the next zone.
+  press(Qt::Key_BracketRight, QStringLiteral("]"));
+  release(Qt::Key_BracketRight, QStringLiteral("]"));
+  settle();
+  ASSERT_GE(state.zonePaths.size(), 2u);
+  EXPECT_EQ(world->zoneButton()->text(), QStringLiteral("Zone 2/%1").arg(state.zonePaths.size()));
+
+  // The back arrow leads to the main menu, and leaving wrote the world.
+  preferences->forgetWrites();
+  tap(world->backButton());
+  scheduler.advanceBy(1000);
+  settle();
+  EXPECT_EQ(navigator->routeNames(), (std::vector<std::string>{"/main-menu"}));
+  EXPECT_NE(dynamic_cast<MainMenuScreen*>(navigator->currentPage()), nullptr);
+  EXPECT_TRUE(world.isNull());
+  EXPECT_GE(preferences->writes(WorldSaveService::kSaveKey), 1);
+  EXPECT_TRUE(preferences->getString(WorldSaveService::kSaveKey).has_value());
+}
+
+// With so many zones: whether the zone button shows, the hint, and "[" on the first zone going round
+// to the last (with one zone it is taken and does nothing).
+class WorldZoneControlsTest : public WorldMapTestScreenTest {
+ protected:
+  void expectControls(int zones, bool button, const char* hint) {
+    useZones(zones);
+    openWorld();
+    WorldMapTestScreen* world = screen();
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(world->zoneButton()->isVisible(), button);
+    EXPECT_EQ(world->hint()->text(), QString::fromUtf8(hint));
+    press(Qt::Key_BracketLeft, QStringLiteral("["));
+    settle();
+    EXPECT_EQ(world->state().zoneIndex, zones - 1);
+    if (button) {
+      EXPECT_EQ(world->zoneButton()->text(), QStringLiteral("Zone %1/%1").arg(zones));
+    }
+    EXPECT_EQ(world->state().zone->name, zones == 1 ? "Yard" : "Shore");
+  }
+};
+
+TEST_F(WorldZoneControlsTest, OneZoneHasNoZoneButtonAndNoSwapHint) {
+  expectControls(1, false, "Tap to move \u00B7 WASD/Arrows \u00B7 Yard");
+}
+
+TEST_F(WorldZoneControlsTest, ThreeZonesShowTheButtonAndLeftBracketOnTheFirstReadsZoneThreeOfThree) {
+  expectControls(3, true, "Tap to move \u00B7 WASD/Arrows \u00B7 [ ] swap zone \u00B7 Yard");
+}
+
+TEST_F(WorldMapTestScreenTest, TheZoneButtonStepsOnAndTheButtonsStandInTheirCorners) {
+  useZones(2);
+  openWorld();
+  WorldMapTestScreen* world = screen();
+  ASSERT_NE(world, nullptr);
+  EXPECT_EQ(world->zoneButton()->text(), QStringLiteral("Zone 1/2"));
+  EXPECT_EQ(world->backButton()->geometry().topLeft(), QPoint(8, 8));
+  EXPECT_EQ(world->zoneButton()->geometry().right(), world->width() - 9);
+  EXPECT_EQ(world->zoneButton()->geometry().top(), 8);
+  EXPECT_EQ(world->collisionButton()->geometry().top(), world->zoneButton()->geometry().bottom() + 1 + 6);
+  EXPECT_EQ(world->hint()->geometry().bottom(), world->height() - 11);
+  tap(world->zoneButton());
+  settle();
+  EXPECT_EQ(world->zoneButton()->text(), QStringLiteral("Zone 2/2"));
+  EXPECT_EQ(world->state().zone->name, "Field");
+}
+
+TEST_F(WorldMapTestScreenTest, CollisionDrawsTheOverlayInRedAndPressedAgainBothGo) {
+  useZones(1);
+  openWorld();
+  WorldMapTestScreen* world = screen();
+  ASSERT_NE(world, nullptr);
+  const auto overlayDrawn = [world] {
+    const WorldFrame* frame = world->worldView()->worldPainter().frame();
+    return frame != nullptr && frame->ground.collision.has_value();
+  };
+  EXPECT_FALSE(overlayDrawn());
+  EXPECT_EQ(world->collisionButton()->fill(), QColor::fromRgba(WorldHudButton::kOffFill));
+  tap(world->collisionButton());
+  settle();
+  EXPECT_TRUE(world->state().showCollision);
+  EXPECT_TRUE(overlayDrawn());
+  const QColor on = world->collisionButton()->fill();
+  EXPECT_EQ(on.rgb(), QColor::fromRgba(0xFFFF5252).rgb());
+  EXPECT_NEAR(on.alphaF(), 0.85, 0.01);
+  tap(world->collisionButton());
+  settle();
+  EXPECT_FALSE(world->state().showCollision);
+  EXPECT_FALSE(overlayDrawn());
+  EXPECT_EQ(world->collisionButton()->fill(), QColor::fromRgba(WorldHudButton::kOffFill));
+}
+
+TEST_F(WorldMapTestScreenTest, AScreenAboveTheWorldKeepsItsKeysAndThePlayerStaysPut) {
+  useZones(1);
+  openWorld();
+  WorldMapTestScreen* world = screen();
+  ASSERT_NE(world, nullptr);
+  // A walk held when the screen above comes stops there.
+  press(Qt::Key_D, QStringLiteral("d"));
+  runFrames(2);
+  ASSERT_TRUE(world->state().held(WorldKey::d));
+  navigator->push("/above");
+  scheduler.advanceBy(600);
+  settle();
+  auto* above = dynamic_cast<KeyKeepingPage*>(navigator->currentPage());
+  ASSERT_NE(above, nullptr);
+  above->setFocus();
+  const Point standing = world->state().scene.position;
+  press(Qt::Key_W, QStringLiteral("w"));
+  press(Qt::Key_Space, QStringLiteral(" "));
+  runFrames(20);
+  EXPECT_EQ(above->keys, (std::vector<int>{Qt::Key_W, Qt::Key_Space}));
+  EXPECT_TRUE(world->state().heldKeys.empty());
+  EXPECT_EQ(world->state().scene.position, standing);
+  release(Qt::Key_W, QStringLiteral("w"));
+
+  // Back on top, the world takes its keys again and the view with the focus never sees them.
+  navigator->pop();
+  scheduler.advanceBy(600);
+  settle();
+  press(Qt::Key_W, QStringLiteral("w"));
+  runFrames(10);
+  EXPECT_LT(world->state().scene.position.y, standing.y - 10);
+}
+
+TEST_F(WorldMapTestScreenTest, OnlyTheRingShowsUntilTheFirstZoneAndABrokenFirstZoneIsTheTestGrove) {
+  test::addMigrationScripts(sandbox.assets());
+  sandbox.assets().add("assets/world_maps/a_yard.json", "not a zone");
+  openNavigator(WorldMapTestScreen::kRoute);
+  settle();
+  WorldMapTestScreen* world = screen();
+  ASSERT_NE(world, nullptr);
+  EXPECT_FALSE(world->loadingRing()->isVisible());
+  EXPECT_TRUE(world->worldView()->isVisible());
+  EXPECT_TRUE(world->hint()->text().endsWith(QStringLiteral("Test Grove")));
+  // The small world's files load at once; a zone not yet stored is what a slow disk shows first.
+  std::optional<Zone> stored = std::move(world->state().zone);
+  world->state().zone.reset();
+  world->state().notifyListeners();
+  EXPECT_TRUE(world->loadingRing()->isVisible());
+  EXPECT_TRUE(world->loadingRing()->isTurning());
+  for (QWidget* part : std::initializer_list<QWidget*>{world->worldView(), world->backButton(), world->zoneButton(),
+                                                       world->collisionButton(), world->hint()})
+    EXPECT_FALSE(part->isVisible()) << part->objectName().toStdString();
+  world->state().zone = std::move(stored);
+  world->state().notifyListeners();
+  EXPECT_FALSE(world->loadingRing()->isVisible());
+}
+
+TEST_F(WorldMapTestScreenTest, QtKeysBecomeTheWorldsKeysWhateverTheLayoutAndRepeatsAreRepeats) {
+  const auto of = [](QEvent::Type type, int code, bool repeat = false,
+                     Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    return WorldMapTestScreen::worldKeyOf(QKeyEvent(type, code, modifiers, QString(), repeat));
+  };
+  EXPECT_EQ(of(QEvent::KeyPress, Qt::Key_W), (WorldKeyEvent{WorldKey::w, KeyPhase::down}));
+  EXPECT_EQ(of(QEvent::KeyRelease, Qt::Key_Left), (WorldKeyEvent{WorldKey::arrowLeft, KeyPhase::up}));
+  EXPECT_EQ(of(QEvent::KeyPress, Qt::Key_D, true), (WorldKeyEvent{WorldKey::d, KeyPhase::repeat}));
+  EXPECT_EQ(of(QEvent::KeyPress, Qt::Key_BracketRight), (WorldKeyEvent{WorldKey::bracketRight, KeyPhase::down}));
+  EXPECT_EQ(of(QEvent::KeyPress, Qt::Key_F11), std::nullopt);
+  // Ctrl+S is the app's, but letting go of S with Ctrl down still stops the walk.
+  EXPECT_EQ(of(QEvent::KeyPress, Qt::Key_S, false, Qt::ControlModifier), std::nullopt);
+  EXPECT_EQ(of(QEvent::KeyRelease, Qt::Key_S, false, Qt::ControlModifier), (WorldKeyEvent{WorldKey::s, KeyPhase::up}));
+}
+
+}  // namespace
+}  // namespace zv::world
