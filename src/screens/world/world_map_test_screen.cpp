@@ -15,6 +15,7 @@
 #include "navigation/nav_ext.h"
 #include "navigation/route_table.h"
 #include "navigation/screen_context.h"
+#include "screens/world/widgets/world_dialogue_line.h"
 #include "screens/world/widgets/world_hud.h"
 #include "screens/world/widgets/world_view.h"
 #include "screens/world/world_map_test_screen_state.h"
@@ -65,7 +66,8 @@ WorldMapTestScreen::~WorldMapTestScreen() {
   _changes = {};
   _afterFrame->dispose();
   _tasks.cancelAll();
-  // The view listens to the state, so it goes first.
+  // The view and the line listen to the state, so they go first.
+  _line.reset();
   delete _view;
   _view = nullptr;
 }
@@ -108,6 +110,8 @@ void WorldMapTestScreen::buildParts() {
   _hint = new WorldHint(this);
   _hint->setObjectName(QStringLiteral("worldHint"));
 
+  _line = std::make_unique<WorldDialogueLine>(*_state, _frames, *this);
+
   _overlayLayer = new QWidget(this);
   _overlayLayer->setObjectName(QStringLiteral("worldOverlayLayer"));
   _overlayLayer->hide();
@@ -120,12 +124,14 @@ void WorldMapTestScreen::refreshParts() {
   _view->setVisible(ready);
   _back->setVisible(ready);
   _collisionButton->setVisible(ready);
-  _hint->setVisible(ready);
+  // The dialogue's box stands where the hint does.
+  _hint->setVisible(ready && _state->currentBeat() == nullptr);
   _zoneButton->setVisible(ready && zoneCount >= 2);
   if (ready) {
     _zoneButton->setText(QStringLiteral("Zone %1/%2").arg(_state->zoneIndex + 1).arg(zoneCount));
     _collisionButton->setFill(_state->showCollision ? collisionOnFill() : QColor::fromRgba(WorldHudButton::kOffFill));
     _hint->setText(hintText(zoneCount, _state->zone->name));
+    _line->refresh();
   }
   layoutParts();
 }
@@ -148,8 +154,11 @@ void WorldMapTestScreen::layoutParts() {
   _collisionButton->setGeometry(w - kEdgeMargin - collision.width(), top, collision.width(), collision.height());
   const QSize hint = _hint->sizeHint();
   _hint->setGeometry((w - hint.width()) / 2, h - kHintBottomMargin - hint.height(), hint.width(), hint.height());
+  _line->layOut(rect());
   _overlayLayer->raise();
 }
+
+QWidget* WorldMapTestScreen::dialogueLine() const { return _line->shown(); }
 
 void WorldMapTestScreen::paintEvent(QPaintEvent* event) {
   QPainter painter(this);

@@ -22,17 +22,18 @@ struct ScreenContext;
 
 namespace world {
 
+class WorldDialogueLine;
 class WorldHint;
 class WorldHudButton;
 class WorldMapTestScreenState;
 class WorldView;
 
 // The walkable world: the world view filling the screen under the back arrow, the zone and
-// collision buttons top right and the hint along the bottom, with a layer over everything for the
-// world's own panels. Until the first zone stands only a progress ring shows on black. Its state
-// runs on the app's scheduler, plays its sounds through the sound manager and runs its after-frame
-// steps after the world view's next paint; the frame ticker hands it each frame's time once the
-// first zone stands.
+// collision buttons top right, the hint along the bottom and over it the line of the dialogue
+// being played, with a layer over everything for the world's own panels. Until the first zone
+// stands only a progress ring shows on black. Its state runs on the app's scheduler, plays its
+// sounds through the sound manager and runs its after-frame steps after the world view's next
+// paint; the frame ticker hands it each frame's time once the first zone stands.
 //
 // The world's keys go past whatever view has the focus: one application-wide event filter sees
 // every key first, maps Qt's keys (letters as the layout gives them) to the world's and swallows
@@ -72,6 +73,8 @@ class WorldMapTestScreen final : public QWidget {
   WorldHudButton* zoneButton() const { return _zoneButton; }
   WorldHudButton* collisionButton() const { return _collisionButton; }
   WorldHint* hint() const { return _hint; }
+  // The box of the dialogue being played, or null.
+  QWidget* dialogueLine() const;
   // Where the world's panels go, over everything else, filling the screen; it stays hidden (and so
   // lets every tap through to the world) until a panel is put in it.
   QWidget* overlayLayer() const { return _overlayLayer; }
@@ -99,6 +102,7 @@ class WorldMapTestScreen final : public QWidget {
   WorldHudButton* _zoneButton = nullptr;
   WorldHudButton* _collisionButton = nullptr;
   WorldHint* _hint = nullptr;
+  std::unique_ptr<WorldDialogueLine> _line;
   QWidget* _overlayLayer = nullptr;
   Subscription _frameCallback;
   Subscription _changes;

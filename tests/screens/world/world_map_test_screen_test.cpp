@@ -21,6 +21,7 @@
 #include "navigation/screen_context.h"
 #include "screens/main_menu/main_menu_views.h"
 #include "screens/main_menu_screen.h"
+#include "screens/story/widgets/dialogue_box.h"
 #include "screens/world/widgets/world_hud.h"
 #include "screens/world/widgets/world_view.h"
 #include "screens/world/world_camera.h"
@@ -163,14 +164,22 @@ TEST_F(WorldMapTestScreenTest, ANewPlayerWalksTheFirstZoneFromTheDebugMenuAndLea
   ASSERT_NE(world, nullptr);
   WorldMapTestScreenState& state = world->state();
   ASSERT_TRUE(state.zone);
+  EXPECT_TRUE(world->worldView()->worldPainter().hasFrame());
+  // The arrival is told first, a click showing a line whole and the next one going on; the world
+  // walks once it is over.
+  ASSERT_FALSE(state.beats.empty());
+  EXPECT_FALSE(world->hint()->isVisible());
+  for (int click = 0; click < 20 && !state.beats.empty(); ++click) {
+    auto* box = qobject_cast<DialogueBox*>(world->dialogueLine());
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    tap(box, box->panelRect().center());
+    settle(1);
+  }
+  ASSERT_TRUE(state.beats.empty());
+  EXPECT_EQ(world->dialogueLine(), nullptr);
   EXPECT_TRUE(world->hint()->isVisible());
   EXPECT_TRUE(world->hint()->text().endsWith(QStringLiteral("Zephyn Academy"))) << world->hint()->text().toStdString();
-  EXPECT_TRUE(world->worldView()->worldPainter().hasFrame());
-  // The arrival is told first; the world walks once it is over.
-  EXPECT_FALSE(state.beats.empty());
-  for (int beat = 0; beat < 20 && !state.beats.empty(); ++beat) state.advanceBeat();
-  settle();
-  ASSERT_TRUE(state.beats.empty());
 
   // D held for 30 frames walks right.
   const Point start = state.scene.position;
