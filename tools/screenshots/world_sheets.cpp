@@ -16,9 +16,12 @@
 #include "core/platform/environment.h"
 #include "core/platform/preferences.h"
 #include "data/database_helper.h"
+#include "navigation/screen_context.h"
 #include "screens/world/painting/world_object_render.h"
+#include "screens/world/widgets/world_hud.h"
 #include "screens/world/widgets/world_view.h"
 #include "screens/world/world_frame.h"
+#include "screens/world/world_map_test_screen.h"
 #include "screens/world/world_map_test_screen_state.h"
 
 namespace zv::screenshots {
@@ -97,6 +100,8 @@ class WorldScene final : public QWidget, public SceneActor, public GlyphUser {
     _state->zoneIndex = zoneIndex;
     _state->start();
     scene.scheduler.runUntilIdle();
+    // The arrival's lines are told; the pictures show the world as the player walks it.
+    for (int beat = 0; beat < 40 && !_state->beats.empty(); ++beat) _state->advanceBeat();
     if (arrange) arrange(*_state, scene.scheduler);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -189,6 +194,49 @@ void pose(WorldMapTestScreenState& state, std::string_view name, world::Point at
   }
 }
 
+// The whole world map screen, as the menu opens it, over the shipped zones: arranged once the
+// world stands, then left to run on the scene's clock.
+class WorldScreenScene final : public QWidget, public SceneActor {
+ public:
+  WorldScreenScene(SceneContext& scene, Arrange arrange)
+      : _context{scene.scheduler, scene.frames, scene.settings, shippedTexts(), fixedRandom(5)} {
+    setObjectName(QStringLiteral("worldScreenScene"));
+    resize(scene.size);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _screen = new world::WorldMapTestScreen(_context, this);
+    layout->addWidget(_screen);
+    // The controls stand over the world on purpose.
+    for (QWidget* control : std::initializer_list<QWidget*>{_screen->backButton(), _screen->zoneButton(),
+                                                            _screen->collisionButton(), _screen->hint()})
+      markAsOverlay(control);
+    scene.scheduler.runUntilIdle();
+    // The arrival's lines are told; the pictures show the world as the player walks it.
+    WorldMapTestScreenState& state = _screen->state();
+    for (int beat = 0; beat < 40 && !state.beats.empty(); ++beat) state.advanceBeat();
+    if (arrange) arrange(state, scene.scheduler);
+    state.notifyListeners();
+  }
+  WorldScreenScene(const WorldScreenScene&) = delete;  // its screen stands on its context
+  WorldScreenScene& operator=(const WorldScreenScene&) = delete;
+  ~WorldScreenScene() override { delete _screen; }
+
+  void onLaidOut(SceneContext&) override { _screen->state().notifyListeners(); }
+
+ private:
+  WorldSheetsStorage _storage;
+  ScreenContext _context;
+  world::WorldMapTestScreen* _screen = nullptr;
+};
+
+Scene worldScreenScene(std::string name, Arrange arrange) {
+  return Scene{std::move(name),
+               [arrange = std::move(arrange)](SceneContext& scene) -> std::unique_ptr<QWidget> {
+                 return std::make_unique<WorldScreenScene>(scene, arrange);
+               },
+               400};
+}
+
 }  // namespace
 
 std::vector<Scene> worldScenes() {
@@ -217,12 +265,12 @@ std::vector<Scene> worldScenes() {
         atTime(kMidday, {1200, 1000})(state, clock);
         state.showCollision = true;
       }));
-  // A tap past the corner of the Academy Hall, half a second into the walk.
-  scenes.push_back(worldScene("world_tap_walk", kAcademy, 900, atTime(kMidday, {1000, 900}),
+  // A tap across the square past the fountain, a few steps into the walk.
+  scenes.push_back(worldScene("world_tap_walk", kAcademy, 600, atTime(kMidday, {1000, 1660}),
                               [](WorldMapTestScreenState& state, VirtualScheduler&) {
                                 const world::GroundCam camera =
                                     world::computeGroundCam(state.viewSize, state.scene.position);
-                                state.onTapWorld(camera.toScreen({1650, 500}));
+                                state.onTapWorld(camera.toScreen({1480, 1420}));
                               }));
   // Zephyr humming and Wren puzzled beside the signpost, which glows for the player within reach.
   scenes.push_back(
@@ -231,6 +279,17 @@ std::vector<Scene> worldScenes() {
         pose(state, "Zephyr", {1350, 1575}, {1230, 1640}, "music");
         pose(state, "Wren", {1150, 1560}, {1230, 1640}, "?");
       }));
+  // The screen itself: the first zone with its controls, at night, with the collision overlay on,
+  // and before the first zone stands.
+  scenes.push_back(worldScreenScene("world_map_first_zone", {}));
+  scenes.push_back(worldScreenScene(
+      "world_map_night", [](WorldMapTestScreenState& state, VirtualScheduler&) { setTimeOfDay(state, kNight); }));
+  scenes.push_back(worldScreenScene(
+      "world_map_collision", [](WorldMapTestScreenState& state, VirtualScheduler&) { state.showCollision = true; }));
+  // The shipped files load within the scene's first step; a world still loading is one without its
+  // zone.
+  scenes.push_back(worldScreenScene("world_map_loading",
+                                    [](WorldMapTestScreenState& state, VirtualScheduler&) { state.zone.reset(); }));
   return scenes;
 }
 
