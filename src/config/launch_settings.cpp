@@ -12,6 +12,7 @@
 #include "navigation/app_navigator.h"
 #include "screens/debug/debug_gameplay_screen.h"
 #include "screens/debug/online_bot_test_screen.h"
+#include "screens/deck_builder/deck_builder_screen.h"
 #include "screens/gameplay_screen.h"
 #include "screens/main_menu_screen.h"
 #include "screens/main_window.h"
@@ -74,6 +75,7 @@ void MyApp::registerRoutes() {
   DebugGameplayScreen::registerRoute(_routes, _context);
   OnlineBotTestScreen::registerRoute(_routes, _context);
   world::WorldMapTestScreen::registerRoute(_routes, _context);
+  DeckBuilderScreen::registerRoute(_routes, _context);
 }
 
 std::string MyApp::firstRoute() {

@@ -10,6 +10,7 @@
 #include "card_view_sheets.h"
 #include "component_sheets.h"
 #include "core/assets/asset_bundle.h"
+#include "deck_builder_screen_sheets.h"
 #include "deck_builder_sheets.h"
 #include "deck_panel_sheets.h"
 #include "gambit_sheets.h"
@@ -103,6 +104,7 @@ int main(int argc, char* argv[]) {
   for (auto& scene : zv::screenshots::deckPanelScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::onlineBotTestScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::worldScenes()) scenes.push_back(std::move(scene));
+  for (auto& scene : zv::screenshots::deckBuilderScreenScenes()) scenes.push_back(std::move(scene));
   for (std::size_t index = 0; index < scenes.size(); ++index) {
     const auto& scene = scenes[index];
     if (static_cast<int>(index % static_cast<std::size_t>(shardCount)) != shardIndex) continue;

@@ -118,14 +118,18 @@ void ConfirmDialog::relayout() {
   for (DialogButtonView* button : _buttons) buttonsWidth += button->sizeHint().width();
   buttonsWidth += static_cast<int>(_buttons.size() - 1) * kConfirmButtonSpacing;
   const int panelWidth =
-      std::min(std::max(kWidth, buttonsWidth + 2 * kPadding - kConfirmButtonInset), availableWidth());
+      std::min(std::max(kWidth, buttonsWidth + 2 * kPadding -
+                                    (_specs.back().style != DialogButtonStyle::filled ? kConfirmButtonInset : 0)),
+               availableWidth());
   const int textWidth = std::max(0, panelWidth - 2 * kPadding);
   const int textHeight = static_cast<ConfirmDialogText*>(_content)->heightFor(textWidth);
   const int panelHeight = kPadding + textHeight + kConfirmButtonsGap + DialogButtonView::kHeight + kPadding / 2;
   placePanelCentred({panelWidth, panelHeight});
   _content->setGeometry(kPadding, kPadding, textWidth, textHeight);
-  // Right-aligned; on a panel too narrow for the row they keep their order and overlap no text.
-  int x = panel()->width() - kPadding + kConfirmButtonInset;
+  // Right-aligned; on a panel too narrow for the row they keep their order and overlap no text. A
+  // filled button on the right keeps the whole padding, as its pill is drawn to its edges.
+  const bool flatLast = _specs.back().style != DialogButtonStyle::filled;
+  int x = panel()->width() - kPadding + (flatLast ? kConfirmButtonInset : 0);
   const int y = kPadding + textHeight + kConfirmButtonsGap;
   for (auto it = _buttons.rbegin(); it != _buttons.rend(); ++it) {
     const QSize size = (*it)->sizeHint();

@@ -113,32 +113,45 @@ double CardChoiceRow::captionRight() const {
 
 void CardChoiceRow::resizeEvent(QResizeEvent*) { placeParts(); }
 
+int CardChoiceRow::lineMiddle() const { return _stacked ? kStackedLineHeight / 2 : height() / 2; }
+
 void CardChoiceRow::placeParts() {
-  const int middle = height() / 2;
   int right = width() - kChoicePadX - kChoiceStatus - kChoiceGap;
-  if (isChosen()) {
-    right -= kChoiceButton;
-    _clear->move(right, middle - kChoiceButton / 2);
-    right -= kChoiceButton + 2;
-    _preview->move(right, middle - kChoiceButton / 2);
-    right -= 4;
-  }
+  if (isChosen()) right -= 2 * kChoiceButton + 6;
   const int left = static_cast<int>(std::ceil(captionRight())) + kChoiceGap;
-  _dropdown->setGeometry(left, middle - SelectionDropdown::kHeight / 2, std::max(0, right - left),
-                         SelectionDropdown::kHeight);
+  const bool stacked = right - left < kMinInlineDropdownWidth;
+  if (stacked != _stacked || height() != (stacked ? kStackedHeight : kHeight)) {
+    _stacked = stacked;
+    setFixedHeight(stacked ? kStackedHeight : kHeight);
+  }
+  const int middle = lineMiddle();
+  int buttons = width() - kChoicePadX - kChoiceStatus - kChoiceGap;
+  if (isChosen()) {
+    buttons -= kChoiceButton;
+    _clear->move(buttons, middle - kChoiceButton / 2);
+    buttons -= kChoiceButton + 2;
+    _preview->move(buttons, middle - kChoiceButton / 2);
+  }
+  if (_stacked) {
+    _dropdown->setGeometry(kChoicePadX, kStackedLineHeight, std::max(0, width() - 2 * kChoicePadX),
+                           SelectionDropdown::kHeight);
+  } else {
+    _dropdown->setGeometry(left, middle - SelectionDropdown::kHeight / 2, std::max(0, right - left),
+                           SelectionDropdown::kHeight);
+  }
 }
 
 void CardChoiceRow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   deck_panel::paintPanelBox(painter, QRectF(rect()), QColor::fromRgba(deck_panel::kBoxGround), borderColor(), 1.5, 8);
-  const double middle = height() / 2.0;
+  const double middle = lineMiddle();
   IconFont::instance().paint(painter, _icon, {kChoicePadX + kChoiceIcon / 2.0, middle}, kChoiceIcon,
                              QColor::fromRgba(deck_panel::kSubtleInk));
   painter.setFont(choiceCaptionFont());
   painter.setPen(QColor::fromRgba(deck_panel::kInk));
-  painter.drawText(QRectF(kChoicePadX + kChoiceIcon + 6, 0, captionRight(), height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   _caption);
+  painter.drawText(QRectF(kChoicePadX + kChoiceIcon + 6, middle - kChoiceIcon, captionRight(), 2.0 * kChoiceIcon),
+                   Qt::AlignLeft | Qt::AlignVCenter, _caption);
   IconFont::instance().paint(painter, statusIcon(), {width() - kChoicePadX - kChoiceStatus / 2.0, middle},
                              kChoiceStatus, statusColor());
 }

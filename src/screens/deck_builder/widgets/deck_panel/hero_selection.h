@@ -30,6 +30,11 @@ class CardChoiceRow : public QWidget {
 
  public:
   static constexpr int kHeight = 54;
+  // Where the drop-down would get less room than this beside the caption, it takes a line of its
+  // own under it, so a chosen card's name stays readable in a narrow panel.
+  static constexpr int kMinInlineDropdownWidth = 170;
+  static constexpr int kStackedLineHeight = 44;
+  static constexpr int kStackedHeight = 90;
 
   CardChoiceRow(DeckBuilderController& controller, std::string_view icon, QString caption, QString hint,
                 SelectionEntryFactory makeEntry, QWidget* parent);
@@ -40,14 +45,16 @@ class CardChoiceRow : public QWidget {
   bool isChosen() const { return _chosen != nullptr; }
   const CardRef& chosenCard() const { return _chosen; }
   QColor borderColor() const;
+  // The drop-down lies under the caption rather than beside it.
+  bool isStacked() const { return _stacked; }
   std::string_view statusIcon() const;
   QColor statusColor() const;
   SelectionDropdown* dropdown() const { return _dropdown; }
   deck_panel::PanelIconButton* previewButton() const { return _preview; }
   deck_panel::PanelIconButton* clearButton() const { return _clear; }
 
-  QSize sizeHint() const override { return {300, kHeight}; }
-  QSize minimumSizeHint() const override { return {0, kHeight}; }
+  QSize sizeHint() const override { return {300, height()}; }
+  QSize minimumSizeHint() const override { return {0, height()}; }
 
  protected:
   virtual std::vector<CardRef> candidates(const DeckDraft& draft) const = 0;
@@ -62,6 +69,8 @@ class CardChoiceRow : public QWidget {
  private:
   void placeParts();
   double captionRight() const;
+  // The middle of the line the caption, the buttons and the mark stand on.
+  int lineMiddle() const;
 
   DeckBuilderController& _controller;
   std::string _icon;
@@ -70,6 +79,7 @@ class CardChoiceRow : public QWidget {
   SelectionDropdown* _dropdown;
   deck_panel::PanelIconButton* _preview;
   deck_panel::PanelIconButton* _clear;
+  bool _stacked = false;
 };
 
 // A champion in the list: the suit symbol, then either the card's name and "(<rank letter>)" or,
