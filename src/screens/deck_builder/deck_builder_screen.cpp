@@ -586,12 +586,16 @@ Future<bool> DeckBuilderScreen::finishing(Task<bool> call) {
 }
 
 // --- Flows -----------------------------------------------------------------------------------------
+//
+// Each question and storage call is asked for first and awaited by name: no temporary lives inside
+// an awaited expression, which the compiler in use can destroy twice.
 
 Task<void> DeckBuilderScreen::_handleSave() {
   const DeckDraft* draft = _controller->draft();
   if (draft == nullptr) co_return;
   const QString name = toQString(draft->deckName);
-  const bool saved = co_await finishing(_controller->saveDeck());
+  const Future<bool> saving = finishing(_controller->saveDeck());
+  const bool saved = co_await saving;
   if (saved) {
     showMessage(QStringLiteral("Deck \"%1\" saved").arg(name), material::kGreen);
   } else {
@@ -602,10 +606,12 @@ Task<void> DeckBuilderScreen::_handleSave() {
 Task<void> DeckBuilderScreen::_showSaveDialog() {
   const DeckDraft* draft = _controller->draft();
   const QString initial = draft != nullptr ? toQString(draft->deckName) : kUnnamedDeck;
-  const std::optional<QString> name = co_await SaveDeckDialog::ask(this, initial);
+  const Future<std::optional<QString>> asked = SaveDeckDialog::ask(this, initial);
+  const std::optional<QString> name = co_await asked;
   if (!name || name->isEmpty()) co_return;
   _controller->setDeckName(toStdString(*name));
-  const bool saved = co_await finishing(_controller->saveDeck());
+  const Future<bool> saving = finishing(_controller->saveDeck());
+  const bool saved = co_await saving;
   if (saved) {
     showMessage(QStringLiteral("Deck \"%1\" saved successfully").arg(*name), material::kGreen);
   } else {
@@ -614,17 +620,20 @@ Task<void> DeckBuilderScreen::_showSaveDialog() {
 }
 
 Task<void> DeckBuilderScreen::_showLoadDialog() {
-  std::vector<Json> rows = co_await _controller->getAllDecks();
+  Task<std::vector<Json>> listing = _controller->getAllDecks();
+  std::vector<Json> rows = co_await std::move(listing);
   if (rows.empty()) {
     showMessage(QStringLiteral("No saved decks found"), material::kOrange);
     co_return;
   }
   const std::shared_ptr<DeckBuilderController> held = _controller;
-  const std::optional<std::string> name = co_await LoadDeckDialog::ask(
-      this, std::move(rows), [held](std::string deck) { return deleteHeldDeck(held, std::move(deck)); }, _scheduler,
-      _clock);
+  LoadDeckDialog::DeleteDeck onDelete = [held](std::string deck) { return deleteHeldDeck(held, std::move(deck)); };
+  const Future<std::optional<std::string>> asked =
+      LoadDeckDialog::ask(this, std::move(rows), std::move(onDelete), _scheduler, _clock);
+  const std::optional<std::string> name = co_await asked;
   if (!name) co_return;
-  const bool loaded = co_await finishing(_controller->loadDeck(*name));
+  const Future<bool> loading = finishing(_controller->loadDeck(*name));
+  const bool loaded = co_await loading;
   if (loaded) {
     showMessage(QStringLiteral("Deck \"%1\" loaded").arg(toQString(*name)), material::kGreen);
   } else {
@@ -632,25 +641,39 @@ Task<void> DeckBuilderScreen::_showLoadDialog() {
   }
 }
 
+Future<std::optional<std::string>> DeckBuilderScreen::askAboutUnsavedWork(const QString& title, const QString& text,
+                                                                          const QString& discard, const QString& save) {
+  return ConfirmDialog::ask<std::string>(this, title, text, threeWayChoices(discard, save));
+}
+
+Future<std::optional<bool>> DeckBuilderScreen::askToReplace(const QString& title, const QString& text,
+                                                            const QString& confirm) {
+  return ConfirmDialog::confirm(this, title, text, confirm, DialogButtonStyle::filled);
+}
+
 Task<void> DeckBuilderScreen::_confirmRandomDeck() {
   const DeckDraft* draft = _controller->draft();
   if (draft != nullptr && draft->totalCards() > 0) {
     const QString name = toQString(draft->deckName);
     if (_controller->hasUnsavedChanges()) {
-      const std::optional<std::string> choice = co_await ConfirmDialog::ask<std::string>(
-          this, QStringLiteral("Build Random Deck?"),
+      const Future<std::optional<std::string>> asked = askAboutUnsavedWork(
+          QStringLiteral("Build Random Deck?"),
           QStringLiteral("Your deck \"%1\" has unsaved changes. Building a random deck will replace it.").arg(name),
-          threeWayChoices(QStringLiteral("Discard & Randomize"), QStringLiteral("Save & Randomize")));
+          QStringLiteral("Discard & Randomize"), QStringLiteral("Save & Randomize"));
+      const std::optional<std::string> choice = co_await asked;
       if (!choice || *choice == "cancel") co_return;
-      if (*choice == "save" && co_await finishing(_controller->saveDeck()))
-        showMessage(QStringLiteral("Deck \"%1\" saved").arg(name), material::kGreen);
+      if (*choice == "save") {
+        const Future<bool> saving = finishing(_controller->saveDeck());
+        if (co_await saving) showMessage(QStringLiteral("Deck \"%1\" saved").arg(name), material::kGreen);
+      }
     } else {
-      const std::optional<bool> build = co_await ConfirmDialog::confirm(
-          this, QStringLiteral("Build Random Deck?"),
+      const Future<std::optional<bool>> asked = askToReplace(
+          QStringLiteral("Build Random Deck?"),
           QStringLiteral("This will replace your current deck with a randomly generated one. You can load \"%1\" "
                          "again later from the LOAD menu.")
               .arg(name),
-          QStringLiteral("Build Random"), DialogButtonStyle::filled);
+          QStringLiteral("Build Random"));
+      const std::optional<bool> build = co_await asked;
       if (build != true) co_return;
     }
   }
@@ -665,19 +688,23 @@ Task<void> DeckBuilderScreen::_confirmNewDeck() {
   if (draft != nullptr && draft->totalCards() > 0) {
     const QString name = toQString(draft->deckName);
     if (_controller->hasUnsavedChanges()) {
-      const std::optional<std::string> choice = co_await ConfirmDialog::ask<std::string>(
-          this, QStringLiteral("Unsaved Changes"),
+      const Future<std::optional<std::string>> asked = askAboutUnsavedWork(
+          QStringLiteral("Unsaved Changes"),
           QStringLiteral("Your deck \"%1\" has unsaved changes. What would you like to do?").arg(name),
-          threeWayChoices(QStringLiteral("Discard & Create New"), QStringLiteral("Save & Create New")));
+          QStringLiteral("Discard & Create New"), QStringLiteral("Save & Create New"));
+      const std::optional<std::string> choice = co_await asked;
       if (!choice || *choice == "cancel") co_return;
       // A failed save still starts the new deck, as the player asked for one.
-      if (*choice == "save" && co_await finishing(_controller->saveDeck()))
-        showMessage(QStringLiteral("Deck \"%1\" saved").arg(name), material::kGreen);
+      if (*choice == "save") {
+        const Future<bool> saving = finishing(_controller->saveDeck());
+        if (co_await saving) showMessage(QStringLiteral("Deck \"%1\" saved").arg(name), material::kGreen);
+      }
     } else {
-      const std::optional<bool> create = co_await ConfirmDialog::confirm(
-          this, QStringLiteral("Create New Deck?"),
+      const Future<std::optional<bool>> asked = askToReplace(
+          QStringLiteral("Create New Deck?"),
           QStringLiteral("Start a new empty deck? You can load \"%1\" again later from the LOAD menu.").arg(name),
-          QStringLiteral("Create New"), DialogButtonStyle::filled);
+          QStringLiteral("Create New"));
+      const std::optional<bool> create = co_await asked;
       if (create != true) co_return;
     }
   }
@@ -686,10 +713,11 @@ Task<void> DeckBuilderScreen::_confirmNewDeck() {
 
 Task<void> DeckBuilderScreen::_confirmExit() {
   if (_controller->hasUnsavedChanges()) {
-    const std::optional<bool> leave =
-        co_await ConfirmDialog::confirm(this, QStringLiteral("Leave Deck Builder?"),
-                                        QStringLiteral("You have unsaved changes. Are you sure you want to leave?"),
-                                        QStringLiteral("Leave"), DialogButtonStyle::destructiveText);
+    const Future<std::optional<bool>> asked =
+        ConfirmDialog::confirm(this, QStringLiteral("Leave Deck Builder?"),
+                               QStringLiteral("You have unsaved changes. Are you sure you want to leave?"),
+                               QStringLiteral("Leave"), DialogButtonStyle::destructiveText);
+    const std::optional<bool> leave = co_await asked;
     if (leave != true) co_return;
   }
   if (_leaving) co_return;

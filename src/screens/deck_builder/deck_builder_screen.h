@@ -237,6 +237,12 @@ class DeckBuilderScreen final : public QWidget {
   // Runs a storage call of the controller to its end, even when the screen closes meanwhile.
   Future<bool> finishing(Task<bool> call);
 
+  // The three-way question about unsaved work ("cancel", "discard", "save") and the two-way
+  // question before replacing a saved deck.
+  Future<std::optional<std::string>> askAboutUnsavedWork(const QString& title, const QString& text,
+                                                         const QString& discard, const QString& save);
+  Future<std::optional<bool>> askToReplace(const QString& title, const QString& text, const QString& confirm);
+
   Task<void> _handleSave();
   Task<void> _showSaveDialog();
   Task<void> _showLoadDialog();

@@ -321,16 +321,20 @@ void LoadDeckDialog::requestDelete(std::size_t index) {
 }
 
 Task<void> LoadDeckDialog::_confirmDelete(std::string name) {
-  const QString shown = toQString(name);
-  const std::optional<bool> sure = co_await ConfirmDialog::confirm(
-      this, QStringLiteral("Delete Deck?"),
-      QStringLiteral("Are you sure you want to delete \"%1\"?\n\nThis cannot be undone.").arg(shown),
-      QStringLiteral("Delete"), DialogButtonStyle::destructiveText);
+  // Asked for first and awaited by name: no temporary lives inside an awaited expression.
+  const QString text =
+      QStringLiteral("Are you sure you want to delete \"%1\"?\n\nThis cannot be undone.").arg(toQString(name));
+  const Future<std::optional<bool>> asked = ConfirmDialog::confirm(
+      this, QStringLiteral("Delete Deck?"), text, QStringLiteral("Delete"), DialogButtonStyle::destructiveText);
+  const std::optional<bool> sure = co_await asked;
   if (sure != true || isAnswered()) co_return;
   setBusy(true);
   bool deleted = false;
   try {
-    deleted = _onDelete ? co_await _onDelete(name) : false;
+    if (_onDelete) {
+      Task<bool> deleting = _onDelete(name);
+      deleted = co_await std::move(deleting);
+    }
   } catch (...) {
     log::warning("[LoadDeckDialog] Deleting \"{}\" failed: {}", name, errorText(std::current_exception()));
   }

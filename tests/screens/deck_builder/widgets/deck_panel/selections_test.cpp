@@ -288,3 +288,33 @@ TEST_F(SelectionsWithoutRelicsTest, APoolWithoutRelicsHidesTheRelicBox) {
 
 }  // namespace
 }  // namespace zv
+
+namespace zv {
+namespace {
+
+// In the deck builder's narrowest side panel a chosen champion's drop-down would keep only a sliver
+// beside the caption and its buttons; it moves under them instead, and back when there is room.
+TEST_F(SelectionsTest, ANarrowPanelPutsTheDropDownUnderTheCaption) {
+  deck({}, "king_hearts", "spire", "ledger");
+  struct Case {
+    int panelWidth;
+    bool stacked;
+  };
+  for (const Case& c : {Case{300, true}, Case{520, false}, Case{300, true}}) {
+    SCOPED_TRACE(c.panelWidth);
+    panel->resize(c.panelWidth, 900);
+    settle();
+    for (CardChoiceRow* row : {static_cast<CardChoiceRow*>(&hero()), static_cast<CardChoiceRow*>(&castle())}) {
+      EXPECT_EQ(row->isStacked(), c.stacked);
+      EXPECT_EQ(row->height(), c.stacked ? CardChoiceRow::kStackedHeight : CardChoiceRow::kHeight);
+      EXPECT_GE(row->dropdown()->width(), CardChoiceRow::kMinInlineDropdownWidth);
+      EXPECT_TRUE(row->rect().contains(row->dropdown()->geometry()));
+      // The buttons stay on the caption's line, clear of the drop-down.
+      EXPECT_FALSE(row->previewButton()->geometry().intersects(row->dropdown()->geometry()));
+      EXPECT_FALSE(row->clearButton()->geometry().intersects(row->dropdown()->geometry()));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zv
