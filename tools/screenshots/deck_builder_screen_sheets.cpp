@@ -154,10 +154,10 @@ Scene deckScreenScene(std::string name, QString title, QString subtitle, DeckScr
                300};
 }
 
-void savedJourneyDeck(DeckScreenSheetsStorage& storage) { storage.saveDeck("Journey", 60, 3); }
+void deckScreenJourney(DeckScreenSheetsStorage& storage) { storage.saveDeck("Journey", 60, 3); }
 
 // A few saved decks of every age the list writes, one too small to be valid.
-void savedDeckShelf(DeckScreenSheetsStorage& storage) {
+void deckScreenShelf(DeckScreenSheetsStorage& storage) {
   storage.saveDeck("Ember Vanguard", 60, 0);
   storage.saveDeck("Tidecaller Control", 72, 42);
   storage.saveDeck("Half-built Idea", 24, 90, false);
@@ -166,7 +166,7 @@ void savedDeckShelf(DeckScreenSheetsStorage& storage) {
 }
 
 // A card more in the deck, so it has unsaved changes.
-void addOneCard(DeckBuilderScreen& screen) {
+void deckScreenAddOneCard(DeckBuilderScreen& screen) {
   DeckBuilderController& controller = screen.controller();
   for (const CardRef& card : controller.filteredCards())
     if (controller.addCard(*card)) return;
@@ -179,17 +179,17 @@ std::vector<Scene> deckBuilderScreenScenes() {
   scenes.push_back(deckScreenScene("deck_builder_split", QStringLiteral("Deck builder"),
                                    QStringLiteral("From 1000 wide: the browser and the deck panel share the width 3 : "
                                                   "2; the saved deck \"Journey\" opened at start."),
-                                   {savedJourneyDeck}));
+                                   {deckScreenJourney}));
   scenes.push_back(deckScreenScene("deck_builder_side_panel", QStringLiteral("Deck builder at 999 wide"),
                                    QStringLiteral("Below 1000: the browser beside a deck panel 300 wide."),
-                                   {savedJourneyDeck, {}, 999}));
+                                   {deckScreenJourney, {}, 999}));
   scenes.push_back(deckScreenScene("deck_builder_tabs_browse", QStringLiteral("Deck builder at 699 wide: Browse"),
                                    QStringLiteral("Below 700: the tabs \"Browse\" and \"Deck\", Browse first."),
-                                   {savedJourneyDeck, {}, 699}));
+                                   {deckScreenJourney, {}, 699}));
   scenes.push_back(deckScreenScene(
       "deck_builder_tabs_deck", QStringLiteral("Deck builder at 699 wide: Deck"),
       QStringLiteral("The \"Deck\" tab of the narrow layout."),
-      {savedJourneyDeck, [](DeckBuilderScreen& screen) { Q_EMIT screen.body()->tabBar()->tab(1)->tapped(); }, 699}));
+      {deckScreenJourney, [](DeckBuilderScreen& screen) { Q_EMIT screen.body()->tabBar()->tab(1)->tapped(); }, 699}));
   scenes.push_back(deckScreenScene(
       "deck_builder_loading", QStringLiteral("Deck builder: loading"),
       QStringLiteral("Before the catalogue has loaded: the spinner and \"Loading cards...\"; the badge reads an "
@@ -200,7 +200,7 @@ std::vector<Scene> deckBuilderScreenScenes() {
                                    {[](DeckScreenSheetsStorage& storage) { storage.hideCatalogue(); }}));
   scenes.push_back(deckScreenScene("deck_builder_preview", QStringLiteral("Deck builder: card preview"),
                                    QStringLiteral("A card's full view over the whole layout, counted in the deck."),
-                                   {savedJourneyDeck, [](DeckBuilderScreen& screen) {
+                                   {deckScreenJourney, [](DeckBuilderScreen& screen) {
                                       DeckBuilderController& controller = screen.controller();
                                       for (const CardRef& card : controller.filteredCards())
                                         if (controller.draft()->getCardCount(card->id) > 0) {
@@ -211,16 +211,16 @@ std::vector<Scene> deckBuilderScreenScenes() {
   scenes.push_back(deckScreenScene(
       "deck_builder_save_dialog", QStringLiteral("Deck builder: SAVE AS"),
       QStringLiteral("\"Save Deck\": the deck's name in the focused field, the note and the two actions."),
-      {savedJourneyDeck, [](DeckBuilderScreen& screen) { screen.topBar()->saveAsButton()->click(); }}));
+      {deckScreenJourney, [](DeckBuilderScreen& screen) { screen.topBar()->saveAsButton()->click(); }}));
   scenes.push_back(deckScreenScene(
       "deck_builder_load_dialog", QStringLiteral("Deck builder: LOAD"),
       QStringLiteral("\"Load Deck\": saved decks newest first with their mark, count and age (just now, minutes, "
                      "hours, days, then the date), a long name cut short."),
-      {savedDeckShelf, [](DeckBuilderScreen& screen) { screen.topBar()->loadButton()->click(); }}));
+      {deckScreenShelf, [](DeckBuilderScreen& screen) { screen.topBar()->loadButton()->click(); }}));
   scenes.push_back(deckScreenScene("deck_builder_delete_question",
                                    QStringLiteral("Deck builder: deleting a saved deck"),
                                    QStringLiteral("\"Delete Deck?\" over the load dialog."),
-                                   {savedDeckShelf, [](DeckBuilderScreen& screen) {
+                                   {deckScreenShelf, [](DeckBuilderScreen& screen) {
                                       screen.topBar()->loadButton()->click();
                                       if (auto* dialog = screen.window()->findChild<LoadDeckDialog*>())
                                         dialog->requestDelete(1);
@@ -228,30 +228,30 @@ std::vector<Scene> deckBuilderScreenScenes() {
   scenes.push_back(deckScreenScene("deck_builder_random_question",
                                    QStringLiteral("Deck builder: RANDOM with unsaved changes"),
                                    QStringLiteral("\"Build Random Deck?\" with Cancel, discard or save first."),
-                                   {savedJourneyDeck, [](DeckBuilderScreen& screen) {
-                                      addOneCard(screen);
+                                   {deckScreenJourney, [](DeckBuilderScreen& screen) {
+                                      deckScreenAddOneCard(screen);
                                       screen.topBar()->randomButton()->click();
                                     }}));
-  scenes.push_back(
-      deckScreenScene("deck_builder_random_saved_question", QStringLiteral("Deck builder: RANDOM on a saved deck"),
-                      QStringLiteral("\"Build Random Deck?\" with \"Build Random\"."),
-                      {savedJourneyDeck, [](DeckBuilderScreen& screen) { screen.topBar()->randomButton()->click(); }}));
+  scenes.push_back(deckScreenScene(
+      "deck_builder_random_saved_question", QStringLiteral("Deck builder: RANDOM on a saved deck"),
+      QStringLiteral("\"Build Random Deck?\" with \"Build Random\"."),
+      {deckScreenJourney, [](DeckBuilderScreen& screen) { screen.topBar()->randomButton()->click(); }}));
   scenes.push_back(deckScreenScene("deck_builder_new_question",
                                    QStringLiteral("Deck builder: NEW with unsaved changes"),
                                    QStringLiteral("\"Unsaved Changes\" with Cancel, discard or save first."),
-                                   {savedJourneyDeck, [](DeckBuilderScreen& screen) {
-                                      addOneCard(screen);
+                                   {deckScreenJourney, [](DeckBuilderScreen& screen) {
+                                      deckScreenAddOneCard(screen);
                                       screen.topBar()->newButton()->click();
                                     }}));
   scenes.push_back(
       deckScreenScene("deck_builder_new_saved_question", QStringLiteral("Deck builder: NEW on a saved deck"),
                       QStringLiteral("\"Create New Deck?\" with \"Create New\"."),
-                      {savedJourneyDeck, [](DeckBuilderScreen& screen) { screen.topBar()->newButton()->click(); }}));
+                      {deckScreenJourney, [](DeckBuilderScreen& screen) { screen.topBar()->newButton()->click(); }}));
   scenes.push_back(deckScreenScene("deck_builder_leave_question",
                                    QStringLiteral("Deck builder: leaving with unsaved changes"),
                                    QStringLiteral("\"Leave Deck Builder?\" from the back button."),
-                                   {savedJourneyDeck, [](DeckBuilderScreen& screen) {
-                                      addOneCard(screen);
+                                   {deckScreenJourney, [](DeckBuilderScreen& screen) {
+                                      deckScreenAddOneCard(screen);
                                       screen.topBar()->backButton()->click();
                                     }}));
   scenes.push_back(deckScreenScene("deck_builder_random_built", QStringLiteral("Deck builder: a random deck"),
