@@ -159,12 +159,13 @@ TEST_F(DeckBuilderScreenTest, TheBodyIsSplitByItsWidth) {
     int width;
     DeckBuilderBody::Layout layout;
     int panelWidth;  // 0: on a tab of its own
+    bool compactBar;
   };
   const Case cases[] = {
-      {1000, DeckBuilderBody::Layout::split, 999 * 2 / 5},
-      {999, DeckBuilderBody::Layout::sidePanel, 300},
-      {700, DeckBuilderBody::Layout::sidePanel, 300},
-      {699, DeckBuilderBody::Layout::tabs, 0},
+      {1000, DeckBuilderBody::Layout::split, 999 * 2 / 5, false},
+      {999, DeckBuilderBody::Layout::sidePanel, 300, false},
+      {700, DeckBuilderBody::Layout::sidePanel, 300, true},
+      {699, DeckBuilderBody::Layout::tabs, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);
@@ -172,6 +173,10 @@ TEST_F(DeckBuilderScreenTest, TheBodyIsSplitByItsWidth) {
     DeckBuilderBody& body = *screen->body();
     EXPECT_EQ(body.width(), c.width);
     EXPECT_EQ(body.layout(), c.layout);
+    // Too narrow for the whole title, the badge and the words, the actions keep only their icons.
+    EXPECT_EQ(bar().isCompact(), c.compactBar);
+    EXPECT_EQ(bar().saveAsButton()->text(), c.compactBar ? QString() : QStringLiteral("SAVE AS"));
+    EXPECT_EQ(bar().saveAsButton()->toolTip(), QStringLiteral("SAVE AS"));
     if (c.panelWidth > 0) {
       EXPECT_EQ(body.deckPanel()->width(), c.panelWidth);
       EXPECT_EQ(body.browser()->width() + 1 + body.deckPanel()->width(), c.width);

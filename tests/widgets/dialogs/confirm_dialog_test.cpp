@@ -190,3 +190,30 @@ TEST_F(ConfirmDialogTest, ALongTextWrapsInsideThePanelOfASmallWindow) {
 
 }  // namespace
 }  // namespace zv
+
+namespace zv {
+namespace {
+
+// A flat button on the right stands a little into the padding, as its label sits inside its hover
+// box; a filled pill is drawn to its edges and keeps the whole padding.
+TEST_F(ConfirmDialogTest, AFilledButtonOnTheRightKeepsThePanelsPadding) {
+  for (const DialogButtonStyle style : {DialogButtonStyle::text, DialogButtonStyle::filled}) {
+    SCOPED_TRACE(static_cast<int>(style));
+    auto answer =
+        ConfirmDialog::confirm(window.get(), QStringLiteral("Create New Deck?"),
+                               QStringLiteral("Start a new empty deck?"), QStringLiteral("Create New"), style);
+    ConfirmDialog* dialog = shown();
+    ASSERT_NE(dialog, nullptr);
+    const int room = dialog->panel()->width() - dialog->buttons().back()->geometry().right() - 1;
+    if (style == DialogButtonStyle::filled) {
+      EXPECT_EQ(room, ConfirmDialog::kPadding);
+    } else {
+      EXPECT_LT(room, ConfirmDialog::kPadding);
+    }
+    dialog->dismiss();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+}  // namespace
+}  // namespace zv
