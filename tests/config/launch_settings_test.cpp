@@ -130,6 +130,7 @@ TEST_F(LaunchSettingsTest, EveryRouteOfTheGameIsKnownAndThoseWithoutAScreenYetSa
   EXPECT_TRUE(app.routes().contains("/main-menu"));
   EXPECT_TRUE(app.routes().contains("/settings"));
   EXPECT_TRUE(app.routes().contains("/gameplay"));
+  EXPECT_TRUE(app.routes().contains("/deck-builder"));
   EXPECT_FALSE(app.navigator().push("/lan-mode").has_value());
   EXPECT_TRUE(logs.contains("[Navigator] No screen for /lan-mode yet; nothing opened"));
   EXPECT_FALSE(app.navigator().push("/lobby").has_value());
