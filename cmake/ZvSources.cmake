@@ -21,6 +21,8 @@ set(ZV_CORE_SCREEN_PLACES
   "screens/main_menu/main_menu_items"
   "screens/splash/constellations"
   "screens/splash/splash_sky"
+  "screens/story/story_battle_rules"
+  "screens/story/story_gameplay_state"
   "screens/story/widgets/character_metadata"
   "screens/story/widgets/choice_filter"
   "screens/story/widgets/dialogue_stage"
