@@ -1,0 +1,370 @@
+#include "screens/story/story_gameplay_screen.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "audio/sound_manager.h"
+#include "config/animation_config.h"
+#include "core/platform/file_system.h"
+#include "game/ai/ai_personality_manager.h"
+#include "game/game_state.h"
+#include "game/orchestration/game_manager.h"
+#include "game/orchestration/setup_executor.h"
+#include "game/story/story_controller.h"
+#include "game/story/story_game_bridge.h"
+#include "game/story/story_variables.h"
+#include "game/unified/unified_game_controller.h"
+#include "navigation/app_navigator.h"
+#include "navigation/route_table.h"
+#include "navigation/screen_context.h"
+#include "screens/debug/match_screen_view.h"
+#include "screens/debug/scenarios/definitions/scenario_definitions.h"
+#include "screens/debug/widgets/board_cell.h"
+#include "screens/debug/widgets/board_grid.h"
+#include "screens/debug/widgets/game_board_widget.h"
+#include "screens/main_menu_screen.h"
+#include "screens/story/story_battle_action_panel.h"
+#include "screens/story/widgets/choice_panel.h"
+#include "screens/story/widgets/dialogue_box.h"
+#include "screens/story/widgets/dialogue_overlay.h"
+#include "screens/story/widgets/question_overlay.h"
+#include "services/localization.h"
+#include "services/story_loader_service.h"
+#include "services/story_progress_service.h"
+#include "support/fake_audio_engine.h"
+#include "support/screen_fixture.h"
+#include "support/shipped_cards.h"
+#include "support/story_save_sandbox.h"
+#include "support/test_paths.h"
+#include "vfx/player_portrait_vfx_controller.h"
+#include "widgets/dialogs/confirm_dialog.h"
+#include "widgets/host_panel_button.h"
+
+namespace zv {
+namespace {
+
+using Names = std::vector<std::string>;
+
+// The story screen over the main menu, as the story menus open it: the shipped episodes, cards,
+// opponents and battle files in a sandbox of their own, on virtual time. Under a real display
+// (QT_QPA_PLATFORM=xcb) the pointer is moved onto whatever is clicked.
+class StoryGameplayScreenTest : public test::ScreenFixture {
+ protected:
+  StoryGameplayScreenTest() {
+    LocalFileSystem disk;
+    const auto root = test::sourceRoot();
+    MemoryAssetBundle& assets = saves.database().assets();
+    test::addShippedCards(assets);
+    for (const std::string_view id : AIPersonalityManager::kPersonalityIds) {
+      const std::string path = AIPersonalityManager::assetPath(id);
+      assets.add(path, disk.readText(root / path));
+    }
+    for (const char* path : {"assets/story/episodes/ep_00_test.json", "assets/story/episodes/ep_01_awakening.json",
+                             "assets/battles/story_ep01_first_duel.json", "assets/story/variables.json"})
+      if (disk.isFile(root / path)) assets.add(path, disk.readText(root / path));
+    AIPersonalityManager::setInstance(nullptr);
+    ScenarioLibrary::resetForTesting();
+    StoryLoaderService::resetInstance();
+    StoryVariablesCatalog::resetInstance();
+    StoryProgressService::resetInstance();
+    StoryProgressService::configureInstance(scheduler);
+    SoundManager::resetInstance();
+    SoundManager::configure(std::make_shared<test::FakeAudioEngine>(), scheduler);
+    PlayerPortraitVfxController::configureInstance(scheduler);
+  }
+  ~StoryGameplayScreenTest() override {
+    navigator.reset();
+    scheduler.advanceBy(100);
+    StoryProgressService::resetInstance();
+    StoryLoaderService::resetInstance();
+    StoryVariablesCatalog::resetInstance();
+    ScenarioLibrary::resetForTesting();
+    SoundManager::resetInstance();
+    PlayerPortraitVfxController::resetInstance();
+    AIPersonalityManager::setInstance(nullptr);
+    AnimationConfig::instance().setSpeedMultiplier(1.0);
+  }
+
+  void openMenu() {
+    MainMenuScreen::registerRoute(routes, context);
+    navigator = std::make_unique<AppNavigator>(routes, frames);
+    navigator->resize(1600, 900);
+    navigator->show();
+    navigator->openFirst("/main-menu");
+    advance(MainMenuScreen::kEntryMs + 100);
+  }
+  StoryGameplayScreen* openStory(std::string episodeId, bool skipDialogue = false, StoryGameplaySources sources = {}) {
+    openMenu();
+    auto* route = new StandardPageRoute(
+        RouteSettings{"story-gameplay", {}}, [this, episodeId, skipDialogue, sources](const RouteArgument&) {
+          return std::make_unique<StoryGameplayScreen>(context, episodeId, skipDialogue, sources);
+        });
+    navigator->pushRoute(std::unique_ptr<PageRoute>(route));
+    advance(600);
+    return screen();
+  }
+  StoryGameplayScreen* screen() const { return dynamic_cast<StoryGameplayScreen*>(navigator->currentPage()); }
+
+  void advance(std::int64_t ms) {
+    for (std::int64_t t = 0; t < ms; t += FrameTicker::kFrameIntervalMs) {
+      scheduler.advanceBy(FrameTicker::kFrameIntervalMs);
+      QApplication::processEvents();
+    }
+  }
+  void tap(QWidget* widget, QPoint at = {}) {
+    ASSERT_NE(widget, nullptr);
+    const QPoint point = at.isNull() ? widget->rect().center() : at;
+    QCursor::setPos(widget->mapToGlobal(point));
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, point);
+    advance(50);
+  }
+  // The dialog on show; one that answered may wait hidden for its deletion.
+  ConfirmDialog* dialog() const {
+    for (ConfirmDialog* open : navigator->findChildren<ConfirmDialog*>())
+      if (open->isVisible()) return open;
+    return nullptr;
+  }
+  void tapCell(StoryGameplayScreen& story, Position at) {
+    BoardCell* cell = story.matchView()->board()->grid()->cellAt(at);
+    ASSERT_NE(cell, nullptr) << at;
+    tap(cell);
+  }
+  void answerDialog(std::size_t button) {
+    ConfirmDialog* open = dialog();
+    ASSERT_NE(open, nullptr);
+    tap(open->buttons().at(button));
+    advance(400);
+  }
+
+  // Plays the story on as a player would until `done` holds: Space on each line (after it has
+  // typed out), the first choice, "Rowan" or the last option for a question.
+  template <typename Done>
+  bool playUntil(Done done, int steps = 400) {
+    for (int i = 0; i < steps; ++i) {
+      if (done()) return true;
+      StoryGameplayScreen* story = screen();
+      if (story == nullptr) return done();
+      if (QuestionOverlay* question = story->questionOverlay(); question != nullptr && question->isVisible()) {
+        if (question->textField() != nullptr) {
+          question->textField()->setText(QStringLiteral("Rowan"));
+          tap(question->confirmButton());
+        } else {
+          tap(question->optionButtons().back());
+        }
+        advance(300);
+        continue;
+      }
+      DialogueOverlay* overlay = story->dialogueOverlay();
+      if (overlay != nullptr && overlay->choicePanel() != nullptr && overlay->choicePanel()->isVisible()) {
+        tap(overlay->choicePanel()->buttons().front());
+        advance(300);
+        continue;
+      }
+      if (overlay != nullptr && overlay->dialogueBox() != nullptr && overlay->dialogueBox()->isVisible()) {
+        advance(2500);
+        if (overlay->dialogueBox() != nullptr && overlay->dialogueBox()->isVisible()) {
+          QTest::keyClick(overlay->dialogueBox(), Qt::Key_Space);
+          ++spacePresses;
+        }
+        advance(200);
+        continue;
+      }
+      advance(500);
+    }
+    return done();
+  }
+
+  // A computer takes the human seat and plays to the result, at its quickest.
+  void computerPlaysForThePlayer(UnifiedGameController& controller) {
+    controller.config.player1IsHuman = false;
+    controller.config.player1Personality = AIPersonalityManager::instance().getPersonality("arcana_17_the_star");
+    controller.config.speedFactor = 16;
+    AnimationConfig::instance().setSpeedMultiplier(0.0625);
+    controller._setupAIControllers();
+  }
+
+  test::StorySaveSandbox saves;
+  Localization texts;
+  ScreenContext context{scheduler, frames, settings, texts, fixedRandom(21)};
+  RouteTable routes;
+  std::unique_ptr<AppNavigator> navigator;
+  int spacePresses = 0;
+};
+
+TEST_F(StoryGameplayScreenTest, AMissingEpisodeShowsTheErrorPageWhoseBackLeadsToTheMainMenu) {
+  StoryGameplayScreen* story = openStory("ep_missing");
+  ASSERT_NE(story, nullptr);
+  EXPECT_EQ(story->view(), StoryGameplayScreen::View::error);
+  EXPECT_EQ(story->errorText(), QStringLiteral("Episode not found: ep_missing"));
+  // The title bar's arrow goes back to the screen below.
+  tap(story->errorTitleBackButton());
+  advance(600);
+  EXPECT_EQ(navigator->routeNames(), (Names{"/main-menu"}));
+
+  // "Back" puts the main menu in the screen's place.
+  auto* route = new StandardPageRoute(RouteSettings{"story-gameplay", {}}, [this](const RouteArgument&) {
+    return std::make_unique<StoryGameplayScreen>(context, "ep_missing");
+  });
+  navigator->pushRoute(std::unique_ptr<PageRoute>(route));
+  advance(600);
+  ASSERT_NE(screen(), nullptr);
+  tap(screen()->errorBackButton());
+  advance(600);
+  EXPECT_EQ(navigator->routeNames(), (Names{"/main-menu", "/main-menu"}));
+}
+
+TEST_F(StoryGameplayScreenTest, TheTestEpisodePlaysWithSpaceAChoiceAndAnAnsweredQuestionToItsBattle) {
+  StoryGameplayScreen* story = openStory("ep_00_test");
+  ASSERT_NE(story, nullptr);
+  EXPECT_EQ(navigator->routeNames(), (Names{"/main-menu", "story-gameplay"}));
+  ASSERT_EQ(story->view(), StoryGameplayScreen::View::dialogue);
+  EXPECT_EQ(story->debugPanelLines().value(0), QStringLiteral("Test Episode: Every Beat"));
+  EXPECT_EQ(story->debugPanelLines().value(1), QStringLiteral("Scene: beat_gallery (dialogue)"));
+  EXPECT_EQ(story->debugPanelLines().value(2), QStringLiteral("Beat: 1/20"));
+  // The debug panel stands at the top right, the back arrow at the top left.
+  EXPECT_EQ(story->debugPanelGeometry().top(), 8);
+  EXPECT_EQ(story->debugPanelGeometry().right(), story->width() - 8 - 1);
+  EXPECT_EQ(story->backArrow()->geometry().topLeft(), QPoint(8, 8));
+
+  ASSERT_TRUE(playUntil([&] { return story->visit().battleInProgress; }));
+  EXPECT_GT(spacePresses, 3);
+  const StoryState& state = story->storyController().storyState();
+  EXPECT_EQ(state.variables().value("player_name", std::string()), "Rowan");
+  EXPECT_EQ(state.variables().value("test_answer", std::string()), "3");
+  EXPECT_TRUE(state.hasFlag("test_chose_raise"));
+  EXPECT_EQ(story->debugPanelLines().value(1), QStringLiteral("Scene: test_battle (battle)"));
+  EXPECT_TRUE(story->debugPanelLines().contains(QStringLiteral("IN BATTLE")));
+}
+
+TEST_F(StoryGameplayScreenTest, TheEpisodeEndsInOneDialogWhoseContinueLeadsToTheMainMenu) {
+  StoryGameplayScreen* story = openStory("ep_00_test");
+  ASSERT_NE(story, nullptr);
+  const StoryEpisode episode = *story->storyController().playbackState()->episode;
+  story->visit().episodeCompleted(episode, true);
+  story->visit().episodeCompleted(episode, true);
+  advance(400);
+  int shown = 0;
+  for (ConfirmDialog* open : navigator->findChildren<ConfirmDialog*>()) shown += open->isVisible() ? 1 : 0;
+  ASSERT_EQ(shown, 1);
+  EXPECT_EQ(dialog()->title(), QStringLiteral("Episode Complete!"));
+  EXPECT_EQ(dialog()->message(), QStringLiteral("You have completed \"Test Episode: Every Beat\"."));
+  EXPECT_FALSE(dialog()->look().dismissible);
+  answerDialog(0);
+  advance(600);
+  EXPECT_EQ(navigator->routeNames(), (Names{"/main-menu", "/main-menu"}));
+  const StoryState saved = saves.run(StoryProgressService::instance().getState());
+  EXPECT_EQ(saved.getEpisodeProgress("ep_00_test").status, EpisodeStatus::completed);
+}
+
+TEST_F(StoryGameplayScreenTest, TheBackArrowAsksAndClosingWritesTheAutosaveAtOnce) {
+  StoryGameplayScreen* story = openStory("ep_00_test");
+  ASSERT_NE(story, nullptr);
+  tap(story->backArrow());
+  advance(400);
+  ASSERT_NE(dialog(), nullptr);
+  EXPECT_EQ(dialog()->title(), QStringLiteral("Exit Story?"));
+  EXPECT_EQ(dialog()->message(), QStringLiteral("Your progress in this episode will be lost."));
+  answerDialog(0);  // Cancel
+  EXPECT_EQ(screen(), story);
+  tap(story->backArrow());
+  advance(400);
+  saves.files();
+  answerDialog(1);  // Exit
+  // Well before the 2 s debounce the file holds the episode as started.
+  advance(700);
+  EXPECT_EQ(navigator->routeNames(), (Names{"/main-menu", "/main-menu"}));
+  const auto autosave = saves.read("story_autosave.json");
+  ASSERT_TRUE(autosave.has_value());
+  EXPECT_NE(autosave->find("ep_00_test"), std::string::npos);
+}
+
+TEST_F(StoryGameplayScreenTest, SkipModeStartsTheFirstBattleAndItsResultEndsTheEpisode) {
+  StoryGameplaySources sources;
+  sources.initialize = [](UnifiedGameController&, std::vector<CardRef>) -> Task<void> {
+    throw std::runtime_error("no match in this test");
+    co_return;
+  };
+  StoryGameplayScreen* story = openStory("ep_00_test", true, sources);
+  ASSERT_NE(story, nullptr);
+  advance(1000);
+  // A battle that cannot be set up counts as won, and skip mode ends with the episode.
+  ASSERT_NE(dialog(), nullptr);
+  EXPECT_EQ(dialog()->title(), QStringLiteral("Episode Complete!"));
+  EXPECT_EQ(story->storyController().playbackState()->sceneIndex, 0u);
+  EXPECT_FALSE(story->visit().battleInProgress);
+}
+
+TEST_F(StoryGameplayScreenTest, AwakeningPlaysToItsDuelWhoseLinesShowAndAComputerFinishesIt) {
+  StoryGameplayScreen* story = openStory("ep_01_awakening");
+  ASSERT_NE(story, nullptr);
+  ASSERT_TRUE(playUntil([&] { return story->view() == StoryGameplayScreen::View::battle; }));
+  ASSERT_NE(story->battleScenario(), nullptr);
+  EXPECT_EQ(story->battleScenario()->id, "story_ep01_first_duel");
+  UnifiedGameController& controller = *story->battleController();
+  GameState& match = *controller.gameManager->gameState;
+  EXPECT_EQ(controller.gameManager->setupSubPhase(), SetupSubPhase::briefing);
+
+  // The briefing's lines show over the board once the intro is over.
+  bool lineShown = false;
+  for (int i = 0; i < 200 && !lineShown; ++i) {
+    advance(100);
+    DialogueOverlay* overlay = story->dialogueOverlay();
+    lineShown = overlay != nullptr && overlay->dialogueBox() != nullptr && overlay->dialogueBox()->isVisible();
+  }
+  ASSERT_TRUE(lineShown) << "a battle line shows";
+  std::fprintf(stderr, "[story test] battle line shown at phase %d\n", static_cast<int>(match.phase));
+  EXPECT_FALSE(story->storyController().isFastForwarding());
+  EXPECT_FALSE(story->dialogueOverlay()->dimBackground());
+
+  // The lines up to the placement; the champion and the castle on offered cells, each line read.
+  const auto subPhase = [&] { return controller.gameManager->setupSubPhase(); };
+  ASSERT_TRUE(playUntil(
+      [&] { return subPhase() == SetupSubPhase::placeChampion && !story->storyController().isWaitingForInput(); }, 80));
+  const std::vector<Position> championCells = controller.gameManager->getValidChampionPositions();
+  ASSERT_FALSE(championCells.empty());
+  tapCell(*story, championCells.front());
+  ASSERT_NE(match.player1.championUnit, nullptr);
+  ASSERT_TRUE(playUntil(
+      [&] { return subPhase() == SetupSubPhase::placeCastle && !story->storyController().isWaitingForInput(); }, 80));
+  const std::vector<Position> castleCells = controller.gameManager->getValidCastlePositions();
+  ASSERT_FALSE(castleCells.empty());
+  tapCell(*story, castleCells.front());
+  ASSERT_NE(match.player1.castleUnit, nullptr);
+  ASSERT_TRUE(
+      playUntil([&] { return match.phase != GamePhase::setup && !story->storyController().isWaitingForInput(); }, 80));
+
+  std::fprintf(stderr, "[story test] placed, phase %d\n", static_cast<int>(match.phase));
+  // A computer plays the player's seat to the end.
+  computerPlaysForThePlayer(controller);
+  // The battle's lines are read as they come.
+  for (int i = 0; i < 20000 && match.phase != GamePhase::gameOver; ++i) {
+    scheduler.advanceBy(250);
+    QApplication::processEvents();
+    DialogueOverlay* overlay = story->dialogueOverlay();
+    if (story->storyController().isWaitingForInput() && overlay != nullptr && overlay->dialogueBox() != nullptr &&
+        overlay->dialogueBox()->isVisible()) {
+      QTest::keyClick(overlay->dialogueBox(), Qt::Key_Space);
+      QTest::keyClick(overlay->dialogueBox(), Qt::Key_Space);
+    }
+  }
+  ASSERT_EQ(match.phase, GamePhase::gameOver);
+  advance(300);
+  EXPECT_TRUE(story->visit().battleCompleted);
+  // The post-battle lines play over the finished match, then the episode ends.
+  ASSERT_TRUE(playUntil([&] { return dialog() != nullptr; }));
+  EXPECT_EQ(story->view(), StoryGameplayScreen::View::dialogue);
+  EXPECT_EQ(story->battleController(), nullptr);
+}
+
+}  // namespace
+}  // namespace zv
