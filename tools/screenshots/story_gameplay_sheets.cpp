@@ -169,8 +169,11 @@ class StoryGameplayScene final : public QWidget, public SceneActor {
     if (_moment == StoryMoment::completion)
       _screen->visit().episodeCompleted(*_screen->storyController().playbackState()->episode, true);
     if (_moment == StoryMoment::exit) _screen->showExitConfirmation();
-    if (_moment == StoryMoment::briefing || _moment == StoryMoment::endTurn) settle(scene, 9000);
-    settle(scene, 2500);
+    if (_moment == StoryMoment::briefing) settle(scene, 9000);
+    // The picture is taken while the glow breathes, before its 4 s are up.
+    for (int step = 0; _moment == StoryMoment::endTurn && step < 400 && !_screen->visit().endTurnHighlighted; ++step)
+      settle(scene, kStoryStepMs);
+    settle(scene, _moment == StoryMoment::endTurn ? 1400 : 2500);
     // The layers and dialogs of the story lie over one another by design.
     for (QWidget* child : _screen->findChildren<QWidget*>()) {
       const QString name = child->objectName();

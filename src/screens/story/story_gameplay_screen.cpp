@@ -322,6 +322,7 @@ Task<void> StoryGameplayScreen::_startBattle(StoryScene scene) {
     co_return;
   }
   _visit.battleInProgress = true;
+  _visit.battleSceneId = scene.id;
   _battleScenario = nullptr;
   _visit.battleCompleted = false;
   _visit.playerFlowReapplied = false;

@@ -133,6 +133,10 @@ void StoryGameplayState::battleSceneReady(const StoryScene& scene) {
   if (_closed) return;
   log::info("{} Scene complete: {}", kLogTag, scene.id);
   if (scene.type != SceneType::battle) return;
+  if (battleInProgress && scene.id == battleSceneId) {
+    log::info("{} Battle already in progress, skipping", kLogTag);
+    return;
+  }
   if (battleInProgress) {
     // The battle before it is still being reported; its match goes first.
     log::info("{} Battle scene {} waits for the running battle to end", kLogTag, scene.id);
@@ -232,7 +236,11 @@ void StoryGameplayState::setEndTurnHighlight(bool active) {
 
 // --- A battle's course -------------------------------------------------------------------------
 
-std::optional<StoryScene> StoryGameplayState::takeHeldBattleScene() { return std::exchange(heldBattleScene, {}); }
+std::optional<StoryScene> StoryGameplayState::takeHeldBattleScene() {
+  std::optional<StoryScene> held = std::exchange(heldBattleScene, {});
+  if (episodeCompleteHandled) return std::nullopt;
+  return held;
+}
 
 // --- What the screen shows ---------------------------------------------------------------------
 

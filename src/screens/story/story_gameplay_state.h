@@ -99,8 +99,8 @@ class StoryGameplayState {
   void answerQuestion(std::string answer);
 
   // --- A battle's course ---
-  // A battle scene that became ready while the last battle was still being reported; the screen
-  // starts it once that match is gone.
+  // A later battle scene that became ready while the last battle was still being reported; the
+  // screen starts it once that match is gone, unless the episode has ended meanwhile.
   std::optional<StoryScene> takeHeldBattleScene();
 
   // --- What the screen shows ---
@@ -128,6 +128,8 @@ class StoryGameplayState {
   bool playerFlowReapplied = false;
   bool opponentFlowReapplied = false;
   std::optional<StoryScene> heldBattleScene;
+  // The scene of the battle in progress: the story may report it ready again while its match runs.
+  std::optional<std::string> battleSceneId;
 
  private:
   void _changed();

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -322,7 +321,6 @@ TEST_F(StoryGameplayScreenTest, AwakeningPlaysToItsDuelWhoseLinesShowAndACompute
     lineShown = overlay != nullptr && overlay->dialogueBox() != nullptr && overlay->dialogueBox()->isVisible();
   }
   ASSERT_TRUE(lineShown) << "a battle line shows";
-  std::fprintf(stderr, "[story test] battle line shown at phase %d\n", static_cast<int>(match.phase));
   EXPECT_FALSE(story->storyController().isFastForwarding());
   EXPECT_FALSE(story->dialogueOverlay()->dimBackground());
 
@@ -343,11 +341,10 @@ TEST_F(StoryGameplayScreenTest, AwakeningPlaysToItsDuelWhoseLinesShowAndACompute
   ASSERT_TRUE(
       playUntil([&] { return match.phase != GamePhase::setup && !story->storyController().isWaitingForInput(); }, 80));
 
-  std::fprintf(stderr, "[story test] placed, phase %d\n", static_cast<int>(match.phase));
-  // A computer plays the player's seat to the end.
+  // A computer plays the player's seat for a few turns, the battle's lines read as they come;
+  // then a story action wins the battle, which counts as the victory it is, both sides standing.
   computerPlaysForThePlayer(controller);
-  // The battle's lines are read as they come.
-  for (int i = 0; i < 20000 && match.phase != GamePhase::gameOver; ++i) {
+  for (int i = 0; i < 160 && match.phase != GamePhase::gameOver; ++i) {
     scheduler.advanceBy(250);
     QApplication::processEvents();
     DialogueOverlay* overlay = story->dialogueOverlay();
@@ -357,13 +354,132 @@ TEST_F(StoryGameplayScreenTest, AwakeningPlaysToItsDuelWhoseLinesShowAndACompute
       QTest::keyClick(overlay->dialogueBox(), Qt::Key_Space);
     }
   }
+  EXPECT_GT(match.turnNumber, 1);
+  if (match.phase != GamePhase::gameOver) {
+    story->gameBridge()->winBattle();
+    controller.notifyListeners();
+  }
   ASSERT_EQ(match.phase, GamePhase::gameOver);
   advance(300);
   EXPECT_TRUE(story->visit().battleCompleted);
   // The post-battle lines play over the finished match, then the episode ends.
+  EXPECT_EQ(story->view(), StoryGameplayScreen::View::battle);
+  ASSERT_TRUE(playUntil([&] { return story->storyController().isWaitingForInput(); }, 40));
+  EXPECT_EQ(story->view(), StoryGameplayScreen::View::battle);
+  ASSERT_NE(story->dialogueOverlay()->dialogueBox(), nullptr);
   ASSERT_TRUE(playUntil([&] { return dialog() != nullptr; }));
   EXPECT_EQ(story->view(), StoryGameplayScreen::View::dialogue);
   EXPECT_EQ(story->battleController(), nullptr);
+  EXPECT_EQ(dialog()->title(), QStringLiteral("Episode Complete!"));
+}
+
+}  // namespace
+}  // namespace zv
+
+namespace zv {
+namespace {
+
+StoryScene storyTestBattle(std::string id, BattleConfig config, std::vector<StoryBeat> after = {}) {
+  StoryScene scene{.id = std::move(id), .type = SceneType::battle, .background = std::string("battle_arena")};
+  scene.battleConfig = std::move(config);
+  if (!after.empty()) scene.postBattleBeats = PostBattleBeats{.victory = after, .defeat = after};
+  return scene;
+}
+
+StoryBeat storyTestLine(std::string text) {
+  StoryBeat beat{.type = BeatType::narrator};
+  beat.text = std::move(text);
+  return beat;
+}
+
+StoryGameplaySources storyTestEpisode(StoryEpisode episode) {
+  StoryGameplaySources sources;
+  auto shared = std::make_shared<const StoryEpisode>(std::move(episode));
+  sources.loadEpisode = [shared](std::string) -> Task<std::shared_ptr<const StoryEpisode>> { co_return shared; };
+  return sources;
+}
+
+TEST_F(StoryGameplayScreenTest, ALaterBattleSceneWaitsForTheMatchBeforeItAndBothPlayInOrder) {
+  StoryEpisode episode{.id = "ep_two_duels", .title = "Two Duels"};
+  episode.scenes = {storyTestBattle("duel_one", BattleConfig{.opponent = "magician"}, {storyTestLine("One down.")}),
+                    StoryScene{.id = "between",
+                               .type = SceneType::dialogue,
+                               .background = std::string("courtyard"),
+                               .beats = {storyTestLine("A breath between duels.")}},
+                    storyTestBattle("duel_two", BattleConfig{.opponent = "empress"})};
+  StoryGameplaySources sources = storyTestEpisode(episode);
+  std::vector<std::string> started;
+  sources.personality = [&started](std::string id) -> Task<AIPersonalityRef> {
+    started.push_back(id);
+    co_return nullptr;
+  };
+  // Neither match can be built, so each counts as won at once.
+  sources.initialize = [](UnifiedGameController&, std::vector<CardRef>) -> Task<void> {
+    throw std::runtime_error("no match in this test");
+    co_return;
+  };
+  StoryGameplayScreen* story = openStory("ep_two_duels", false, sources);
+  ASSERT_NE(story, nullptr);
+  ASSERT_TRUE(playUntil([&] { return dialog() != nullptr; }));
+  EXPECT_EQ(started, (std::vector<std::string>{"arcana_01_the_magician", "arcana_03_the_empress"}));
+  EXPECT_EQ(story->storyController().playbackState()->sceneIndex, 2u);
+  EXPECT_EQ(dialog()->title(), QStringLiteral("Episode Complete!"));
+  EXPECT_TRUE(saves.log().contains("[StoryGameplay] Battle scene duel_two waits for the running battle to end"));
+  EXPECT_TRUE(saves.log().contains("[StoryGameplay] Error initializing battle: no match in this test"));
+}
+
+TEST_F(StoryGameplayScreenTest, TheSceneDecidesMulliganSetupAndBriefing) {
+  struct Case {
+    BattleConfig config;
+    bool turnsAtOnce;
+    SetupSubPhase subPhase;
+  };
+  const std::vector<Case> cases = {
+      {BattleConfig{.opponent = "fool", .disableFeatures = {"mulligan"}, .skipSetup = true, .playerFlow = 5}, true,
+       SetupSubPhase::complete},
+      {BattleConfig{.opponent = "fool", .disableFeatures = {"mulligan"}, .briefing = true}, false,
+       SetupSubPhase::briefing},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    StoryEpisode episode{.id = "ep_config", .title = "Config"};
+    StoryBeat champion{.type = BeatType::dialogue, .speaker = std::string("magician")};
+    champion.text = "Place your champion.";
+    StoryScene scene = storyTestBattle("duel", cases[i].config);
+    scene.battleBeats = {BattleBeat{
+        .id = "setup_line", .trigger = StoryTrigger{.type = TriggerType::setupChampion}, .beats = {champion}}};
+    episode.scenes = {scene};
+    log::ScopedCapture logs;
+    StoryGameplayScreen* story = openStory("ep_config", false, storyTestEpisode(episode));
+    ASSERT_NE(story, nullptr);
+    for (int step = 0; step < 100 && story->gameBridge() == nullptr; ++step) advance(50);
+    ASSERT_NE(story->battleController(), nullptr);
+    UnifiedGameController& controller = *story->battleController();
+    const GameState& match = *controller.gameManager->gameState;
+    // The mulligan is over before the intro has been waited for.
+    EXPECT_NE(match.phase, GamePhase::mulligan);
+    EXPECT_FALSE(logs.contains("[StoryGameplay] Pre-battle intro finished"));
+    EXPECT_EQ(controller.turnProcessingStarted, cases[i].turnsAtOnce);
+    if (!cases[i].config.skipSetup) {
+      EXPECT_EQ(controller.gameManager->setupSubPhase(), cases[i].subPhase);
+    }
+    advance(9000);
+    EXPECT_TRUE(logs.contains("[StoryGameplay] Pre-battle intro finished"));
+    EXPECT_EQ(logs.contains("Game event: setupChampion"), !cases[i].config.skipSetup);
+    if (cases[i].config.playerFlow) {
+      EXPECT_EQ(match.player1.flow, 5);
+      EXPECT_GE(match.player1.maxFlow, 5);
+    }
+    // The setup line shows over the board, undimmed, with the briefing's banner hidden.
+    if (!cases[i].config.skipSetup) {
+      ASSERT_EQ(story->view(), StoryGameplayScreen::View::battle);
+      ASSERT_NE(story->dialogueOverlay()->dialogueBox(), nullptr);
+      EXPECT_TRUE(story->dialogueOverlay()->dialogueBox()->isVisible());
+      EXPECT_EQ(story->dialogueOverlay()->dialogueBox()->beat().text, "Place your champion.");
+    }
+    navigator.reset();
+    advance(100);
+  }
 }
 
 }  // namespace

@@ -167,9 +167,17 @@ TEST_F(StoryGameplayStateTest, ABattleSceneWaitsForTheRunningBattleAndChampionPl
   visit->battleSceneReady(first);
   EXPECT_EQ(battles, (std::vector<std::string>{"duel_1"}));
   visit->battleInProgress = true;
+  visit->battleSceneId = "duel_1";
+  // The running battle's own scene again is no later battle.
+  visit->battleSceneReady(first);
+  EXPECT_FALSE(visit->heldBattleScene.has_value());
   visit->battleSceneReady(second);
   EXPECT_EQ(battles.size(), 1u);
   EXPECT_EQ(visit->takeHeldBattleScene()->id, "duel_2");
+  EXPECT_FALSE(visit->takeHeldBattleScene().has_value());
+  // An episode that ended meanwhile starts no held battle.
+  visit->battleSceneReady(second);
+  visit->episodeCompleted(StoryEpisode{.id = "ep_state"}, true);
   EXPECT_FALSE(visit->takeHeldBattleScene().has_value());
   EXPECT_TRUE(logs.contains("[StoryGameplay] Scene complete: talk"));
 
