@@ -46,6 +46,7 @@
 #include "support/story_save_sandbox.h"
 #include "support/test_paths.h"
 #include "vfx/player_portrait_vfx_controller.h"
+#include "widgets/box_shadow_layer.h"
 #include "widgets/dialogs/confirm_dialog.h"
 #include "widgets/host_panel_button.h"
 
@@ -480,6 +481,55 @@ TEST_F(StoryGameplayScreenTest, TheSceneDecidesMulliganSetupAndBriefing) {
     navigator.reset();
     advance(100);
   }
+}
+
+}  // namespace
+}  // namespace zv
+
+namespace zv {
+namespace {
+
+TEST_F(StoryGameplayScreenTest, EndTurnGlowsWhileTheStoryPointsAtItAndPressingItEndsTheTurn) {
+  StoryEpisode episode{.id = "ep_end_turn", .title = "End Turn"};
+  StoryBeat glow{.type = BeatType::tutorialHighlight};
+  glow.target = "endTurnButton";
+  StoryScene scene = storyTestBattle(
+      "duel", BattleConfig{.opponent = "fool", .disableFeatures = {"mulligan"}, .skipSetup = true, .playerFlow = 6});
+  BattleBeat pointAt{.id = "point_at_end_turn",
+                     .trigger = StoryTrigger{.type = TriggerType::turnStart, .player = "player"},
+                     .beats = {glow, storyTestLine("When you are done, press END TURN.")}};
+  pointAt.pausesGameFlow = false;
+  scene.battleBeats = {pointAt};
+  episode.scenes = {scene};
+  StoryGameplayScreen* story = openStory("ep_end_turn", false, storyTestEpisode(episode));
+  ASSERT_NE(story, nullptr);
+  for (int step = 0; step < 200 && !story->visit().endTurnHighlighted; ++step) advance(50);
+  ASSERT_TRUE(story->visit().endTurnHighlighted);
+  ASSERT_EQ(story->view(), StoryGameplayScreen::View::battle);
+  StoryBattleActionPanel* panel = story->actionPanel();
+  ASSERT_NE(panel, nullptr);
+  UnifiedGameController& controller = *story->battleController();
+  const GameState& match = *controller.gameManager->gameState;
+  for (int step = 0; step < 100 && !(match.phase == GamePhase::mainPhase && panel->endTurnButton()->isVisible());
+       ++step)
+    advance(50);
+  ASSERT_TRUE(panel->endTurnButton()->isVisible());
+  EXPECT_EQ(match.player1.flow, 6);
+  // The glow breathes: its opacity follows the 800 ms pulse.
+  ASSERT_EQ(panel->endTurnGlow()->shadows().size(), 1u);
+  const double before = panel->endTurnGlow()->shadows().front().color.alphaF();
+  advance(400);
+  ASSERT_EQ(panel->endTurnGlow()->shadows().size(), 1u);
+  EXPECT_NE(panel->endTurnGlow()->shadows().front().color.alphaF(), before);
+  EXPECT_TRUE(panel->battleUnitText().isEmpty());
+  // The line read, END TURN pressed: the glow goes out and the turn passes.
+  playUntil([&] { return !story->storyController().isWaitingForInput(); }, 10);
+  tap(panel->endTurnButton());
+  EXPECT_FALSE(story->visit().endTurnHighlighted);
+  EXPECT_TRUE(panel->endTurnGlow()->shadows().empty());
+  for (int step = 0; step < 200 && match.currentPlayer == Player::player1; ++step) advance(50);
+  EXPECT_EQ(match.currentPlayer, Player::player2);
+  EXPECT_FALSE(panel->endTurnButton()->isVisible());
 }
 
 }  // namespace
