@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -113,6 +114,11 @@ class StoryGameplayScreenTest : public test::ScreenFixture {
     advance(600);
     return screen();
   }
+  // Sources for a visit that plays no match: no catalogue to read.
+  static StoryGameplaySources withoutCards(StoryGameplaySources sources = {}) {
+    sources.cardPool = []() -> Task<std::vector<CardRef>> { co_return std::vector<CardRef>{}; };
+    return sources;
+  }
   StoryGameplayScreen* screen() const { return dynamic_cast<StoryGameplayScreen*>(navigator->currentPage()); }
 
   void advance(std::int64_t ms) {
@@ -124,7 +130,8 @@ class StoryGameplayScreenTest : public test::ScreenFixture {
   void tap(QWidget* widget, QPoint at = {}) {
     ASSERT_NE(widget, nullptr);
     const QPoint point = at.isNull() ? widget->rect().center() : at;
-    QCursor::setPos(widget->mapToGlobal(point));
+    // Only a real display follows the pointer; elsewhere it would stay where later suites look.
+    if (QGuiApplication::platformName() != QStringLiteral("offscreen")) QCursor::setPos(widget->mapToGlobal(point));
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, point);
     advance(50);
   }
@@ -247,7 +254,7 @@ TEST_F(StoryGameplayScreenTest, TheTestEpisodePlaysWithSpaceAChoiceAndAnAnswered
 }
 
 TEST_F(StoryGameplayScreenTest, TheEpisodeEndsInOneDialogWhoseContinueLeadsToTheMainMenu) {
-  StoryGameplayScreen* story = openStory("ep_00_test");
+  StoryGameplayScreen* story = openStory("ep_00_test", false, withoutCards());
   ASSERT_NE(story, nullptr);
   const StoryEpisode episode = *story->storyController().playbackState()->episode;
   story->visit().episodeCompleted(episode, true);
@@ -267,7 +274,7 @@ TEST_F(StoryGameplayScreenTest, TheEpisodeEndsInOneDialogWhoseContinueLeadsToThe
 }
 
 TEST_F(StoryGameplayScreenTest, TheBackArrowAsksAndClosingWritesTheAutosaveAtOnce) {
-  StoryGameplayScreen* story = openStory("ep_00_test");
+  StoryGameplayScreen* story = openStory("ep_00_test", false, withoutCards());
   ASSERT_NE(story, nullptr);
   tap(story->backArrow());
   advance(400);
@@ -278,7 +285,6 @@ TEST_F(StoryGameplayScreenTest, TheBackArrowAsksAndClosingWritesTheAutosaveAtOnc
   EXPECT_EQ(screen(), story);
   tap(story->backArrow());
   advance(400);
-  saves.files();
   answerDialog(1);  // Exit
   // Well before the 2 s debounce the file holds the episode as started.
   advance(700);
@@ -294,7 +300,7 @@ TEST_F(StoryGameplayScreenTest, SkipModeStartsTheFirstBattleAndItsResultEndsTheE
     throw std::runtime_error("no match in this test");
     co_return;
   };
-  StoryGameplayScreen* story = openStory("ep_00_test", true, sources);
+  StoryGameplayScreen* story = openStory("ep_00_test", true, withoutCards(sources));
   ASSERT_NE(story, nullptr);
   advance(1000);
   // A battle that cannot be set up counts as won, and skip mode ends with the episode.
@@ -419,7 +425,7 @@ TEST_F(StoryGameplayScreenTest, ALaterBattleSceneWaitsForTheMatchBeforeItAndBoth
     throw std::runtime_error("no match in this test");
     co_return;
   };
-  StoryGameplayScreen* story = openStory("ep_two_duels", false, sources);
+  StoryGameplayScreen* story = openStory("ep_two_duels", false, withoutCards(sources));
   ASSERT_NE(story, nullptr);
   ASSERT_TRUE(playUntil([&] { return dialog() != nullptr; }));
   EXPECT_EQ(started, (std::vector<std::string>{"arcana_01_the_magician", "arcana_03_the_empress"}));
