@@ -38,6 +38,13 @@ void HostPanelButton::setLabel(const QString& label) {
   update();
 }
 
+void HostPanelButton::setIcon(std::string icon) {
+  if (icon == _icon) return;
+  _icon = std::move(icon);
+  updateGeometry();
+  update();
+}
+
 void HostPanelButton::setColor(QColor color) {
   _color = color;
   update();

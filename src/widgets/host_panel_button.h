@@ -22,6 +22,9 @@ class HostPanelButton final : public TapArea {
 
   void setLabel(const QString& label);
   const QString& label() const { return _label; }
+  // The icon font's name for the icon before the label; empty for none.
+  void setIcon(std::string icon);
+  const std::string& icon() const { return _icon; }
   void setColor(QColor color);
   void setButtonEnabled(bool enabled);
   bool isButtonEnabled() const { return isTappable(); }

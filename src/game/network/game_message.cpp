@@ -20,26 +20,33 @@ MessagePtr readAs(const Json& object) {
   return std::make_shared<const T>(T::fromJson(object));
 }
 
+// One record of the protocol: its type string, the record's own name (for log lines) and its reader.
+struct MessageKind {
+  std::string_view type;
+  std::string_view recordName;
+  Reader read;
+};
+
 // In the order of the protocol's message table.
-constexpr std::array<std::pair<std::string_view, Reader>, 18> kReaders{{
-    {JoinRequest::kType, &readAs<JoinRequest>},
-    {JoinAccepted::kType, &readAs<JoinAccepted>},
-    {JoinRejected::kType, &readAs<JoinRejected>},
-    {LanAnnounce::kType, &readAs<LanAnnounce>},
-    {GameSetupMessage::kType, &readAs<GameSetupMessage>},
-    {PlayerReady::kType, &readAs<PlayerReady>},
-    {GameStartMessage::kType, &readAs<GameStartMessage>},
-    {GameActionMessage::kType, &readAs<GameActionMessage>},
-    {ActionResultMessage::kType, &readAs<ActionResultMessage>},
-    {PhaseChangeMessage::kType, &readAs<PhaseChangeMessage>},
-    {CardDrawnMessage::kType, &readAs<CardDrawnMessage>},
-    {OpponentDrewMessage::kType, &readAs<OpponentDrewMessage>},
-    {UnitTurnMessage::kType, &readAs<UnitTurnMessage>},
-    {BattleOrderMessage::kType, &readAs<BattleOrderMessage>},
-    {StateHashMessage::kType, &readAs<StateHashMessage>},
-    {GameOverMessage::kType, &readAs<GameOverMessage>},
-    {PingMessage::kType, &readAs<PingMessage>},
-    {PongMessage::kType, &readAs<PongMessage>},
+constexpr std::array<MessageKind, 18> kMessageKinds{{
+    {JoinRequest::kType, "JoinRequest", &readAs<JoinRequest>},
+    {JoinAccepted::kType, "JoinAccepted", &readAs<JoinAccepted>},
+    {JoinRejected::kType, "JoinRejected", &readAs<JoinRejected>},
+    {LanAnnounce::kType, "LanAnnounce", &readAs<LanAnnounce>},
+    {GameSetupMessage::kType, "GameSetupMessage", &readAs<GameSetupMessage>},
+    {PlayerReady::kType, "PlayerReady", &readAs<PlayerReady>},
+    {GameStartMessage::kType, "GameStartMessage", &readAs<GameStartMessage>},
+    {GameActionMessage::kType, "GameActionMessage", &readAs<GameActionMessage>},
+    {ActionResultMessage::kType, "ActionResultMessage", &readAs<ActionResultMessage>},
+    {PhaseChangeMessage::kType, "PhaseChangeMessage", &readAs<PhaseChangeMessage>},
+    {CardDrawnMessage::kType, "CardDrawnMessage", &readAs<CardDrawnMessage>},
+    {OpponentDrewMessage::kType, "OpponentDrewMessage", &readAs<OpponentDrewMessage>},
+    {UnitTurnMessage::kType, "UnitTurnMessage", &readAs<UnitTurnMessage>},
+    {BattleOrderMessage::kType, "BattleOrderMessage", &readAs<BattleOrderMessage>},
+    {StateHashMessage::kType, "StateHashMessage", &readAs<StateHashMessage>},
+    {GameOverMessage::kType, "GameOverMessage", &readAs<GameOverMessage>},
+    {PingMessage::kType, "PingMessage", &readAs<PingMessage>},
+    {PongMessage::kType, "PongMessage", &readAs<PongMessage>},
 }};
 
 }  // namespace
@@ -57,8 +64,8 @@ MessagePtr GameMessage::fromJson(const Json& object) {
                              "type");
   }
   const auto& type = it->get_ref<const std::string&>();
-  for (const auto& [name, read] : kReaders)
-    if (name == type) return read(object);
+  for (const MessageKind& kind : kMessageKinds)
+    if (kind.type == type) return kind.read(object);
   throw MessageFormatError("Unknown message type: " + type, "type");
 }
 
@@ -73,5 +80,11 @@ Json GameMessage::parseObject(std::string_view text) {
 }
 
 MessagePtr GameMessage::decode(std::string_view text) { return fromJson(parseObject(text)); }
+
+std::string_view GameMessage::recordName(std::string_view type) {
+  for (const MessageKind& kind : kMessageKinds)
+    if (kind.type == type) return kind.recordName;
+  return type;
+}
 
 }  // namespace zv

@@ -43,6 +43,9 @@ class GameMessage {
   static Json parseObject(std::string_view text);
   // parseObject then fromJson.
   static MessagePtr decode(std::string_view text);
+  // The record's own name for a type string ("GameStartMessage" for "game_start"), for log lines;
+  // the type itself when no record has it.
+  static std::string_view recordName(std::string_view type);
 
   // The record as its own type, or null when it is another message: message.as<GameStartMessage>().
   template <typename T>

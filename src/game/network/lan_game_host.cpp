@@ -1,6 +1,5 @@
 #include "game/network/lan_game_host.h"
 
-#include <array>
 #include <exception>
 #include <utility>
 
@@ -15,34 +14,6 @@ namespace {
 constexpr std::int64_t kJoinedPlayerNumber = 2;  // the real side comes with game_start
 constexpr std::string_view kGameFullReason = "Game is full";
 constexpr std::string_view kDefaultPlayerName = "Player";
-
-// The record behind each type string, for the line about a message the host does not take.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kRecordNames{{
-    {JoinRequest::kType, "JoinRequest"},
-    {JoinAccepted::kType, "JoinAccepted"},
-    {JoinRejected::kType, "JoinRejected"},
-    {LanAnnounce::kType, "LanAnnounce"},
-    {GameSetupMessage::kType, "GameSetupMessage"},
-    {PlayerReady::kType, "PlayerReady"},
-    {GameStartMessage::kType, "GameStartMessage"},
-    {GameActionMessage::kType, "GameActionMessage"},
-    {ActionResultMessage::kType, "ActionResultMessage"},
-    {PhaseChangeMessage::kType, "PhaseChangeMessage"},
-    {CardDrawnMessage::kType, "CardDrawnMessage"},
-    {OpponentDrewMessage::kType, "OpponentDrewMessage"},
-    {UnitTurnMessage::kType, "UnitTurnMessage"},
-    {BattleOrderMessage::kType, "BattleOrderMessage"},
-    {StateHashMessage::kType, "StateHashMessage"},
-    {GameOverMessage::kType, "GameOverMessage"},
-    {PingMessage::kType, "PingMessage"},
-    {PongMessage::kType, "PongMessage"},
-}};
-
-std::string_view recordName(std::string_view type) {
-  for (const auto& [name, record] : kRecordNames)
-    if (name == type) return record;
-  return type;
-}
 
 std::string drawRoomId(Random& source) {
   std::string id;
@@ -138,7 +109,7 @@ void LanGameHost::_handleClientMessage(const std::string& text) {
     } else if (const auto* join = message->as<JoinRequest>()) {
       _handleJoin(*join);
     } else {
-      log::info("[LanGameHost] Unhandled client message: {}", recordName(type));
+      log::info("[LanGameHost] Unhandled client message: {}", GameMessage::recordName(type));
     }
   } catch (const std::exception& e) {
     log::warning("[LanGameHost] Error parsing client message: {}", e.what());

@@ -1,0 +1,224 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/async/completer.h"
+#include "core/async/scheduler.h"
+#include "core/async/subscription.h"
+#include "core/async/task.h"
+#include "core/async/task_scope.h"
+#include "core/json/json.h"
+#include "core/random/random.h"
+#include "data/saved_deck.h"
+#include "game/network/action_result_routing.h"
+#include "game/network/game_connection.h"
+#include "game/network/game_message.h"
+#include "game/network/lan_game_host.h"
+#include "game/network/match_messages.h"
+#include "game/network/network_game_state_bridge.h"
+#include "game/network/remote_player_controller.h"
+#include "game/network/setup_messages.h"
+#include "game/unified/game_mode_config.h"
+#include "models/card_model.h"
+#include "screens/debug/models/game_mode_selection.h"
+#include "screens/online/networked_match_setup.h"
+
+namespace zv {
+
+class AuthService;
+class UnifiedGameController;
+
+// What the networked match screen is opened with, fixed for its life. The screen that set up the
+// peer hands over its running LAN host (host role) or its accepted connection (client roles); from
+// then on the match owns it and closes it once.
+struct NetworkedMatchInputs {
+  // The match as the caller built it: `game_modes::lanHost`, `lanClient` or `online` (or a
+  // configuration without network, which simply runs).
+  GameModeConfig config{};
+  std::unique_ptr<LanGameHost> lanHost{};
+  std::unique_ptr<GameConnection> connection{};
+  // The local saved deck; none: the controller deals a random one.
+  std::optional<std::int64_t> deckId{};
+  // Replace the saved deck's castle and relic.
+  std::optional<std::string> castleCardId{};
+  std::optional<std::string> relicCardIds{};
+  // Host role only: the side the host plays; none is random.
+  std::optional<PlayerSide> side{};
+};
+
+// Where the match finds its cards, personalities and saved deck and how it builds its controller:
+// the game's own in the game, fixtures in tests.
+struct NetworkedMatchSources {
+  // The whole catalogue, after the card files were loaded into it.
+  std::function<Task<std::vector<CardRef>>()> cardPool;
+  // Loads the personality catalogue once.
+  std::function<Task<void>()> loadPersonalities;
+  // The saved deck of that id, none when there is none; a storage failure raises.
+  std::function<Task<std::optional<SavedDeck>>(std::int64_t deckId)> deckById;
+  // A controller over the configuration on the match's scheduler.
+  std::function<std::shared_ptr<UnifiedGameController>(GameModeConfig config)> makeController;
+  // The controller's own `initialize` over the catalogue.
+  std::function<Task<void>(UnifiedGameController& controller, std::vector<CardRef> cards)> initialize;
+  // The avatar loadout's JSON while the player wears one; none otherwise.
+  std::function<std::optional<Json>()> localAvatar;
+
+  static NetworkedMatchSources shipped(Scheduler& scheduler);
+};
+
+// What the match asks of the screen that shows it; each may be unset.
+struct NetworkedMatchScreen {
+  // The screen is still the one the player sees; a match that is not shown changes nothing there.
+  std::function<bool()> isShown;
+  // The loading state, the status text or the error changed, or the controller notified.
+  std::function<void()> changed;
+  // The error bar: a refused action or a failure during play, for 3 s.
+  std::function<void(const std::string&)> showError;
+  // The bar of a dropped online link, held while it reconnects (true) and taken down (false).
+  std::function<void(bool shown)> showReconnecting;
+  // The modal "Opponent Disconnected" dialog, whose only way is back to the main menu.
+  std::function<void()> showOpponentLeft;
+  // The modal "Connection Lost" dialog of an online link whose reconnects are spent.
+  std::function<void()> showConnectionLost;
+};
+
+// One networked match as its screen runs it: the start-up of its role (the LAN host deals and
+// starts the match; a LAN client or an online client waits for the host's or the server's
+// game_start, an online one after announcing its deck), the match controller with a remote player
+// controller for the peer, the peer's messages during play, the recorded game over, the rating
+// change after an online match and the peer going away. The screen shows what it holds.
+//
+// A message of the peer never gets lost on its way in: the connection's handler is installed
+// before anything loads, and whatever arrives before the remote player controller exists is kept
+// and handed on, in arrival order, once it does.
+class NetworkedMatch {
+ public:
+  static constexpr std::int64_t kEloFetchDelayMs = 2000;
+  // How often a reconnecting online link is looked at.
+  static constexpr std::int64_t kReconnectPollMs = 250;
+  static constexpr std::string_view kReconnectingText = "Connection lost — reconnecting...";
+  static constexpr std::string_view kOpponentDisconnectedReason = "Opponent disconnected";
+  static constexpr std::string_view kHostNoSeedError = "Host did not provide a game seed — cannot sync";
+  static constexpr std::string_view kServerNoSeedError = "Server did not provide a game seed — cannot sync";
+
+  // The scheduler and the account service outlive the match. `random` is the screen's own: the
+  // host's side coin and the shared seed come from it. Unset sources are the game's own.
+  NetworkedMatch(Scheduler& scheduler, AuthService& accounts, NetworkedMatchInputs inputs,
+                 NetworkedMatchSources sources, Random random, NetworkedMatchScreen screen);
+  // The callbacks handed to the controller, the host and the connection point at it.
+  NetworkedMatch(const NetworkedMatch&) = delete;
+  NetworkedMatch& operator=(const NetworkedMatch&) = delete;
+  // Closes it.
+  ~NetworkedMatch();
+
+  // The start-up, once: cards, personalities and saved deck, then the role's branch. A failure
+  // ends it in `errorText`, "Exception: " and the failure's text.
+  void begin();
+  // Leaving, once, in this order: the controller is disposed of, the host stops (its port is free
+  // at once) and the connection disconnects. Nothing of the match runs afterwards.
+  void close();
+
+  // --- The peer's messages, by role ---
+  void handleLanClientMessage(const MessagePtr& message);
+  void handleOnlineMessage(const MessagePtr& message);
+  // The winner side the host or the server names (a draw for 0), its name for display, and the
+  // reason; the controller's listeners are told.
+  void recordGameOver(const GameOverMessage& message);
+  // The peer went away (the LAN host's client left, the LAN client's host closed): a match not yet
+  // decided goes to this side with "Opponent disconnected" and the dialog shows. Once only, and
+  // never after a decision.
+  void handleOpponentDisconnected();
+
+  // --- What the screen shows ---
+  bool isLoading() const { return _loading; }
+  const std::optional<std::string>& errorText() const { return _errorText; }
+  const std::string& statusText() const { return _status; }
+  UnifiedGameController* controller() const { return _controller.get(); }
+  const std::shared_ptr<UnifiedGameController>& sharedController() const { return _controller; }
+  // The configuration the controller runs; the inputs' until start-up derives it.
+  const GameModeConfig& effectiveConfig() const { return _effective; }
+  const NetworkedMatchInputs& inputs() const { return _inputs; }
+  RemotePlayerController* remoteController() const { return _remote.get(); }
+  const NetworkGameStateBridge* stateBridge() const { return _bridge.get(); }
+  bool isClosed() const { return _closed; }
+  bool isReconnecting() const { return _reconnecting; }
+  // Messages kept until the remote player controller exists.
+  std::size_t heldMessageCount() const { return _held.size(); }
+  const SentActions& sentActions() const { return _sent; }
+  // The seed a host drew; none before.
+  std::optional<std::uint64_t> sharedSeed() const { return _seed; }
+
+ private:
+  Task<void> _initializeGame();
+  Task<void> _hostBranch(std::vector<CardRef> cards, SavedDeckRecord deck);
+  Task<void> _lanClientBranch(std::vector<CardRef> cards, SavedDeckRecord deck);
+  Task<void> _onlineBranch(std::vector<CardRef> cards, SavedDeckRecord deck);
+  Task<void> _noNetworkBranch(std::vector<CardRef> cards);
+  // The client's half of the start: the side, the cards and the seed the message names, then the
+  // controller's initialisation.
+  Task<void> _startFromGameStart(const GameStartMessage& start, std::vector<CardRef> cards, std::string_view tag);
+  Task<SavedDeckRecord> _loadSavedDeck(const std::vector<CardRef>& cards);
+  Task<void> _sendPlayerReadyToServer();
+  std::optional<Json> _getLocalAvatarData(int playerNumber) const;
+  void _buildController(GameModeConfig config);
+  void _setupLanHost();
+  void _setupConnection();
+  void _finishLanClientSetup();
+  void _finishOnlineClientSetup();
+  std::shared_ptr<RemotePlayerController> _makeRemoteController(RemotePlayerController::SendMessage send);
+  void _createStateBridge();
+  // Hands on, in order, what arrived before the remote player controller.
+  void _releaseHeldMessages();
+  void _onConnectionMessage(const MessagePtr& message);
+  void _toStateBridge(const GameMessage& message);
+  void _routeOnlineResult(const ActionResultMessage& result);
+  void _applyServerActionForThisSide(const GameActionMessage& action);
+  void _sendToServer(const GameMessage& message);
+  Task<void> _fetchEloChange();
+  void _onOnlineDisconnected(const std::string& reason);
+  void _onOnlineError(const std::string& error);
+  void _checkReconnected();
+  void _showError(const std::string& text);
+  void _setStatus(std::string status);
+  void _changed();
+  bool _isShown() const;
+  Player _localSide() const { return _effective.localPlayer; }
+
+  Scheduler& _scheduler;
+  AuthService& _accounts;
+  NetworkedMatchInputs _inputs;
+  NetworkedMatchSources _sources;
+  Random _random;
+  NetworkedMatchScreen _screen;
+
+  bool _loading = true;
+  std::optional<std::string> _errorText;
+  std::string _status = "Setting up game...";
+  GameModeConfig _effective;
+  std::shared_ptr<UnifiedGameController> _controller;
+  Subscription _controllerListener;
+  std::shared_ptr<RemotePlayerController> _remote;
+  std::unique_ptr<NetworkGameStateBridge> _bridge;
+  Completer<GameStartMessage> _gameStart;
+  std::optional<std::uint64_t> _seed;
+  // What arrived from a client's peer before its remote player controller was made.
+  std::deque<MessagePtr> _held;
+  bool _peerWired = false;
+  SentActions _sent;
+  bool _opponentGone = false;
+  bool _connectionLost = false;
+  bool _reconnecting = false;
+  Timer _reconnectPoll;
+  bool _begun = false;
+  bool _closed = false;
+  TaskScope _tasks;
+};
+
+}  // namespace zv

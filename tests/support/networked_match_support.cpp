@@ -1,0 +1,68 @@
+#include "support/networked_match_support.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "support/match_builder.h"
+
+namespace zv::test {
+
+namespace {
+
+CardRef networkedKindCard(const std::string& id, const std::string& name, const std::string& type) {
+  return unitCard(name).id(id).card([&type](CardModel& card) {
+    card.type = type;
+    card.stats.reset();
+  });
+}
+
+}  // namespace
+
+std::vector<CardRef> networkedTestCatalogue() {
+  std::vector<CardRef> cards;
+  for (int i = 0; i < 25; ++i) cards.push_back(unitCard("Unit " + std::to_string(i)).id("unit_" + std::to_string(i)));
+  for (int i = 0; i < 15; ++i)
+    cards.push_back(networkedKindCard("spell_" + std::to_string(i), "Spell " + std::to_string(i), "spell"));
+  for (int i = 0; i < 6; ++i) cards.push_back(itemCard("Item " + std::to_string(i)).id("item_" + std::to_string(i)));
+  for (int i = 0; i < 6; ++i)
+    cards.push_back(networkedKindCard("socket_" + std::to_string(i), "Socket " + std::to_string(i), "zephyn_socket"));
+  for (const char* name : {"Alder", "Birch", "Cedar"})
+    cards.push_back(unitCard(name).id(std::string("hero_") + name).hero().hp(20));
+  cards.push_back(castleCard("Keep").id("castle_keep"));
+  cards.push_back(castleCard("Tower").id("castle_tower"));
+  cards.push_back(networkedKindCard("relic_orb", "Orb", "relic"));
+  cards.push_back(networkedKindCard("relic_crown", "Crown", "relic"));
+  return cards;
+}
+
+NetworkedMatchSources NetworkedTestWorld::sources() {
+  NetworkedMatchSources sources;
+  sources.cardPool = [this]() -> Task<std::vector<CardRef>> {
+    if (cardPoolDelayMs > 0) co_await scheduler.delay(cardPoolDelayMs);
+    co_return catalogue;
+  };
+  sources.loadPersonalities = []() -> Task<void> { co_return; };
+  sources.deckById = [this](std::int64_t id) -> Task<std::optional<SavedDeck>> {
+    if (deckFailure) throw std::runtime_error(*deckFailure);
+    const auto it = decks.find(id);
+    co_return it == decks.end() ? std::nullopt : std::optional<SavedDeck>(it->second);
+  };
+  sources.makeController = [this](GameModeConfig config) {
+    auto controller = std::make_shared<UnifiedGameController>(
+        std::move(config), scheduler,
+        UnifiedGameControllerOptions{.personalities = personalities, .audio = std::make_shared<SilentMatchAudio>()});
+    built.push_back(controller);
+    return controller;
+  };
+  sources.initialize = [this](UnifiedGameController& controller, std::vector<CardRef> cards) -> Task<void> {
+    remoteWiredAtInitialize.push_back(controller.remoteController != nullptr);
+    if (initializeDelayMs > 0) co_await scheduler.delay(initializeDelayMs);
+    if (controller.isDisposed) co_return;
+    auto initializing = controller.initialize(std::move(cards));
+    co_await std::move(initializing);
+  };
+  sources.localAvatar = [this]() -> std::optional<Json> { return avatar; };
+  return sources;
+}
+
+}  // namespace zv::test

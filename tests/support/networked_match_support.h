@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "audio/match_audio_port.h"
+#include "core/async/scheduler.h"
+#include "core/json/json.h"
+#include "data/saved_deck.h"
+#include "game/unified/unified_game_controller.h"
+#include "models/card_model.h"
+#include "screens/online/networked_match.h"
+
+// What the networked match suites stand on: a small catalogue that deals full random decks, saved
+// decks in memory, and sources that build real controllers on the suite's clock, with knobs for a
+// slow or failing step.
+namespace zv::test {
+
+// 25 units, 15 spells, 6 items, 6 sockets, three champions ("hero_Alder", "hero_Birch",
+// "hero_Cedar"), two castles ("castle_keep", "castle_tower") and two relics ("relic_orb",
+// "relic_crown").
+std::vector<CardRef> networkedTestCatalogue();
+
+// A match audio that plays nothing.
+class SilentMatchAudio final : public MatchAudioPort {
+ public:
+  Task<void> playSpot(std::string) override { co_return; }
+  Task<void> setMusicContext(std::string) override { co_return; }
+  Task<void> stopMusic() override { co_return; }
+};
+
+// The knobs of the sources below; the suite changes them before the match begins.
+struct NetworkedTestWorld {
+  explicit NetworkedTestWorld(Scheduler& scheduler) : scheduler(scheduler) {}
+
+  Scheduler& scheduler;
+  std::vector<CardRef> catalogue = networkedTestCatalogue();
+  std::map<std::int64_t, SavedDeck> decks;
+  std::optional<std::string> deckFailure;
+  std::int64_t cardPoolDelayMs = 0;
+  std::int64_t initializeDelayMs = 0;
+  std::optional<Json> avatar;
+  // The personality catalogue the controllers read; null: none.
+  AIPersonalityManager* personalities = nullptr;
+  std::vector<std::shared_ptr<UnifiedGameController>> built;
+  // The controller's remote player controller as it stood when its initialisation began.
+  std::vector<bool> remoteWiredAtInitialize;
+
+  NetworkedMatchSources sources();
+};
+
+}  // namespace zv::test
