@@ -28,6 +28,8 @@
 #include "core/platform/file_system.h"
 #include "core/text/text_utils.h"
 #include "screens/main_window.h"
+#include "screens/online/network_sources.h"
+#include "services/auth_service.h"
 #include "services/avatar_service.h"
 #include "services/card_loader_service.h"
 #include "services/demo_reset_service.h"
@@ -35,7 +37,12 @@
 #include "services/management_log.h"
 #include "services/management_log_client.h"
 #include "services/map_loader.h"
+#include "services/qt/qt_http_client.h"
+#include "services/qt/qt_network_interfaces.h"
+#include "services/qt/qt_secure_storage.h"
+#include "services/qt/qt_udp_socket.h"
 #include "services/qt/qt_web_socket.h"
+#include "services/qt/qt_web_socket_server.h"
 #include "services/tile_art_manager.h"
 #include "vfx/vfx_controller.h"
 #include "vfx/vfx_database.h"
@@ -446,6 +453,29 @@ void GameApplication::watchFirstPaint(const QWidget* window, std::function<void(
 // ---------------------------------------------------------------------------------------------
 // The game's services
 
+// The platform's network adapters, the account service over its HTTP client and secure storage,
+// and the one set of network sources every online and LAN screen takes.
+struct PlatformNetwork {
+  PlatformNetwork() {
+    AuthService::configure(http, secureStorage);
+    sources = std::make_unique<NetworkSources>(NetworkSources{.http = *http,
+                                                              .secureStorage = *secureStorage,
+                                                              .webSockets = webSockets,
+                                                              .webSocketServers = webSocketServers,
+                                                              .udp = udp,
+                                                              .interfaces = interfaces,
+                                                              .accounts = AuthService::instance()});
+  }
+
+  std::shared_ptr<QtHttpClient> http = std::make_shared<QtHttpClient>();
+  std::shared_ptr<QtSecureStorage> secureStorage = std::make_shared<QtSecureStorage>();
+  QtWebSocketClient webSockets;
+  QtWebSocketServerFactory webSocketServers;
+  QtUdpSocketFactory udp;
+  QtNetworkInterfaces interfaces;
+  std::unique_ptr<NetworkSources> sources;
+};
+
 GameServices::GameServices(GameApplication& app, Scheduler& scheduler, FrameTicker& frames, UISettings& settings,
                            std::unique_ptr<MainWindow> window, std::int64_t processStartMs)
     : _app(app),
@@ -529,9 +559,10 @@ Task<std::size_t> GameServices::initializeAvatars() {
 Task<std::int64_t> GameServices::startUi() {
   if (!_window) throw std::logic_error("the app shell has started already");
   Completer<std::int64_t> firstFrame;
-  _shell = std::make_unique<MyApp>(
-      ScreenContext{_scheduler, _frames, _settings, Localization::instance(), clockSeededRandom(_scheduler)},
-      std::move(_window));
+  _network = std::make_unique<PlatformNetwork>();
+  _shell = std::make_unique<MyApp>(ScreenContext{_scheduler, _frames, _settings, Localization::instance(),
+                                                 clockSeededRandom(_scheduler), _network->sources.get()},
+                                   std::move(_window));
   const std::int64_t startedAt = _processStartMs;
   _app.watchFirstPaint(&_shell->window(), [firstFrame, startedAt]() mutable {
     firstFrame.complete(processAgeMs(steadyMs() - startedAt));
@@ -551,6 +582,7 @@ void GameServices::shutDown() {
   }
   _shell.reset();
   _window.reset();
+  _network.reset();
   _webSockets.reset();
 }
 

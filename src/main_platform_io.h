@@ -26,6 +26,7 @@ namespace zv {
 class FrameTicker;
 class MainWindow;
 class MyApp;
+struct PlatformNetwork;
 class UISettings;
 class WebSocketClient;
 
@@ -214,6 +215,8 @@ class GameServices final : public StartUpServices {
   std::unique_ptr<MainWindow> _window;
   std::int64_t _processStartMs;
   std::unique_ptr<WebSocketClient> _webSockets;
+  // Built with the app shell, once the app mode has chosen the account service's address.
+  std::unique_ptr<PlatformNetwork> _network;
   std::unique_ptr<MyApp> _shell;
   TaskScope _tasks;
 };

@@ -16,6 +16,7 @@
 #include "screens/gameplay_screen.h"
 #include "screens/main_menu_screen.h"
 #include "screens/main_window.h"
+#include "screens/online/multiplayer_game_screen.h"
 #include "screens/settings/settings_screen.h"
 #include "screens/splash_screen.h"
 #include "screens/world/world_map_test_screen.h"
@@ -76,6 +77,7 @@ void MyApp::registerRoutes() {
   OnlineBotTestScreen::registerRoute(_routes, _context);
   world::WorldMapTestScreen::registerRoute(_routes, _context);
   DeckBuilderScreen::registerRoute(_routes, _context);
+  if (_context.network != nullptr) MultiplayerGameScreen::registerRoute(_routes, _context, *_context.network);
 }
 
 std::string MyApp::firstRoute() {

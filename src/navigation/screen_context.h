@@ -11,6 +11,7 @@ namespace zv {
 class FrameTicker;
 class Localization;
 class Scheduler;
+struct NetworkSources;
 class UISettings;
 
 // Hands each screen visit a generator of its own for its chance (a sky, a random side): seeded
@@ -23,14 +24,16 @@ ScreenRandomSource clockSeededRandom(Scheduler& scheduler);
 ScreenRandomSource fixedRandom(std::uint64_t seed);
 
 // What the route table builds its screens on: the app's scheduler (every delay and animation of a
-// screen runs on it), the frame ticker, the layout settings, the localised texts and the screens'
-// source of chance.
+// screen runs on it), the frame ticker, the layout settings, the localised texts, the screens'
+// source of chance and the network the online and LAN screens reach their peers through.
 struct ScreenContext {
   Scheduler& scheduler;
   FrameTicker& frames;
   UISettings& settings;
   const Localization& texts;
   ScreenRandomSource newRandom;
+  // Null where nothing is networked (most suites): the networked screens' routes are then absent.
+  NetworkSources* network = nullptr;
 };
 
 }  // namespace zv

@@ -1,4 +1,5 @@
 #include "screens/online/networked_match.h"
+#include "screens/online/networked_side_panel_state.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "game/network/game_action_message.h"
 #include "game/network/match_messages.h"
 #include "game/unified/unified_game_controller.h"
+#include "support/match_builder.h"
 #include "support/networked_match_support.h"
 #include "support/online_fixture.h"
 
@@ -634,6 +636,77 @@ TEST_F(NetworkedMatchTest, AnOnlineLinkThatNeverComesBackShowsConnectionLostAndR
   EXPECT_EQ(opponentLeftDialogs, 0);
   scheduler.advanceBy(30'000);
   EXPECT_EQ(connectionLostDialogs, 1);
+}
+
+// --- The side panel's states --------------------------------------------------------------------------
+
+// The panel of the LAN client (player 2, named "Bob" against "Ann") at each stage of a turn, at
+// full size, narrow (below 150 wide) and short (below 400 high).
+TEST_F(NetworkedMatchTest, TheSidePanelShowsTheTurnsStateInItsSizesLabels) {
+  NetworkedMatch& client = startedClient(lanClientInputs(), 2);
+  UnifiedGameController& controller = *client.controller();
+  GameState& match = state();
+  test::TestMatch elsewhere;
+  const UnitRef knight = elsewhere.unit(Player::player2, {2, 2}, test::unitCard("Knight"));
+  const UnitRef raider = elsewhere.unit(Player::player1, {5, 5}, test::unitCard("Raider"));
+
+  enum class Stage { myMain, placing, abilityTile, theirMain, myBattleUnit, theirBattleUnit };
+  const auto stageTo = [&](Stage stage) {
+    controller.pendingPlacementCard = nullptr;
+    controller.state->abilityPlacementUnit = nullptr;
+    controller.battleTurnUnit = nullptr;
+    match.phase =
+        stage == Stage::myBattleUnit || stage == Stage::theirBattleUnit ? GamePhase::battlePhase : GamePhase::mainPhase;
+    match.currentPlayer = stage == Stage::theirMain ? Player::player1 : Player::player2;
+    if (stage == Stage::placing) controller.pendingPlacementCard = match.player2.hand.front();
+    if (stage == Stage::abilityTile) controller.state->abilityPlacementUnit = knight;
+    if (stage == Stage::myBattleUnit) controller.battleTurnUnit = knight;
+    if (stage == Stage::theirBattleUnit) controller.battleTurnUnit = raider;
+  };
+  struct Case {
+    Stage stage;
+    int width;
+    int height;
+    std::optional<EndTurnButtonState> endTurn;
+    std::optional<std::string> waiting;
+    std::optional<std::string> battleUnit;
+    bool hint;
+  };
+  const std::optional<std::string> none;
+  const Case cases[] = {
+      {Stage::myMain, 200, 600, EndTurnButtonState{"END TURN", "skip_next", true}, none, none, false},
+      {Stage::myMain, 149, 600, EndTurnButtonState{"END", "skip_next", true}, none, none, false},
+      {Stage::placing, 200, 600, EndTurnButtonState{"PLACE UNIT", "location_on", false}, none, none, false},
+      {Stage::placing, 120, 600, EndTurnButtonState{"PLACE", "location_on", false}, none, none, false},
+      {Stage::abilityTile, 200, 600, EndTurnButtonState{"SELECT TILE", "location_on", false}, none, none, false},
+      {Stage::abilityTile, 120, 600, EndTurnButtonState{"SELECT", "location_on", false}, none, none, false},
+      {Stage::theirMain, 200, 600, std::nullopt, "Ann's Turn", none, false},
+      {Stage::theirMain, 120, 600, std::nullopt, "WAITING...", none, false},
+      {Stage::myBattleUnit, 200, 600, std::nullopt, none, "Knight", true},
+      {Stage::myBattleUnit, 200, 399, std::nullopt, none, "Knight", false},
+      {Stage::theirBattleUnit, 200, 600, std::nullopt, none, none, false},
+  };
+  for (const Case& c : cases) {
+    stageTo(c.stage);
+    const NetworkedSidePanelState panel =
+        networkedSidePanelState(controller, NetworkedPanelSize::of(c.width, c.height));
+    const std::string label =
+        std::to_string(static_cast<int>(c.stage)) + " at " + std::to_string(c.width) + "x" + std::to_string(c.height);
+    EXPECT_TRUE(panel.hasMatch) << label;
+    EXPECT_EQ(panel.opponentName, "Ann") << label;
+    EXPECT_EQ(panel.endTurn, c.endTurn) << label;
+    EXPECT_EQ(panel.waitingText, c.waiting) << label;
+    EXPECT_EQ(panel.battleUnitName, c.battleUnit) << label;
+    EXPECT_EQ(panel.showBattleHint, c.hint) << label;
+    EXPECT_EQ(panel.showDivider, c.height >= 400) << label;
+    EXPECT_EQ(panel.leaveText, c.width < 150 ? "Leave" : "Disconnect") << label;
+  }
+
+  // Sizes scale against 200 by 600, held between a half and one.
+  EXPECT_EQ(NetworkedPanelSize::of(100, 300).widthScale, 0.5);
+  EXPECT_EQ(NetworkedPanelSize::of(40, 100).heightScale, 0.5);
+  EXPECT_EQ(NetworkedPanelSize::of(150, 450).widthScale, 0.75);
+  EXPECT_EQ(NetworkedPanelSize::of(400, 1200).heightScale, 1.0);
 }
 
 }  // namespace

@@ -1,0 +1,309 @@
+#include "screens/online/multiplayer_game_screen.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "audio/sound_manager.h"
+#include "core/async/task_scope.h"
+#include "core/platform/memory_http_client.h"
+#include "core/platform/memory_web_socket.h"
+#include "core/platform/preferences.h"
+#include "core/platform/secure_storage.h"
+#include "game/game_state.h"
+#include "game/network/match_messages.h"
+#include "game/unified/unified_game_controller.h"
+#include "navigation/app_navigator.h"
+#include "navigation/route_table.h"
+#include "navigation/screen_context.h"
+#include "screens/debug/match_screen_view.h"
+#include "screens/debug/widgets/game_result_banner.h"
+#include "screens/online/networked_side_panel.h"
+#include "services/auth_service.h"
+#include "services/localization.h"
+#include "services/qt/qt_web_socket.h"
+#include "services/qt/qt_web_socket_server.h"
+#include "support/fake_audio_engine.h"
+#include "support/match_builder.h"
+#include "support/networked_match_support.h"
+#include "support/screen_fixture.h"
+#include "vfx/player_portrait_vfx_controller.h"
+#include "widgets/dialogs/confirm_dialog.h"
+#include "widgets/host_panel_button.h"
+#include "widgets/snack_bar.h"
+
+namespace zv {
+namespace {
+
+using Names = std::vector<std::string>;
+
+// How long one loopback exchange or one played match may take on the wall clock.
+constexpr std::int64_t kLoopbackWallMs = 20'000;
+// Virtual time per step of the pumped loop.
+constexpr std::int64_t kLoopbackStepMs = 20;
+
+// The networked match screen on virtual time: over the in-memory network for the views, and over
+// real WebSockets on 127.0.0.1 for two screens that play each other in one process.
+class MultiplayerGameScreenTest : public test::ScreenFixture {
+ protected:
+  MultiplayerGameScreenTest() {
+    SoundManager::resetInstance();
+    SoundManager::configure(std::make_shared<test::FakeAudioEngine>(), scheduler);
+    PlayerPortraitVfxController::configureInstance(scheduler);
+    routes.add("/main-menu", [] { return std::make_unique<QWidget>(); });
+    routes.addWithArgument<std::shared_ptr<NetworkedMatchInputs>>(
+        std::string(MultiplayerGameScreen::kRoute), [this](std::optional<std::shared_ptr<NetworkedMatchInputs>> given) {
+          return std::make_unique<MultiplayerGameScreen>(context, accounts, std::move(**given), world.sources());
+        });
+  }
+  ~MultiplayerGameScreenTest() override {
+    screens.clear();
+    navigator.reset();
+    for (const auto& controller : world.built) controller->dispose();
+    scheduler.advanceBy(100);
+    QApplication::processEvents();
+    SoundManager::resetInstance();
+    PlayerPortraitVfxController::resetInstance();
+  }
+
+  // Runs virtual time and the Qt loop together until `done` holds, within the step and wall limits.
+  bool pump(const std::function<bool()>& done, int maxSteps = 2000) {
+    QElapsedTimer wall;
+    wall.start();
+    for (int step = 0; step < maxSteps && wall.elapsed() < kLoopbackWallMs; ++step) {
+      if (done()) return true;
+      QApplication::processEvents();
+      scheduler.advanceBy(kLoopbackStepMs);
+    }
+    return done();
+  }
+
+  MultiplayerGameScreen& openScreen(NetworkedMatchInputs inputs, QSize size = {1600, 900}) {
+    screens.push_back(std::make_unique<MultiplayerGameScreen>(context, accounts, std::move(inputs), world.sources()));
+    MultiplayerGameScreen& screen = *screens.back();
+    screen.resize(size);
+    screen.show();
+    return screen;
+  }
+
+  // A screen in the navigator, as the peer screens replace themselves with it.
+  MultiplayerGameScreen& openInNavigator(NetworkedMatchInputs inputs) {
+    navigator = std::make_unique<AppNavigator>(routes, frames);
+    navigator->resize(1600, 900);
+    navigator->show();
+    navigator->openFirst(MultiplayerGameScreen::kRoute, std::make_shared<NetworkedMatchInputs>(std::move(inputs)));
+    auto* screen = dynamic_cast<MultiplayerGameScreen*>(navigator->currentPage());
+    EXPECT_NE(screen, nullptr);
+    return *screen;
+  }
+
+  // A LAN client's connection over the in-memory network, its far end the test's host stand-in.
+  NetworkedMatchInputs memoryLanClient() {
+    memoryServer = memoryNetwork.listen(
+        "127.0.0.1", 0, 1 << 20,
+        {.onConnection = [this](std::shared_ptr<WebSocket> link) { memoryPeer = std::move(link); }});
+    auto connection = std::make_unique<GameConnection>(scheduler, memoryNetwork);
+    TaskScope connecting;
+    connecting.spawn([](GameConnection& link, std::string url) -> Task<void> {
+      (void)co_await link.connect(std::move(url));
+    }(*connection, "ws://127.0.0.1:" + std::to_string(memoryServer->port()) + "/game"));
+    scheduler.advanceBy(10);
+    NetworkedMatchInputs inputs;
+    inputs.config = game_modes::lanClient("Bob", "Ann");
+    inputs.connection = std::move(connection);
+    return inputs;
+  }
+  void sendFromHost(const GameMessage& message) {
+    memoryPeer->sendText(message.encode());
+    scheduler.advanceBy(10);
+  }
+
+  // A LAN host on 127.0.0.1 and a free port, and a LAN client's connection accepted into it.
+  struct LoopbackPair {
+    std::unique_ptr<LanGameHost> host;
+    std::unique_ptr<GameConnection> connection;
+    std::uint16_t port = 0;
+  };
+  LoopbackPair loopbackPair() {
+    LoopbackPair pair;
+    pair.host =
+        std::make_unique<LanGameHost>(servers, Random(11), LanGameHostOptions{.bindAddress = "127.0.0.1", .port = 0});
+    bool hosting = false;
+    tasks.spawn([](LanGameHost& host, bool& done) -> Task<void> {
+      co_await host.startHosting();
+      done = true;
+    }(*pair.host, hosting));
+    EXPECT_TRUE(pump([&] { return hosting; }));
+    pair.port = pair.host->port();
+    pair.connection = std::make_unique<GameConnection>(scheduler, webSockets);
+    std::optional<bool> opened;
+    tasks.spawn([](GameConnection& link, std::string url, std::optional<bool>& done) -> Task<void> {
+      done = co_await link.connect(std::move(url));
+    }(*pair.connection, "ws://127.0.0.1:" + std::to_string(pair.port), opened));
+    EXPECT_TRUE(pump([&] { return opened.has_value(); }));
+    bool accepted = false;
+    pair.connection->onMessage = [&accepted](const MessagePtr& message) {
+      if (message->as<JoinAccepted>() != nullptr) accepted = true;
+    };
+    pair.connection->send(JoinRequest({.playerName = "Bob", .version = "0.1.0"}));
+    EXPECT_TRUE(pump([&] { return accepted; }));
+    pair.connection->onMessage = {};
+    return pair;
+  }
+
+  Localization texts;
+  ScreenContext context{scheduler, frames, settings, texts, fixedRandom(19)};
+  MemoryHttpClient http{scheduler};
+  MemorySecureStorage secrets;
+  MemoryPreferences preferences;
+  AuthService accounts{http, secrets, "http://accounts.test:5000", &preferences};
+  test::NetworkedTestWorld world{scheduler};
+  MemoryWebSocketNetwork memoryNetwork{scheduler};
+  std::unique_ptr<WebSocketServer> memoryServer;
+  std::shared_ptr<WebSocket> memoryPeer;
+  QtWebSocketServerFactory servers;
+  QtWebSocketClient webSockets;
+  RouteTable routes;
+  std::unique_ptr<AppNavigator> navigator;
+  TaskScope tasks;
+  std::vector<std::unique_ptr<MultiplayerGameScreen>> screens;
+};
+
+GameStartMessage screenTestStart(std::optional<std::int64_t> seed) {
+  std::vector<std::string> first;
+  std::vector<std::string> second;
+  for (int i = 0; i < 40; ++i) {
+    first.push_back("unit_" + std::to_string(i % 25));
+    second.push_back("unit_" + std::to_string((i + 3) % 25));
+  }
+  return GameStartMessage({.yourPlayer = 2,
+                           .p1Champion = "hero_Alder",
+                           .p2Champion = "hero_Birch",
+                           .p1Castle = "castle_keep",
+                           .p2Castle = "castle_tower",
+                           .p1HandSize = 4,
+                           .p2HandSize = 4,
+                           .seed = seed,
+                           .p1Deck = first,
+                           .p2Deck = second});
+}
+
+// --- The views ---------------------------------------------------------------------------------------
+
+TEST_F(MultiplayerGameScreenTest, AClientWaitsUnderItsStatusThenShowsTheMatchWithTheNetworkedPanel) {
+  MultiplayerGameScreen& screen = openScreen(memoryLanClient());
+  scheduler.advanceBy(50);
+  EXPECT_EQ(screen.view(), MultiplayerGameScreen::View::loading);
+  EXPECT_EQ(screen.titleText(), "Multiplayer");
+  EXPECT_EQ(screen.statusText(), "Waiting for host to start game...");
+
+  sendFromHost(screenTestStart(41));
+  ASSERT_TRUE(pump([&] { return screen.view() == MultiplayerGameScreen::View::match; }));
+  ASSERT_NE(screen.matchView(), nullptr);
+  ASSERT_NE(screen.sidePanel(), nullptr);
+  EXPECT_EQ(screen.sidePanel()->peerName(), "Ann");
+  EXPECT_EQ(screen.sidePanel()->leaveButton()->label(), "Disconnect");
+
+  screen.match().controller()->onError("Not enough Flow");
+  EXPECT_TRUE(screen.errorBar()->isShowing());
+  EXPECT_EQ(screen.errorBar()->text(), "Not enough Flow");
+  EXPECT_EQ(screen.errorBar()->background(), QColor::fromRgba(MultiplayerGameScreen::kErrorBarColor));
+  scheduler.advanceBy(MultiplayerGameScreen::kErrorBarMs + 10);
+  EXPECT_FALSE(screen.errorBar()->isShowing()) << "the bar stays for 3 s";
+}
+
+TEST_F(MultiplayerGameScreenTest, AStartWithoutASeedShowsTheErrorViewWhoseBackClosesTheScreen) {
+  MultiplayerGameScreen& screen = openInNavigator(memoryLanClient());
+  scheduler.advanceBy(50);
+  sendFromHost(screenTestStart(std::nullopt));
+  ASSERT_TRUE(pump([&] { return screen.view() == MultiplayerGameScreen::View::error; }));
+  EXPECT_EQ(screen.errorViewText(), "Exception: Host did not provide a game seed — cannot sync");
+  EXPECT_EQ(screen.titleText(), "Multiplayer");
+
+  QTest::mouseClick(screen.errorBackButton(), Qt::LeftButton, {}, screen.errorBackButton()->rect().center());
+  EXPECT_TRUE(pump([&] { return navigator->routeNames() == Names{"/main-menu"} && !navigator->isTransitioning(); }))
+      << "a screen opened first has nothing below it and falls back to the main menu";
+}
+
+TEST_F(MultiplayerGameScreenTest, TheHostLeavingAnUndecidedMatchAsksOnlyForTheWayBackToTheMenu) {
+  MultiplayerGameScreen& screen = openInNavigator(memoryLanClient());
+  scheduler.advanceBy(50);
+  sendFromHost(screenTestStart(41));
+  ASSERT_TRUE(pump([&] { return screen.view() == MultiplayerGameScreen::View::match; }));
+
+  memoryPeer->close();
+  ASSERT_TRUE(pump([&] { return screen.dialog() != nullptr; }));
+  ConfirmDialog& dialog = *screen.dialog();
+  EXPECT_EQ(dialog.title(), "Opponent Disconnected");
+  EXPECT_EQ(dialog.message(), "Your opponent has left the game.");
+  ASSERT_EQ(dialog.buttons().size(), 1u);
+  EXPECT_EQ(dialog.buttons()[0]->label(), "Return to Menu");
+  EXPECT_FALSE(dialog.look().dismissible);
+  EXPECT_EQ(screen.match().controller()->winnerName, "Bob");
+  EXPECT_EQ(screen.match().controller()->gameOverReason, "Opponent disconnected");
+
+  dialog.choose(0);
+  EXPECT_TRUE(pump([&] { return navigator->routeNames() == Names{"/main-menu"} && !navigator->isTransitioning(); }));
+}
+
+// --- Two screens over a real loopback WebSocket -------------------------------------------------------------
+
+TEST_F(MultiplayerGameScreenTest, AHostAndALanClientOnLoopbackReachTheMatchOnOppositeSidesAndCloseOnce) {
+  LoopbackPair pair = loopbackPair();
+  ASSERT_NE(pair.connection, nullptr);
+  GameConnection* connection = pair.connection.get();
+
+  NetworkedMatchInputs hostInputs;
+  hostInputs.config = game_modes::lanHost("Ann", "Bob");
+  hostInputs.lanHost = std::move(pair.host);
+  NetworkedMatchInputs clientInputs;
+  clientInputs.config = game_modes::lanClient("Bob", "Ann");
+  clientInputs.connection = std::move(pair.connection);
+  MultiplayerGameScreen& client = openScreen(std::move(clientInputs));
+  MultiplayerGameScreen& host = openScreen(std::move(hostInputs));
+
+  ASSERT_TRUE(pump([&] {
+    return host.view() == MultiplayerGameScreen::View::match && client.view() == MultiplayerGameScreen::View::match;
+  }));
+  const Player hostSide = host.match().effectiveConfig().localPlayer;
+  const Player clientSide = client.match().effectiveConfig().localPlayer;
+  EXPECT_NE(hostSide, clientSide);
+  EXPECT_EQ(host.match().sharedSeed(), client.match().sharedSeed());
+  const GameState& hostState = *host.match().controller()->gameManager->gameState;
+  const GameState& clientState = *client.match().controller()->gameManager->gameState;
+  for (const Player side : {Player::player1, Player::player2}) {
+    EXPECT_EQ(hostState.getPlayerState(side).deck.size(), clientState.getPlayerState(side).deck.size());
+    EXPECT_EQ(hostState.getPlayerState(side).championCard->id, clientState.getPlayerState(side).championCard->id);
+  }
+
+  // Closing the host stops its server at once: a new host binds the same port.
+  UnifiedGameController* hostController = host.match().controller();
+  screens.pop_back();
+  EXPECT_TRUE(hostController->isDisposed);
+  LanGameHost again(servers, Random(12), LanGameHostOptions{.bindAddress = "127.0.0.1", .port = pair.port});
+  bool rebound = false;
+  tasks.spawn([](LanGameHost& host, bool& done) -> Task<void> {
+    co_await host.startHosting();
+    done = true;
+  }(again, rebound));
+  EXPECT_TRUE(pump([&] { return rebound; }));
+  // The client hears its host go: its match is won by default and it asks the way back.
+  EXPECT_TRUE(pump([&] { return client.dialog() != nullptr; }));
+
+  EXPECT_EQ(connection->state(), ConnectionState::disconnected);
+  screens.pop_back();
+  tasks.spawn(again.stopHosting());
+  pump([] { return false; }, 5);
+}
+
+}  // namespace
+}  // namespace zv
