@@ -297,6 +297,8 @@ void GameManager::_startGame() {
                         state.player2.flow, state.player2.maxFlow));
   recalculateAuras();
   state.phase = GamePhase::drawPhase;
+  // A networked set-up left each machine on its own side; the first turn is player 1's on both.
+  state.currentPlayer = Player::player1;
   state.messages.push_back(state.player1.name + " goes first");
   if (onGameStarted) onGameStarted();
 }

@@ -538,9 +538,12 @@ Task<void> UnifiedGameController::_initializeMatch(std::vector<CardRef> allCards
   std::optional<Json> mapJson;
   if (config.customMap) mapJson = _blankRectMap(width, height);
 
+  // In a networked match the set-up waits for the side played at the other machine; the side played
+  // here is this machine's to set up, whether a person or a computer (the online bot) plays it.
   const auto sideIsAI = [this](Player player) {
+    if (config.isNetworked()) return config.isPlayerRemote(player);
     const bool human = player == Player::player1 ? config.player1IsHuman : config.player2IsHuman;
-    return !human || config.isPlayerRemote(player);
+    return !human;
   };
   gameManager->initializeGame(
       MatchSide{.champion = champions.player1, .deck = std::move(player1Deck), .name = player1Name},

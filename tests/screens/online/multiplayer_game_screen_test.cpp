@@ -1,12 +1,14 @@
 #include "screens/online/multiplayer_game_screen.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,12 +17,15 @@
 
 #include "audio/sound_manager.h"
 #include "core/async/task_scope.h"
+#include "core/log/log_capture.h"
 #include "core/platform/memory_http_client.h"
 #include "core/platform/memory_web_socket.h"
 #include "core/platform/preferences.h"
 #include "core/platform/secure_storage.h"
 #include "game/game_state.h"
 #include "game/network/match_messages.h"
+#include "game/orchestration/game_manager.h"
+#include "game/orchestration/turn_manager.h"
 #include "game/unified/unified_game_controller.h"
 #include "navigation/app_navigator.h"
 #include "navigation/route_table.h"
@@ -251,7 +256,9 @@ TEST_F(MultiplayerGameScreenTest, TheHostLeavingAnUndecidedMatchAsksOnlyForTheWa
   EXPECT_EQ(screen.match().controller()->winnerName, "Bob");
   EXPECT_EQ(screen.match().controller()->gameOverReason, "Opponent disconnected");
 
-  dialog.choose(0);
+  DialogButtonView* leave = dialog.buttons()[0];
+  QCursor::setPos(leave->mapToGlobal(leave->rect().center()));
+  QTest::mouseClick(leave, Qt::LeftButton, {}, leave->rect().center());
   EXPECT_TRUE(pump([&] { return navigator->routeNames() == Names{"/main-menu"} && !navigator->isTransitioning(); }));
 }
 
@@ -303,6 +310,123 @@ TEST_F(MultiplayerGameScreenTest, AHostAndALanClientOnLoopbackReachTheMatchOnOpp
   screens.pop_back();
   tasks.spawn(again.stopHosting());
   pump([] { return false; }, 5);
+}
+
+// Quick, hard-hitting units and frail champions: two computers end a match in a few turns.
+std::vector<CardRef> quickNetworkedCatalogue() {
+  std::vector<CardRef> cards;
+  for (const CardRef& card : test::networkedTestCatalogue()) {
+    if (card->id.starts_with("unit_")) {
+      cards.push_back(
+          test::unitCard("Raider " + card->id.substr(5)).id(card->id).hp(4).move(4).stats([](CardStats& stats) {
+            stats.slashAtk = 4;
+            stats.basicAttackManifests = {"slash"};
+          }));
+    } else if (card->id.starts_with("hero_")) {
+      cards.push_back(test::unitCard(card->name).id(card->id).hero().hp(6).move(2));
+    } else {
+      cards.push_back(card);
+    }
+  }
+  return cards;
+}
+
+// What a computer on this machine's seat does not do for itself before the first turn, done as the
+// person would: the hand kept, then the champion and the castle on the first cells offered.
+void startLocalSeat(UnifiedGameController& c) {
+  if (c.isLoading || !c.gameManager || !c.gameManager->gameState) return;
+  GameManager& engine = *c.gameManager;
+  const GameState& match = *engine.gameState;
+  if (c.announcingPhase || c.showingPreBattleIntro || !engine.turnManager) return;
+  if (match.phase == GamePhase::mulligan && !match.getPlayerState(c.localPlayer()).hasUsedMulligan) {
+    c.endMulliganPhase();
+  } else if (match.phase == GamePhase::setup) {
+    const SetupSubPhase part = engine.setupSubPhase();
+    if (part == SetupSubPhase::placeChampion && !engine.getValidChampionPositions().empty())
+      c.startTask(c.handleSetupTap(engine.getValidChampionPositions().front()), "test.setup");
+    else if (part == SetupSubPhase::placeCastle && !engine.getValidCastlePositions().empty())
+      c.startTask(c.handleSetupTap(engine.getValidCastlePositions().front()), "test.setup");
+  }
+}
+
+// The result banner the screen shows; null while none stands.
+const GameResultBanner* resultBannerOf(const MultiplayerGameScreen& screen) {
+  if (screen.matchView() == nullptr) return nullptr;
+  return dynamic_cast<const GameResultBanner*>(screen.matchView()->body().layerWidget(MatchLayer::resultBanner));
+}
+
+// A whole LAN match between two screens over loopback, a computer on each machine's own seat as the
+// online bot mode plays one: the host decides it and tells its client with one game_over, and the
+// two banners agree. Held back: both machines now agree through the set-up and into player 1's
+// first main phase, but two drawn match screens on the pumped loop reach only the first turn within
+// the wall limit; the match needs a lighter stand-in for the screens' drawing before it can run here.
+TEST_F(MultiplayerGameScreenTest, DISABLED_ALanMatchPlayedToItsResultEndsAlikeOnBothMachines) {
+  world.catalogue = quickNetworkedCatalogue();
+  LoopbackPair pair = loopbackPair();
+  ASSERT_NE(pair.connection, nullptr);
+  log::ScopedCapture logs;
+
+  const auto computerSeat = [](GameModeConfig config) {
+    config.player1IsHuman = false;
+    config.player2IsHuman = false;
+    return config;
+  };
+  NetworkedMatchInputs hostInputs;
+  hostInputs.config = computerSeat(game_modes::lanHost("Ann", "Bob"));
+  hostInputs.lanHost = std::move(pair.host);
+  hostInputs.side = PlayerSide::moon;
+  NetworkedMatchInputs clientInputs;
+  clientInputs.config = computerSeat(game_modes::lanClient("Bob", "Ann"));
+  clientInputs.connection = std::move(pair.connection);
+  MultiplayerGameScreen& client = openScreen(std::move(clientInputs), {1280, 800});
+  MultiplayerGameScreen& host = openScreen(std::move(hostInputs), {1280, 800});
+
+  const auto over = [](const MultiplayerGameScreen& screen) {
+    const UnifiedGameController* controller = screen.match().controller();
+    return controller != nullptr && controller->winnerName.has_value() && resultBannerOf(screen) != nullptr;
+  };
+  const bool ended = pump(
+      [&] {
+        for (MultiplayerGameScreen* screen : {&host, &client})
+          if (UnifiedGameController* controller = screen->match().controller()) startLocalSeat(*controller);
+        return over(host) && over(client);
+      },
+      60'000);
+  if (!ended) {
+    const auto& lines = logs.lines();
+    for (std::size_t i = lines.size() > 80 ? lines.size() - 80 : 0; i < lines.size(); ++i)
+      std::cerr << lines[i].text << "\n";
+    for (MultiplayerGameScreen* screen : {&host, &client}) {
+      const UnifiedGameController& c = *screen->match().controller();
+      const GameState& m = *c.gameManager->gameState;
+      std::cerr << "local=" << playerNumber(c.localPlayer()) << " phase=" << static_cast<int>(m.phase)
+                << " current=" << playerNumber(m.currentPlayer)
+                << " sub=" << static_cast<int>(c.gameManager->setupSubPhase())
+                << " announcing=" << c.announcingPhase.has_value() << " intro=" << c.showingPreBattleIntro
+                << " champs=" << c.gameManager->getValidChampionPositions().size() << " turn=" << m.turnNumber << "\n";
+    }
+  }
+  ASSERT_TRUE(ended) << "host turn " << host.match().controller()->gameManager->gameState->turnNumber;
+  const UnifiedGameController& hostSide = *host.match().controller();
+  const UnifiedGameController& clientSide = *client.match().controller();
+  EXPECT_EQ(host.match().effectiveConfig().localPlayer, Player::player2);
+  EXPECT_EQ(client.match().effectiveConfig().localPlayer, Player::player1);
+  EXPECT_EQ(clientSide.winnerPlayer, hostSide.winnerPlayer);
+  EXPECT_EQ(clientSide.gameOverReason, hostSide.gameOverReason);
+  EXPECT_EQ(logs.count("[LanClient] Game over: winner="), 1u) << "one game_over, from the host";
+
+  const GameResultType hostResult = resultBannerOf(host)->config().resultType;
+  const GameResultType clientResult = resultBannerOf(client)->config().resultType;
+  if (!hostSide.winnerPlayer) {
+    EXPECT_EQ(hostResult, GameResultType::draw);
+    EXPECT_EQ(clientResult, GameResultType::draw);
+  } else {
+    EXPECT_NE(hostResult, GameResultType::draw);
+    EXPECT_NE(hostResult, clientResult) << "one victory and one defeat";
+  }
+  EXPECT_EQ(resultBannerOf(host)->config().onNewGame, nullptr) << "a networked match offers no new game";
+  EXPECT_EQ(host.dialog(), nullptr);
+  EXPECT_EQ(client.dialog(), nullptr);
 }
 
 }  // namespace

@@ -476,7 +476,8 @@ MatchOverlayView matchOverlayViewOf(const UnifiedGameController& controller) {
                                                     .winner = controller.winnerPlayer,
                                                     .player1IsHuman = config.player1IsHuman,
                                                     .player2IsHuman = config.player2IsHuman,
-                                                    .humanPlayer = human});
+                                                    .humanPlayer = human,
+                                                    .networked = config.isNetworked()});
   if (controller.winnerName) v.winnerName = stackText(*controller.winnerName);
   if (controller.gameOverReason) v.gameOverReason = stackText(*controller.gameOverReason);
   v.resultMinimized = controller.resultBannerCollapsed;

@@ -101,7 +101,7 @@ bool isMulliganBannerCompact(QSizeF screen) { return screen.width() < 500 || scr
 
 GameResultType gameResultTypeFor(const MatchResultSides& sides) {
   if (sides.isDraw || !sides.winner.has_value()) return GameResultType::draw;
-  if (sides.player1IsHuman || sides.player2IsHuman)
+  if (sides.networked || sides.player1IsHuman || sides.player2IsHuman)
     return *sides.winner == sides.humanPlayer ? GameResultType::victory : GameResultType::defeat;
   return GameResultType::victory;
 }

@@ -47,6 +47,9 @@ struct MatchResultSides {
   bool player2IsHuman = false;
   // The side this screen plays (or watches).
   Player humanPlayer = Player::player1;
+  // A networked match: this machine plays `humanPlayer` whether a person or a computer moves it,
+  // so the result is its own even when no side counts as human here.
+  bool networked = false;
 };
 GameResultType gameResultTypeFor(const MatchResultSides& sides);
 

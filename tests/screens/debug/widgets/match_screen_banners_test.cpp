@@ -45,6 +45,12 @@ TEST(MatchResultKind, IsDecidedBySideNeverByName) {
        GameResultType::victory},
       {"the human side loses", {.winner = Player::player2, .player1IsHuman = true}, GameResultType::defeat},
       {"two computers", {.winner = Player::player2}, GameResultType::victory},
+      {"a computer on this machine's seat of a networked match loses",
+       {.winner = Player::player2, .humanPlayer = Player::player1, .networked = true},
+       GameResultType::defeat},
+      {"a computer on this machine's seat of a networked match wins",
+       {.winner = Player::player2, .humanPlayer = Player::player2, .networked = true},
+       GameResultType::victory},
   };
   for (const Case& c : cases) EXPECT_EQ(gameResultTypeFor(c.sides), c.expected) << c.name;
 }
