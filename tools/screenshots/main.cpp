@@ -19,6 +19,7 @@
 #include "main_menu_sheets.h"
 #include "match_host_sheets.h"
 #include "match_screen_sheets.h"
+#include "networked_match_sheets.h"
 #include "online_bot_test_sheets.h"
 #include "overlay_sheets.h"
 #include "overlay_stack_sheets.h"
@@ -107,6 +108,7 @@ int main(int argc, char* argv[]) {
   for (auto& scene : zv::screenshots::onlineBotTestScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::worldScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::deckBuilderScreenScenes()) scenes.push_back(std::move(scene));
+  for (auto& scene : zv::screenshots::networkedMatchScenes()) scenes.push_back(std::move(scene));
   for (std::size_t index = 0; index < scenes.size(); ++index) {
     const auto& scene = scenes[index];
     if (static_cast<int>(index % static_cast<std::size_t>(shardCount)) != shardIndex) continue;
