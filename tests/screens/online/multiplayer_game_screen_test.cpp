@@ -92,11 +92,11 @@ class MultiplayerGameScreenTest : public test::ScreenFixture {
     return done();
   }
 
-  MultiplayerGameScreen& openScreen(NetworkedMatchInputs inputs, QSize size = {1600, 900}) {
+  MultiplayerGameScreen& openScreen(NetworkedMatchInputs inputs, QSize size = {1600, 900}, bool shown = true) {
     screens.push_back(std::make_unique<MultiplayerGameScreen>(context, accounts, std::move(inputs), world.sources()));
     MultiplayerGameScreen& screen = *screens.back();
     screen.resize(size);
-    screen.show();
+    if (shown) screen.show();
     return screen;
   }
 
@@ -357,10 +357,8 @@ const GameResultBanner* resultBannerOf(const MultiplayerGameScreen& screen) {
 
 // A whole LAN match between two screens over loopback, a computer on each machine's own seat as the
 // online bot mode plays one: the host decides it and tells its client with one game_over, and the
-// two banners agree. Held back: both machines now agree through the set-up and into player 1's
-// first main phase, but two drawn match screens on the pumped loop reach only the first turn within
-// the wall limit; the match needs a lighter stand-in for the screens' drawing before it can run here.
-TEST_F(MultiplayerGameScreenTest, DISABLED_ALanMatchPlayedToItsResultEndsAlikeOnBothMachines) {
+// two banners agree.
+TEST_F(MultiplayerGameScreenTest, ALanMatchPlayedToItsResultEndsAlikeOnBothMachines) {
   world.catalogue = quickNetworkedCatalogue();
   LoopbackPair pair = loopbackPair();
   ASSERT_NE(pair.connection, nullptr);
@@ -378,8 +376,9 @@ TEST_F(MultiplayerGameScreenTest, DISABLED_ALanMatchPlayedToItsResultEndsAlikeOn
   NetworkedMatchInputs clientInputs;
   clientInputs.config = computerSeat(game_modes::lanClient("Bob", "Ann"));
   clientInputs.connection = std::move(pair.connection);
-  MultiplayerGameScreen& client = openScreen(std::move(clientInputs), {1280, 800});
-  MultiplayerGameScreen& host = openScreen(std::move(hostInputs), {1280, 800});
+  // Laid out but not drawn: the two matches play as fast as their clocks allow.
+  MultiplayerGameScreen& client = openScreen(std::move(clientInputs), {1280, 800}, false);
+  MultiplayerGameScreen& host = openScreen(std::move(hostInputs), {1280, 800}, false);
 
   const auto over = [](const MultiplayerGameScreen& screen) {
     const UnifiedGameController* controller = screen.match().controller();
@@ -407,6 +406,8 @@ TEST_F(MultiplayerGameScreenTest, DISABLED_ALanMatchPlayedToItsResultEndsAlikeOn
     }
   }
   ASSERT_TRUE(ended) << "host turn " << host.match().controller()->gameManager->gameState->turnNumber;
+  // The client's own copy of the match reaches the end as the host's does; the host's word follows.
+  EXPECT_TRUE(pump([&] { return logs.contains("[LanClient] Game over: winner="); }, 200));
   const UnifiedGameController& hostSide = *host.match().controller();
   const UnifiedGameController& clientSide = *client.match().controller();
   EXPECT_EQ(host.match().effectiveConfig().localPlayer, Player::player2);
