@@ -262,6 +262,33 @@ TEST_F(MultiplayerGameScreenTest, TheHostLeavingAnUndecidedMatchAsksOnlyForTheWa
   EXPECT_TRUE(pump([&] { return navigator->routeNames() == Names{"/main-menu"} && !navigator->isTransitioning(); }));
 }
 
+// An online client whose server goes away for good: the bar holds while the link reconnects, then
+// the question leaves only the way back, and no result is recorded.
+TEST_F(MultiplayerGameScreenTest, AnOnlineLinkThatNeverComesBackHoldsTheBarThenAsksForTheMenu) {
+  NetworkedMatchInputs inputs = memoryLanClient();
+  inputs.config = game_modes::online("ada", Player::player2, "ws://game.test", "zed");
+  MultiplayerGameScreen& screen = openScreen(std::move(inputs));
+  scheduler.advanceBy(50);
+  sendFromHost(screenTestStart(41));
+  ASSERT_TRUE(pump([&] { return screen.view() == MultiplayerGameScreen::View::match; }));
+
+  memoryServer->close();
+  memoryPeer->close();
+  scheduler.advanceBy(10);
+  EXPECT_TRUE(screen.errorBar()->isShowing());
+  EXPECT_EQ(screen.errorBar()->text(), "Connection lost — reconnecting...");
+  scheduler.advanceBy(MultiplayerGameScreen::kErrorBarMs + 10);
+  EXPECT_TRUE(screen.errorBar()->isShowing()) << "held while the link reconnects";
+  EXPECT_EQ(screen.dialog(), nullptr);
+
+  ASSERT_TRUE(pump([&] { return screen.dialog() != nullptr; }));
+  EXPECT_EQ(screen.dialog()->title(), "Connection Lost");
+  EXPECT_EQ(screen.dialog()->message(), "The connection to the game server was lost.");
+  EXPECT_EQ(screen.dialog()->buttons()[0]->label(), "Return to Menu");
+  EXPECT_FALSE(screen.errorBar()->isShowing());
+  EXPECT_FALSE(screen.match().controller()->winnerName.has_value()) << "a dropped link is no result";
+}
+
 // --- Two screens over a real loopback WebSocket -------------------------------------------------------------
 
 TEST_F(MultiplayerGameScreenTest, AHostAndALanClientOnLoopbackReachTheMatchOnOppositeSidesAndCloseOnce) {
