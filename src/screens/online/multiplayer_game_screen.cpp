@@ -185,7 +185,7 @@ void MultiplayerGameScreen::back() { backOrFallback(this, "/main-menu"); }
 // --- The views -----------------------------------------------------------------------------------------
 
 QString MultiplayerGameScreen::titleText() const {
-  return _titleBar->isVisible() || _view != View::match ? multiplayer_views::TitleBar::title() : QString();
+  return _titleBar->isHidden() ? QString() : multiplayer_views::TitleBar::title();
 }
 
 MatchScreenView* MultiplayerGameScreen::matchView() const { return _matchView; }
@@ -348,8 +348,9 @@ QWidget* MultiplayerGameScreen::_buildNoControllerPage() {
   black.setColor(QPalette::Window, Qt::black);
   page->setPalette(black);
   auto* column = new QVBoxLayout(page);
-  column->addWidget(multiplayerLabel(page, weightedFont(16), Qt::white));
-  static_cast<QLabel*>(column->itemAt(0)->widget())->setText(QStringLiteral("No controller"));
+  QLabel* text = multiplayerLabel(page, weightedFont(16), Qt::white);
+  text->setText(QStringLiteral("No controller"));
+  column->addWidget(text);
   return page;
 }
 

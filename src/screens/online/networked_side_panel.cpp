@@ -1,6 +1,5 @@
 #include "screens/online/networked_side_panel.h"
 
-#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
@@ -10,7 +9,6 @@
 #include <cmath>
 #include <utility>
 
-#include "core/async/subscription.h"
 #include "game/unified/unified_game_controller.h"
 #include "screens/debug/tribute_selection_panel.h"
 #include "screens/debug/widgets/game_status_panel.h"
@@ -22,6 +20,7 @@
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
 #include "widgets/painting/text_painting.h"
+#include "widgets/progress_ring.h"
 
 namespace zv {
 
@@ -32,7 +31,6 @@ constexpr QRgb kNetPanelDivider = 0xFF3A3A40;
 constexpr QRgb kNetPeerInk = 0xFF90CAF9;
 constexpr int kNetPanelMaxInset = 12;
 constexpr int kNetPanelMinInset = 4;
-constexpr double kNetSpinnerTurnMs = 1000;
 
 int netPanelInset(double widthScale) {
   return std::clamp(static_cast<int>(std::lround(kNetPanelMaxInset * widthScale)), kNetPanelMinInset,
@@ -93,15 +91,12 @@ class PeerBadge final : public QWidget {
 // The orange box of the opponent's main phase: a small turning ring and whose turn it is.
 class WaitingBox final : public QFrame {
  public:
-  WaitingBox(FrameTicker& frames, QWidget* parent) : QFrame(parent), _frames(frames) {
+  WaitingBox(FrameTicker& frames, QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("waitingBox"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(6);
-    _ring = new QWidget(this);
-    _ring->setFixedSize(18, 18);
-    _ring->installEventFilter(this);
-    column->addWidget(_ring, 0, Qt::AlignHCenter);
+    column->addWidget(new ProgressRing(frames, 18, QColor::fromRgba(material::kOrange), this), 0, Qt::AlignHCenter);
     _text = netPanelLabel(this, QColor::fromRgba(material::kOrange300));
     _text->setObjectName(QStringLiteral("waitingText"));
     column->addWidget(_text);
@@ -114,13 +109,6 @@ class WaitingBox final : public QFrame {
   QString text() const { return _text->text(); }
 
  protected:
-  void showEvent(QShowEvent*) override {
-    _frame = _frames.addFrameCallback([this](std::int64_t elapsed) {
-      _angle = std::fmod(static_cast<double>(elapsed) / kNetSpinnerTurnMs, 1.0) * 360.0;
-      _ring->update();
-    });
-  }
-  void hideEvent(QHideEvent*) override { _frame = {}; }
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -129,24 +117,9 @@ class WaitingBox final : public QFrame {
     painter.setBrush(withAlpha(orange, 0.15));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
   }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == _ring && event->type() == QEvent::Paint) {
-      QPainter painter(_ring);
-      painter.setRenderHint(QPainter::Antialiasing);
-      const QRectF box = QRectF(_ring->rect()).adjusted(2, 2, -2, -2);
-      painter.setPen(QPen(QColor::fromRgba(material::kOrange), 2, Qt::SolidLine, Qt::RoundCap));
-      painter.drawArc(box, static_cast<int>((90 - _angle) * 16), -270 * 16);
-      return true;
-    }
-    return QFrame::eventFilter(watched, event);
-  }
 
  private:
-  FrameTicker& _frames;
-  Subscription _frame;
-  QWidget* _ring = nullptr;
   QLabel* _text = nullptr;
-  double _angle = 0;
 };
 
 }  // namespace networked_panel_views
