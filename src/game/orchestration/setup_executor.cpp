@@ -213,6 +213,18 @@ void SetupExecutor::aiAutoPlaceSetup() {
                    kPlayerTable.textForm(gameState.currentPlayer)));
 }
 
+void SetupExecutor::autoPlaceRemainingSides() {
+  if (gameState.phase != GamePhase::setup) return;
+  const Player first = gameState.currentPlayer;
+  for (const Player player : {first, opponentOf(first)}) {
+    if (gameState.getPlayerState(player).championUnit != nullptr) continue;
+    _autoPlaceFor(player);
+    _subPhaseOf(player) = SetupSubPhase::complete;
+  }
+  _setLocalSubPhase(SetupSubPhase::complete);
+  _completeSetup();
+}
+
 void SetupExecutor::_autoPlaceFor(Player player) {
   const Player before = gameState.currentPlayer;
   gameState.currentPlayer = player;

@@ -90,6 +90,9 @@ class SetupExecutor {
   std::optional<std::string> placeKingDuringSetup();
   // Places champion and castle for every side marked AI; both marked AI completes the set-up.
   void aiAutoPlaceSetup();
+  // For a host whose sides nobody plays that still finds the set-up open: every side without a
+  // champion is placed as a computer side is, on its own rows, and the set-up completes.
+  void autoPlaceRemainingSides();
 
   void enterBriefing();
   // Only from the briefing.

@@ -399,6 +399,30 @@ TEST_F(GameManagerTest, TwoComputerSidesCompleteTheSetupThemselves) {
   EXPECT_EQ(state().phase, GamePhase::drawPhase);
 }
 
+// A host whose sides nobody plays finishes a set-up left open with the computer's own placement:
+// player 2 is never put on player 1's rows, which refuse it.
+TEST_F(GameManagerTest, TheSetupFallbackPlacesEachSideLeftOnItsOwnRows) {
+  for (const Player current : {Player::player2, Player::player1}) {
+    SCOPED_TRACE(kPlayerTable.textForm(current));
+    gamesStarted = 0;
+    start();
+    manager.endMulliganPhase();
+    state().currentPlayer = current;
+    ASSERT_EQ(state().phase, GamePhase::setup);
+    if (current == Player::player2) {
+      EXPECT_EQ(manager.placeKingDuringSetup(), "Invalid position for Champion") << "row 13 is not player 2's";
+    }
+    manager.setupExecutor->autoPlaceRemainingSides();
+
+    EXPECT_EQ(gamesStarted, 1);
+    EXPECT_EQ(state().phase, GamePhase::drawPhase);
+    EXPECT_EQ(player(Player::player1).championUnit->position, (Position{13, 7}));
+    EXPECT_EQ(player(Player::player1).castleUnit->position, (Position{14, 7}));
+    EXPECT_EQ(player(Player::player2).championUnit->position, (Position{1, 7}));
+    EXPECT_EQ(player(Player::player2).castleUnit->position, (Position{0, 7}));
+  }
+}
+
 TEST_F(GameManagerTest, NetworkedSetupWaitsForThePeer) {
   start(MatchSetupOptions{.isMultiplayer = true, .player1IsAI = false, .player2IsAI = true});
   manager.endMulliganPhase();
