@@ -18,6 +18,12 @@
 namespace zv {
 namespace {
 
+// Set once a card set of its own has replaced the catalogue; never cleared in a run.
+bool& catalogueReplaced() {
+  static bool replaced = false;
+  return replaced;
+}
+
 struct CardGroup {
   std::string_view prefix;
   std::string_view label;
@@ -173,12 +179,17 @@ Task<std::int64_t> CardLoaderService::loadAllCards(bool clearExisting) {
   co_return loaded;
 }
 
+bool CardLoaderService::hasReplacedCatalogue() { return catalogueReplaced(); }
+
+void CardLoaderService::resetReplacedCatalogueForTesting() { catalogueReplaced() = false; }
+
 Task<std::int64_t> CardLoaderService::loadCardsFromJsonStrings(tsl::ordered_map<std::string, std::string> cards) {
   log::info("[CardLoader] {}", kDevSyncSeparator);
   log::info("[CardLoader] DEV SYNC - Loading {} cards from disk", cards.size());
   log::info("[CardLoader] {}", kDevSyncSeparator);
   auto sql = co_await _database.database();
   _clearExistingCards(*sql);
+  catalogueReplaced() = true;
   std::int64_t inserted = 0;
   for (const auto& [fileName, text] : cards) {
     try {

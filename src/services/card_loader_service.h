@@ -42,6 +42,10 @@ class CardLoaderService {
   // Developer card sync: replaces the whole catalogue with `cards` (file name -> card JSON text,
   // in order); a failing entry is logged and skipped. The version preference is left alone.
   Task<std::int64_t> loadCardsFromJsonStrings(tsl::ordered_map<std::string, std::string> cards);
+  // Whether a card set of its own (the developer card sync) has replaced the catalogue in this run,
+  // which a reload from the card files with clearing would throw away.
+  static bool hasReplacedCatalogue();
+  static void resetReplacedCatalogueForTesting();
   // Whether the version marker differs from the one recorded at the last forced reload (false
   // when there is no marker).
   Task<bool> needsRefresh();

@@ -293,7 +293,11 @@ TEST_F(CardLoaderTest, DeveloperSyncReplacesTheCatalogueAndLeavesTheMarkerAlone)
   files["bad.json"] = "[1,";
   files["y.json"] = cardLoaderServiceCardText("dev_y", "Dev Y");
   capture.clear();
+  CardLoaderService::resetReplacedCatalogueForTesting();
+  EXPECT_FALSE(CardLoaderService::hasReplacedCatalogue()) << "the card files' load replaces nothing";
   EXPECT_EQ(sandbox.run(loader.loadCardsFromJsonStrings(files)), 2);
+  EXPECT_TRUE(CardLoaderService::hasReplacedCatalogue());
+  CardLoaderService::resetReplacedCatalogueForTesting();
   EXPECT_TRUE(capture.contains("[CardLoader] DEV SYNC - Loading 3 cards from disk"));
   EXPECT_TRUE(capture.contains("[CardLoader] ========================================"));
   EXPECT_TRUE(capture.contains("[CardLoader] ERROR loading bad.json: "));
