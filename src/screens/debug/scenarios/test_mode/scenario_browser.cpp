@@ -1,4 +1,4 @@
-#include "screens/debug/scenarios/scenario_browser.h"
+#include "screens/debug/scenarios/test_mode/scenario_browser.h"
 
 #include <algorithm>
 

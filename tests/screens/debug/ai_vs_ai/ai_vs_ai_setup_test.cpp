@@ -1,4 +1,4 @@
-#include "screens/debug/ai_vs_ai_setup.h"
+#include "screens/debug/ai_vs_ai/ai_vs_ai_setup.h"
 
 #include <gtest/gtest.h>
 

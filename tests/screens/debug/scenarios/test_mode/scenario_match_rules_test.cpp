@@ -1,4 +1,4 @@
-#include "screens/debug/scenarios/scenario_match_rules.h"
+#include "screens/debug/scenarios/test_mode/scenario_match_rules.h"
 
 #include <gtest/gtest.h>
 
