@@ -1,7 +1,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
@@ -19,11 +18,9 @@
 #include "game/game_state.h"
 #include "game/unified/unified_game_controller.h"
 #include "models/card_model.h"
+#include "screens/debug/ai_vs_ai_control_panel.h"
 #include "screens/debug/debug_gameplay_action_panel.h"
 #include "screens/debug/match_screen_view.h"
-#include "screens/debug/widgets/game_status_panel.h"
-#include "screens/debug/widgets/inline_action_log_widget.h"
-#include "screens/debug/widgets/spectator_vision_toggle.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
 #include "services/qt/qt_scheduler.h"
 #include "vfx/player_portrait_vfx_controller.h"
@@ -57,7 +54,7 @@ constexpr std::int64_t kFastStallWallCapMs = 900000;
 
 // The side panels the hosts give the body, rebuilt at every notification of the controller.
 enum class StallPanel {
-  // The spectating host's: the status panel, the vision toggle and the inline log.
+  // The spectating host's, with pause, speed, the inline log and the vision toggle.
   spectator,
   // The match host's own, with END TURN and the developer section.
   matchHost,
@@ -75,30 +72,18 @@ ActionPanelBuilder stallPanelBuilder(StallPanel kind, UnifiedGameController& con
     };
   }
   return [&controller, &frames](const ActionPanelRequest& request) -> QWidget* {
-    auto* box = new QWidget(request.parent);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(8, 8, 8, 8);
-    column->setSpacing(8);
-    const auto inputs = [&controller] {
-      return GameStatusInputs{.gameState = controller.gameState(), .mode = GameStatusMode::aiVsAi};
-    };
-    auto* status = new GameStatusPanel(frames, inputs(), box);
-    column->addWidget(status);
-    auto* vision = new SpectatorVisionToggle(*controller.state, box);
-    column->addWidget(vision);
-    column->addWidget(new InlineActionLogWidget(*controller.state->actionLog, *controller.state, frames, box), 1);
-    QObject::connect(&request.body, &UnifiedGameScreenBody::controllerChanged, box, [status, vision, inputs] {
-      status->setInputs(inputs());
-      vision->refresh();
-    });
-    return box;
+    auto* panel = new AIvsAIControlPanel(
+        controller, frames, AnimationConfig::instance(), [] {}, [] {}, request.parent);
+    panel->resize(request.size);
+    QObject::connect(&request.body, &UnifiedGameScreenBody::controllerChanged, panel, &AIvsAIControlPanel::refresh);
+    return panel;
   };
 }
 
 // A computer-against-computer match played on the Qt event loop in real time with the whole match
 // screen shown at 1920 × 1080, its side panel as a host gives it (the first argument: a
 // `StallPanel`), at the spectator's speed setting (the second: 1 for the normal speed, which plays
-// the first turns before a two-minute cap; 16 for the slider's fastest stop, which plays the match
+// the first turns before a two-minute cap; 16 for the developer section's fastest stop, which plays the match
 // on to its end or its 40th turn). A 1 ms heartbeat timer measures the event loop: the longest gap between two
 // of its beats is the longest time the UI thread was kept from its events.
 void BM_MatchScreenLongestStall(benchmark::State& state) {

@@ -50,6 +50,13 @@ void HostPanelButton::setColor(QColor color) {
   update();
 }
 
+void HostPanelButton::setIcon(std::string icon) {
+  if (icon == _icon) return;
+  _icon = std::move(icon);
+  updateGeometry();
+  update();
+}
+
 void HostPanelButton::setButtonEnabled(bool enabled) {
   if (enabled == isTappable()) return;
   setTappable(enabled);
@@ -64,10 +71,19 @@ void HostPanelButton::setTextSize(double pixels) {
   update();
 }
 
+void HostPanelButton::setIconSize(std::optional<double> pixels) {
+  if (pixels == _iconSize) return;
+  _iconSize = pixels;
+  updateGeometry();
+  update();
+}
+
+double HostPanelButton::iconPixels() const { return _iconSize.value_or(_textSize * kHostButtonIconScale); }
+
 QSize HostPanelButton::sizeHint() const {
   const QFontMetricsF metrics(weightedFont(_textSize, QFont::Bold));
   double width = metrics.horizontalAdvance(_label) + 2 * kHostButtonPadding + 8;
-  if (!_icon.empty()) width += _textSize * kHostButtonIconScale + kHostButtonIconGap;
+  if (!_icon.empty()) width += iconPixels() + kHostButtonIconGap;
   return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(metrics.height() + 16))};
 }
 
@@ -107,10 +123,8 @@ void HostPanelButton::paintEvent(QPaintEvent*) {
   const QFontMetricsF metrics(font);
   // A button too narrow for its icon and its whole label keeps the label.
   const double room = std::max(0.0, box.width() - 2 * kHostButtonPadding);
-  const bool withIcon =
-      !_icon.empty() &&
-      metrics.horizontalAdvance(_label) + _textSize * kHostButtonIconScale + kHostButtonIconGap <= room;
-  const double iconSize = withIcon ? _textSize * kHostButtonIconScale : 0;
+  const bool withIcon = !_icon.empty() && metrics.horizontalAdvance(_label) + iconPixels() + kHostButtonIconGap <= room;
+  const double iconSize = withIcon ? iconPixels() : 0;
   const double gap = withIcon ? kHostButtonIconGap : 0;
   const double available = std::max(0.0, room - iconSize - gap);
   const QString text = metrics.elidedText(_label, Qt::ElideRight, available);

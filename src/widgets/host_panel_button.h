@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 
+#include <optional>
 #include <string>
 
 #include "widgets/tap_area.h"
@@ -26,10 +27,15 @@ class HostPanelButton final : public TapArea {
   void setIcon(std::string icon);
   const std::string& icon() const { return _icon; }
   void setColor(QColor color);
+  // Empty: no icon.
+  void setIcon(std::string icon);
+  const std::string& icon() const { return _icon; }
   void setButtonEnabled(bool enabled);
   bool isButtonEnabled() const { return isTappable(); }
-  // The label's size in pixels; the icon follows it.
+  // The label's size in pixels; the icon follows it unless it has a size of its own.
   void setTextSize(double pixels);
+  // None: the icon follows the label.
+  void setIconSize(std::optional<double> pixels);
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -38,11 +44,14 @@ class HostPanelButton final : public TapArea {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  double iconPixels() const;
+
   QString _label;
   std::string _icon;
   QColor _color;
   Style _style;
   double _textSize = 13;
+  std::optional<double> _iconSize;
 };
 
 }  // namespace zv

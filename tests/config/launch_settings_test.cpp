@@ -16,6 +16,7 @@
 #include "core/platform/environment.h"
 #include "core/platform/file_system.h"
 #include "navigation/app_navigator.h"
+#include "screens/debug/ai_vs_ai_unified_screen.h"
 #include "screens/main_menu_screen.h"
 #include "screens/main_window.h"
 #include "screens/splash_screen.h"
@@ -131,6 +132,7 @@ TEST_F(LaunchSettingsTest, EveryRouteOfTheGameIsKnownAndThoseWithoutAScreenYetSa
   EXPECT_TRUE(app.routes().contains("/settings"));
   EXPECT_TRUE(app.routes().contains("/gameplay"));
   EXPECT_TRUE(app.routes().contains("/deck-builder"));
+  EXPECT_TRUE(app.routes().contains("/ai-vs-ai"));
   EXPECT_FALSE(app.navigator().push("/lan-mode").has_value());
   EXPECT_TRUE(logs.contains("[Navigator] No screen for /lan-mode yet; nothing opened"));
   EXPECT_FALSE(app.navigator().push("/lobby").has_value());
@@ -168,8 +170,7 @@ TEST_F(LaunchSettingsTest, BuildingTheShellIsLoggedAndMirroredToTheManagementToo
   const Names mirrored = tool.messages();
   ASSERT_GE(mirrored.size(), expected.size());
   EXPECT_EQ(Names(mirrored.begin(), mirrored.begin() + 3), expected);
-  // No screen for the computer-versus-computer host yet: the game says so instead of opening.
-  EXPECT_TRUE(logs.contains("[GameClient] The first route /ai-vs-ai opened nothing"));
+  EXPECT_NE(dynamic_cast<AIvsAIUnifiedScreen*>(app.navigator().currentPage()), nullptr);
 }
 
 TEST_F(LaunchSettingsTest, TheThemeIsDarkWithADeepPurpleAccent) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <iostream>
 
+#include "ai_vs_ai_sheets.h"
 #include "board_cell_sheets.h"
 #include "board_feedback_sheets.h"
 #include "board_layer_sheets.h"
@@ -91,6 +92,7 @@ int main(int argc, char* argv[]) {
   for (auto& scene : zv::screenshots::mainMenuScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::matchScreenScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::matchHostScenes()) scenes.push_back(std::move(scene));
+  for (auto& scene : zv::screenshots::aiVsAiScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::overlayStackScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::infoPanelScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::selectionPopupScenes()) scenes.push_back(std::move(scene));

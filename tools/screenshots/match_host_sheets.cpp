@@ -35,20 +35,6 @@ namespace {
 constexpr std::uint64_t kHostSeed = 23;
 constexpr std::string_view kOpponent = "arcana_07_the_chariot";
 
-// Every shipped card file that reads as a card.
-std::vector<CardRef> shippedPool() {
-  std::vector<CardRef> cards;
-  for (const std::string& path : AssetBundle::instance().listAssets("assets/cards/")) {
-    if (!path.ends_with(".json")) continue;
-    try {
-      if (const auto text = AssetBundle::instance().loadText(path))
-        cards.push_back(makeCardRef(CardModel::fromJson(Json::parse(*text))));
-    } catch (const std::exception&) {
-    }
-  }
-  return cards;
-}
-
 // What the host's match is brought to before the picture.
 enum class HostMoment { mainPhase, tribute, error, duelBeat };
 
@@ -113,7 +99,7 @@ class MatchHostScene final : public QWidget, public SceneActor {
     const bool broken = moment == HostMoment::error;
     sources.cardPool = [broken]() -> Task<std::vector<CardRef>> {
       if (broken) co_return std::vector<CardRef>{};
-      co_return shippedPool();
+      co_return shippedCardPool();
     };
     sources.deckById = [](std::int64_t) -> Task<std::optional<SavedDeck>> { co_return std::nullopt; };
     sources.enabledPersonalities = []() -> Task<std::vector<AIPersonalityRef>> {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 
 #include "core/assets/asset_bundle.h"
@@ -192,6 +193,19 @@ CardRef shippedCard(std::string_view id) {
   }
   std::cerr << "no shipped card " << id << "\n";
   std::exit(1);
+}
+
+std::vector<CardRef> shippedCardPool() {
+  std::vector<CardRef> cards;
+  for (const std::string& path : AssetBundle::instance().listAssets("assets/cards/")) {
+    if (!path.ends_with(".json")) continue;
+    try {
+      if (const auto text = AssetBundle::instance().loadText(path))
+        cards.push_back(makeCardRef(CardModel::fromJson(Json::parse(*text))));
+    } catch (const std::exception&) {
+    }
+  }
+  return cards;
 }
 
 QLabel* heading(const QString& text, const SheetPage& page) { return makeCaption(text, page.textPx(19), kInk, true); }

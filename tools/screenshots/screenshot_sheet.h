@@ -94,6 +94,8 @@ std::vector<std::string> findLayoutProblems(QWidget& root);
 // A shipped card as the catalogue reads it; the tool stops when one is missing, since every
 // picture after it would be wrong.
 CardRef shippedCard(std::string_view id);
+// Every shipped card file that reads as a card: the pool the match hosts' pictures play with.
+std::vector<CardRef> shippedCardPool();
 
 // The shipped texts, loaded once for every picture.
 const Localization& shippedTexts();

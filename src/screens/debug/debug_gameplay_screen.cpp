@@ -26,6 +26,7 @@
 #include "navigation/route_table.h"
 #include "navigation/screen_context.h"
 #include "screens/debug/debug_gameplay_action_panel.h"
+#include "screens/debug/match_host_views.h"
 #include "screens/debug/match_screen_view.h"
 #include "screens/story/widgets/dialogue_overlay.h"
 #include "services/card_loader_service.h"
@@ -43,24 +44,6 @@ namespace zv {
 
 namespace {
 
-constexpr QRgb kHostBackground = 0xFF121212;
-constexpr QRgb kHostBar = 0xFF1F1F1F;
-constexpr int kHostBarHeight = 56;
-constexpr int kHostSpinnerSize = 48;
-constexpr int kHostErrorIconSize = 64;
-constexpr double kHostSpinnerTurnMs = 1000;
-
-QLabel* hostLabel(QWidget* parent, const QFont& font, QColor ink) {
-  auto* label = new QLabel(parent);
-  label->setFont(font);
-  label->setAlignment(Qt::AlignCenter);
-  label->setWordWrap(true);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, ink);
-  label->setPalette(palette);
-  return label;
-}
-
 void hostLog(log::Level level, const std::string& message) { mirrorToManagement(level, message); }
 
 std::string hostLine(std::string_view text) {
@@ -75,86 +58,7 @@ CardRef firstCardWithId(const std::vector<CardRef>& cards, const std::string& id
 
 std::string playerText(Player player) { return player == Player::player1 ? "Player.player1" : "Player.player2"; }
 
-// Keeps a controller alive until the match view over it has gone, however late the view is
-// deleted after its screen let go of it.
-class ControllerKeeper final : public QObject {
- public:
-  ControllerKeeper(std::shared_ptr<UnifiedGameController> controller, QObject* parent)
-      : QObject(parent), _controller(std::move(controller)) {}
-
- private:
-  std::shared_ptr<UnifiedGameController> _controller;
-};
-
-// A ring turning once a second while the match is being built.
-class HostSpinner final : public QWidget {
- public:
-  HostSpinner(FrameTicker& frames, QWidget* parent) : QWidget(parent), _frames(frames) {
-    setObjectName(QStringLiteral("loadingSpinner"));
-    setFixedSize(kHostSpinnerSize, kHostSpinnerSize);
-  }
-
- protected:
-  void showEvent(QShowEvent*) override {
-    _frame = _frames.addFrameCallback([this](std::int64_t elapsed) {
-      _angle = std::fmod(static_cast<double>(elapsed) / kHostSpinnerTurnMs, 1.0) * 360.0;
-      update();
-    });
-  }
-  void hideEvent(QHideEvent*) override { _frame = {}; }
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(4, 4, -4, -4);
-    const QColor blue = QColor::fromRgba(material::kBlue);
-    painter.setPen(QPen(withAlpha(blue, 0.25), 4));
-    painter.drawEllipse(box);
-    painter.setPen(QPen(blue, 4, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(box, static_cast<int>((90 - _angle) * 16), -100 * 16);
-  }
-
- private:
-  FrameTicker& _frames;
-  Subscription _frame;
-  double _angle = 0;
-};
-
 }  // namespace
-
-namespace debug_gameplay_views {
-
-// The loading and error views' bar with the screen's title.
-class HostTopBar final : public QWidget {
- public:
-  explicit HostTopBar(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("hostTopBar"));
-    setFixedHeight(kHostBarHeight);
-  }
-  void setTitle(QString title) {
-    _title = std::move(title);
-    update();
-  }
-  const QString& title() const { return _title; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor::fromRgba(kHostBar));
-    painter.setPen(QColor(0xFF333333));
-    painter.drawLine(0, height() - 1, width(), height() - 1);
-    const QFont font = weightedFont(20, QFont::DemiBold);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    const double w = std::max(0, width() - 40);
-    painter.drawText(QRectF(20, 0, w, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(font).elidedText(_title, Qt::ElideRight, w));
-  }
-
- private:
-  QString _title;
-};
-
-}  // namespace debug_gameplay_views
 
 // --- Sources ---------------------------------------------------------------------------------------
 
@@ -202,13 +106,13 @@ DebugGameplayScreen::DebugGameplayScreen(ScreenContext& context, DebugGameplayOp
   setObjectName(QStringLiteral("debugGameplayScreen"));
   setAutoFillBackground(true);
   QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, QColor::fromRgba(kHostBackground));
+  palette.setColor(QPalette::Window, QColor::fromRgba(kMatchHostBackground));
   setPalette(palette);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  _topBar = new debug_gameplay_views::HostTopBar(this);
+  _topBar = new HostTopBar(this);
   layout->addWidget(_topBar);
   _pages = new QStackedWidget(this);
   _loadingPage = _buildLoadingPage();
@@ -612,50 +516,23 @@ void DebugGameplayScreen::_showMatchView() {
 }
 
 QWidget* DebugGameplayScreen::_buildLoadingPage() {
-  auto* page = new QWidget(_pages);
-  page->setObjectName(QStringLiteral("loadingView"));
-  auto* column = new QVBoxLayout(page);
-  column->addStretch(1);
-  auto* spinner = new HostSpinner(_context.frames, page);
-  column->addWidget(spinner, 0, Qt::AlignHCenter);
-  column->addSpacing(16);
-  _status = hostLabel(page, weightedFont(15), QColor(0xFFBDBDBD));
-  _status->setObjectName(QStringLiteral("loadingStatus"));
-  column->addWidget(_status);
-  column->addStretch(1);
+  auto* page = new HostLoadingView(_context.frames, _pages);
+  _status = page->statusLabel();
   return page;
 }
 
 QWidget* DebugGameplayScreen::_buildErrorPage() {
-  auto* page = new QWidget(_pages);
+  auto* page = new HostMessageView({.primary = QStringLiteral("Retry"),
+                                    .primaryIcon = "refresh",
+                                    .primaryColor = QColor::fromRgba(material::kBlue700),
+                                    .secondary = QStringLiteral("Back to Menu")},
+                                   _pages);
   page->setObjectName(QStringLiteral("errorView"));
-  auto* column = new QVBoxLayout(page);
-  column->setContentsMargins(32, 32, 32, 32);
-  column->addStretch(1);
-  auto* icon = new QLabel(page);
-  icon->setPixmap(IconFont::instance().pixmap("error", kHostErrorIconSize, QColor::fromRgba(material::kRed)));
-  icon->setFixedSize(kHostErrorIconSize, kHostErrorIconSize);
-  column->addWidget(icon, 0, Qt::AlignHCenter);
-  column->addSpacing(16);
-  _errorLabel = hostLabel(page, weightedFont(16), QColor::fromRgba(material::kRed));
-  _errorLabel->setObjectName(QStringLiteral("errorText"));
-  _errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  column->addWidget(_errorLabel);
-  column->addSpacing(24);
-  _retry = new HostPanelButton(QStringLiteral("Retry"), "refresh", QColor::fromRgba(material::kBlue700),
-                               HostPanelButton::Style::filled, page);
-  _retry->setObjectName(QStringLiteral("retryButton"));
-  _retry->setTextSize(15);
-  _retry->setFixedWidth(180);
-  column->addWidget(_retry, 0, Qt::AlignHCenter);
-  column->addSpacing(8);
-  _errorBack =
-      new HostPanelButton(QStringLiteral("Back to Menu"), {}, QColor(0xFFBDBDBD), HostPanelButton::Style::text, page);
-  _errorBack->setObjectName(QStringLiteral("errorBackButton"));
-  _errorBack->setTextSize(14);
-  _errorBack->setFixedWidth(180);
-  column->addWidget(_errorBack, 0, Qt::AlignHCenter);
-  column->addStretch(1);
+  page->setIcon("error", QColor::fromRgba(material::kRed));
+  page->textLabel()->setObjectName(QStringLiteral("errorText"));
+  _errorLabel = page->textLabel();
+  _retry = page->primaryButton();
+  _errorBack = page->secondaryButton();
   connect(_retry, &TapArea::tapped, this, [this] { retry(); });
   connect(_errorBack, &TapArea::tapped, this, [this] { backToMenu(); });
   return page;

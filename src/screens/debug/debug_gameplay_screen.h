@@ -34,6 +34,7 @@ class DebugGameplayActionPanel;
 class DialogueOverlay;
 class GameState;
 class HostPanelButton;
+class HostTopBar;
 class MatchScreenView;
 class RouteTable;
 class SnackBar;
@@ -41,10 +42,6 @@ class StoryController;
 class StoryGameBridge;
 class UnifiedGameController;
 struct ScreenContext;
-
-namespace debug_gameplay_views {
-class HostTopBar;
-}  // namespace debug_gameplay_views
 
 // What the match host is opened with, fixed for the screen's life. The route gives only the
 // selection; a world-map duel gives its own ready configuration, asks for the pop at game over and
@@ -197,7 +194,7 @@ class DebugGameplayScreen final : public QWidget {
   View _view = View::loading;
   std::uint64_t _rebuilds = 0;
 
-  debug_gameplay_views::HostTopBar* _topBar = nullptr;
+  HostTopBar* _topBar = nullptr;
   QStackedWidget* _pages = nullptr;
   QWidget* _loadingPage = nullptr;
   QLabel* _status = nullptr;
