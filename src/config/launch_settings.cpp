@@ -14,6 +14,7 @@
 #include "screens/debug/debug_gameplay_screen.h"
 #include "screens/debug/online_bot_test_screen.h"
 #include "screens/deck_builder/deck_builder_screen.h"
+#include "screens/debug/scenario_test_screen.h"
 #include "screens/gameplay_screen.h"
 #include "screens/main_menu_screen.h"
 #include "screens/main_window.h"
@@ -80,6 +81,7 @@ void MyApp::registerRoutes() {
   DeckBuilderScreen::registerRoute(_routes, _context);
   if (_context.network != nullptr) MultiplayerGameScreen::registerRoute(_routes, _context, *_context.network);
   AIvsAIUnifiedScreen::registerRoute(_routes, _context);
+  ScenarioTestScreen::registerRoute(_routes, _context);
 }
 
 std::string MyApp::firstRoute() {

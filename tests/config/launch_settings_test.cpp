@@ -133,6 +133,7 @@ TEST_F(LaunchSettingsTest, EveryRouteOfTheGameIsKnownAndThoseWithoutAScreenYetSa
   EXPECT_TRUE(app.routes().contains("/gameplay"));
   EXPECT_TRUE(app.routes().contains("/deck-builder"));
   EXPECT_TRUE(app.routes().contains("/ai-vs-ai"));
+  EXPECT_TRUE(app.routes().contains("/scenario-test"));
   EXPECT_FALSE(app.navigator().push("/lan-mode").has_value());
   EXPECT_TRUE(logs.contains("[Navigator] No screen for /lan-mode yet; nothing opened"));
   EXPECT_FALSE(app.navigator().push("/lobby").has_value());

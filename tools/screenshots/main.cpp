@@ -26,6 +26,7 @@
 #include "overlay_stack_sheets.h"
 #include "player_panel_sheets.h"
 #include "portrait_sheets.h"
+#include "scenario_sheets.h"
 #include "screenshot_sheet.h"
 #include "selection_popup_sheets.h"
 #include "settings_sheets.h"
@@ -93,6 +94,7 @@ int main(int argc, char* argv[]) {
   for (auto& scene : zv::screenshots::matchScreenScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::matchHostScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::aiVsAiScenes()) scenes.push_back(std::move(scene));
+  for (auto& scene : zv::screenshots::scenarioScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::overlayStackScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::infoPanelScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::selectionPopupScenes()) scenes.push_back(std::move(scene));

@@ -38,6 +38,12 @@ constexpr double kTributeButtonText = 13;
 // The two buttons' labels shrink to this so that their icons stay beside them.
 constexpr double kTributeMinButtonText = 9;
 constexpr double kTributeButtonGap = 8;
+// The compact form's buttons.
+constexpr double kTributeCompactMinText = 11;
+constexpr double kTributeCompactMaxText = 14;
+constexpr double kTributeCompactMinIcon = 16;
+constexpr double kTributeCompactMaxIcon = 20;
+constexpr int kTributeCompactInset = 8;
 
 QLabel* tributeLabel(QWidget* parent, QColor ink, Qt::Alignment alignment = Qt::AlignCenter) {
   auto* label = new QLabel(parent);
@@ -81,7 +87,10 @@ QString tributeUnitName(const UnitRef& unit) {
 }  // namespace
 
 TributeSelectionPanel::TributeSelectionPanel(UnifiedGameController& controller, QWidget* parent)
-    : QWidget(parent), _controller(controller) {
+    : TributeSelectionPanel(controller, Form::adaptive, parent) {}
+
+TributeSelectionPanel::TributeSelectionPanel(UnifiedGameController& controller, Form form, QWidget* parent)
+    : QWidget(parent), _controller(controller), _form(form) {
   setObjectName(QStringLiteral("tributeSelectionPanel"));
   _column = new QVBoxLayout(this);
 
@@ -169,6 +178,14 @@ int TributeSelectionPanel::buttonHeightFor(int width) {
   return std::clamp(static_cast<int>(std::lround(0.25 * width)), kTributeMinButtonHeight, kTributeMaxButtonHeight);
 }
 
+double TributeSelectionPanel::compactButtonTextFor(int width) {
+  return std::clamp(0.08 * width, kTributeCompactMinText, kTributeCompactMaxText);
+}
+
+double TributeSelectionPanel::compactButtonIconFor(int width) {
+  return std::clamp(0.1 * width, kTributeCompactMinIcon, kTributeCompactMaxIcon);
+}
+
 double TributeSelectionPanel::textScaleFor(QSize size) {
   const ActionPanelSize scales = ActionPanelSize::of(size);
   return std::min(scales.widthScale, scales.heightScale);
@@ -230,12 +247,14 @@ bool TributeSelectionPanel::isCounterComplete() const {
 
 QString TributeSelectionPanel::castCostText() const {
   const DebugGameplayState* state = _controller.state.get();
-  if (state == nullptr || state->tributeCard == nullptr || !state->tributeCard->castCost) return {};
+  if (_form == Form::compact || state == nullptr || state->tributeCard == nullptr || !state->tributeCard->castCost)
+    return {};
   return QString::fromStdString(state->tributeCard->castCost->displayString());
 }
 
 std::vector<QString> TributeSelectionPanel::selectedNames() const {
   std::vector<QString> names;
+  if (_form == Form::compact) return names;
   if (const DebugGameplayState* state = _controller.state.get())
     for (const UnitRef& unit : state->selectedTributeUnits) names.push_back(tributeUnitName(unit));
   return names;
@@ -249,13 +268,15 @@ void TributeSelectionPanel::resizeEvent(QResizeEvent* event) {
 }
 
 void TributeSelectionPanel::applySize() {
+  const bool compact = _form == Form::compact;
   const ActionPanelSize scales = ActionPanelSize::of(size());
-  const double text = textScaleFor(size());
-  const double across = scales.widthScale;
-  const double down = scales.heightScale;
+  const double text = compact ? 1.0 : textScaleFor(size());
+  const double across = compact ? 1.0 : scales.widthScale;
+  const double down = compact ? 1.0 : scales.heightScale;
   _textScale = text;
+  _hintIcon->setVisible(!compact);
 
-  const int inset = insetFor(width());
+  const int inset = compact ? kTributeCompactInset : insetFor(width());
   _column->setContentsMargins(inset, inset, inset, inset);
   _column->setSpacing(scaled(kTributeGap, down));
 
@@ -284,18 +305,21 @@ void TributeSelectionPanel::applySize() {
   const int buttonHeight = buttonHeightFor(width());
   const int buttonGap = scaled(kTributeButtonGap, across);
   _buttonRow->setSpacing(buttonGap);
-  // Each button's label and icon fit its half of the row; the label shrinks before the icon goes.
+  // Each button's label and icon fit its half of the row; the label shrinks before the icon goes,
+  // in the compact form no further than its smallest size.
   const int buttonWidth = (width() - 2 * inset - buttonGap) / 2;
-  double buttonText = kTributeButtonText * text;
+  double buttonText = compact ? compactButtonTextFor(width()) : kTributeButtonText * text;
+  const double smallestText = compact ? kTributeCompactMinText : kTributeMinButtonText;
   const auto fits = [this, buttonWidth] {
     return _cancel->sizeHint().width() <= buttonWidth && _summon->sizeHint().width() <= buttonWidth;
   };
   for (HostPanelButton* button : {_cancel, _summon}) {
     button->setFixedHeight(buttonHeight);
     button->setTextSize(buttonText);
+    if (compact) button->setIconSize(compactButtonIconFor(width()));
   }
-  while (buttonText > kTributeMinButtonText && !fits()) {
-    buttonText = std::max(kTributeMinButtonText, buttonText - 0.5);
+  while (buttonText > smallestText && !fits()) {
+    buttonText = std::max(smallestText, buttonText - 0.5);
     for (HostPanelButton* button : {_cancel, _summon}) button->setTextSize(buttonText);
   }
   _column->activate();

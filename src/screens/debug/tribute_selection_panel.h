@@ -23,8 +23,16 @@ class TributeSelectionPanel final : public QWidget {
   Q_OBJECT
 
  public:
+  // `adaptive`: every size follows the panel's, with the hint's icon, the cast cost and the chosen
+  // units. `compact` (the scenario host's): fixed sizes, only the buttons following the width, and
+  // the title, the counter, the hint and the two buttons alone.
+  enum class Form { adaptive, compact };
+
   // The controller outlives the panel.
   explicit TributeSelectionPanel(UnifiedGameController& controller, QWidget* parent = nullptr);
+  TributeSelectionPanel(UnifiedGameController& controller, Form form, QWidget* parent = nullptr);
+
+  Form form() const { return _form; }
 
   void refresh();
 
@@ -34,9 +42,9 @@ class TributeSelectionPanel final : public QWidget {
   QString counterText() const;
   // The counter box is green: the required number is chosen.
   bool isCounterComplete() const;
-  // The cast cost's text under the hint, empty when the card has none.
+  // The cast cost's text under the hint, empty when the card has none or the form shows none.
   QString castCostText() const;
-  // The chosen units' card names, in the order chosen.
+  // The chosen units' card names, in the order chosen; none in the compact form, which lists none.
   std::vector<QString> selectedNames() const;
   HostPanelButton* cancelButton() const { return _cancel; }
   HostPanelButton* summonButton() const { return _summon; }
@@ -45,6 +53,9 @@ class TributeSelectionPanel final : public QWidget {
   // The inset on every side and the height of the two buttons at a panel width.
   static int insetFor(int width);
   static int buttonHeightFor(int width);
+  // The compact form's button label and icon sizes at a panel width.
+  static double compactButtonTextFor(int width);
+  static double compactButtonIconFor(int width);
   // Texts follow the smaller of the panel's width and height scales, gaps the height scale (and
   // the boxes' side paddings the width scale): at full scale the counter is 28 px, the title 13 px
   // and the gap between the blocks 10 px.
@@ -59,6 +70,7 @@ class TributeSelectionPanel final : public QWidget {
   QWidget* selectedLine(const QString& name);
 
   UnifiedGameController& _controller;
+  Form _form = Form::adaptive;
   double _textScale = 1.0;
   QVBoxLayout* _column = nullptr;
   QVBoxLayout* _titleColumn = nullptr;

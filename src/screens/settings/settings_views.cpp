@@ -53,7 +53,12 @@ void makeScrollAreaSeeThrough(QScrollArea& area) {
                      "QScrollBar::handle:vertical { background: #4A4656; border-radius: 3px; min-height: 40px; }"
                      "QScrollBar::handle:vertical:hover { background: #6A6478; }"
                      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                     "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+                     "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"
+                     "QScrollBar:horizontal { background: transparent; height: 8px; margin: 1px 2px; }"
+                     "QScrollBar::handle:horizontal { background: #4A4656; border-radius: 3px; min-width: 40px; }"
+                     "QScrollBar::handle:horizontal:hover { background: #6A6478; }"
+                     "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+                     "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; }")
           .arg(area.widget() != nullptr ? area.widget()->objectName() : QString()));
 }
 
@@ -82,6 +87,12 @@ TapPart* TopBar::addIconAction(std::string_view icon, const QString& tooltip) {
   return button;
 }
 
+void TopBar::setActionShown(TapPart* action, bool shown) {
+  action->setVisible(shown);
+  placeButtons();
+  update();
+}
+
 void TopBar::resizeEvent(QResizeEvent*) { placeButtons(); }
 
 void TopBar::placeButtons() {
@@ -89,6 +100,7 @@ void TopBar::placeButtons() {
   _back->move(8, top);
   int x = width() - 8;
   for (auto it = _actions.rbegin(); it != _actions.rend(); ++it) {
+    if (!(*it)->isVisibleTo(this)) continue;
     x -= IconButton::kSize;
     (*it)->move(x, top);
     x -= 4;
@@ -104,7 +116,9 @@ void TopBar::paintEvent(QPaintEvent*) {
   painter.setFont(font);
   painter.setPen(QColor::fromRgba(kTitleInk));
   const int left = 8 + IconButton::kSize + 16;
-  const int right = width() - 12 - static_cast<int>(_actions.size()) * (IconButton::kSize + 4);
+  const auto shownActions = std::count_if(_actions.begin(), _actions.end(),
+                                          [this](const TapPart* action) { return action->isVisibleTo(this); });
+  const int right = width() - 12 - static_cast<int>(shownActions) * (IconButton::kSize + 4);
   const QString shown = QFontMetricsF(font).elidedText(_title, Qt::ElideRight, std::max(0, right - left));
   painter.drawText(QRect(left, 0, std::max(0, right - left), height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
 }

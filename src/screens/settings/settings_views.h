@@ -32,7 +32,7 @@ inline constexpr QRgb kTeal = 0xFF26A69A;
 QFont settingsFont(double pixelSize, QFont::Weight weight = QFont::Normal, bool italic = false);
 
 // Lets the screen's gradient show through a scrolling list (frame, viewport and content alike) and
-// gives it a slim dark scroll bar. Call after the content is set.
+// gives it slim dark scroll bars. Call after the content is set.
 void makeScrollAreaSeeThrough(QScrollArea& area);
 
 // A painted part that answers a press and release inside it as a tap, unless it is inert.
@@ -58,6 +58,8 @@ class TopBar final : public QWidget {
 
   // Adds an icon button at the right end, after those added before it.
   TapPart* addIconAction(std::string_view icon, const QString& tooltip);
+  // Shows or hides an action of this bar; the actions shown close up at the right end.
+  void setActionShown(TapPart* action, bool shown);
   const QString& title() const { return _title; }
   TapPart* backButton() const { return _back; }
 

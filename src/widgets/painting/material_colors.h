@@ -53,6 +53,7 @@ inline constexpr QRgb kGrey700 = 0xFF616161;
 inline constexpr QRgb kGrey800 = 0xFF424242;
 inline constexpr QRgb kGrey850 = 0xFF303030;
 inline constexpr QRgb kGrey900 = 0xFF212121;
+inline constexpr QRgb kIndigo = 0xFF3F51B5;
 inline constexpr QRgb kIndigo300 = 0xFF7986CB;
 inline constexpr QRgb kIndigo400 = 0xFF5C6BC0;
 inline constexpr QRgb kIndigo700 = 0xFF303F9F;
