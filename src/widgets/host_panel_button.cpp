@@ -50,13 +50,6 @@ void HostPanelButton::setColor(QColor color) {
   update();
 }
 
-void HostPanelButton::setIcon(std::string icon) {
-  if (icon == _icon) return;
-  _icon = std::move(icon);
-  updateGeometry();
-  update();
-}
-
 void HostPanelButton::setButtonEnabled(bool enabled) {
   if (enabled == isTappable()) return;
   setTappable(enabled);

@@ -27,9 +27,6 @@ class HostPanelButton final : public TapArea {
   void setIcon(std::string icon);
   const std::string& icon() const { return _icon; }
   void setColor(QColor color);
-  // Empty: no icon.
-  void setIcon(std::string icon);
-  const std::string& icon() const { return _icon; }
   void setButtonEnabled(bool enabled);
   bool isButtonEnabled() const { return isTappable(); }
   // The label's size in pixels; the icon follows it unless it has a size of its own.
