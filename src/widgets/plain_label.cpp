@@ -18,4 +18,10 @@ QLabel* plainLabel(const QString& text, int pixelSize, const QColor& color, bool
   return label;
 }
 
+void setLabelInk(QLabel* label, const QColor& ink) {
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, ink);
+  label->setPalette(palette);
+}
+
 }  // namespace zv

@@ -12,4 +12,7 @@ namespace zv {
 QLabel* plainLabel(const QString& text, int pixelSize, const QColor& color, bool bold = false, bool italic = false,
                    bool wrap = false);
 
+// Writes a label's text in `ink` from now on.
+void setLabelInk(QLabel* label, const QColor& ink);
+
 }  // namespace zv

@@ -83,12 +83,12 @@ class ScenarioBrowserScene final : public QWidget, public SceneActor {
 };
 
 // What the host's match is brought to before the picture.
-enum class HostMoment { playing, tribute, completed, failed, error };
+enum class ScenarioMoment { playing, tribute, completed, failed, error };
 
 // The scenario host over the shipped cards on the scene's clock.
 class ScenarioHostScene final : public QWidget, public SceneActor {
  public:
-  ScenarioHostScene(SceneContext& scene, HostMoment moment)
+  ScenarioHostScene(SceneContext& scene, ScenarioMoment moment)
       : _context{scene.scheduler, scene.frames, scene.settings, shippedTexts(), fixedRandom(kScenarioSeed)},
         _moment(moment) {
     setObjectName(QStringLiteral("scenarioHostScene"));
@@ -103,7 +103,7 @@ class ScenarioHostScene final : public QWidget, public SceneActor {
     }
     ScenarioGameplaySources sources;
     sources.cardPool = [moment]() -> Task<std::vector<CardRef>> {
-      if (moment == HostMoment::error) throw std::runtime_error("no card named item_iron_sword in the catalogue");
+      if (moment == ScenarioMoment::error) throw std::runtime_error("no card named item_iron_sword in the catalogue");
       co_return shippedCardPool();
     };
     sources.makeController = [&scene](GameModeConfig config) {
@@ -123,21 +123,21 @@ class ScenarioHostScene final : public QWidget, public SceneActor {
 
   void onLaidOut(SceneContext& scene) override {
     settle(scene, UnifiedGameController::kPreBattleIntroMs + 1500);
-    if (_moment == HostMoment::error) return;
+    if (_moment == ScenarioMoment::error) return;
     for (QWidget* button : findChildren<QWidget*>(QStringLiteral("uiSettingsButton"))) markAsOverlay(button);
     UnifiedGameController& controller = *_screen->controller();
     GameState& match = *controller.gameManager->gameState;
     switch (_moment) {
-      case HostMoment::playing:
-      case HostMoment::error:
+      case ScenarioMoment::playing:
+      case ScenarioMoment::error:
         break;
-      case HostMoment::tribute:
+      case ScenarioMoment::tribute:
         startTribute(controller);
         break;
-      case HostMoment::completed:
-      case HostMoment::failed:
+      case ScenarioMoment::completed:
+      case ScenarioMoment::failed:
         controller.turnCount = 4;
-        (_moment == HostMoment::completed ? match.player2 : match.player1).championUnit->hp = 0;
+        (_moment == ScenarioMoment::completed ? match.player2 : match.player1).championUnit->hp = 0;
         controller.handleGameOver();
         break;
     }
@@ -172,7 +172,7 @@ class ScenarioHostScene final : public QWidget, public SceneActor {
   }
 
   ScreenContext _context;
-  HostMoment _moment;
+  ScenarioMoment _moment;
   ScenarioGameplayScreen* _screen = nullptr;
 };
 
@@ -184,7 +184,7 @@ Scene browserScene(std::string name, BrowserMoment moment) {
                600};
 }
 
-Scene hostScene(std::string name, HostMoment moment) {
+Scene scenarioHostScene(std::string name, ScenarioMoment moment) {
   return Scene{std::move(name),
                [moment](SceneContext& scene) -> std::unique_ptr<QWidget> {
                  return std::make_unique<ScenarioHostScene>(scene, moment);
@@ -200,11 +200,11 @@ std::vector<Scene> scenarioScenes() {
   scenes.push_back(browserScene("scenario_browser_filtered", BrowserMoment::filtered));
   scenes.push_back(browserScene("scenario_browser_nothing_found", BrowserMoment::nothingFound));
   scenes.push_back(browserScene("scenario_browser_help", BrowserMoment::help));
-  scenes.push_back(hostScene("scenario_host_playing", HostMoment::playing));
-  scenes.push_back(hostScene("scenario_host_tribute", HostMoment::tribute));
-  scenes.push_back(hostScene("scenario_host_completed", HostMoment::completed));
-  scenes.push_back(hostScene("scenario_host_failed", HostMoment::failed));
-  scenes.push_back(hostScene("scenario_host_error", HostMoment::error));
+  scenes.push_back(scenarioHostScene("scenario_host_playing", ScenarioMoment::playing));
+  scenes.push_back(scenarioHostScene("scenario_host_tribute", ScenarioMoment::tribute));
+  scenes.push_back(scenarioHostScene("scenario_host_completed", ScenarioMoment::completed));
+  scenes.push_back(scenarioHostScene("scenario_host_failed", ScenarioMoment::failed));
+  scenes.push_back(scenarioHostScene("scenario_host_error", ScenarioMoment::error));
   return scenes;
 }
 

@@ -18,6 +18,7 @@
 #include "widgets/host_panel_button.h"
 #include "widgets/painting/material_colors.h"
 #include "widgets/painting/text_painting.h"
+#include "widgets/plain_label.h"
 
 namespace zv {
 
@@ -36,12 +37,6 @@ QLabel* spectatorLabel(QWidget* parent, const QFont& font, QColor ink, Qt::Align
   palette.setColor(QPalette::WindowText, ink);
   label->setPalette(palette);
   return label;
-}
-
-void setInk(QLabel* label, QColor ink) {
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, ink);
-  label->setPalette(palette);
 }
 
 QWidget* spectatorDivider(QWidget* parent) {
@@ -174,7 +169,7 @@ void AIvsAIControlPanel::refresh() {
   _pause->setIcon(paused ? "play_arrow" : "pause");
   _pause->setToolTip(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
   _runState->setText(paused ? QStringLiteral("PAUSED") : QStringLiteral("RUNNING"));
-  setInk(_runState, QColor::fromRgba(paused ? material::kOrange : material::kGreen));
+  setLabelInk(_runState, QColor::fromRgba(paused ? material::kOrange : material::kGreen));
 
   const double multiplier = _animation.speedMultiplier();
   _speed->setValue(ai_vs_ai::nearestSpeedStop(multiplier));

@@ -19,6 +19,7 @@
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
 #include "widgets/painting/text_painting.h"
+#include "widgets/plain_label.h"
 
 namespace zv {
 
@@ -41,12 +42,6 @@ QLabel* setupLabel(QWidget* parent, const QFont& font, QColor ink, Qt::Alignment
   palette.setColor(QPalette::WindowText, ink);
   label->setPalette(palette);
   return label;
-}
-
-void setLabelInk(QLabel* label, QColor ink) {
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, ink);
-  label->setPalette(palette);
 }
 
 // A rounded box that holds one block of the page; `tint` colours it while its switch is on.

@@ -29,6 +29,7 @@
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/material_colors.h"
 #include "widgets/painting/text_painting.h"
+#include "widgets/plain_label.h"
 #include "widgets/snack_bar.h"
 
 namespace zv {
@@ -53,12 +54,6 @@ QLabel* panelLabel(QWidget* parent, const QFont& font, QColor ink) {
   palette.setColor(QPalette::WindowText, ink);
   label->setPalette(palette);
   return label;
-}
-
-void setInk(QLabel* label, QColor ink) {
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, ink);
-  label->setPalette(palette);
 }
 
 QWidget* panelDivider(QWidget* parent) {
@@ -215,7 +210,7 @@ void ScenarioActionPanel::refresh() {
     _phase->clear();
   }
   _whoseColor = QColor::fromRgba(humanTurn ? material::kGreen : material::kRed);
-  setInk(_whose, _whoseColor);
+  setLabelInk(_whose, _whoseColor);
 
   _endTurn->setVisible(humanTurn && match->phase == GamePhase::mainPhase);
 }

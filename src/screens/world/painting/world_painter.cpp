@@ -64,7 +64,7 @@ constexpr double kDustAlpha = 0.33;
 // A mote's rectangle reaches this far past its radius, for its antialiased rim.
 constexpr double kDustRimMargin = 1.5;
 
-QColor rgb(QRgb value) { return QColor::fromRgba(value); }
+QColor painterRgb(QRgb value) { return QColor::fromRgba(value); }
 
 QPointF qpoint(Point p) { return {p.x, p.y}; }
 
@@ -129,8 +129,8 @@ void paintHoles(QPainter& p, const std::vector<HoleEllipse>& holes) {
     const QRectF box(centre.x() - hole.rx, centre.y() - hole.ry, 2 * hole.rx, 2 * hole.ry);
     if (hole.rx > 0.0 && hole.ry > 0.0) {
       QRadialGradient depth(QPointF(0, 0), hole.rx);
-      depth.setColorAt(0.0, rgb(kHoleCentre));
-      depth.setColorAt(1.0, rgb(kHoleRim));
+      depth.setColorAt(0.0, painterRgb(kHoleCentre));
+      depth.setColorAt(1.0, painterRgb(kHoleRim));
       QBrush brush(depth);
       brush.setTransform(QTransform::fromTranslate(centre.x(), centre.y()).scale(1.0, hole.ry / hole.rx));
       p.setPen(Qt::NoPen);
@@ -150,7 +150,7 @@ void paintHoles(QPainter& p, const std::vector<HoleEllipse>& holes) {
 }
 
 void paintCollision(QPainter& p, const CollisionMarks& marks) {
-  const QColor red = withAlpha(rgb(kCollisionRed), kCollisionAlpha);
+  const QColor red = withAlpha(painterRgb(kCollisionRed), kCollisionAlpha);
   p.setBrush(Qt::NoBrush);
   p.setPen(QPen(red, 2.0));
   for (const std::vector<Point>& outline : marks.outlines) {
@@ -173,7 +173,7 @@ void paintWalk(QPainter& p, const WalkMarks& walk) {
   if (walk.line.size() > 1) {
     QPolygonF line;
     for (const Point& point : walk.line) line << qpoint(point);
-    QPen pen(withAlpha(rgb(kPathPale), kPathAlpha), 2.0);
+    QPen pen(withAlpha(painterRgb(kPathPale), kPathAlpha), 2.0);
     pen.setJoinStyle(Qt::RoundJoin);
     pen.setCapStyle(Qt::RoundCap);
     p.setPen(pen);
@@ -182,13 +182,13 @@ void paintWalk(QPainter& p, const WalkMarks& walk) {
   }
   const QPointF goal = qpoint(*walk.goal);
   p.setPen(Qt::NoPen);
-  p.setBrush(withAlpha(rgb(kGoalBlue), 0.33));
+  p.setBrush(withAlpha(painterRgb(kGoalBlue), 0.33));
   p.drawEllipse(goal, kGoalRadius, kGoalRadius);
-  p.setPen(QPen(rgb(kGoalBlue), 2.0));
+  p.setPen(QPen(painterRgb(kGoalBlue), 2.0));
   p.setBrush(Qt::NoBrush);
   p.drawEllipse(goal, kGoalRadius, kGoalRadius);
   p.setPen(Qt::NoPen);
-  p.setBrush(rgb(kGoalDot));
+  p.setBrush(painterRgb(kGoalDot));
   p.drawEllipse(goal, kGoalDotRadius, kGoalDotRadius);
 }
 
@@ -211,20 +211,20 @@ void Hd2dPainter::paintSky(QPainter& p, const SkyLayer& sky) {
   const QPointF body = qpoint(sky.body);
   if (sky.night) {
     for (const Star& star : sky.stars)
-      paintSolidDisc(p, qpoint(star.center), star.radius, withAlpha(rgb(kStarWhite), star.alpha));
-    const QColor moon = rgb(kMoonDisc);
+      paintSolidDisc(p, qpoint(star.center), star.radius, withAlpha(painterRgb(kStarWhite), star.alpha));
+    const QColor moon = painterRgb(kMoonDisc);
     paintRadialDisc(p, body, kMoonRadius * 2.4,
                     {{0.0, withAlpha(moon, 0.0)}, {0.4, withAlpha(moon, 0.14)}, {1.0, withAlpha(moon, 0.0)}});
     paintSolidDisc(p, body, kMoonRadius, moon);
     // Its seas, faint and fixed.
-    const QColor sea = withAlpha(rgb(kMoonShade), 0.7);
+    const QColor sea = withAlpha(painterRgb(kMoonShade), 0.7);
     paintSolidDisc(p, body + QPointF(-7, -5), 6.5, sea);
     paintSolidDisc(p, body + QPointF(6, 6), 4.5, sea);
     paintSolidDisc(p, body + QPointF(8, -9), 3.0, sea);
   } else {
-    const QColor glow = rgb(kSunGlow);
+    const QColor glow = painterRgb(kSunGlow);
     paintRadialDisc(p, body, kSunGlowRadius, {{0.0, withAlpha(glow, kSunGlowAlpha)}, {1.0, withAlpha(glow, 0.0)}});
-    paintSolidDisc(p, body, kSunRadius, rgb(kSunDisc));
+    paintSolidDisc(p, body, kSunRadius, painterRgb(kSunDisc));
   }
 }
 
