@@ -61,6 +61,9 @@ Task<void> AudioController::init() {
     co_await _engine->initialize();
   } catch (const std::exception& e) {
     audioControllerSay("Failed to initialize audio engine: {}", e.what());
+    // The stored volumes hold without an engine too: the settings show them, and a volume changed
+    // there is saved beside the others as they were, not beside the defaults.
+    loadVolumeSettings();
     co_return;
   }
   _initialized = true;

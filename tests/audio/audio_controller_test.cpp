@@ -102,6 +102,22 @@ TEST_F(AudioControllerTest, FailedEngineLeavesAudioOffAndRefusesEverySound) {
   EXPECT_TRUE(engine->voices().empty());
 }
 
+TEST_F(AudioControllerTest, FailedEngineStillReadsTheStoredVolumesAndKeepsThemOnTheNextSave) {
+  prefs->setDouble("audio_master_volume", 0.25);
+  prefs->setDouble("audio_music_volume", 0.1);
+  prefs->setBool("audio_sfx_muted", true);
+  engine->failInitialize = true;
+  init();
+  EXPECT_FALSE(audio().isInitialized());
+  EXPECT_DOUBLE_EQ(audio().masterVolume(), 0.25);
+  EXPECT_DOUBLE_EQ(audio().musicVolume(), 0.1);
+  EXPECT_TRUE(audio().isSfxMuted());
+  run(audio().setSfxVolume(0.5));
+  EXPECT_EQ(prefs->getDouble("audio_master_volume"), 0.25);
+  EXPECT_EQ(prefs->getDouble("audio_music_volume"), 0.1);
+  EXPECT_EQ(prefs->getBool("audio_sfx_muted"), true);
+}
+
 TEST_F(AudioControllerTest, VolumeSettersClampAndWriteAllSixKeys) {
   init();
   run(audio().setMasterVolume(1.7));
