@@ -148,11 +148,19 @@ EffectResolutionResult sacrificeHpDraw(EffectResolver& resolver, const ChainLink
                                            Json{{"sacrificed", count}, {"drawn", 0}, {"died", true}});
 }
 
-// Only announces the discard: which cards go, and who picks them, is not decided yet, so no card
-// moves.
-EffectResolutionResult discardCards(EffectResolver&, const ChainLink& link, GameState&) {
+// The activating side's first cards go to its scrap pile, as many as the count asks and the hand
+// holds: the same rule as the forced discard, so no side chooses and no generator is drawn from.
+EffectResolutionResult discardCards(EffectResolver&, const ChainLink& link, GameState& state) {
   const int count = countOf(link);
-  return EffectResolutionResult::succeeded(fmt::format("Discard {} card(s)", count), Json{{"discardCount", count}});
+  PlayerState& side = state.getPlayerState(link.activatingPlayer);
+  Json discarded = Json::array();
+  for (int i = 0; i < count && !side.hand.empty(); ++i) {
+    const CardRef card = side.hand.front();
+    side.discardCard(card);
+    discarded.push_back(card->id);
+  }
+  return EffectResolutionResult::succeeded(fmt::format("Discarded {} card(s)", discarded.size()),
+                                           Json{{"discardCount", count}, {"discardedCards", discarded}});
 }
 
 // Always the first card of the opponent's hand, never a random one.

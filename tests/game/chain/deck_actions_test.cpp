@@ -99,13 +99,24 @@ TEST_F(DeckActions, SacrificeWithoutASourceFizzles) {
   EXPECT_EQ(matchSnapshot(match.state()), before);
 }
 
-TEST_F(DeckActions, DiscardCardsOnlyAnnouncesTheCount) {
-  me().hand = {deckActionsCard("Ace")};
-  const Json before = matchSnapshot(match.state());
+TEST_F(DeckActions, DiscardCardsSendsTheActivatingSidesFirstCardsToItsScrapPile) {
+  me().hand = {deckActionsCard("Ace"), deckActionsCard("Two"), deckActionsCard("Three")};
+  opponent().hand = {deckActionsCard("Four")};
   const auto result = resolve("discard_cards", 2);
-  EXPECT_EQ(result.message, "Discard 2 card(s)");
-  EXPECT_EQ(result.data, (Json{{"discardCount", 2}}));
-  EXPECT_EQ(matchSnapshot(match.state()), before);
+  EXPECT_EQ(result.message, "Discarded 2 card(s)");
+  EXPECT_EQ(result.data, (Json{{"discardCount", 2}, {"discardedCards", {"card_Ace", "card_Two"}}}));
+  EXPECT_EQ(names(me().hand), (std::vector<std::string>{"Three"}));
+  EXPECT_EQ(names(me().scrapPile), (std::vector<std::string>{"Ace", "Two"}));
+  EXPECT_EQ(names(opponent().hand), (std::vector<std::string>{"Four"}));
+}
+
+TEST_F(DeckActions, DiscardCardsTakesNoMoreThanTheHandHolds) {
+  me().hand = {deckActionsCard("Ace")};
+  const auto result = resolve("discard_cards", 2);
+  EXPECT_TRUE(result.success);
+  EXPECT_EQ(result.message, "Discarded 1 card(s)");
+  EXPECT_TRUE(me().hand.empty());
+  EXPECT_EQ(names(me().scrapPile), (std::vector<std::string>{"Ace"}));
 }
 
 TEST_F(DeckActions, ForcedDiscardTakesTheOpponentsFirstCard) {

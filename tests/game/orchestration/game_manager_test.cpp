@@ -240,6 +240,38 @@ TEST_F(GameManagerTest, ACardPlayedThroughTheMatchsExecutorsArrivesWithTheChainA
   EXPECT_EQ(manager.placeUnitAfterCast(knight, {12, 6}), "Position occupied");
 }
 
+// A unit whose arrival casts away one card and then draws two, as the shipped oracle does: the
+// first card of the hand goes to the scrap pile before the draw.
+TEST_F(GameManagerTest, AnArrivalThatDiscardsSendsTheFirstHandCardAwayBeforeItsDraw) {
+  start();
+  manager.endMulliganPhase();
+  placeBothSidesLocally();
+  state().phase = GamePhase::mainPhase;
+  state().currentPlayer = Player::player1;
+  const CardRef oracle = unitCard("Oracle")
+                             .cost(1)
+                             .effect(CardEffect{.trigger = "on_summon", .effect = "discard_cards", .value = 1})
+                             .effect(CardEffect{.trigger = "on_summon", .effect = "draw_cards", .value = 2});
+  PlayerState& me = player(Player::player1);
+  const CardRef first = unitCard("First").id("unit_first");
+  const CardRef second = unitCard("Second").id("unit_second");
+  me.hand = {first, oracle, second};
+  me.flow = 3;
+  const std::size_t deck = me.deck.size();
+  ASSERT_GE(deck, 2u);
+
+  ASSERT_EQ(manager.cardActivationExecutor->startActivation(oracle), std::nullopt);
+  ASSERT_EQ(manager.cardActivationExecutor->resolve(), std::nullopt);
+  ASSERT_EQ(manager.placeUnitAfterCast(oracle, {12, 6}), std::nullopt);
+  scheduler.runUntilIdle();
+
+  ASSERT_FALSE(me.scrapPile.empty());
+  EXPECT_EQ(me.scrapPile.back(), first);
+  EXPECT_EQ(me.hand.size(), 3u);
+  EXPECT_EQ(me.hand.front(), second);
+  EXPECT_EQ(me.deck.size(), deck - 2);
+}
+
 // --- Mulligan and set-up --------------------------------------------------------------------------
 
 TEST_F(GameManagerTest, EndingTheMulliganEntersTheSetup) {
