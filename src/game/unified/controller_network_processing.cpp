@@ -112,8 +112,11 @@ Task<void> UnifiedGameController::processRemoteBattleUnit(UnitRef unit) {
 
 void UnifiedGameController::broadcastLocalAction(const GameMessage& message) {
   if (!onLocalAction) {
-    _log().warning(fmt::format("{} WARNING: broadcastLocalAction called but onLocalAction is NULL! Message: {}",
-                               kNetworkTag, message.type()));
+    // A local match has no peer, and no observer unless its host set one: the message has nowhere
+    // to go and that is no fault. A networked match without its sender is one.
+    if (config.isNetworked())
+      _log().warning(fmt::format("{} WARNING: broadcastLocalAction called but onLocalAction is NULL! Message: {}",
+                                 kNetworkTag, message.type()));
     return;
   }
   if (const auto* action = message.as<GameActionMessage>()) {

@@ -431,7 +431,16 @@ TEST_F(WiringFixture, BroadcastingSendsWhatThereIsAndLogsWhatCannotBeSent) {
   EXPECT_EQ(screen->sent[0].at("card_id"), "a,b");
   EXPECT_TRUE(logged("[Network] Broadcasting action: discard (cardIndex=null, cardId=a,b, pos=null"));
 
+  // A local match without an observer has nowhere to send to, and says nothing about it.
   screen.reset();
+  controller->broadcastLocalAction(GameActionMessage::endPhase());
+  EXPECT_FALSE(logged("onLocalAction is NULL"));
+}
+
+TEST_F(WiringFixture, ANetworkedMatchWithoutItsSenderWarnsOfEachMessage) {
+  start(wiringLanHost("Host", "Guest"));
+  screen.reset();
+  controller->onLocalAction = nullptr;
   controller->broadcastLocalAction(GameActionMessage::endPhase());
   EXPECT_TRUE(logged("[Network] WARNING: broadcastLocalAction called but onLocalAction is NULL! Message: game_action"));
 }
