@@ -249,9 +249,13 @@ Task<std::vector<std::string>> CardLoaderService::validateCards() {
   std::vector<std::string> messages;
   for (const auto& card : co_await getAllCards()) {
     if (card->name.empty()) messages.push_back(fmt::format("{}: Missing name", card->id));
-    if (card->cost < 0 || card->cost > 5) messages.push_back(fmt::format("{}: Invalid cost {}", card->id, card->cost));
+    // A castle is set on the board at the start, never paid for, and costs 10 by the castle rule;
+    // a token is made by an effect, never played, and may be a bare body such as the wall.
+    const bool castle = card->stats && card->stats->isCastle;
+    if (!castle && (card->cost < 0 || card->cost > 5))
+      messages.push_back(fmt::format("{}: Invalid cost {}", card->id, card->cost));
     if (card->type == "unit" && !card->stats) messages.push_back(fmt::format("{}: Unit missing stats", card->id));
-    if (card->effects.empty()) messages.push_back(fmt::format("{}: No effects defined", card->id));
+    if (card->effects.empty() && !card->isToken()) messages.push_back(fmt::format("{}: No effects defined", card->id));
     if (card->isMajorArcana.value_or(false) && !card->specialCondition)
       messages.push_back(fmt::format("{}: Major Arcana missing special condition", card->id));
   }

@@ -7,7 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include "core/async/virtual_scheduler.h"
 #include "core/log/log_capture.h"
+#include "game/core/board/board_layout.h"
+#include "game/core/models/footprint.h"
+#include "game/game_state.h"
+#include "game/orchestration/game_manager.h"
+#include "game/orchestration/summon_executor.h"
+#include "game/pathfinding/pathfinder.h"
 #include "services/card_loader_service.h"
 #include "support/database_sandbox.h"
 #include "support/shipped_cards.h"
@@ -125,16 +132,68 @@ TEST_F(ShippedCatalogue, LoadsEveryCardFileWithoutAnError) {
   EXPECT_EQ(cards.size(), fileCount);
 }
 
-// Castles cost 10 by design and the wall has no effects by design; validation reports exactly
-// those and nothing else.
-TEST_F(ShippedCatalogue, ValidationReportsOnlyTheCastleCostsAndTheEffectlessWall) {
-  std::vector<std::string> expected;
-  for (const auto& card : cards) {
-    if (card->stats && card->stats->isCastle) expected.push_back(card->id + ": Invalid cost 10");
-    if (card->id == "token_wall") expected.push_back("token_wall: No effects defined");
+// Castles cost 10 by design and the wall has no effects by design; validation knows both, so every
+// shipped card passes it.
+TEST_F(ShippedCatalogue, EveryShippedCardPassesValidation) {
+  EXPECT_EQ(messages, std::vector<std::string>{});
+  std::size_t castles = 0;
+  for (const auto& card : cards)
+    if (card->stats && card->stats->isCastle) {
+      ++castles;
+      EXPECT_EQ(card->cost, 10) << card->id;
+    }
+  EXPECT_GE(castles, 4u);
+}
+
+// A unit larger than one cell is summoned inside the walled base of its side (the gate is one cell
+// wide) and must be able to leave it by its own moves within two turns, from every cell it may be
+// summoned on: a flyer passes over the walls but may not end on them.
+TEST_F(ShippedCatalogue, EveryLargeUnitSummonedInTheBaseCanLeaveIt) {
+  VirtualScheduler scheduler;
+  const CardModel* hero = find("hero_king_hearts");
+  ASSERT_NE(hero, nullptr);
+  std::vector<CardRef> large;
+  for (const auto& card : cards)
+    if (card->isUnit() && card->stats && (card->stats->width > 1 || card->stats->height > 1)) large.push_back(card);
+  ASSERT_FALSE(large.empty());
+  const std::vector<Position> walls = getWallPositions(Player::player1);
+  const auto [rowLow, rowHigh] =
+      std::minmax_element(walls.begin(), walls.end(), [](Position a, Position b) { return a.row < b.row; });
+  const auto [colLow, colHigh] =
+      std::minmax_element(walls.begin(), walls.end(), [](Position a, Position b) { return a.col < b.col; });
+  const auto inBase = [&](Position cell) {
+    return cell.row >= rowLow->row && cell.row <= rowHigh->row && cell.col >= colLow->col && cell.col <= colHigh->col;
+  };
+  for (const CardRef& card : large) {
+    GameManager manager(scheduler, GameManagerOptions{.logSink = nullptr});
+    const CardRef champion = makeCardRef(*hero);
+    manager.initializeGame(MatchSide{.champion = champion, .deck = {card}, .name = "Sun"},
+                           MatchSide{.champion = champion, .deck = {card}, .name = "Moon"}, MatchSetupOptions{});
+    GameState& state = *manager.gameState;
+    ASSERT_NE(state.unitAt(walls.front()), nullptr) << "the standard board has its walls";
+    for (const Position& summoned : manager.summonExecutor->getValidPlacementPositions(*card, Player::player1)) {
+      const UnitRef unit = makeUnit(card, "large_probe", Player::player1, summoned);
+      ASSERT_TRUE(state.placeUnit(unit, summoned)) << card->id << " at " << summoned;
+      std::vector<Position> frontier{summoned};
+      bool left = false;
+      for (int turn = 0; turn < 2 && !left; ++turn) {
+        std::vector<Position> next;
+        for (const Position& from : frontier) {
+          ASSERT_TRUE(state.liftUnit(unit));
+          unit->position = from;
+          ASSERT_TRUE(state.placeUnit(unit, from));
+          for (const auto& [to, path] : Pathfinder(state).getReachablePositions(*unit)) {
+            const std::vector<Position> cells = unit->footprintAt(to);
+            left = left || std::none_of(cells.begin(), cells.end(), inBase);
+            next.push_back(to);
+          }
+        }
+        frontier = std::move(next);
+      }
+      EXPECT_TRUE(left) << card->id << " summoned at " << summoned << " never leaves the base";
+      ASSERT_TRUE(state.liftUnit(unit));
+    }
   }
-  EXPECT_EQ(messages, expected);
-  EXPECT_GE(expected.size(), 4u);
 }
 
 TEST_F(ShippedCatalogue, HoldsEveryReferencedCardId) {

@@ -185,14 +185,24 @@ TEST_F(CardLoaderTest, ValidationReportsEachProblemInOrderAndChangesNothing) {
   addCard("assets/cards/minor_arcana/g.json",
           cardLoaderServiceCardText("good_major", "G Major", 3,
                                     {{"is_major_arcana", true}, {"special_condition", {{"kind", "x"}}}}));
+  // A castle costs 10 by the castle rule and a token may be a bare body: neither is a fault.
+  const Json castleStats = {{"hp", 25}, {"is_castle", true}, {"is_structure", true}};
+  addCard("assets/cards/minor_arcana/h.json",
+          cardLoaderServiceCardText("keep_castle", "H Keep", 10, {{"type", "unit"}, {"stats", castleStats}}));
+  addCard("assets/cards/tokens/i.json",
+          cardLoaderServiceCardText("bare_token", "I Token", 0, {{"rarity", "token"}, {"effects", Json::array()}}));
+  // Stats alone make no castle of a costly unit.
+  addCard("assets/cards/minor_arcana/j.json",
+          cardLoaderServiceCardText("costly_unit", "J Unit", 10, {{"type", "unit"}, {"stats", {{"hp", 5}}}}));
   load();
   const auto messages = sandbox.run(loader.validateCards());
-  EXPECT_EQ(messages, (std::vector<std::string>{
-                          "nameless: Missing name", "cost_six: Invalid cost 6", "bare_major: No effects defined",
-                          "bare_major: Major Arcana missing special condition", "statless: Unit missing stats"}));
-  EXPECT_TRUE(capture.contains("[CardLoader] ✗ Found 5 validation errors"));
+  EXPECT_EQ(messages, (std::vector<std::string>{"nameless: Missing name", "cost_six: Invalid cost 6",
+                                                "bare_major: No effects defined",
+                                                "bare_major: Major Arcana missing special condition",
+                                                "statless: Unit missing stats", "costly_unit: Invalid cost 10"}));
+  EXPECT_TRUE(capture.contains("[CardLoader] ✗ Found 6 validation errors"));
   EXPECT_TRUE(capture.contains("[CardLoader]   - cost_six: Invalid cost 6"));
-  EXPECT_EQ(sandbox.run(loader.getCardCount()), 7);
+  EXPECT_EQ(sandbox.run(loader.getCardCount()), 10);
 }
 
 TEST_F(CardLoaderTest, ValidCatalogueSaysSo) {
