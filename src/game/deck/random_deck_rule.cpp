@@ -27,6 +27,11 @@ DeckQuotas DeckQuotas::forSize(int size) {
   return quotas;
 }
 
+int randomDeckCopyLimit(const CardModel& card, int shareLimit) {
+  const std::int64_t own = std::max<std::int64_t>(0, card.deckLimit.value_or(shareLimit));
+  return static_cast<int>(std::min<std::int64_t>(shareLimit, own));
+}
+
 int biasedDeckSize(double r) {
   const auto size = std::lround(r * r * r * 40.0) + DeckQuotas::kMinSize;
   return static_cast<int>(std::clamp<long>(size, DeckQuotas::kMinSize, DeckQuotas::kMaxSize));

@@ -30,6 +30,11 @@ struct DeckQuotas {
   bool operator==(const DeckQuotas&) const = default;
 };
 
+// The copies of one card a share of a random deck takes at most: the share's limit, or the
+// card's own deck limit when that is lower (a major arcana card goes into a deck once). A limit
+// below 0 counts as 0.
+int randomDeckCopyLimit(const CardModel& card, int shareLimit);
+
 // 60 to 100, far more often small: round(r³ × 40) + 60 for a real r in [0, 1).
 int biasedDeckSize(double r);
 // The same for the generator's next real: one draw.

@@ -160,7 +160,7 @@ int deckAddCopies(std::vector<CardRef>& deck, const std::vector<CardRef>& cards,
   int added = 0;
   for (const CardRef& card : cards) {
     if (added >= quota) break;
-    const int copies = std::min(maxCopies, quota - added);
+    const int copies = std::min(randomDeckCopyLimit(*card, maxCopies), quota - added);
     for (int i = 0; i < copies; ++i) deck.push_back(card);
     added += copies;
   }
@@ -833,8 +833,17 @@ std::vector<CardRef> UnifiedGameController::_buildDeck(const std::vector<CardRef
       deckAddCopies(deck, pools.itemsInDealingOrder(random), quotas.items, DeckQuotas::kMaxItemCopies);
   const int socketCount = deckAddCopies(deck, pools.sockets, quotas.sockets, DeckQuotas::kMaxSocketCopies);
 
-  while (static_cast<int>(deck.size()) < kMinDeckSize && !units.empty())
-    deck.push_back(units[static_cast<std::size_t>(random.nextInt(static_cast<std::int64_t>(units.size())))]);
+  // The topping up may go past the share's three copies, never past a card's own deck limit.
+  std::vector<CardRef> fillers;
+  for (const CardRef& card : units)
+    if (!card->deckLimit || std::count(deck.begin(), deck.end(), card) < *card->deckLimit) fillers.push_back(card);
+  while (static_cast<int>(deck.size()) < kMinDeckSize && !fillers.empty()) {
+    const auto at = static_cast<std::size_t>(random.nextInt(static_cast<std::int64_t>(fillers.size())));
+    const CardRef card = fillers[at];
+    deck.push_back(card);
+    if (card->deckLimit && std::count(deck.begin(), deck.end(), card) >= *card->deckLimit)
+      fillers.erase(fillers.begin() + static_cast<std::ptrdiff_t>(at));
+  }
 
   random.shuffle(deck);
   _log().info(

@@ -251,6 +251,29 @@ TEST_F(DeckBuilding, TopsUpAThinUnitPoolToSixty) {
   EXPECT_EQ(numbers.at("spells") + numbers.at("items") + numbers.at("sockets"), 0);
 }
 
+// A card's own deck limit holds over the share's copies and the topping up alike: a major arcana
+// card limited to one goes into a random deck once.
+TEST_F(DeckBuilding, NeverTakesMoreCopiesOfACardThanItsDeckLimit) {
+  std::vector<CardRef> pool;
+  for (int i = 0; i < 4; ++i)
+    pool.push_back(unitCard("Arcana " + std::to_string(i)).id("major_" + std::to_string(i)).card([](CardModel& card) {
+      card.deckLimit = 1;
+    }));
+  pool.push_back(unitCard("Footman").id("unit_footman"));
+  pool.push_back(makeCardRef(CardModel{.id = "spell_once", .name = "Once", .type = "spell", .deckLimit = 1}));
+  for (std::uint64_t seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    const std::vector<CardRef> deck = build(pool, seed);
+    std::map<std::string, int> copies;
+    for (const CardRef& card : deck) ++copies[card->id];
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(copies["major_" + std::to_string(i)], 1);
+    EXPECT_EQ(copies["spell_once"], 1);
+    // The unlimited footman fills the rest of the sixty.
+    EXPECT_EQ(deck.size(), 60u);
+    EXPECT_EQ(copies["unit_footman"], 55);
+  }
+}
+
 TEST_F(DeckBuilding, APoolWithoutUnitsGivesAShortDeckAndAnEmptyPoolNone) {
   EXPECT_TRUE(build({}, 1).empty());
   const std::vector<CardRef> deck = build({controllerSpell("a"), controllerSpell("b"), controllerSocket("c")}, 1);
