@@ -91,6 +91,12 @@ class MatchScreenFixture : public ScreenFixture {
     }
   }
 
+  // The controller's notification and the frame after it, at which the screen rebuilds.
+  void notifyAndDraw() {
+    match.notify();
+    advance(FrameTicker::kFrameIntervalMs);
+  }
+
   // A press and release at a point of the body, delivered as the window would deliver it.
   void tapAt(QPoint point) {
     QWidget* target = body->childAt(point);

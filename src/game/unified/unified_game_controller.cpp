@@ -220,6 +220,7 @@ Player UnifiedGameController::localPlayer() const {
 
 void UnifiedGameController::notifyListeners() {
   if (isDisposed) return;
+  if (state != nullptr) state->forgetCardThatLeftTheHand();
   _notifier.notifyListeners();
 }
 

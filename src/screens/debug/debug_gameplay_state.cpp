@@ -37,6 +37,28 @@ void toggleChoice(std::vector<T>& chosen, const T& item, std::size_t limit, Same
 
 constexpr std::size_t kPairLimit = 2;
 
+// Every value the screen draws from, copied: a mutator compares it before and after, so a hover
+// that names the same card again, or a cancel with nothing to cancel, repaints nothing.
+auto selectionSnapshot(const DebugGameplayState& s) {
+  return std::make_tuple(
+      s.selectedPosition, s.isEnemy, s.selectedHandIndex, s.selectedHandCard(), s.selectedTilePosition, s.showMoves,
+      s.showAttacks, s.showDebugOverlay, s.viewingCard, s.viewingCardOwnerName, s.hoveredPosition, s.hoveredCardIndex,
+      s.spellTargetingCard, s.validSpellTargets, s.spectatorMode, s.visionMode, s.socketTargetingCard,
+      s.validSocketTargets, s.dualSocketTargetingCard, s.validDualSocketTargets, s.selectedDualSockets,
+      s.swapTargetingCard, s.validSwapTargets, s.selectedSwapUnits, s.spellTileTargetingCard, s.validSpellTilePositions,
+      s.socketCastSlotIndex, s.selectedManifest, s.attackTypeSelectionOpen, s.itemsMenuOpen, s.unitAbilitiesMenuOpen,
+      s.abilityDiscardCardIndex, s.abilityCostSelectionOpen, s.chosenCostAmount, s.battleAbilityUnit,
+      s.battleAbilityPositions, s.battleAbilityTargets, s.isBattleAbilityUnitTargeting, s.abilityPlacementUnit,
+      s.abilityPlacementIndex, s.abilityPlacementPositions, s.deploymentCard, s.deploymentPositions,
+      s.awaitingPlacement, s.tributeCard, s.validTributeTargets, s.selectedTributeUnits, s.requiredTributeCount,
+      s.discardCostCard, s.discardCostCardIndex, s.requiredDiscardCount, s.selectedDiscardIndices, s.battleTurnUnit);
+}
+
+template <typename Snapshot>
+void notifyIfChanged(const DebugGameplayState& state, const Snapshot& before) {
+  if (state.onChanged && selectionSnapshot(state) != before) state.onChanged();
+}
+
 }  // namespace
 
 DebugGameplayState::DebugGameplayState(GameManager& gameManager, std::function<void()> onChanged, bool storyMode,
@@ -62,7 +84,21 @@ CardRef DebugGameplayState::_handCardAt(std::optional<int> index) const {
   return hand[static_cast<std::size_t>(*index)];
 }
 
-CardRef DebugGameplayState::selectedCard() const { return _handCardAt(selectedHandIndex); }
+CardRef DebugGameplayState::selectedCard() const {
+  CardRef atIndex = _handCardAt(selectedHandIndex);
+  // A card that left the hand (cast, socketed, discarded) takes its selection with it: the card
+  // that moved into its place is not selected.
+  if (_selectedHandCard != nullptr && atIndex != _selectedHandCard) return nullptr;
+  return atIndex;
+}
+
+void DebugGameplayState::forgetCardThatLeftTheHand() {
+  if (_selectedHandCard != nullptr && _handCardAt(selectedHandIndex) != _selectedHandCard) _clearHandSelection();
+}
+
+bool DebugGameplayState::isHandIndexSelected(int handIndex) const {
+  return selectedHandIndex == handIndex && selectedCard() != nullptr;
+}
 
 CardRef DebugGameplayState::hoveredCard() const { return _handCardAt(hoveredCardIndex); }
 
@@ -137,100 +173,115 @@ bool DebugGameplayState::isDiscardSelected(int handIndex) const { return holds(s
 // --- Selection, hover and the info panel ---------------------------------------------------------
 
 void DebugGameplayState::selectUnit(const UnitRef& unit, bool asEnemy) {
+  const auto before = selectionSnapshot(*this);
   setSelectedUnit(unit);
   isEnemy = asEnemy;
-  selectedHandIndex.reset();
+  _clearHandSelection();
   selectedTilePosition.reset();
   showMoves = false;
   showAttacks = false;
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::selectCard(int handIndex) {
+  const auto before = selectionSnapshot(*this);
   _clearCellSelection();
   selectedHandIndex = handIndex;
-  _notify();
+  _selectedHandCard = _handCardAt(handIndex);
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::setViewingCard(CardRef card, std::optional<std::string> ownerName) {
+  const auto before = selectionSnapshot(*this);
   _clearCellSelection();
-  selectedHandIndex.reset();
+  _clearHandSelection();
   viewingCard = std::move(card);
   viewingCardOwnerName = std::move(ownerName);
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::selectTile(const Position& cell) {
+  const auto before = selectionSnapshot(*this);
   _clearCellSelection();
-  selectedHandIndex.reset();
+  _clearHandSelection();
   selectedTilePosition = cell;
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::setHoveredPosition(std::optional<Position> cell) {
+  const auto before = selectionSnapshot(*this);
   hoveredPosition = cell;
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::setHoveredCardIndex(std::optional<int> handIndex) {
+  const auto before = selectionSnapshot(*this);
   hoveredCardIndex = handIndex;
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 // --- The selected unit's popup -------------------------------------------------------------------
 
 void DebugGameplayState::toggleMoves() {
+  const auto before = selectionSnapshot(*this);
   showMoves = !showMoves;
   showAttacks = false;
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::toggleAttacks() {
+  const auto before = selectionSnapshot(*this);
   showAttacks = !showAttacks;
   showMoves = false;
   selectedManifest.reset();
   attackTypeSelectionOpen = false;
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::showAttackTypeSelection() {
+  const auto before = selectionSnapshot(*this);
   attackTypeSelectionOpen = true;
   showAttacks = false;
   showMoves = false;
   selectedManifest.reset();
   itemsMenuOpen = false;
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::selectAttackType(std::string manifest) {
+  const auto before = selectionSnapshot(*this);
   selectedManifest = std::move(manifest);
   showAttacks = true;
   attackTypeSelectionOpen = false;
   showMoves = false;
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::cancelAttackTypeSelection() {
+  const auto before = selectionSnapshot(*this);
   attackTypeSelectionOpen = false;
   selectedManifest.reset();
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::showItemsMenu() {
+  const auto before = selectionSnapshot(*this);
   itemsMenuOpen = true;
   showMoves = false;
   showAttacks = false;
   attackTypeSelectionOpen = false;
   selectedManifest.reset();
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::hideItemsMenu() {
+  const auto before = selectionSnapshot(*this);
   itemsMenuOpen = false;
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::showUnitAbilitiesMenu() {
+  const auto before = selectionSnapshot(*this);
   unitAbilitiesMenuOpen = true;
   showMoves = false;
   showAttacks = false;
@@ -238,29 +289,33 @@ void DebugGameplayState::showUnitAbilitiesMenu() {
   itemsMenuOpen = false;
   selectedManifest.reset();
   abilityDiscardCardIndex.reset();
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::hideUnitAbilitiesMenu() {
+  const auto before = selectionSnapshot(*this);
   unitAbilitiesMenuOpen = false;
   abilityDiscardCardIndex.reset();
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::selectAbilityDiscardCard(std::optional<int> handIndex) {
+  const auto before = selectionSnapshot(*this);
   abilityDiscardCardIndex = handIndex;
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 // --- Spectator -----------------------------------------------------------------------------------
 
 void DebugGameplayState::enableSpectatorMode() {
+  const auto before = selectionSnapshot(*this);
   spectatorMode = true;
   visionMode = SpectatorVisionMode::showAll;
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::setVisionMode(SpectatorVisionMode mode) {
+  const auto before = selectionSnapshot(*this);
   visionMode = mode;
   switch (mode) {
     case SpectatorVisionMode::player1Vision:
@@ -273,112 +328,126 @@ void DebugGameplayState::setVisionMode(SpectatorVisionMode mode) {
       actionLog->setViewerPerspective(std::nullopt);
       break;
   }
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 // --- Targeting modes -----------------------------------------------------------------------------
 
 void DebugGameplayState::startSpellTargeting(CardRef card, std::vector<UnitRef> targets) {
+  const auto before = selectionSnapshot(*this);
   _clearCellSelection();
   _clearViewedCard();
   spellTargetingCard = std::move(card);
   validSpellTargets = std::move(targets);
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::cancelSpellTargeting() {
+  const auto before = selectionSnapshot(*this);
   _endSpellTargeting();
-  selectedHandIndex.reset();
+  _clearHandSelection();
   socketCastSlotIndex.reset();
   _clearViewedCard();
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::startSpellTileTargeting(CardRef card, std::vector<Position> cells) {
+  const auto before = selectionSnapshot(*this);
   _clearCellSelection();
   _clearViewedCard();
   spellTileTargetingCard = std::move(card);
   validSpellTilePositions = std::move(cells);
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::cancelSpellTileTargeting() {
+  const auto before = selectionSnapshot(*this);
   _endSpellTileTargeting();
-  selectedHandIndex.reset();
+  _clearHandSelection();
   _clearViewedCard();
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::startSwapTargeting(CardRef card, std::vector<UnitRef> targets) {
+  const auto before = selectionSnapshot(*this);
   _clearCellSelection();
   _clearViewedCard();
   swapTargetingCard = std::move(card);
   validSwapTargets = std::move(targets);
   selectedSwapUnits = {};
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::cancelSwapTargeting() {
+  const auto before = selectionSnapshot(*this);
   _endSwapTargeting();
-  selectedHandIndex.reset();
+  _clearHandSelection();
   _clearViewedCard();
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::toggleSwapSelection(const UnitRef& unit) {
+  const auto before = selectionSnapshot(*this);
   if (unit) toggleChoice(selectedSwapUnits, unit, kPairLimit, sameInstance);
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::startZephynSocketTargeting(CardRef card, std::vector<SocketSlotRef> slots) {
+  const auto before = selectionSnapshot(*this);
   _clearCellSelection();
   _clearViewedCard();
   socketTargetingCard = std::move(card);
   validSocketTargets = std::move(slots);
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::cancelZephynSocketTargeting() {
+  const auto before = selectionSnapshot(*this);
   _endSocketTargeting();
   _endDualSocketTargeting();
   _endSwapTargeting();
-  selectedHandIndex.reset();
+  _clearHandSelection();
   _clearViewedCard();
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::startDualZephynSocketTargeting(CardRef card, std::vector<SocketSlotRef> slots) {
+  const auto before = selectionSnapshot(*this);
   _clearCellSelection();
   _clearViewedCard();
   dualSocketTargetingCard = std::move(card);
   validDualSocketTargets = std::move(slots);
   selectedDualSockets = {};
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::cancelDualZephynSocketTargeting() {
+  const auto before = selectionSnapshot(*this);
   _endDualSocketTargeting();
-  selectedHandIndex.reset();
+  _clearHandSelection();
   _clearViewedCard();
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::toggleDualSocketSelection(Player owner, int slotIndex) {
+  const auto before = selectionSnapshot(*this);
   toggleChoice(selectedDualSockets, SocketSlotRef{.owner = owner, .slotIndex = slotIndex}, kPairLimit,
                std::equal_to<SocketSlotRef>());
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::startDiscardCostSelection(CardRef card, int cardHandIndex, int requiredCount) {
-  selectedHandIndex.reset();
+  const auto before = selectionSnapshot(*this);
+  _clearHandSelection();
   discardCostCard = std::move(card);
   discardCostCardIndex = cardHandIndex;
   requiredDiscardCount = requiredCount;
   selectedDiscardIndices = {};
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::toggleDiscardSelection(int handIndex) {
+  const auto before = selectionSnapshot(*this);
   if (discardCostCardIndex == handIndex) return;
   const auto chosen = std::find(selectedDiscardIndices.begin(), selectedDiscardIndices.end(), handIndex);
   if (chosen != selectedDiscardIndices.end()) {
@@ -386,16 +455,18 @@ void DebugGameplayState::toggleDiscardSelection(int handIndex) {
   } else if (std::cmp_less(selectedDiscardIndices.size(), requiredDiscardCount)) {
     selectedDiscardIndices.push_back(handIndex);
   }
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::cancelDiscardCostSelection() {
+  const auto before = selectionSnapshot(*this);
   _endDiscardCost();
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::startTributeSelection(CardRef card, std::vector<UnitRef> candidates, int requiredCount) {
-  selectedHandIndex.reset();
+  const auto before = selectionSnapshot(*this);
+  _clearHandSelection();
   _clearCellSelection();
   attackTypeSelectionOpen = false;
   itemsMenuOpen = false;
@@ -404,74 +475,82 @@ void DebugGameplayState::startTributeSelection(CardRef card, std::vector<UnitRef
   validTributeTargets = std::move(candidates);
   requiredTributeCount = requiredCount;
   selectedTributeUnits = {};
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::toggleTributeSelection(const UnitRef& unit) {
+  const auto before = selectionSnapshot(*this);
   if (!isValidTributeTarget(unit)) return;
   if (isTributeSelected(unit)) {
     std::erase_if(selectedTributeUnits, [&](const UnitRef& chosen) { return sameAnchor(chosen, unit); });
   } else if (std::cmp_less(selectedTributeUnits.size(), requiredTributeCount)) {
     selectedTributeUnits.push_back(unit);
   }
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::cancelTributeSelection() {
+  const auto before = selectionSnapshot(*this);
   _endTribute();
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::startBattleAbilityUnitTargeting(UnitRef unit, std::vector<UnitRef> targets) {
+  const auto before = selectionSnapshot(*this);
   _clearCellSelection();
-  selectedHandIndex.reset();
+  _clearHandSelection();
   _closeUnitMenus();
   _clearViewedCard();
   battleAbilityUnit = std::move(unit);
   battleAbilityTargets = std::move(targets);
   battleAbilityPositions = {};
   isBattleAbilityUnitTargeting = true;
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::startBattleAbilityTargeting(UnitRef unit, std::vector<Position> cells) {
+  const auto before = selectionSnapshot(*this);
   _clearCellSelection();
-  selectedHandIndex.reset();
+  _clearHandSelection();
   _closeUnitMenus();
   _clearViewedCard();
   battleAbilityUnit = std::move(unit);
   battleAbilityPositions = std::move(cells);
   battleAbilityTargets = {};
   isBattleAbilityUnitTargeting = false;
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::cancelBattleAbilityTargeting() {
+  const auto before = selectionSnapshot(*this);
   _endBattleAbilityTargeting();
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::startActivatedAbilityPlacementTargeting(UnitRef unit, int abilityIndex,
                                                                  std::vector<Position> cells) {
+  const auto before = selectionSnapshot(*this);
   _clearCellSelection();
-  selectedHandIndex.reset();
+  _clearHandSelection();
   _closeUnitMenus();
   _clearViewedCard();
   abilityPlacementUnit = std::move(unit);
   abilityPlacementIndex = abilityIndex;
   abilityPlacementPositions = std::move(cells);
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::cancelActivatedAbilityPlacementTargeting() {
+  const auto before = selectionSnapshot(*this);
   _endActivatedAbilityPlacement();
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::selectSocketedCardForCast(int slotIndex) {
+  const auto before = selectionSnapshot(*this);
   socketCastSlotIndex = slotIndex;
   _clearCellSelection();
-  selectedHandIndex.reset();
+  _clearHandSelection();
   _endSpellTargeting();
   _endSocketTargeting();
   _endDualSocketTargeting();
@@ -484,10 +563,11 @@ void DebugGameplayState::selectSocketedCardForCast(int slotIndex) {
       viewingCardOwnerName = player->name;
     }
   }
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 void DebugGameplayState::clearSelection(bool keepViewingCard) {
+  const auto before = selectionSnapshot(*this);
   showMoves = false;
   showAttacks = false;
   _endSpellTargeting();
@@ -512,12 +592,12 @@ void DebugGameplayState::clearSelection(bool keepViewingCard) {
   _endDiscardCost();
   if (!keepViewingCard) {
     selectedPosition.reset();
-    selectedHandIndex.reset();
+    _clearHandSelection();
     selectedTilePosition.reset();
     isEnemy = false;
     _clearViewedCard();
   }
-  _notify();
+  notifyIfChanged(*this, before);
 }
 
 // --- Pieces the mutators share -------------------------------------------------------------------
@@ -528,6 +608,11 @@ void DebugGameplayState::_clearCellSelection() {
   selectedTilePosition.reset();
   showMoves = false;
   showAttacks = false;
+}
+
+void DebugGameplayState::_clearHandSelection() {
+  selectedHandIndex.reset();
+  _selectedHandCard = nullptr;
 }
 
 void DebugGameplayState::_clearViewedCard() {
@@ -593,10 +678,6 @@ void DebugGameplayState::_closeUnitMenus() {
   attackTypeSelectionOpen = false;
   itemsMenuOpen = false;
   unitAbilitiesMenuOpen = false;
-}
-
-void DebugGameplayState::_notify() const {
-  if (onChanged) onChanged();
 }
 
 }  // namespace zv

@@ -43,8 +43,9 @@ inline constexpr auto kSpectatorVisionModeTable = makeEnumTable<SpectatorVisionM
 // A targeting mode is active while its card (or unit) is set; its lists belong to it and are empty
 // again when it ends. The modes are independent: starting one leaves the others as they are, and
 // the board tap handler decides which one a tap serves. Every mutator ends by calling `onChanged`
-// once, synchronously, unless it says otherwise; the getters, predicates and the `selectedUnit`
-// setter never notify. The controller writes the placement fields, `battleTurnUnit` and the
+// once, synchronously, when it changed something, and not at all when it did not (a hover over
+// the hovered card again, a cancel with nothing open); the getters, predicates and the
+// `selectedUnit` setter never notify. The controller writes the placement fields, `battleTurnUnit` and the
 // variable-cost fields directly and notifies on its own.
 class DebugGameplayState {
  public:
@@ -62,8 +63,17 @@ class DebugGameplayState {
   PlayerState* humanPlayerState() const;
   // Empty before the match is built.
   const std::vector<CardRef>& currentHand() const;
-  // The hand card at the index; null when the index is unset or outside the hand.
+  // The hand card at the index; null when the index is unset or outside the hand, and once the
+  // card `selectCard` chose has left that place in the hand.
   CardRef selectedCard() const;
+  // The card `selectCard` chose, wherever it is now; null when the index was set directly.
+  const CardRef& selectedHandCard() const { return _selectedHandCard; }
+  // The index is selected and its card is still the one chosen.
+  bool isHandIndexSelected(int handIndex) const;
+  // Ends the hand selection once its card has left its place, so that the card coming back there
+  // later (the same card returned to the hand) is not selected again. Called on each change of the
+  // match; notifies no one, as it runs inside a notification.
+  void forgetCardThatLeftTheHand();
   CardRef hoveredCard() const;
   // Whatever unit covers the selected cell now: the selection follows the cell, so it is null once
   // the unit has moved away or died, and another unit that comes onto the cell is selected.
@@ -244,6 +254,7 @@ class DebugGameplayState {
  private:
   CardRef _handCardAt(std::optional<int> index) const;
   void _clearCellSelection();
+  void _clearHandSelection();
   void _clearViewedCard();
   void _endSpellTargeting();
   void _endSpellTileTargeting();
@@ -255,7 +266,8 @@ class DebugGameplayState {
   void _endTribute();
   void _endDiscardCost();
   void _closeUnitMenus();
-  void _notify() const;
+
+  CardRef _selectedHandCard{};
 };
 
 }  // namespace zv

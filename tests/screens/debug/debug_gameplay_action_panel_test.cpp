@@ -120,6 +120,7 @@ TEST_F(DebugGameplayPanelTest, TheTributePanelTakesThePanelsPlaceAndShowsTheChoi
   DebugGameplayState& state = *controller().state;
   state.startTributeSelection(summon, {a, b, c}, 2);
   controller().notifyListeners();
+  settle(FrameTicker::kFrameIntervalMs);
 
   TributeSelectionPanel& tribute = *panel().tributePanel();
   EXPECT_TRUE(panel().isShowingTribute());
@@ -132,6 +133,7 @@ TEST_F(DebugGameplayPanelTest, TheTributePanelTakesThePanelsPlaceAndShowsTheChoi
 
   for (const UnitRef& unit : {a, b, c}) state.toggleTributeSelection(unit);
   controller().notifyListeners();
+  settle(FrameTicker::kFrameIntervalMs);
   EXPECT_EQ(tribute.selectedNames(), (std::vector<QString>{QStringLiteral("Ash"), QStringLiteral("Briar")}));
   EXPECT_EQ(tribute.counterText(), QStringLiteral("2 / 2"));
   EXPECT_TRUE(tribute.isCounterComplete());
@@ -139,6 +141,7 @@ TEST_F(DebugGameplayPanelTest, TheTributePanelTakesThePanelsPlaceAndShowsTheChoi
 
   state.toggleTributeSelection(a);
   controller().notifyListeners();
+  settle(FrameTicker::kFrameIntervalMs);
   EXPECT_EQ(tribute.selectedNames(), (std::vector<QString>{QStringLiteral("Briar")}));
   EXPECT_EQ(tribute.counterText(), QStringLiteral("1 / 2"));
   EXPECT_FALSE(tribute.isCounterComplete());
@@ -151,6 +154,7 @@ TEST_F(DebugGameplayPanelTest, TheTributePanelTakesThePanelsPlaceAndShowsTheChoi
   EXPECT_EQ(state.tributeCard, summon);
 
   tap(tribute.cancelButton());
+  settle(FrameTicker::kFrameIntervalMs);
   EXPECT_EQ(state.tributeCard, nullptr);
   EXPECT_FALSE(panel().isShowingTribute());
   EXPECT_FALSE(panel().actionColumn()->isHidden());

@@ -261,13 +261,15 @@ INSTANTIATE_TEST_SUITE_P(
 struct MutatorCase {
   const char* name;
   std::function<void(DebugGameplayState&, const UnitRef&)> call;
+  bool fromEverythingOpen = false;  // a call that ends something starts with everything open
 };
 
 class DebugGameplayStateNotifyTest : public DebugGameplayStateTest,
                                      public ::testing::WithParamInterface<MutatorCase> {};
 
-TEST_P(DebugGameplayStateNotifyTest, EveryMutatorNotifiesExactlyOnce) {
+TEST_P(DebugGameplayStateNotifyTest, EveryMutatorThatChangesSomethingNotifiesExactlyOnce) {
   const UnitRef unit = place(Player::player1, {8, 8});
+  if (GetParam().fromEverythingOpen) openEverything(unit, place(Player::player2, {9, 9}));
   EXPECT_EQ(notificationsOf([&] { GetParam().call(state, unit); }), 1) << GetParam().name;
 }
 
@@ -288,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     s.selectTile({1, 2});
                                   }},
                       MutatorCase{"setHoveredPosition",
-                                  [](DebugGameplayState& s, const UnitRef&) { s.setHoveredPosition({}); }},
+                                  [](DebugGameplayState& s, const UnitRef&) { s.setHoveredPosition({}); }, true},
                       MutatorCase{"setHoveredCardIndex",
                                   [](DebugGameplayState& s, const UnitRef&) { s.setHoveredCardIndex(2); }},
                       MutatorCase{"toggleMoves", [](DebugGameplayState& s, const UnitRef&) { s.toggleMoves(); }},
@@ -298,13 +300,14 @@ INSTANTIATE_TEST_SUITE_P(
                       MutatorCase{"selectAttackType",
                                   [](DebugGameplayState& s, const UnitRef&) { s.selectAttackType("fire"); }},
                       MutatorCase{"cancelAttackTypeSelection",
-                                  [](DebugGameplayState& s, const UnitRef&) { s.cancelAttackTypeSelection(); }},
+                                  [](DebugGameplayState& s, const UnitRef&) { s.cancelAttackTypeSelection(); }, true},
                       MutatorCase{"showItemsMenu", [](DebugGameplayState& s, const UnitRef&) { s.showItemsMenu(); }},
-                      MutatorCase{"hideItemsMenu", [](DebugGameplayState& s, const UnitRef&) { s.hideItemsMenu(); }},
+                      MutatorCase{"hideItemsMenu", [](DebugGameplayState& s, const UnitRef&) { s.hideItemsMenu(); },
+                                  true},
                       MutatorCase{"showUnitAbilitiesMenu",
                                   [](DebugGameplayState& s, const UnitRef&) { s.showUnitAbilitiesMenu(); }},
                       MutatorCase{"hideUnitAbilitiesMenu",
-                                  [](DebugGameplayState& s, const UnitRef&) { s.hideUnitAbilitiesMenu(); }},
+                                  [](DebugGameplayState& s, const UnitRef&) { s.hideUnitAbilitiesMenu(); }, true},
                       MutatorCase{"selectAbilityDiscardCard",
                                   [](DebugGameplayState& s, const UnitRef&) { s.selectAbilityDiscardCard(0); }},
                       MutatorCase{"enableSpectatorMode",
@@ -316,16 +319,16 @@ INSTANTIATE_TEST_SUITE_P(
                           "startSpellTargeting",
                           [](DebugGameplayState& s, const UnitRef& u) { s.startSpellTargeting(anyCard(), {u}); }},
                       MutatorCase{"cancelSpellTargeting",
-                                  [](DebugGameplayState& s, const UnitRef&) { s.cancelSpellTargeting(); }},
+                                  [](DebugGameplayState& s, const UnitRef&) { s.cancelSpellTargeting(); }, true},
                       MutatorCase{"startSpellTileTargeting",
                                   [](DebugGameplayState& s,
                                      const UnitRef&) { s.startSpellTileTargeting(anyCard(), {{1, 1}}); }},
                       MutatorCase{"cancelSpellTileTargeting",
-                                  [](DebugGameplayState& s, const UnitRef&) { s.cancelSpellTileTargeting(); }},
+                                  [](DebugGameplayState& s, const UnitRef&) { s.cancelSpellTileTargeting(); }, true},
                       MutatorCase{"startSwapTargeting", [](DebugGameplayState& s,
                                                            const UnitRef& u) { s.startSwapTargeting(anyCard(), {u}); }},
                       MutatorCase{"cancelSwapTargeting",
-                                  [](DebugGameplayState& s, const UnitRef&) { s.cancelSwapTargeting(); }},
+                                  [](DebugGameplayState& s, const UnitRef&) { s.cancelSwapTargeting(); }, true},
                       MutatorCase{"toggleSwapSelection",
                                   [](DebugGameplayState& s, const UnitRef& u) { s.toggleSwapSelection(u); }},
                       MutatorCase{
@@ -333,13 +336,14 @@ INSTANTIATE_TEST_SUITE_P(
                           [](DebugGameplayState& s,
                              const UnitRef&) { s.startZephynSocketTargeting(anyCard(), {{Player::player1, 0}}); }},
                       MutatorCase{"cancelZephynSocketTargeting",
-                                  [](DebugGameplayState& s, const UnitRef&) { s.cancelZephynSocketTargeting(); }},
+                                  [](DebugGameplayState& s, const UnitRef&) { s.cancelZephynSocketTargeting(); }, true},
                       MutatorCase{
                           "startDualZephynSocketTargeting",
                           [](DebugGameplayState& s,
                              const UnitRef&) { s.startDualZephynSocketTargeting(anyCard(), {{Player::player1, 0}}); }},
                       MutatorCase{"cancelDualZephynSocketTargeting",
-                                  [](DebugGameplayState& s, const UnitRef&) { s.cancelDualZephynSocketTargeting(); }},
+                                  [](DebugGameplayState& s, const UnitRef&) { s.cancelDualZephynSocketTargeting(); },
+                                  true},
                       MutatorCase{"toggleDualSocketSelection",
                                   [](DebugGameplayState& s,
                                      const UnitRef&) { s.toggleDualSocketSelection(Player::player2, 4); }},
@@ -347,14 +351,14 @@ INSTANTIATE_TEST_SUITE_P(
                           "startDiscardCostSelection",
                           [](DebugGameplayState& s, const UnitRef&) { s.startDiscardCostSelection(anyCard(), 0, 1); }},
                       MutatorCase{"toggleDiscardSelection",
-                                  [](DebugGameplayState& s, const UnitRef&) { s.toggleDiscardSelection(2); }},
+                                  [](DebugGameplayState& s, const UnitRef&) { s.toggleDiscardSelection(0); }, true},
                       MutatorCase{"cancelDiscardCostSelection",
-                                  [](DebugGameplayState& s, const UnitRef&) { s.cancelDiscardCostSelection(); }},
+                                  [](DebugGameplayState& s, const UnitRef&) { s.cancelDiscardCostSelection(); }, true},
                       MutatorCase{
                           "startTributeSelection",
                           [](DebugGameplayState& s, const UnitRef& u) { s.startTributeSelection(anyCard(), {u}, 1); }},
                       MutatorCase{"cancelTributeSelection",
-                                  [](DebugGameplayState& s, const UnitRef&) { s.cancelTributeSelection(); }},
+                                  [](DebugGameplayState& s, const UnitRef&) { s.cancelTributeSelection(); }, true},
                       MutatorCase{
                           "startBattleAbilityUnitTargeting",
                           [](DebugGameplayState& s, const UnitRef& u) { s.startBattleAbilityUnitTargeting(u, {u}); }},
@@ -362,20 +366,118 @@ INSTANTIATE_TEST_SUITE_P(
                           "startBattleAbilityTargeting",
                           [](DebugGameplayState& s, const UnitRef& u) { s.startBattleAbilityTargeting(u, {{8, 9}}); }},
                       MutatorCase{"cancelBattleAbilityTargeting",
-                                  [](DebugGameplayState& s, const UnitRef&) { s.cancelBattleAbilityTargeting(); }},
+                                  [](DebugGameplayState& s, const UnitRef&) { s.cancelBattleAbilityTargeting(); },
+                                  true},
                       MutatorCase{"startActivatedAbilityPlacementTargeting",
                                   [](DebugGameplayState& s, const UnitRef& u) {
                                     s.startActivatedAbilityPlacementTargeting(u, 0, {{8, 9}});
                                   }},
                       MutatorCase{
                           "cancelActivatedAbilityPlacementTargeting",
-                          [](DebugGameplayState& s, const UnitRef&) { s.cancelActivatedAbilityPlacementTargeting(); }},
+                          [](DebugGameplayState& s, const UnitRef&) { s.cancelActivatedAbilityPlacementTargeting(); },
+                          true},
                       MutatorCase{"selectSocketedCardForCast",
                                   [](DebugGameplayState& s, const UnitRef&) { s.selectSocketedCardForCast(1); }},
-                      MutatorCase{"clearSelection", [](DebugGameplayState& s, const UnitRef&) { s.clearSelection(); }},
+                      MutatorCase{"clearSelection", [](DebugGameplayState& s, const UnitRef&) { s.clearSelection(); },
+                                  true},
                       MutatorCase{"clearSelection keeping the viewed card",
-                                  [](DebugGameplayState& s, const UnitRef&) { s.clearSelection(true); }}),
+                                  [](DebugGameplayState& s, const UnitRef&) { s.clearSelection(true); }, true}),
     [](const ::testing::TestParamInfo<MutatorCase>& info) { return "Case" + std::to_string(info.index); });
+
+// Calls that leave every value as it was: the pointer resting on a card or a cell sends the same
+// hover again and again, and each notification rebuilds the screen.
+struct SilentCase {
+  const char* name;
+  std::function<void(DebugGameplayState&, const UnitRef&)> repeat;  // called twice, the second is silent
+};
+
+class DebugGameplayStateSilentTest : public DebugGameplayStateTest, public ::testing::WithParamInterface<SilentCase> {};
+
+TEST_P(DebugGameplayStateSilentTest, ACallThatChangesNothingDoesNotNotify) {
+  const UnitRef unit = place(Player::player1, {8, 8});
+  GetParam().repeat(state, unit);
+  EXPECT_EQ(notificationsOf([&] { GetParam().repeat(state, unit); }), 0) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Repeats, DebugGameplayStateSilentTest,
+    ::testing::Values(
+        SilentCase{"hover the same card", [](DebugGameplayState& s, const UnitRef&) { s.setHoveredCardIndex(1); }},
+        SilentCase{"hover off the hand", [](DebugGameplayState& s, const UnitRef&) { s.setHoveredCardIndex({}); }},
+        SilentCase{"hover the same cell",
+                   [](DebugGameplayState& s, const UnitRef&) {
+                     s.setHoveredPosition(Position{4, 5});
+                   }},
+        SilentCase{"select the same card", [](DebugGameplayState& s, const UnitRef&) { s.selectCard(2); }},
+        SilentCase{"select the same unit", [](DebugGameplayState& s, const UnitRef& u) { s.selectUnit(u); }},
+        SilentCase{"select the same tile",
+                   [](DebugGameplayState& s, const UnitRef&) {
+                     s.selectTile({1, 1});
+                   }},
+        SilentCase{"view the same card",
+                   [](DebugGameplayState& s, const UnitRef&) { s.setViewingCard(anyCard(), "A"); }},
+        SilentCase{"close the closed menus",
+                   [](DebugGameplayState& s, const UnitRef&) {
+                     s.hideItemsMenu();
+                     s.hideUnitAbilitiesMenu();
+                     s.cancelAttackTypeSelection();
+                   }},
+        SilentCase{"cancel what is not running",
+                   [](DebugGameplayState& s, const UnitRef&) {
+                     s.cancelSpellTargeting();
+                     s.cancelSpellTileTargeting();
+                     s.cancelSwapTargeting();
+                     s.cancelZephynSocketTargeting();
+                     s.cancelDualZephynSocketTargeting();
+                     s.cancelDiscardCostSelection();
+                     s.cancelTributeSelection();
+                     s.cancelBattleAbilityTargeting();
+                     s.cancelActivatedAbilityPlacementTargeting();
+                   }},
+        SilentCase{"clear an empty selection", [](DebugGameplayState& s, const UnitRef&) { s.clearSelection(); }},
+        SilentCase{"toggle no unit", [](DebugGameplayState& s, const UnitRef&) { s.toggleSwapSelection(nullptr); }},
+        SilentCase{"the same vision",
+                   [](DebugGameplayState& s, const UnitRef&) { s.setVisionMode(SpectatorVisionMode::player2Vision); }}),
+    [](const ::testing::TestParamInfo<SilentCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(DebugGameplayStateTest, TheChosenCardTakesItsSelectionAlongWhenItLeavesTheHand) {
+  std::vector<CardRef>& hand = game().player1.hand;
+  const CardRef chosen = hand[1];
+  state.selectCard(1);
+  ASSERT_TRUE(state.isHandIndexSelected(1));
+  EXPECT_EQ(state.selectedCard(), chosen);
+
+  // Cast: the card leaves and the next one slides into its place, unselected.
+  hand.erase(hand.begin() + 1);
+  EXPECT_EQ(state.selectedCard(), nullptr);
+  EXPECT_FALSE(state.isHandIndexSelected(1));
+  EXPECT_EQ(state.selectedHandCard(), chosen);
+
+  // Choosing the new card at the same place selects it again, and tells the screen.
+  EXPECT_EQ(notificationsOf([&] { state.selectCard(1); }), 1);
+  EXPECT_EQ(state.selectedCard(), hand[1]);
+
+  // Once the match has moved on without it, the same card coming back to that place (returned to
+  // the hand) is not selected again, and a click on it selects it, telling the screen.
+  const CardRef returning = hand[1];
+  hand.erase(hand.begin() + 1);
+  state.forgetCardThatLeftTheHand();
+  EXPECT_EQ(state.selectedHandIndex, std::nullopt);
+  hand.insert(hand.begin() + 1, returning);
+  EXPECT_EQ(state.selectedCard(), nullptr);
+  EXPECT_FALSE(state.isHandIndexSelected(1));
+  EXPECT_EQ(notificationsOf([&] { state.selectCard(1); }), 1);
+  EXPECT_TRUE(state.isHandIndexSelected(1));
+  // A card still in its place keeps its selection.
+  state.forgetCardThatLeftTheHand();
+  EXPECT_TRUE(state.isHandIndexSelected(1));
+
+  // An index set directly (as the controller does) reads whatever card is there.
+  state.clearSelection();
+  state.selectedHandIndex = 0;
+  EXPECT_EQ(state.selectedCard(), hand[0]);
+  EXPECT_EQ(state.selectedHandCard(), nullptr);
+}
 
 // --- Selection and the popup ---------------------------------------------------------------------
 
@@ -591,8 +693,8 @@ TEST_F(DebugGameplayStateTest, DiscardCostTakesUpToTheRequiredCountButNeverThePa
 
   state.toggleDiscardSelection(0);
   state.toggleDiscardSelection(1);
-  // At the limit a further index is ignored, but the screen is still told.
-  EXPECT_EQ(notificationsOf([&] { state.toggleDiscardSelection(2); }), 1);
+  // At the limit a further index is ignored, and as nothing changed the screen is not told.
+  EXPECT_EQ(notificationsOf([&] { state.toggleDiscardSelection(2); }), 0);
   EXPECT_EQ(state.selectedDiscardIndices, (std::vector<int>{0, 1}));
   EXPECT_FALSE(state.isDiscardSelected(2));
 

@@ -178,6 +178,7 @@ TEST_F(MatchScreenViewTest, TheComputersActivationEndsItsDisplayWithTheOverlay) 
   });
   engine().activationManager->startActivation(Player::player2, card, CardActivationType::spell, {});
   QApplication::processEvents();
+  advance(FrameTicker::kFrameIntervalMs);
   ASSERT_TRUE(controller->showActivationOverlay);
   auto* overlay = dynamic_cast<CardActivationAnnouncement*>(view->body().layerWidget(MatchLayer::cardActivation));
   ASSERT_NE(overlay, nullptr);
@@ -200,6 +201,7 @@ TEST_F(MatchScreenViewTest, AnOverlayReplacedByTheNextActivationLeavesTheNextOne
   activations.startActivation(Player::player2, spell("first"), CardActivationType::spell, {});
   activations.startActivation(Player::player2, spell("second"), CardActivationType::spell, {});
   QApplication::processEvents();
+  advance(FrameTicker::kFrameIntervalMs);
   auto* first = dynamic_cast<CardActivationAnnouncement*>(view->body().layerWidget(MatchLayer::cardActivation));
   ASSERT_NE(first, nullptr);
   // The first resolves at once: its overlay goes, and the second's display stays open.

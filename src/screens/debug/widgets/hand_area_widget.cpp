@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include <fmt/format.h>
@@ -77,12 +78,18 @@ bool _hasValidSpellTargets(const CardModel& card, const DebugGameplayState& game
   return true;
 }
 
+int handPlayCost(const GameState& state, const CardModel& card, Player player) {
+  const std::int64_t equip = card.isItem() && card.itemConfig ? card.itemConfig->equipCost : 0;
+  const std::int64_t total = state.getEffectiveCost(card, player) + equip;
+  return static_cast<int>(std::min<std::int64_t>(total, std::numeric_limits<int>::max()));
+}
+
 bool _isFirstPlayableIndex(const GameState& state, const PlayerState& side, Player player, int index) {
   if (state.phase != GamePhase::mainPhase || state.currentPlayer != player) return false;
   for (std::size_t i = 0; i < side.hand.size(); ++i) {
     const CardRef& card = side.hand[i];
     if (card == nullptr) continue;
-    if (side.flow >= state.getEffectiveCost(*card, player) && side.canPayEffectCosts(*card))
+    if (side.flow >= handPlayCost(state, *card, player) && side.canPayEffectCosts(*card))
       return static_cast<int>(i) == index;
   }
   return false;
@@ -199,7 +206,7 @@ HandCardFlags HandAreaWidget::computeFlags(int index) const {
   if (card == nullptr) return flags;
   const Player shown = shownPlayer();
   const DebugGameplayState& gs = _gameplayState;
-  flags.canAfford = side->flow >= state->getEffectiveCost(*card, shown) && side->canPayEffectCosts(*card);
+  flags.canAfford = side->flow >= handPlayCost(*state, *card, shown) && side->canPayEffectCosts(*card);
   flags.possessedItem = card->isItem() && card->itemConfig && card->itemConfig->possessed;
   flags.possessedEquipped = flags.possessedItem && state->isPossessedItemEquipped(card->id, shown);
   flags.hasTargets = _hasValidSpellTargets(*card, gs);
@@ -211,7 +218,7 @@ HandCardFlags HandAreaWidget::computeFlags(int index) const {
   // The selection and the discard choice belong to the human side's own hand: a spectator's
   // shown hand carries none of them.
   if (!gs.spectatorMode) {
-    flags.selected = gs.selectedHandIndex == index;
+    flags.selected = gs.isHandIndexSelected(index);
     flags.discardSelected = gs.isDiscardSelected(index);
     flags.discardSelectable = gs.discardCostCard != nullptr && gs.discardCostCardIndex != index;
     flags.castingWithDiscard = gs.discardCostCard != nullptr && gs.discardCostCardIndex == index;
@@ -431,7 +438,7 @@ void HandAreaWidget::tapCard(int index) {
     refresh();
   }
   const bool myTurn = isMyTurn();
-  const bool selected = gs.selectedHandIndex == index;
+  const bool selected = gs.isHandIndexSelected(index);
   log.debug("[HandArea] Card tapped at index {}, isMyTurn={}, isSelected={}", index, myTurn, selected);
   if (selected) {
     gs.clearSelection();
@@ -457,7 +464,7 @@ void HandAreaWidget::_showCardDetail(int index) {
   const bool possessed = card->isItem() && card->itemConfig && card->itemConfig->possessed;
   CardDetailActions actions;
   actions.alreadyEquipped = possessed && state->isPossessedItemEquipped(card->id, human);
-  actions.canAfford = side->flow >= state->getEffectiveCost(*card, human) && side->canPayEffectCosts(*card);
+  actions.canAfford = side->flow >= handPlayCost(*state, *card, human) && side->canPayEffectCosts(*card);
   // Discard and Play act on the human side's own hand, on its own turn; a spectator only looks.
   const bool ownTurn = !_gameplayState.spectatorMode && shownPlayer() == human && isMyTurn();
   actions.showDiscard = ownTurn;

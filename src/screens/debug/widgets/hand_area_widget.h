@@ -34,6 +34,10 @@ class UnifiedGameScreenBody;
 // action popup asks the same.
 bool _hasValidSpellTargets(const CardModel& card, const DebugGameplayState& gameplayState);
 
+// The Flow playing the card costs the side, as the engine charges it: the effective cost, and for
+// an item its equip cost on top. The hand strip, the card popup and the detail dialog all ask it.
+int handPlayCost(const GameState& state, const CardModel& card, Player player);
+
 // Whether `index` is the first card of the hand the side can pay for (Flow and effect costs), in
 // its own main phase. Targets, placement and possessed items are left to the caller.
 bool _isFirstPlayableIndex(const GameState& state, const PlayerState& side, Player player, int index);

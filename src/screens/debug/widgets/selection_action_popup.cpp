@@ -1,12 +1,17 @@
 #include "screens/debug/widgets/selection_action_popup.h"
 
+#include <QLabel>
+
 #include <algorithm>
 #include <memory>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "game/game_state.h"
 #include "game/orchestration/game_manager.h"
 #include "screens/debug/debug_gameplay_state.h"
+#include "screens/debug/widgets/action_buttons.h"
 #include "screens/debug/widgets/selection_popup_frame.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
 
@@ -51,6 +56,63 @@ QWidget* SelectionActionPopup::build(QWidget* context) const {
       return builders.buildSocketedCardActionPopup();
   }
   return emptyPopupElement();
+}
+
+// --- What a popup shows -------------------------------------------------------------------------------
+
+namespace {
+
+std::string popupPieceText(const QString& text) { return text.toStdString(); }
+
+// One line per piece of the popup, in the order of its widgets: their kind, size, texts, colours
+// and whether they act. Two popups with equal lines look and act alike.
+void describePopupPiece(const QWidget& piece, std::string& out) {
+  const QSize hint = piece.sizeHint();
+  out += fmt::format("{}|{}|{}x{}|{}|{}", piece.metaObject()->className(), piece.objectName().toStdString(),
+                     hint.width(), hint.height(), piece.isEnabled(), popupPieceText(piece.toolTip()));
+  if (const auto* button = qobject_cast<const ActionButton*>(&piece)) {
+    const ActionButtonSpec& spec = button->spec();
+    out += fmt::format("|{}|{}|{}|{}|{}|{}|{}|{}", spec.icon, popupPieceText(button->shownLabel()),
+                       popupPieceText(button->shownHint()), spec.color.rgba(), spec.enabled, spec.selected,
+                       spec.iconOnly, spec.large);
+  } else if (const auto* compact = qobject_cast<const CompactActionButton*>(&piece)) {
+    out += "|" + popupPieceText(compact->label());
+  } else if (const auto* badge = qobject_cast<const FlowCostBadge*>(&piece)) {
+    out += "|" + popupPieceText(badge->text());
+  } else if (const auto* socket = qobject_cast<const SocketBadge*>(&piece)) {
+    out += "|" + popupPieceText(socket->text());
+  } else if (const auto* frame = qobject_cast<const SelectionPopupFrame*>(&piece)) {
+    out += fmt::format("|{}|{}|{}", static_cast<int>(frame->kind()), popupPieceText(frame->title()),
+                       frame->accent().rgba());
+  } else if (const auto* banner = qobject_cast<const SelectionPopupBanner*>(&piece)) {
+    out += "|" + popupPieceText(banner->text());
+  } else if (const auto* manifest = qobject_cast<const CompactAttackTypeButton*>(&piece)) {
+    out += "|" + popupPieceText(manifest->name());
+  } else if (const auto* item = qobject_cast<const ItemActivationButton*>(&piece)) {
+    out += fmt::format("|{}", item->canAfford());
+  } else if (const auto* label = qobject_cast<const QLabel*>(&piece)) {
+    out += fmt::format("|{}|{}", popupPieceText(label->text()), label->palette().color(QPalette::WindowText).rgba());
+  }
+  out += "\n";
+}
+
+}  // namespace
+
+std::string describeSelectionPopup(const QWidget* popup) {
+  std::string out;
+  if (popup == nullptr) return out;
+  describePopupPiece(*popup, out);
+  for (const QWidget* piece : popup->findChildren<QWidget*>()) describePopupPiece(*piece, out);
+  return out;
+}
+
+std::string selectionPopupSubject(const DebugGameplayState& state) {
+  const UnitRef unit = state.selectedUnit();
+  const CardRef card = state.selectedCard();
+  return fmt::format("{}|{}|{}|{}|{}", unit != nullptr ? unit->instanceId : std::string(),
+                     static_cast<const void*>(card.get()), state.socketCastSlotIndex.value_or(-1),
+                     state.battleTurnUnit != nullptr ? state.battleTurnUnit->instanceId : std::string(),
+                     state.battleAbilityUnit != nullptr ? state.battleAbilityUnit->instanceId : std::string());
 }
 
 // --- The layer ----------------------------------------------------------------------------------------
@@ -105,18 +167,35 @@ QRect SelectionPopupLayer::wantedGeometry() const {
 }
 
 void SelectionPopupLayer::rebuild() {
-  // The popup may be rebuilt from one of its own buttons, so the old one goes once that has returned.
-  if (_popup != nullptr) {
-    _popup->hide();
-    _popup->deleteLater();
+  QWidget* next = SelectionActionPopup(_state, _wiring.callbacks).build(this);
+  std::string look = selectionPopupSubject(_state) + "\n" + describeSelectionPopup(next);
+  if (_popup != nullptr && look == _look) {
+    // The same popup for the same selection: the one on screen stays, with the pointer over it,
+    // and only follows its anchor. Hiding it would hand the widgets under the pointer a leave.
+    delete next;
+    place();
+    return;
   }
-  _popup = SelectionActionPopup(_state, _wiring.callbacks).build(this);
+  ++_builds;
+  _look = std::move(look);
+  QPointer<QWidget> previous = _popup;
+  _popup = next;
   _popup->setParent(this);
   _popup->move(0, 0);
+  place();
   _popup->show();
+  // The popup may be replaced from one of its own buttons, so the old one goes once that has
+  // returned; the new one stands first, so the layer never shows nothing in between.
+  if (previous != nullptr) {
+    previous->hide();
+    previous->deleteLater();
+  }
+}
+
+void SelectionPopupLayer::place() {
   const QRect wanted = wantedGeometry();
-  setGeometry(wanted);
-  _popup->resize(wanted.size());
+  if (geometry() != wanted) setGeometry(wanted);
+  if (_popup != nullptr && _popup->size() != wanted.size()) _popup->resize(wanted.size());
 }
 
 }  // namespace zv

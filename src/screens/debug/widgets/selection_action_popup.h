@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "screens/debug/widgets/selection_popup_builders.h"
 
@@ -41,8 +42,16 @@ struct SelectionPopupWiring {
   std::function<std::optional<QRect>()> anchor;
 };
 
-// Layer 9 of the match screen: the popup placed next to its anchor, built again at every
-// notification of the controller. It covers only the popup, so the board around it takes taps.
+// Every piece of a popup as text (kind, size, texts, colours, enabled): equal texts mean the
+// popups look and act alike. Empty for none.
+std::string describeSelectionPopup(const QWidget* popup);
+// Whom a popup serves: the selected unit, hand card and socket slot, and the battle turn.
+std::string selectionPopupSubject(const DebugGameplayState& state);
+
+// Layer 9 of the match screen: the popup placed next to its anchor, worked out again at every
+// refresh of the body. A popup that would look and act as the one shown keeps the one shown, so
+// the pointer over it gets no leave; a different one replaces it in place. It covers only the
+// popup, so the board around it takes taps.
 class SelectionPopupLayer final : public QWidget {
   Q_OBJECT
 
@@ -58,12 +67,18 @@ class SelectionPopupLayer final : public QWidget {
   // Where the layer stands in the body: the placed popup with its shadow margin.
   QRect wantedGeometry() const;
   void rebuild();
+  // How many popups the layer has shown: a refresh that keeps the popup counts none.
+  int builds() const { return _builds; }
 
  private:
+  void place();
+
   UnifiedGameScreenBody& _body;
   DebugGameplayState& _state;
   SelectionPopupWiring _wiring;
   QPointer<QWidget> _popup;
+  std::string _look;
+  int _builds = 0;
 };
 
 }  // namespace zv

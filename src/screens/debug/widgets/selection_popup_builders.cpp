@@ -105,8 +105,7 @@ HandCardPopupFacts handCardPopupFacts(const DebugGameplayState& state, const Car
   facts.hasEmptySlot = current.hasEmptySocketSlot();
   // The hand strip, the socketed popup and the engine all judge Flow by the effective cost; the
   // printed cost would refuse a card that a reduction has made affordable.
-  facts.cost = game->getEffectiveCost(card, game->currentPlayer);
-  if (card.isItem() && card.itemConfig) facts.cost += static_cast<int>(card.itemConfig->equipCost);
+  facts.cost = handPlayCost(*game, card, game->currentPlayer);
   facts.hasTargets = _hasValidSpellTargets(card, state);
   const bool placedByTerrain = card.stats && card.stats->placementTerrain && !card.stats->placementTerrain->empty();
   facts.hasPlacement =

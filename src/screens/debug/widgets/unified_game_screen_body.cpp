@@ -257,12 +257,30 @@ void UnifiedGameScreenBody::_onControllerChanged() {
     _borderGlowController.reset(0);
     _borderGlowController.forward();
   }
-  if (_wasShowingPreBattleIntro && !_facts.showingPreBattleIntro) _startGameContentFadeIn();
+  if (_wasShowingPreBattleIntro && !_facts.showingPreBattleIntro) _contentFadeDue = true;
+  if (_facts.showingPreBattleIntro) _contentFadeDue = false;
   _wasShowingPreBattleIntro = _facts.showingPreBattleIntro;
   // Both requests of one notification open after the frame, the discard first.
   _takeDiscardRequest();
   _takePokerGambitRequest();
-  refresh();
+  _scheduleRefresh();
+}
+
+void UnifiedGameScreenBody::_scheduleRefresh() {
+  // However many notifications a step or an event makes, the screen is rebuilt once, at the next
+  // frame: a rebuild that hides a widget under the pointer hands it a leave, whose notification
+  // must not rebuild again inside that same leave.
+  if (_disposed || _refreshFrame.isActive()) return;
+  _refreshFrame = _frames.addFrameCallback([this](std::int64_t) {
+    _refreshFrame.cancel();
+    if (_disposed) return;
+    _facts = _controller.screenFacts();
+    if (_contentFadeDue) {
+      _contentFadeDue = false;
+      _startGameContentFadeIn();
+    }
+    refresh();
+  });
 }
 
 namespace {
@@ -386,11 +404,13 @@ void UnifiedGameScreenBody::placeLayer(const LayerSlot& slot, QSize bodySize) co
 namespace {
 
 // A layer may end from its own button's tap, so it goes once that tap has returned.
-void dropLayer(QPointer<QWidget>& widget) {
+void dropLayer(QPointer<QWidget>& slot) {
+  // The slot lets go first: hiding a widget under the pointer sends leaves, and whatever they
+  // set off finds the layer already gone.
+  QWidget* widget = std::exchange(slot, nullptr);
   if (widget == nullptr) return;
   widget->hide();
   widget->deleteLater();
-  widget = nullptr;
 }
 
 }  // namespace
@@ -595,6 +615,7 @@ void UnifiedGameScreenBody::dispose() {
   _controllerListener.cancel();
   _settingsListener.cancel();
   _frame.cancel();
+  _refreshFrame.cancel();
   _controller.setAfterFrameRunner(nullptr);
   _afterFrame->dispose();
   for (const std::shared_ptr<PokerGambitRequest>& request : std::exchange(_waitingGambits, {}))

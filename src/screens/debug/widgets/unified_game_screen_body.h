@@ -174,8 +174,9 @@ struct MatchScreenBodyOptions {
 // frames the five regions (info panel, board, player panel, hand and the host's action panel) in
 // the Sun or Moon colour, glows them during a shift, points a tutorial at one of them, fades the
 // match in after the pre-battle intro, and stacks the banners, popups and overlays that the
-// controller's fields call for. Every notification of the controller is read afresh; the only
-// state kept is that of the animations and the flags named here. The region contents and the
+// controller's fields call for. The notifications of the controller are read afresh at the next
+// frame, once however many came; the only state kept is that of the animations and the flags
+// named here. The region contents and the
 // layers are filled by their own parts through `setRegionContent` and `setLayer`.
 class UnifiedGameScreenBody final : public QWidget {
   Q_OBJECT
@@ -250,8 +251,8 @@ class UnifiedGameScreenBody final : public QWidget {
   bool isDisposed() const { return _disposed; }
 
  Q_SIGNALS:
-  // Once per notification of the controller, after the body has read it: the parts re-read their
-  // inputs here.
+  // Once per frame that follows one or more notifications of the controller, after the body has
+  // read them: the parts re-read their inputs here.
   void controllerChanged();
 
  protected:
@@ -266,6 +267,8 @@ class UnifiedGameScreenBody final : public QWidget {
   };
 
   void _onControllerChanged();
+  // Rebuilds at the next frame, once however many notifications come before it.
+  void _scheduleRefresh();
   // Takes the hand-limit discard the turn loop waits on and opens its dialog after the frame.
   void _takeDiscardRequest();
   void _openDiscardDialog(const std::shared_ptr<DiscardRequest>& request);
@@ -302,6 +305,8 @@ class UnifiedGameScreenBody final : public QWidget {
   AnimationDriver _tutorialGlowController;
   std::unique_ptr<AnimationDriver> _contentFade;
   bool _wasShowingPreBattleIntro = false;
+  // The intro ended: the fade begins with the frame that first shows the match.
+  bool _contentFadeDue = false;
   bool _showUISettings = false;
   bool _disposed = false;
 
@@ -331,6 +336,7 @@ class UnifiedGameScreenBody final : public QWidget {
   Subscription _controllerListener;
   Subscription _settingsListener;
   Subscription _frame;
+  Subscription _refreshFrame;
 };
 
 }  // namespace zv

@@ -347,6 +347,8 @@ TEST_F(HandAreaTest, InTheScreenBodyItFollowsTheControllersNotifications) {
   alice().hand.push_back(unitCard("B"));
   EXPECT_EQ(installed->cardCount(), 1) << "read again only at the notification";
   match.notify();
+  EXPECT_EQ(installed->cardCount(), 1) << "and at the frame after it";
+  runFrames(1);
   EXPECT_EQ(installed->cardCount(), 2);
   body.reset();
 }

@@ -52,7 +52,7 @@ class MatchOverlayStackTest : public test::MatchScreenFixture {
 TEST_F(MatchOverlayStackTest, SetupShowsItsBannerAndNoSettingsButton) {
   match.toPhase(GamePhase::setup, 1);
   build();
-  match.notify();
+  notifyAndDraw();
   EXPECT_NE(dynamic_cast<CenteredPhaseBanner*>(body->layerWidget(MatchLayer::setupBanner)), nullptr);
   EXPECT_EQ(body->layerWidget(MatchLayer::layoutSettingsButton), nullptr);
 }
@@ -62,7 +62,7 @@ TEST_F(MatchOverlayStackTest, AnAnnouncementTakesSlotElevenAndHidesTheSettingsBu
   build();
   view.announcingPhase = GamePhase::drawPhase;
   match.facts.announcingPhase = GamePhase::drawPhase;
-  match.notify();
+  notifyAndDraw();
   auto* announcement = dynamic_cast<PhaseAnnouncementOverlay*>(body->layerWidget(MatchLayer::phaseAnnouncement));
   ASSERT_NE(announcement, nullptr);
   EXPECT_EQ(announcement->announcement().phase, GamePhase::drawPhase);
@@ -72,7 +72,7 @@ TEST_F(MatchOverlayStackTest, AnAnnouncementTakesSlotElevenAndHidesTheSettingsBu
   view.announcingPlayerName = QStringLiteral("Alice");
   view.turnNumber = 4;
   match.facts.announcingPhase = GamePhase::mainPhase;
-  match.notify();
+  notifyAndDraw();
   auto* main = dynamic_cast<PhaseAnnouncementOverlay*>(body->layerWidget(MatchLayer::phaseAnnouncement));
   ASSERT_NE(main, nullptr);
   EXPECT_NE(main, announcement);
@@ -86,13 +86,14 @@ TEST_F(MatchOverlayStackTest, TheShiftIsNotRestartedByRepaints) {
   view.shiftIntoSun = false;
   view.turnNumber = 4;
   match.facts.showingZephynShift = false;
-  match.notify();
+  notifyAndDraw();
   auto* shift = dynamic_cast<ZephynShiftOverlay*>(body->layerWidget(MatchLayer::shiftOverlay));
   ASSERT_NE(shift, nullptr);
   EXPECT_EQ(shift->phaseTitle(), QStringLiteral("MOON PHASE"));
-  advance(400);
+  advance(400 - FrameTicker::kFrameIntervalMs);
   match.notify();
   match.notify();
+  advance(FrameTicker::kFrameIntervalMs);
   EXPECT_EQ(body->layerWidget(MatchLayer::shiftOverlay), shift);
   EXPECT_NEAR(shift->entrance(), 0.5, 0.01);
 }
@@ -100,14 +101,14 @@ TEST_F(MatchOverlayStackTest, TheShiftIsNotRestartedByRepaints) {
 TEST_F(MatchOverlayStackTest, ThePreBattleIntroStandsAloneAndCompletesOnce) {
   match.facts.showingPreBattleIntro = true;
   build();
-  match.notify();
+  notifyAndDraw();
   auto* intro = dynamic_cast<PreBattleOverlay*>(body->preBattleIntroWidget());
   ASSERT_NE(intro, nullptr);
   for (int i = 1; i < kMatchLayerCount; ++i)
     EXPECT_EQ(body->layerWidget(static_cast<MatchLayer>(i)), nullptr) << "layer " << i + 1;
   // The controller ends the intro first: the overlay goes and reports once.
   match.facts.showingPreBattleIntro = false;
-  match.notify();
+  notifyAndDraw();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(std::count(match.recorder.calls.begin(), match.recorder.calls.end(), "introComplete"), 1);
 }
@@ -119,14 +120,14 @@ TEST_F(MatchOverlayStackTest, TheResultBannerIsWiredAndHiddenForStoryBattles) {
   view.resultType = GameResultType::victory;
   view.turnNumber = 9;
   match.facts.winnerName = "Alice";
-  match.notify();
+  notifyAndDraw();
   auto* banner = dynamic_cast<GameResultBanner*>(body->layerWidget(MatchLayer::resultBanner));
   ASSERT_NE(banner, nullptr);
   EXPECT_EQ(banner->config().turnCount, 9);
   EXPECT_EQ(banner->geometry(), body->contentLayer()->rect());
   // Minimized, the layer covers only the pill.
   view.resultMinimized = true;
-  match.notify();
+  notifyAndDraw();
   banner = dynamic_cast<GameResultBanner*>(body->layerWidget(MatchLayer::resultBanner));
   ASSERT_NE(banner, nullptr);
   EXPECT_EQ(banner->geometry(), banner->pillRect().toAlignedRect());
@@ -140,7 +141,7 @@ TEST_F(MatchOverlayStackTest, PromptsAnswerTheWindowAndTheStandby) {
   view.responseOffers = {{QStringLiteral("Quick Shield"), QStringLiteral("Grant a shield")}};
   match.facts.localResponseOffers = true;
   match.facts.waitingOnLocalStandby = true;
-  match.notify();
+  notifyAndDraw();
   auto* prompt = dynamic_cast<ResponsePrompt*>(body->layerWidget(MatchLayer::responsePrompt));
   ASSERT_NE(prompt, nullptr);
   click(prompt, prompt->button(ResponsePrompt::kPass)->rect.center());

@@ -1,6 +1,7 @@
 #include "screens/debug/widgets/selection_action_popup.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -488,6 +489,7 @@ TEST_F(SelectionPopupLayerTest, CastCallsTheControllerAndThePopupIsGoneAtTheNext
   match.facts.hasSelectedCard = true;
   match.facts.hasSelectedElementRect = true;
   match.notify();
+  advance(FrameTicker::kFrameIntervalMs);
   auto* layer = qobject_cast<SelectionPopupLayer*>(body->layerWidget(MatchLayer::selectionPopup));
   ASSERT_NE(layer, nullptr);
   ASSERT_NE(layer->popup(), nullptr);
@@ -502,6 +504,49 @@ TEST_F(SelectionPopupLayerTest, CastCallsTheControllerAndThePopupIsGoneAtTheNext
   EXPECT_EQ(body->layerWidget(MatchLayer::selectionPopup), nullptr);
 }
 
+// The pointer moving from the hand card onto CAST changes the hover, and every change rebuilds the
+// screen: a popup that would look and act the same stays the one shown, so the pointer over it
+// gets no leave; a popup that differs takes its place.
+TEST_F(SelectionPopupLayerTest, ARebuildKeepsThePopupShownUnlessItWouldDiffer) {
+  install();
+  selectHandCard(popupSpell("Bolt", 1));
+  anchor = QRect(400, 700, 80, 90);
+  match.facts.hasSelectedCard = true;
+  match.facts.hasSelectedElementRect = true;
+  match.notify();
+  advance(FrameTicker::kFrameIntervalMs);
+  auto* layer = qobject_cast<SelectionPopupLayer*>(body->layerWidget(MatchLayer::selectionPopup));
+  ASSERT_NE(layer, nullptr);
+  const QPointer<QWidget> shown = layer->popup();
+  const QPointer<ActionButton> cast = shown->findChild<ActionButton*>(QStringLiteral("castButton"));
+  ASSERT_NE(cast, nullptr);
+  ASSERT_TRUE(cast->spec().enabled);
+  const int builds = layer->builds();
+
+  for (const std::optional<int> hovered : {std::optional<int>(0), std::optional<int>()}) {
+    gameplay->setHoveredCardIndex(hovered);
+    match.notify();
+    advance(FrameTicker::kFrameIntervalMs);
+    EXPECT_EQ(layer->popup(), shown.data());
+    EXPECT_TRUE(cast != nullptr && cast->isVisible());
+    EXPECT_EQ(layer->builds(), builds);
+  }
+
+  // Without the Flow the same card's popup disables CAST: a new popup, in the same layer.
+  alice().flow = 0;
+  match.notify();
+  advance(FrameTicker::kFrameIntervalMs);
+  EXPECT_EQ(body->layerWidget(MatchLayer::selectionPopup), layer);
+  ASSERT_NE(layer->popup(), nullptr);
+  EXPECT_NE(layer->popup(), shown.data());
+  EXPECT_EQ(layer->builds(), builds + 1);
+  auto* disabled = layer->popup()->findChild<ActionButton*>(QStringLiteral("castButton"));
+  ASSERT_NE(disabled, nullptr);
+  EXPECT_FALSE(disabled->spec().enabled);
+  EXPECT_EQ(disabled->toolTip(), QStringLiteral("Not enough Flow")) << "and says why";
+  EXPECT_TRUE(shown == nullptr || !shown->isVisible()) << "the old popup went";
+}
+
 TEST_F(SelectionPopupLayerTest, TheLayerCoversOnlyThePopupNextToItsAnchor) {
   install();
   selectHandCard(popupSpell("Bolt", 1));
@@ -509,6 +554,7 @@ TEST_F(SelectionPopupLayerTest, TheLayerCoversOnlyThePopupNextToItsAnchor) {
   match.facts.hasSelectedCard = true;
   match.facts.hasSelectedElementRect = true;
   match.notify();
+  advance(FrameTicker::kFrameIntervalMs);
   auto* layer = qobject_cast<SelectionPopupLayer*>(body->layerWidget(MatchLayer::selectionPopup));
   ASSERT_NE(layer, nullptr);
   const auto* frame = qobject_cast<SelectionPopupFrame*>(layer->popup());

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -272,7 +273,7 @@ TEST_F(MatchScreenFade, ABodyBuiltDuringTheIntroFadesInOnceItEnds) {
 
   match.toPhase(GamePhase::setup);
   match.facts.showingPreBattleIntro = false;
-  match.notify();
+  notifyAndDraw();
   EXPECT_TRUE(body->contentLayer()->isVisible());
   ASSERT_TRUE(body->hasContentFade());
   EXPECT_EQ(body->contentOpacity(), 0);
@@ -304,13 +305,13 @@ TEST_F(MatchScreenFade, EachLaterIntroEndFadesInAfresh) {
   match.facts.showingPreBattleIntro = true;
   buildBody();
   match.facts.showingPreBattleIntro = false;
-  match.notify();
+  notifyAndDraw();
   advance(1200);
   match.facts.showingPreBattleIntro = true;
-  match.notify();
+  notifyAndDraw();
   EXPECT_FALSE(body->contentLayer()->isVisible());
   match.facts.showingPreBattleIntro = false;
-  match.notify();
+  notifyAndDraw();
   EXPECT_EQ(body->contentOpacity(), 0);
   advance(1040);
   EXPECT_EQ(body->contentOpacity(), 1);
@@ -471,17 +472,17 @@ TEST_F(MatchScreenFixture, ALayerIsMadeWhileItStandsAndAfreshWhenItsKeyChanges) 
   EXPECT_EQ(body->layerWidget(MatchLayer::phaseAnnouncement), nullptr);
 
   match.facts.announcingPhase = GamePhase::mainPhase;
-  match.notify();
+  notifyAndDraw();
   QWidget* first = body->layerWidget(MatchLayer::phaseAnnouncement);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->geometry(), body->rect()) << "covers the body";
   EXPECT_EQ(announcement.made, 1);
-  match.notify();
+  notifyAndDraw();
   EXPECT_EQ(body->layerWidget(MatchLayer::phaseAnnouncement), first) << "same key, same layer";
 
   announcement.key = "b";
   match.facts.showingZephynShift = true;
-  match.notify();
+  notifyAndDraw();
   EXPECT_EQ(announcement.made, 2) << "a new announcement starts afresh";
   QWidget* second = body->layerWidget(MatchLayer::phaseAnnouncement);
   QWidget* shiftLayer = body->layerWidget(MatchLayer::shiftOverlay);
@@ -492,7 +493,7 @@ TEST_F(MatchScreenFixture, ALayerIsMadeWhileItStandsAndAfreshWhenItsKeyChanges) 
 
   match.facts.announcingPhase.reset();
   match.facts.showingZephynShift.reset();
-  match.notify();
+  notifyAndDraw();
   EXPECT_EQ(body->layerWidget(MatchLayer::phaseAnnouncement), nullptr);
   EXPECT_EQ(body->layerWidget(MatchLayer::shiftOverlay), nullptr);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -522,19 +523,53 @@ TEST_F(MatchScreenFixture, ThePreBattleIntroStandsAloneOnBlack) {
   ASSERT_NE(body->preBattleIntroWidget(), nullptr);
   EXPECT_EQ(body->preBattleIntroWidget()->parentWidget()->objectName(), QStringLiteral("preBattleIntroLayer"));
   match.facts.showingPreBattleIntro = false;
-  match.notify();
+  notifyAndDraw();
   EXPECT_EQ(body->preBattleIntroWidget(), nullptr);
 }
 
 // --- Notifications, after-frame steps and disposal ---------------------------------------------------
 
-TEST_F(MatchScreenFixture, EveryNotificationIsPassedOnToTheParts) {
+// A step of the match notifies many times; the screen is built again once, at the next frame, and
+// never inside the event that notified.
+TEST_F(MatchScreenFixture, TheNotificationsOfAFrameArePassedOnToThePartsOnceAtTheNextFrame) {
   buildBody();
+  advance(100);
   int seen = 0;
   QObject::connect(body.get(), &UnifiedGameScreenBody::controllerChanged, [&seen] { ++seen; });
   match.notify();
   match.notify();
+  match.notify();
+  EXPECT_EQ(seen, 0) << "not inside the notifying call";
+  advance(FrameTicker::kFrameIntervalMs);
+  EXPECT_EQ(seen, 1);
+  match.notify();
+  advance(FrameTicker::kFrameIntervalMs);
   EXPECT_EQ(seen, 2);
+  advance(100);
+  EXPECT_EQ(seen, 2) << "no notification, no rebuild";
+}
+
+// A part that changes the match while it is rebuilt (a widget hidden under the pointer gets a leave,
+// whose handler notifies) is rebuilt at the following frame: the rebuild never recurses.
+TEST_F(MatchScreenFixture, AChangeMadeWhileThePartsRebuildWaitsForTheNextFrame) {
+  buildBody();
+  advance(100);
+  int seen = 0;
+  int depth = 0;
+  int deepest = 0;
+  QObject::connect(body.get(), &UnifiedGameScreenBody::controllerChanged, [&] {
+    ++seen;
+    ++depth;
+    deepest = std::max(deepest, depth);
+    if (seen < 4) match.notify();
+    --depth;
+  });
+  match.notify();
+  for (int frame = 1; frame <= 6; ++frame) {
+    advance(FrameTicker::kFrameIntervalMs);
+    EXPECT_EQ(seen, std::min(frame, 4)) << "frame " << frame;
+  }
+  EXPECT_EQ(deepest, 1);
 }
 
 TEST_F(MatchScreenFixture, TheControllersAfterFrameStepsRunOnceAfterTheNextPaint) {

@@ -278,6 +278,7 @@ TEST_F(InfoPanelFrame, InTheScreenBodyItFollowsTheControllersNotifications) {
   gameplay.selectCard(0);
   EXPECT_EQ(installed->choice().view, InfoPanelView::placeholder) << "read again only at the notification";
   match.notify();
+  runFrames(1);
   EXPECT_EQ(installed->choice().view, InfoPanelView::handCard);
   EXPECT_NE(qobject_cast<HandCardPanel*>(installed->view()), nullptr);
 }
