@@ -110,6 +110,7 @@ void MatchScreenView::buildBoard() {
   inputs.onSelectedElementPositionChanged = [controller](const QRect& rect) {
     controller->onSelectedElementPositionChanged(matchViewScreenRect(rect));
   };
+  inputs.hasSelectedElementRect = [controller] { return controller->selectedElementRect.has_value(); };
   inputs.animatingPositions = c.unitVisualPositions;
   inputs.currentBattleUnit = c.battleTurnUnit;
   inputs.hasPendingPlacement = c.pendingPlacementCard != nullptr;

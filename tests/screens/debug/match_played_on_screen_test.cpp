@@ -175,6 +175,9 @@ class MatchPlayedOnScreen : public test::ScreenFixture {
     // The intro starts right after the set-up has come back.
     for (int i = 0; i < 100 && !controller->showingPreBattleIntro; ++i) scheduler.advanceBy(1);
     QApplication::processEvents();
+    // The screen shows it at its next frame.
+    scheduler.advanceBy(FrameTicker::kFrameIntervalMs);
+    QApplication::processEvents();
   }
 
   // The match host's own side panel.
@@ -217,12 +220,15 @@ class MatchPlayedOnScreen : public test::ScreenFixture {
         .gameState = controller->gameState(), .mode = GameStatusMode::playerVsAi, .humanPlayer = Player::player1};
   }
 
-  // A press and release at a point of the view, delivered to the widget the window finds there.
+  // A press and release at a point of the view, delivered to the widget the window finds there,
+  // then the frame at which the screen shows its answer: a person's next input never comes sooner.
   void tapAt(QPoint point) {
     QWidget* target = view->childAt(point);
     if (target == nullptr) target = view.get();
     QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(view.get(), point));
     scheduler.runMicrotasks();
+    QApplication::processEvents();
+    scheduler.advanceBy(FrameTicker::kFrameIntervalMs);
     QApplication::processEvents();
   }
   void tapWidget(QWidget* widget, QPointF at) { tapAt(widget->mapTo(view.get(), at.toPoint())); }
@@ -337,7 +343,7 @@ class MatchPlayedOnScreen : public test::ScreenFixture {
   int giveCard(const CardRef& card) {
     human().hand.push_back(card);
     controller->notifyListeners();
-    QApplication::processEvents();
+    settle(FrameTicker::kFrameIntervalMs);
     return static_cast<int>(human().hand.size()) - 1;
   }
   // A card set in one of the side's slots as if socketed on an earlier turn, and shown.
@@ -346,7 +352,7 @@ class MatchPlayedOnScreen : public test::ScreenFixture {
     side.hand.push_back(card);
     ASSERT_TRUE(side.socketCard(card, slot, 0, faceUp));
     controller->notifyListeners();
-    QApplication::processEvents();
+    settle(FrameTicker::kFrameIntervalMs);
   }
   // The nearest cell to `from`, by steps, where the card's unit may stand.
   std::optional<Position> freeCellNear(Position from, const CardRef& card) const {
@@ -376,7 +382,7 @@ class MatchPlayedOnScreen : public test::ScreenFixture {
     }
     match.calculateVision(Player::player1);
     controller->notifyListeners();
-    QApplication::processEvents();
+    settle(FrameTicker::kFrameIntervalMs);
     return unit;
   }
   // Beside the person's champion.
@@ -549,6 +555,36 @@ TEST_F(MatchPlayedOnScreen, FromTheIntroToTheResultBannerByTapsAlone) {
   EXPECT_GT(log->entryCount(), 0);
   RecordProperty("turns", match.turnNumber);
   RecordProperty("waits", inputs.waits);
+}
+
+// A unit the person selected stays selected through the end of the turn (and through WAIT); when its
+// battle turn comes the board must report its cell again, or its popup never shows and nothing
+// brings it back.
+TEST_F(MatchPlayedOnScreen, AUnitStillSelectedWhenItsBattleTurnComesGetsItsPopup) {
+  open();
+  ASSERT_TRUE(playUntil([this] { return isHumansMainPhase(); }));
+  const UnitRef unit = putOwnUnit(unitCard("Sentinel").id("unit_sentinel").speed(9).hp(20));
+  ASSERT_NE(unit, nullptr);
+  tapCell(unit->position);
+  settle();
+  ASSERT_EQ(controller->state->selectedUnit(), unit);
+  tapEndTurn();
+  ASSERT_TRUE(playUntil([&] { return isHumansBattleTurn() && controller->battleTurnUnit == unit; }));
+  settle();
+  EXPECT_EQ(controller->state->selectedUnit(), unit);
+  EXPECT_NE(shown("waitButton"), nullptr) << "the acting unit's popup";
+  // Lost by a click on an empty cell, it comes back with a click on the unit.
+  std::optional<Position> empty;
+  for (int row = 0; row < 15 && !empty; ++row)
+    for (int col = 0; col < 15 && !empty; ++col)
+      if (controller->gameManager->gameState->unitAt({row, col}) == nullptr) empty = Position{row, col};
+  ASSERT_TRUE(empty.has_value());
+  tapCell(*empty);
+  settle();
+  EXPECT_EQ(shown("waitButton"), nullptr);
+  tapCell(unit->position);
+  settle();
+  EXPECT_NE(shown("waitButton"), nullptr) << "a click on the unit brings the popup back";
 }
 
 // Each input the screen takes and the controller operation it reaches, each on a match of its own:

@@ -520,7 +520,8 @@ void BoardCell::reportSelection(const UnitRef& selected) {
     _reportedUnitId.reset();
     return;
   }
-  if (_reportedSelection && _reportedUnitId == selected->instanceId) return;
+  const bool rectHeld = !_callbacks.hasSelectedElementRect || _callbacks.hasSelectedElementRect();
+  if (_reportedSelection && _reportedUnitId == selected->instanceId && rectHeld) return;
   _reportedSelection = true;
   _reportedUnitId = selected->instanceId;
   if (!_callbacks.onSelectedElementPositionChanged) return;

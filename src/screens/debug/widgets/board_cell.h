@@ -192,10 +192,14 @@ class BoardArtCache {
 struct BoardCellCallbacks {
   std::function<void(const Position&, const UnitRef&)> onTap;
   std::function<void(const Position&)> onSecondaryTap;
-  // The selected unit's cell in the window's coordinates, once after the frame it became selected.
+  // The selected unit's cell in the window's coordinates, once after the frame it became selected,
+  // and again after a build that finds the screen without it.
   std::function<void(const QRect&)> onSelectedElementPositionChanged;
   // Runs a step after the next frame (the screen's after-frame queue); unset: after this step.
   std::function<void(std::function<void()>)> afterFrame;
+  // Whether the screen still holds the reported rectangle; once it dropped it (a new battle turn of
+  // the unit already selected), the selected cell reports again. Unset: it holds it.
+  std::function<bool()> hasSelectedElementRect;
 };
 
 // One cell of the board's grid: the tile's colour and art, the highlight, the fog veil and the

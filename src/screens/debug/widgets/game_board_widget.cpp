@@ -236,7 +236,8 @@ void GameBoardWidget::rebuild() {
   grid.callbacks = BoardCellCallbacks{.onTap = _inputs.onCellTap,
                                       .onSecondaryTap = _inputs.onCellSecondaryTap,
                                       .onSelectedElementPositionChanged = _inputs.onSelectedElementPositionChanged,
-                                      .afterFrame = _inputs.afterFrame};
+                                      .afterFrame = _inputs.afterFrame,
+                                      .hasSelectedElementRect = _inputs.hasSelectedElementRect};
   grid.currentBattleUnit = _inputs.currentBattleUnit;
   grid.hasPendingPlacement = _inputs.hasPendingPlacement;
   grid.hideSetupBanner = _inputs.hideSetupBanner;

@@ -87,6 +87,8 @@ struct GameBoardInputs {
   std::function<void(const Position&, const UnitRef&)> onCellTap;
   std::function<void(const Position&)> onCellSecondaryTap;
   std::function<void(const QRect&)> onSelectedElementPositionChanged;
+  // Whether the controller holds the selected unit's rectangle now; unset: it does.
+  std::function<bool()> hasSelectedElementRect;
   AnimatingPositions animatingPositions{};
   UnitRef currentBattleUnit{};
   bool hasPendingPlacement = false;
