@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QRadialGradient>
+#include <QRegion>
+#include <QResizeEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -321,6 +323,17 @@ MulliganBanner::Layout MulliganBanner::layout() const {
 }
 
 QRectF MulliganBanner::cardRect() const { return layout().card; }
+
+QRect MulliganBanner::inputArea() const {
+  // The glow reaches its blur and spread beyond the card.
+  const double glow = 30 * scale();
+  return layout().card.adjusted(-glow, -glow, glow, glow).toAlignedRect();
+}
+
+void MulliganBanner::resizeEvent(QResizeEvent* event) {
+  MatchBannerWidget::resizeEvent(event);
+  setMask(QRegion(inputArea()));
+}
 
 std::vector<MatchBannerWidget::Button> MulliganBanner::layoutButtons() const {
   if (_state.waiting) return {};

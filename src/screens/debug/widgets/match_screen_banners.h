@@ -143,7 +143,8 @@ struct MulliganBannerState {
 };
 
 // The mulligan decision: "KEEP HAND" and "MULLIGAN (1⚡)", or the waiting card. Compact (no icon,
-// buttons stacked) below 500 wide or high.
+// buttons stacked) below 500 wide or high. It stands over the whole body but takes the pointer only
+// over its card and glow, so the hand under it can be looked at while deciding.
 class MulliganBanner final : public MatchBannerWidget {
  public:
   static constexpr const char* kKeepHand = "keepHand";
@@ -157,10 +158,13 @@ class MulliganBanner final : public MatchBannerWidget {
   QString title() const;
   QString subtitle() const;
   QRectF cardRect() const;
+  // The card with its glow: where the banner draws and takes the pointer.
+  QRect inputArea() const;
 
  protected:
   std::vector<Button> layoutButtons() const override;
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   struct Layout;

@@ -113,6 +113,27 @@ TEST_F(MatchBannerTest, MulliganUsedInANetworkedMatchOnlyWaits) {
   EXPECT_TRUE(banner.buttons().empty());
 }
 
+// The banner stands over the whole body, but the hand and board under it stay within reach: the
+// player reviews the hand before deciding.
+TEST_F(MatchBannerTest, MulliganTakesThePointerOnlyOverItsCard) {
+  for (const QSize size : {QSize(1280, 720), QSize(480, 720)}) {
+    auto* under = new QWidget(&window);
+    under->setObjectName(QStringLiteral("handUnderTheBanner"));
+    under->setGeometry(0, 0, size.width(), size.height());
+    under->show();
+    auto& banner = place(new MulliganBanner({.affordable = true}, nullptr), size);
+    const QRect card = banner.cardRect().toAlignedRect();
+    EXPECT_EQ(window.childAt(card.center()), &banner) << size.width();
+    EXPECT_EQ(window.childAt(banner.button(MulliganBanner::kKeepHand)->rect.center().toPoint()), &banner);
+    // The hand row below the card and the board's corner beside it.
+    EXPECT_EQ(window.childAt(QPoint(size.width() / 2, size.height() - 20)), under) << size.width();
+    EXPECT_EQ(window.childAt(QPoint(10, 10)), under) << size.width();
+    EXPECT_TRUE(banner.inputArea().contains(card)) << "the glow around the card is drawn";
+    delete &banner;
+    delete under;
+  }
+}
+
 TEST_F(MatchBannerTest, CompactMulliganStacksItsButtons) {
   auto& banner = place(new MulliganBanner({.affordable = true}, nullptr), {480, 720});
   EXPECT_TRUE(banner.isCompact());
