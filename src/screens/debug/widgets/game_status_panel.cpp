@@ -127,6 +127,10 @@ GameStatusChip GameStatusPanel::phaseChip() const {
 }
 
 GameStatusChip GameStatusPanel::modeChip() const {
+  // Once the match is over it is nobody's turn: the turn chip goes, the phase chip says why.
+  const bool over = _inputs.gameState != nullptr && _inputs.gameState->phase == GamePhase::gameOver;
+  const bool turnChip = _inputs.mode == GameStatusMode::playerVsAi || _inputs.mode == GameStatusMode::multiplayer;
+  if (over && turnChip) return {};
   switch (_inputs.mode) {
     case GameStatusMode::playerVsAi:
       return isOwnTurn() ? tintChip("", QStringLiteral("YOUR TURN"), material::kGreen, material::kGreen)
@@ -224,7 +228,8 @@ void GameStatusPanel::paintEvent(QPaintEvent*) {
   paintChip(painter, phaseBox, phaseChip(), m.chipText, m.phaseChipPaddingX, false);
   const QRectF modeBox(0.5, r.modeTop, width() - 1.0, r.modeHeight);
   const bool story = _inputs.mode == GameStatusMode::storyMode;
-  paintChip(painter, modeBox, modeChip(), story ? m.storyText : m.chipText, m.chipPaddingX, story);
+  if (const GameStatusChip mode = modeChip(); !mode.text.isEmpty())
+    paintChip(painter, modeBox, mode, story ? m.storyText : m.chipText, m.chipPaddingX, story);
 }
 
 void GameStatusPanel::paintChip(QPainter& painter, const QRectF& box, const GameStatusChip& chip, double textSize,

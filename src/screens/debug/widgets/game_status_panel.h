@@ -83,6 +83,7 @@ class GameStatusPanel final : public QWidget {
   bool isSun() const;
   bool isOwnTurn() const;
   GameStatusChip phaseChip() const;
+  // The line for the kind of match; empty (nothing drawn) for the turn chip once the match is over.
   GameStatusChip modeChip() const;
   ZephynPhaseIndicator* phaseIndicator() const { return _indicator; }
 

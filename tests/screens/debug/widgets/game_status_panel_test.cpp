@@ -99,6 +99,7 @@ TEST_F(GameStatusPanelTest, TheModeLineSaysWhoseTurnItIsOrWhatIsWatched) {
     Player current;
     const char* text;
     QColor ink;
+    GamePhase phase = GamePhase::mainPhase;
   };
   const Case cases[] = {
       {GameStatusMode::playerVsAi, Player::player1, Player::player1, "YOUR TURN", green},
@@ -108,9 +109,17 @@ TEST_F(GameStatusPanelTest, TheModeLineSaysWhoseTurnItIsOrWhatIsWatched) {
       {GameStatusMode::multiplayer, Player::player2, Player::player1, "ANNA'S TURN", orange},
       {GameStatusMode::aiVsAi, std::nullopt, Player::player2, "SPECTATING", QColor::fromRgba(material::kBlue300)},
       {GameStatusMode::storyMode, Player::player1, Player::player2, "STORY MODE", Qt::white},
+      // After the end nobody's turn is named; watching and the story go on being true.
+      {GameStatusMode::playerVsAi, Player::player1, Player::player2, "", QColor(), GamePhase::gameOver},
+      {GameStatusMode::playerVsAi, Player::player1, Player::player1, "", QColor(), GamePhase::gameOver},
+      {GameStatusMode::multiplayer, Player::player2, Player::player1, "", QColor(), GamePhase::gameOver},
+      {GameStatusMode::aiVsAi, std::nullopt, Player::player2, "SPECTATING", QColor::fromRgba(material::kBlue300),
+       GamePhase::gameOver},
+      {GameStatusMode::storyMode, Player::player1, Player::player2, "STORY MODE", Qt::white, GamePhase::gameOver},
   };
   for (const Case& c : cases) {
     state->currentPlayer = c.current;
+    state->phase = c.phase;
     const GameStatusChip chip = panel({.mode = c.mode, .humanPlayer = c.human}).modeChip();
     EXPECT_EQ(chip.text.toStdString(), c.text);
     EXPECT_EQ(chip.ink, c.ink) << c.text;
