@@ -286,9 +286,13 @@ void _CardNameWithCost::resizeEvent(QResizeEvent*) {
 }
 
 QString _CardTypeLabel::text(const CardModel& card) {
-  const QString type = toQString(card.type).toUpper();
+  // The keys join their words with underscores; the label reads them as words.
+  const auto words = [](const std::string& key) {
+    return toQString(key).replace(QLatin1Char('_'), QLatin1Char(' ')).toUpper();
+  };
+  const QString type = words(card.type);
   if (card.isItem() && card.itemConfig && card.itemConfig->slotType && !card.itemConfig->slotType->empty())
-    return toQString(*card.itemConfig->slotType).toUpper() + QLatin1Char(' ') + type;
+    return words(*card.itemConfig->slotType) + QLatin1Char(' ') + type;
   return type;
 }
 

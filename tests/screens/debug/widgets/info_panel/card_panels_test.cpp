@@ -123,14 +123,17 @@ TEST_P(CardTypeLabelText, IsTheTypeInCapitalsWithAnItemsSlotKindFirst) {
   EXPECT_EQ(_CardTypeLabel::text(card).toStdString(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, CardTypeLabelText,
-                         ::testing::Values(PanelsTypeLabelCase{"WeaponItem", "item", "weapon", "WEAPON ITEM"},
-                                           PanelsTypeLabelCase{"ArmorEquipment", "equipment", "armor",
-                                                               "ARMOR EQUIPMENT"},
-                                           PanelsTypeLabelCase{"ItemWithoutSlot", "item", std::nullopt, "ITEM"},
-                                           PanelsTypeLabelCase{"Spell", "spell", std::nullopt, "SPELL"},
-                                           PanelsTypeLabelCase{"SlotOnANonItem", "spell", "weapon", "SPELL"}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Types, CardTypeLabelText,
+    ::testing::Values(PanelsTypeLabelCase{"WeaponItem", "item", "weapon", "WEAPON ITEM"},
+                      PanelsTypeLabelCase{"ArmorEquipment", "equipment", "armor", "ARMOR EQUIPMENT"},
+                      PanelsTypeLabelCase{"ItemWithoutSlot", "item", std::nullopt, "ITEM"},
+                      PanelsTypeLabelCase{"Spell", "spell", std::nullopt, "SPELL"},
+                      PanelsTypeLabelCase{"SlotOnANonItem", "spell", "weapon", "SPELL"},
+                      // A type of two words reads as two words, not as its key.
+                      PanelsTypeLabelCase{"Socket", "zephyn_socket", std::nullopt, "ZEPHYN SOCKET"},
+                      PanelsTypeLabelCase{"TwoHandedSlot", "item", "two_handed", "TWO HANDED ITEM"}),
+    [](const auto& info) { return info.param.name; });
 
 struct PanelsSocketCase {
   std::string name;
