@@ -524,10 +524,13 @@ Task<void> UnifiedGameController::_initializeMatch(std::vector<CardRef> allCards
     player1Name = local == Player::player1 ? localName : peerName;
     player2Name = local == Player::player1 ? peerName : localName;
   } else {
-    player1Name = config.player1IsHuman       ? "Player"
+    // Against the computer the one person plays under their own name, when the host knows it.
+    const bool oneHuman = config.player1IsHuman != config.player2IsHuman;
+    const auto humanName = [&](const char* seat) { return oneHuman ? config.username.value_or(seat) : seat; };
+    player1Name = config.player1IsHuman       ? humanName("Player")
                   : config.player1Personality ? config.player1Personality->character.name
                                               : "AI Alpha";
-    player2Name = config.player2IsHuman       ? "Player 2"
+    player2Name = config.player2IsHuman       ? humanName("Player 2")
                   : config.player2Personality ? config.player2Personality->character.name
                                               : "AI Opponent";
   }

@@ -76,6 +76,11 @@ DebugGameplaySources DebugGameplaySources::shipped(Scheduler& scheduler) {
     co_await AIPersonalityManager::instance().loadAll();
     co_return AIPersonalityManager::instance().enabled();
   };
+  sources.localPlayerName = []() -> Task<std::optional<std::string>> {
+    const std::optional<Json> row = co_await DatabaseHelper::instance().getLocalPlayer();
+    if (!row || !row->contains("player_name") || !row->at("player_name").is_string()) co_return std::nullopt;
+    co_return row->at("player_name").get<std::string>();
+  };
   sources.makeController = [&scheduler](GameModeConfig config) {
     return std::make_shared<UnifiedGameController>(
         std::move(config), scheduler, UnifiedGameControllerOptions{.personalities = &AIPersonalityManager::instance()});
@@ -100,6 +105,7 @@ DebugGameplayScreen::DebugGameplayScreen(ScreenContext& context, DebugGameplayOp
   if (!_sources.cardPool) _sources.cardPool = shipped.cardPool;
   if (!_sources.deckById) _sources.deckById = shipped.deckById;
   if (!_sources.enabledPersonalities) _sources.enabledPersonalities = shipped.enabledPersonalities;
+  if (!_sources.localPlayerName) _sources.localPlayerName = shipped.localPlayerName;
   if (!_sources.makeController) _sources.makeController = shipped.makeController;
   if (!_sources.initialize) _sources.initialize = shipped.initialize;
 
@@ -188,6 +194,15 @@ Task<void> DebugGameplayScreen::_startGame(std::uint64_t generation) {
       choices.selectedRelic = deck.relic;
       choices.selectedDeckCards = deck.cards;
       config = game_modes::debugGameplay(std::move(choices));
+      // The person plays under the name of their row; a row that cannot be read leaves "Player".
+      std::optional<std::string> name;
+      try {
+        name = co_await _sources.localPlayerName();
+      } catch (const std::exception& error) {
+        hostLog(log::Level::Warning, hostLine(std::string("Local player name not read: ") + error.what()));
+      }
+      if (stale()) co_return;
+      if (name && !name->empty()) config.username = std::move(name);
     }
 
     built = _sources.makeController(std::move(config));

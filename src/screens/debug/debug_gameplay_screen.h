@@ -66,6 +66,8 @@ struct DebugGameplaySources {
   std::function<Task<std::optional<SavedDeck>>(std::int64_t deckId)> deckById;
   // The enabled personalities in catalogue order, once the catalogue is loaded.
   std::function<Task<std::vector<AIPersonalityRef>>()> enabledPersonalities;
+  // The name on the local player's row, the one the person's side carries; none without a row.
+  std::function<Task<std::optional<std::string>>()> localPlayerName;
   // A controller over the configuration on the screen's scheduler; the screen owns it.
   std::function<std::shared_ptr<UnifiedGameController>(GameModeConfig config)> makeController;
   // Readies the controller just built with the card pool: the controller's own `initialize`.

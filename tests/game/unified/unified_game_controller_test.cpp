@@ -629,9 +629,17 @@ TEST_F(ControllerFixture, NamesEachSideByWhoPlaysIt) {
   const AIPersonalityRef tower = controllerPersonality("arcana_16_the_tower", "The Tower");
   GameModeConfig anonymous = game_modes::online("Ann", Player::player2, "ws://x");
   anonymous.username.reset();
+  // The host names the person from their local player row, on whichever side they play.
+  GameModeConfig namedSun = game_modes::debugGameplay(DebugGameplayChoices{.personality = tower});
+  namedSun.username = "Mira";
+  GameModeConfig namedMoon =
+      game_modes::debugGameplay(DebugGameplayChoices{.personality = tower, .humanPlayer = Player::player2});
+  namedMoon.username = "Mira";
   const std::vector<Case> cases = {
       {"human against the computer", game_modes::debugGameplay(DebugGameplayChoices{.personality = tower}), "Player",
        "The Tower"},
+      {"a named person as Sun", namedSun, "Mira", "The Tower"},
+      {"a named person as Moon", namedMoon, "The Tower", "Mira"},
       {"computers without personalities", game_modes::aiVsAi(false, nullptr, nullptr, 1.0), "AI Alpha", "AI Opponent"},
       {"a story battle", game_modes::storyMode("Duel", nullptr, false, false), "Player", "AI Opponent"},
       {"LAN host", game_modes::lanHost("Ann", "Bob"), "Ann", "Bob"},
