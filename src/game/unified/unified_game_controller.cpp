@@ -221,6 +221,12 @@ Player UnifiedGameController::localPlayer() const {
 void UnifiedGameController::notifyListeners() {
   if (isDisposed) return;
   if (state != nullptr) state->forgetCardThatLeftTheHand();
+  // The rules end a match on the spot, without a phase change, when a spell or an effect fells a
+  // champion or a castle between the turn loop's steps: the result is taken with the change.
+  if (!winnerName && gameManager && gameManager->gameState && gameManager->gameState->phase == GamePhase::gameOver) {
+    handleGameOver();
+    return;
+  }
   _notifier.notifyListeners();
 }
 

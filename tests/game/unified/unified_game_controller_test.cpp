@@ -884,6 +884,21 @@ TEST_F(ControllerFixture, DisposalEndsTheMatchLoop) {
   }
 }
 
+// A spell of the person's main phase fells the enemy champion: the rules end the match on the spot,
+// without a phase change, while the turn loop still waits for the person's next action. The result
+// must show at once, not never.
+TEST_F(ControllerFixture, AMatchEndedBetweenTheTurnLoopsStepsShowsItsResultAtTheNextChange) {
+  start(controllerHumanAgainstComputer(), controllerCatalogue());
+  const UnitRef champion = makeUnit(unitCard("Foe").hp(5), "foe_champion", Player::player2, Position{2, 7});
+  champion->hp = 0;
+  match().player2.championUnit = champion;
+  match().phase = GamePhase::gameOver;
+  EXPECT_FALSE(controller->winnerName.has_value());
+  controller->notifyListeners();
+  EXPECT_EQ(controller->winnerName, match().player1.name);
+  EXPECT_EQ(controller->winnerPlayer, Player::player1);
+}
+
 TEST_F(ControllerFixture, TheScreenReadsItsFactsFromTheControllerAndItsSelectionState) {
   start(controllerHumanAgainstComputer(), controllerCatalogue());
   EXPECT_EQ(controller->gameState(), controller->gameManager->gameState.get());
