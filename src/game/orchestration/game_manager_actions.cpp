@@ -16,6 +16,9 @@ namespace zv {
 
 namespace {
 
+// The cell as the match's action log shows it to the player: "(row, col)".
+std::string actionLogCell(const Position& cell) { return fmt::format("({}, {})", cell.row, cell.col); }
+
 // The side the action log credits with a unit's deed: player 1's units, and everyone else's.
 Player loggedSide(const UnitOnBoard& unit) { return unit.owner == Player::player1 ? Player::player1 : Player::player2; }
 
@@ -107,7 +110,7 @@ std::optional<std::string> GameManager::_playUnitCard(const CardRef& card, const
     player.hand.erase(it);
   _recalculateVision();
   state.messages.push_back(fmt::format("{} played {} at {}", player.name, card->name, position.toString()));
-  if (state.actionLog) state.actionLog->logSummon(card->name, position.toString(), side, card);
+  if (state.actionLog) state.actionLog->logSummon(card->name, actionLogCell(position), side, card);
   return std::nullopt;
 }
 
@@ -154,7 +157,8 @@ std::optional<std::string> GameManager::moveUnit(const UnitRef& unit, const Posi
   if (!visible) return std::nullopt;
   state.messages.push_back(fmt::format("{} moved to {}", unit->card->name, target.toString()));
   if (state.actionLog)
-    state.actionLog->logMovement(unit->card->name, start.toString(), target.toString(), loggedSide(*unit), unit->card);
+    state.actionLog->logMovement(unit->card->name, actionLogCell(start), actionLogCell(target), loggedSide(*unit),
+                                 unit->card);
   return std::nullopt;
 }
 
@@ -311,7 +315,8 @@ std::optional<std::string> GameManager::useActivatedAbilityWithPlacement(const U
   if (!state.placeUnit(token, position))
     return fmt::format("Cannot place {} at {} (cost was still paid)", tokenCard->name, position.toString());
   state.messages.push_back(fmt::format("{} summoned {} at {}", unit->card->name, tokenCard->name, position.toString()));
-  if (state.actionLog) state.actionLog->logSummon(tokenCard->name, position.toString(), loggedSide(*unit), tokenCard);
+  if (state.actionLog)
+    state.actionLog->logSummon(tokenCard->name, actionLogCell(position), loggedSide(*unit), tokenCard);
   // The arrival plays on while the match goes on.
   animationHelper->playSummonVfx(tokenCard, position);
   _recalculateVision();

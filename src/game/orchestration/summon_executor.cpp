@@ -20,6 +20,9 @@ namespace zv {
 
 namespace {
 
+// The cell as the match's action log shows it to the player: "(row, col)".
+std::string summonLogCell(const Position& cell) { return fmt::format("({}, {})", cell.row, cell.col); }
+
 constexpr std::string_view kBuffHpGlowVfx = "buff_hp_glow";
 
 bool onBoard(const Position& cell, int size) {
@@ -175,7 +178,7 @@ void SummonExecutor::_finishSummon(const UnitRef& unit, const CardRef& card, con
     _log(fmt::format("[SummonExecutor] WARNING: structuredLog is NULL when summoning {}! (gameState hash: {})",
                      card->name, _gameState.fingerprint()));
   } else {
-    _gameState.actionLog->logSummon(card->name, position.toString(), player, card);
+    _gameState.actionLog->logSummon(card->name, summonLogCell(position), player, card);
   }
   _chainController.onUnitSummoned(unit, card);
   _continuousSocketSystem.applyPassiveModifiers();

@@ -177,7 +177,7 @@ TEST_F(SummonExecutorTest, APlacementNextToTheOwnCastleGainsItsBonusAndGlowsOnly
   EXPECT_EQ(match->messages.back(), "Alice placed Knight at Position(12, 6)");
   EXPECT_NE(std::find(logLines.begin(), logLines.end(), "[Summon] Knight gained +2 HP from Keep"), logLines.end());
   ASSERT_EQ(match->actionLog->size(), 1u);
-  EXPECT_EQ(match->actionLog->actions().front().details, "at Position(12, 6)");
+  EXPECT_EQ(match->actionLog->actions().front().details, "at (12, 6)");
   EXPECT_EQ(summoned, std::vector<UnitRef>{unit});
   EXPECT_EQ(auraRecalculations, 1);
 
