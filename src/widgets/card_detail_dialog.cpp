@@ -27,6 +27,7 @@
 #include "widgets/painting/card_tile_painter.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
+#include "widgets/painting/key_text.h"
 #include "widgets/painting/text_painting.h"
 #include "widgets/plain_label.h"
 #include "widgets/temp_art_overlay.h"
@@ -552,7 +553,7 @@ QWidget* CardDetailDialog::buildHeader() {
   titles->addWidget(name);
   auto* typeLine = new QHBoxLayout;
   typeLine->setSpacing(0);
-  auto* type = plainLabel(toQString(card.type).toUpper(), 12, _karma, true);
+  auto* type = plainLabel(keyText(card.type).toUpper(), 12, _karma, true);
   type->setObjectName(QStringLiteral("typeLabel"));
   typeLine->addWidget(type);
   if (card.subtype) {

@@ -8,6 +8,7 @@
 #include "services/qt/qt_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
+#include "widgets/painting/key_text.h"
 #include "widgets/painting/material_colors.h"
 #include "widgets/painting/text_painting.h"
 
@@ -32,7 +33,7 @@ std::optional<QString> CardListRow::statsText(const CardModel& card) {
 }
 
 QString CardListRow::typeLine(const CardModel& card) {
-  return QStringLiteral("%1 • %2").arg(toQString(card.type).toUpper(), toQString(card.karma).toUpper());
+  return QStringLiteral("%1 • %2").arg(keyText(card.type).toUpper(), toQString(card.karma).toUpper());
 }
 
 std::string_view CardListRow::typeIcon(const CardModel& card, std::string_view otherIcon) {

@@ -11,6 +11,7 @@
 #include "widgets/painting/card_art_images.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
+#include "widgets/painting/key_text.h"
 #include "widgets/painting/temp_ribbon_painter.h"
 #include "widgets/painting/text_painting.h"
 
@@ -94,7 +95,7 @@ void paintTopStrip(QPainter& painter, double w, const CardTileSizes& z, const Ca
   typeFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
   const QFontMetricsF typeMetrics(typeFont);
   const QString typeText =
-      typeMetrics.elidedText(toQString(card.type).toUpper(), Qt::ElideRight, labelW - 2 * kLabelPadX);
+      typeMetrics.elidedText(keyText(card.type).toUpper(), Qt::ElideRight, labelW - 2 * kLabelPadX);
   const QRectF label(left, z.topInset, labelW, type.height() + 2 * kLabelPadY);
   painter.setBrush(withAlpha(karma, 0.65));
   painter.drawRoundedRect(label, 3, 3);

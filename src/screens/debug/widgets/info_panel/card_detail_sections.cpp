@@ -19,6 +19,7 @@
 #include "widgets/painting/card_art_images.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
+#include "widgets/painting/key_text.h"
 #include "widgets/temp_art_overlay.h"
 
 namespace zv {
@@ -341,8 +342,9 @@ AttackTypesDisplay::AttackTypesDisplay(const std::vector<std::string>& manifests
 
 QString EffectsSection::headline(const CardEffect& effect) {
   if (effect.trigger.empty() && effect.effect.empty()) return {};
-  QString line = capitalize(effect.trigger);
-  if (!effect.effect.empty()) line += QStringLiteral(": ") + toQString(effect.effect);
+  // The trigger and the keyword are data keys: they read as words.
+  QString line = capitalize(effect.trigger).replace(QLatin1Char('_'), QLatin1Char(' '));
+  if (!effect.effect.empty()) line += QStringLiteral(": ") + keyText(effect.effect);
   return line;
 }
 

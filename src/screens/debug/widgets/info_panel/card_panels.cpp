@@ -18,6 +18,7 @@
 #include "services/qt/qt_text.h"
 #include "widgets/card_detail_dialog.h"
 #include "widgets/painting/color_alpha.h"
+#include "widgets/painting/key_text.h"
 
 namespace zv {
 
@@ -286,13 +287,9 @@ void _CardNameWithCost::resizeEvent(QResizeEvent*) {
 }
 
 QString _CardTypeLabel::text(const CardModel& card) {
-  // The keys join their words with underscores; the label reads them as words.
-  const auto words = [](const std::string& key) {
-    return toQString(key).replace(QLatin1Char('_'), QLatin1Char(' ')).toUpper();
-  };
-  const QString type = words(card.type);
+  const QString type = keyText(card.type).toUpper();
   if (card.isItem() && card.itemConfig && card.itemConfig->slotType && !card.itemConfig->slotType->empty())
-    return words(*card.itemConfig->slotType) + QLatin1Char(' ') + type;
+    return keyText(*card.itemConfig->slotType).toUpper() + QLatin1Char(' ') + type;
   return type;
 }
 

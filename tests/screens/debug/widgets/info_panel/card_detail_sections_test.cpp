@@ -81,7 +81,7 @@ struct SectionsHeadlineCase {
 
 class EffectHeadline : public ::testing::TestWithParam<SectionsHeadlineCase> {};
 
-TEST_P(EffectHeadline, JoinsTheTriggerAndKeyword) {
+TEST_P(EffectHeadline, JoinsTheTriggerAndKeywordAsWords) {
   const SectionsHeadlineCase& c = GetParam();
   const CardEffect effect{.trigger = c.trigger, .effect = c.keyword};
   EXPECT_EQ(EffectsSection::headline(effect).toStdString(), c.expected);
@@ -89,7 +89,7 @@ TEST_P(EffectHeadline, JoinsTheTriggerAndKeyword) {
 
 INSTANTIATE_TEST_SUITE_P(Effects, EffectHeadline,
                          ::testing::Values(SectionsHeadlineCase{"Both", "on_play", "deal_damage",
-                                                                "On_play: deal_damage"},
+                                                                "On play: deal damage"},
                                            SectionsHeadlineCase{"EmptyTrigger", "", "burn", ": burn"},
                                            SectionsHeadlineCase{"EmptyKeyword", "passive", "", "Passive"},
                                            SectionsHeadlineCase{"Neither", "", "", ""}),
@@ -104,7 +104,7 @@ TEST_F(CardDetailSections, AnEffectBoxShowsOnlyTheLinesItHas) {
   const EffectsSection section(effects, &parent);
   const auto boxes = section.findChildren<QWidget*>(QStringLiteral("effectBox"));
   ASSERT_EQ(boxes.size(), 2);
-  EXPECT_EQ(test::InfoPanelFixture::labelText(*boxes[0], "effectHeadline"), QStringLiteral("On_play: heal"));
+  EXPECT_EQ(test::InfoPanelFixture::labelText(*boxes[0], "effectHeadline"), QStringLiteral("On play: heal"));
   EXPECT_EQ(boxes[1]->findChild<QLabel*>(QStringLiteral("effectHeadline")), nullptr);
   EXPECT_EQ(test::InfoPanelFixture::labelText(*boxes[1], "effectDescription"), QStringLiteral("Only words."));
 }
