@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -23,6 +24,7 @@
 #include "screens/debug/debug_gameplay_screen.h"
 #include "screens/debug/debug_gameplay_state.h"
 #include "screens/debug/widgets/dialogs/discard_dialog.h"
+#include "screens/debug/widgets/selection_action_popup.h"
 #include "screens/story/widgets/dialogue_overlay.h"
 #include "services/avatar_service.h"
 #include "services/tile_art_manager.h"
@@ -36,7 +38,7 @@ constexpr std::uint64_t kHostSeed = 23;
 constexpr std::string_view kOpponent = "arcana_07_the_chariot";
 
 // What the host's match is brought to before the picture.
-enum class HostMoment { mainPhase, tribute, error, duelBeat };
+enum class HostMoment { mainPhase, tribute, error, duelBeat, largeUnitBattleTurn, buffedUnit };
 
 // The avatar a player saved in the builder: a traveller in a meadow.
 AvatarLoadout savedTraveller() {
@@ -132,7 +134,13 @@ class MatchHostScene final : public QWidget, public SceneActor {
     // The layout settings' corner button floats over the regions by design.
     for (QWidget* button : findChildren<QWidget*>(QStringLiteral("uiSettingsButton"))) markAsOverlay(button);
     if (_moment == HostMoment::tribute) startTribute(controller);
+    if (_moment == HostMoment::largeUnitBattleTurn) toLargeUnitBattleTurn(scene, controller);
+    if (_moment == HostMoment::buffedUnit) selectBuffedUnit(controller);
     settle(scene, 600);
+    // The selected unit's popup floats over the regions too, its shadow margin past their edges; the
+    // corner button is marked again, as a battle turn rebuilds the screen with a new one.
+    for (QWidget* layer : findChildren<SelectionPopupLayer*>()) markAsOverlay(layer);
+    for (QWidget* button : findChildren<QWidget*>(QStringLiteral("uiSettingsButton"))) markAsOverlay(button);
     // The duel's dialogue lies over the match by design.
     if (DialogueOverlay* overlay = _screen->dialogueOverlay()) {
       markAsOverlay(overlay);
@@ -174,13 +182,14 @@ class MatchHostScene final : public QWidget, public SceneActor {
   // The hand kept, champion and castle on the first offered cells, in each main phase one unit card
   // that can be paid cast on the first lit cell and then the end of the turn, WAIT for every battle
   // turn, every response passed and every discard made, until the human's main phase of `turn`.
-  void playToHumansMainPhase(SceneContext& scene, int turn) {
+  void playToHumansMainPhase(SceneContext& scene, int turn, const std::function<bool()>& stopAt = {}) {
     UnifiedGameController& c = *_screen->controller();
     GameManager& engine = *c.gameManager;
     const GameState& match = *engine.gameState;
     int castTurn = 0;
     for (int step = 0; step < kStepCap; ++step) {
       settle(scene, kStepMs);
+      if (stopAt && stopAt()) return;
       if (match.phase == GamePhase::gameOver) return;
       if (c.announcingPhase || c.showActivationOverlay || c.showingPreBattleIntro) continue;
       if (answerDiscard()) continue;
@@ -238,6 +247,65 @@ class MatchHostScene final : public QWidget, public SceneActor {
       return true;
     }
     return false;
+  }
+
+  // The first cell near `from`, by steps, where a unit of the card may stand.
+  static std::optional<Position> freeAnchorNear(const GameState& match, Position from, const CardRef& card) {
+    const UnitRef probe = makeUnit(card, std::string(), Player::player1, from);
+    for (int steps = 1; steps <= 6; ++steps)
+      for (int dr = -steps; dr <= steps; ++dr)
+        for (const int dc : {steps - std::abs(dr), std::abs(dr) - steps}) {
+          const Position cell{from.row + dr, from.col + dc};
+          if (match.canPlaceUnit(*probe, cell)) return cell;
+        }
+    return std::nullopt;
+  }
+  static UnitRef putNear(GameState& match, std::string_view id, Player owner, Position from, const std::string& name) {
+    const CardRef card = shippedCard(id);
+    const std::optional<Position> cell = freeAnchorNear(match, from, card);
+    if (!cell) return nullptr;
+    UnitRef unit = makeUnit(card, name, owner, *cell);
+    return match.placeUnit(unit, *cell) ? unit : nullptr;
+  }
+
+  // A 2×2 drake of the human's beside its champion, the turn ended, and the match played on to the
+  // drake's battle turn, the drake selected with its popup open.
+  void toLargeUnitBattleTurn(SceneContext& scene, UnifiedGameController& c) {
+    GameState& match = *c.gameManager->gameState;
+    const UnitRef drake =
+        putNear(match, "unit_black_038", Player::player1, match.player1.championUnit->position, "scene_drake");
+    if (drake == nullptr) {
+      std::cerr << "no room for the drake\n";
+      std::exit(1);
+    }
+    putNear(match, "unit_black_033", Player::player2, drake->position, "scene_knight");
+    match.calculateVision(Player::player1);
+    c.endTurn();
+    playToHumansMainPhase(scene, kPictureTurn + 2, [&c, &drake] {
+      return c.battleTurnUnit == drake && c.gameManager->turnManager->isWaitingForBattleAction;
+    });
+    c.handleUnitSelection(drake);
+  }
+
+  // A unit of the human's with two buffs on it, selected: the info panel shows its own panel.
+  static void selectBuffedUnit(UnifiedGameController& c) {
+    GameState& match = *c.gameManager->gameState;
+    const UnitRef unit =
+        putNear(match, "unit_white_001", Player::player1, match.player1.championUnit->position, "scene_buffed");
+    if (unit == nullptr) {
+      std::cerr << "no room for the buffed unit\n";
+      std::exit(1);
+    }
+    BuffDebuffInstance sharpened{.id = "buff_scene_1", .name = "Sharpened", .sourceName = "Sharpen Blade"};
+    sharpened.statModifiers["atk"] = 2;
+    unit->addBuff(std::move(sharpened));
+    BuffDebuffInstance haste{.id = "buff_scene_2", .name = "Burst of Speed", .sourceName = "Burst of Speed"};
+    haste.durationMode = DurationMode::turnBased;
+    haste.remainingDuration = 2;
+    haste.statModifiers["speed"] = 3;
+    unit->addBuff(std::move(haste));
+    match.calculateVision(Player::player1);
+    c.handleUnitSelection(unit);
   }
 
   // Picks the discard dialog's first cards and confirms; false when none is open.
@@ -300,6 +368,8 @@ std::vector<Scene> matchHostScenes() {
   scenes.push_back(hostScene("match_host_tribute", HostMoment::tribute));
   scenes.push_back(hostScene("match_host_error", HostMoment::error));
   scenes.push_back(hostScene("match_host_duel_beat", HostMoment::duelBeat));
+  scenes.push_back(hostScene("match_host_large_unit_battle_turn", HostMoment::largeUnitBattleTurn));
+  scenes.push_back(hostScene("match_host_buffed_unit", HostMoment::buffedUnit));
   return scenes;
 }
 
