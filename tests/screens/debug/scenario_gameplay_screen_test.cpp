@@ -30,6 +30,7 @@
 #include "support/screen_fixture.h"
 #include "support/small_card_pool.h"
 #include "vfx/player_portrait_vfx_controller.h"
+#include "widgets/frame_ticker.h"
 #include "widgets/host_panel_button.h"
 #include "widgets/painting/material_colors.h"
 
@@ -127,10 +128,15 @@ class ScenarioHostTest : public test::ScreenFixture {
   GameState& match() const { return *controller().gameManager->gameState; }
   ScenarioActionPanel& panel() const { return *screen->actionPanel(); }
   // A change of the match the panel reads at the controller's next notification.
+  // The controller's notification and the frame after it, at which the screen rebuilds.
+  void notifyAndDraw() {
+    controller().notifyListeners();
+    scheduler.advanceBy(FrameTicker::kFrameIntervalMs);
+    QApplication::processEvents();
+  }
   void change(const std::function<void(GameState&)>& edit) {
     edit(match());
-    controller().notifyListeners();
-    QApplication::processEvents();
+    notifyAndDraw();
   }
   UnitRef place(const std::string& name, Position at) {
     UnitRef unit = makeUnit(unitCard(name).id("tribute_" + name), "tribute_" + name, Player::player1, at);
@@ -299,8 +305,7 @@ TEST_F(ScenarioHostTest, TheCompactTributePanelCountsTheChosenUnitsAndEnablesSum
   });
   DebugGameplayState& state = *controller().state;
   state.startTributeSelection(summon, {a, b}, 2);
-  controller().notifyListeners();
-  QApplication::processEvents();
+  notifyAndDraw();
 
   TributeSelectionPanel& tribute = *panel().tributePanel();
   EXPECT_TRUE(shown(&tribute));
@@ -311,21 +316,20 @@ TEST_F(ScenarioHostTest, TheCompactTributePanelCountsTheChosenUnitsAndEnablesSum
   EXPECT_TRUE(tribute.selectedNames().empty()) << "nor a list of the chosen units";
 
   state.toggleTributeSelection(a);
-  controller().notifyListeners();
-  QApplication::processEvents();
+  notifyAndDraw();
   EXPECT_EQ(tribute.counterText(), QStringLiteral("1 / 2"));
   EXPECT_FALSE(tribute.isCounterComplete());
   EXPECT_FALSE(tribute.summonButton()->isButtonEnabled());
 
   state.toggleTributeSelection(b);
-  controller().notifyListeners();
-  QApplication::processEvents();
+  notifyAndDraw();
   EXPECT_EQ(tribute.counterText(), QStringLiteral("2 / 2"));
   EXPECT_TRUE(tribute.isCounterComplete());
   EXPECT_TRUE(tribute.summonButton()->isButtonEnabled());
 
   tap(tribute.cancelButton());
   EXPECT_EQ(state.tributeCard, nullptr);
+  notifyAndDraw();
   EXPECT_TRUE(shown(panel().actionColumn()));
 }
 
