@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -24,22 +26,79 @@ JsonTypeError JsonTypeError::nestedIn(const std::string& outerRecord, const std:
   return JsonTypeError(outerRecord, path, _expected, _found);
 }
 
-Json parseJson(std::string_view text) {
-  // The callback parser reports the depth of every opened container; refusing deep documents
-  // here keeps hostile input from exhausting the stack later.
-  const Json::parser_callback_t limitDepth = [](int depth, Json::parse_event_t event, Json&) {
-    if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
-        depth >= kMaxJsonDepth) {
-      throw JsonTypeError("document", "", fmt::format("nesting of at most {}", kMaxJsonDepth),
-                          fmt::format("nesting deeper than {}", kMaxJsonDepth));
+namespace {
+
+// A first pass over the text that builds nothing and only counts how deep its containers go: it
+// stops at the first container past the limit or at the first fault of the text, and keeps that
+// fault's message. The parser's own depth callback cannot serve here, as it rescans a container's
+// members at each of their ends, which makes a long list of small objects quadratic.
+class JsonDepthScan {
+ public:
+  using number_integer_t = Json::number_integer_t;
+  using number_unsigned_t = Json::number_unsigned_t;
+  using number_float_t = Json::number_float_t;
+  using string_t = Json::string_t;
+  using binary_t = Json::binary_t;
+
+  bool null() { return true; }
+  bool boolean(bool) { return true; }
+  bool number_integer(number_integer_t) { return true; }
+  bool number_unsigned(number_unsigned_t) { return true; }
+  bool number_float(number_float_t, const string_t&) { return true; }
+  bool string(string_t&) { return true; }
+  bool binary(binary_t&) { return true; }
+  bool key(string_t&) { return true; }
+  bool start_object(std::size_t) { return _open(); }
+  bool start_array(std::size_t) { return _open(); }
+  bool end_object() { return _close(); }
+  bool end_array() { return _close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
+    fault = error.what();
+    return false;
+  }
+
+  bool tooDeep = false;
+  std::optional<std::string> fault;
+
+ private:
+  bool _open() {
+    // The containers already open: the document's own top level is at depth 0.
+    if (_depth >= kMaxJsonDepth) {
+      tooDeep = true;
+      return false;
     }
+    ++_depth;
     return true;
-  };
+  }
+  bool _close() {
+    --_depth;
+    return true;
+  }
+
+  int _depth = 0;
+};
+
+}  // namespace
+
+Json parseJson(std::string_view text) {
+  // Refusing deep documents before they are built keeps hostile input from exhausting the stack
+  // later; both passes take time in proportion to the text.
+  JsonDepthScan scan;
   try {
-    return Json::parse(text.begin(), text.end(), limitDepth);
+    (void)Json::sax_parse(text.begin(), text.end(), &scan);
   } catch (const Json::exception& e) {
-    // Every failure of the parser itself, not only malformed syntax: a number too large for a
-    // double ("1e400") is an out_of_range, and callers catch one documented error.
+    throw JsonParseError(e.what());
+  }
+  if (scan.tooDeep) {
+    throw JsonTypeError("document", "", fmt::format("nesting of at most {}", kMaxJsonDepth),
+                        fmt::format("nesting deeper than {}", kMaxJsonDepth));
+  }
+  // Every failure of the parser itself, not only malformed syntax: a number too large for a
+  // double ("1e400") is an out_of_range, and callers catch one documented error.
+  if (scan.fault) throw JsonParseError(*scan.fault);
+  try {
+    return Json::parse(text.begin(), text.end());
+  } catch (const Json::exception& e) {
     throw JsonParseError(e.what());
   }
 }

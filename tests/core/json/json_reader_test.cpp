@@ -132,6 +132,32 @@ TEST(ParseJson, RefusesNestingDeeperThan128) {
   EXPECT_NE(error.find("nesting"), std::string::npos);
 }
 
+// The shape a hostile frame or body takes to make a depth check rescan its parent at every small
+// object's end: 64 KiB of empty objects in one list, or each in a list of its own. The document
+// reads whole, and the depth limit still holds inside such a list.
+TEST(ParseJson, ALongListOfSmallContainersReadsWholeAndKeepsTheDepthLimit) {
+  const auto listOf = [](std::string_view item, std::size_t bytes) {
+    std::string text = "[";
+    while (text.size() + item.size() + 2 <= bytes) {
+      if (text.size() > 1) text += ',';
+      text += item;
+    }
+    return text + "]";
+  };
+  const std::string empties = listOf("{}", 64 * 1024);
+  const Json read = parseJson(empties);
+  ASSERT_TRUE(read.is_array());
+  EXPECT_EQ(read.size(), 21'845u);
+  EXPECT_TRUE(read.back().is_object() && read.back().empty());
+  EXPECT_EQ(parseJson(listOf(R"({"a":[{}]})", 64 * 1024)).size(), 6'553u);
+
+  const std::string deepItem = std::string(127, '[') + std::string(127, ']');
+  EXPECT_NO_THROW(parseJson(listOf(deepItem, 16 * 1024))) << "127 levels inside the list: 128 in all";
+  const std::string tooDeepItem = std::string(128, '[') + std::string(128, ']');
+  EXPECT_THROW(parseJson("[{}," + tooDeepItem + "]"), JsonTypeError);
+  EXPECT_THROW(parseJson("[{}," + deepItem + ",{]"), JsonParseError);
+}
+
 struct RefusedText {
   const char* name;
   std::string text;
