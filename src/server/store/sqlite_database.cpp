@@ -79,7 +79,9 @@ class SqliteDatabase::Connection final : public SqlSession {
           _statements.emplace(std::string(sql), std::make_unique<SQLite::Statement>(_database, std::string(sql))).first;
     }
     auto& statement = *found->second;
-    statement.reset();
+    // A step that failed leaves its error on the statement, and SQLite answers it again from the
+    // next reset: that error was the earlier call's, already raised, and this call starts afresh.
+    (void)statement.tryReset();
     statement.clearBindings();
     for (std::size_t i = 0; i < params.size(); ++i) {
       const auto name = "$" + std::to_string(i + 1);

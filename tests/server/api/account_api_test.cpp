@@ -71,6 +71,23 @@ TEST_P(AccountApiTest, ATakenNameIsRefusedWhateverItsCaseAndNothingChanges) {
   EXPECT_EQ(call(HttpMethod::get, "/api/auth/profile", std::nullopt, token).body["email"], "player@example.org");
 }
 
+// Each registration answers for itself: the refusal of a taken name before it is no concern of a
+// new name's, and the store's reused statements carry no earlier outcome over.
+TEST_P(AccountApiTest, ANewNameRegistersRightAfterATakenOneWasRefused) {
+  signUp("ann");
+  const auto register_ = [this](const std::string& name) {
+    return call(HttpMethod::post, "/api/auth/register",
+                Json{{"username", name}, {"email", name + "@example.org"}, {"password", kPassword}});
+  };
+
+  EXPECT_EQ(register_("ann").status, 409);
+  const auto fresh = register_("bob");
+  EXPECT_EQ(fresh.status, 200) << fresh.body.dump();
+  EXPECT_EQ(register_("bob").status, 409);
+  EXPECT_EQ(register_("cid").status, 200);
+  EXPECT_EQ(call(HttpMethod::post, "/api/auth/login", signIn("bob", kPassword)).status, 200);
+}
+
 TEST_P(AccountApiTest, NoRowHoldsAPasswordATokenOrASeatKeyInClear) {
   const auto registered = call(HttpMethod::post, "/api/auth/register",
                                Json{{"username", "ann"}, {"email", "ann@example.org"}, {"password", kPassword}});
