@@ -9,6 +9,7 @@
 #include "core/log/log.h"
 #include "game/network/game_action_message.h"
 #include "game/network/match_messages.h"
+#include "server/api/log_text.h"
 #include "server/game/room_checks.h"
 
 namespace zv::server {
@@ -50,7 +51,10 @@ GameRoom::GameRoom(std::string roomId, const std::vector<CardRef>& catalogue, Ga
 
 GameRoom::~GameRoom() = default;
 
-void GameRoom::_log(const std::string& line) const { log::info("[GameRoom {}] {}", _roomId, line); }
+// Lines carry what seats sent (a message's type, a parser's view of a broken frame): escaped.
+void GameRoom::_log(const std::string& line) const {
+  log::info("[GameRoom {}] {}", printableForLog(_roomId), printableForLog(line));
+}
 
 int GameRoom::seatOf(RoomConnectionId connection) const {
   if (connection == 0) return 0;
@@ -102,15 +106,41 @@ void GameRoom::_deliver(int seat) {
   };
   sendAnswers();
   while (held.delivered < _releasable) {
-    if (_hooks.send) _hooks.send(held.connection, _shared[held.delivered]);
-    ++held.delivered;
+    const std::size_t frame = held.delivered++;
+    if (_hooks.sendTracked) {
+      _hooks.sendTracked(held.connection, _shared[frame],
+                         [this, seat, round = held.sendRound, upTo = frame + 1] { _sentOut(seat, round, upTo); });
+    } else {
+      if (_hooks.send) _hooks.send(held.connection, _shared[frame]);
+      held.out = held.delivered;
+    }
     sendAnswers();
   }
+}
+
+void GameRoom::_sentOut(int seat, std::uint64_t round, std::size_t upTo) {
+  Seat& held = _seat(seat);
+  // A report of a socket the seat no longer uses, or from before its count started over, is stale.
+  if (round != held.sendRound || upTo <= held.out || upTo > held.delivered) return;
+  held.out = upTo;
+  // A client that takes its frames, however slowly, is reading: its wait starts over.
+  held.sendWaitingSince.reset();
+  _flush();
+}
+
+void GameRoom::_restartSending(Seat& held, std::size_t from) {
+  ++held.sendRound;
+  held.delivered = held.out = from;
+  held.sendWaitingSince.reset();
 }
 
 void GameRoom::_flush() {
   // One write at a time: what changes meanwhile goes with the next one.
   if (!_match || _replaying || !_writes.empty()) return;
+  // Frames on their way out are counted once they are out: a crash right after this write then
+  // leaves the journal saying what each seat got, no more and no less.
+  for (const Seat& held : _seats)
+    if (held.connection != 0 && held.out < held.delivered) return;
   JournalWrite write;
   bool changed = false;
   const bool start = !_startJournaled;
@@ -128,9 +158,9 @@ void GameRoom::_flush() {
   for (int seat = 1; seat <= 2; ++seat) {
     Seat& held = _seat(seat);
     // What the seat has been sent: a message the crash of the server kept from it comes again after.
-    changed = changed || held.delivered != held.recorded;
-    held.recorded = held.delivered;
-    write.delivered[static_cast<std::size_t>(seat - 1)] = static_cast<std::int64_t>(held.delivered);
+    changed = changed || held.out != held.recorded;
+    held.recorded = held.out;
+    write.delivered[static_cast<std::size_t>(seat - 1)] = static_cast<std::int64_t>(held.out);
   }
   if (!changed) return;
   const std::uint64_t ticket = _nextTicket++;
@@ -169,7 +199,7 @@ void GameRoom::joinSeat(int seat, RoomConnectionId connection, std::string playe
   held.lastPingMs = nowMs;
   held.everJoined = true;
   // A fresh client knows nothing of the match: it starts over from the start.
-  held.delivered = 0;
+  _restartSending(held, 0);
   held.startSent = false;
   held.afterShared.clear();
   held.awaitingStart = _match != nullptr;
@@ -188,6 +218,8 @@ bool GameRoom::resumeSeat(int seat, RoomConnectionId connection, std::int64_t no
   if (!away && _hooks.close) _hooks.close(held.connection);
   held.connection = connection;
   held.afterShared.clear();
+  // What the socket before did not get out of the server goes to this one.
+  _restartSending(held, held.out);
   held.awaySince.reset();
   held.lastPingMs = nowMs;
   if (away) {
@@ -206,6 +238,7 @@ void GameRoom::disconnected(RoomConnectionId connection, std::int64_t nowMs) {
   Seat& held = _seat(seat);
   held.connection = 0;
   held.afterShared.clear();
+  _restartSending(held, held.out);
   held.awaySince = nowMs;
   _log(fmt::format("seat {} dropped; it keeps its place for {} s", seat, kReconnectGraceMs / 1000));
   _flush();
@@ -246,7 +279,7 @@ void GameRoom::_handleReady(int seat, const PlayerReadyFields& ready, std::int64
     // A client that joined afresh: the same start, then every result so far.
     if (!held.awaitingStart) return;
     held.awaitingStart = false;
-    held.delivered = 0;
+    _restartSending(held, 0);
     held.startSent = false;
     _deliver(seat);
     return;
@@ -287,7 +320,7 @@ void GameRoom::_startMatch() {
   for (int seat = 1; seat <= 2; ++seat) {
     // Each seat gets its start once the journal holds it.
     _seat(seat).awaitingStart = false;
-    _seat(seat).delivered = 0;
+    _restartSending(_seat(seat), 0);
     _seat(seat).startSent = false;
   }
 }
@@ -361,6 +394,17 @@ void GameRoom::tick(std::int64_t nowMs) {
 void GameRoom::_advanceTime(std::int64_t nowMs) {
   for (int seat = 1; seat <= 2; ++seat) {
     Seat& held = _seat(seat);
+    if (held.connection != 0 && held.out < held.delivered) {
+      if (!held.sendWaitingSince) {
+        held.sendWaitingSince = nowMs;
+      } else if (nowMs - *held.sendWaitingSince >= kStalledSendMs) {
+        _log(fmt::format("seat {} took no frame for {} s: its socket is closed", seat, kStalledSendMs / 1000));
+        const RoomConnectionId stalled = held.connection;
+        if (_hooks.close) _hooks.close(stalled);
+        disconnected(stalled, nowMs);
+        continue;
+      }
+    }
     if (held.connection != 0 && nowMs - held.lastPingMs >= kPingIntervalMs) {
       held.lastPingMs = nowMs;
       _sendTo(seat, PingMessage());
@@ -449,7 +493,7 @@ std::optional<std::string> GameRoom::restore(const JournaledMatch& journal, std:
   for (int seat = 1; seat <= 2; ++seat) {
     Seat& held = _seat(seat);
     const auto had = static_cast<std::size_t>(journal.delivered[static_cast<std::size_t>(seat - 1)]);
-    held.delivered = held.recorded = had;
+    held.delivered = held.out = held.recorded = had;
     // The first frame a seat gets comes after its start.
     held.startSent = had > 0;
     held.everJoined = true;

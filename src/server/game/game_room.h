@@ -26,6 +26,11 @@ using RoomConnectionId = std::uint64_t;
 struct GameRoomHooks {
   // One text frame to one socket; a socket that is gone drops it.
   std::function<void(RoomConnectionId, const std::string&)> send;
+  // Optional: a frame as `send` sends it, and a step the transport runs on the room's strand once
+  // that frame and every one before it to the socket have left the server; a socket that goes
+  // first never runs it. With it the journal counts a frame of a seat only once it is out, so that
+  // frames still queued in the server when it dies are sent again after its restart.
+  std::function<void(RoomConnectionId, const std::string&, std::function<void()> out)> sendTracked;
   // Closes a socket (a seat taken over by a newer one).
   std::function<void(RoomConnectionId)> close;
   // The seed of the room's match, drawn once both seats are ready: 0 to 2^32 − 1.
@@ -41,7 +46,8 @@ struct GameRoomHooks {
   // actions and how many of the room's frames each seat has been sent. The room sends no frame of
   // an action before it hears `journalWritten` with the ticket of the write that holds the action,
   // so that every result a seat had is in the store first; the frames it then sends are counted in
-  // the next write. Without it the room sends at once and keeps nothing.
+  // the next write, which waits until they are out (see `sendTracked`). Without it the room sends
+  // at once and keeps nothing.
   std::function<void(std::uint64_t ticket, JournalWrite write)> journal;
 };
 
@@ -75,6 +81,9 @@ class GameRoom {
   static constexpr std::int64_t kBattleTurnMarginMs = 5'000;
   static constexpr std::int64_t kBattleTurnLimitMs = RemotePlayerOptions{}.battleTurnLimitMs + kBattleTurnMarginMs;
   static constexpr std::string_view kDisconnectReason = "Opponent disconnected";
+  // A seat whose frames have not got out of the server for this long is not reading: its socket is
+  // closed and the seat waits for it as for any drop (the journal waits on its frames meanwhile).
+  static constexpr std::int64_t kStalledSendMs = 10'000;
 
   // The catalogue outlives the room.
   GameRoom(std::string roomId, const std::vector<CardRef>& catalogue, GameRoomHooks hooks);
@@ -127,8 +136,14 @@ class GameRoom {
     std::string playerName;
     std::optional<PlayerReadyFields> ready;
     std::optional<DeckRecord> heldDeck;
-    // How many of the room's shared messages this seat's client holds.
+    // How many of the room's shared messages went to this seat's socket, and how many of them are
+    // known to have left the server (all of them without `sendTracked`).
     std::size_t delivered = 0;
+    std::size_t out = 0;
+    // Since when no frame sent to the seat's socket has got out while some wait, and the round of
+    // the count those frames belong to.
+    std::optional<std::int64_t> sendWaitingSince;
+    std::uint64_t sendRound = 0;
     // What the journal was last told the seat has been sent.
     std::size_t recorded = 0;
     // Answers to this seat alone that must follow the shared messages it has not had yet.
@@ -158,6 +173,11 @@ class GameRoom {
   bool _receiving(int seat) const;
   // Sends the seat what the journal lets it have and it has not had yet.
   void _deliver(int seat);
+  // The seat's frames up to `upTo`, sent in the round `round` of its count, left the server.
+  void _sentOut(int seat, std::uint64_t round, std::size_t upTo);
+  // The seat's count of frames starts over at `from` (a new socket, a fresh client, the frames a
+  // gone socket did not get out); reports of the frames sent before no longer count.
+  void _restartSending(Seat& held, std::size_t from);
   // Hands the journal what changed since its last write, unless a write is on its way; the room's
   // way out of every call.
   void _flush();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/async/virtual_scheduler.h"
@@ -973,6 +974,125 @@ TEST_F(JournaledRoomTest, AJournalThatDoesNotReplayIsNotRebuilt) {
   HeldJournal again;
   RoomSockets rebuiltSent;
   EXPECT_EQ(makeRoom(again, rebuiltSent)->restore(good, now), std::nullopt) << "the journal itself replays";
+}
+
+// Rooms whose sockets say when a frame is out of the server, as the game server's do: a frame
+// the case has not let out is still queued in the server, and a crash would take it.
+class TrackedRoomTest : public JournaledRoomTest {
+ protected:
+  std::unique_ptr<GameRoom> makeTrackedRoom(HeldJournal& journal) {
+    return std::make_unique<GameRoom>(
+        "room-t", roomCatalogue(),
+        GameRoomHooks{.send = [this](RoomConnectionId to, const std::string& text) { sent[to].push_back(text); },
+                      .sendTracked =
+                          [this](RoomConnectionId to, const std::string& text, std::function<void()> out) {
+                            sent[to].push_back(text);
+                            queued[to].push_back(std::move(out));
+                          },
+                      .close = [this](RoomConnectionId socket) { closed.push_back(socket); },
+                      .drawSeed = [] { return std::uint64_t{77}; },
+                      .journal = journal.hook()});
+  }
+  // The frames queued for the socket get out, in order.
+  void letOut(RoomConnectionId socket) {
+    auto frames = std::exchange(queued[socket], {});
+    for (auto& out : frames) out();
+  }
+  std::size_t writesWaiting(const HeldJournal& journal) const { return journal.writes.size() - journal.admitted; }
+
+  std::map<RoomConnectionId, std::vector<std::function<void()>>> queued;
+  std::vector<RoomConnectionId> closed;
+};
+
+// The journal says what each seat got: a frame counts once it is out of the server, and the next
+// write waits for the frames on their way, so that a crash just after it leaves the count exact.
+// A frame that never got out (its socket went, the server died) comes again on the seat's return.
+TEST_F(TrackedRoomTest, AFrameCountsAsSentOnceItIsOutAndOneThatNeverGotOutComesAgain) {
+  HeldJournal journal;
+  const auto room = makeTrackedRoom(journal);
+  start(*room, journal);
+  EXPECT_EQ(types(sent, 1), (std::vector<std::string>{"join_accepted", "game_start", "state_hash"}));
+  types(sent, 2);
+  EXPECT_EQ(writesWaiting(journal), 0u) << "the start's hash is still on its way to both";
+  letOut(1);
+  EXPECT_EQ(writesWaiting(journal), 0u) << "and still to seat 2";
+  letOut(2);
+  ASSERT_EQ(writesWaiting(journal), 1u);
+  EXPECT_EQ(journal.writes.back().second.delivered, (std::array<std::int64_t, 2>{1, 1}));
+  journal.admit(*room, now);
+
+  // Seat 1 keeps its hand; the result goes to both, out only to seat 2.
+  send(*room, 1, GameActionMessage({.action = "mulligan_done", .cardIndex = 0}));
+  journal.admit(*room, now);
+  const std::vector<std::string> keepForSeat1 = sent[1];
+  ASSERT_EQ(keepForSeat1.size(), 1u);
+  letOut(2);
+  send(*room, 2, GameActionMessage({.action = "mulligan_done", .cardIndex = 0}));
+  EXPECT_EQ(writesWaiting(journal), 0u) << "seat 2's keep waits for seat 1's frame to be out";
+
+  // Seat 1's socket goes with the frame still queued: the keep goes in, seat 1 holding one frame.
+  room->disconnected(1, now);
+  ASSERT_EQ(writesWaiting(journal), 1u);
+  const JournalWrite& keep = journal.writes.back().second;
+  ASSERT_EQ(keep.actions.size(), 1u);
+  EXPECT_EQ(keep.actions.front().seat, 2);
+  EXPECT_EQ(keep.delivered, (std::array<std::int64_t, 2>{1, 2}));
+  journal.admit(*room, now);
+  letOut(2);
+  journal.admit(*room, now);
+  const JournaledMatch stored = journal.stored("room-t");
+  EXPECT_EQ(stored.delivered, (std::array<std::int64_t, 2>{1, 3}));
+
+  // Back on a new socket, seat 1 gets the frame it never got and the one after it.
+  sent.clear();
+  ASSERT_TRUE(room->resumeSeat(1, 3, now));
+  const std::vector<std::string> missed = sent[3];
+  ASSERT_EQ(missed.size(), 2u);
+  EXPECT_EQ(missed.front(), keepForSeat1.front());
+  letOut(1);
+  EXPECT_EQ(writesWaiting(journal), 0u) << "frames of the gone socket count for nothing";
+  letOut(3);
+  ASSERT_EQ(writesWaiting(journal), 1u);
+  EXPECT_EQ(journal.writes.back().second.delivered, (std::array<std::int64_t, 2>{3, 3}));
+
+  // So does a rebuilt room, from what the store held before seat 1 came back.
+  HeldJournal again;
+  const auto rebuilt = makeTrackedRoom(again);
+  ASSERT_EQ(rebuilt->restore(stored, now), std::nullopt);
+  sent.clear();
+  ASSERT_TRUE(rebuilt->resumeSeat(1, 4, now));
+  ASSERT_TRUE(rebuilt->resumeSeat(2, 5, now));
+  EXPECT_EQ(sent[4], missed);
+  EXPECT_TRUE(sent[5].empty()) << "seat 2 had it all";
+}
+
+// A client that takes no frame holds up its room's journal: after ten seconds of it, its socket is
+// closed and the seat waits for it as for any drop, while the other seat plays on.
+TEST_F(TrackedRoomTest, ASeatWhoseFramesDoNotGetOutForTenSecondsIsDroppedAndTheOtherPlaysOn) {
+  HeldJournal journal;
+  const auto room = makeTrackedRoom(journal);
+  start(*room, journal);
+  letOut(1);
+  letOut(2);
+  journal.admit(*room, now);
+  send(*room, 1, GameActionMessage({.action = "mulligan_done", .cardIndex = 0}));
+  journal.admit(*room, now);
+  letOut(2);
+  send(*room, 2, GameActionMessage({.action = "mulligan_done", .cardIndex = 0}));
+  ASSERT_EQ(writesWaiting(journal), 0u);
+
+  room->tick(now);
+  room->tick(now + GameRoom::kStalledSendMs - 1);
+  EXPECT_TRUE(closed.empty());
+  EXPECT_FALSE(room->isSeatAway(1));
+  room->tick(now + GameRoom::kStalledSendMs);
+  EXPECT_EQ(closed, std::vector<RoomConnectionId>{1});
+  EXPECT_TRUE(room->isSeatAway(1));
+  ASSERT_EQ(writesWaiting(journal), 1u) << "the journal goes on without the seat";
+  EXPECT_EQ(journal.writes.back().second.delivered, (std::array<std::int64_t, 2>{1, 2}));
+  types(sent, 2);
+  journal.admit(*room, now);
+  EXPECT_EQ(types(sent, 2), std::vector<std::string>{"action_result"}) << "seat 2's keep";
 }
 
 }  // namespace
