@@ -9,7 +9,7 @@ packages=(
   libqt6svg6 libqt6multimedia6 qt6-qpa-plugins
   qtkeychain-qt6-dev
   libsqlitecpp-dev libsqlite3-dev
-  libboost-dev libsodium-dev libpqxx-dev libssl-dev postgresql  # the online account service
+  libboost-dev libsodium-dev libpqxx-dev libssl-dev postgresql libicu-dev  # the online account service
   nlohmann-json3-dev libtsl-ordered-map-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core fonts-material-design-icons-iconfont

@@ -9,6 +9,8 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <csignal>
 #include <future>
@@ -20,6 +22,7 @@
 #include "core/log/log.h"
 #include "server/game/game_server.h"
 #include "server/game/server_catalogue.h"
+#include "server/net/connection_limit.h"
 #include "server/net/http_server.h"
 #include "server/security/secrets.h"
 #include "server/store/open_database.h"
@@ -36,6 +39,32 @@ SqlDatabase& migrated(SqlDatabase& database) {
   return database;
 }
 
+// The files the process may hold: its soft limit, which the connections must stay below.
+std::size_t openFileLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 1 << 20;
+  return static_cast<std::size_t>(limit.rlim_cur);
+}
+
+// The files the service holds besides its connections: the standard streams, the database (a
+// file with its journal, or a connection per thread that may query it), the listeners, the
+// loop's own and the card files while they load, with room to spare.
+constexpr std::size_t kFilesBesideConnections = 64;
+// One address holds at most this many game sockets (a player needs one) and account service
+// connections (a client opens a few at once).
+constexpr std::size_t kGameSocketsPerAddress = 32;
+constexpr std::size_t kHttpConnectionsPerAddress = 128;
+// Hashing a password: the threads that do it, and how many more logins and registrations may
+// wait for them before the next is answered 503.
+constexpr std::size_t kPasswordQueue = 16;
+// Where the seats go when this instance runs no game server and the config names none.
+constexpr std::string_view kLocalGameServerUrl = "ws://127.0.0.1:5001";
+
+bool isPasswordWork(const ApiRequest& request) {
+  return request.method == HttpMethod::post &&
+         (request.path == "/api/auth/login" || request.path == "/api/auth/register");
+}
+
 // An address as it stands in a URL: IPv6 in brackets.
 std::string hostOf(const std::string& address) {
   return address.find(':') == std::string::npos ? address : "[" + address + "]";
@@ -47,26 +76,44 @@ struct AccountServer::Impl {
   Impl(const ServerConfig& config, std::shared_ptr<const Clock> clock, PasswordHashCost passwordCost)
       : clock(clock ? std::move(clock) : std::make_shared<SystemClock>()),
         storage(static_cast<std::size_t>(config.storageThreads)),
-        database(openDatabase(config.database, static_cast<std::size_t>(config.storageThreads))),
+        database(
+            openDatabase(config.database, static_cast<std::size_t>(config.storageThreads + config.passwordThreads))),
         rooms(migrated(*database)),
         ledger(rooms, [this] { return this->clock->epochMillis(); }),
         networkThreads(config.networkThreads),
         bindAddress(config.bindAddress) {
+    if (config.tls) tls.emplace(makeServerTlsContext(*config.tls));
+    const std::size_t filesKept =
+        kFilesBesideConnections + static_cast<std::size_t>(config.storageThreads + config.passwordThreads);
+    const ConnectionBudget budget = connectionBudget(openFileLimit(), filesKept);
     std::string gameServerUrl = config.gameServerUrl;
     if (config.gamePort) {
       catalogue =
           loadServerCatalogue(config.assetRoot.empty() ? FileAssetBundle::executableFolder() : config.assetRoot);
-      gameServer = std::make_unique<GameServer>(
-          network, storage, GameServerOptions{.bindAddress = config.bindAddress, .port = *config.gamePort}, catalogue,
-          ledger);
+      gameServer = std::make_unique<GameServer>(network, storage,
+                                                GameServerOptions{.bindAddress = config.bindAddress,
+                                                                  .port = *config.gamePort,
+                                                                  .tls = tls ? &*tls : nullptr,
+                                                                  .maxConnections = budget.gameSockets,
+                                                                  .maxConnectionsPerAddress = kGameSocketsPerAddress},
+                                                catalogue, ledger);
+      // With TLS the game port speaks wss:// as the account service speaks https://.
       if (gameServerUrl.empty())
-        gameServerUrl = "ws://" + hostOf(config.bindAddress) + ":" + std::to_string(gameServer->port());
+        gameServerUrl = std::string(tls ? "wss://" : "ws://") + hostOf(config.bindAddress) + ":" +
+                        std::to_string(gameServer->port());
     }
+    if (gameServerUrl.empty()) gameServerUrl = kLocalGameServerUrl;
     api.emplace(*database, AccountApiSettings{gameServerUrl, config.serverApiKey, passwordCost}, this->clock);
-    if (config.tls) tls.emplace(makeServerTlsContext(*config.tls));
-    http = std::make_unique<HttpServer>(network, storage, HttpServerOptions{config.bindAddress, config.port},
-                                        tls ? &*tls : nullptr,
-                                        [this](const ApiRequest& request) { return api->handle(request); });
+    http = std::make_unique<HttpServer>(
+        network, storage,
+        HttpServerOptions{.bindAddress = config.bindAddress,
+                          .port = config.port,
+                          .isCostly = isPasswordWork,
+                          .costlyThreads = static_cast<std::size_t>(config.passwordThreads),
+                          .costlyQueue = kPasswordQueue,
+                          .maxConnections = budget.httpConnections,
+                          .maxConnectionsPerAddress = kHttpConnectionsPerAddress},
+        tls ? &*tls : nullptr, [this](const ApiRequest& request) { return api->handle(request); });
     log::info("[AccountServer] Storage: {} at schema version {}", describeDatabase(config.database), kSchemaVersion);
   }
 
@@ -153,8 +200,9 @@ void AccountServer::stop() {
   impl.network.stop();
   for (auto& thread : impl.threads) thread.join();
   impl.threads.clear();
-  // Database calls under way finish; none starts after.
+  // Database calls and password hashes under way finish; none starts after.
   impl.storage.join();
+  impl.http->finishCostlyCalls();
   if (impl.running) log::info("[AccountServer] Stopped");
 }
 

@@ -10,6 +10,7 @@
 #include "server/api/request_body.h"
 #include "server/api/seat_keys.h"
 #include "server/security/secrets.h"
+#include "server/security/user_names.h"
 
 namespace zv::server {
 
@@ -21,8 +22,6 @@ struct AccountApi::Route {
 
 namespace {
 
-constexpr std::size_t kMinUsername = 3;
-constexpr std::size_t kMaxUsername = 32;
 constexpr std::size_t kMinPassword = 8;
 constexpr std::size_t kMaxPassword = 256;
 constexpr std::size_t kMaxEmail = 254;
@@ -74,10 +73,7 @@ std::optional<std::vector<std::string>> matchPath(std::string_view pattern, std:
 }
 
 void checkUsername(const std::string& username) {
-  body::checkText(username, kMinUsername, kMaxUsername, "Username must be 3 to 32 characters");
-  if (trimWhitespace(username).size() != username.size()) {
-    throw ApiError(400, "Username must not begin or end with a space");
-  }
+  if (auto refusal = names::nameRefusal(username)) throw ApiError(400, *refusal);
 }
 
 void checkPassword(const std::string& password) {
@@ -99,6 +95,7 @@ AccountApi::AccountApi(SqlDatabase& database, AccountApiSettings settings, std::
     : _settings(std::move(settings)),
       _clock(std::move(clock)),
       _passwords(_settings.passwordCost),
+      _throttle(_settings.loginThrottle),
       _users(database),
       _decks(database),
       _rooms(database),
@@ -130,12 +127,12 @@ ApiResponse AccountApi::handle(const ApiRequest& request) {
   try {
     return _route(request);
   } catch (const ApiError& error) {
-    return ApiResponse::refusal(error.status(), error.what());
+    return ApiResponse::refusal(error.status(), error.what(), error.retryAfterSeconds());
   } catch (const JsonTypeError& error) {
     return ApiResponse::refusal(400, error.what());
   } catch (const std::exception& error) {
     log::error("[AccountServer] {} {} failed: {}", kHttpMethodTable.name(request.method), printableForLog(request.path),
-               error.what());
+               printableForLog(error.what()));
     return ApiResponse::refusal(500, "Internal server error");
   }
 }
@@ -203,9 +200,10 @@ ApiResponse AccountApi::_register(const Call& call) {
   checkEmail(email);
   checkPassword(password);
 
-  const auto user = _users.createUser(username, email, _passwords.hash(password), _now());
+  // Stored as it shows: a full-width or other compatibility form of a taken name is that name.
+  const auto user = _users.createUser(names::normalisedName(username), email, _passwords.hash(password), _now());
   if (!user) throw ApiError(409, "Username is already taken");
-  log::info("[AccountServer] Registered account \"{}\"", user->username);
+  log::info("[AccountServer] Registered account \"{}\"", printableForLog(user->username));
   return _signedIn(*user);
 }
 
@@ -215,12 +213,23 @@ ApiResponse AccountApi::_login(const Call& call) {
   const auto username = reader.requiredText("username");
   const auto password = reader.requiredText("password");
 
+  // Counted by the name as typed, known or not, so the answers tell no account apart.
+  const std::string account = names::nameKey(username);
+  const std::string& address = call.request.clientAddress;
+  if (const auto waitMs = _throttle.waitMs(account, address, _now()); waitMs > 0) {
+    throw ApiError(429, "Too many failed logins; try again later", (waitMs + 999) / 1000);
+  }
+  const auto refuse = [&] {
+    _throttle.failed(account, address, _now());
+    return ApiError(401, "Invalid username or password");
+  };
   const auto user = _users.findByName(username);
   if (!user) {
     _passwords.verifyNothing(password);
-    throw ApiError(401, "Invalid username or password");
+    throw refuse();
   }
-  if (!_passwords.verify(user->passwordHash, password)) throw ApiError(401, "Invalid username or password");
+  if (!_passwords.verify(user->passwordHash, password)) throw refuse();
+  _throttle.succeeded(account);
   if (_passwords.needsRehash(user->passwordHash)) _users.replacePasswordHash(user->id, _passwords.hash(password));
   return _signedIn(*user);
 }

@@ -10,6 +10,7 @@
 #include "core/json/json.h"
 #include "core/time/clock.h"
 #include "server/api/api_types.h"
+#include "server/security/login_throttle.h"
 #include "server/security/password_hasher.h"
 #include "server/store/deck_store.h"
 #include "server/store/matchmaking_queue.h"
@@ -25,6 +26,7 @@ struct AccountApiSettings {
   // The key the game server sends in X-Server-Api-Key; without one its routes answer 404.
   std::optional<std::string> serverApiKey;
   PasswordHashCost passwordCost = PasswordHashCost::interactive();
+  LoginThrottleSettings loginThrottle;
 };
 
 // The routes of the online account service under "/api": accounts, decks, lobbies, matchmaking
@@ -93,6 +95,7 @@ class AccountApi {
   AccountApiSettings _settings;
   std::shared_ptr<const Clock> _clock;
   PasswordHasher _passwords;
+  LoginThrottle _throttle;
   UserStore _users;
   DeckStore _decks;
   RoomStore _rooms;

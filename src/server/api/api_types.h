@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -11,32 +12,42 @@
 namespace zv::server {
 
 // One call to the account service as the transport hands it over: the verb, the path without its
-// query, the body text and the two headers the service reads.
+// query, the body text, the two headers the service reads and the address the call came from.
 struct ApiRequest {
   HttpMethod method = HttpMethod::get;
   std::string path;
   std::string body;
   std::optional<std::string> authorization;  // "Bearer <login token>"
   std::optional<std::string> serverApiKey;   // X-Server-Api-Key, from the game server
+  std::string clientAddress;                 // "127.0.0.1", "::1"; empty when unknown
 };
 
-// The answer: a status and a JSON body. Refusals carry {"error": text}.
+// The answer: a status and a JSON body. Refusals carry {"error": text}; a refusal that a later
+// call may not meet says after how many seconds (the Retry-After header).
 struct ApiResponse {
   int status = 200;
   Json body = Json::object();
+  std::optional<std::int64_t> retryAfterSeconds;
 
-  static ApiResponse ok(Json body) { return {200, std::move(body)}; }
-  static ApiResponse refusal(int status, std::string_view error) { return {status, Json{{"error", error}}}; }
+  static ApiResponse ok(Json body) { return {200, std::move(body), std::nullopt}; }
+  static ApiResponse refusal(int status, std::string_view error,
+                             std::optional<std::int64_t> retryAfterSeconds = std::nullopt) {
+    return {status, Json{{"error", error}}, retryAfterSeconds};
+  }
 };
 
-// A refusal raised by a handler: the status and the text the player is shown.
+// A refusal raised by a handler: the status, the text the player is shown and, for a refusal
+// that passes, when to try again.
 class ApiError : public std::runtime_error {
  public:
-  ApiError(int status, const std::string& text) : std::runtime_error(text), _status(status) {}
+  ApiError(int status, const std::string& text, std::optional<std::int64_t> retryAfterSeconds = std::nullopt)
+      : std::runtime_error(text), _status(status), _retryAfterSeconds(retryAfterSeconds) {}
   int status() const { return _status; }
+  std::optional<std::int64_t> retryAfterSeconds() const { return _retryAfterSeconds; }
 
  private:
   int _status;
+  std::optional<std::int64_t> _retryAfterSeconds;
 };
 
 }  // namespace zv::server

@@ -3,6 +3,7 @@
 #include "core/log/log.h"
 #include "server/api/account_api.h"
 #include "server/api/engagement_text.h"
+#include "server/api/log_text.h"
 #include "server/api/replies.h"
 #include "server/api/request_body.h"
 #include "server/api/seat_keys.h"
@@ -57,7 +58,7 @@ ApiResponse AccountApi::_createLobby(const Call& call) {
 
   const auto keys = issueSeatKeys(_now());
   const auto lobby = valueOf(_rooms.createLobby(user.id, deckId, name, keys.digests, _now()));
-  log::info("[AccountServer] Lobby {} opened by \"{}\"", lobby.id, user.username);
+  log::info("[AccountServer] Lobby {} opened by \"{}\"", lobby.id, printableForLog(user.username));
   Json reply = Json::object();
   reply["lobbyId"] = lobby.id;
   reply["roomId"] = lobby.roomId;
@@ -94,7 +95,7 @@ ApiResponse AccountApi::_joinLobby(const Call& call) {
 
   const auto keys = issueSeatKeys(_now());
   const auto lobby = valueOf(_rooms.joinLobby(call.ids.at(0), user.id, deckId, keys.digests, _now()));
-  log::info("[AccountServer] Lobby {} joined by \"{}\"", lobby.id, user.username);
+  log::info("[AccountServer] Lobby {} joined by \"{}\"", lobby.id, printableForLog(user.username));
   Json reply = Json::object();
   reply["lobbyId"] = lobby.id;
   reply["gameToken"] = keys.gameToken;

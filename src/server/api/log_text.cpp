@@ -11,7 +11,9 @@ std::string printableForLog(std::string_view text) {
   out.reserve(text.size());
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7f) {
+    // The escape's own backslash and the quotes a log line puts around names are escaped too, so
+    // what a line shows between its quotes is exactly the text it was given.
+    if (byte >= 0x20 && byte < 0x7f && c != '\\' && c != '"') {
       out.push_back(c);
     } else {
       out += "\\x";

@@ -4,6 +4,7 @@
 #include "core/log/log.h"
 #include "server/api/account_api.h"
 #include "server/api/engagement_text.h"
+#include "server/api/log_text.h"
 #include "server/api/request_body.h"
 #include "server/api/seat_keys.h"
 #include "server/security/secrets.h"
@@ -51,8 +52,8 @@ ApiResponse AccountApi::_queueStatus(const Call& call) {
       reply["currentEloRange"] = poll.standing.eloRange;
       break;
     case QueuePoll::Kind::matched: {
-      log::info("[AccountServer] \"{}\" matched into room {} as player {}", user.username, poll.seat.roomId,
-                poll.seat.seat);
+      log::info("[AccountServer] \"{}\" matched into room {} as player {}", printableForLog(user.username),
+                poll.seat.roomId, poll.seat.seat);
       Json match = Json::object();
       match["matchId"] = poll.seat.matchId;
       match["gameToken"] = keys.gameToken;
@@ -105,7 +106,7 @@ ApiResponse AccountApi::_roomAbandoned(const Call& call) {
   body::checkText(reason, 1, kMaxReason, "Reason must be 1 to 64 characters");
   switch (_rooms.abandonRoom(roomId, reason, _now())) {
     case RoomEnd::ended:
-      log::info("[AccountServer] Room {} abandoned: {}", roomId, reason);
+      log::info("[AccountServer] Room {} abandoned: {}", printableForLog(roomId), printableForLog(reason));
       break;
     case RoomEnd::alreadyEnded:
       throw ApiError(409, "Room has already ended");

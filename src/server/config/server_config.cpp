@@ -27,13 +27,14 @@ constexpr Setting kTlsKey{"--tls-key", "ZV_TLS_KEY"};
 constexpr Setting kApiKeyFile{"--server-api-key-file", "ZV_SERVER_API_KEY_FILE"};
 constexpr Setting kNetworkThreads{"--network-threads", "ZV_NETWORK_THREADS"};
 constexpr Setting kStorageThreads{"--storage-threads", "ZV_STORAGE_THREADS"};
+constexpr Setting kPasswordThreads{"--password-threads", "ZV_PASSWORD_THREADS"};
 constexpr Setting kGamePort{"--game-port", "ZV_GAME_PORT"};
 constexpr Setting kAssets{"--assets", "ZV_ASSETS"};
 constexpr std::string_view kApiKeyVariable = "ZV_SERVER_API_KEY";
 constexpr int kMaxThreads = 64;
 
-constexpr Setting kSettings[] = {kBind,       kPort,           kDatabase,       kGameServerUrl, kTlsCert, kTlsKey,
-                                 kApiKeyFile, kNetworkThreads, kStorageThreads, kGamePort,      kAssets};
+constexpr Setting kSettings[] = {kBind,       kPort,           kDatabase,       kGameServerUrl,   kTlsCert,  kTlsKey,
+                                 kApiKeyFile, kNetworkThreads, kStorageThreads, kPasswordThreads, kGamePort, kAssets};
 
 class ConfigError : public std::runtime_error {
  public:
@@ -108,9 +109,10 @@ ConfigOutcome parseServerConfig(const std::vector<std::string>& arguments, const
     if (config.gamePort == config.port) throw ConfigError("the game port must differ from the account port");
     if (auto assets = value(kAssets)) config.assetRoot = *assets;
     if (auto database = value(kDatabase)) config.database = *database;
-    if (auto url = value(kGameServerUrl)) config.gameServerUrl = *url;
-    if (!config.gameServerUrl.starts_with("ws://") && !config.gameServerUrl.starts_with("wss://")) {
-      throw ConfigError("the game server address must begin with ws:// or wss://");
+    if (auto url = value(kGameServerUrl)) {
+      if (!url->starts_with("ws://") && !url->starts_with("wss://"))
+        throw ConfigError("the game server address must begin with ws:// or wss://");
+      config.gameServerUrl = *url;
     }
     const auto certificate = value(kTlsCert);
     const auto key = value(kTlsKey);
@@ -126,6 +128,9 @@ ConfigOutcome parseServerConfig(const std::vector<std::string>& arguments, const
     }
     if (auto threads = value(kStorageThreads)) {
       config.storageThreads = parseNumber(*threads, 1, kMaxThreads, "the storage threads");
+    }
+    if (auto threads = value(kPasswordThreads)) {
+      config.passwordThreads = parseNumber(*threads, 1, kMaxThreads, "the password threads");
     }
     outcome.config = std::move(config);
   } catch (const ConfigError& error) {
@@ -144,15 +149,17 @@ Each option may also come from its environment variable; the option wins.
   --bind ADDRESS              ZV_BIND_ADDRESS         address to listen on (127.0.0.1)
   --database SETTING          ZV_DATABASE             sqlite:<file> (sqlite:zephyn_vantor_accounts.sqlite3)
                                                       or a PostgreSQL connection (postgresql://...)
-  --game-server-url URL       ZV_GAME_SERVER_URL      the game server's public address (ws://127.0.0.1:5001)
+  --game-server-url URL       ZV_GAME_SERVER_URL      the game server's public address (this instance's
+                                                      own: ws://, or wss:// with TLS, at the bind address)
   --game-port N|off           ZV_GAME_PORT            the game server's port (5001); off: accounts only
   --assets FOLDER             ZV_ASSETS               folder holding assets/ and data/ (the executable's)
-  --tls-cert FILE             ZV_TLS_CERT             certificate chain (PEM): serve https
+  --tls-cert FILE             ZV_TLS_CERT             certificate chain (PEM): serve https and wss
   --tls-key FILE              ZV_TLS_KEY              private key (PEM) of the certificate
   --server-api-key-file FILE  ZV_SERVER_API_KEY_FILE  file holding the game server's key
                               ZV_SERVER_API_KEY       the game server's key itself
   --network-threads N         ZV_NETWORK_THREADS      threads serving connections (1)
   --storage-threads N         ZV_STORAGE_THREADS      threads running database calls (4)
+  --password-threads N        ZV_PASSWORD_THREADS     threads hashing passwords for logins (2)
   --help                                              print this text
 )";
 }

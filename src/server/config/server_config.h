@@ -24,8 +24,9 @@ struct ServerConfig {
   // --database, ZV_DATABASE: "sqlite:<file>" or a PostgreSQL connection.
   std::string database = "sqlite:zephyn_vantor_accounts.sqlite3";
   // --game-server-url, ZV_GAME_SERVER_URL: the game server's public address, handed to players.
-  // Empty: this instance's own game server on the bind address.
-  std::string gameServerUrl = "ws://127.0.0.1:5001";
+  // Empty: this instance's own game server on the bind address, wss:// with TLS and ws:// without
+  // ("ws://127.0.0.1:5001" when this instance runs none).
+  std::string gameServerUrl;
   // --game-port, ZV_GAME_PORT: the game server's WebSocket port ("off": the account service alone;
   // 0 lets the system choose).
   std::optional<std::uint16_t> gamePort = 5001;
@@ -38,6 +39,9 @@ struct ServerConfig {
   std::optional<std::string> serverApiKey;
   int networkThreads = 1;  // --network-threads, ZV_NETWORK_THREADS
   int storageThreads = 4;  // --storage-threads, ZV_STORAGE_THREADS
+  // --password-threads, ZV_PASSWORD_THREADS: the threads that hash passwords for logins and
+  // registrations, apart from the storage threads every other call runs on.
+  int passwordThreads = 2;
 };
 
 struct ConfigOutcome {

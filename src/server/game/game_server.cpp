@@ -10,19 +10,25 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <random>
+#include <type_traits>
 
 #include "core/log/log.h"
 #include "core/platform/network_error.h"
 #include "game/network/game_message.h"
 #include "game/network/setup_messages.h"
+#include "server/api/log_text.h"
 #include "server/game/game_room.h"
+#include "server/net/connection_limit.h"
 #include "server/security/secrets.h"
 
 namespace zv::server {
@@ -36,6 +42,8 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr auto kUpgradeTimeout = std::chrono::seconds(10);
+// An accept that fails (out of files) is tried again after this pause.
+constexpr auto kGameAcceptRetry = std::chrono::milliseconds(100);
 constexpr std::string_view kInvalidToken = "Invalid game token";
 constexpr std::string_view kUnrebuiltReason = "the match could not be rebuilt after a restart";
 
@@ -95,47 +103,102 @@ struct GameServerRoom {
   std::map<RoomConnectionId, std::weak_ptr<GameServerConnection>> sockets;
 };
 
+// A socket as the rooms see it, over TLS or not: the frames for it wait in a bounded outbox and go
+// out one at a time on its strand, each with the step, if any, that runs once it is out. A client
+// that lets more pile up than the bounds is not reading: its socket is closed, which its room takes
+// as a drop, and the steps of the frames it never got do not run.
 struct GameServerConnection : std::enable_shared_from_this<GameServerConnection> {
-  GameServerConnection(tcp::socket socket, RoomConnectionId id) : ws(std::move(socket)), id(id) {}
+  GameServerConnection(RoomConnectionId id, const GameServerOptions& options)
+      : id(id), frameLimit(options.outboxFrameLimit), byteLimit(options.outboxByteLimit) {}
+  GameServerConnection(const GameServerConnection&) = delete;  // its coroutines point at it
+  GameServerConnection& operator=(const GameServerConnection&) = delete;
+  virtual ~GameServerConnection() = default;
 
-  void push(std::string text) {
-    asio::post(ws.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
-      self->outbox.push_back(std::move(text));
+  virtual asio::any_io_executor executor() = 0;
+  // Closes the socket at once, without a closing handshake; on its strand.
+  virtual void closeNow() = 0;
+  virtual asio::awaitable<beast::error_code> writeText(const std::string& text) = 0;
+
+  void push(std::string text, std::function<void()> out = {}) {
+    asio::post(executor(), [self = shared_from_this(), text = std::move(text), out = std::move(out)]() mutable {
+      if (self->overrun) return;
+      if (self->outbox.size() >= self->frameLimit || self->outboxBytes + text.size() > self->byteLimit) {
+        self->overrun = true;
+        log::info("[GameServer] Closed a socket whose client stopped reading: {} frames ({} bytes) waited for it",
+                  self->outbox.size(), self->outboxBytes);
+        self->outbox.clear();
+        self->outboxBytes = 0;
+        self->closeNow();
+        return;
+      }
+      self->outboxBytes += text.size();
+      self->outbox.push_back({std::move(text), std::move(out)});
       if (self->writing) return;
       self->writing = true;
-      asio::co_spawn(self->ws.get_executor(), self->drain(), asio::detached);
+      asio::co_spawn(self->executor(), self->drain(), asio::detached);
     });
   }
   void close() {
-    asio::post(ws.get_executor(), [self = shared_from_this()] {
-      beast::error_code ignored;
-      beast::get_lowest_layer(self->ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
-      beast::get_lowest_layer(self->ws).close();
-    });
+    asio::post(executor(), [self = shared_from_this()] { self->closeNow(); });
   }
   asio::awaitable<void> drain() {
     auto self = shared_from_this();
     while (!outbox.empty()) {
-      const std::string text = std::move(outbox.front());
+      Outgoing frame = std::move(outbox.front());
       outbox.pop_front();
-      beast::error_code error;
-      ws.text(true);
-      co_await ws.async_write(asio::buffer(text), asio::redirect_error(asio::use_awaitable, error));
-      if (error) {
+      outboxBytes -= frame.text.size();
+      auto writing = writeText(frame.text);
+      if (co_await std::move(writing)) {
         outbox.clear();
+        outboxBytes = 0;
         break;
       }
+      if (frame.out) frame.out();
     }
     writing = false;
   }
 
-  websocket::stream<beast::tcp_stream> ws;
+  struct Outgoing {
+    std::string text;
+    std::function<void()> out;
+  };
+
   const RoomConnectionId id;
-  std::deque<std::string> outbox;
+  const std::size_t frameLimit;
+  const std::size_t byteLimit;
+  std::deque<Outgoing> outbox;
+  std::size_t outboxBytes = 0;
   bool writing = false;
+  bool overrun = false;
   std::shared_ptr<GameServerRoom> room;
   int seat = 0;
 };
+
+// The WebSocket of one connection over `Stream`: the TCP stream itself, or TLS over it.
+template <typename Stream>
+struct GameServerSocket final : GameServerConnection {
+  template <typename... Layers>
+  GameServerSocket(RoomConnectionId id, const GameServerOptions& options, Layers&&... layers)
+      : GameServerConnection(id, options), ws(std::forward<Layers>(layers)...) {}
+
+  asio::any_io_executor executor() override { return ws.get_executor(); }
+  void closeNow() override {
+    beast::error_code ignored;
+    beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
+    beast::get_lowest_layer(ws).close();
+  }
+  asio::awaitable<beast::error_code> writeText(const std::string& text) override {
+    beast::error_code error;
+    ws.text(true);
+    co_await ws.async_write(asio::buffer(text), asio::redirect_error(asio::use_awaitable, error));
+    co_return error;
+  }
+
+  websocket::stream<Stream> ws;
+};
+
+using GameServerPlainSocket = GameServerSocket<beast::tcp_stream>;
+using GameServerTlsSocket = GameServerSocket<beast::ssl_stream<beast::tcp_stream>>;
 
 struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
   Impl(asio::io_context& network, asio::thread_pool& storage, const GameServerOptions& options,
@@ -164,6 +227,11 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
   // key a seat: a newer key of the seat replaces the older.
   std::map<std::string, std::pair<std::shared_ptr<GameServerRoom>, int>> seatsByKey;
   std::map<RoomConnectionId, std::weak_ptr<GameServerConnection>> connections;
+  // The sockets that have taken no seat yet, with when they were accepted.
+  std::map<RoomConnectionId, std::pair<std::int64_t, std::weak_ptr<GameServerConnection>>> unjoined;
+  std::shared_ptr<ConnectionLimit> connectionLimit =
+      ConnectionLimit::make(options.maxConnections, options.maxConnectionsPerAddress);
+  // Accept loop only.
   RoomConnectionId nextConnection = 1;
 
   std::int64_t nowMs() const { return options.clock ? options.clock() : gameServerNowMs(); }
@@ -196,6 +264,22 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
               const auto found = room->sockets.find(to);
               if (found == room->sockets.end()) return;
               if (const auto socket = found->second.lock()) socket->push(text);
+            },
+        // The room hears on its strand that a frame is out, while it is in use.
+        .sendTracked =
+            [weakRoom](RoomConnectionId to, const std::string& text, std::function<void()> out) {
+              const auto room = weakRoom.lock();
+              if (!room) return;
+              const auto found = room->sockets.find(to);
+              if (found == room->sockets.end()) return;
+              const auto socket = found->second.lock();
+              if (!socket) return;
+              socket->push(text, [weakRoom, out = std::move(out)] {
+                if (const auto held = weakRoom.lock())
+                  asio::post(held->strand, [held, out] {
+                    if (!held->freed) out();
+                  });
+              });
             },
         .close =
             [weakRoom](RoomConnectionId socket) {
@@ -252,7 +336,8 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
     for (const JournaledMatch& journal : journals) {
       const auto room = roomFor(journal.roomId);
       if (const auto damage = room->room->restore(journal, nowMs())) {
-        log::warning("[GameServer] Room {} cannot be rebuilt ({}): it is given up", journal.roomId, *damage);
+        log::warning("[GameServer] Room {} cannot be rebuilt ({}): it is given up", printableForLog(journal.roomId),
+                     printableForLog(*damage));
         {
           std::lock_guard lock(mutex);
           rooms.erase(journal.roomId);
@@ -338,6 +423,8 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
     if (taken) {
       socket->room = room;
       socket->seat = seatNumber;
+      std::lock_guard lock(mutex);
+      unjoined.erase(socket->id);
     }
     co_return taken;
   }
@@ -372,22 +459,42 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
     co_await std::move(seating);
   }
 
-  asio::awaitable<void> serve(tcp::socket raw) {
-    std::shared_ptr<GameServerConnection> socket;
+  // The socket is no longer one the server holds (on any way out of `serve`).
+  struct Registration {
+    Impl& server;
+    RoomConnectionId id;
+    ~Registration() {
+      std::lock_guard lock(server.mutex);
+      server.connections.erase(id);
+      server.unjoined.erase(id);
+    }
+  };
+
+  // One accepted connection from its opening (the TLS handshake, the upgrade) to its end. Its place
+  // among the connections is given back as it ends.
+  template <typename Socket>
+  asio::awaitable<void> serve(std::shared_ptr<Socket> socket, ConnectionLimit::Slot slot) {
     {
       std::lock_guard lock(mutex);
-      socket = std::make_shared<GameServerConnection>(std::move(raw), nextConnection++);
       connections[socket->id] = socket;
+      unjoined[socket->id] = {nowMs(), socket};
     }
+    const Registration registration{*this, socket->id};
     beast::error_code error;
+    auto& transport = beast::get_lowest_layer(socket->ws);
+    transport.expires_after(kUpgradeTimeout);
+    if constexpr (std::is_same_v<Socket, GameServerTlsSocket>) {
+      co_await socket->ws.next_layer().async_handshake(asio::ssl::stream_base::server,
+                                                       asio::redirect_error(asio::use_awaitable, error));
+      if (error) co_return;
+    }
     beast::flat_buffer buffer;
     http::request<http::string_body> upgrade;
-    beast::get_lowest_layer(socket->ws).expires_after(kUpgradeTimeout);
-    co_await http::async_read(beast::get_lowest_layer(socket->ws), buffer, upgrade,
+    co_await http::async_read(socket->ws.next_layer(), buffer, upgrade,
                               asio::redirect_error(asio::use_awaitable, error));
     if (error || !websocket::is_upgrade(upgrade)) co_return;
     const std::string seatKey = gameServerSeatKey(std::string_view(upgrade.target().data(), upgrade.target().size()));
-    beast::get_lowest_layer(socket->ws).expires_never();
+    transport.expires_never();
     socket->ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
     socket->ws.read_message_max(options.frameLimit);
     co_await socket->ws.async_accept(upgrade, asio::redirect_error(asio::use_awaitable, error));
@@ -457,8 +564,7 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
       });
       co_await std::move(leaving);
     }
-    std::lock_guard lock(mutex);
-    connections.erase(socket->id);
+    (void)slot;
   }
 
   // Frees the room once it is over and both sockets are gone, or it has been over for a while.
@@ -471,28 +577,77 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
 
   asio::awaitable<void> accept() {
     auto self = shared_from_this();
+    LimitRefusals refused("[GameServer]");
     for (;;) {
       tcp::socket raw(asio::make_strand(network));
       beast::error_code error;
       co_await acceptor.async_accept(raw, asio::redirect_error(asio::use_awaitable, error));
       if (error == asio::error::operation_aborted || !acceptor.is_open()) co_return;
-      if (error) continue;
+      if (error) {
+        // Out of files, most likely: the next accept would fail at once as well.
+        log::warning("[GameServer] Accept failed: {}", error.message());
+        asio::steady_timer pause(network, kGameAcceptRetry);
+        co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, error));
+        continue;
+      }
+      auto slot = ConnectionLimit::take(connectionLimit, remoteAddressOf(raw));
+      if (!slot) {
+        // At the limit the socket closes at once, so that the process keeps files to answer with.
+        refused.noteRefusal();
+        raw.close(error);
+        continue;
+      }
       // Frames are small and a player waits on each: without this a result that follows another
       // waits for the client's delayed acknowledgement, some 40 ms.
       raw.set_option(tcp::no_delay(true), error);
+      if (options.sendBufferBytes > 0)
+        raw.set_option(asio::socket_base::send_buffer_size(options.sendBufferBytes), error);
       const auto executor = raw.get_executor();
-      asio::co_spawn(
-          executor,
-          [self, raw = std::move(raw)]() mutable -> asio::awaitable<void> {
-            try {
-              auto serving = self->serve(std::move(raw));
-              co_await std::move(serving);
-            } catch (const std::exception& caught) {
-              log::warning("[GameServer] Socket ended: {}", caught.what());
-            }
-          },
-          asio::detached);
+      const RoomConnectionId id = nextConnection++;
+      if (options.tls) {
+        spawnServe(executor, std::make_shared<GameServerTlsSocket>(id, options, std::move(raw), *options.tls),
+                   std::move(*slot));
+      } else {
+        spawnServe(executor, std::make_shared<GameServerPlainSocket>(id, options, std::move(raw)), std::move(*slot));
+      }
     }
+  }
+
+  template <typename Socket>
+  void spawnServe(asio::any_io_executor executor, std::shared_ptr<Socket> socket, ConnectionLimit::Slot slot) {
+    asio::co_spawn(
+        executor,
+        [self = shared_from_this(), socket = std::move(socket),
+         slot = std::move(slot)]() mutable -> asio::awaitable<void> {
+          try {
+            auto serving = self->serve(std::move(socket), std::move(slot));
+            co_await std::move(serving);
+          } catch (const std::exception& caught) {
+            log::warning("[GameServer] Socket ended: {}", printableForLog(caught.what()));
+          }
+        },
+        asio::detached);
+  }
+
+  // Closes the sockets that took no seat within the join time.
+  void closeUnjoined() {
+    std::vector<std::shared_ptr<GameServerConnection>> late;
+    {
+      std::lock_guard lock(mutex);
+      const std::int64_t now = nowMs();
+      for (auto entry = unjoined.begin(); entry != unjoined.end();) {
+        if (now - entry->second.first < options.joinTimeoutMs) {
+          ++entry;
+          continue;
+        }
+        if (auto socket = entry->second.second.lock()) late.push_back(std::move(socket));
+        entry = unjoined.erase(entry);
+      }
+    }
+    if (!late.empty())
+      log::info("[GameServer] Closed {} socket{} that joined no seat within {} s", late.size(),
+                late.size() == 1 ? "" : "s", options.joinTimeoutMs / 1000);
+    for (const auto& socket : late) socket->close();
   }
 
   asio::awaitable<void> tick() {
@@ -502,6 +657,7 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
       beast::error_code error;
       co_await ticker.async_wait(asio::redirect_error(asio::use_awaitable, error));
       if (error || stopped) co_return;
+      closeUnjoined();
       std::vector<std::shared_ptr<GameServerRoom>> all;
       {
         std::lock_guard lock(mutex);

@@ -5,6 +5,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
 #include <boost/asio/thread_pool.hpp>
 
 #include <cstddef>
@@ -60,8 +61,25 @@ class RoomStoreLedger final : public SeatLedger {
 struct GameServerOptions {
   std::string bindAddress = "127.0.0.1";
   std::uint16_t port = 5001;  // 0 lets the system choose
+  // With a context the port speaks wss:// (TLS), else ws://. The context outlives the server.
+  boost::asio::ssl::context* tls = nullptr;
   // A larger frame closes its socket.
   std::size_t frameLimit = 64 * 1024;
+  // A socket that has not joined a seat this long after it was accepted is closed (once the tick
+  // after that sees it).
+  std::int64_t joinTimeoutMs = 10'000;
+  // Sockets held at once, in all and from one address (0: no limit); one beyond is closed as soon
+  // as it is accepted.
+  std::size_t maxConnections = 0;
+  std::size_t maxConnectionsPerAddress = 32;
+  // What a socket may have waiting to be sent, in frames and in bytes: a seat's client that stops
+  // reading is dropped once it would have more (its seat waits for it as for any drop). Room for a
+  // whole match's results, which a client that joins afresh gets at once.
+  std::size_t outboxFrameLimit = 8 * 1024;
+  std::size_t outboxByteLimit = 1024 * 1024;
+  // The system's send buffer of each socket, in bytes (0: the system's own, which grows to
+  // megabytes for a client that does not read).
+  int sendBufferBytes = 64 * 1024;
   // How often the rooms are told the time (pings, the reconnect grace, the battle-turn limit).
   std::int64_t tickMs = 1'000;
   // An ended room is freed once both its sockets are gone, or this long after its end.
@@ -79,10 +97,12 @@ struct GameServerOptions {
   std::function<void(const std::string& roomId)> onRoomFreed;
 };
 
-// The online game server: WebSockets on the seats' addresses ("/?seatKey=…"), each socket's
-// "join_request" checked in the ledger (one-time, unexpired, this seat: "join_accepted", else
-// "join_rejected" "Invalid game token"), and two-seat rooms, each on its own strand, running the
-// authoritative match (GameRoom). Frames before an accepted join are dropped. A socket opened on the
+// The online game server: WebSockets (over TLS when it has a context) on the seats' addresses
+// ("/?seatKey=…"), each socket's "join_request" checked in the ledger (one-time, unexpired, this
+// seat: "join_accepted", else "join_rejected" "Invalid game token"), and two-seat rooms, each on its
+// own strand, running the authoritative match (GameRoom). Frames before an accepted join are
+// dropped, and a socket that takes no seat within the join time is closed; so is one accepted
+// beyond the connection limits, and one whose client stops reading what it is sent. A socket opened on the
 // address of a seat that joined takes the seat over at once without a join, as long as the ledger
 // still gives the seat to that key: the socket that held it is closed. An ended room is freed, with
 // its seats' keys, once both its sockets are gone or a while after its end. Each room keeps its

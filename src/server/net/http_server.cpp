@@ -11,6 +11,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <type_traits>
@@ -18,6 +19,8 @@
 #include "core/log/log.h"
 #include "core/platform/network_error.h"
 #include "server/api/log_text.h"
+#include "server/net/connection_limit.h"
+#include "server/net/work_lane.h"
 
 namespace zv::server {
 
@@ -30,6 +33,8 @@ struct HttpServer::Shared {
   asio::thread_pool& storage;
   HttpServerOptions options;
   Handler handler;
+  std::unique_ptr<WorkLane> costly;
+  std::shared_ptr<ConnectionLimit> connections;
 };
 
 namespace {
@@ -44,6 +49,8 @@ constexpr std::size_t kDrainLimit = 1024 * 1024;
 constexpr auto kDrainTimeout = std::chrono::seconds(2);
 // An accept that fails (out of file handles) is tried again after this pause.
 constexpr auto kAcceptRetry = std::chrono::milliseconds(100);
+// A costly call turned away is told to come back after this many seconds.
+constexpr std::int64_t kBusyRetrySeconds = 1;
 
 using Request = http::request<http::string_body>;
 using Response = http::response<http::string_body>;
@@ -82,6 +89,7 @@ Response responseOf(const ApiResponse& reply, unsigned version, bool keepAlive) 
   response.set(http::field::content_type, "application/json");
   response.set(http::field::cache_control, "no-store");
   response.keep_alive(keepAlive);
+  if (reply.retryAfterSeconds) response.set(http::field::retry_after, std::to_string(*reply.retryAfterSeconds));
   response.body() = reply.body.dump();
   response.prepare_payload();
   return response;
@@ -98,6 +106,28 @@ auto& tcpOf(Stream& stream) {
 
 asio::awaitable<ApiResponse> handleOnStorageThread(HttpServer::Shared* shared, ApiRequest request) {
   co_return shared->handler(request);
+}
+
+// On a thread of the costly lane, whose place it then gives back.
+asio::awaitable<ApiResponse> handleOnCostlyThread(HttpServer::Shared* shared, ApiRequest request) {
+  struct Place {
+    WorkLane& lane;
+    ~Place() { lane.release(); }
+  } place{*shared->costly};
+  co_return shared->handler(request);
+}
+
+// The call's answer from the threads it belongs on, without holding up the network thread.
+asio::awaitable<ApiResponse> answer(HttpServer::Shared& shared, ApiRequest call) {
+  if (shared.costly && shared.options.isCostly && shared.options.isCostly(call)) {
+    if (!shared.costly->admit()) {
+      co_return ApiResponse::refusal(503, "The server is busy; try again shortly", kBusyRetrySeconds);
+    }
+    co_return co_await asio::co_spawn(shared.costly->executor(), handleOnCostlyThread(&shared, std::move(call)),
+                                      asio::use_awaitable);
+  }
+  co_return co_await asio::co_spawn(shared.storage, handleOnStorageThread(&shared, std::move(call)),
+                                    asio::use_awaitable);
 }
 
 // Reads and drops what the client still sends, within the drain limits.
@@ -129,7 +159,7 @@ asio::awaitable<bool> send(Stream& stream, Response response) {
 // Serves requests on one connection until the client closes it, a limit is hit or an answer says
 // the connection ends.
 template <typename Stream>
-asio::awaitable<void> serveRequests(Stream& stream, HttpServer::Shared& shared) {
+asio::awaitable<void> serveRequests(Stream& stream, HttpServer::Shared& shared, const std::string& clientAddress) {
   beast::flat_buffer buffer;
   for (;;) {
     http::request_parser<http::string_body> parser;
@@ -173,9 +203,9 @@ asio::awaitable<void> serveRequests(Stream& stream, HttpServer::Shared& shared) 
                       .path = path,
                       .body = std::move(request.body()),
                       .authorization = headerOf(request, "Authorization"),
-                      .serverApiKey = headerOf(request, "X-Server-Api-Key")};
-      reply =
-          co_await asio::co_spawn(shared.storage, handleOnStorageThread(&shared, std::move(call)), asio::use_awaitable);
+                      .serverApiKey = headerOf(request, "X-Server-Api-Key"),
+                      .clientAddress = clientAddress};
+      reply = co_await answer(shared, std::move(call));
     } else {
       reply = ApiResponse::refusal(405, "Method not allowed");
     }
@@ -188,34 +218,40 @@ asio::awaitable<void> serveRequests(Stream& stream, HttpServer::Shared& shared) 
   }
 }
 
-asio::awaitable<void> servePlain(tcp::socket socket, HttpServer::Shared& shared) {
+asio::awaitable<void> servePlain(tcp::socket socket, HttpServer::Shared& shared, ConnectionLimit::Slot slot) {
+  const std::string clientAddress = remoteAddressOf(socket);
   beast::tcp_stream stream(std::move(socket));
   try {
-    co_await serveRequests(stream, shared);
+    co_await serveRequests(stream, shared, clientAddress);
   } catch (const std::exception& error) {
     log::warning("[AccountServer] Connection ended: {}", error.what());
   }
   beast::error_code ignored;
   stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+  (void)slot;
 }
 
-asio::awaitable<void> serveTls(tcp::socket socket, asio::ssl::context& tls, HttpServer::Shared& shared) {
+asio::awaitable<void> serveTls(tcp::socket socket, asio::ssl::context& tls, HttpServer::Shared& shared,
+                               ConnectionLimit::Slot slot) {
+  const std::string clientAddress = remoteAddressOf(socket);
   beast::ssl_stream<beast::tcp_stream> stream(std::move(socket), tls);
   beast::error_code error;
   try {
     tcpOf(stream).expires_after(kHandshakeTimeout);
     co_await stream.async_handshake(asio::ssl::stream_base::server, asio::redirect_error(asio::use_awaitable, error));
     if (error) co_return;
-    co_await serveRequests(stream, shared);
+    co_await serveRequests(stream, shared, clientAddress);
     tcpOf(stream).expires_after(kHandshakeTimeout);
     co_await stream.async_shutdown(asio::redirect_error(asio::use_awaitable, error));
   } catch (const std::exception& caught) {
     log::warning("[AccountServer] Connection ended: {}", caught.what());
   }
+  (void)slot;
 }
 
 asio::awaitable<void> acceptConnections(asio::io_context& network, tcp::acceptor& acceptor, asio::ssl::context* tls,
                                         HttpServer::Shared& shared) {
+  LimitRefusals refused("[AccountServer]");
   for (;;) {
     tcp::socket socket(asio::make_strand(network));
     beast::error_code error;
@@ -227,11 +263,19 @@ asio::awaitable<void> acceptConnections(asio::io_context& network, tcp::acceptor
       co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, error));
       continue;
     }
+    auto slot = ConnectionLimit::take(shared.connections, remoteAddressOf(socket));
+    if (!slot) {
+      // At the limit the connection closes at once, so that the process keeps files to answer.
+      refused.noteRefusal();
+      beast::error_code ignored;
+      socket.close(ignored);
+      continue;
+    }
     const auto executor = socket.get_executor();
     if (tls != nullptr) {
-      asio::co_spawn(executor, serveTls(std::move(socket), *tls, shared), asio::detached);
+      asio::co_spawn(executor, serveTls(std::move(socket), *tls, shared, std::move(*slot)), asio::detached);
     } else {
-      asio::co_spawn(executor, servePlain(std::move(socket), shared), asio::detached);
+      asio::co_spawn(executor, servePlain(std::move(socket), shared, std::move(*slot)), asio::detached);
     }
   }
 }
@@ -257,7 +301,11 @@ HttpServer::HttpServer(asio::io_context& network, asio::thread_pool& storage, co
     : _network(network),
       _acceptor(network),
       _tls(tls),
-      _shared(std::make_unique<Shared>(Shared{storage, options, std::move(handler)})) {
+      _shared(std::make_unique<Shared>(
+          Shared{storage, options, std::move(handler), nullptr,
+                 ConnectionLimit::make(options.maxConnections, options.maxConnectionsPerAddress)})) {
+  if (options.isCostly)
+    _shared->costly = std::make_unique<WorkLane>(std::max<std::size_t>(options.costlyThreads, 1), options.costlyQueue);
   beast::error_code error;
   const auto address = asio::ip::make_address(options.bindAddress, error);
   if (error) throw NetworkError("not an address to listen on: " + options.bindAddress);
@@ -274,6 +322,10 @@ HttpServer::HttpServer(asio::io_context& network, asio::thread_pool& storage, co
 }
 
 HttpServer::~HttpServer() = default;
+
+void HttpServer::finishCostlyCalls() {
+  if (_shared->costly) _shared->costly->join();
+}
 
 void HttpServer::start() {
   asio::co_spawn(_network, acceptConnections(_network, _acceptor, _tls, *_shared), asio::detached);

@@ -28,14 +28,26 @@ struct HttpServerOptions {
   std::uint16_t port = 5000;  // 0 lets the system choose
   // Bodies beyond this get 413 and the connection ends.
   std::size_t bodyLimit = 64 * 1024;
+  // Calls for which this holds (hashing a password) run on threads of their own, at most
+  // `costlyThreads` at once with `costlyQueue` more waiting; one beyond them is answered 503 at
+  // once. Without it every call runs on the storage threads.
+  std::function<bool(const ApiRequest&)> isCostly;
+  std::size_t costlyThreads = 2;
+  std::size_t costlyQueue = 16;
+  // Connections held at once, in all and from one address (0: no limit); one beyond is closed as
+  // soon as it is accepted.
+  std::size_t maxConnections = 0;
+  std::size_t maxConnectionsPerAddress = 0;
 };
 
 // Serves HTTP/1.1 over plain TCP or TLS: one coroutine per connection on the network threads,
 // keep-alive, time limits on every read and write, and each request handed to `handler` on the
-// storage threads, so that no database call ever holds up the network loop. Transport refusals
-// are JSON like the handler's: 413 for a body over the limit, 400 for a request that is no HTTP,
-// 405 for a verb the service does not speak. Log lines name the verb, the path, the status and the
-// time taken, never a header, a body or a query.
+// storage threads (or the costly calls' own threads), so that no database call ever holds up the
+// network loop and no run of costly calls holds up the cheap ones. Transport refusals are JSON
+// like the handler's: 413 for a body over the limit, 400 for a request that is no HTTP, 405 for a
+// verb the service does not speak, 503 with Retry-After for a costly call beyond its queue. A
+// reply that says when to try again carries Retry-After. Log lines name the verb, the path, the
+// status and the time taken, never a header, a body or a query.
 class HttpServer {
  public:
   using Handler = std::function<ApiResponse(const ApiRequest&)>;
@@ -51,6 +63,9 @@ class HttpServer {
   // Starts accepting on the network threads. Connections end when the network loop stops; the
   // listening socket closes with the server.
   void start();
+
+  // Waits for the costly calls under way, once the network loop has stopped; none starts after.
+  void finishCostlyCalls();
 
   std::uint16_t port() const { return _port; }
   bool usesTls() const { return _tls != nullptr; }

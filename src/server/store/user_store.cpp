@@ -3,6 +3,7 @@
 #include "core/text/text_utils.h"
 #include "server/rating/elo.h"
 #include "server/security/secrets.h"
+#include "server/security/user_names.h"
 
 namespace zv::server {
 
@@ -35,7 +36,7 @@ std::optional<UserRecord> UserStore::createUser(std::string_view username, std::
       session.execute(
           "INSERT INTO users (id, username, username_key, email, password_hash, current_elo, peak_elo, created_at) "
           "VALUES ($1, $2, $3, $4, $5, $6, $7, $8)",
-          {user.id, user.username, toLowerAscii(user.username), user.email, user.passwordHash, user.currentElo,
+          {user.id, user.username, names::nameKey(user.username), user.email, user.passwordHash, user.currentElo,
            user.peakElo, user.createdAt});
     });
   } catch (const SqlError& error) {
@@ -47,10 +48,18 @@ std::optional<UserRecord> UserStore::createUser(std::string_view username, std::
 
 std::optional<UserRecord> UserStore::findByName(std::string_view username) {
   return _database.transaction([&](SqlSession& session) -> std::optional<UserRecord> {
-    const auto row = session.queryOne("SELECT " + std::string(kUserColumns) + " FROM users u WHERE u.username_key = $1",
-                                      {toLowerAscii(username)});
-    if (!row) return std::nullopt;
-    return userFromRow(*row);
+    // Accounts made before names were normalised keep the key they were given, their name with
+    // its ASCII letters in lower case: typed that way, such a name finds its own account first.
+    const std::string key = names::nameKey(username);
+    const std::string earlierKey = toLowerAscii(username);
+    constexpr std::size_t kKeyColumn = 10;
+    const auto rows = session.query(
+        "SELECT " + std::string(kUserColumns) + ", u.username_key FROM users u WHERE u.username_key IN ($1, $2)",
+        {key, earlierKey});
+    for (const std::string& wanted : {earlierKey, key})
+      for (const auto& row : rows)
+        if (row.text(kKeyColumn) == wanted) return userFromRow(row);
+    return std::nullopt;
   });
 }
 

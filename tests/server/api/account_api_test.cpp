@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "core/log/log_capture.h"
 #include "core/time/local_time.h"
 #include "server/support/api_fixture.h"
 
@@ -88,6 +91,149 @@ TEST_P(AccountApiTest, ANewNameRegistersRightAfterATakenOneWasRefused) {
   EXPECT_EQ(call(HttpMethod::post, "/api/auth/login", signIn("bob", kPassword)).status, 200);
 }
 
+// A name that shows other than it reads: controls, format and bidirectional characters are
+// refused, and a compatibility form of a taken name (full width, a ligature) is that name.
+TEST_P(AccountApiTest, NamesAreRefusedWithHiddenCharactersAndTakenInEveryLookAlikeForm) {
+  log::ScopedCapture logs;
+  const auto register_ = [this](const std::string& name) {
+    return call(HttpMethod::post, "/api/auth/register",
+                Json{{"username", name}, {"email", "x@example.org"}, {"password", kPassword}});
+  };
+  const std::vector<std::pair<const char*, std::string>> hidden{{"next line U+0085", "ann\xc2\x85"},
+                                                                {"right-to-left override U+202E",
+                                                                 "\xe2\x80\xae"
+                                                                 "nna"},
+                                                                {"zero-width space U+200B", "an\xe2\x80\x8bn"},
+                                                                {"byte order mark U+FEFF",
+                                                                 "\xef\xbb\xbf"
+                                                                 "ann"},
+                                                                {"left-to-right isolate U+2066", "ann\xe2\x81\xa6"},
+                                                                {"zero-width joiner U+200D", "an\xe2\x80\x8dn"},
+                                                                {"Hangul filler U+3164", "ann\xe3\x85\xa4"},
+                                                                {"private use U+E000", "ann\xee\x80\x80"},
+                                                                {"a line feed", "an\nn"}};
+  for (const auto& [label, name] : hidden) {
+    const auto reply = register_(name);
+    EXPECT_EQ(reply.status, 400) << label;
+    EXPECT_EQ(reply.body["error"], "Username must not contain control, format or invisible characters") << label;
+  }
+  EXPECT_TRUE(everyStoredText().empty());
+
+  ASSERT_EQ(register_("ann").status, 200);
+  for (const char* lookAlike : {"\xef\xbd\x81\xef\xbd\x8e\xef\xbd\x8e", "\xef\xbc\xa1NN", "A\xef\xbd\x8en"}) {
+    EXPECT_EQ(register_(lookAlike).status, 409) << lookAlike;
+  }
+  // Stored in its normal form: the full-width "ＢＯＢ" is the account "BOB", and any form logs in.
+  const auto wide = register_("\xef\xbc\xa2\xef\xbc\xaf\xef\xbc\xa2");
+  ASSERT_EQ(wide.status, 200) << wide.body.dump();
+  EXPECT_EQ(wide.body["user"]["username"], "BOB");
+  EXPECT_EQ(register_("bob").status, 409);
+  for (const char* typed : {"bob", "\xef\xbc\xa2\xef\xbc\xaf\xef\xbc\xa2"}) {
+    EXPECT_EQ(call(HttpMethod::post, "/api/auth/login", signIn(typed, kPassword)).status, 200) << typed;
+  }
+  // The ligature "ﬀ" is "ff", and a space of another width is a space, at the ends too.
+  EXPECT_EQ(register_("\xef\xac\x80oo").body["user"]["username"], "ffoo");
+  EXPECT_EQ(register_("eve\xe3\x80\x80").body["error"], "Username must not begin or end with a space");
+
+  // What a name holds beyond plain ASCII reaches the log escaped, quotes and backslashes too.
+  ASSERT_EQ(register_("Zo\xc3\xab \"\\n\"").status, 200);
+  EXPECT_TRUE(logs.contains("Registered account \"Zo\\xc3\\xab \\x22\\x5cn\\x22\""))
+      << ::testing::PrintToString(logs.texts());
+}
+
+// Password guessing: a few failures are free, then each one makes the next login of that account
+// wait, twice as long each time but never long, and a success starts the count afresh. An address
+// may fail more often (players share addresses) before it waits as well.
+class LoginThrottleTest : public AccountApiTest {
+ protected:
+  ApiResponse loginFrom(const std::string& address, const std::string& name, std::string_view password) {
+    return api->handle(ApiRequest{.method = HttpMethod::post,
+                                  .path = "/api/auth/login",
+                                  .body = signIn(name, password).dump(),
+                                  .clientAddress = address});
+  }
+};
+
+TEST_P(LoginThrottleTest, TwentyWrongPasswordsForOneAccountEndIn429UntilTheWaitIsOver) {
+  signUp("ann");
+  signUp("bob");
+  // A known name and an unknown one are answered alike.
+  for (const std::string name : {"ann", "nobody"}) {
+    std::vector<int> statuses;
+    ApiResponse last;
+    for (int i = 0; i < 20; ++i) statuses.push_back((last = loginFrom("10.0.0.1", name, "wrong guess")).status);
+    std::vector<int> expected(6, 401);
+    expected.resize(20, 429);
+    EXPECT_EQ(statuses, expected) << name << ": five free failures, then the sixth makes the next wait";
+    EXPECT_EQ(last.retryAfterSeconds, 1) << name;
+    EXPECT_EQ(last.body["error"], "Too many failed logins; try again later");
+  }
+
+  EXPECT_EQ(loginFrom("10.0.0.2", "ann", kPassword).status, 429) << "the account waits, from any address";
+  EXPECT_EQ(loginFrom("10.0.0.1", "bob", kPassword).status, 200) << "the address is below its own limit";
+  clock->advanceMs(999);
+  EXPECT_EQ(loginFrom("10.0.0.2", "ann", kPassword).status, 429);
+  clock->advanceMs(1);
+  EXPECT_EQ(loginFrom("10.0.0.2", "ann", kPassword).status, 200);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(loginFrom("10.0.0.2", "ann", "wrong guess").status, 401) << "counted afresh";
+}
+
+TEST_P(LoginThrottleTest, EachFurtherFailureDoublesTheWaitUpToHalfAMinute) {
+  signUp("ann");
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(loginFrom("10.0.0.1", "ann", "wrong guess").status, 401);
+  std::vector<std::int64_t> waits;
+  for (int failure = 6; failure <= 12; ++failure) {
+    // Each from an address of its own, as a stranger spreading guesses would.
+    ASSERT_EQ(loginFrom(fmt::format("10.0.1.{}", failure), "ann", "wrong guess").status, 401);
+    const auto waiting = loginFrom("10.0.0.1", "ann", kPassword);
+    ASSERT_EQ(waiting.status, 429);
+    waits.push_back(*waiting.retryAfterSeconds);
+    clock->advanceMs(*waiting.retryAfterSeconds * 1000);
+  }
+  EXPECT_EQ(waits, (std::vector<std::int64_t>{1, 2, 4, 8, 16, 30, 30})) << "the owner waits at most half a minute";
+  EXPECT_EQ(loginFrom("10.0.0.1", "ann", kPassword).status, 200);
+}
+
+TEST_P(LoginThrottleTest, AnAddressFailingForManyAccountsWaitsAndOthersDoNot) {
+  signUp("ann");
+  for (int i = 0; i < 20; ++i)
+    ASSERT_EQ(loginFrom("10.0.0.9", fmt::format("guess{}", i), "wrong guess").status, 401) << i;
+  EXPECT_EQ(loginFrom("10.0.0.9", "ann", kPassword).status, 200) << "twenty failures are free";
+  EXPECT_EQ(loginFrom("10.0.0.9", "guess20", "wrong guess").status, 401);
+  const auto waiting = loginFrom("10.0.0.9", "ann", kPassword);
+  EXPECT_EQ(waiting.status, 429);
+  EXPECT_EQ(waiting.retryAfterSeconds, 1);
+  EXPECT_EQ(loginFrom("10.0.0.8", "ann", kPassword).status, 200) << "another address does not wait";
+  clock->advanceMs(1000);
+  EXPECT_EQ(loginFrom("10.0.0.9", "ann", kPassword).status, 200);
+  // A success of its own does not buy the address more guesses at the others.
+  EXPECT_EQ(loginFrom("10.0.0.9", "guess21", "wrong guess").status, 401);
+  EXPECT_EQ(loginFrom("10.0.0.9", "guess22", "wrong guess").status, 429);
+  // Fifteen minutes without a failure and the address starts afresh.
+  clock->advanceMs(15 * 60 * 1000);
+  EXPECT_EQ(loginFrom("10.0.0.9", "guess23", "wrong guess").status, 401);
+  EXPECT_EQ(loginFrom("10.0.0.9", "ann", kPassword).status, 200);
+}
+
+ZV_INSTANTIATE_FOR_BOTH_BACKENDS(LoginThrottleTest);
+
+// An account made when names were keyed by their ASCII case alone still logs in by the name as
+// it was registered.
+TEST_P(AccountApiTest, AnAccountKeyedBeforeNamesWereNormalisedStillLogsIn) {
+  signUp("ann");
+  database->transact([](SqlSession& session) {
+    session.execute("UPDATE users SET username = $1, username_key = $2",
+                    {std::string("\xef\xbc\xa1nn"), std::string("\xef\xbc\xa1nn")});
+  });
+  ASSERT_EQ(call(HttpMethod::post, "/api/auth/register",
+                 Json{{"username", "Ann"}, {"email", "x@example.org"}, {"password", "another password"}})
+                .status,
+            200);
+
+  EXPECT_EQ(call(HttpMethod::post, "/api/auth/login", signIn("\xef\xbc\xa1nn", kPassword)).status, 200);
+  EXPECT_EQ(call(HttpMethod::post, "/api/auth/login", signIn("ann", "another password")).status, 200);
+}
+
 TEST_P(AccountApiTest, NoRowHoldsAPasswordATokenOrASeatKeyInClear) {
   const auto registered = call(HttpMethod::post, "/api/auth/register",
                                Json{{"username", "ann"}, {"email", "ann@example.org"}, {"password", kPassword}});
@@ -144,7 +290,7 @@ TEST_P(AccountApiTest, ARegistrationThatIsNotAWellFormedAccountIsRefusedWithATex
       {"long name", R"({"username":"abcdefghijklmnopqrstuvwxyzabcdefg","email":"a@b.c","password":"correct horse"})",
        "Username must be 3 to 32"},
       {"control character", R"({"username":"car\nl","email":"a@b.c","password":"correct horse"})",
-       "Username must be 3 to 32"},
+       "Username must not contain control"},
       {"spaces around", R"({"username":" carl","email":"a@b.c","password":"correct horse"})", "begin or end"},
       {"no email", R"({"username":"carl","email":"carl","password":"correct horse"})", "Email address"},
       {"short password", R"({"username":"carl","email":"a@b.c","password":"short"})", "Password must be"},

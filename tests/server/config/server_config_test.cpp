@@ -23,7 +23,8 @@ TEST_F(ServerConfigTest, TheDefaultsServeTheDebugClientOnThisMachine) {
   EXPECT_EQ(outcome.config->port, 5000);
   EXPECT_EQ(outcome.config->bindAddress, "127.0.0.1");
   EXPECT_EQ(outcome.config->database, "sqlite:zephyn_vantor_accounts.sqlite3");
-  EXPECT_EQ(outcome.config->gameServerUrl, "ws://127.0.0.1:5001");
+  EXPECT_EQ(outcome.config->gameServerUrl, "") << "the address of the game server beside it";
+  EXPECT_EQ(outcome.config->passwordThreads, 2);
   EXPECT_FALSE(outcome.config->tls);
   EXPECT_FALSE(outcome.config->serverApiKey) << "without a key the game server's routes stay closed";
   EXPECT_EQ(outcome.config->gamePort, 5001) << "the game server runs beside the account service";
@@ -75,6 +76,7 @@ TEST_F(ServerConfigTest, ABadSettingIsRefusedWithATextNamingIt) {
       {{"--tls-cert", "c.pem"}, "--tls-cert and --tls-key go together"},
       {{"--game-server-url", "http://x"}, "the game server address must begin with ws:// or wss://"},
       {{"--network-threads", "0"}, "the network threads must be a whole number from 1 to 64, not \"0\""},
+      {{"--password-threads", "65"}, "the password threads must be a whole number from 1 to 64, not \"65\""},
       {{"--server-api-key-file", "/nonexistent/key"}, "cannot read the server key file /nonexistent/key"},
       {{"--game-port", "0"}, "the game port must be a whole number from 1 to 65535, not \"0\""},
       {{"--game-port", "5000"}, "the game port must differ from the account port"},
@@ -90,7 +92,7 @@ TEST_F(ServerConfigTest, HelpIsAskedForAndTheUsageNamesEveryFlag) {
   EXPECT_TRUE(parse({"--help"}).helpRequested);
   for (const auto* flag :
        {"--port", "--bind", "--database", "--game-server-url", "--tls-cert", "--tls-key", "--server-api-key-file",
-        "--network-threads", "--storage-threads", "--game-port", "--assets"}) {
+        "--network-threads", "--storage-threads", "--password-threads", "--game-port", "--assets"}) {
     EXPECT_NE(serverUsage().find(flag), std::string::npos) << flag;
   }
 }

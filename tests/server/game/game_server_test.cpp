@@ -159,16 +159,25 @@ class SeatClient {
     }
   };
 
-  SeatClient(std::uint16_t port, const std::string& seatKey) : _ws(_io) {
-    tcp::resolver resolver(_io);
-    asio::connect(_ws.next_layer(), resolver.resolve("127.0.0.1", std::to_string(port)));
+  // From `source`, one of the loopback addresses; a receive buffer of `receiveBufferBytes` when
+  // not 0. Throws when the server closes the socket before the opening handshake ends.
+  SeatClient(std::uint16_t port, const std::string& seatKey, const std::string& source = "127.0.0.1",
+             int receiveBufferBytes = 0)
+      : _ws(_io) {
+    tcp::socket& socket = _ws.next_layer();
+    socket.open(tcp::v4());
+    if (receiveBufferBytes > 0) socket.set_option(asio::socket_base::receive_buffer_size(receiveBufferBytes));
+    socket.bind(tcp::endpoint(asio::ip::make_address(source), 0));
+    socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
     _ws.handshake("127.0.0.1", "/?seatKey=" + seatKey);
   }
-  void send(const GameMessage& message) { sendText(message.toJson().dump()); }
-  void sendText(const std::string& text) {
+  bool send(const GameMessage& message) { return sendText(message.toJson().dump()); }
+  // False once the socket no longer takes frames.
+  bool sendText(const std::string& text) {
     beast::error_code error;
     _ws.text(true);
     _ws.write(asio::buffer(text), error);
+    return !error;
   }
   Read readOrClose() {
     beast::flat_buffer buffer;
@@ -210,15 +219,9 @@ class SeatClient {
 
 class GameServerTest : public ::testing::Test {
  protected:
-  GameServerTest()
-      : server(network, storage,
-               GameServerOptions{.port = 0,
-                                 .tickMs = 5,
-                                 .clock = [this] { return clockMs.load(); },
-                                 .onSeatAway = [this](const std::string& room,
-                                                      int seat) { events.add(fmt::format("away {} {}", room, seat)); },
-                                 .onRoomFreed = [this](const std::string& room) { events.add("freed " + room); }},
-               serverCatalogue(), ledger) {
+  // The server with `options`, on a system-chosen port, ticking every 5 ms on the test's clock.
+  explicit GameServerTest(GameServerOptions options = {})
+      : server(network, storage, withTestHooks(std::move(options)), serverCatalogue(), ledger) {
     server.start();
     thread = std::thread([this] {
       network.run();
@@ -233,6 +236,17 @@ class GameServerTest : public ::testing::Test {
     if (loopEnded.get_future().wait_for(std::chrono::seconds(5)) != std::future_status::ready) network.stop();
     thread.join();
     storage.join();
+  }
+
+  GameServerOptions withTestHooks(GameServerOptions options) {
+    options.port = 0;
+    options.tickMs = 5;
+    options.clock = [this] { return clockMs.load(); };
+    options.onSeatAway = [this](const std::string& room, int seat) {
+      events.add(fmt::format("away {} {}", room, seat));
+    };
+    options.onRoomFreed = [this](const std::string& room) { events.add("freed " + room); };
+    return options;
   }
 
   static std::string keyOf(const std::string& room, int seat) {
@@ -417,6 +431,77 @@ TEST_F(GameServerTest, AnEndedRoomWhoseSocketStaysIsFreedAWhileAfterItsEnd) {
   ASSERT_TRUE(events.waitFor("freed room-2"));
   EXPECT_TRUE(first.readOrClose().closed());
   EXPECT_TRUE(back.readOrClose().closed());
+}
+
+// A socket that takes no seat holds one of the process's files for nothing: it is closed once the
+// join time has passed, one whose join was refused too, and one that joined in time stays.
+TEST_F(GameServerTest, ASocketThatTakesNoSeatWithinTheJoinTimeIsClosed) {
+  ledger.offer("room-1", "key-1", "token-1", 1);
+  SeatClient joining(server.port(), "key-1");
+  SeatClient idle(server.port(), "key-2");
+  SeatClient refused(server.port(), "key-3");
+  refused.send(joinOf("not-a-token"));
+  ASSERT_TRUE(refused.readType(JoinRejected::kType));
+
+  clockMs += GameServerOptions{}.joinTimeoutMs - 1;
+  joining.send(joinOf("token-1"));
+  ASSERT_TRUE(joining.readType(JoinAccepted::kType)) << "still open just before the join time";
+  clockMs += 1;
+  EXPECT_TRUE(idle.readOrClose().closed());
+  EXPECT_TRUE(refused.readOrClose().closed()) << "a refused join is no seat";
+  joining.send(PingMessage());
+  EXPECT_TRUE(joining.readType(PongMessage::kType)) << "the seated socket stays";
+}
+
+// Small limits, so that a few hostile sockets reach them: five sockets in all, three from one
+// address, and outboxes of 256 frames over send buffers of 4 KiB.
+class LimitedGameServerTest : public GameServerTest {
+ protected:
+  LimitedGameServerTest()
+      : GameServerTest({.maxConnections = 5,
+                        .maxConnectionsPerAddress = 3,
+                        .outboxFrameLimit = 256,
+                        .sendBufferBytes = 4 * 1024}) {}
+};
+
+TEST_F(LimitedGameServerTest, SocketsBeyondTheLimitsAreClosedAtOnceAndAPlaceGivenBackTakesTheNextOne) {
+  std::vector<std::unique_ptr<SeatClient>> held;
+  for (int i = 0; i < 3; ++i) held.push_back(std::make_unique<SeatClient>(server.port(), "key", "127.0.0.1"));
+  EXPECT_THROW(SeatClient(server.port(), "key", "127.0.0.1"), boost::system::system_error)
+      << "a fourth from one address";
+  for (int i = 0; i < 2; ++i) held.push_back(std::make_unique<SeatClient>(server.port(), "key", "127.0.0.2"));
+  EXPECT_THROW(SeatClient(server.port(), "key", "127.0.0.3"), boost::system::system_error) << "a sixth in all";
+
+  held.front()->drop();
+  held.erase(held.begin());
+  // Once the server has seen that socket go, its place takes a new one.
+  std::unique_ptr<SeatClient> next;
+  for (int attempt = 0; attempt < 1000 && !next; ++attempt) {
+    try {
+      next = std::make_unique<SeatClient>(server.port(), "key", "127.0.0.3");
+    } catch (const boost::system::system_error&) {
+    }
+  }
+  EXPECT_TRUE(next);
+}
+
+// A seated client that sends pings and never reads their pongs: once what waits for it passes the
+// outbox's bound it is dropped, as any lost socket, and its seat waits for it to come back.
+TEST_F(LimitedGameServerTest, ASeatedClientThatNeverReadsIsDroppedOnceItsOutboxIsFullAndItsSeatWaits) {
+  constexpr int kMostPings = 200'000;
+  SeatClient first(server.port(), "key-1", "127.0.0.1", 4 * 1024);
+  SeatClient second(server.port(), "key-2");
+  startMatch(first, second);
+
+  int pings = 0;
+  while (pings < kMostPings && first.send(PingMessage())) ++pings;
+  EXPECT_LT(pings, kMostPings) << "the server closed the socket";
+  EXPECT_TRUE(events.waitFor("away room-1 1"));
+  second.send(PingMessage());
+  EXPECT_TRUE(second.readType(PongMessage::kType)) << "the other seat plays on";
+  SeatClient back(server.port(), "key-1");
+  back.send(PingMessage());
+  EXPECT_TRUE(back.readType(PongMessage::kType)) << "the seat took its client back on its address";
 }
 
 // The game server over the account store, as the service runs it, which a test may start again on

@@ -3,12 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/connect.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/write.hpp>
 
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "core/log/log_capture.h"
 #include "core/platform/network_error.h"
@@ -119,6 +127,111 @@ TEST_F(HttpServerTest, ATakenPortIsReportedAtStart) {
   config.database = database.setting();
   config.gamePort = std::nullopt;
   EXPECT_THROW(AccountServer(config, nullptr, PasswordHashCost::minimal()), NetworkError);
+}
+
+// The transport alone over a handler the case holds: "/slow" is a costly call that waits until
+// the case lets it go, "/later" a refusal that says when to come back, anything else a cheap call.
+// One storage thread, and one thread with no queue for the costly calls.
+class HttpLaneTest : public ::testing::Test {
+ protected:
+  HttpLaneTest()
+      : server(network, storage,
+               HttpServerOptions{.port = 0,
+                                 .isCostly = [](const ApiRequest& request) { return request.path == "/slow"; },
+                                 .costlyThreads = 1,
+                                 .costlyQueue = 0},
+               nullptr, [this](const ApiRequest& request) { return handle(request); }) {
+    server.start();
+    loop = std::thread([this] { network.run(); });
+  }
+  ~HttpLaneTest() override {
+    release();
+    guard.reset();
+    network.stop();
+    loop.join();
+    storage.join();
+    server.finishCostlyCalls();
+  }
+
+  ApiResponse handle(const ApiRequest& request) {
+    if (request.path == "/later") return ApiResponse::refusal(429, "Not yet", 7);
+    if (request.path != "/slow") return ApiResponse::ok(Json{{"cheap", true}});
+    std::unique_lock lock(mutex);
+    ++slowStarted;
+    changed.notify_all();
+    changed.wait(lock, [this] { return released; });
+    return ApiResponse::ok(Json{{"slow", true}});
+  }
+  void release() {
+    {
+      std::lock_guard lock(mutex);
+      released = true;
+    }
+    changed.notify_all();
+  }
+  bool waitForSlowCalls(int count) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(5), [&] { return slowStarted >= count; });
+  }
+  // The raw answer to one GET on a connection of its own, on a thread of its own.
+  std::future<std::string> getAsync(const std::string& path) {
+    return std::async(std::launch::async, [this, path] {
+      namespace asio = boost::asio;
+      asio::io_context context;
+      asio::ip::tcp::socket socket(context);
+      socket.connect({asio::ip::make_address("127.0.0.1"), server.port()});
+      asio::write(socket, asio::buffer("GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+      std::string reply;
+      boost::system::error_code error;
+      asio::read(socket, asio::dynamic_buffer(reply), error);
+      return reply;
+    });
+  }
+  // The answer when it comes within five seconds, else "" (and the case lets the costly call go).
+  std::string within(std::future<std::string>& reply) {
+    if (reply.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return reply.get();
+    release();
+    (void)reply.get();
+    return {};
+  }
+
+  boost::asio::io_context network;
+  std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> guard{
+      boost::asio::make_work_guard(network)};
+  boost::asio::thread_pool storage{1};
+  std::mutex mutex;
+  std::condition_variable changed;
+  int slowStarted = 0;
+  bool released = false;
+  HttpServer server;
+  std::thread loop;
+};
+
+// A run of costly calls (password hashes) must not hold up the cheap ones, nor queue without end.
+TEST_F(HttpLaneTest, ACostlyCallWaitsOnItsOwnThreadWhileCheapCallsAreServedAndOneBeyondItsPlacesGets503) {
+  auto slow = getAsync("/slow");
+  ASSERT_TRUE(waitForSlowCalls(1));
+
+  auto cheap = getAsync("/profile");
+  const std::string served = within(cheap);
+  EXPECT_TRUE(served.starts_with("HTTP/1.1 200")) << "the cheap call did not wait for the costly one: " << served;
+  auto beyond = getAsync("/slow");
+  const std::string busy = within(beyond);
+  EXPECT_TRUE(busy.starts_with("HTTP/1.1 503")) << busy;
+  EXPECT_NE(busy.find("Retry-After: 1\r\n"), std::string::npos) << busy;
+  EXPECT_NE(busy.find(R"({"error":"The server is busy; try again shortly"})"), std::string::npos) << busy;
+
+  release();
+  EXPECT_TRUE(slow.get().starts_with("HTTP/1.1 200"));
+  auto again = getAsync("/slow");
+  EXPECT_TRUE(within(again).starts_with("HTTP/1.1 200")) << "its place was given back";
+}
+
+TEST_F(HttpLaneTest, ARefusalThatSaysWhenToComeBackCarriesRetryAfter) {
+  auto later = getAsync("/later");
+  const std::string reply = within(later);
+  EXPECT_TRUE(reply.starts_with("HTTP/1.1 429")) << reply;
+  EXPECT_NE(reply.find("Retry-After: 7\r\n"), std::string::npos) << reply;
 }
 
 }  // namespace
