@@ -7,24 +7,18 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <future>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "core/json/json.h"
 #include "server/support/beast_http_client.h"
+#include "server/support/server_executable.h"
 #include "support/temp_folder.h"
 #include "support/test_paths.h"
 
@@ -35,80 +29,6 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
-
-// The server executable in a process of its own, started with `fileLimit` as its limit of open
-// files, its output read on a thread of the test's; ended with SIGTERM (SIGKILL if it has not ended
-// five seconds later) when dropped.
-class LimitedServerProcess {
- public:
-  LimitedServerProcess(const std::vector<std::string>& arguments, rlim_t fileLimit) {
-    std::vector<std::string> texts{ZV_SERVER_EXECUTABLE};
-    texts.insert(texts.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& text : texts) argv.push_back(text.data());
-    argv.push_back(nullptr);
-    int output[2] = {-1, -1};
-    if (pipe(output) != 0) return;
-    _pid = fork();
-    if (_pid == 0) {
-      // Only calls that are safe between fork and exec.
-      dup2(output[1], STDOUT_FILENO);
-      dup2(output[1], STDERR_FILENO);
-      close(output[0]);
-      close(output[1]);
-      const rlimit limit{fileLimit, fileLimit};
-      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
-      execv(argv.front(), argv.data());
-      _exit(127);
-    }
-    close(output[1]);
-    _reader = std::thread([this, from = output[0]] {
-      char chunk[4096];
-      for (ssize_t read = 0; (read = ::read(from, chunk, sizeof chunk)) > 0;) {
-        std::lock_guard lock(_mutex);
-        _output.append(chunk, static_cast<std::size_t>(read));
-        _changed.notify_all();
-      }
-      close(from);
-    });
-  }
-  LimitedServerProcess(const LimitedServerProcess&) = delete;  // owns the process
-  LimitedServerProcess& operator=(const LimitedServerProcess&) = delete;
-  ~LimitedServerProcess() {
-    if (_pid > 0) {
-      kill(_pid, SIGTERM);
-      auto ended = std::async(std::launch::async, [pid = _pid] { waitpid(pid, nullptr, 0); });
-      if (ended.wait_for(std::chrono::seconds(5)) != std::future_status::ready) kill(_pid, SIGKILL);
-      ended.get();
-    }
-    if (_reader.joinable()) _reader.join();
-  }
-
-  bool started() const { return _pid > 0; }
-  // Whether the output holds `text` within `limit`.
-  bool waitForLine(std::string_view text, std::chrono::seconds limit) {
-    std::unique_lock lock(_mutex);
-    return _changed.wait_for(lock, limit, [&] { return _output.find(text) != std::string::npos; });
-  }
-  std::string output() {
-    std::lock_guard lock(_mutex);
-    return _output;
-  }
-
- private:
-  pid_t _pid = -1;
-  std::thread _reader;
-  std::mutex _mutex;
-  std::condition_variable _changed;
-  std::string _output;
-};
-
-// A loopback port nothing listens on now (the system's choice), for a process to bind next.
-std::uint16_t freeLoopbackPort() {
-  asio::io_context io;
-  tcp::acceptor probe(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
-  return probe.local_endpoint().port();
-}
 
 // Opens a WebSocket to the game port from `source`, a loopback address of its own, and joins
 // nothing. False when the server closed it before the opening handshake ended.
@@ -153,12 +73,12 @@ TEST(ServerUnderAFileLimit, IdleWebSocketsBeyondItAreTurnedAwayAndTheAccountServ
   }
 
   zv::test::TempFolder folder;
-  const std::uint16_t port = freeLoopbackPort();
-  const std::uint16_t gamePort = freeLoopbackPort();
-  LimitedServerProcess server(
+  const std::uint16_t port = test::freeLoopbackPort();
+  const std::uint16_t gamePort = test::freeLoopbackPort();
+  test::ServerExecutable server(
       {"--port", std::to_string(port), "--game-port", std::to_string(gamePort), "--database",
        "sqlite:" + (folder.path() / "accounts.sqlite3").string(), "--assets", zv::test::buildRoot().string()},
-      kServerFileLimit);
+      rlim_t{kServerFileLimit});
   ASSERT_TRUE(server.started());
   ASSERT_TRUE(server.waitForLine("[GameServer] Listening on port", std::chrono::seconds(60))) << server.output();
 

@@ -1,0 +1,112 @@
+#pragma once
+
+// Boost 1.74's awaitable header uses std::exchange without including <utility>.
+#include <utility>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace zv::server::test {
+
+// The server executable in a process of its own, its output read on a thread of the test's. With
+// a file limit it starts under that limit of open files. Ended with SIGTERM (SIGKILL if it has
+// not ended five seconds later) when dropped, unless `killNow` ended it first.
+class ServerExecutable {
+ public:
+  explicit ServerExecutable(const std::vector<std::string>& arguments, std::optional<rlim_t> fileLimit = std::nullopt) {
+    std::vector<std::string> texts{ZV_SERVER_EXECUTABLE};
+    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& text : texts) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    int output[2] = {-1, -1};
+    if (pipe(output) != 0) return;
+    _pid = fork();
+    if (_pid == 0) {
+      // Only calls that are safe between fork and exec.
+      dup2(output[1], STDOUT_FILENO);
+      dup2(output[1], STDERR_FILENO);
+      close(output[0]);
+      close(output[1]);
+      if (fileLimit) {
+        const rlimit limit{*fileLimit, *fileLimit};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+      }
+      execv(argv.front(), argv.data());
+      _exit(127);
+    }
+    close(output[1]);
+    _reader = std::thread([this, from = output[0]] {
+      char chunk[4096];
+      for (ssize_t read = 0; (read = ::read(from, chunk, sizeof chunk)) > 0;) {
+        std::lock_guard lock(_mutex);
+        _output.append(chunk, static_cast<std::size_t>(read));
+        _changed.notify_all();
+      }
+      close(from);
+    });
+  }
+  ServerExecutable(const ServerExecutable&) = delete;  // owns the process
+  ServerExecutable& operator=(const ServerExecutable&) = delete;
+  ~ServerExecutable() {
+    if (_pid > 0) {
+      kill(_pid, SIGTERM);
+      auto ended = std::async(std::launch::async, [pid = _pid] { waitpid(pid, nullptr, 0); });
+      if (ended.wait_for(std::chrono::seconds(5)) != std::future_status::ready) kill(_pid, SIGKILL);
+      ended.get();
+    }
+    if (_reader.joinable()) _reader.join();
+  }
+
+  bool started() const { return _pid > 0; }
+  // Ends the process as kill -9 does: nothing of it runs after, nothing closes in order.
+  void killNow() {
+    if (_pid <= 0) return;
+    kill(_pid, SIGKILL);
+    waitpid(_pid, nullptr, 0);
+    _pid = -1;
+    if (_reader.joinable()) _reader.join();
+  }
+  // Whether the output holds `text` within `limit`.
+  bool waitForLine(std::string_view text, std::chrono::seconds limit) {
+    std::unique_lock lock(_mutex);
+    return _changed.wait_for(lock, limit, [&] { return _output.find(text) != std::string::npos; });
+  }
+  std::string output() {
+    std::lock_guard lock(_mutex);
+    return _output;
+  }
+
+ private:
+  pid_t _pid = -1;
+  std::thread _reader;
+  std::mutex _mutex;
+  std::condition_variable _changed;
+  std::string _output;
+};
+
+// A loopback port nothing listens on now (the system's choice), for a process to bind next.
+inline std::uint16_t freeLoopbackPort() {
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor probe(io,
+                                       boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0));
+  return probe.local_endpoint().port();
+}
+
+}  // namespace zv::server::test
