@@ -254,7 +254,11 @@ int loadRun(const LoadOptions& options) {
 
   int code = 0;
   {
-    zv::server::GameServer server(serverLoop, storage, zv::server::GameServerOptions{.port = 0}, catalogue, ledger);
+    // Every bot connects from the one loopback address, which a real host's limit per address
+    // would turn away beyond its first few rooms.
+    zv::server::GameServer server(serverLoop, storage,
+                                  zv::server::GameServerOptions{.port = 0, .maxConnectionsPerAddress = 0}, catalogue,
+                                  ledger);
     server.start();
     for (int i = 0; i < options.serverThreads; ++i)
       threads.emplace_back([&serverLoop, &serverCpu] {
