@@ -14,6 +14,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -220,6 +221,8 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
   asio::steady_timer ticker;
   std::uint16_t port = 0;
   bool stopped = false;
+  // Whether `stop` was called, on any thread.
+  std::atomic<bool> stopRequested{false};
 
   mutable std::mutex mutex;
   std::map<std::string, std::shared_ptr<GameServerRoom>> rooms;
@@ -724,6 +727,10 @@ void GameServer::start() {
 }
 
 void GameServer::stop() {
+  // Once is enough: a second call (the destructor's after an explicit stop) would leave a step that
+  // holds the rooms in a loop that may no longer run, to be dropped only with the loop, after the
+  // storage threads the rooms' strands belong to.
+  if (_impl->stopRequested.exchange(true)) return;
   asio::post(_impl->network, [impl = _impl] {
     if (impl->stopped) return;
     impl->stopped = true;
