@@ -1,9 +1,12 @@
 #include "server/game/game_server.h"
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/execution/outstanding_work.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/prefer.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
@@ -310,16 +313,22 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
       const auto server = weakServer.lock();
       const auto room = weakRoom.lock();
       if (!server || !room) return;
-      asio::post(room->storage, [server, room, roomId, ticket, write = std::move(write)] {
-        try {
-          server->ledger.recordJournal(roomId, write);
-        } catch (const std::exception& error) {
-          log::error("[GameServer] Could not write the journal of a room: {}", error.what());
-        }
-        asio::dispatch(room->strand, [server, room, ticket] {
-          if (!room->freed) room->room->journalWritten(ticket, server->nowMs());
-        });
-      });
+      // The network loop waits for the answer while the write is under way, so that a server that
+      // stops lets the room hear it rather than leaving the answer to a loop that has ended.
+      asio::post(room->storage,
+                 [server, room, roomId, ticket, write = std::move(write),
+                  answer = asio::any_io_executor(asio::prefer(room->strand.get_inner_executor(),
+                                                              asio::execution::outstanding_work.tracked))]() mutable {
+                   try {
+                     server->ledger.recordJournal(roomId, write);
+                   } catch (const std::exception& error) {
+                     log::error("[GameServer] Could not write the journal of a room: {}", error.what());
+                   }
+                   asio::dispatch(room->strand, [server, room, ticket] {
+                     if (!room->freed) room->room->journalWritten(ticket, server->nowMs());
+                   });
+                   answer = asio::any_io_executor();
+                 });
     };
     entry->room = std::make_unique<GameRoom>(roomId, catalogue, std::move(hooks));
     return entry;
