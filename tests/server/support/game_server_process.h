@@ -42,7 +42,13 @@ class GameServerProcess {
       if (_ended.get_future().wait_for(std::chrono::seconds(5)) != std::future_status::ready) _network.stop();
     }
     _thread.join();
-    if (_crashed) _storage.stop();
+    if (_crashed) {
+      // What the loop had still to do goes now, while the storage threads its rooms' strands belong
+      // to stand; the server then has nothing left to post when it goes.
+      server.stop();
+      _network.shutdown();
+      _storage.stop();
+    }
     _storage.join();
   }
 
@@ -53,7 +59,11 @@ class GameServerProcess {
   }
 
  private:
-  boost::asio::io_context _network;
+  // A loop whose steps left over from a crash can be dropped before the storage threads go.
+  struct Loop : boost::asio::io_context {
+    using boost::asio::io_context::shutdown;
+  };
+  Loop _network;
   std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> _guard{
       boost::asio::make_work_guard(_network)};
   boost::asio::thread_pool _storage{1};
