@@ -22,6 +22,7 @@
 #include "screens/debug/widgets/unified_game_screen_body.h"
 #include "services/tile_art_manager.h"
 #include "support/match_screen_stand_in.h"
+#include "widgets/frame_ticker.h"
 #include "widgets/game_card_preview.h"
 
 namespace zv::screenshots {
@@ -101,7 +102,7 @@ class PopupMatchScene final : public QWidget, public SceneActor {
   }
   ~PopupMatchScene() override { delete _body; }
 
-  void onLaidOut(SceneContext&) override {
+  void onLaidOut(SceneContext& context) override {
     _match.notify();
     for (const QString& name : {QStringLiteral("handRow"), QStringLiteral("hand_scroll_arrow_left"),
                                 QStringLiteral("hand_scroll_arrow_right")})
@@ -119,6 +120,8 @@ class PopupMatchScene final : public QWidget, public SceneActor {
     _match.facts.hasSelectedSocket = _gameplay.socketCastSlotIndex.has_value();
     _match.facts.hasSelectedElementRect = _anchor.has_value();
     _match.notify();
+    // The screen rebuilds at the frame after a change, and only then holds the popup's layer.
+    context.scheduler.advanceBy(FrameTicker::kFrameIntervalMs);
     if (QWidget* layer = _body->layerWidget(MatchLayer::selectionPopup)) markAsOverlay(layer);
     if (_moment.slotChooser) {
       const CardRef card = _gameplay.selectedCard();

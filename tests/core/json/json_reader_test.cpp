@@ -149,7 +149,7 @@ TEST(ParseJson, ALongListOfSmallContainersReadsWholeAndKeepsTheDepthLimit) {
   ASSERT_TRUE(read.is_array());
   EXPECT_EQ(read.size(), 21'845u);
   EXPECT_TRUE(read.back().is_object() && read.back().empty());
-  EXPECT_EQ(parseJson(listOf(R"({"a":[{}]})", 64 * 1024)).size(), 6'553u);
+  EXPECT_EQ(parseJson(listOf(R"({"a":[{}]})", 64 * 1024)).size(), 5'957u);
 
   const std::string deepItem = std::string(127, '[') + std::string(127, ']');
   EXPECT_NO_THROW(parseJson(listOf(deepItem, 16 * 1024))) << "127 levels inside the list: 128 in all";
