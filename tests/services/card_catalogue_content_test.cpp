@@ -157,12 +157,13 @@ TEST_F(ShippedCatalogue, EveryLargeUnitSummonedInTheBaseCanLeaveIt) {
     if (card->isUnit() && card->stats && (card->stats->width > 1 || card->stats->height > 1)) large.push_back(card);
   ASSERT_FALSE(large.empty());
   const std::vector<Position> walls = getWallPositions(Player::player1);
-  const auto [rowLow, rowHigh] =
+  const auto rows =
       std::minmax_element(walls.begin(), walls.end(), [](Position a, Position b) { return a.row < b.row; });
-  const auto [colLow, colHigh] =
+  const auto cols =
       std::minmax_element(walls.begin(), walls.end(), [](Position a, Position b) { return a.col < b.col; });
   const auto inBase = [&](Position cell) {
-    return cell.row >= rowLow->row && cell.row <= rowHigh->row && cell.col >= colLow->col && cell.col <= colHigh->col;
+    return cell.row >= rows.first->row && cell.row <= rows.second->row && cell.col >= cols.first->col &&
+           cell.col <= cols.second->col;
   };
   for (const CardRef& card : large) {
     GameManager manager(scheduler, GameManagerOptions{.logSink = nullptr});

@@ -55,8 +55,9 @@ TEST(WorldCalendar, AKeyOfTheWrongKindMakesTheCalendarUnreadable) {
       {R"({"epochDay": 1e19})", "epochDay"},
       {R"({"dayLength": true})", "dayLength"},
   };
-  for (const auto& [text, path] : cases) {
-    SCOPED_TRACE(text);
+  for (const auto& [caseText, path] : cases) {
+    SCOPED_TRACE(caseText);
+    const auto text = caseText;
     EXPECT_EQ(typeErrorPath([&] { readRecord<WorldCalendar>(text); }), path);
   }
 }

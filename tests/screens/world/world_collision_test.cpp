@@ -142,8 +142,9 @@ TEST(WorldGrid, AGridThatCannotBeReadOrSizedIsRefusedAtItsKey) {
       {R"({"grid": "0101"})", "grid"},
       {R"({"grid": ["01", 1]})", "grid[1]"},
   };
-  for (const auto& [text, path] : cases) {
-    SCOPED_TRACE(text);
+  for (const auto& [caseText, path] : cases) {
+    SCOPED_TRACE(caseText);
+    const auto text = caseText;
     EXPECT_EQ(typeErrorPath([&] { WorldGrid::fromJson(parseJson(text), kWorld); }), path);
   }
   EXPECT_EQ(typeErrorPath([] { WorldGrid::empty(kWorld, 0); }), "cellSize");
@@ -362,8 +363,9 @@ TEST(BuildCollision, CollisionDataThatCannotBeReadMakesTheZoneUnreadable) {
       {R"({"collision": {"grid": [1]}})", "collision.grid[0]"},
       {R"({"collision": {"grid": "1"}})", "collision.grid"},
   };
-  for (const auto& [text, path] : cases) {
-    SCOPED_TRACE(text);
+  for (const auto& [caseText, path] : cases) {
+    SCOPED_TRACE(caseText);
+    const auto text = caseText;
     EXPECT_EQ(typeErrorPath([&] { buildCollision(parseJson(text), kWorld, {}); }), path);
   }
   EXPECT_EQ(typeErrorPath([] { buildCollision(Json::object(), {1e5, 1e5}, {}); }), "worldSize");
@@ -381,8 +383,9 @@ TEST(ParseColliders, ReadsPolygonsOfPointPairs) {
       {R"([[["0", 0]]])", "colliders[0][0]"},
       {R"([[{"x": 0, "y": 0}]])", "colliders[0][0]"},
   };
-  for (const auto& [text, path] : cases) {
-    SCOPED_TRACE(text);
+  for (const auto& [caseText, path] : cases) {
+    SCOPED_TRACE(caseText);
+    const auto text = caseText;
     EXPECT_EQ(typeErrorPath([&] { parseColliders(parseJson(text)); }), path);
   }
 }

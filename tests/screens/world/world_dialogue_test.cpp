@@ -681,10 +681,12 @@ TEST_F(ShippedStories, EveryEffectAndConditionNamesWhatTheWorldHasAndEveryJumpLa
 
 TEST_F(ShippedStories, EachOpponentDeckIsDuelledBySomeoneWhoseDialogueHasBothOutcomes) {
   ASSERT_EQ(world->decks.size(), 6u);
-  for (const auto& [deckId, deck] : world->decks) {
+  for (const auto& entry : world->decks) {
+    const std::string& deckId = entry.first;
     SCOPED_TRACE(deckId);
     int duellists = 0;
-    for (const auto& [zoneId, npc] : world->people) {
+    for (const auto& person : world->people) {
+      const auto& npc = person.second;
       const auto has = [&npc](const std::function<bool(const StoryBeat&)>& test) {
         return std::any_of(npc->dialogue.begin(), npc->dialogue.end(), test);
       };
