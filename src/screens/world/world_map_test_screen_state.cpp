@@ -367,4 +367,10 @@ std::int64_t WorldMapTestScreenState::currentDay() const {
   return currentDayIn(zone ? &*zone : nullptr, currentCycle());
 }
 
+void WorldMapTestScreenState::openShop(std::vector<ShopEntry> entries) {
+  shop = std::move(entries);
+  playSpot("menu_open");
+  rebuild();
+}
+
 }  // namespace zv::world
