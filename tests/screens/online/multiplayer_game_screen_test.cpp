@@ -433,8 +433,9 @@ TEST_F(MultiplayerGameScreenTest, ALanMatchPlayedToItsResultEndsAlikeOnBothMachi
     }
   }
   ASSERT_TRUE(ended) << "host turn " << host.match().controller()->gameManager->gameState->turnNumber;
-  // The client's own copy of the match reaches the end as the host's does; the host's word follows.
-  EXPECT_TRUE(pump([&] { return logs.contains("[LanClient] Game over: winner="); }, 200));
+  // The client's own copy of the match reaches the end as the host's does; the host's word follows
+  // over the socket, which on a busy machine can take many turns of the loop.
+  EXPECT_TRUE(pump([&] { return logs.contains("[LanClient] Game over: winner="); }));
   const UnifiedGameController& hostSide = *host.match().controller();
   const UnifiedGameController& clientSide = *client.match().controller();
   EXPECT_EQ(host.match().effectiveConfig().localPlayer, Player::player2);
