@@ -10,19 +10,26 @@
 #include <string>
 #include <utility>
 
+#include "audio/audio_controller.h"
 #include "audio/sound_manager.h"
+#include "config/ui_settings.h"
+#include "core/log/log.h"
 #include "navigation/app_navigator.h"
 #include "navigation/nav_ext.h"
 #include "navigation/route_table.h"
 #include "navigation/screen_context.h"
-#include "screens/world/widgets/world_dialogue_line.h"
+#include "screens/story/widgets/choice_panel.h"
+#include "screens/story/widgets/dialogue_box.h"
 #include "screens/world/widgets/world_hud.h"
+#include "screens/world/widgets/world_overlay_layer.h"
 #include "screens/world/widgets/world_view.h"
 #include "screens/world/world_map_test_screen_state.h"
 #include "widgets/after_frame_queue.h"
+#include "widgets/dialogs/confirm_dialog.h"
 #include "widgets/frame_ticker.h"
 #include "widgets/painting/material_colors.h"
 #include "widgets/progress_ring.h"
+#include "widgets/snack_bar.h"
 
 namespace zv::world {
 
@@ -33,6 +40,33 @@ QColor collisionOnFill() {
   QColor fill = QColor::fromRgba(material::kRedAccent);
   fill.setAlphaF(0.85);
   return fill;
+}
+
+// The world's messages on their bar.
+constexpr QRgb kWorldMessageFill = 0xF0323232;
+
+// The world's variables as the story's texts read them.
+Json worldTextVariables(const WorldMapTestScreenState& state) {
+  Json variables = Json::object();
+  for (const auto& [name, value] : state.world.vars) variables[name] = value;
+  return variables;
+}
+
+StoryTextSet worldTextFlags(const WorldMapTestScreenState& state) {
+  return StoryTextSet(state.world.flags.begin(), state.world.flags.end());
+}
+
+bool isChoiceBeat(const StoryBeat& beat) { return beat.choices.has_value() && !beat.choices->empty(); }
+
+WorldStatusContent statusContentOf(const WorldMapTestScreenState& state) {
+  return WorldStatusContent{
+      .planet = state.zone ? state.zone->planet : std::string(),
+      .timeOfDay = state.timeOfDay(),
+      .date = dateDisplay(state),
+      .money = moneyDisplay(state),
+      .level = state.duelProgress.level,
+      .deckName = state.activeDeck,
+  };
 }
 
 }  // namespace
@@ -47,6 +81,12 @@ WorldMapTestScreen::WorldMapTestScreen(ScreenContext& context, QWidget* parent)
       .afterFrame = [this](std::function<void()> step) { _afterFrame->schedule(std::move(step)); },
       .startFrames = [this] { startFrames(); },
       .seed = context.newRandom("world_map").nextU64(),
+      .host =
+          WorldScreenHost{
+              .confirm = [this](WorldQuestion question) { return askPerson(std::move(question)); },
+              .pushScreen = [this](WorldPushedScreen screen) { return pushOver(screen); },
+              .goBack = [this] { backOrFallback(this, kMainMenuRoute); },
+          },
   });
   buildParts();
   _changes = _state->addListener([this] { refreshParts(); });
@@ -66,8 +106,8 @@ WorldMapTestScreen::~WorldMapTestScreen() {
   _changes = {};
   _afterFrame->dispose();
   _tasks.cancelAll();
-  // The view and the line listen to the state, so they go first.
-  _line.reset();
+  // The view and the overlays point at the state, so they go first.
+  _overlays.reset();
   delete _view;
   _view = nullptr;
 }
@@ -110,11 +150,230 @@ void WorldMapTestScreen::buildParts() {
   _hint = new WorldHint(this);
   _hint->setObjectName(QStringLiteral("worldHint"));
 
-  _line = std::make_unique<WorldDialogueLine>(*_state, _frames, *this);
+  _overlays = std::make_unique<WorldOverlayLayer>(*this);
+  buildOverlaySlots();
+  _messages = new SnackBar(this, _context.scheduler);
+  _messages->setObjectName(QStringLiteral("worldMessages"));
+}
 
-  _overlayLayer = new QWidget(this);
-  _overlayLayer->setObjectName(QStringLiteral("worldOverlayLayer"));
-  _overlayLayer->hide();
+void WorldMapTestScreen::buildOverlaySlots() {
+  WorldMapTestScreenState* state = _state.get();
+  _overlays->setSlot(kStatusKey, {
+                                     .make = [](QWidget& parent) -> QWidget* { return new WorldStatusBar(&parent); },
+                                     .refresh =
+                                         [state](QWidget& view) {
+                                           static_cast<WorldStatusBar&>(view).setContent(statusContentOf(*state));
+                                           return true;
+                                         },
+                                     .place =
+                                         [](QWidget& view, QRect area) {
+                                           const QSize size = static_cast<WorldStatusBar&>(view).sizeFor(
+                                               area.width() - 2 * kEdgeMargin);
+                                           view.setGeometry(area.left() + (area.width() - size.width()) / 2,
+                                                            area.top() + kStatusTop, size.width(), size.height());
+                                         },
+                                 });
+  _overlays->setSlot(kPromptKey, {
+                                     .make = [](QWidget& parent) -> QWidget* {
+                                       return new WorldHint(&parent, QColor::fromRgba(WorldHint::kPromptInk));
+                                     },
+                                     .refresh =
+                                         [state](QWidget& view) {
+                                           static_cast<WorldHint&>(view).setText(
+                                               QString::fromStdString(promptText(*state).value_or(std::string())));
+                                           return true;
+                                         },
+                                     .place =
+                                         [](QWidget& view, QRect area) {
+                                           const QSize size = view.sizeHint();
+                                           view.setGeometry(area.left() + (area.width() - size.width()) / 2,
+                                                            area.bottom() + 1 - kPromptBottom - size.height(),
+                                                            size.width(), size.height());
+                                         },
+                                 });
+  _overlays->setSlot(kDialogueBarrierKey, {
+                                              .make = [state](QWidget& parent) -> QWidget* {
+                                                // A line moves on; a choice waits for its option.
+                                                return new WorldDialogueBarrier(
+                                                    [state] {
+                                                      const StoryBeat* beat = state->currentBeat();
+                                                      if (beat != nullptr && !isChoiceBeat(*beat)) state->advanceBeat();
+                                                    },
+                                                    &parent);
+                                              },
+                                          });
+  _overlays->setSlot(
+      kDialogueBoxKey,
+      {
+          .make = [this, state](QWidget& parent) -> QWidget* {
+            const StoryBeat* beat = state->currentBeat();
+            if (beat == nullptr) return nullptr;
+            _boxBeats = state->beats.data();
+            _boxIndex = state->beatIndex;
+            if (isChoiceBeat(*beat)) {
+              return new ChoicePanel(
+                  *beat, *beat->choices, [state](int index) { state->pickChoice(static_cast<std::size_t>(index)); },
+                  worldTextFlags(*state), worldTextVariables(*state), _frames, &parent);
+            }
+            return new DialogueBox(
+                *beat, [state] { state->advanceBeat(); }, _frames, worldTextVariables(*state), true,
+                DialogueBox::kCharacterDelayMs, &parent);
+          },
+          .refresh =
+              [this, state](QWidget& view) {
+                const StoryBeat* beat = state->currentBeat();
+                if (beat == nullptr) return false;
+                auto* panel = qobject_cast<ChoicePanel*>(&view);
+                auto* box = qobject_cast<DialogueBox*>(&view);
+                if ((panel != nullptr) != isChoiceBeat(*beat)) return false;
+                const bool sameBeat = _boxBeats == state->beats.data() && _boxIndex == state->beatIndex;
+                if (panel != nullptr && !sameBeat) {
+                  panel->setContent(*beat, *beat->choices, worldTextFlags(*state), worldTextVariables(*state));
+                } else if (box != nullptr) {
+                  box->setVariables(worldTextVariables(*state));
+                  if (!sameBeat) box->setBeat(*beat);
+                }
+                _boxBeats = state->beats.data();
+                _boxIndex = state->beatIndex;
+                return true;
+              },
+          .retire =
+              [](QWidget& view) {
+                if (auto* box = qobject_cast<DialogueBox*>(&view)) box->dispose();
+              },
+          .place =
+              [](QWidget& view, QRect area) {
+                const int height = std::min(area.height(), view.heightForWidth(area.width()));
+                view.setGeometry(area.left(), area.bottom() + 1 - height, area.width(), height);
+              },
+      });
+  _overlays->setSlot(kHudKey, {
+                                  .make = [state](QWidget& parent) -> QWidget* {
+                                    return new WorldHudButtons(
+                                        [state](WorldHudAction action) { state->onHudButton(action); }, &parent);
+                                  },
+                                  .place =
+                                      [](QWidget& view, QRect area) {
+                                        const QSize size = view.sizeHint();
+                                        view.setGeometry(area.right() + 1 - kHudRight - size.width(),
+                                                         area.bottom() + 1 - kHudBottom - size.height(), size.width(),
+                                                         size.height());
+                                      },
+                              });
+  _overlays->setSlot(
+      kInventoryKey,
+      {
+          .make = [state](QWidget& parent) -> QWidget* {
+            return new WorldInventoryOverlay(
+                state->inventoryItems(), [state] { state->closeOverlay(kInventoryKey); },
+                [state](const InvItem& item, const ItemAction& action) { state->onItemAction(item, action); }, &parent);
+          },
+          .refresh =
+              [state](QWidget& view) {
+                auto& inventory = static_cast<WorldInventoryOverlay&>(view);
+                if (inventory.items() != state->inventoryItems()) inventory.setItems(state->inventoryItems());
+                return true;
+              },
+      });
+  _overlays->setSlot(kMenuKey, {
+                                   .make = [state](QWidget& parent) -> QWidget* {
+                                     return new WorldMenuOverlay(
+                                         [state] { state->closeOverlay(kMenuKey); },
+                                         [state](WorldMenuEntry entry) { state->onMenuEntry(entry); }, &parent);
+                                   },
+                               });
+  _overlays->setSlot(
+      kSettingsKey,
+      {
+          .make = [this, state](QWidget& parent) -> QWidget* {
+            const AudioController& audio = AudioController::instance();
+            return new WorldSettingsOverlay(
+                WorldSettingsPorts{
+                    .master = audio.masterVolume(),
+                    .music = audio.musicVolume(),
+                    .sfx = audio.sfxVolume(),
+                    .persist = state->persist,
+                    .onClose = [state] { state->closeOverlay(kSettingsKey); },
+                    .onVolume =
+                        [this](WorldVolume volume, double value) {
+                          AudioController& controller = AudioController::instance();
+                          switch (volume) {
+                            case WorldVolume::master:
+                              _tasks.spawn(controller.setMasterVolume(value), "world master volume");
+                              break;
+                            case WorldVolume::music:
+                              _tasks.spawn(controller.setMusicVolume(value), "world music volume");
+                              break;
+                            case WorldVolume::sfx:
+                              _tasks.spawn(controller.setSfxVolume(value), "world sfx volume");
+                              break;
+                          }
+                        },
+                    .onPersistChanged =
+                        [this, state](bool value) { _tasks.spawn(state->setPersist(value), "world persistence"); },
+                    .onToggleFullscreen =
+                        [this] { _tasks.spawn(_context.settings.toggleFullscreen(), "world full screen"); },
+                    .onReset = [this] { _tasks.spawn(resetFromSettings(), "world reset"); },
+                },
+                &parent);
+          },
+      });
+  // The gain notices, the card collection, alchemy, the card preview, the shop, the confidants and
+  // the duel result have their slots where their views are built.
+}
+
+void WorldMapTestScreen::setPushedScreen(WorldPushedScreen screen, PushedScreenBuilder builder) {
+  _pushedScreens.insert_or_assign(screen, std::move(builder));
+}
+
+Task<std::optional<bool>> WorldMapTestScreen::askPerson(WorldQuestion question) {
+  std::vector<DialogChoice<bool>> choices;
+  choices.push_back({DialogButton{.label = QString::fromStdString(question.cancelLabel)}, false});
+  DialogButton confirm{.label = QString::fromStdString(question.confirmLabel), .style = DialogButtonStyle::filled};
+  if (question.destructive) confirm.color = QColor::fromRgba(material::kRedAccent);
+  choices.push_back({std::move(confirm), true});
+  const Future<std::optional<bool>> answer = ConfirmDialog::ask<bool>(
+      this, QString::fromStdString(question.title), QString::fromStdString(question.text), std::move(choices));
+  co_return co_await answer;
+}
+
+Task<void> WorldMapTestScreen::pushOver(WorldPushedScreen screen) {
+  const auto builder = _pushedScreens.find(screen);
+  Navigator* navigator = findNavigator(this);
+  if (builder == _pushedScreens.end() || navigator == nullptr) {
+    log::info("[WorldMap] No screen to open over the world yet");
+    co_return;
+  }
+  PushedScreenBuilder make = builder->second;
+  std::optional<Future<RouteResult>> closed = navigator->pushRoute(
+      std::make_unique<StandardPageRoute>(RouteSettings{}, [make](const RouteArgument&) { return make(); }));
+  if (!closed) co_return;
+  const Future<RouteResult> waited = *closed;
+  co_await waited;
+}
+
+Task<void> WorldMapTestScreen::resetFromSettings() {
+  const bool wiped = co_await _state->confirmResetWorld();
+  // The message belongs to the settings: it shows only while they are still open.
+  if (wiped && _overlays->view(kSettingsKey) != nullptr) {
+    _shownMessage.reset();
+    _messages->showMessage(QStringLiteral("World data reset."), QColor::fromRgba(kWorldMessageFill), kResetMessageMs);
+  }
+}
+
+void WorldMapTestScreen::refreshOverlays() {
+  const bool ready = _state->zone.has_value();
+  // Until the first zone stands only the ring shows; the flags set meanwhile show their panels then.
+  _overlays->build(ready ? overlayKeys(*_state) : std::vector<std::string_view>{});
+  const std::optional<std::string>& toast = _state->shownToast();
+  if (toast && toast != _shownMessage) {
+    _messages->showMessage(QString::fromStdString(*toast), QColor::fromRgba(kWorldMessageFill),
+                           2 * WorldMapTestScreenState::kToastMs);
+  } else if (!toast && _shownMessage) {
+    _messages->dismiss();
+  }
+  _shownMessage = toast;
+  _messages->raise();
 }
 
 void WorldMapTestScreen::refreshParts() {
@@ -131,8 +390,8 @@ void WorldMapTestScreen::refreshParts() {
     _zoneButton->setText(QStringLiteral("Zone %1/%2").arg(_state->zoneIndex + 1).arg(zoneCount));
     _collisionButton->setFill(_state->showCollision ? collisionOnFill() : QColor::fromRgba(WorldHudButton::kOffFill));
     _hint->setText(hintText(zoneCount, _state->zone->name));
-    _line->refresh();
   }
+  refreshOverlays();
   layoutParts();
 }
 
@@ -140,7 +399,6 @@ void WorldMapTestScreen::layoutParts() {
   const int w = width();
   const int h = height();
   _view->setGeometry(rect());
-  _overlayLayer->setGeometry(rect());
   const QSize ring = _loading->sizeHint();
   _loading->setGeometry((w - ring.width()) / 2, (h - ring.height()) / 2, ring.width(), ring.height());
   _back->setGeometry(QRect(QPoint(kEdgeMargin, kEdgeMargin), _back->sizeHint()));
@@ -154,11 +412,12 @@ void WorldMapTestScreen::layoutParts() {
   _collisionButton->setGeometry(w - kEdgeMargin - collision.width(), top, collision.width(), collision.height());
   const QSize hint = _hint->sizeHint();
   _hint->setGeometry((w - hint.width()) / 2, h - kHintBottomMargin - hint.height(), hint.width(), hint.height());
-  _line->layOut(rect());
-  _overlayLayer->raise();
+  _overlays->layOut(rect());
+  _overlays->raiseAll();
+  _messages->raise();
 }
 
-QWidget* WorldMapTestScreen::dialogueLine() const { return _line->shown(); }
+QWidget* WorldMapTestScreen::dialogueLine() const { return _overlays->view(kDialogueBoxKey); }
 
 void WorldMapTestScreen::paintEvent(QPaintEvent* event) {
   QPainter painter(this);

@@ -2,13 +2,18 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/async/subscription.h"
+#include "core/async/task.h"
 #include "core/async/task_scope.h"
 #include "screens/world/world_input.h"
+#include "screens/world/world_overlays.h"
 
 class QKeyEvent;
 
@@ -18,20 +23,22 @@ class AfterFrameQueue;
 class FrameTicker;
 class ProgressRing;
 class RouteTable;
+class SnackBar;
 struct ScreenContext;
 
 namespace world {
 
-class WorldDialogueLine;
+class WorldOverlayLayer;
 class WorldHint;
 class WorldHudButton;
 class WorldMapTestScreenState;
 class WorldView;
 
 // The walkable world: the world view filling the screen under the back arrow, the zone and
-// collision buttons top right, the hint along the bottom and over it the line of the dialogue
-// being played, with a layer over everything for the world's own panels. Until the first zone
-// stands only a progress ring shows on black. Its state runs on the app's scheduler, plays its
+// collision buttons top right and the hint along the bottom, with the world's overlay layer over
+// everything: the status bar, the prompt, the dialogue, the HUD buttons and the world's panels,
+// and the world's messages above them. Until the first zone stands only a progress ring shows on
+// black. Its state runs on the app's scheduler, plays its
 // sounds through the sound manager and runs its after-frame steps after the world view's next
 // paint; the frame ticker hands it each frame's time once the first zone stands.
 //
@@ -46,6 +53,15 @@ class WorldMapTestScreen final : public QWidget {
   static constexpr int kEdgeMargin = 8;
   static constexpr int kButtonGap = 6;
   static constexpr int kHintBottomMargin = 10;
+  static constexpr int kStatusTop = 10;
+  static constexpr int kPromptBottom = 44;
+  static constexpr int kHudRight = 16;
+  static constexpr int kHudBottom = 52;
+  // How long "World data reset." stays.
+  static constexpr std::int64_t kResetMessageMs = 4000;
+
+  // Makes a screen the world opens over itself; it closes by going back.
+  using PushedScreenBuilder = std::function<std::unique_ptr<QWidget>()>;
 
   explicit WorldMapTestScreen(ScreenContext& context, QWidget* parent = nullptr);
   WorldMapTestScreen(const WorldMapTestScreen&) = delete;  // its state, filter and frames point at it
@@ -73,11 +89,15 @@ class WorldMapTestScreen final : public QWidget {
   WorldHudButton* zoneButton() const { return _zoneButton; }
   WorldHudButton* collisionButton() const { return _collisionButton; }
   WorldHint* hint() const { return _hint; }
-  // The box of the dialogue being played, or null.
+  // The dialogue box or choice panel being played, or null.
   QWidget* dialogueLine() const;
-  // Where the world's panels go, over everything else, filling the screen; it stays hidden (and so
-  // lets every tap through to the world) until a panel is put in it.
-  QWidget* overlayLayer() const { return _overlayLayer; }
+  // The views over the world by their keys ("w_status" … "w_duelresult"). A slot given to a key
+  // (`WorldOverlayLayer::setSlot`) makes its view whenever the world shows that key.
+  WorldOverlayLayer& overlays() const { return *_overlays; }
+  // The world's messages, over everything.
+  SnackBar* messages() const { return _messages; }
+  // What opens a screen the world asks for; without one the world's request closes at once.
+  void setPushedScreen(WorldPushedScreen screen, PushedScreenBuilder builder);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -86,6 +106,12 @@ class WorldMapTestScreen final : public QWidget {
 
  private:
   void buildParts();
+  void buildOverlaySlots();
+  // The views over the world and the message, as the state stands.
+  void refreshOverlays();
+  Task<std::optional<bool>> askPerson(WorldQuestion question);
+  Task<void> pushOver(WorldPushedScreen screen);
+  Task<void> resetFromSettings();
   // Shows the ring or the world with its controls, as the state stands.
   void refreshParts();
   void layoutParts();
@@ -102,8 +128,14 @@ class WorldMapTestScreen final : public QWidget {
   WorldHudButton* _zoneButton = nullptr;
   WorldHudButton* _collisionButton = nullptr;
   WorldHint* _hint = nullptr;
-  std::unique_ptr<WorldDialogueLine> _line;
-  QWidget* _overlayLayer = nullptr;
+  std::unique_ptr<WorldOverlayLayer> _overlays;
+  SnackBar* _messages = nullptr;
+  // The world message the bar shows, if it shows one.
+  std::optional<std::string> _shownMessage;
+  // The dialogue beat the box shows: its dialogue (by its first beat's address) and its place.
+  const void* _boxBeats = nullptr;
+  std::size_t _boxIndex = 0;
+  std::map<WorldPushedScreen, PushedScreenBuilder> _pushedScreens;
   Subscription _frameCallback;
   Subscription _changes;
   TaskScope _tasks;

@@ -32,6 +32,7 @@
 #include "screens/world/world_geometry.h"
 #include "screens/world/world_input.h"
 #include "screens/world/world_npcs.h"
+#include "screens/world/world_overlays.h"
 #include "screens/world/world_save_service.h"
 #include "screens/world/world_shop.h"
 #include "screens/world/world_state.h"
@@ -60,6 +61,8 @@ struct WorldMapPorts {
   std::function<void()> startFrames{};
   // The seed of the screen's own generator (duel spoils); never the match's.
   std::uint64_t seed = 0;
+  // Questions, screens opened over the world and leaving it.
+  WorldScreenHost host{};
 };
 
 // The player on the map.
@@ -257,6 +260,20 @@ class WorldMapTestScreenState : public ChangeNotifier {
   void followPath(double dt);
   // One of the six overlays, a card preview, a duel result or a shop is open.
   bool isOverlayOpen() const;
+
+  // --- The views over the world (world_overlays.cpp) ---------------------------------------------
+
+  // A HUD button: its overlay opens.
+  void onHudButton(WorldHudAction action);
+  // A menu entry: each but "Quit to Main Menu" closes the menu first; "Equipment" opens the
+  // equipment screen over the world, the others open their overlay in the menu's place.
+  void onMenuEntry(WorldMenuEntry entry);
+  // The overlay of that key closes, and only it: one opened from the menu closes back to the world.
+  void closeOverlay(std::string_view key);
+  // The equipment screen over the world, with the world saved once it closes.
+  Task<void> openEquipment();
+  // Asks before the world is wiped; answers whether it was (only a "Reset" does it).
+  Task<bool> confirmResetWorld();
 
   // --- Shops, alchemy and cards ------------------------------------------------------------------
 

@@ -21,8 +21,11 @@
 #include "navigation/screen_context.h"
 #include "screens/main_menu/main_menu_views.h"
 #include "screens/main_menu_screen.h"
+#include "screens/settings/settings_views.h"
+#include "screens/story/widgets/choice_panel.h"
 #include "screens/story/widgets/dialogue_box.h"
 #include "screens/world/widgets/world_hud.h"
+#include "screens/world/widgets/world_overlay_layer.h"
 #include "screens/world/widgets/world_view.h"
 #include "screens/world/world_camera.h"
 #include "screens/world/world_map_test_screen_state.h"
@@ -33,7 +36,9 @@
 #include "support/recording_preferences.h"
 #include "support/screen_fixture.h"
 #include "support/test_paths.h"
+#include "widgets/dialogs/confirm_dialog.h"
 #include "widgets/progress_ring.h"
+#include "widgets/snack_bar.h"
 
 namespace zv::world {
 namespace {
@@ -361,6 +366,261 @@ TEST_F(WorldMapTestScreenTest, QtKeysBecomeTheWorldsKeysWhateverTheLayoutAndRepe
   // Ctrl+S is the app's, but letting go of S with Ctrl down still stops the walk.
   EXPECT_EQ(of(QEvent::KeyPress, Qt::Key_S, false, Qt::ControlModifier), std::nullopt);
   EXPECT_EQ(of(QEvent::KeyRelease, Qt::Key_S, false, Qt::ControlModifier), (WorldKeyEvent{WorldKey::s, KeyPhase::up}));
+}
+
+}  // namespace
+}  // namespace zv::world
+
+namespace zv::world {
+namespace {
+
+// The world over one small zone whose potions the item catalogue knows, for the overlays' flows.
+class WorldOverlayScreenTest : public WorldMapTestScreenTest {
+ protected:
+  WorldMapTestScreen* openSmallWorld() {
+    useZones(1);
+    sandbox.assets().add("assets/items/health_potion.json",
+                         R"({"id": "health_potion", "name": "Health Potion", "icon": "\u2764"})");
+    openWorld();
+    return screen();
+  }
+  template <typename View>
+  View* shown(std::string_view key) const {
+    QWidget* view = screen()->overlays().view(key);
+    return view != nullptr && view->isVisible() ? dynamic_cast<View*>(view) : nullptr;
+  }
+  ConfirmDialog* question() const {
+    for (ConfirmDialog* dialog : navigator->findChildren<ConfirmDialog*>())
+      if (dialog->isVisible() && !dialog->isAnswered()) return dialog;
+    return nullptr;
+  }
+  void answer(ConfirmDialog& dialog, std::size_t index) {
+    dialog.choose(index);
+    settle();
+    settle();
+  }
+  std::int64_t potions() const {
+    const auto& inventory = screen()->state().world.inventory;
+    const auto found = inventory.find("health_potion");
+    return found == inventory.end() ? 0 : found->second;
+  }
+};
+
+TEST_F(WorldOverlayScreenTest, ANewPlayerOpensTheMenuGoesToTheInventoryAndDropsAPotion) {
+  WorldMapTestScreen* world = openSmallWorld();
+  ASSERT_NE(world, nullptr);
+  EXPECT_EQ(world->overlays().shownKeys(), (std::vector<std::string>{"w_status", "w_hud"}));
+  auto* hud = shown<WorldHudButtons>(kHudKey);
+  ASSERT_NE(hud, nullptr);
+  EXPECT_EQ(hud->geometry().right(), world->width() - 1 - WorldMapTestScreen::kHudRight);
+  EXPECT_EQ(hud->geometry().bottom(), world->height() - 1 - WorldMapTestScreen::kHudBottom);
+  EXPECT_EQ(hud->button(WorldHudAction::menu)->toolTip(), QStringLiteral("Menu"));
+
+  press(Qt::Key_M, QStringLiteral("m"));
+  settle();
+  auto* menu = shown<WorldMenuOverlay>(kMenuKey);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(shown<WorldHudButtons>(kHudKey), nullptr) << "an open panel hides the HUD";
+  EXPECT_NE(shown<WorldStatusBar>(kStatusKey), nullptr) << "but not the status bar";
+  tap(menu->entryButton(WorldMenuEntry::inventory));
+  settle();
+  EXPECT_EQ(world->overlays().shownKeys(), (std::vector<std::string>{"w_status", "w_inv"}));
+  auto* bag = shown<WorldInventoryOverlay>(kInventoryKey);
+  ASSERT_NE(bag, nullptr);
+  EXPECT_EQ(bag->emptyDetailText(), QStringLiteral("Select an item."));
+
+  const std::int64_t before = potions();
+  ASSERT_EQ(before, 2);
+  const std::vector<InvItem>& items = bag->items();
+  const auto potion =
+      std::find_if(items.begin(), items.end(), [](const InvItem& i) { return i.id == "health_potion"; });
+  ASSERT_NE(potion, items.end());
+  const auto place = static_cast<std::size_t>(potion - items.begin());
+  tap(bag->slot(place));
+  settle();
+  EXPECT_EQ(bag->detailName(), QStringLiteral("Health Potion"));
+  EXPECT_EQ(bag->detailCount(), QStringLiteral("\u00D72"));
+  ASSERT_EQ(bag->actionLabels(), (QStringList{QStringLiteral("Examine"), QStringLiteral("Drop")}));
+  tap(bag->actionButtons()[1]);
+  settle();
+  EXPECT_EQ(potions(), before - 1);
+  EXPECT_TRUE(world->messages()->isVisible());
+  EXPECT_EQ(world->messages()->text(), QStringLiteral("Dropped Health Potion."));
+  // The same panel stays, with the same slot selected and a single potion now.
+  EXPECT_EQ(shown<WorldInventoryOverlay>(kInventoryKey), bag);
+  EXPECT_EQ(bag->selected(), place);
+  EXPECT_EQ(bag->detailCount(), QString());
+  scheduler.advanceBy(WorldMapTestScreenState::kToastMs);
+  settle();
+  EXPECT_FALSE(world->messages()->isVisible());
+
+  // Escape closes the bag, back to the world.
+  press(Qt::Key_Escape);
+  settle();
+  EXPECT_EQ(world->overlays().shownKeys(), (std::vector<std::string>{"w_status", "w_hud"}));
+}
+
+TEST_F(WorldOverlayScreenTest, WhileADialogueShowsEveryTapGoesToItAndAChoiceCannotBeSkipped) {
+  WorldMapTestScreen* world = openSmallWorld();
+  ASSERT_NE(world, nullptr);
+  WorldMapTestScreenState& state = world->state();
+  StoryBeat first;
+  first.text = "Hello there.";
+  StoryBeat pick;
+  pick.text = "Which way?";
+  StoryChoice left;
+  left.text = "Left";
+  pick.choices = std::vector<StoryChoice>{left};
+  state.beats = {first, pick};
+  state.beatIndex = 0;
+  state.notifyListeners();
+  settle();
+  EXPECT_EQ(world->overlays().shownKeys(), (std::vector<std::string>{"w_dlg_barrier", "w_dlg_box"}));
+  auto* box = qobject_cast<DialogueBox*>(world->dialogueLine());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->geometry().bottom(), world->height() - 1);
+  EXPECT_EQ(box->width(), world->width());
+  // A tap on the world well above the box lands on the barrier and moves the line on.
+  QWidget* barrier = world->overlays().view(kDialogueBarrierKey);
+  ASSERT_NE(barrier, nullptr);
+  EXPECT_EQ(world->childAt(QPoint(world->width() / 2, 40)), barrier);
+  tap(barrier, QPoint(world->width() / 2, 40));
+  settle();
+  EXPECT_EQ(state.beatIndex, 1u);
+  auto* panel = qobject_cast<ChoicePanel*>(world->dialogueLine());
+  ASSERT_NE(panel, nullptr);
+  tap(barrier, QPoint(world->width() / 2, 40));
+  settle();
+  EXPECT_EQ(state.beatIndex, 1u) << "a tap beside the panel skips no choice";
+  ASSERT_EQ(panel->buttons().size(), 1u);
+  tap(panel->buttons().front());
+  settle();
+  EXPECT_TRUE(state.beats.empty());
+  EXPECT_EQ(world->overlays().shownKeys(), (std::vector<std::string>{"w_status", "w_hud"}));
+}
+
+TEST_F(WorldOverlayScreenTest, SettingsComeFromTheMenuAndOnlyAResetAnswerWipesTheWorld) {
+  WorldMapTestScreen* world = openSmallWorld();
+  ASSERT_NE(world, nullptr);
+  WorldMapTestScreenState& state = world->state();
+  state.onHudButton(WorldHudAction::menu);
+  settle();
+  tap(shown<WorldMenuOverlay>(kMenuKey)->entryButton(WorldMenuEntry::settings));
+  settle();
+  EXPECT_EQ(world->overlays().shownKeys(), (std::vector<std::string>{"w_status", "w_settings"}));
+  auto* settingsPanel = shown<WorldSettingsOverlay>(kSettingsKey);
+  ASSERT_NE(settingsPanel, nullptr);
+
+  state.world.addItem("golden_apple", 1);
+  const WorldState kept = state.world;
+  // Cancel, then a dismissal: nothing changes and nothing is said.
+  for (const bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel);
+    tap(settingsPanel->resetButton());
+    settle();
+    ConfirmDialog* asked = question();
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(asked->title(), QStringLiteral("Reset world data?"));
+    if (cancel) {
+      answer(*asked, 0);
+    } else {
+      asked->dismiss();
+      settle();
+      settle();
+    }
+    EXPECT_EQ(state.world, kept);
+    EXPECT_FALSE(world->messages()->isVisible());
+  }
+  tap(settingsPanel->resetButton());
+  settle();
+  ConfirmDialog* asked = question();
+  ASSERT_NE(asked, nullptr);
+  answer(*asked, 1);
+  EXPECT_EQ(state.world, WorldState::fresh());
+  EXPECT_TRUE(world->messages()->isVisible());
+  EXPECT_EQ(world->messages()->text(), QStringLiteral("World data reset."));
+  // Four seconds from the answer; the frames drawn since took a few of them.
+  scheduler.advanceBy(WorldMapTestScreen::kResetMessageMs - 200);
+  EXPECT_TRUE(world->messages()->isVisible());
+  scheduler.advanceBy(200);
+  EXPECT_FALSE(world->messages()->isVisible());
+
+  // "Persist world" on writes the world; off removes the save.
+  settingsPanel->persistSwitch()->changed(true);
+  scheduler.runUntilIdle();
+  EXPECT_TRUE(preferences->contains(WorldSaveService::kSaveKey));
+  settingsPanel->persistSwitch()->changed(false);
+  scheduler.runUntilIdle();
+  EXPECT_FALSE(preferences->contains(WorldSaveService::kSaveKey));
+  EXPECT_FALSE(settingsPanel->persist());
+
+  // Closing the settings returns to the world, not to the menu.
+  tap(settingsPanel->panel()->findChild<QWidget*>(QStringLiteral("panelClose")));
+  settle();
+  EXPECT_EQ(world->overlays().shownKeys(), (std::vector<std::string>{"w_status", "w_hud"}));
+}
+
+TEST_F(WorldOverlayScreenTest, QuitToMainMenuGoesBack) {
+  WorldMapTestScreen* world = openSmallWorld();
+  ASSERT_NE(world, nullptr);
+  press(Qt::Key_M, QStringLiteral("m"));
+  settle();
+  tap(shown<WorldMenuOverlay>(kMenuKey)->entryButton(WorldMenuEntry::quit));
+  scheduler.advanceBy(1000);
+  settle();
+  EXPECT_EQ(navigator->routeNames(), (std::vector<std::string>{"/main-menu"}));
+}
+
+TEST_F(WorldOverlayScreenTest, AViewIsKeptUnderItsKeyAndAKeyWithoutASlotShowsNothing) {
+  WorldMapTestScreen* world = openSmallWorld();
+  ASSERT_NE(world, nullptr);
+  WorldMapTestScreenState& state = world->state();
+  QWidget* status = world->overlays().view(kStatusKey);
+  ASSERT_NE(status, nullptr);
+  state.cardsOpen = true;
+  state.notifyListeners();
+  settle();
+  EXPECT_EQ(world->overlays().view(kStatusKey), status);
+  EXPECT_EQ(world->overlays().shownKeys(), std::vector<std::string>{"w_status"});
+  // A later slot fills the key in the order the world gives.
+  world->overlays().setSlot(kCardsKey, {.make = [](QWidget& parent) -> QWidget* { return new QWidget(&parent); }});
+  state.inventoryOpen = true;
+  state.notifyListeners();
+  settle();
+  EXPECT_EQ(world->overlays().shownKeys(), (std::vector<std::string>{"w_status", "w_inv", "w_cards"}));
+  const QObjectList& children = world->children();
+  EXPECT_LT(children.indexOf(world->overlays().view(kInventoryKey)),
+            children.indexOf(world->overlays().view(kCardsKey)));
+}
+
+TEST(WorldHudViews, StatusSegmentsFollowTheWorldLongTextsAreCutAndVolumesReadAsPercentages) {
+  WorldStatusBar bar;
+  const QString longName = QStringLiteral("The Very Long Deck Name Of The Wandering Scholar");
+  const struct {
+    const char* what;
+    std::optional<std::string> deck;
+    int segments;
+  } cases[] = {{"no deck", std::nullopt, 5}, {"an empty deck", std::string(), 5}, {"a deck", "Wanderer", 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    bar.setContent({.planet = "Eris",
+                    .timeOfDay = "Morning",
+                    .date = "Day \u00B7 Day 1 \u00B7 Yr 1",
+                    .money = "\u27265",
+                    .level = 3,
+                    .deckName = c.deck});
+    ASSERT_EQ(bar.segments().size(), static_cast<std::size_t>(c.segments));
+    EXPECT_EQ(bar.segments()[4].text, QStringLiteral("Lv 3"));
+  }
+  bar.setContent({.planet = "Eris", .timeOfDay = "Morning", .deckName = longName.toStdString()});
+  ASSERT_EQ(bar.segments().size(), 4u);
+  const WorldStatusBar::Segment& deck = bar.segments().back();
+  EXPECT_EQ(deck.maxWidth, WorldStatusBar::kDeckMaxWidth);
+  EXPECT_TRUE(deck.shown.endsWith(QChar(0x2026))) << deck.shown.toStdString();
+  EXPECT_LE(WorldStatusBar::textWidth(deck.shown), WorldStatusBar::kDeckMaxWidth);
+  EXPECT_EQ(bar.sizeFor(2000).width() <= WorldStatusBar::kMaxWidth, true);
+  EXPECT_EQ(WorldSettingsOverlay::percentText(0.555), QStringLiteral("56"));
+  EXPECT_EQ(WorldSettingsOverlay::percentText(0.0), QStringLiteral("0"));
 }
 
 }  // namespace
