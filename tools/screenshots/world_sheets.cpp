@@ -19,10 +19,13 @@
 #include "navigation/screen_context.h"
 #include "screens/world/painting/world_object_render.h"
 #include "screens/world/widgets/world_hud.h"
+#include "screens/world/widgets/world_overlay_layer.h"
 #include "screens/world/widgets/world_view.h"
 #include "screens/world/world_frame.h"
 #include "screens/world/world_map_test_screen.h"
 #include "screens/world/world_map_test_screen_state.h"
+#include "widgets/dialogs/confirm_dialog.h"
+#include "widgets/snack_bar.h"
 
 namespace zv::screenshots {
 
@@ -196,10 +199,14 @@ void pose(WorldMapTestScreenState& state, std::string_view name, world::Point at
 
 // The whole world map screen, as the menu opens it, over the shipped zones: arranged once the
 // world stands, then left to run on the scene's clock.
+// What a scene does with the screen once it is laid out: a tap on one of its panels.
+using OnScreen = std::function<void(world::WorldMapTestScreen&, VirtualScheduler&)>;
+
 class WorldScreenScene final : public QWidget, public SceneActor {
  public:
-  WorldScreenScene(SceneContext& scene, Arrange arrange)
-      : _context{scene.scheduler, scene.frames, scene.settings, shippedTexts(), fixedRandom(5)} {
+  WorldScreenScene(SceneContext& scene, Arrange arrange, OnScreen onScreen = {})
+      : _context{scene.scheduler, scene.frames, scene.settings, shippedTexts(), fixedRandom(5)},
+        _onScreen(std::move(onScreen)) {
     setObjectName(QStringLiteral("worldScreenScene"));
     resize(scene.size);
     auto* layout = new QVBoxLayout(this);
@@ -221,20 +228,56 @@ class WorldScreenScene final : public QWidget, public SceneActor {
   WorldScreenScene& operator=(const WorldScreenScene&) = delete;
   ~WorldScreenScene() override { delete _screen; }
 
-  void onLaidOut(SceneContext&) override { _screen->state().notifyListeners(); }
+  void onLaidOut(SceneContext& scene) override {
+    _screen->state().notifyListeners();
+    if (_onScreen) _onScreen(*_screen, scene.scheduler);
+    // The world's views and messages stand over the world on purpose.
+    for (const std::string& key : _screen->overlays().shownKeys()) markAsOverlay(_screen->overlays().view(key));
+    markAsOverlay(_screen->messages());
+    for (ConfirmDialog* dialog : window()->findChildren<ConfirmDialog*>()) markAsOverlay(dialog);
+  }
 
  private:
   WorldSheetsStorage _storage;
   ScreenContext _context;
+  OnScreen _onScreen;
   world::WorldMapTestScreen* _screen = nullptr;
 };
 
-Scene worldScreenScene(std::string name, Arrange arrange) {
-  return Scene{std::move(name),
-               [arrange = std::move(arrange)](SceneContext& scene) -> std::unique_ptr<QWidget> {
-                 return std::make_unique<WorldScreenScene>(scene, arrange);
-               },
-               400};
+Scene worldScreenScene(std::string name, Arrange arrange, OnScreen onScreen = {}, std::int64_t atMs = 400) {
+  return Scene{
+      std::move(name),
+      [arrange = std::move(arrange), onScreen = std::move(onScreen)](SceneContext& scene) -> std::unique_ptr<QWidget> {
+        return std::make_unique<WorldScreenScene>(scene, arrange, onScreen);
+      },
+      atMs};
+}
+
+// The view the screen keeps under `key`, as its type.
+template <typename View>
+View* overlayView(world::WorldMapTestScreen& screen, std::string_view key) {
+  return dynamic_cast<View*>(screen.overlays().view(key));
+}
+
+// A talk with the person nearest the player, moved on to its first choice when `toChoice`.
+void talkToNearest(WorldMapTestScreenState& state, bool toChoice) {
+  std::shared_ptr<world::Npc> nearest;
+  for (const auto& npc : state.npcs) {
+    if (npc->dialogue.empty()) continue;
+    const bool hasChoice = std::any_of(npc->dialogue.begin(), npc->dialogue.end(), [](const StoryBeat& beat) {
+      return beat.choices.has_value() && !beat.choices->empty();
+    });
+    if (toChoice && !hasChoice) continue;
+    if (!nearest || world::lengthOf(npc->position - state.scene.position) <
+                        world::lengthOf(nearest->position - state.scene.position))
+      nearest = npc;
+  }
+  if (nearest) state.interact(world::Interactive::ofNpc(nearest));
+  for (int step = 0; toChoice && step < 20; ++step) {
+    const StoryBeat* beat = state.currentBeat();
+    if (beat == nullptr || (beat->choices.has_value() && !beat->choices->empty())) break;
+    state.advanceBeat();
+  }
 }
 
 }  // namespace
@@ -290,6 +333,36 @@ std::vector<Scene> worldScenes() {
   // zone.
   scenes.push_back(worldScreenScene("world_map_loading",
                                     [](WorldMapTestScreenState& state, VirtualScheduler&) { state.zone.reset(); }));
+  // The views over the world: the status bar with money and a deck, a line and a choice of a talk,
+  // and the menu, the bag with a potion picked, the settings and the reset's question.
+  scenes.push_back(worldScreenScene("world_status_bar", [](WorldMapTestScreenState& state, VirtualScheduler&) {
+    state.wallet.insert_or_assign(state.zone->currencyId, 120.0);
+    state.activeDeck = "Wanderer's Hand";
+    state.duelProgress.level = 3;
+  }));
+  scenes.push_back(worldScreenScene(
+      "world_dialogue_line", [](WorldMapTestScreenState& state, VirtualScheduler&) { talkToNearest(state, false); }, {},
+      2400));
+  scenes.push_back(worldScreenScene(
+      "world_dialogue_choice", [](WorldMapTestScreenState& state, VirtualScheduler&) { talkToNearest(state, true); }));
+  scenes.push_back(
+      worldScreenScene("world_menu", [](WorldMapTestScreenState& state, VirtualScheduler&) { state.menuOpen = true; }));
+  scenes.push_back(worldScreenScene(
+      "world_inventory", [](WorldMapTestScreenState& state, VirtualScheduler&) { state.inventoryOpen = true; },
+      [](world::WorldMapTestScreen& screen, VirtualScheduler&) {
+        auto* bag = overlayView<world::WorldInventoryOverlay>(screen, world::kInventoryKey);
+        if (bag == nullptr) return;
+        for (std::size_t i = 0; i < bag->items().size(); ++i)
+          if (bag->items()[i].id == "health_potion") bag->tapSlot(i);
+      }));
+  scenes.push_back(worldScreenScene(
+      "world_settings", [](WorldMapTestScreenState& state, VirtualScheduler&) { state.settingsOpen = true; }));
+  scenes.push_back(worldScreenScene(
+      "world_reset_confirm", [](WorldMapTestScreenState& state, VirtualScheduler&) { state.settingsOpen = true; },
+      [](world::WorldMapTestScreen& screen, VirtualScheduler&) {
+        auto* settings = overlayView<world::WorldSettingsOverlay>(screen, world::kSettingsKey);
+        if (settings != nullptr) Q_EMIT settings->resetButton()->tapped();
+      }));
   return scenes;
 }
 
