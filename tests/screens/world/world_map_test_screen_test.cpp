@@ -577,6 +577,16 @@ TEST_F(WorldOverlayScreenTest, AViewIsKeptUnderItsKeyAndAKeyWithoutASlotShowsNot
   WorldMapTestScreenState& state = world->state();
   QWidget* status = world->overlays().view(kStatusKey);
   ASSERT_NE(status, nullptr);
+  // A view shows its content from the build that makes it.
+  auto keeper = std::make_shared<Npc>();
+  keeper->name = "Keeper";
+  state.nearby = Interactive::ofNpc(keeper);
+  state.notifyListeners();
+  auto* prompt = dynamic_cast<WorldHint*>(world->overlays().view(kPromptKey));
+  ASSERT_NE(prompt, nullptr);
+  EXPECT_EQ(prompt->text(), QStringLiteral("Space / tap \u2014 Keeper"));
+  EXPECT_EQ(prompt->geometry().bottom(), world->height() - 1 - WorldMapTestScreen::kPromptBottom);
+  state.nearby.reset();
   state.cardsOpen = true;
   state.notifyListeners();
   settle();

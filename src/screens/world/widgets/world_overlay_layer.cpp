@@ -44,6 +44,8 @@ void WorldOverlayLayer::build(const std::vector<std::string_view>& keys) {
       view = slot->second.make(_host);
       if (!view) continue;
       view->setObjectName(QString::fromStdString(name));
+      // A new view shows what a kept one would from its first frame.
+      if (slot->second.refresh) slot->second.refresh(*view);
       if (!_area.isEmpty()) {
         if (slot->second.place) {
           slot->second.place(*view, _area);

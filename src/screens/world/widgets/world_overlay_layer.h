@@ -24,8 +24,8 @@ class WorldOverlayLayer {
   struct Slot {
     // Makes the key's view on `parent`; called when the key shows and has no view yet.
     std::function<QWidget*(QWidget& parent)> make;
-    // Brings the kept view up to date at every build; false when it no longer fits (a dialogue
-    // line giving way to a choice) and is made afresh. May be empty.
+    // Brings the view up to date at every build, a new one included; false when a kept one no
+    // longer fits (a dialogue line giving way to a choice) and is made afresh. May be empty.
     std::function<bool(QWidget& view)> refresh{};
     // Runs before the view goes; may be empty.
     std::function<void(QWidget& view)> retire{};
