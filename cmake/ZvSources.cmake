@@ -10,6 +10,7 @@
 # in "/" is a folder with everything below it; any other place is one file named without its
 # extension, whose test "<name>_test.cpp" follows it.
 set(ZV_CORE_SCREEN_PLACES
+  "screens/avatar_builder/avatar_builder_controller"
   "screens/debug/ai_vs_ai/"
   "screens/debug/debug_gameplay_state"
   "screens/debug/models/game_mode_selection"
