@@ -10,6 +10,7 @@
 #include "config/launch_config.h"
 #include "core/log/log.h"
 #include "navigation/app_navigator.h"
+#include "screens/avatar_builder/avatar_builder_screen.h"
 #include "screens/debug/ai_vs_ai_unified_screen.h"
 #include "screens/debug/debug_gameplay_screen.h"
 #include "screens/debug/online_bot_test_screen.h"
@@ -79,6 +80,7 @@ void MyApp::registerRoutes() {
   OnlineBotTestScreen::registerRoute(_routes, _context);
   world::WorldMapTestScreen::registerRoute(_routes, _context);
   DeckBuilderScreen::registerRoute(_routes, _context);
+  AvatarBuilderScreen::registerRoute(_routes, _context);
   if (_context.network != nullptr) MultiplayerGameScreen::registerRoute(_routes, _context, *_context.network);
   AIvsAIUnifiedScreen::registerRoute(_routes, _context);
   ScenarioTestScreen::registerRoute(_routes, _context);

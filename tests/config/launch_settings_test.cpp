@@ -132,6 +132,7 @@ TEST_F(LaunchSettingsTest, EveryRouteOfTheGameIsKnownAndThoseWithoutAScreenYetSa
   EXPECT_TRUE(app.routes().contains("/settings"));
   EXPECT_TRUE(app.routes().contains("/gameplay"));
   EXPECT_TRUE(app.routes().contains("/deck-builder"));
+  EXPECT_TRUE(app.routes().contains("/avatar-builder"));
   EXPECT_TRUE(app.routes().contains("/ai-vs-ai"));
   EXPECT_TRUE(app.routes().contains("/scenario-test"));
   EXPECT_FALSE(app.navigator().push("/lan-mode").has_value());

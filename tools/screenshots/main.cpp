@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "ai_vs_ai_sheets.h"
+#include "avatar_builder_sheets.h"
 #include "board_cell_sheets.h"
 #include "board_feedback_sheets.h"
 #include "board_layer_sheets.h"
@@ -113,6 +114,7 @@ int main(int argc, char* argv[]) {
   for (auto& scene : zv::screenshots::worldScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::deckBuilderScreenScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::networkedMatchScenes()) scenes.push_back(std::move(scene));
+  for (auto& scene : zv::screenshots::avatarBuilderScenes()) scenes.push_back(std::move(scene));
   for (std::size_t index = 0; index < scenes.size(); ++index) {
     const auto& scene = scenes[index];
     if (static_cast<int>(index % static_cast<std::size_t>(shardCount)) != shardIndex) continue;
