@@ -16,11 +16,7 @@
 #include <vector>
 
 #include "audio/sound_manager.h"
-#include "config/app_mode_config.h"
-#include "config/build_settings.h"
 #include "core/async/wait.h"
-#include "core/platform/file_system.h"
-#include "game/ai/ai_personality_manager.h"
 #include "navigation/app_navigator.h"
 #include "navigation/route_table.h"
 #include "navigation/screen_context.h"
@@ -29,13 +25,6 @@
 #include "screens/avatar_builder/avatar_builder_screen.h"
 #include "screens/avatar_builder/widgets/equipped_sidebar.h"
 #include "screens/avatar_builder/widgets/inventory_grid.h"
-#include "screens/debug/debug_gameplay_action_panel.h"
-#include "screens/debug/debug_gameplay_screen.h"
-#include "screens/debug/match_screen_view.h"
-#include "screens/debug/widgets/game_mode_dialog.h"
-#include "screens/debug/widgets/match_screen_banners.h"
-#include "screens/debug/widgets/player_info_card.h"
-#include "screens/debug/widgets/player_panel_column.h"
 #include "screens/main_menu/main_menu_views.h"
 #include "screens/main_menu_screen.h"
 #include "services/avatar_service.h"
@@ -43,16 +32,12 @@
 #include "support/database_sandbox.h"
 #include "support/fake_audio_engine.h"
 #include "support/screen_fixture.h"
-#include "support/shipped_cards.h"
 #include "support/test_paths.h"
-#include "vfx/player_portrait_vfx_controller.h"
-#include "widgets/avatar_renderer.h"
-#include "widgets/host_panel_button.h"
 #include "widgets/painting/avatar_image_cache.h"
 #include "widgets/snack_bar.h"
 
 // A new player dresses their avatar in a real window on X, the window system's pointer moved over
-// everything clicked, and meets it again on their card in a match against the computer.
+// everything clicked.
 namespace zv {
 namespace {
 
@@ -69,29 +54,12 @@ void addShippedAvatarFiles(MemoryAssetBundle& bundle) {
   }
 }
 
-void addShippedPersonalitiesForAvatar(MemoryAssetBundle& bundle) {
-  LocalFileSystem disk;
-  const auto root = test::sourceRoot();
-  for (const std::string_view id : AIPersonalityManager::kPersonalityIds) {
-    const std::string path = AIPersonalityManager::assetPath(id);
-    bundle.add(path, disk.readText(root / path));
-  }
-}
-
 class AvatarBuilderInARealWindow : public test::ScreenFixture {
  protected:
   AvatarBuilderInARealWindow() {
-    test::addShippedCards(sandbox.assets());
-    addShippedPersonalitiesForAvatar(sandbox.assets());
     addShippedAvatarFiles(sandbox.assets());
-    AIPersonalityManager::setInstance(nullptr);
     SoundManager::resetInstance();
     SoundManager::configure(std::make_shared<test::FakeAudioEngine>(), scheduler);
-    PlayerPortraitVfxController::configureInstance(scheduler);
-    BuildSettings build = BuildSettings::compiled();
-    build.appMode = "debug";
-    BuildSettings::setInstance(std::make_shared<const BuildSettings>(build));
-    AppModeConfig::initialize();
     AvatarImageCache::instance().reset();
     AvatarService::setInstance(nullptr);
     runToCompletion(scheduler, AvatarService::instance().initialize());
@@ -103,10 +71,6 @@ class AvatarBuilderInARealWindow : public test::ScreenFixture {
     AvatarService::setInstance(nullptr);
     AvatarImageCache::instance().reset();
     SoundManager::resetInstance();
-    PlayerPortraitVfxController::resetInstance();
-    AIPersonalityManager::setInstance(nullptr);
-    BuildSettings::setInstance(nullptr);
-    AppModeConfig::reset();
   }
 
   void frame() {
@@ -117,17 +81,8 @@ class AvatarBuilderInARealWindow : public test::ScreenFixture {
   void advance(std::int64_t ms) {
     for (std::int64_t t = 0; t < ms; t += FrameTicker::kFrameIntervalMs) frame();
   }
-  bool playUntil(const std::function<bool()>& reached, int steps, std::int64_t stepMs) {
-    for (int i = 0; i < steps; ++i) {
-      if (reached()) return true;
-      advance(stepMs);
-    }
-    return reached();
-  }
-
   void open() {
     MainMenuScreen::registerRoute(routes, context);
-    DebugGameplayScreen::registerRoute(routes, context);
     AvatarBuilderScreen::registerRoute(routes, context);
     navigator = std::make_unique<AppNavigator>(routes, frames);
     navigator->setGeometry(0, 0, 1280, 720);
@@ -155,7 +110,6 @@ class AvatarBuilderInARealWindow : public test::ScreenFixture {
 
   MainMenuScreen* menu() const { return dynamic_cast<MainMenuScreen*>(navigator->currentPage()); }
   AvatarBuilderScreen* builder() const { return dynamic_cast<AvatarBuilderScreen*>(navigator->currentPage()); }
-  DebugGameplayScreen* host() const { return dynamic_cast<DebugGameplayScreen*>(navigator->currentPage()); }
   const QWidget* menuButtonTo(std::string_view route) const {
     const auto& specs = menu()->buttonSpecs();
     for (std::size_t i = 0; i < specs.size(); ++i)
@@ -185,9 +139,9 @@ class AvatarBuilderInARealWindow : public test::ScreenFixture {
   test::RealPointer pointer{[this] { frame(); }};
 };
 
-// The menu, a hair and a top, "Save" and back; a match shows the avatar on the person's card; the
-// builder opened again wears both.
-TEST_F(AvatarBuilderInARealWindow, DressSaveLeaveAndMeetTheAvatarInAMatchByPointer) {
+// The menu, a hair and a top, "Save" and back; the builder opened again wears both. (The avatar on
+// the person's card in a match is the debug game screen's own suite's.)
+TEST_F(AvatarBuilderInARealWindow, DressSaveLeaveAndOpenAgainByPointer) {
   open();
   openTheBuilder();
   ASSERT_FALSE(builder()->topBar()->saveButton()->isEnabled());
@@ -207,44 +161,6 @@ TEST_F(AvatarBuilderInARealWindow, DressSaveLeaveAndMeetTheAvatarInAMatchByPoint
   ASSERT_TRUE(AvatarService::instance().hasActiveAvatar());
   EXPECT_TRUE(sandbox.preferences().getString(AvatarService::kLoadoutKey));
 
-  ASSERT_TRUE(clickOn(menu()->developerGameButton()));
-  advance(100);
-  GameModeDialog* dialog = navigator->findChild<GameModeDialog*>();
-  ASSERT_NE(dialog, nullptr);
-  game_mode_dialog::SideChip* sun = nullptr;
-  for (game_mode_dialog::SideChip* chip : dialog->sideChips())
-    if (chip->label() == QStringLiteral("Sun (1st)")) sun = chip;
-  ASSERT_TRUE(clickOn(sun));
-  ASSERT_TRUE(clickOn(dialog->startButton()));
-  advance(600);
-  ASSERT_NE(host(), nullptr);
-  ASSERT_TRUE(playUntil([&] { return host()->matchView() != nullptr; }, 200, 100));
-  PlayerInfoCard* card = host()->matchView()->playerPanel()->infoCard(Player::player1);
-  ASSERT_NE(card, nullptr);
-  auto* avatar = dynamic_cast<AvatarRenderer*>(card->avatar());
-  ASSERT_NE(avatar, nullptr) << "the person's card shows the saved avatar";
-  EXPECT_EQ(avatar->loadout().getEquippedItemId(AvatarSlot::hair), "hair_long_braid");
-  EXPECT_EQ(avatar->loadout().getEquippedItemId(AvatarSlot::top), "top_travellers_tunic");
-  ASSERT_TRUE(playUntil([&] { return !avatar->isLoading(); }, 100, 50));
-  EXPECT_FALSE(avatar->bodyImage().isNull());
-
-  // The hand kept, so the side panel with "Back to Menu" shows.
-  QWidget* banner = nullptr;
-  ASSERT_TRUE(playUntil(
-      [&] { return (banner = host()->matchView()->body().layerWidget(MatchLayer::mulliganBanner)) != nullptr; }, 200,
-      100));
-  auto* mulligan = dynamic_cast<MatchBannerWidget*>(banner);
-  ASSERT_NE(mulligan, nullptr);
-  const std::optional<MatchBannerWidget::Button> keep = mulligan->button(MulliganBanner::kKeepHand);
-  ASSERT_TRUE(keep);
-  ASSERT_TRUE(pointer.moveOnto(*mulligan, keep->rect.center().toPoint()));
-  pointer.click();
-  advance(100);
-  HostPanelButton* back = host()->actionPanel()->backButton();
-  ASSERT_TRUE(playUntil([&] { return back->isVisible(); }, 100, 100));
-  ASSERT_TRUE(clickOn(back));
-  // The match's way out puts the menu in its place.
-  ASSERT_TRUE(playUntil([&] { return menu() != nullptr; }, 40, 100));
   advance(MainMenuScreen::kEntryMs + 100);
   openTheBuilder();
   EXPECT_EQ(builder()->controller().getEquippedItemId(AvatarSlot::hair), "hair_long_braid");
