@@ -199,7 +199,8 @@ InventoryGrid::InventoryGrid(AvatarBuilderController& controller, Scheduler& sch
   column->setContentsMargins(12, 12, 12, 8);
   column->setSpacing(10);
 
-  auto* tabsScroll = AvatarBuilderLook::scrollArea(AvatarBuilderLook::kGround, this);
+  _tabsScroll = AvatarBuilderLook::scrollArea(AvatarBuilderLook::kGround, this);
+  QScrollArea* tabsScroll = _tabsScroll;
   tabsScroll->setObjectName(QStringLiteral("slotTabs"));
   tabsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   tabsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -275,7 +276,12 @@ QString InventoryGrid::emptyText() const { return _emptyText->text(); }
 void InventoryGrid::refresh() {
   const AvatarSlot selected = _controller.selectedSlot();
   const auto& slots = avatarBuilderSlots();
-  for (std::size_t i = 0; i < _slotChips.size(); ++i) _slotChips[i]->setChosen(slots[i] == selected);
+  for (std::size_t i = 0; i < _slotChips.size(); ++i) {
+    const bool chosen = slots[i] == selected;
+    // A slot chosen in the sidebar brings its chip into the row's view.
+    if (chosen && !_slotChips[i]->isChosen()) _tabsScroll->ensureWidgetVisible(_slotChips[i], 24, 0);
+    _slotChips[i]->setChosen(chosen);
+  }
   const QString label = toQString(avatarSlotLabel(selected));
   _search->setPlaceholderText(QStringLiteral("Search %1...").arg(label));
   const QString query = toQString(_controller.searchQuery());

@@ -124,6 +124,7 @@ class InventoryGrid final : public QWidget {
 
   AvatarBuilderController& _controller;
   Scheduler& _scheduler;
+  QScrollArea* _tabsScroll = nullptr;
   std::vector<AvatarChoiceChip*> _slotChips;
   QLineEdit* _search = nullptr;
   QStackedLayout* _views = nullptr;
