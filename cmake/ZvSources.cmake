@@ -28,6 +28,7 @@ set(ZV_CORE_SCREEN_PLACES
   "screens/splash/constellations"
   "screens/splash/splash_sky"
   "screens/story/story_battle_rules"
+  "screens/story/story_deck_builder_model"
   "screens/story/story_gameplay_state"
   "screens/story/widgets/character_metadata"
   "screens/story/widgets/choice_filter"
