@@ -22,6 +22,7 @@
 #include "screens/online/multiplayer_game_screen.h"
 #include "screens/settings/settings_screen.h"
 #include "screens/splash_screen.h"
+#include "screens/story/story_deck_builder_screen.h"
 #include "screens/world/world_map_test_screen.h"
 #include "services/localization.h"
 #include "services/management_log.h"
@@ -81,6 +82,7 @@ void MyApp::registerRoutes() {
   world::WorldMapTestScreen::registerRoute(_routes, _context);
   DeckBuilderScreen::registerRoute(_routes, _context);
   AvatarBuilderScreen::registerRoute(_routes, _context);
+  StoryDeckBuilderScreen::registerRoute(_routes, _context);
   if (_context.network != nullptr) MultiplayerGameScreen::registerRoute(_routes, _context, *_context.network);
   AIvsAIUnifiedScreen::registerRoute(_routes, _context);
   ScenarioTestScreen::registerRoute(_routes, _context);
