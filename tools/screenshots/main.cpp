@@ -33,6 +33,7 @@
 #include "settings_sheets.h"
 #include "side_panel_sheets.h"
 #include "splash_sheets.h"
+#include "story_deck_builder_sheets.h"
 #include "story_gameplay_sheets.h"
 #include "story_sheets.h"
 #include "timed_overlay_sheets.h"
@@ -115,6 +116,7 @@ int main(int argc, char* argv[]) {
   for (auto& scene : zv::screenshots::deckBuilderScreenScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::networkedMatchScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::avatarBuilderScenes()) scenes.push_back(std::move(scene));
+  for (auto& scene : zv::screenshots::storyDeckBuilderScenes()) scenes.push_back(std::move(scene));
   for (std::size_t index = 0; index < scenes.size(); ++index) {
     const auto& scene = scenes[index];
     if (static_cast<int>(index % static_cast<std::size_t>(shardCount)) != shardIndex) continue;
