@@ -90,7 +90,8 @@ DeckSaveRequest storyDeckSheetsStarter(const std::string& name) {
   request.kingCardId = "hero_king_hearts";
   request.castleCardId = "castle_king_hearts";
   request.relicCardIds = "relic_zephyn_wellspring";
-  for (const auto& [id, count] : CardCollection::fresh().cards()) {
+  const CardCollection fresh = CardCollection::fresh();
+  for (const auto& [id, count] : fresh.cards()) {
     if (id == "hero_king_hearts" || id == "castle_king_hearts" || id == "relic_zephyn_wellspring") continue;
     request.cardCounts[id] = static_cast<int>(std::min<std::int64_t>(count, 4));
   }
@@ -148,6 +149,8 @@ class StoryDeckSheetsScene final : public SheetPage, public SceneActor {
     QCoreApplication::sendPostedEvents();
     if (_setup.act) _setup.act(*_screen);
     scene.scheduler.runMicrotasks();
+    // Twice: rows that came with the act lay out their list first, and the list's scroll area then.
+    QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents();
     for (auto* bar : window()->findChildren<SnackBar*>()) markAsOverlay(bar);
     if (CardPreviewOverlay* preview = _screen->previewOverlay()) markAsOverlay(preview);

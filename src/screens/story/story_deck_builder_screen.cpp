@@ -11,6 +11,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -25,6 +27,7 @@
 #include "navigation/screen_context.h"
 #include "screens/deck_builder/widgets/card_browser/card_tile.h"
 #include "screens/deck_builder/widgets/card_preview/card_preview_overlay.h"
+#include "screens/deck_builder/widgets/deck_panel/deck_panel_style.h"
 #include "screens/story/story_deck_list_panel.h"
 #include "services/qt/qt_text.h"
 #include "widgets/flow_layout.h"
@@ -188,6 +191,25 @@ QLabel* storyBuilderLabel(const QString& text, int px, bool bold, QRgb ink, QWid
   return label;
 }
 
+// A picker whose chosen card's name is cut with an ellipsis when the field is too narrow for it.
+class StoryPicker final : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    // The hint while nothing is chosen, as the plain picker writes it.
+    if (currentIndex() < 0) option.currentText = placeholderText();
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight, field.width());
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+  }
+};
+
 // Fills a picker with its cards once; `noneItem` puts "none" first, standing for no card.
 void fillStoryPicker(QComboBox* picker, const std::vector<CardRef>& cards, bool noneItem) {
   const QSignalBlocker quiet(picker);
@@ -200,6 +222,7 @@ void showStoryPick(QComboBox* picker, const std::optional<std::string>& id, bool
   const QSignalBlocker quiet(picker);
   const int found = id ? picker->findData(toQString(*id)) : -1;
   picker->setCurrentIndex(found >= 0 ? found : (noneItem ? 0 : -1));
+  picker->setToolTip(picker->currentIndex() >= 0 ? picker->currentText() : QString());
 }
 
 std::optional<std::string> storyPickAt(QComboBox* picker, int index) {
@@ -280,16 +303,9 @@ StoryCardGrid::StoryCardGrid(StoryDeckBuilderModel& model, Scheduler& scheduler,
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   _scroll->setWidgetResizable(false);
-  _scroll->viewport()->setAutoFillBackground(false);
-  _scroll->verticalScrollBar()->setStyleSheet(
-      QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 4px 2px 4px 0; }"
-                     "QScrollBar::handle:vertical { background: rgba(255,255,255,0.25); border-radius: 4px; "
-                     "min-height: 40px; }"
-                     "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-                     "QScrollBar::add-page, QScrollBar::sub-page { background: none; }"));
   _canvas = new QWidget;
   _canvas->setObjectName(QStringLiteral("storyGridCanvas"));
-  _canvas->setAutoFillBackground(false);
+  _scroll->setStyleSheet(deck_panel::scrollAreaStyle(_canvas->objectName()));
   _scroll->setWidget(_canvas);
   _scroll->viewport()->installEventFilter(this);
   connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildRowsInView(); });
@@ -476,7 +492,7 @@ StoryDeckBuilderScreen::StoryDeckBuilderScreen(ScreenContext& context, StoryDeck
   pickers->setSpacing(8);
   const auto addPicker = [&](const QString& title, const QString& hint, const QString& objectName) {
     pickers->addWidget(storyBuilderLabel(title + QStringLiteral(": "), 13, true, kStoryBuilderMutedInk, controls));
-    auto* picker = new QComboBox(controls);
+    auto* picker = new StoryPicker(controls);
     picker->setObjectName(objectName);
     picker->setPlaceholderText(hint);
     picker->setMinimumHeight(kStoryPickerHeight);

@@ -6,12 +6,12 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <utility>
 
 #include "screens/deck_builder/models/deck_draft.h"
+#include "screens/deck_builder/widgets/deck_panel/deck_panel_style.h"
 #include "services/qt/qt_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
@@ -134,31 +134,26 @@ StoryDeckListPanel::StoryDeckListPanel(const DeckDraft& draft, std::function<voi
   header->addWidget(_clear);
   column->addLayout(header);
 
-  _empty = new QLabel(QStringLiteral("Tap cards to add them."), this);
-  _empty->setObjectName(QStringLiteral("storyDeckEmpty"));
-  _empty->setFont(viewFont(13, false, true));
-  _empty->setAlignment(Qt::AlignCenter);
-  _empty->setStyleSheet(QStringLiteral("color: #9E9AA8;"));
-  column->addWidget(_empty, 1);
-
   _scroll = new QScrollArea(this);
   _scroll->setObjectName(QStringLiteral("storyDeckListScroll"));
   _scroll->setFrameShape(QFrame::NoFrame);
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   _scroll->setWidgetResizable(true);
-  _scroll->viewport()->setAutoFillBackground(false);
-  _scroll->verticalScrollBar()->setStyleSheet(
-      QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
-                     "QScrollBar::handle:vertical { background: rgba(255,255,255,0.25); border-radius: 3px; "
-                     "min-height: 30px; }"
-                     "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-                     "QScrollBar::add-page, QScrollBar::sub-page { background: none; }"));
   _list = new QWidget(_scroll);
   _list->setObjectName(QStringLiteral("storyDeckRows"));
-  _list->setAutoFillBackground(false);
+  _scroll->setStyleSheet(deck_panel::scrollAreaStyle(_list->objectName()));
   _listLayout = new QVBoxLayout(_list);
   _listLayout->setContentsMargins(0, 0, 4, 0);
   _listLayout->setSpacing(3);
+  // The empty deck's line stands in the list itself, which stays shown: a list that was hidden
+  // would keep its old size once rows come.
+  _empty = new QLabel(QStringLiteral("Tap cards to add them."), _list);
+  _empty->setObjectName(QStringLiteral("storyDeckEmpty"));
+  _empty->setFont(viewFont(13, false, true));
+  _empty->setAlignment(Qt::AlignCenter);
+  _empty->setStyleSheet(QStringLiteral("color: #9E9AA8; background: transparent;"));
+  _empty->setMinimumHeight(60);
+  _listLayout->addWidget(_empty, 1);
   _listLayout->addStretch(1);
   _scroll->setWidget(_list);
   column->addWidget(_scroll, 1);
@@ -180,13 +175,12 @@ void StoryDeckListPanel::setDraft(const DeckDraft& draft) {
     connect(view, &TapArea::tapped, this, [this, cardId] {
       if (_onRemove) _onRemove(cardId);
     });
-    _listLayout->insertWidget(_listLayout->count() - 1, view);
+    _listLayout->insertWidget(_listLayout->count() - 2, view);
     _rows.push_back(view);
   }
   const bool empty = rows.empty();
   _clear->setVisible(!empty);
   _empty->setVisible(empty);
-  _scroll->setVisible(!empty);
 }
 
 void StoryDeckListPanel::paintEvent(QPaintEvent*) {

@@ -252,12 +252,17 @@ TEST_F(StoryDeckBuilderScreenTest, ChipButtonsSetTheActiveDeckLoadItAndDeleteIt)
 }
 
 TEST_F(StoryDeckBuilderScreenTest, DeckRowsGoByCostThenNameAndAClickRemovesOneCopy) {
-  open();
+  open(1280, 400);
   for (const char* id : {"blade", "brute", "archer", "archer", "fool"}) click(tile(id));
   std::vector<QString> order;
   for (StoryDeckListRow* row : screen->deckList()->rows()) order.push_back(row->nameText());
   EXPECT_EQ(order, (std::vector<QString>{"The Fool", "Archer", "Brute", "Blade"}));
   EXPECT_EQ(screen->deckList()->rows()[1]->countText(), QStringLiteral("×2"));
+  // The list scrolls over all its rows.
+  const QWidget* rows = screen->deckList()->findChild<QWidget*>(QStringLiteral("storyDeckRows"));
+  ASSERT_NE(rows, nullptr);
+  EXPECT_GE(rows->height(), 4 * StoryDeckListRow::kHeight);
+  EXPECT_GE(rows->height(), rows->minimumSizeHint().height());
   click(screen->deckList()->rows()[1]);
   EXPECT_EQ(screen->model().draft().getCardCount("archer"), 1);
   click(screen->deckList()->clearButton());
