@@ -289,7 +289,8 @@ void StoryDeckChip::paintEvent(QPaintEvent*) {
 // --- StoryCardGrid -------------------------------------------------------------------------------
 
 int StoryCardGrid::columnsFor(int width) {
-  return std::max(1, static_cast<int>(std::ceil(double(width) / double(kMaxTileWidth + kGap))));
+  // n tiles of at most 132 and their n - 1 gaps cover the width once n × (132 + 8) reaches it plus a gap.
+  return std::max(1, static_cast<int>(std::ceil(double(width + kGap) / double(kMaxTileWidth + kGap))));
 }
 
 StoryCardGrid::StoryCardGrid(StoryDeckBuilderModel& model, Scheduler& scheduler, QWidget* parent)

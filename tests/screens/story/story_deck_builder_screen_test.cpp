@@ -123,6 +123,21 @@ TEST_F(StoryDeckBuilderScreenTest, TheDeckListIsAColumnAboveSevenHundredTwentyWi
   }
 }
 
+TEST(StoryCardGridTest, ColumnsKeepEveryTileAtMost132Wide) {
+  struct ColumnCase {
+    int width;
+    int columns;
+  };
+  for (const ColumnCase& grid : {ColumnCase{1, 1}, ColumnCase{132, 1}, ColumnCase{133, 2}, ColumnCase{272, 2},
+                                 ColumnCase{273, 3}, ColumnCase{1000, 8}}) {
+    SCOPED_TRACE(grid.width);
+    const int columns = StoryCardGrid::columnsFor(grid.width);
+    EXPECT_EQ(columns, grid.columns);
+    const double tile = (grid.width - (columns - 1) * double(StoryCardGrid::kGap)) / columns;
+    EXPECT_LE(tile, StoryCardGrid::kMaxTileWidth);
+  }
+}
+
 TEST_F(StoryDeckBuilderScreenTest, OpeningShowsTheSavedDecksWithTheActiveOneStarredAndLoaded) {
   storage.storyDeck("Ember");
   storage.storyDeck("Tide", 3);
