@@ -20,6 +20,7 @@
 #include "screens/main_menu_screen.h"
 #include "screens/main_window.h"
 #include "screens/online/multiplayer_game_screen.h"
+#include "screens/online/online_mode_screen.h"
 #include "screens/settings/settings_screen.h"
 #include "screens/splash_screen.h"
 #include "screens/story/story_deck_builder_screen.h"
@@ -84,6 +85,7 @@ void MyApp::registerRoutes() {
   AvatarBuilderScreen::registerRoute(_routes, _context);
   StoryDeckBuilderScreen::registerRoute(_routes, _context);
   if (_context.network != nullptr) MultiplayerGameScreen::registerRoute(_routes, _context, *_context.network);
+  if (_context.network != nullptr) OnlineModeScreen::registerRoute(_routes, _context, *_context.network);
   AIvsAIUnifiedScreen::registerRoute(_routes, _context);
   ScenarioTestScreen::registerRoute(_routes, _context);
 }

@@ -1,0 +1,360 @@
+#include "screens/online/online_mode_screen.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "config/auto_test_config.h"
+#include "core/log/log_capture.h"
+#include "core/platform/memory_http_client.h"
+#include "data/database_helper.h"
+#include "screens/online/online_screen_parts.h"
+#include "support/deck_panel_fixture.h"
+#include "support/online_hub_stage.h"
+#include "widgets/dialogs/text_prompt_dialog.h"
+#include "widgets/host_panel_button.h"
+#include "widgets/snack_bar.h"
+
+namespace zv {
+namespace {
+
+constexpr std::string_view kHubTestBase = "http://accounts.test:5000";
+constexpr std::int64_t kHubTransitionMs = 400;
+constexpr std::string_view kHubProfile =
+    R"({"userId":"u-1","username":"ann","currentElo":1180,"rankTier":"Silver","totalMatchesPlayed":3,"totalWins":2,"totalLosses":1})";
+constexpr std::string_view kHubActive =
+    R"({"hasActiveGame":true,"gameId":"g","matchId":"m","gameServerUrl":"ws://127.0.0.1:1/game","roomId":"room-7","playerNumber":2,"gameToken":"gt-1"})";
+
+std::vector<Json> hubCatalogue() {
+  return {
+      test::deckPanelCard("filler", "Filler", "unit", {{"deck_limit", 200}, {"stats", test::deckPanelStats()}}),
+      test::deckPanelCard(
+          "hero", "Hero of Dawn", "unit",
+          {{"stats", test::deckPanelStats({{"isHeroUnit", true}, {"suit", "hearts"}, {"heroRank", "king"}})}}),
+      test::deckPanelCard("keep", "Stone Keep", "unit", {{"stats", test::deckPanelStats({{"is_castle", true}})}}),
+      test::deckPanelCard("orb", "Orb of Ages", "relic"),
+  };
+}
+
+// The hub on its route over a scripted account service and a private database of saved decks.
+class OnlineModeScreenTest : public test::DeckPanelFixture {
+ protected:
+  void SetUp() override {
+    AutoTestConfig::reset();
+    catalogue(hubCatalogue());
+  }
+  void TearDown() override {
+    stage.navigator.reset();
+    test::settleHubEvents();
+  }
+
+  void savedDeck(const std::string& name, std::optional<std::string> relic) {
+    DeckSaveRequest request;
+    request.deckName = name;
+    request.kingCardId = "hero";
+    request.castleCardId = "keep";
+    request.relicCardIds = std::move(relic);
+    request.cardCounts["filler"] = 60;
+    sandbox.run(door().saveDeck(std::move(request)));
+    sandbox.clock().advanceMicros(1500);
+  }
+  void storedLogin() {
+    (void)stage.secrets.write(std::string(AuthService::kTokenKey), "tok-1");
+    (void)stage.secrets.write(std::string(AuthService::kUserIdKey), "u-1");
+    stage.preferences.setString(AuthService::kUsernameKey, "ann");
+    http.replyAlways(HttpMethod::get, url("/api/auth/profile"), {200, std::string(kHubProfile)});
+  }
+  OnlineModeScreen& openHub() {
+    OnlineModeScreen& hub = stage.open();
+    scheduler.advanceBy(kHubTransitionMs);
+    test::settleHubEvents();
+    return hub;
+  }
+  void tapButton(QWidget* button) {
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+    scheduler.runMicrotasks();
+  }
+  TextPromptDialog* prompt() const {
+    for (TextPromptDialog* dialog : stage.navigator->window()->findChildren<TextPromptDialog*>())
+      if (!dialog->isAnswered()) return dialog;
+    return nullptr;
+  }
+  static std::string url(std::string_view path) { return std::string(kHubTestBase) + std::string(path); }
+  std::vector<HttpRequest> sent(HttpMethod method, std::string_view path) const {
+    return http.requestsTo(method, url(path));
+  }
+
+  MemoryHttpClient http{scheduler};
+  MemoryWebSocketNetwork sockets{scheduler};
+  test::OnlineHubStage stage{scheduler, frames, settings, http, sockets, std::string(kHubTestBase)};
+  log::ScopedCapture logs;
+};
+
+TEST_F(OnlineModeScreenTest, WithoutAStoredLoginItInvitesToLogInAndAsksForNoActiveGame) {
+  OnlineModeScreen& hub = openHub();
+  EXPECT_FALSE(hub.isLoading());
+  EXPECT_FALSE(hub.isAuthenticatedView());
+  EXPECT_EQ(hub.titleText(), "Online Play");
+  EXPECT_TRUE(hub.logoutButton()->isHidden());
+  const QStringList texts = hub.visibleTexts();
+  EXPECT_TRUE(texts.contains("Online Multiplayer"));
+  EXPECT_TRUE(texts.contains("Login or create an account to play\nranked matches against other players."));
+  EXPECT_EQ(hub.loginButton()->label(), "Login / Register");
+  EXPECT_TRUE(sent(HttpMethod::get, "/api/matches/active").empty());
+}
+
+TEST_F(OnlineModeScreenTest, AStoredLoginShowsTheProfileTheDecksWithTheirCardsAndTheRejoinBanner) {
+  savedDeck("Older", std::nullopt);
+  savedDeck("Storm", "orb");
+  storedLogin();
+  http.reply(HttpMethod::get, url("/api/matches/active"), {200, std::string(kHubActive)});
+  OnlineModeScreen& hub = openHub();
+  ASSERT_TRUE(hub.isAuthenticatedView());
+  EXPECT_FALSE(hub.logoutButton()->isHidden());
+  EXPECT_EQ(hub.logoutButton()->toolTip(), "Logout");
+  const QStringList texts = hub.visibleTexts();
+  EXPECT_TRUE(texts.contains("You have an active game in progress!"));
+  EXPECT_TRUE(texts.contains("Rejoin Game"));
+  for (const char* text : {"ann", "ELO: 1180", "Rank: Silver", "2W / 1L (67%)"})
+    EXPECT_TRUE(texts.contains(text)) << text;
+  ASSERT_EQ(hub.decks().size(), 2u);
+  EXPECT_EQ(texts.indexOf("Storm") + 1, texts.indexOf("Hero of Dawn • Stone Keep • Orb of Ages • 60 cards"))
+      << "newest first: " << texts.join('|').toStdString();
+  EXPECT_TRUE(texts.contains("Hero of Dawn • Stone Keep • No Relic • 60 cards"));
+  EXPECT_FALSE(hub.selectedDeckIndex().has_value());
+  for (HostPanelButton* button : {hub.findMatchButton(), hub.hostGameButton(), hub.browseLobbiesButton()})
+    EXPECT_FALSE(button->isButtonEnabled()) << "no deck chosen yet";
+  tapButton(hub.findChild<QWidget*>("hubDeckRow0"));
+  EXPECT_EQ(hub.selectedDeckIndex(), 0u);
+  EXPECT_TRUE(hub.findMatchButton()->isButtonEnabled());
+}
+
+TEST_F(OnlineModeScreenTest, ADeckWithoutRelicBlocksAllThreeActions) {
+  savedDeck("Bare", std::nullopt);
+  storedLogin();
+  OnlineModeScreen& hub = openHub();
+  hub.selectDeck(0);
+  for (HostPanelButton* button : {hub.findMatchButton(), hub.hostGameButton(), hub.browseLobbiesButton()}) {
+    hub.notices()->dismiss();
+    tapButton(button);
+    EXPECT_EQ(hub.notices()->text(), "Selected deck has no Relic — add one in the Deck Builder")
+        << button->label().toStdString();
+    EXPECT_TRUE(hub.notices()->isShowing());
+  }
+  EXPECT_EQ(prompt(), nullptr);
+  EXPECT_FALSE(hub.isSyncing());
+  EXPECT_TRUE(sent(HttpMethod::post, "/api/decks").empty());
+  EXPECT_EQ(stage.currentRoute(), "/online-mode");
+  scheduler.advanceBy(OnlineModeScreen::kFixedNoticeMs - 1);
+  EXPECT_TRUE(hub.notices()->isShowing());
+  scheduler.advanceBy(1);
+  EXPECT_FALSE(hub.notices()->isShowing());
+}
+
+TEST_F(OnlineModeScreenTest, CancellingOrBlankingTheLobbyNameStartsNothing) {
+  savedDeck("Storm", "orb");
+  storedLogin();
+  OnlineModeScreen& hub = openHub();
+  hub.selectDeck(0);
+  tapButton(hub.hostGameButton());
+  TextPromptDialog* dialog = prompt();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->titleText(), "Lobby Name");
+  EXPECT_EQ(dialog->field()->text(), "ann's Game");
+  EXPECT_EQ(dialog->field()->placeholderText(), "Enter a name for your lobby");
+  EXPECT_EQ(dialog->field()->maxLength(), 100);
+  EXPECT_EQ(dialog->counterText(), "10/100");
+  EXPECT_EQ(dialog->confirmButton()->label(), "Create");
+  tapButton(dialog->cancelButton());
+  EXPECT_FALSE(hub.isSyncing());
+
+  tapButton(hub.hostGameButton());
+  dialog = prompt();
+  ASSERT_NE(dialog, nullptr);
+  dialog->field()->setText("    ");
+  QTest::keyClick(dialog->field(), Qt::Key_Return);
+  scheduler.runMicrotasks();
+  EXPECT_EQ(prompt(), nullptr);
+  EXPECT_FALSE(hub.isSyncing());
+  EXPECT_TRUE(http.requestsTo(HttpMethod::get, url("/api/decks")).empty());
+  EXPECT_EQ(stage.currentRoute(), "/online-mode");
+}
+
+TEST_F(OnlineModeScreenTest, FindMatchAndHostGameUploadTheDeckAndOpenTheirScreensWithIt) {
+  savedDeck("Storm", "orb");
+  storedLogin();
+  http.replyAlways(HttpMethod::get, url("/api/decks"), {200, "[]"});
+  http.reply(HttpMethod::post, url("/api/decks"), {201, R"({"deckId":"srv-1"})"}, 100);
+  OnlineModeScreen& hub = openHub();
+  hub.selectDeck(0);
+  tapButton(hub.findMatchButton());
+  EXPECT_TRUE(hub.isSyncing());
+  EXPECT_EQ(hub.findMatchButton()->label().trimmed(), "Syncing deck...");
+  for (HostPanelButton* button : {hub.findMatchButton(), hub.hostGameButton(), hub.browseLobbiesButton()})
+    EXPECT_FALSE(button->isButtonEnabled());
+  scheduler.advanceBy(100);
+  EXPECT_FALSE(hub.isSyncing());
+  EXPECT_EQ(stage.currentRoute(), "/matchmaking");
+  ASSERT_TRUE(stage.matchmaking.has_value());
+  EXPECT_EQ(stage.matchmaking->serverDeckId, "srv-1");
+  EXPECT_EQ(stage.matchmaking->deckId, *hub.decks()[0].deckId());
+  EXPECT_EQ(stage.matchmaking->castleCardId, "keep");
+
+  stage.navigator->pop();
+  scheduler.advanceBy(kHubTransitionMs);
+  http.reply(HttpMethod::post, url("/api/decks"), {201, R"({"deckId":"srv-2"})"});
+  tapButton(hub.hostGameButton());
+  ASSERT_NE(prompt(), nullptr);
+  prompt()->field()->setText("  Ann's Den  ");
+  tapButton(prompt()->confirmButton());
+  scheduler.advanceBy(10);
+  EXPECT_EQ(stage.currentRoute(), "/lobby-host");
+  ASSERT_TRUE(stage.lobbyHost.has_value());
+  EXPECT_EQ(stage.lobbyHost->lobbyName, "Ann's Den");
+  EXPECT_EQ(stage.lobbyHost->serverDeckId, "srv-2");
+}
+
+TEST_F(OnlineModeScreenTest, BrowseLobbiesHandsOverTheListWithoutUploading) {
+  savedDeck("One", "orb");
+  savedDeck("Two", "orb");
+  storedLogin();
+  OnlineModeScreen& hub = openHub();
+  hub.selectDeck(1);
+  tapButton(hub.browseLobbiesButton());
+  scheduler.advanceBy(10);
+  EXPECT_EQ(stage.currentRoute(), "/lobby-browser");
+  ASSERT_TRUE(stage.lobbyBrowser.has_value());
+  ASSERT_EQ(stage.lobbyBrowser->decks->size(), 2u);
+  EXPECT_EQ(stage.lobbyBrowser->selectedDeckIndex, 1u);
+  EXPECT_TRUE(http.requestsTo(HttpMethod::get, url("/api/decks")).empty());
+}
+
+TEST_F(OnlineModeScreenTest, AFailedUploadShowsItsErrorAndClearsSyncing) {
+  savedDeck("Storm", "orb");
+  storedLogin();
+  http.replyAlways(HttpMethod::get, url("/api/decks"), {200, "[]"});
+  http.reply(HttpMethod::post, url("/api/decks"), {400, R"({"error":"Deck is not legal"})"});
+  OnlineModeScreen& hub = openHub();
+  hub.selectDeck(0);
+  tapButton(hub.findMatchButton());
+  scheduler.advanceBy(10);
+  EXPECT_FALSE(hub.isSyncing());
+  EXPECT_EQ(hub.notices()->text(), "Failed to sync deck: Exception: Deck is not legal");
+  EXPECT_EQ(stage.currentRoute(), "/online-mode");
+}
+
+TEST_F(OnlineModeScreenTest, LeavingWhileTheUploadRunsOpensNothing) {
+  savedDeck("Storm", "orb");
+  storedLogin();
+  http.replyAlways(HttpMethod::get, url("/api/decks"), {200, "[]"});
+  http.reply(HttpMethod::post, url("/api/decks"), {201, R"({"deckId":"srv-1"})"}, 1000);
+  OnlineModeScreen& hub = openHub();
+  hub.selectDeck(0);
+  tapButton(hub.findMatchButton());
+  stage.navigator->pop();
+  scheduler.advanceBy(kHubTransitionMs);
+  test::settleHubEvents();
+  scheduler.advanceBy(1000);
+  test::settleHubEvents();
+  EXPECT_EQ(stage.currentRoute(), "/main-menu");
+  EXPECT_FALSE(stage.matchmaking.has_value());
+}
+
+TEST_F(OnlineModeScreenTest, ARejoinWithoutTokenDoesNothingAndARefusedOneDropsTheBanner) {
+  savedDeck("Storm", "orb");
+  storedLogin();
+  http.reply(
+      HttpMethod::get, url("/api/matches/active"),
+      {200,
+       R"({"hasActiveGame":true,"gameId":"g","matchId":"m","gameServerUrl":"ws://127.0.0.1:1/game","roomId":"r","playerNumber":1})"});
+  {
+    OnlineModeScreen& hub = openHub();
+    ASSERT_TRUE(hub.activeGame().has_value());
+    tapButton(hub.rejoinButton());
+    EXPECT_FALSE(hub.isReconnecting());
+    EXPECT_TRUE(hub.activeGame().has_value());
+  }
+  // Nothing listens at the address: the connection fails.
+  http.reply(HttpMethod::get, url("/api/matches/active"), {200, std::string(kHubActive)});
+  {
+    OnlineModeScreen& hub = openHub();
+    tapButton(hub.rejoinButton());
+    scheduler.advanceBy(10);
+    EXPECT_FALSE(hub.isReconnecting());
+    EXPECT_FALSE(hub.activeGame().has_value());
+    EXPECT_TRUE(hub.rejoinBanner()->isHidden());
+    EXPECT_EQ(hub.notices()->text(), "Reconnection failed: Exception: Failed to connect to game server");
+  }
+  // A server that takes the link and never answers the join: refused after 10 s.
+  std::shared_ptr<WebSocket> peer;
+  Subscription peerFrames;
+  std::string joinSent;
+  const std::unique_ptr<WebSocketServer> server = sockets.listen(
+      "127.0.0.1", 0, 1 << 20, {.onConnection = [&](std::shared_ptr<WebSocket> link) {
+        peer = std::move(link);
+        peerFrames = peer->listen({.onFrame = [&joinSent](const WebSocketFrame& frame) { joinSent = frame.payload; }});
+      }});
+  http.reply(
+      HttpMethod::get, url("/api/matches/active"),
+      {200, R"({"hasActiveGame":true,"gameId":"g","matchId":"m","gameServerUrl":"ws://127.0.0.1:)" +
+                std::to_string(server->port()) + R"(/game","roomId":"room-7","playerNumber":2,"gameToken":"gt-1"})"});
+  OnlineModeScreen& hub = openHub();
+  tapButton(hub.rejoinButton());
+  scheduler.advanceBy(10);
+  EXPECT_TRUE(hub.isReconnecting());
+  EXPECT_FALSE(hub.rejoinButton()->isButtonEnabled());
+  EXPECT_EQ(hub.rejoinButton()->label().trimmed(), "Reconnecting...");
+  hub.selectDeck(0);
+  EXPECT_TRUE(hub.findMatchButton()->isButtonEnabled()) << "a rejoin disables nothing else";
+  const Json join = Json::parse(joinSent);
+  EXPECT_EQ(join.at("type"), "join_request");
+  EXPECT_EQ(join.at("player_name"), "ann");
+  EXPECT_EQ(join.at("version"), "1.0.0");
+  EXPECT_EQ(join.at("room_id"), "room-7");
+  EXPECT_EQ(join.at("token"), "gt-1");
+  scheduler.advanceBy(OnlineModeScreen::kRejoinAnswerMs - 20);
+  EXPECT_TRUE(hub.isReconnecting());
+  scheduler.advanceBy(20);
+  EXPECT_FALSE(hub.isReconnecting());
+  EXPECT_TRUE(hub.rejoinBanner()->isHidden());
+  EXPECT_EQ(hub.notices()->text(), "Reconnection failed: Exception: Server rejected reconnection");
+}
+
+TEST_F(OnlineModeScreenTest, LoggingInFromTheHubReloadsTheDecksWithoutAnActiveGameCheckAndLogoutInvitesAgain) {
+  OnlineModeScreen& hub = openHub();
+  ASSERT_FALSE(hub.isAuthenticatedView());
+  savedDeck("Storm", "orb");
+  tapButton(hub.loginButton());
+  scheduler.advanceBy(kHubTransitionMs);
+  EXPECT_EQ(stage.currentRoute(), "/login");
+  auto* login = stage.navigator->currentPage();
+  ASSERT_NE(login, nullptr);
+  http.reply(HttpMethod::post, url("/api/auth/login"),
+             {200, std::string(R"({"token":"tok-2","user":)") + std::string(kHubProfile) + "}"});
+  login->findChild<QLineEdit*>("usernameField")->setText("ann");
+  login->findChild<QLineEdit*>("passwordField")->setText("secret123");
+  tapButton(login->findChild<HostPanelButton*>("loginMainButton"));
+  scheduler.advanceBy(kHubTransitionMs);
+  test::settleHubEvents();
+  EXPECT_EQ(stage.currentRoute(), "/online-mode");
+  EXPECT_TRUE(hub.isAuthenticatedView());
+  EXPECT_EQ(hub.decks().size(), 1u);
+  EXPECT_TRUE(sent(HttpMethod::get, "/api/matches/active").empty());
+  EXPECT_TRUE(hub.visibleTexts().contains("ELO: 1180"));
+
+  tapButton(hub.logoutButton());
+  scheduler.advanceBy(10);
+  EXPECT_FALSE(hub.isAuthenticatedView());
+  EXPECT_TRUE(hub.visibleTexts().contains("Online Multiplayer"));
+  EXPECT_EQ(hub.decks().size(), 1u) << "the list stays as it was";
+}
+
+}  // namespace
+}  // namespace zv
