@@ -23,6 +23,7 @@
 #include "match_screen_sheets.h"
 #include "networked_match_sheets.h"
 #include "online_bot_test_sheets.h"
+#include "online_hub_sheets.h"
 #include "overlay_sheets.h"
 #include "overlay_stack_sheets.h"
 #include "player_panel_sheets.h"
@@ -117,6 +118,7 @@ int main(int argc, char* argv[]) {
   for (auto& scene : zv::screenshots::networkedMatchScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::avatarBuilderScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::storyDeckBuilderScenes()) scenes.push_back(std::move(scene));
+  for (auto& scene : zv::screenshots::onlineHubScenes()) scenes.push_back(std::move(scene));
   for (std::size_t index = 0; index < scenes.size(); ++index) {
     const auto& scene = scenes[index];
     if (static_cast<int>(index % static_cast<std::size_t>(shardCount)) != shardIndex) continue;

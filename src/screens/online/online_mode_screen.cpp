@@ -618,12 +618,14 @@ Task<void> OnlineModeScreen::_hostGame() {
 
 Task<std::optional<std::string>> OnlineModeScreen::_showLobbyNameDialog() {
   Future<std::optional<QString>> answer =
-      TextPromptDialog::ask(this, TextPromptSpec{.title = QStringLiteral("Lobby Name"),
-                                                 .initialText = toQString(suggestedLobbyName(_accounts.username())),
-                                                 .hint = QStringLiteral("Enter a name for your lobby"),
-                                                 .maxLength = kLobbyNameMaxLength,
-                                                 .cancelLabel = QStringLiteral("Cancel"),
-                                                 .confirmLabel = QStringLiteral("Create")});
+      TextPromptDialog::ask(this,
+                            TextPromptSpec{.title = QStringLiteral("Lobby Name"),
+                                           .initialText = toQString(suggestedLobbyName(_accounts.username())),
+                                           .hint = QStringLiteral("Enter a name for your lobby"),
+                                           .maxLength = kLobbyNameMaxLength,
+                                           .cancelLabel = QStringLiteral("Cancel"),
+                                           .confirmLabel = QStringLiteral("Create")},
+                            DialogLook{.accent = QColor::fromRgba(online_look::kAccentLight)});
   const std::optional<QString> name = co_await answer;
   if (!name) co_return std::nullopt;
   co_return toStdString(*name);
