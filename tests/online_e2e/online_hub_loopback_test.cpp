@@ -13,14 +13,19 @@
 #include <vector>
 
 #include "config/auto_test_config.h"
+#include "core/async/task_scope.h"
 #include "core/log/log_capture.h"
+#include "core/platform/preferences.h"
+#include "core/platform/secure_storage.h"
 #include "screens/online/login_screen.h"
+#include "screens/online/multiplayer_game_screen.h"
 #include "screens/online/online_mode_screen.h"
 #include "screens/online/online_screen_parts.h"
 #include "server/account_server.h"
 #include "server/support/beast_http_client.h"
 #include "server/support/beast_web_socket_client.h"
 #include "server/support/test_database.h"
+#include "services/matchmaking_service.h"
 #include "support/deck_panel_fixture.h"
 #include "support/online_hub_stage.h"
 #include "support/starter_decks.h"
@@ -90,6 +95,18 @@ class OnlineHubLoopback : public test::DeckPanelFixture {
     for (const auto& [id, count] : starter.cards) request.cardCounts[id] = count;
     sandbox.run(door().saveDeck(std::move(request)));
   }
+  // The starter deck as the local deck store hands it to the upload.
+  static Json starterDeckJson() {
+    const test::StarterDeck& starter = test::starterDecks().front();
+    Json counts = Json::object();
+    for (const auto& [id, count] : starter.cards) counts[id] = count;
+    return Json{{"deck_name", starter.name},
+                {"king_card_id", starter.champion},
+                {"castle_card_id", starter.castle},
+                {"relic_card_ids", starter.relic},
+                {"card_counts", counts},
+                {"socket_slots", Json::array()}};
+  }
   void tapButton(QWidget* button) {
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
     scheduler.runMicrotasks();
@@ -147,6 +164,53 @@ TEST_F(OnlineHubLoopback, ANewPlayerRegistersSeesTheProfileUploadsADeckTwiceAndL
   ASSERT_TRUE(pump([&] { return !hub.isAuthenticatedView(); }));
   EXPECT_TRUE(hub.visibleTexts().contains("Online Multiplayer"));
   EXPECT_FALSE(logs.contains("a good password"));
+}
+
+TEST_F(OnlineHubLoopback, ARunningMatchTheServiceReportsIsRejoinedIntoTheNetworkedMatchScreen) {
+  MultiplayerGameScreen::registerRoute(stage->routes, stage->context, stage->network);
+  savedStarterDeck();
+  // Two players queue through the service with the starter deck; the second one's join makes the
+  // match and its room on the game server.
+  MemorySecureStorage otherSecrets;
+  MemoryPreferences otherPreferences;
+  AuthService other(http, otherSecrets, accountServer->baseUrl(), &otherPreferences);
+  MatchmakingService firstQueue(stage->accounts, scheduler);
+  MatchmakingService secondQueue(other, scheduler);
+  TaskScope steps;
+  bool queued = false;
+  steps.spawn([](AuthService& first, AuthService& second, MatchmakingService& firstQueue,
+                 MatchmakingService& secondQueue, bool& done) -> Task<void> {
+    const AuthResult one = co_await first.registerUser("ann", "ann@example.org", "ann's password");
+    const AuthResult two = co_await second.registerUser("bob", "bob@example.org", "bob's password");
+    if (!one.success || !two.success) co_return;
+    const std::string firstDeck = co_await first.syncDeckToServer(starterDeckJson());
+    const std::string secondDeck = co_await second.syncDeckToServer(starterDeckJson());
+    const bool firstIn = co_await firstQueue.joinQueue(firstDeck);
+    const bool secondIn = co_await secondQueue.joinQueue(secondDeck);
+    done = firstIn && secondIn;
+  }(stage->accounts, other, firstQueue, secondQueue, queued));
+  ASSERT_TRUE(pump([&] { return queued; }));
+  // The service pairs the two at a status poll.
+  ASSERT_TRUE(pump([&] {
+    return firstQueue.status() == MatchmakingStatus::matched && secondQueue.status() == MatchmakingStatus::matched;
+  })) << firstQueue.error().value_or("")
+      << secondQueue.error().value_or("");
+  firstQueue.dispose();
+  secondQueue.dispose();
+
+  OnlineModeScreen& hub = stage->open();
+  ASSERT_TRUE(pump([&] { return !hub.isLoading(); }));
+  ASSERT_TRUE(hub.activeGame().has_value()) << "the service reports the match";
+  EXPECT_TRUE(hub.visibleTexts().contains("You have an active game in progress!"));
+  EXPECT_TRUE(hub.activeGame()->gameToken.has_value());
+  tapButton(hub.rejoinButton());
+  EXPECT_TRUE(hub.isReconnecting());
+  ASSERT_TRUE(pump([&] { return stage->currentRoute() == MultiplayerGameScreen::kRoute; }))
+      << hub.notices()->text().toStdString();
+  scheduler.advanceBy(kHubLoopbackTransitionMs);
+  test::settleHubEvents();
+  EXPECT_EQ(stage->navigator->routeNames(), (std::vector<std::string>{"/main-menu", "/multiplayer-game"}))
+      << "the match screen replaced the hub";
 }
 
 }  // namespace

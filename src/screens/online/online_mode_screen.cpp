@@ -45,7 +45,7 @@ namespace zv {
 
 namespace {
 
-constexpr int kHubColumnMaxWidth = 640;
+constexpr int kHubColumnMaxWidth = 720;
 constexpr int kHubMainButtonHeight = 52;
 constexpr int kHubSideButtonHeight = 46;
 constexpr int kHubDeckRowHeight = 64;
