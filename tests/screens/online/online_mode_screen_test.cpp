@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "config/app_mode_config.h"
 #include "config/auto_test_config.h"
+#include "config/build_settings.h"
 #include "core/log/log_capture.h"
 #include "core/platform/memory_http_client.h"
 #include "data/database_helper.h"
@@ -53,6 +55,20 @@ class OnlineModeScreenTest : public test::DeckPanelFixture {
   void TearDown() override {
     stage.navigator.reset();
     test::settleHubEvents();
+    AutoTestConfig::reset();
+    AppModeConfig::reset();
+    BuildSettings::setInstance(nullptr);
+  }
+  // A debug build's automated login as `username`, queueing by itself.
+  void autoTest(const std::string& username) {
+    BuildSettings build;
+    build.appMode = "debug";
+    BuildSettings::setInstance(std::make_shared<const BuildSettings>(build));
+    AppModeConfig::initialize();
+    sandbox.environment().setVariable("AUTO_TEST_USERNAME", username);
+    sandbox.environment().setVariable("AUTO_TEST_PASSWORD", "bot-password");
+    sandbox.environment().setVariable("AUTO_TEST_QUEUE", "true");
+    AutoTestConfig::initialize();
   }
 
   void savedDeck(const std::string& name, std::optional<std::string> relic) {
@@ -354,6 +370,44 @@ TEST_F(OnlineModeScreenTest, LoggingInFromTheHubReloadsTheDecksWithoutAnActiveGa
   EXPECT_FALSE(hub.isAuthenticatedView());
   EXPECT_TRUE(hub.visibleTexts().contains("Online Multiplayer"));
   EXPECT_EQ(hub.decks().size(), 1u) << "the list stays as it was";
+}
+
+TEST_F(OnlineModeScreenTest, TheAutomatedLoginSwitchesAccountsAndQueuesWithTheNewestDeck) {
+  savedDeck("Older", "orb");
+  savedDeck("Newest", "orb");
+  storedLogin();
+  autoTest("bot");
+  http.reply(HttpMethod::post, url("/api/auth/login"),
+             {200, R"({"token":"tok-bot","user":{"userId":"u-9","username":"bot"}})"});
+  http.reply(HttpMethod::get, url("/api/matches/active"), {200, R"({"hasActiveGame":false})"});
+  http.replyAlways(HttpMethod::get, url("/api/decks"), {200, "[]"});
+  http.reply(HttpMethod::post, url("/api/decks"), {201, R"({"deckId":"srv-bot"})"});
+  OnlineModeScreen& hub = openHub();
+  EXPECT_TRUE(logs.contains("[OnlineMode] Auto-test: logging out ann to switch to bot"));
+  EXPECT_TRUE(logs.contains("[OnlineMode] Auto-test: logging in as bot"));
+  EXPECT_EQ(stage.accounts.username(), "bot");
+  EXPECT_EQ(hub.selectedDeckIndex(), 0u);
+  EXPECT_EQ(deckRowTitle(hub.decks()[0], 0), "Newest");
+  scheduler.advanceBy(OnlineModeScreen::kAutoQueueDelayMs);
+  EXPECT_TRUE(logs.contains("[OnlineMode] Auto-test: triggering find match"));
+  scheduler.advanceBy(kHubTransitionMs);
+  EXPECT_EQ(stage.currentRoute(), "/matchmaking");
+  ASSERT_TRUE(stage.matchmaking.has_value());
+  EXPECT_EQ(stage.matchmaking->serverDeckId, "srv-bot");
+  EXPECT_FALSE(logs.contains("bot-password"));
+}
+
+TEST_F(OnlineModeScreenTest, TheAutomatedQueueWaitsWhenARunningMatchIsReported) {
+  savedDeck("Storm", "orb");
+  storedLogin();
+  autoTest("ann");
+  http.reply(HttpMethod::get, url("/api/matches/active"), {200, std::string(kHubActive)});
+  OnlineModeScreen& hub = openHub();
+  EXPECT_TRUE(sent(HttpMethod::post, "/api/auth/login").empty()) << "the stored login is the test account";
+  ASSERT_TRUE(hub.activeGame().has_value());
+  scheduler.advanceBy(OnlineModeScreen::kAutoQueueDelayMs + kHubTransitionMs);
+  EXPECT_FALSE(logs.contains("Auto-test: triggering find match"));
+  EXPECT_EQ(stage.currentRoute(), "/online-mode");
 }
 
 }  // namespace
