@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "game/network/lan_discovery.h"
 #include "game/network/lan_game_host.h"
@@ -33,12 +34,21 @@ struct NetworkSources {
   // The LAN game host's WebSocket port and the port its announcements go to.
   std::uint16_t lanGamePort = kLanGamePort;
   std::uint16_t lanDiscoveryPort = kLanDiscoveryPort;
+  // Where the LAN host and the discovery listen, and where announcements go: every IPv4 address
+  // and the whole local network in the game, 127.0.0.1 in the suites.
+  std::string lanBindAddress = "0.0.0.0";
+  std::string lanBroadcastAddress = "255.255.255.255";
 
-  // Every IPv4 address, on the LAN game port.
-  LanGameHostOptions lanHostOptions() const { return LanGameHostOptions{.port = lanGamePort}; }
+  // On the LAN game port.
+  LanGameHostOptions lanHostOptions() const {
+    return LanGameHostOptions{.bindAddress = lanBindAddress, .port = lanGamePort};
+  }
   // Announcements on the discovery port, naming the LAN game port.
   LanDiscoveryOptions lanDiscoveryOptions() const {
-    return LanDiscoveryOptions{.discoveryPort = lanDiscoveryPort, .gamePort = lanGamePort};
+    return LanDiscoveryOptions{.discoveryPort = lanDiscoveryPort,
+                               .bindAddress = lanBindAddress,
+                               .broadcastAddress = lanBroadcastAddress,
+                               .gamePort = lanGamePort};
   }
 };
 
