@@ -19,6 +19,7 @@
 #include "screens/gameplay_screen.h"
 #include "screens/main_menu_screen.h"
 #include "screens/main_window.h"
+#include "screens/online/lan_mode_screen.h"
 #include "screens/online/multiplayer_game_screen.h"
 #include "screens/online/online_mode_screen.h"
 #include "screens/settings/settings_screen.h"
@@ -86,6 +87,7 @@ void MyApp::registerRoutes() {
   StoryDeckBuilderScreen::registerRoute(_routes, _context);
   if (_context.network != nullptr) MultiplayerGameScreen::registerRoute(_routes, _context, *_context.network);
   if (_context.network != nullptr) OnlineModeScreen::registerRoute(_routes, _context, *_context.network);
+  if (_context.network != nullptr) LanModeScreen::registerRoute(_routes, _context, *_context.network);
   AIvsAIUnifiedScreen::registerRoute(_routes, _context);
   ScenarioTestScreen::registerRoute(_routes, _context);
 }

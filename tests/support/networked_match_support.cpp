@@ -3,6 +3,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include "game/game_state.h"
+#include "game/orchestration/game_manager.h"
+#include "game/orchestration/turn_manager.h"
 #include "support/match_builder.h"
 
 namespace zv::test {
@@ -33,6 +36,39 @@ std::vector<CardRef> networkedTestCatalogue() {
   cards.push_back(networkedKindCard("relic_orb", "Orb", "relic"));
   cards.push_back(networkedKindCard("relic_crown", "Crown", "relic"));
   return cards;
+}
+
+std::vector<CardRef> quickNetworkedCatalogue() {
+  std::vector<CardRef> cards;
+  for (const CardRef& card : networkedTestCatalogue()) {
+    if (card->id.starts_with("unit_")) {
+      cards.push_back(unitCard("Raider " + card->id.substr(5)).id(card->id).hp(4).move(4).stats([](CardStats& stats) {
+        stats.slashAtk = 4;
+        stats.basicAttackManifests = {"slash"};
+      }));
+    } else if (card->id.starts_with("hero_")) {
+      cards.push_back(unitCard(card->name).id(card->id).hero().hp(6).move(2));
+    } else {
+      cards.push_back(card);
+    }
+  }
+  return cards;
+}
+
+void startLocalSeat(UnifiedGameController& c) {
+  if (c.isLoading || !c.gameManager || !c.gameManager->gameState) return;
+  GameManager& engine = *c.gameManager;
+  const GameState& match = *engine.gameState;
+  if (c.announcingPhase || c.showingPreBattleIntro || !engine.turnManager) return;
+  if (match.phase == GamePhase::mulligan && !match.getPlayerState(c.localPlayer()).hasUsedMulligan) {
+    c.endMulliganPhase();
+  } else if (match.phase == GamePhase::setup) {
+    const SetupSubPhase part = engine.setupSubPhase();
+    if (part == SetupSubPhase::placeChampion && !engine.getValidChampionPositions().empty())
+      c.startTask(c.handleSetupTap(engine.getValidChampionPositions().front()), "test.setup");
+    else if (part == SetupSubPhase::placeCastle && !engine.getValidCastlePositions().empty())
+      c.startTask(c.handleSetupTap(engine.getValidCastlePositions().front()), "test.setup");
+  }
 }
 
 NetworkedMatchSources NetworkedTestWorld::sources() {

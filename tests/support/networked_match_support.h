@@ -25,6 +25,14 @@ namespace zv::test {
 // "relic_crown").
 std::vector<CardRef> networkedTestCatalogue();
 
+// The catalogue above with quick, hard-hitting units and frail champions: two computers end a
+// match in a few turns.
+std::vector<CardRef> quickNetworkedCatalogue();
+
+// What a computer on this machine's seat does not do for itself before the first turn, done as the
+// person would: the hand kept, then the champion and the castle on the first cells offered.
+void startLocalSeat(UnifiedGameController& controller);
+
 // A match audio that plays nothing.
 class SilentMatchAudio final : public MatchAudioPort {
  public:

@@ -18,6 +18,7 @@
 #include "gambit_sheets.h"
 #include "hand_sheets.h"
 #include "info_panel_sheets.h"
+#include "lan_sheets.h"
 #include "main_menu_sheets.h"
 #include "match_host_sheets.h"
 #include "match_screen_sheets.h"
@@ -119,6 +120,7 @@ int main(int argc, char* argv[]) {
   for (auto& scene : zv::screenshots::avatarBuilderScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::storyDeckBuilderScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::onlineHubScenes()) scenes.push_back(std::move(scene));
+  for (auto& scene : zv::screenshots::lanScenes()) scenes.push_back(std::move(scene));
   for (std::size_t index = 0; index < scenes.size(); ++index) {
     const auto& scene = scenes[index];
     if (static_cast<int>(index % static_cast<std::size_t>(shardCount)) != shardIndex) continue;

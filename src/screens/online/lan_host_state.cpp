@@ -40,8 +40,11 @@ Task<void> LanHostState::startHosting() {
     _changed();
   };
   try {
-    _addresses = co_await LanDiscovery::getLocalIpAddresses(_network.interfaces);
+    std::vector<std::string> addresses = co_await LanDiscovery::getLocalIpAddresses(_network.interfaces);
     if (_closed) co_return;
+    // The host listens on IPv4 only: an IPv6 address would send a player nowhere.
+    std::erase_if(addresses, [](const std::string& address) { return address.find(':') != std::string::npos; });
+    _addresses = std::move(addresses);
     co_await _host->startHosting();
     if (_closed) co_return;
     _port = _host->port();

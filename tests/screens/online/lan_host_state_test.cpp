@@ -28,8 +28,9 @@ class LanHostStateTest : public ::testing::Test {
   LanHostStateTest() {
     network.interfaces.interfaces = {
         NetworkInterfaceInfo{.name = "lo", .isLoopback = true, .addresses = {{.ip = "127.0.0.1", .isLoopback = true}}},
-        NetworkInterfaceInfo{.name = "eth0",
-                             .addresses = {{.ip = "192.168.1.20"}, {.ip = "fe80::1", .isLinkLocal = true}}},
+        NetworkInterfaceInfo{
+            .name = "eth0",
+            .addresses = {{.ip = "192.168.1.20"}, {.ip = "fd00::2"}, {.ip = "fe80::1", .isLinkLocal = true}}},
         NetworkInterfaceInfo{.name = "wlan0", .addresses = {{.ip = "10.0.0.7"}}}};
     choice.playerName = "Ann";
     choice.deckId = 4;
@@ -87,7 +88,7 @@ TEST_F(LanHostStateTest, OpeningHostsAndAnnouncesTheGameAndListsEachAddressWithT
   EXPECT_TRUE(host.host()->isHosting());
   const std::string port = std::to_string(host.host()->port());
   EXPECT_EQ(host.addressLines(), (std::vector<std::string>{"192.168.1.20:" + port, "10.0.0.7:" + port}))
-      << "loopback and link-local addresses are no use to another machine";
+      << "loopback and link-local addresses are no use to another machine, nor IPv6 ones to a host on IPv4";
   EXPECT_EQ(host.roomId().size(), 6u);
   EXPECT_EQ(host.roomId(), host.host()->roomId());
   EXPECT_FALSE(host.canStartGame()) << "nobody has joined yet";

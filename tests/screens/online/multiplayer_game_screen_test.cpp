@@ -40,6 +40,7 @@
 #include "support/fake_audio_engine.h"
 #include "support/match_builder.h"
 #include "support/networked_match_support.h"
+#include "support/networked_screen_support.h"
 #include "support/screen_fixture.h"
 #include "vfx/player_portrait_vfx_controller.h"
 #include "widgets/dialogs/confirm_dialog.h"
@@ -339,54 +340,11 @@ TEST_F(MultiplayerGameScreenTest, AHostAndALanClientOnLoopbackReachTheMatchOnOpp
   pump([] { return false; }, 5);
 }
 
-// Quick, hard-hitting units and frail champions: two computers end a match in a few turns.
-std::vector<CardRef> quickNetworkedCatalogue() {
-  std::vector<CardRef> cards;
-  for (const CardRef& card : test::networkedTestCatalogue()) {
-    if (card->id.starts_with("unit_")) {
-      cards.push_back(
-          test::unitCard("Raider " + card->id.substr(5)).id(card->id).hp(4).move(4).stats([](CardStats& stats) {
-            stats.slashAtk = 4;
-            stats.basicAttackManifests = {"slash"};
-          }));
-    } else if (card->id.starts_with("hero_")) {
-      cards.push_back(test::unitCard(card->name).id(card->id).hero().hp(6).move(2));
-    } else {
-      cards.push_back(card);
-    }
-  }
-  return cards;
-}
-
-// What a computer on this machine's seat does not do for itself before the first turn, done as the
-// person would: the hand kept, then the champion and the castle on the first cells offered.
-void startLocalSeat(UnifiedGameController& c) {
-  if (c.isLoading || !c.gameManager || !c.gameManager->gameState) return;
-  GameManager& engine = *c.gameManager;
-  const GameState& match = *engine.gameState;
-  if (c.announcingPhase || c.showingPreBattleIntro || !engine.turnManager) return;
-  if (match.phase == GamePhase::mulligan && !match.getPlayerState(c.localPlayer()).hasUsedMulligan) {
-    c.endMulliganPhase();
-  } else if (match.phase == GamePhase::setup) {
-    const SetupSubPhase part = engine.setupSubPhase();
-    if (part == SetupSubPhase::placeChampion && !engine.getValidChampionPositions().empty())
-      c.startTask(c.handleSetupTap(engine.getValidChampionPositions().front()), "test.setup");
-    else if (part == SetupSubPhase::placeCastle && !engine.getValidCastlePositions().empty())
-      c.startTask(c.handleSetupTap(engine.getValidCastlePositions().front()), "test.setup");
-  }
-}
-
-// The result banner the screen shows; null while none stands.
-const GameResultBanner* resultBannerOf(const MultiplayerGameScreen& screen) {
-  if (screen.matchView() == nullptr) return nullptr;
-  return dynamic_cast<const GameResultBanner*>(screen.matchView()->body().layerWidget(MatchLayer::resultBanner));
-}
-
 // A whole LAN match between two screens over loopback, a computer on each machine's own seat as the
 // online bot mode plays one: the host decides it and tells its client with one game_over, and the
 // two banners agree.
 TEST_F(MultiplayerGameScreenTest, ALanMatchPlayedToItsResultEndsAlikeOnBothMachines) {
-  world.catalogue = quickNetworkedCatalogue();
+  world.catalogue = test::quickNetworkedCatalogue();
   LoopbackPair pair = loopbackPair();
   ASSERT_NE(pair.connection, nullptr);
   log::ScopedCapture logs;
@@ -409,12 +367,12 @@ TEST_F(MultiplayerGameScreenTest, ALanMatchPlayedToItsResultEndsAlikeOnBothMachi
 
   const auto over = [](const MultiplayerGameScreen& screen) {
     const UnifiedGameController* controller = screen.match().controller();
-    return controller != nullptr && controller->winnerName.has_value() && resultBannerOf(screen) != nullptr;
+    return controller != nullptr && controller->winnerName.has_value() && test::resultBannerOf(screen) != nullptr;
   };
   const bool ended = pump(
       [&] {
         for (MultiplayerGameScreen* screen : {&host, &client})
-          if (UnifiedGameController* controller = screen->match().controller()) startLocalSeat(*controller);
+          if (UnifiedGameController* controller = screen->match().controller()) test::startLocalSeat(*controller);
         return over(host) && over(client);
       },
       60'000);
@@ -444,8 +402,8 @@ TEST_F(MultiplayerGameScreenTest, ALanMatchPlayedToItsResultEndsAlikeOnBothMachi
   EXPECT_EQ(clientSide.gameOverReason, hostSide.gameOverReason);
   EXPECT_EQ(logs.count("[LanClient] Game over: winner="), 1u) << "one game_over, from the host";
 
-  const GameResultType hostResult = resultBannerOf(host)->config().resultType;
-  const GameResultType clientResult = resultBannerOf(client)->config().resultType;
+  const GameResultType hostResult = test::resultBannerOf(host)->config().resultType;
+  const GameResultType clientResult = test::resultBannerOf(client)->config().resultType;
   if (!hostSide.winnerPlayer) {
     EXPECT_EQ(hostResult, GameResultType::draw);
     EXPECT_EQ(clientResult, GameResultType::draw);
@@ -453,7 +411,7 @@ TEST_F(MultiplayerGameScreenTest, ALanMatchPlayedToItsResultEndsAlikeOnBothMachi
     EXPECT_NE(hostResult, GameResultType::draw);
     EXPECT_NE(hostResult, clientResult) << "one victory and one defeat";
   }
-  EXPECT_EQ(resultBannerOf(host)->config().onNewGame, nullptr) << "a networked match offers no new game";
+  EXPECT_EQ(test::resultBannerOf(host)->config().onNewGame, nullptr) << "a networked match offers no new game";
   EXPECT_EQ(host.dialog(), nullptr);
   EXPECT_EQ(client.dialog(), nullptr);
 }
