@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/async/completer.h"
+#include "widgets/dialogs/modal_dialog.h"
+
+namespace zv {
+
+// One entry of a bottom sheet: an icon (the icon font's name), a title and a line under it.
+struct SheetEntry {
+  std::string icon;
+  QString title;
+  QString subtitle{};
+  std::optional<QColor> iconColor{};
+};
+
+// An entry with the answer it gives.
+template <typename T>
+struct SheetChoice {
+  SheetEntry entry;
+  T value;
+};
+
+// A row of the sheet: its icon, title and subtitle, lighter under the pointer.
+class SheetEntryView final : public TapArea {
+  Q_OBJECT
+
+ public:
+  static constexpr int kHeight = 64;
+
+  SheetEntryView(SheetEntry entry, QColor titleInk, QColor subtitleInk, QColor accent, QWidget* parent);
+
+  const SheetEntry& entry() const { return _entry; }
+  QSize sizeHint() const override { return {320, kHeight}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  SheetEntry _entry;
+  QColor _titleInk;
+  QColor _subtitleInk;
+  QColor _accent;
+  bool _hovered = false;
+};
+
+// The kit's bottom sheet: a panel rising from the window's bottom edge with an optional heading
+// (a title and a text) over a list of entries. A tap on an entry answers its index; Escape and a
+// tap above the sheet answer none. It never runs a nested event loop: the caller awaits the future.
+class BottomSheet final : public ModalDialog {
+  Q_OBJECT
+
+ public:
+  static constexpr int kMaxWidth = 640;
+  static constexpr int kPadding = 20;
+
+  using Answer = std::function<void(std::optional<std::size_t> entry)>;
+
+  // Opens over the window of `context` and returns at once; `answer` runs exactly once. The sheet
+  // deletes itself after answering; the pointer is for tests and may be dropped.
+  static BottomSheet* open(QWidget* context, QString title, QString text, std::vector<SheetEntry> entries,
+                           Answer answer, DialogLook look = {});
+
+  // The value of the tapped entry, or none when dismissed.
+  template <typename T>
+  static Future<std::optional<T>> ask(QWidget* context, QString title, QString text,
+                                      std::vector<SheetChoice<T>> choices, DialogLook look = {}) {
+    auto answered = std::make_shared<Completer<std::optional<T>>>();
+    std::vector<SheetEntry> entries;
+    auto values = std::make_shared<std::vector<T>>();
+    for (auto& choice : choices) {
+      entries.push_back(std::move(choice.entry));
+      values->push_back(std::move(choice.value));
+    }
+    open(
+        context, std::move(title), std::move(text), std::move(entries),
+        [answered, values](std::optional<std::size_t> index) {
+          answered->complete(index ? std::optional<T>((*values)[*index]) : std::nullopt);
+        },
+        look);
+    return answered->future();
+  }
+
+  const QString& title() const { return _title; }
+  const QString& text() const { return _text; }
+  const std::vector<SheetEntryView*>& entries() const { return _entries; }
+  // What a tap on the entry at `index` does.
+  void choose(std::size_t index);
+
+ private:
+  BottomSheet(QWidget* window, QString title, QString text, std::vector<SheetEntry> entries, Answer answer,
+              DialogLook look);
+
+  void relayout() override;
+
+  QString _title;
+  QString _text;
+  Answer _answer;
+  QWidget* _heading = nullptr;
+  std::vector<SheetEntryView*> _entries;
+};
+
+}  // namespace zv

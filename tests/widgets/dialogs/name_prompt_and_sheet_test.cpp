@@ -1,0 +1,107 @@
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/screen_fixture.h"
+#include "widgets/dialogs/bottom_sheet.h"
+#include "widgets/dialogs/name_prompt_dialog.h"
+
+namespace zv {
+namespace {
+
+// A window of its own for each case; the prompt and the sheet lie over it.
+class NamePromptAndSheetTest : public test::ScreenFixture {
+ public:
+  void SetUp() override {
+    window = std::make_unique<QWidget>();
+    window->resize(1280, 720);
+    window->show();
+  }
+
+  template <typename Dialog>
+  Dialog* shownDialog() const {
+    for (Dialog* dialog : window->findChildren<Dialog*>())
+      if (dialog->isVisible()) return dialog;
+    return nullptr;
+  }
+  static void tapOn(QWidget* widget) {
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+  }
+
+  std::unique_ptr<QWidget> window;
+};
+
+TEST_F(NamePromptAndSheetTest, NamePromptAnswersTheTrimmedTextOrNone) {
+  struct Case {
+    const char* typed;
+    bool viaEnter;
+    std::optional<QString> expected;
+  };
+  const Case cases[] = {{"  Save 2 ", false, QStringLiteral("Save 2")},
+                        {"Chapter two", true, QStringLiteral("Chapter two")},
+                        {"   ", false, std::nullopt},
+                        {"", true, std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    auto answer = NamePromptDialog::ask(window.get(), QStringLiteral("New save"), QStringLiteral("Save 1"));
+    NamePromptDialog* prompt = shownDialog<NamePromptDialog>();
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->field()->text(), QStringLiteral("Save 1"));
+    EXPECT_EQ(prompt->fieldLabelText(), QStringLiteral("Name"));
+    prompt->field()->setText(QString::fromUtf8(c.typed));
+    if (c.viaEnter) {
+      QTest::keyClick(prompt->field(), Qt::Key_Return);
+    } else {
+      tapOn(prompt->okButton());
+    }
+    ASSERT_TRUE(answer.isCompleted());
+    EXPECT_EQ(answer.value(), c.expected);
+    EXPECT_EQ(shownDialog<NamePromptDialog>(), nullptr);
+  }
+}
+
+TEST_F(NamePromptAndSheetTest, CancelAndEscapeAnswerNone) {
+  auto cancelled = NamePromptDialog::ask(window.get(), QStringLiteral("Rename save"), QStringLiteral("Old"));
+  tapOn(shownDialog<NamePromptDialog>()->cancelButton());
+  ASSERT_TRUE(cancelled.isCompleted());
+  EXPECT_EQ(cancelled.value(), std::nullopt);
+
+  auto escaped = NamePromptDialog::ask(window.get(), QStringLiteral("Rename save"), QStringLiteral("Old"));
+  QTest::keyClick(shownDialog<NamePromptDialog>(), Qt::Key_Escape);
+  ASSERT_TRUE(escaped.isCompleted());
+  EXPECT_EQ(escaped.value(), std::nullopt);
+}
+
+TEST_F(NamePromptAndSheetTest, SheetAnswersTheTappedEntryAndNoneWhenDismissed) {
+  const auto ask = [this] {
+    return BottomSheet::ask<std::string>(
+        window.get(), QStringLiteral("Awakening"), QStringLiteral("The first episode."),
+        {{{"play_arrow", QStringLiteral("Play Episode"), QStringLiteral("Replay from the beginning")}, "play"},
+         {{"skip_next", QStringLiteral("Skip to Battle")}, "skip"}});
+  };
+  auto picked = ask();
+  BottomSheet* sheet = shownDialog<BottomSheet>();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_EQ(sheet->entries().size(), 2u);
+  // It rises from the window's bottom edge and stays inside its width.
+  EXPECT_GE(sheet->panel()->geometry().bottom(), window->height() - 1);
+  EXPECT_LE(sheet->panel()->width(), BottomSheet::kMaxWidth);
+  tapOn(sheet->entries()[1]);
+  ASSERT_TRUE(picked.isCompleted());
+  EXPECT_EQ(picked.value(), std::optional<std::string>("skip"));
+
+  auto dismissed = ask();
+  QTest::mouseClick(shownDialog<BottomSheet>(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+  ASSERT_TRUE(dismissed.isCompleted());
+  EXPECT_EQ(dismissed.value(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace zv
