@@ -4,6 +4,7 @@ set(ZV_APP_MODE "debug" CACHE STRING "App mode: debug, demo or release (\"regula
 set(ZV_LAUNCH "default" CACHE STRING "Screen to open on: main_menu, deck_builder, ai_vs_ai, story_mode ...")
 set(ZV_LAUNCH_VARS "" CACHE STRING "Developer launch variables, e.g. gold=50,ratio=0.5")
 set(ZV_LAUNCH_FLAGS "" CACHE STRING "Developer launch flags, e.g. met_mentor,chapter_two")
+set(ZV_LAUNCH_SLOT "" CACHE STRING "Developer launch: the story save slot the episode list loads first, e.g. 2")
 set(ZV_START_FULLSCREEN "false" CACHE STRING "Start in full screen (true/false)")
 set(ZV_DEMO_BUILD_ID "" CACHE STRING "Demo build id (13 digits); empty picks the configure time in demo builds")
 set(ZV_HUMAN_SIDE "" CACHE STRING "Human side of a match host opened without a selection")

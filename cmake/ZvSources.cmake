@@ -34,6 +34,7 @@ set(ZV_CORE_SCREEN_PLACES
   "screens/story/story_battle_rules"
   "screens/story/story_deck_builder_model"
   "screens/story/story_gameplay_state"
+  "screens/story/story_menu_rules"
   "screens/story/widgets/character_metadata"
   "screens/story/widgets/choice_filter"
   "screens/story/widgets/dialogue_stage"

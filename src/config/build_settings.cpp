@@ -19,6 +19,7 @@ BuildSettings BuildSettings::compiled() {
   settings.launch = generated::kLaunch;
   settings.launchVars = generated::kLaunchVars;
   settings.launchFlags = generated::kLaunchFlags;
+  settings.launchSlot = generated::kLaunchSlot;
   settings.startFullScreen = generated::kStartFullScreen;
   settings.demoBuildId = generated::kDemoBuildId;
   settings.humanSide = generated::kHumanSide;

@@ -12,6 +12,7 @@ struct BuildSettings {
   std::string launch;           // the screen to open on ("main_menu", "ai_vs_ai" ...)
   std::string launchVars;       // "name=value" pieces separated by ","
   std::string launchFlags;      // flags separated by ","
+  std::string launchSlot;       // a story save slot number, loaded by the episode list on its first visit
   std::string startFullScreen;  // on when it reads "true" in any case
   std::string demoBuildId;      // 13 digits in a demo build
   std::string humanSide;        // side of the human in a match host opened without a selection

@@ -25,6 +25,8 @@
 #include "screens/settings/settings_screen.h"
 #include "screens/splash_screen.h"
 #include "screens/story/story_deck_builder_screen.h"
+#include "screens/story/story_home_screen.h"
+#include "screens/story/story_mode_screen.h"
 #include "screens/world/world_map_test_screen.h"
 #include "services/localization.h"
 #include "services/management_log.h"
@@ -90,6 +92,8 @@ void MyApp::registerRoutes() {
   if (_context.network != nullptr) LanModeScreen::registerRoute(_routes, _context, *_context.network);
   AIvsAIUnifiedScreen::registerRoute(_routes, _context);
   ScenarioTestScreen::registerRoute(_routes, _context);
+  StoryHomeScreen::registerRoute(_routes, _context);
+  StoryModeScreen::registerRoute(_routes, _context);
 }
 
 std::string MyApp::firstRoute() {

@@ -37,6 +37,7 @@
 #include "splash_sheets.h"
 #include "story_deck_builder_sheets.h"
 #include "story_gameplay_sheets.h"
+#include "story_menu_sheets.h"
 #include "story_sheets.h"
 #include "timed_overlay_sheets.h"
 #include "unit_panel_sheets.h"
@@ -112,6 +113,7 @@ int main(int argc, char* argv[]) {
   for (auto& scene : zv::screenshots::deckBuilderScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::storyScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::storyGameplayScenes()) scenes.push_back(std::move(scene));
+  for (auto& scene : zv::screenshots::storyMenuScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::deckPanelScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::onlineBotTestScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::worldScenes()) scenes.push_back(std::move(scene));
