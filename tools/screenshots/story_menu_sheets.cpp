@@ -86,6 +86,8 @@ class StoryMenuScene final : public QWidget, public SceneActor {
       if (auto* list = dynamic_cast<StoryModeScreen*>(_screen)) list->showEpisodeOptions("ep_01_awakening");
     settle(scene, 600);
     for (ModalDialog* dialog : window()->findChildren<ModalDialog*>()) markAsOverlay(dialog);
+    // The floating "New save" button lies over the list by design.
+    for (QWidget* button : findChildren<QWidget*>(QStringLiteral("newSave"))) markAsOverlay(button);
   }
 
  private:

@@ -150,10 +150,7 @@ SaveSlotsScreen::SaveSlotsScreen(ScreenContext& context, QWidget* parent)
   _scroll = new QScrollArea(body);
   _scroll->setObjectName(QStringLiteral("saveSlotsList"));
   _scroll->setWidgetResizable(true);
-  _scroll->setFrameShape(QFrame::NoFrame);
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  _scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-  _scroll->viewport()->setAutoFillBackground(false);
   stack->addWidget(_scroll, 1);
   layout->addWidget(body, 1);
 
@@ -225,6 +222,7 @@ void SaveSlotsScreen::_rebuildList() {
   rows->addStretch(1);
   outer->addWidget(column);
   _scroll->setWidget(page);
+  story_menu::makeMenuScrollSeeThrough(*_scroll);
   _placeNewSave();
 }
 

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 
 #include <algorithm>
 #include <cmath>
@@ -48,6 +49,18 @@ void paintMenuGround(QWidget& widget) {
   ground.setColorAt(0, QColor::fromRgba(kMenuGroundTop));
   ground.setColorAt(1, QColor::fromRgba(kMenuGroundBottom));
   painter.fillRect(widget.rect(), ground);
+}
+
+void makeMenuScrollSeeThrough(QScrollArea& area) {
+  area.setFrameShape(QFrame::NoFrame);
+  area.viewport()->setAutoFillBackground(false);
+  if (QWidget* page = area.widget()) page->setAutoFillBackground(false);
+  area.setStyleSheet(
+      QStringLiteral("QScrollArea, QScrollArea > QWidget#qt_scrollarea_viewport { background: transparent; }"
+                     "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
+                     "QScrollBar::handle:vertical { background: #4A4270; border-radius: 3px; min-height: 40px; }"
+                     "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                     "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
 }
 
 // --- MenuIconButton ------------------------------------------------------------------------------

@@ -12,6 +12,8 @@
 #include "game/story/story_state.h"
 #include "widgets/tap_area.h"
 
+class QScrollArea;
+
 namespace zv::story_menu {
 
 // The story menus' colours: a night-blue ground with violet cards.
@@ -25,6 +27,9 @@ inline constexpr QRgb kMenuAccent = 0xFFB39DDB;
 
 // Paints the story menus' ground over `widget`'s whole rectangle.
 void paintMenuGround(QWidget& widget);
+// Lets the ground show through the scroll area and its page, with a slim dark scroll bar; again
+// after each new page.
+void makeMenuScrollSeeThrough(QScrollArea& area);
 
 // A round button with one icon of the icon font, lighter under the pointer, with a tooltip.
 class MenuIconButton final : public TapArea {

@@ -116,10 +116,7 @@ StoryModeScreen::StoryModeScreen(ScreenContext& context, QWidget* parent)
   _scroll = new QScrollArea(this);
   _scroll->setObjectName(QStringLiteral("episodeList"));
   _scroll->setWidgetResizable(true);
-  _scroll->setFrameShape(QFrame::NoFrame);
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  _scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-  _scroll->viewport()->setAutoFillBackground(false);
   layout->addWidget(_scroll, 1);
   _notice = new SnackBar(this, context.scheduler);
   _fullscreenAware = std::make_unique<FullscreenAware>(this, context.settings);
@@ -401,6 +398,7 @@ void StoryModeScreen::_rebuild() {
     }
   }
   _scroll->setWidget(page);
+  story_menu::makeMenuScrollSeeThrough(*_scroll);
 }
 
 QWidget* StoryModeScreen::_buildHeader(QWidget* parent) {

@@ -147,6 +147,12 @@ BottomSheet::BottomSheet(QWidget* window, QString title, QString text, std::vect
       _text(std::move(text)),
       _answer(std::move(answer)) {
   setObjectName(QStringLiteral("bottomSheet"));
+  _bottomFill = new QWidget(panel());
+  _bottomFill->setObjectName(QStringLiteral("bottomSheetEdge"));
+  _bottomFill->setAutoFillBackground(true);
+  QPalette fill = _bottomFill->palette();
+  fill.setColor(QPalette::Window, look.background);
+  _bottomFill->setPalette(fill);
   _heading = new BottomSheetHeading(_title, _text, look, panel());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     auto* view = new SheetEntryView(std::move(entries[i]), look.titleInk, look.messageInk, look.accent, panel());
@@ -167,9 +173,11 @@ void BottomSheet::relayout() {
   const int headingHeight = static_cast<BottomSheetHeading*>(_heading)->heightFor(inner);
   const int listHeight = static_cast<int>(_entries.size()) * SheetEntryView::kHeight;
   const int sheetHeight = std::min(height(), 12 + headingHeight + kSheetHeadingGap + listHeight + kPadding);
-  // The panel's lower corners lie below the window's edge, so the sheet rises from it.
+  panel()->setGeometry((width() - sheetWidth) / 2, height() - sheetHeight, sheetWidth, sheetHeight);
+  // Square lower corners: the sheet rises from the window's edge.
   const int radius = static_cast<int>(DialogPanel::kCornerRadius);
-  panel()->setGeometry((width() - sheetWidth) / 2, height() - sheetHeight, sheetWidth, sheetHeight + radius);
+  _bottomFill->setGeometry(0, std::max(0, sheetHeight - radius), sheetWidth, radius);
+  _bottomFill->lower();
   _heading->setGeometry(kPadding, 12, inner, headingHeight);
   int y = 12 + headingHeight + kSheetHeadingGap;
   for (SheetEntryView* view : _entries) {

@@ -108,6 +108,7 @@ class BottomSheet final : public ModalDialog {
   QString _title;
   QString _text;
   Answer _answer;
+  QWidget* _bottomFill = nullptr;
   QWidget* _heading = nullptr;
   std::vector<SheetEntryView*> _entries;
 };
