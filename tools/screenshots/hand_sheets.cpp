@@ -144,7 +144,7 @@ std::vector<Scene> handScenes() {
                                std::vector<CardRef>& hand = match.state().player1.hand;
                                for (const CardRef& card :
                                     handSheetsCards({"unit_black_038", "unit_black_021", "spell_white_044",
-                                                     "unit_white_002", "unit_black_027", "spell_black_048"}))
+                                                     "unit_white_002", "hero_queen_spades", "spell_black_048"}))
                                  hand.push_back(card);
                              }}));
   scenes.push_back(

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 #include "services/qt/qt_text.h"
 #include "widgets/painting/card_art_images.h"
@@ -105,8 +106,12 @@ void paintTopStrip(QPainter& painter, double w, const CardTileSizes& z, const Ca
 }
 
 void paintBottomStrip(QPainter& painter, double w, double h, const CardTileSizes& z, const CardModel& card) {
-  const DesignText name(z.nameText, true);
-  const QStringList lines = elidedLines(toQString(card.name), name.font, w - 2 * z.bottomSide, 2);
+  // A long name ("Queen of Spades, Night Widow") gets a smaller size before it gets cut.
+  const DesignText full(z.nameText, true);
+  const FittedLines fitted = fittedLines(toQString(card.name), full.font, w - 2 * z.bottomSide, 2,
+                                         static_cast<int>(std::lround(0.7 * z.nameText)));
+  const DesignText name(fitted.font.pixelSize(), true);
+  const QStringList& lines = fitted.lines;
   const double stripH = z.bottomTop + lines.size() * name.height() + z.bottomBottom;
   QLinearGradient shade(0, h, 0, h - stripH);
   shade.setColorAt(0, withAlpha(Qt::black, 0.76));

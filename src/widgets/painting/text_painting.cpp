@@ -106,6 +106,41 @@ QStringList elidedLines(const QString& text, const QFont& font, double width, in
   return lines;
 }
 
+namespace {
+
+// Whether `text` wraps at word boundaries into at most `maxLines` lines, none wider than `width`.
+bool wrapsWholeWithin(const QString& text, const QFont& font, double width, int maxLines) {
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WordWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  int count = 0;
+  bool fits = true;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    // A single word wider than the line still makes a line of its own, wider than allowed.
+    if (++count > maxLines || line.naturalTextWidth() > width + 0.01) {
+      fits = false;
+      break;
+    }
+  }
+  layout.endLayout();
+  return fits;
+}
+
+}  // namespace
+
+FittedLines fittedLines(const QString& text, QFont font, double width, int maxLines, int minimumPixels) {
+  if (!text.isEmpty() && maxLines > 0 && width > 0 && font.pixelSize() > 0) {
+    for (int size = font.pixelSize(); size > std::max(1, minimumPixels); --size) {
+      if (wrapsWholeWithin(text, font, width, maxLines)) break;
+      font.setPixelSize(size - 1);
+    }
+  }
+  return {font, elidedLines(text, font, width, maxLines)};
+}
+
 void paintShadowedText(QPainter& painter, const QFont& font, QPointF baseline, const QString& text, const QColor& color,
                        const QColor& shadow, QPointF shadowOffset, double blurRadius) {
   if (text.isEmpty()) return;

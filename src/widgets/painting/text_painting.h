@@ -24,6 +24,16 @@ QFont weightedFont(double pixelSize, QFont::Weight weight = QFont::Normal, bool 
 // the last line ends in an ellipsis. A word too long for a line is broken as well.
 QStringList elidedLines(const QString& text, const QFont& font, double width, int maxLines);
 
+// A text set to fit a box: the font it is drawn in and its lines.
+struct FittedLines {
+  QFont font;
+  QStringList lines;
+};
+// `text` in at most `maxLines` lines no wider than `width`, breaking only between words: in `font`
+// when it fits, else in the largest smaller pixel size down to `minimumPixels` that holds it whole.
+// Only a text too long even at that size is cut, as elidedLines cuts it.
+FittedLines fittedLines(const QString& text, QFont font, double width, int maxLines, int minimumPixels);
+
 inline constexpr std::size_t kTextShadowCacheLimit = 128;
 
 // One line of text over a soft shadow: its glyphs blurred by `blurRadius`, moved by `shadowOffset`.

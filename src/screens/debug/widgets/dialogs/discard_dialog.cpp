@@ -46,11 +46,14 @@ QColor discardWhite(double alpha) { return withAlpha(Qt::white, alpha); }
 // An icon and a text side by side, centred in `rect`.
 void discardIconText(QPainter& painter, const QRectF& rect, std::string_view icon, const QString& text,
                      const QColor& color) {
-  const QFont font = viewFont(14, true);
-  const QFontMetricsF metrics(font);
   constexpr double kIcon = 20;
   constexpr double kIconGap = 8;
-  const QString shown = metrics.elidedText(text, Qt::ElideRight, std::max(0.0, rect.width() - kIcon - kIconGap));
+  // "Discard & End Phase" takes a smaller size in a narrow panel rather than losing its end.
+  const FittedLines fitted =
+      fittedLines(text, viewFont(14, true), std::max(0.0, rect.width() - kIcon - kIconGap), 1, 11);
+  const QFont& font = fitted.font;
+  const QFontMetricsF metrics(font);
+  const QString shown = fitted.lines.value(0);
   const double total = kIcon + kIconGap + metrics.horizontalAdvance(shown);
   const double x = rect.center().x() - total / 2;
   IconFont::instance().paint(painter, icon, QPointF(x + kIcon / 2, rect.center().y()), kIcon, color);
