@@ -24,6 +24,7 @@
 #include "screens/debug/widgets/inline_action_log_widget.h"
 #include "services/card_loader_service.h"
 #include "services/management_log.h"
+#include "services/qt/qt_text.h"
 #include "widgets/fullscreen_handler.h"
 #include "widgets/host_panel_button.h"
 #include "widgets/painting/color_alpha.h"
@@ -43,8 +44,6 @@ constexpr int kScenarioPanelInset = 10;
 std::string scenarioLine(std::string_view text) {
   return std::string(ScenarioGameplayScreen::kLogTag) + " " + std::string(text);
 }
-
-QString qText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QLabel* panelLabel(QWidget* parent, const QFont& font, QColor ink) {
   auto* label = new QLabel(parent);
@@ -188,7 +187,7 @@ void ScenarioActionPanel::refresh() {
   _turn->setText(QStringLiteral("Turn %1").arg(turn));
 
   const bool sun = scenario_match::isSunTurn(turn);
-  _sunMoon->setText(qText(scenario_match::sunMoonLabel(turn)));
+  _sunMoon->setText(toQString(scenario_match::sunMoonLabel(turn)));
   _sunMoonColor = QColor::fromRgba(sun ? material::kAmber : material::kIndigo);
   // A tint of the colour under the label, so that the yellow sun and moon symbols stand out on it.
   const QColor edge = QColor::fromRgba(sun ? material::kAmber : material::kIndigo300);

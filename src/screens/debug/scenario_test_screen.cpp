@@ -22,6 +22,7 @@
 #include "screens/debug/scenario_browser_views.h"
 #include "screens/debug/scenarios/definitions/scenario_definitions.h"
 #include "screens/settings/settings_views.h"
+#include "services/qt/qt_text.h"
 #include "widgets/after_frame_queue.h"
 #include "widgets/dialogs/message_dialog.h"
 #include "widgets/fullscreen_handler.h"
@@ -39,8 +40,6 @@ constexpr int kBrowserListWidth = 1100;
 constexpr QRgb kBrowserSection = 0xFF16131F;
 constexpr QRgb kBrowserField = 0xFF24202F;
 constexpr int kSearchHeight = 46;
-
-QString qText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QLabel* browserLabel(QWidget* parent, const QFont& font, QColor ink, const QString& text = {}) {
   auto* label = new QLabel(text, parent);
@@ -141,7 +140,7 @@ QWidget* helpBody() {
     icon->setPixmap(IconFont::instance().pixmap(style.icon, 18, color, body->devicePixelRatioF()));
     icon->setFixedSize(20, 20);
     row->addWidget(icon);
-    row->addWidget(browserLabel(body, weightedFont(13, QFont::DemiBold), color, qText(scenarioTagLabel(tag))), 1);
+    row->addWidget(browserLabel(body, weightedFont(13, QFont::DemiBold), color, toQString(scenarioTagLabel(tag))), 1);
     column->addLayout(row);
   }
   heading(QStringLiteral("Adding Scenarios:"));
@@ -228,7 +227,7 @@ ScenarioTestScreen::ScenarioTestScreen(ScreenContext& context, ScenarioBrowserSo
   sectionColumn->addWidget(chipRowArea(section, _tagRow));
   for (ScenarioTag tag : kScenarioTags) {
     const ScenarioBadgeStyle style = scenarioTagStyle(tag);
-    auto* chip = new ScenarioFilterChip(qText(scenarioTagLabel(tag)), style.icon, QColor::fromRgba(style.color));
+    auto* chip = new ScenarioFilterChip(toQString(scenarioTagLabel(tag)), style.icon, QColor::fromRgba(style.color));
     chip->setObjectName(QStringLiteral("tagChip"));
     connect(chip, &TapArea::tapped, this, [this, tag] { toggleTag(tag); });
     addToChipRow(_tagRow, chip);

@@ -21,7 +21,7 @@
 #include "services/story_progress_service.h"
 #include "widgets/dialogs/bottom_sheet.h"
 #include "widgets/dialogs/confirm_dialog.h"
-#include "widgets/dialogs/name_prompt_dialog.h"
+#include "widgets/dialogs/text_prompt_dialog.h"
 #include "widgets/host_panel_button.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
@@ -278,7 +278,8 @@ Task<bool> SaveSlotsScreen::_confirm(QString title, QString text) {
 }
 
 Task<std::optional<std::string>> SaveSlotsScreen::_promptName(QString title, QString initialText) {
-  Future<std::optional<QString>> asked = NamePromptDialog::ask(this, title, initialText);
+  Future<std::optional<QString>> asked = TextPromptDialog::ask(
+      this, TextPromptSpec{.title = title, .initialText = initialText, .fieldLabel = QStringLiteral("Name")});
   const std::optional<QString> answer = co_await asked;
   co_return story_menu::givenName(answer ? std::optional<std::string>(answer->toStdString()) : std::nullopt);
 }

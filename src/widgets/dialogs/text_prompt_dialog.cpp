@@ -15,6 +15,8 @@ namespace {
 
 constexpr double kPromptTitlePx = 20;
 constexpr int kPromptFieldPx = 15;
+constexpr int kPromptLabelPx = 12;
+constexpr int kPromptLabelGap = 6;
 constexpr int kPromptCounterPx = 12;
 constexpr int kPromptFieldHeight = 44;
 constexpr int kPromptTitleGap = 18;
@@ -59,6 +61,8 @@ TextPromptDialog::TextPromptDialog(QWidget* window, TextPromptSpec spec, Answer 
       _maxLength(std::max(0, spec.maxLength)) {
   setObjectName(QStringLiteral("textPromptDialog"));
   _title = promptLabel(spec.title, weightedFont(kPromptTitlePx, QFont::DemiBold), look.titleInk, panel());
+  _fieldLabel = promptLabel(spec.fieldLabel, viewFont(kPromptLabelPx, true), look.accent, panel());
+  _fieldLabel->setVisible(!spec.fieldLabel.isEmpty());
   _field = new QLineEdit(panel());
   _field->setObjectName(QStringLiteral("textPromptField"));
   if (_maxLength > 0) _field->setMaxLength(_maxLength);
@@ -88,6 +92,7 @@ QString TextPromptDialog::counterText() const {
 }
 
 QString TextPromptDialog::titleText() const { return _title->text(); }
+QString TextPromptDialog::fieldLabelText() const { return _fieldLabel->text(); }
 
 void TextPromptDialog::submit() {
   const QString text = _field->text().trimmed();
@@ -98,13 +103,17 @@ void TextPromptDialog::relayout() {
   const int panelWidth = std::min(kWidth, availableWidth());
   const int inner = std::max(0, panelWidth - 2 * kPadding);
   const int titleHeight = _title->sizeHint().height();
+  const int labelHeight = _fieldLabel->text().isEmpty() ? 0 : _fieldLabel->sizeHint().height() + kPromptLabelGap;
   const int counterHeight = _maxLength > 0 ? _counter->sizeHint().height() : 0;
-  const int panelHeight = kPadding + titleHeight + kPromptTitleGap + kPromptFieldHeight + kPromptCounterGap +
-                          counterHeight + kPromptButtonsGap + DialogButtonView::kHeight + kPadding / 2;
+  const int panelHeight = kPadding + titleHeight + kPromptTitleGap + labelHeight + kPromptFieldHeight +
+                          kPromptCounterGap + counterHeight + kPromptButtonsGap + DialogButtonView::kHeight +
+                          kPadding / 2;
   placePanelCentred({panelWidth, panelHeight});
   int y = kPadding;
   _title->setGeometry(kPadding, y, inner, titleHeight);
   y += titleHeight + kPromptTitleGap;
+  _fieldLabel->setGeometry(kPadding, y, inner, std::max(0, labelHeight - kPromptLabelGap));
+  y += labelHeight;
   _field->setGeometry(kPadding, y, inner, kPromptFieldHeight);
   y += kPromptFieldHeight + kPromptCounterGap;
   _counter->setGeometry(kPadding, y, inner, counterHeight);

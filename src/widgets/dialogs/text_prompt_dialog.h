@@ -17,6 +17,8 @@ namespace zv {
 struct TextPromptSpec {
   QString title;
   QString initialText;
+  // A small label over the field ("Name"); none when empty.
+  QString fieldLabel;
   // The field's grey hint while it is empty.
   QString hint;
   // At most this many characters, with a counter under the field; 0 for no limit and no counter.
@@ -25,9 +27,9 @@ struct TextPromptSpec {
   QString confirmLabel = QStringLiteral("OK");
 };
 
-// The kit's name prompt: a title over one focused text field and "Cancel" and a confirming button
-// at the bottom right. The confirming button and Enter answer the field's text trimmed of
-// surrounding blanks, which may be empty; Cancel, Escape and a tap beside it answer none.
+// The kit's name prompt: a title over one focused text field, with its label if it has one, and
+// "Cancel" and a confirming button at the bottom right. The confirming button and Enter answer the field's text trimmed
+// of surrounding blanks, which may be empty; Cancel, Escape and a tap beside it answer none.
 class TextPromptDialog final : public ModalDialog {
   Q_OBJECT
 
@@ -47,6 +49,7 @@ class TextPromptDialog final : public ModalDialog {
   DialogButtonView* cancelButton() const { return _cancel; }
   DialogButtonView* confirmButton() const { return _confirm; }
   QString titleText() const;
+  QString fieldLabelText() const;
 
   // What the confirming button and Enter do.
   void submit();
@@ -59,6 +62,7 @@ class TextPromptDialog final : public ModalDialog {
   Answer _answer;
   int _maxLength = 0;
   QLabel* _title = nullptr;
+  QLabel* _fieldLabel = nullptr;
   QLineEdit* _field = nullptr;
   QLabel* _counter = nullptr;
   DialogButtonView* _cancel = nullptr;

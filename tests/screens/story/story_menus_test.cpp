@@ -43,7 +43,7 @@
 #include "vfx/player_portrait_vfx_controller.h"
 #include "widgets/dialogs/bottom_sheet.h"
 #include "widgets/dialogs/confirm_dialog.h"
-#include "widgets/dialogs/name_prompt_dialog.h"
+#include "widgets/dialogs/text_prompt_dialog.h"
 #include "widgets/host_panel_button.h"
 #include "widgets/snack_bar.h"
 
@@ -173,10 +173,10 @@ class StoryMenusTest : public test::ScreenFixture {
     FAIL() << "no button " << label.toStdString();
   }
   void typeName(const QString& name) {
-    NamePromptDialog* prompt = shown<NamePromptDialog>();
+    TextPromptDialog* prompt = shown<TextPromptDialog>();
     ASSERT_NE(prompt, nullptr);
     prompt->field()->setText(name);
-    tap(prompt->okButton());
+    tap(prompt->confirmButton());
     advance(400);
   }
   void pickSheetEntry(const QString& title) {
@@ -340,7 +340,7 @@ TEST_F(StoryMenusTest, NewSaveListsASlotAndRenamingToBlanksChangesNothing) {
   EXPECT_TRUE(slots->slotCards().empty());
 
   tap(slots->newSaveButton());
-  NamePromptDialog* prompt = shown<NamePromptDialog>();
+  TextPromptDialog* prompt = shown<TextPromptDialog>();
   ASSERT_NE(prompt, nullptr);
   EXPECT_EQ(prompt->titleText(), QStringLiteral("New save"));
   EXPECT_EQ(prompt->fieldLabelText(), QStringLiteral("Name"));
@@ -358,9 +358,9 @@ TEST_F(StoryMenusTest, NewSaveListsASlotAndRenamingToBlanksChangesNothing) {
   EXPECT_EQ(sheetTitles(), (std::vector<QString>{QStringLiteral("Load"), QStringLiteral("Overwrite with current"),
                                                  QStringLiteral("Rename"), QStringLiteral("Delete")}));
   pickSheetEntry(QStringLiteral("Rename"));
-  ASSERT_NE(shown<NamePromptDialog>(), nullptr);
-  EXPECT_EQ(shown<NamePromptDialog>()->titleText(), QStringLiteral("Rename save"));
-  EXPECT_EQ(shown<NamePromptDialog>()->field()->text(), QStringLiteral("Before the duel"));
+  ASSERT_NE(shown<TextPromptDialog>(), nullptr);
+  EXPECT_EQ(shown<TextPromptDialog>()->titleText(), QStringLiteral("Rename save"));
+  EXPECT_EQ(shown<TextPromptDialog>()->field()->text(), QStringLiteral("Before the duel"));
   typeName(QStringLiteral("   "));
   EXPECT_EQ(saves.read("slot_1.json"), file);
   EXPECT_EQ(slots->slots()[0].slotName, "Before the duel");
@@ -382,9 +382,9 @@ TEST_F(StoryMenusTest, SlotActionsAskFirstAndTellTheirResult) {
 
   // The suggestion counts what is listed, not the ids.
   tap(slots->newSaveButton());
-  ASSERT_NE(shown<NamePromptDialog>(), nullptr);
-  EXPECT_EQ(shown<NamePromptDialog>()->field()->text(), QStringLiteral("Save 4"));
-  tap(shown<NamePromptDialog>()->cancelButton());
+  ASSERT_NE(shown<TextPromptDialog>(), nullptr);
+  EXPECT_EQ(shown<TextPromptDialog>()->field()->text(), QStringLiteral("Save 4"));
+  tap(shown<TextPromptDialog>()->cancelButton());
   advance(300);
   EXPECT_EQ(slots->slotCards().size(), 3u);
 

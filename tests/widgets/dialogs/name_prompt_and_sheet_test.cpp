@@ -11,7 +11,7 @@
 
 #include "support/screen_fixture.h"
 #include "widgets/dialogs/bottom_sheet.h"
-#include "widgets/dialogs/name_prompt_dialog.h"
+#include "widgets/dialogs/text_prompt_dialog.h"
 
 namespace zv {
 namespace {
@@ -38,7 +38,8 @@ class NamePromptAndSheetTest : public test::ScreenFixture {
   std::unique_ptr<QWidget> window;
 };
 
-TEST_F(NamePromptAndSheetTest, NamePromptAnswersTheTrimmedTextOrNone) {
+// Blanks answer an empty name, which the asking screen takes as no name.
+TEST_F(NamePromptAndSheetTest, NamePromptAnswersTheTrimmedText) {
   struct Case {
     const char* typed;
     bool viaEnter;
@@ -46,12 +47,14 @@ TEST_F(NamePromptAndSheetTest, NamePromptAnswersTheTrimmedTextOrNone) {
   };
   const Case cases[] = {{"  Save 2 ", false, QStringLiteral("Save 2")},
                         {"Chapter two", true, QStringLiteral("Chapter two")},
-                        {"   ", false, std::nullopt},
-                        {"", true, std::nullopt}};
+                        {"   ", false, QString()},
+                        {"", true, QString()}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    auto answer = NamePromptDialog::ask(window.get(), QStringLiteral("New save"), QStringLiteral("Save 1"));
-    NamePromptDialog* prompt = shownDialog<NamePromptDialog>();
+    auto answer = TextPromptDialog::ask(window.get(), TextPromptSpec{.title = QStringLiteral("New save"),
+                                                                     .initialText = QStringLiteral("Save 1"),
+                                                                     .fieldLabel = QStringLiteral("Name")});
+    TextPromptDialog* prompt = shownDialog<TextPromptDialog>();
     ASSERT_NE(prompt, nullptr);
     EXPECT_EQ(prompt->field()->text(), QStringLiteral("Save 1"));
     EXPECT_EQ(prompt->fieldLabelText(), QStringLiteral("Name"));
@@ -59,22 +62,24 @@ TEST_F(NamePromptAndSheetTest, NamePromptAnswersTheTrimmedTextOrNone) {
     if (c.viaEnter) {
       QTest::keyClick(prompt->field(), Qt::Key_Return);
     } else {
-      tapOn(prompt->okButton());
+      tapOn(prompt->confirmButton());
     }
     ASSERT_TRUE(answer.isCompleted());
     EXPECT_EQ(answer.value(), c.expected);
-    EXPECT_EQ(shownDialog<NamePromptDialog>(), nullptr);
+    EXPECT_EQ(shownDialog<TextPromptDialog>(), nullptr);
   }
 }
 
 TEST_F(NamePromptAndSheetTest, CancelAndEscapeAnswerNone) {
-  auto cancelled = NamePromptDialog::ask(window.get(), QStringLiteral("Rename save"), QStringLiteral("Old"));
-  tapOn(shownDialog<NamePromptDialog>()->cancelButton());
+  auto cancelled = TextPromptDialog::ask(
+      window.get(), TextPromptSpec{.title = QStringLiteral("Rename save"), .initialText = QStringLiteral("Old")});
+  tapOn(shownDialog<TextPromptDialog>()->cancelButton());
   ASSERT_TRUE(cancelled.isCompleted());
   EXPECT_EQ(cancelled.value(), std::nullopt);
 
-  auto escaped = NamePromptDialog::ask(window.get(), QStringLiteral("Rename save"), QStringLiteral("Old"));
-  QTest::keyClick(shownDialog<NamePromptDialog>(), Qt::Key_Escape);
+  auto escaped = TextPromptDialog::ask(
+      window.get(), TextPromptSpec{.title = QStringLiteral("Rename save"), .initialText = QStringLiteral("Old")});
+  QTest::keyClick(shownDialog<TextPromptDialog>(), Qt::Key_Escape);
   ASSERT_TRUE(escaped.isCompleted());
   EXPECT_EQ(escaped.value(), std::nullopt);
 }
