@@ -40,6 +40,7 @@ set(ZV_CORE_SCREEN_PLACES
   "screens/story/widgets/dialogue_stage"
   "screens/story/widgets/scene_layout"
   "screens/world/equipment"
+  "screens/world/equipment_loadout"
   "screens/world/world_acquisition"
   "screens/world/world_alchemy"
   "screens/world/world_beats"
