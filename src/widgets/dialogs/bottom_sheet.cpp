@@ -1,7 +1,9 @@
 #include "widgets/dialogs/bottom_sheet.h"
 
 #include <QFontMetricsF>
+#include <QLayout>
 #include <QPainter>
+#include <QScrollArea>
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +27,8 @@ constexpr int kSheetHeadingGap = 12;
 constexpr int kSheetHandleGap = 10;
 constexpr int kSheetHandleWidth = 36;
 constexpr int kSheetHandleHeight = 4;
+// Above and below the caller's widgets.
+constexpr int kBodyPadding = 8;
 
 QFont sheetTitleFont() { return weightedFont(kSheetTitlePx, QFont::DemiBold); }
 QFont sheetTextFont() { return weightedFont(kSheetTextPx); }
@@ -167,7 +171,56 @@ void BottomSheet::choose(std::size_t index) {
   answerWith([answer = _answer, index] { answer(index); });
 }
 
+BottomSheet* BottomSheet::open(QWidget* context, QWidget* body, std::function<void()> dismissed, DialogLook look) {
+  QWidget* window = context != nullptr ? context->window() : nullptr;
+  return new BottomSheet(window, body, std::move(dismissed), look);
+}
+
+BottomSheet::BottomSheet(QWidget* window, QWidget* body, std::function<void()> dismissed, DialogLook look)
+    : ModalDialog(window, look, std::move(dismissed)), _body(body) {
+  setObjectName(QStringLiteral("bottomSheet"));
+  _bottomFill = new QWidget(panel());
+  _bottomFill->setObjectName(QStringLiteral("bottomSheetEdge"));
+  _bottomFill->setAutoFillBackground(true);
+  QPalette fill = _bottomFill->palette();
+  fill.setColor(QPalette::Window, look.background);
+  _bottomFill->setPalette(fill);
+  _scroll = new QScrollArea(panel());
+  _scroll->setFrameShape(QFrame::NoFrame);
+  _scroll->setWidgetResizable(true);
+  _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  _scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  _scroll->viewport()->setAutoFillBackground(false);
+  if (_body == nullptr) _body = new QWidget();
+  _scroll->setWidget(_body);
+  // The panel shows through the body.
+  _body->setAutoFillBackground(false);
+  present();
+}
+
+void BottomSheet::relayoutBody() {
+  const int sheetWidth = std::min(kMaxWidth, width());
+  int bodyHeight = _body->sizeHint().height();
+  if (_body->hasHeightForWidth()) {
+    bodyHeight = _body->heightForWidth(sheetWidth);
+  } else if (QLayout* layout = _body->layout(); layout != nullptr && layout->hasHeightForWidth()) {
+    bodyHeight = layout->totalHeightForWidth(sheetWidth);
+  }
+  const int room = static_cast<int>(std::floor(height() * kMaxHeightShare));
+  const int sheetHeight = std::min(room, bodyHeight + 2 * kBodyPadding);
+  panel()->setGeometry((width() - sheetWidth) / 2, height() - sheetHeight, sheetWidth, sheetHeight);
+  const int radius = static_cast<int>(DialogPanel::kCornerRadius);
+  _bottomFill->setGeometry(0, std::max(0, sheetHeight - radius), sheetWidth, radius);
+  _bottomFill->lower();
+  _scroll->setGeometry(0, kBodyPadding, sheetWidth, std::max(0, sheetHeight - 2 * kBodyPadding));
+  update();
+}
+
 void BottomSheet::relayout() {
+  if (_scroll != nullptr) {
+    relayoutBody();
+    return;
+  }
   const int sheetWidth = std::min(kMaxWidth, width());
   const int inner = std::max(0, sheetWidth - 2 * kPadding);
   const int headingHeight = static_cast<BottomSheetHeading*>(_heading)->heightFor(inner);

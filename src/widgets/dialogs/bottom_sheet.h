@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
 #include <QString>
 
 #include <cstddef>
@@ -13,6 +14,8 @@
 
 #include "core/async/completer.h"
 #include "widgets/dialogs/modal_dialog.h"
+
+class QScrollArea;
 
 namespace zv {
 
@@ -57,7 +60,8 @@ class SheetEntryView final : public TapArea {
 };
 
 // The kit's bottom sheet: a panel rising from the window's bottom edge with an optional heading
-// (a title and a text) over a list of entries. A tap on an entry answers its index; Escape and a
+// (a title and a text) over a list of entries, or with the caller's own widgets, scrolling when
+// they are taller than the room it may take. A tap on an entry answers its index; Escape and a
 // tap above the sheet answer none. It never runs a nested event loop: the caller awaits the future.
 class BottomSheet final : public ModalDialog {
   Q_OBJECT
@@ -65,6 +69,8 @@ class BottomSheet final : public ModalDialog {
  public:
   static constexpr int kMaxWidth = 640;
   static constexpr int kPadding = 20;
+  // The share of the window's height a sheet of the caller's widgets takes at most.
+  static constexpr double kMaxHeightShare = 0.7;
 
   using Answer = std::function<void(std::optional<std::size_t> entry)>;
 
@@ -93,6 +99,38 @@ class BottomSheet final : public ModalDialog {
     return answered->future();
   }
 
+  // Opens with the caller's `body` (which it takes) instead of entries; `dismissed` runs when it
+  // closes without a choice, and may run from its destructor.
+  static BottomSheet* open(QWidget* context, QWidget* body, std::function<void()> dismissed, DialogLook look = {});
+
+  // Asks with the body `makeBody` builds from the way to answer: a row calling `choose(value)`
+  // closes the sheet with that value; a dismissal answers none.
+  template <typename T>
+  static Future<std::optional<T>> ask(QWidget* context, const std::function<QWidget*(std::function<void(T)>)>& makeBody,
+                                      DialogLook look = {}) {
+    auto answered = std::make_shared<Completer<std::optional<T>>>();
+    auto sheet = std::make_shared<QPointer<BottomSheet>>();
+    QWidget* body = makeBody([answered, sheet](T value) {
+      if (sheet->isNull()) return;
+      (*sheet)->chooseWith([answered, value = std::move(value)] {
+        if (!answered->isCompleted()) answered->complete(std::optional<T>(value));
+      });
+    });
+    *sheet = open(
+        context, body,
+        [answered] {
+          if (!answered->isCompleted()) answered->complete(std::nullopt);
+        },
+        look);
+    return answered->future();
+  }
+
+  // Closes a sheet of the caller's widgets with a choice: hides it, then runs `deliver`; nothing
+  // after the first answer.
+  void chooseWith(const std::function<void()>& deliver) { answerWith(deliver); }
+
+  QWidget* body() const { return _body; }
+  QScrollArea* scrollArea() const { return _scroll; }
   const QString& title() const { return _title; }
   const QString& text() const { return _text; }
   const std::vector<SheetEntryView*>& entries() const { return _entries; }
@@ -102,8 +140,10 @@ class BottomSheet final : public ModalDialog {
  private:
   BottomSheet(QWidget* window, QString title, QString text, std::vector<SheetEntry> entries, Answer answer,
               DialogLook look);
+  BottomSheet(QWidget* window, QWidget* body, std::function<void()> dismissed, DialogLook look);
 
   void relayout() override;
+  void relayoutBody();
 
   QString _title;
   QString _text;
@@ -111,6 +151,9 @@ class BottomSheet final : public ModalDialog {
   QWidget* _bottomFill = nullptr;
   QWidget* _heading = nullptr;
   std::vector<SheetEntryView*> _entries;
+  // A sheet of the caller's widgets: the scroll area holding them.
+  QScrollArea* _scroll = nullptr;
+  QWidget* _body = nullptr;
 };
 
 }  // namespace zv
