@@ -20,6 +20,7 @@
 #include "navigation/screen_context.h"
 #include "screens/story/widgets/choice_panel.h"
 #include "screens/story/widgets/dialogue_box.h"
+#include "screens/world/story_equipment_screen.h"
 #include "screens/world/widgets/world_hud.h"
 #include "screens/world/widgets/world_overlay_layer.h"
 #include "screens/world/widgets/world_view.h"
@@ -89,6 +90,10 @@ WorldMapTestScreen::WorldMapTestScreen(ScreenContext& context, QWidget* parent)
           },
   });
   buildParts();
+  // The equipment screen dresses the live world, so what is chosen there is what the world saves.
+  setPushedScreen(WorldPushedScreen::equipment, [this] {
+    return std::make_unique<StoryEquipmentScreen>(_context, _state->world, _state->champion());
+  });
   _changes = _state->addListener([this] { refreshParts(); });
   refreshParts();
   // The world hears the keys before any view from the very start: a key held while the first zone

@@ -272,6 +272,8 @@ class WorldMapTestScreenState : public ChangeNotifier {
   void closeOverlay(std::string_view key);
   // The equipment screen over the world, with the world saved once it closes.
   Task<void> openEquipment();
+  // The champion the equipment screen dresses: the first "token_fool" card, or none.
+  CardRef champion() const;
   // Asks before the world is wiped; answers whether it was (only a "Reset" does it).
   Task<bool> confirmResetWorld();
 

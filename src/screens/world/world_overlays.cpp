@@ -108,6 +108,8 @@ CardRef WorldMapTestScreenState::cardDef(std::string_view cardId) const {
   return found == allCards.end() ? nullptr : *found;
 }
 
+CardRef WorldMapTestScreenState::champion() const { return cardDef(kWorldChampionId); }
+
 void WorldMapTestScreenState::onHudButton(WorldHudAction action) {
   switch (action) {
     case WorldHudAction::inventory:
@@ -184,7 +186,7 @@ void WorldMapTestScreenState::closeOverlay(std::string_view key) {
 Task<void> WorldMapTestScreenState::openEquipment() {
   menuOpen = false;
   rebuild();
-  if (!cardDef(kWorldChampionId)) log::info("[WorldMap] The catalogue has no \"{}\" to equip", kWorldChampionId);
+  if (!champion()) log::info("[WorldMap] The catalogue has no \"{}\" to equip", kWorldChampionId);
   if (_ports.host.pushScreen) co_await _ports.host.pushScreen(WorldPushedScreen::equipment);
   if (!_shown) co_return;
   scheduleSave();
