@@ -1,5 +1,6 @@
 #include "world_sheets.h"
 
+#include <QHBoxLayout>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -12,18 +13,22 @@
 #include <string_view>
 #include <utility>
 
+#include "core/assets/asset_bundle.h"
 #include "core/async/wait.h"
+#include "core/json/json.h"
 #include "core/platform/environment.h"
 #include "core/platform/preferences.h"
 #include "data/database_helper.h"
 #include "navigation/screen_context.h"
 #include "screens/world/painting/world_object_render.h"
+#include "screens/world/story_equipment_screen.h"
 #include "screens/world/widgets/world_hud.h"
 #include "screens/world/widgets/world_overlay_layer.h"
 #include "screens/world/widgets/world_view.h"
 #include "screens/world/world_frame.h"
 #include "screens/world/world_map_test_screen.h"
 #include "screens/world/world_map_test_screen_state.h"
+#include "widgets/dialogs/bottom_sheet.h"
 #include "widgets/dialogs/confirm_dialog.h"
 #include "widgets/snack_bar.h"
 
@@ -280,6 +285,75 @@ void talkToNearest(WorldMapTestScreenState& state, bool toChoice) {
   }
 }
 
+// The Fool from the world's catalogue or, where the scene's fresh database holds no cards, from its
+// shipped file.
+CardRef shippedFool(const WorldMapTestScreenState& state) {
+  if (CardRef fool = state.champion()) return fool;
+  const std::optional<std::string> text = AssetBundle::instance().loadText("assets/cards/tokens/token_fool.json");
+  return text ? makeCardRef(CardModel::fromJson(parseJson(*text))) : nullptr;
+}
+
+// The Fool's equipment screen over a world loaded from the shipped files: the wand, the mantle and
+// the boots on, the screen filling the page or, narrow, a phone-wide column in its middle; with
+// `openSheet` the weapon slot's sheet stands open.
+class EquipmentScene final : public QWidget, public SceneActor {
+ public:
+  EquipmentScene(SceneContext& scene, int columnWidth, bool openSheet)
+      : _context{scene.scheduler, scene.frames, scene.settings, shippedTexts(), fixedRandom(5)}, _openSheet(openSheet) {
+    setObjectName(QStringLiteral("equipmentScene"));
+    resize(scene.size);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(0xFF0A0814));
+    setPalette(palette);
+    _state = std::make_unique<WorldMapTestScreenState>(world::WorldMapPorts{.scheduler = scene.scheduler, .seed = 7});
+    _state->start();
+    scene.scheduler.runUntilIdle();
+    _state->world.equipGear(0, "eq_voidpiercer_wand");
+    _state->world.equipGear(1, "eq_star_mantle");
+    _state->world.equipGear(2, "eq_wanderers_boots");
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _screen = new world::StoryEquipmentScreen(_context, _state->world, shippedFool(*_state), this);
+    if (columnWidth > 0) {
+      _screen->setFixedWidth(columnWidth);
+      layout->addStretch(1);
+      layout->addWidget(_screen);
+      layout->addStretch(1);
+    } else {
+      layout->addWidget(_screen);
+    }
+    scene.scheduler.runUntilIdle();
+  }
+  EquipmentScene(const EquipmentScene&) = delete;  // its screen stands on its context and world
+  EquipmentScene& operator=(const EquipmentScene&) = delete;
+  ~EquipmentScene() override {
+    delete _screen;
+    _state->dispose();
+  }
+
+  void onLaidOut(SceneContext& scene) override {
+    scene.scheduler.runUntilIdle();
+    if (_openSheet && !_screen->slotCards().empty()) Q_EMIT _screen->slotCards().front()->tapped();
+    for (BottomSheet* sheet : window()->findChildren<BottomSheet*>()) markAsOverlay(sheet);
+  }
+
+ private:
+  WorldSheetsStorage _storage;
+  ScreenContext _context;
+  bool _openSheet;
+  std::unique_ptr<WorldMapTestScreenState> _state;
+  world::StoryEquipmentScreen* _screen = nullptr;
+};
+
+Scene equipmentScene(std::string name, int columnWidth, bool openSheet) {
+  return Scene{std::move(name),
+               [columnWidth, openSheet](SceneContext& scene) -> std::unique_ptr<QWidget> {
+                 return std::make_unique<EquipmentScene>(scene, columnWidth, openSheet);
+               },
+               400};
+}
+
 }  // namespace
 
 std::vector<Scene> worldScenes() {
@@ -363,6 +437,10 @@ std::vector<Scene> worldScenes() {
         auto* settings = overlayView<world::WorldSettingsOverlay>(screen, world::kSettingsKey);
         if (settings != nullptr) Q_EMIT settings->resetButton()->tapped();
       }));
+  // The equipment screen opened from the menu: wide, phone-narrow, and the weapon slot's sheet.
+  scenes.push_back(equipmentScene("story_equipment_wide", 0, false));
+  scenes.push_back(equipmentScene("story_equipment_narrow", 420, false));
+  scenes.push_back(equipmentScene("story_equipment_slot_sheet", 0, true));
   return scenes;
 }
 

@@ -82,9 +82,14 @@ QScrollArea* equipScrolling(QWidget* column, QWidget* parent) {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-  scroll->viewport()->setAutoFillBackground(false);
-  column->setAutoFillBackground(false);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  QPalette page = scroll->palette();
+  page.setColor(QPalette::Window, QColor::fromRgba(StoryEquipmentScreen::kPageColor));
+  scroll->setPalette(page);
+  scroll->viewport()->setPalette(page);
+  scroll->viewport()->setAutoFillBackground(true);
+  column->setPalette(page);
+  column->setAutoFillBackground(true);
   scroll->setWidget(column);
   return scroll;
 }
@@ -294,6 +299,8 @@ void StoryEquipmentScreen::rebuild() {
       whole->setContentsMargins(0, 0, 0, 0);
       whole->addWidget(equipScrolling(column, _content));
     }
+    // Laid out at its size before it shows, so no scroll bar stands up for a passing height.
+    layoutParts();
     _content->show();
   }
   layoutParts();

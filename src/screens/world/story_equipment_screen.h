@@ -67,6 +67,8 @@ class EquipmentRow final : public TapArea {
 // One stat line of the champion's preview: the label in a dim column, the base value and, when the
 // loadout changes it, the teal "  +5 = 35".
 class EquipmentStatLine final : public QWidget {
+  Q_OBJECT
+
  public:
   static constexpr int kLabelWidth = 90;
 
