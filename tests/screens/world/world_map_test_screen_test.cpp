@@ -24,6 +24,7 @@
 #include "screens/settings/settings_views.h"
 #include "screens/story/widgets/choice_panel.h"
 #include "screens/story/widgets/dialogue_box.h"
+#include "screens/world/story_equipment_screen.h"
 #include "screens/world/widgets/world_hud.h"
 #include "screens/world/widgets/world_overlay_layer.h"
 #include "screens/world/widgets/world_view.h"
@@ -36,6 +37,7 @@
 #include "support/recording_preferences.h"
 #include "support/screen_fixture.h"
 #include "support/test_paths.h"
+#include "widgets/dialogs/bottom_sheet.h"
 #include "widgets/dialogs/confirm_dialog.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
@@ -458,6 +460,49 @@ TEST_F(WorldOverlayScreenTest, ANewPlayerOpensTheMenuGoesToTheInventoryAndDropsA
   press(Qt::Key_Escape);
   settle();
   EXPECT_EQ(world->overlays().shownKeys(), (std::vector<std::string>{"w_status", "w_hud"}));
+}
+
+TEST_F(WorldOverlayScreenTest, ANewPlayerPutsTheWandOnTheFoolFromTheMenuAndTheWorldSavesIt) {
+  preferences->setBool(WorldSaveService::kPersistKey, true);
+  sandbox.assets().add("assets/equipment/eq_apprentice_staff.json",
+                       R"({"id": "eq_apprentice_staff", "name": "Apprentice Staff", "slot": "weapon"})");
+  sandbox.assets().add("assets/equipment/eq_voidpiercer_wand.json",
+                       R"({"id": "eq_voidpiercer_wand", "name": "Voidpiercer Wand", "slot": "weapon"})");
+  WorldMapTestScreen* world = openSmallWorld();
+  ASSERT_NE(world, nullptr);
+  press(Qt::Key_M, QStringLiteral("m"));
+  settle();
+  auto* menu = shown<WorldMenuOverlay>(kMenuKey);
+  ASSERT_NE(menu, nullptr);
+  tap(menu->entryButton(WorldMenuEntry::equipment));
+  settle();
+  auto* equipment = dynamic_cast<StoryEquipmentScreen*>(navigator->currentPage());
+  ASSERT_NE(equipment, nullptr);
+  EXPECT_FALSE(world->state().menuOpen);
+  ASSERT_EQ(equipment->slotCards().size(), 4U);
+  EXPECT_EQ(equipment->slotCards()[0]->look().title, QStringLiteral("Apprentice Staff"));
+
+  tap(equipment->slotCards()[0]);
+  settle();
+  const auto sheets = navigator->findChildren<BottomSheet*>();
+  ASSERT_FALSE(sheets.empty());
+  EquipmentRow* wand = nullptr;
+  for (EquipmentRow* row : sheets.back()->findChildren<EquipmentRow*>())
+    if (row->look().title == QStringLiteral("Voidpiercer Wand")) wand = row;
+  ASSERT_NE(wand, nullptr);
+  tap(wand);
+  settle();
+  EXPECT_EQ(world->state().world.championLoadout.at(0), "eq_voidpiercer_wand");
+
+  tap(equipment->backButton());
+  settle();
+  settle();
+  EXPECT_EQ(navigator->currentPage(), world);
+  scheduler.advanceBy(WorldMapTestScreenState::kSaveDebounceMs + 100);
+  settle();
+  const std::optional<std::string> saved = preferences->getString(WorldSaveService::kSaveKey);
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_NE(saved->find("eq_voidpiercer_wand"), std::string::npos);
 }
 
 TEST_F(WorldOverlayScreenTest, WhileADialogueShowsEveryTapGoesToItAndAChoiceCannotBeSkipped) {
