@@ -179,12 +179,6 @@ BottomSheet* BottomSheet::open(QWidget* context, QWidget* body, std::function<vo
 BottomSheet::BottomSheet(QWidget* window, QWidget* body, std::function<void()> dismissed, DialogLook look)
     : ModalDialog(window, look, std::move(dismissed)), _body(body) {
   setObjectName(QStringLiteral("bottomSheet"));
-  _bottomFill = new QWidget(panel());
-  _bottomFill->setObjectName(QStringLiteral("bottomSheetEdge"));
-  _bottomFill->setAutoFillBackground(true);
-  QPalette fill = _bottomFill->palette();
-  fill.setColor(QPalette::Window, look.background);
-  _bottomFill->setPalette(fill);
   _scroll = new QScrollArea(panel());
   _scroll->setFrameShape(QFrame::NoFrame);
   _scroll->setWidgetResizable(true);
@@ -209,11 +203,19 @@ void BottomSheet::relayoutBody() {
   const int room = static_cast<int>(std::floor(height() * kMaxHeightShare));
   const int sheetHeight = std::min(room, bodyHeight + 2 * kBodyPadding);
   panel()->setGeometry((width() - sheetWidth) / 2, height() - sheetHeight, sheetWidth, sheetHeight);
-  const int radius = static_cast<int>(DialogPanel::kCornerRadius);
-  _bottomFill->setGeometry(0, std::max(0, sheetHeight - radius), sheetWidth, radius);
-  _bottomFill->lower();
   _scroll->setGeometry(0, kBodyPadding, sheetWidth, std::max(0, sheetHeight - 2 * kBodyPadding));
   update();
+}
+
+void BottomSheet::paintEvent(QPaintEvent* event) {
+  ModalDialog::paintEvent(event);
+  if (_scroll == nullptr) return;
+  // The caller's widgets may reach the panel's foot, so its square lower corners are painted
+  // behind the panel rather than by a widget of their own.
+  QPainter painter(this);
+  const QRect box = panel()->geometry();
+  const int corner = static_cast<int>(DialogPanel::kCornerRadius);
+  painter.fillRect(QRect(box.left(), box.bottom() - corner + 1, box.width(), corner), look().background);
 }
 
 void BottomSheet::relayout() {

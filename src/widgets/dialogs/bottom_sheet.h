@@ -144,6 +144,7 @@ class BottomSheet final : public ModalDialog {
 
   void relayout() override;
   void relayoutBody();
+  void paintEvent(QPaintEvent* event) override;
 
   QString _title;
   QString _text;
