@@ -51,6 +51,7 @@ set(ZV_CORE_SCREEN_PLACES
   "screens/world/world_confidants"
   "screens/world/world_day_cycle"
   "screens/world/world_dialogue"
+  "screens/world/world_duels"
   "screens/world/world_frame"
   "screens/world/world_geometry"
   "screens/world/world_input"
