@@ -441,6 +441,23 @@ std::vector<Scene> worldScenes() {
   scenes.push_back(equipmentScene("story_equipment_wide", 0, false));
   scenes.push_back(equipmentScene("story_equipment_narrow", 420, false));
   scenes.push_back(equipmentScene("story_equipment_slot_sheet", 0, true));
+  // A duel's result over the world: a win that raised the level with its spoils, and a loss.
+  scenes.push_back(worldScreenScene("world_duel_won", [](WorldMapTestScreenState& state, VirtualScheduler&) {
+    state.duelProgress = DuelProgress{.level = 3, .exp = 38};
+    state.duelResult = std::make_shared<const world::DuelResult>(world::DuelResult{
+        .won = true,
+        .exp = 188,
+        .newLevel = 3,
+        .loot = {{.label = "40.00", .count = 1, .icon = state.zone->currencySymbol},
+                 {.label = "Health Potion", .count = 2, .icon = "🧪"},
+                 {.label = "Moonbloom Oil", .count = 1, .icon = "🌸"},
+                 {.label = "Wind Dancer", .count = 3}},
+    });
+  }));
+  scenes.push_back(worldScreenScene("world_duel_lost", [](WorldMapTestScreenState& state, VirtualScheduler&) {
+    state.duelProgress = DuelProgress{.level = 2, .exp = 70};
+    state.duelResult = std::make_shared<const world::DuelResult>(world::DuelResult{.won = false, .exp = 0});
+  }));
   return scenes;
 }
 

@@ -261,18 +261,13 @@ void WorldMapTestScreenState::scheduleDuel(const std::string& deckId) {
   if (onScheduleDuel) {
     onScheduleDuel(deckId);
   } else {
-    log::warning("[WorldMap] No duel can start here: \"{}\"", deckId);
+    _duels->scheduleDuel(deckId);
   }
 }
 
 void WorldMapTestScreenState::resumeAfterDuel(bool won) {
   _dialogueEventId.reset();
-  beats = postDuelBeats;
-  beatIndex = 0;
-  talkingNpc = postDuelNpc;
-  if (talkingNpc) talkingNpc->engaged = true;
-  gotoBeat(std::string(won ? "duel_win" : "duel_loss"));
-  rebuild();
+  _duels->resumeDialogue(won);
 }
 
 }  // namespace zv::world

@@ -47,7 +47,8 @@ Task<void> DuelRuntime::startDuel(std::string deckId) {
   }
   // A copy: the catalogue may be read again while the match runs.
   const AiDeck deck = found->second;
-  std::optional<GameModeConfig> config = co_await buildDuelConfig(deck);
+  auto building = buildDuelConfig(deck);
+  std::optional<DuelConfig> config = co_await std::move(building);
   if (!config || !_host.isShown()) co_return;
 
   // The dialogue's view goes while the match runs; its person stays engaged.
@@ -87,7 +88,7 @@ Task<void> DuelRuntime::startDuel(std::string deckId) {
   _host.rebuild();
 }
 
-Task<std::optional<GameModeConfig>> DuelRuntime::buildDuelConfig(const AiDeck& deck) {
+Task<std::optional<DuelConfig>> DuelRuntime::buildDuelConfig(const AiDeck& deck) {
   auto reading = StoryDeckStore::activeDeck();
   const std::optional<std::string> name = co_await std::move(reading);
   if (!name) {
@@ -121,20 +122,13 @@ Task<std::optional<GameModeConfig>> DuelRuntime::buildDuelConfig(const AiDeck& d
   co_await std::move(loadingPersonalities);
   const std::string wanted = deck.personality.value_or(std::string(kDefaultPersonalityId));
 
-  DebugGameplayChoices choices;
-  choices.personality = choosePersonality(personalities.enabled(), wanted);
-  choices.humanPlayer = Player::player1;
-  choices.selectedChampion = std::move(human.champion);
-  choices.selectedCastle = std::move(human.castle);
-  choices.selectedDeckCards = std::move(human.cards);
-  choices.selectedRelic = std::move(human.relic);
-  choices.opponentChampion = std::move(opponent.champion);
-  choices.opponentCastle = std::move(opponent.castle);
-  choices.opponentDeckCards = std::move(opponent.cards);
-  choices.opponentRelic = std::move(opponent.relic);
-  choices.championCardId = std::string(kChampionCardId);
-  choices.championEquipmentIds = _host.world().loadoutEquipmentIds();
-  co_return game_modes::debugGameplay(std::move(choices));
+  co_return DuelConfig{
+      .personality = choosePersonality(personalities.enabled(), wanted),
+      .human = std::move(human),
+      .opponent = std::move(opponent),
+      .championCardId = std::string(kChampionCardId),
+      .championEquipmentIds = _host.world().loadoutEquipmentIds(),
+  };
 }
 
 ResolvedDeck DuelRuntime::resolveDeck(const std::optional<std::string>& castleId,

@@ -18,7 +18,6 @@
 #include "game/story/card_collection.h"
 #include "game/story/duel_progress.h"
 #include "game/story/story_script.h"
-#include "game/unified/game_mode_config.h"
 #include "models/card_model.h"
 #include "screens/world/world_npcs.h"
 #include "screens/world/world_state.h"
@@ -62,9 +61,23 @@ struct ResolvedDeck {
   std::vector<CardRef> cards{};
 };
 
+// A duel's match as the world decides it: the person plays player 1 against the computer. The match
+// host turns it into the human-against-computer mode description; the world stays below the match
+// controller.
+struct DuelConfig {
+  // The computer's.
+  AIPersonalityRef personality{};
+  ResolvedDeck human{};
+  ResolvedDeck opponent{};
+  // Leads the person's side whatever the deck's champion.
+  std::string championCardId{};
+  // The champion loadout's pieces, in the loadout's order.
+  std::vector<std::string> championEquipmentIds{};
+};
+
 // What the match host is pushed with: the match, and the opponent's lines during and after it.
 struct DuelMatch {
-  GameModeConfig config{};
+  DuelConfig config{};
   std::vector<BattleBeat> battleBeats{};
   std::optional<PostBattleBeats> postBattleBeats{};
 };
@@ -139,7 +152,7 @@ class DuelRuntime {
   // match host runs, then the experience, the saved progress, the spoils and the result panel.
   Task<void> startDuel(std::string deckId);
   // The match against `deck`, or none after a refusal, which it toasts.
-  Task<std::optional<GameModeConfig>> buildDuelConfig(const AiDeck& deck);
+  Task<std::optional<DuelConfig>> buildDuelConfig(const AiDeck& deck);
   ResolvedDeck resolveDeck(const std::optional<std::string>& castleId, const std::optional<std::string>& championId,
                            const IdCounts& counts, const std::optional<std::string>& relicId) const;
   // The personality for the computer: the first enabled one with the wanted id, else the first

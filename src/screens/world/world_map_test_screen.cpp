@@ -21,9 +21,11 @@
 #include "screens/story/widgets/choice_panel.h"
 #include "screens/story/widgets/dialogue_box.h"
 #include "screens/world/story_equipment_screen.h"
+#include "screens/world/widgets/world_duel_result_overlay.h"
 #include "screens/world/widgets/world_hud.h"
 #include "screens/world/widgets/world_overlay_layer.h"
 #include "screens/world/widgets/world_view.h"
+#include "screens/world/world_duel_match.h"
 #include "screens/world/world_map_test_screen_state.h"
 #include "widgets/after_frame_queue.h"
 #include "widgets/dialogs/confirm_dialog.h"
@@ -88,6 +90,7 @@ WorldMapTestScreen::WorldMapTestScreen(ScreenContext& context, QWidget* parent)
               .pushScreen = [this](WorldPushedScreen screen) { return pushOver(screen); },
               .goBack = [this] { backOrFallback(this, kMainMenuRoute); },
           },
+      .playDuel = [this](DuelMatch match) { return pushDuelMatch(*this, _context, std::move(match)); },
   });
   buildParts();
   // The equipment screen dresses the live world, so what is chosen there is what the world saves.
@@ -323,8 +326,21 @@ void WorldMapTestScreen::buildOverlaySlots() {
                 &parent);
           },
       });
-  // The gain notices, the card collection, alchemy, the card preview, the shop, the confidants and
-  // the duel result have their slots where their views are built.
+  // The duel's result: a panel for each result, its Continue taking the dialogue on.
+  _overlays->setSlot(kDuelResultKey,
+                     {
+                         .make = [this, state](QWidget& parent) -> QWidget* {
+                           if (!state->duelResult) return nullptr;
+                           _shownDuelResult = state->duelResult;
+                           const DuelProgress& progress = state->duelProgress;
+                           return new WorldDuelResultOverlay(
+                               *state->duelResult, progress.level, progress.exp, progress.expToNext(),
+                               [state] { state->duels().afterDuelResult(); }, &parent);
+                         },
+                         .refresh = [this, state](QWidget&) { return state->duelResult == _shownDuelResult; },
+                     });
+  // The gain notices, the card collection, alchemy, the card preview, the shop and the confidants
+  // have their slots where their views are built.
 }
 
 void WorldMapTestScreen::setPushedScreen(WorldPushedScreen screen, PushedScreenBuilder builder) {
@@ -423,6 +439,10 @@ void WorldMapTestScreen::layoutParts() {
 }
 
 QWidget* WorldMapTestScreen::dialogueLine() const { return _overlays->view(kDialogueBoxKey); }
+
+WorldDuelResultOverlay* WorldMapTestScreen::duelResultPanel() const {
+  return dynamic_cast<WorldDuelResultOverlay*>(_overlays->view(kDuelResultKey));
+}
 
 void WorldMapTestScreen::paintEvent(QPaintEvent* event) {
   QPainter painter(this);

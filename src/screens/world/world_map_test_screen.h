@@ -12,6 +12,7 @@
 #include "core/async/subscription.h"
 #include "core/async/task.h"
 #include "core/async/task_scope.h"
+#include "screens/world/world_duels.h"
 #include "screens/world/world_input.h"
 #include "screens/world/world_overlays.h"
 
@@ -28,6 +29,7 @@ struct ScreenContext;
 
 namespace world {
 
+class WorldDuelResultOverlay;
 class WorldOverlayLayer;
 class WorldHint;
 class WorldHudButton;
@@ -98,6 +100,8 @@ class WorldMapTestScreen final : public QWidget {
   SnackBar* messages() const { return _messages; }
   // What opens a screen the world asks for; without one the world's request closes at once.
   void setPushedScreen(WorldPushedScreen screen, PushedScreenBuilder builder);
+  // The duel's result panel while the world shows one, or null.
+  WorldDuelResultOverlay* duelResultPanel() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -136,6 +140,8 @@ class WorldMapTestScreen final : public QWidget {
   const void* _boxBeats = nullptr;
   std::size_t _boxIndex = 0;
   std::map<WorldPushedScreen, PushedScreenBuilder> _pushedScreens;
+  // The duel result the panel was made for.
+  std::shared_ptr<const DuelResult> _shownDuelResult;
   Subscription _frameCallback;
   Subscription _changes;
   TaskScope _tasks;

@@ -38,7 +38,52 @@ const std::vector<StoryBeat>& Interactive::dialogue(const Zone& zone) const {
   return npc ? npc->dialogue : zone.interactables.at(interactableIndex).dialogue;
 }
 
-WorldMapTestScreenState::WorldMapTestScreenState(WorldMapPorts ports) : random(ports.seed), _ports(std::move(ports)) {}
+// The world's fields and handlers as the duels know them.
+class WorldMapTestScreenState::DuelPort final : public WorldDuelHost {
+ public:
+  explicit DuelPort(WorldMapTestScreenState& state) : _state(state) {}
+
+  bool isShown() const override { return _state._shown; }
+  const AiDeckCatalog& aiDecks() const override { return _state.aiDecks; }
+  const std::vector<CardRef>& allCards() const override { return _state.allCards; }
+  DuelProgress& duelProgress() override { return _state.duelProgress; }
+  std::shared_ptr<const DuelResult>& duelResult() override { return _state.duelResult; }
+  std::vector<StoryBeat>& postDuelBeats() override { return _state.postDuelBeats; }
+  std::shared_ptr<Npc>& postDuelNpc() override { return _state.postDuelNpc; }
+  std::vector<StoryBeat>& beats() override { return _state.beats; }
+  std::shared_ptr<Npc>& talkingNpc() override { return _state.talkingNpc; }
+  const Zone* zone() const override { return _state.zone ? &*_state.zone : nullptr; }
+  tsl::ordered_map<std::string, double>& wallet() override { return _state.wallet; }
+  WorldState& world() override { return _state.world; }
+  const ItemCatalog& itemCatalog() const override { return _state.itemCatalog; }
+  CardCollection& collection() override { return _state.collection; }
+  Random& random() override { return _state.random; }
+  void gotoBeat(const std::string& beatId) override {
+    _state.beatIndex = 0;
+    _state.gotoBeat(beatId);
+  }
+  void toast(std::string text) override { _state.toast(std::move(text)); }
+  void rebuild() override { _state.rebuild(); }
+  void playSpot(std::string spot) override { _state.playSpot(std::move(spot)); }
+  void runAfterFrame(std::function<void()> step) override { _state.runAfterFrame(std::move(step)); }
+  Task<std::optional<bool>> playMatch(DuelMatch match) override {
+    if (!_state._ports.playDuel) {
+      log::warning("[WorldMap] No match host to push for a duel");
+      co_return std::nullopt;
+    }
+    auto played = _state._ports.playDuel(std::move(match));
+    co_return co_await std::move(played);
+  }
+
+ private:
+  WorldMapTestScreenState& _state;
+};
+
+WorldMapTestScreenState::WorldMapTestScreenState(WorldMapPorts ports)
+    : random(ports.seed),
+      _ports(std::move(ports)),
+      _duelPort(std::make_unique<DuelPort>(*this)),
+      _duels(std::make_unique<DuelRuntime>(*_duelPort)) {}
 
 WorldMapTestScreenState::~WorldMapTestScreenState() = default;
 

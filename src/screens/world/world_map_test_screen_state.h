@@ -29,6 +29,7 @@
 #include "screens/world/world_acquisition.h"
 #include "screens/world/world_confidants.h"
 #include "screens/world/world_dialogue.h"
+#include "screens/world/world_duels.h"
 #include "screens/world/world_geometry.h"
 #include "screens/world/world_input.h"
 #include "screens/world/world_npcs.h"
@@ -43,9 +44,6 @@
 // dialogue, the overlays, the player's progress and every catalogue the world reads. The screen
 // draws it and hands it time and input; each group of the world's handlers works on these fields.
 namespace zv::world {
-
-// The outcome of a duel, shown in its result panel; the duels define it.
-struct DuelResult;
 
 // What the state needs of the screen that owns it.
 struct WorldMapPorts {
@@ -63,6 +61,9 @@ struct WorldMapPorts {
   std::uint64_t seed = 0;
   // Questions, screens opened over the world and leaving it.
   WorldScreenHost host{};
+  // Pushes a duel's match host over the world and answers how it closed: true for a win, false
+  // for a loss, none when it was left before its end. Without one a duel counts as left.
+  std::function<Task<std::optional<bool>>(DuelMatch match)> playDuel{};
 };
 
 // The player on the map.
@@ -219,14 +220,17 @@ class WorldMapTestScreenState : public ChangeNotifier {
   // Announces a gain over the world; at most four stay, the oldest going first.
   void notifyGain(std::int64_t amount, std::string text, CardRef card = {}, std::optional<std::string> icon = {},
                   std::optional<std::string> label = {}, bool showQty = true);
-  // The "duel.<id>" effect: hands the opponent deck's id to `onScheduleDuel`.
+  // The "duel.<id>" effect: hands the opponent deck's id to `onScheduleDuel` when one is set, else
+  // to the duels.
   void scheduleDuel(const std::string& deckId);
   // The return from a duel: the dialogue kept when it began, with its person, at "duel_win" or
   // "duel_loss", or closed when it has no such beat.
   void resumeAfterDuel(bool won);
 
-  // Where a dialogue's duel goes: the duels keep the dialogue and start the match after the frame.
+  // Where a dialogue's duel goes in place of the duels, for the suites that play the dialogues alone.
   std::function<void(const std::string& deckId)> onScheduleDuel{};
+  // The duel handlers over this state; the result panel's Continue is `duels().afterDuelResult()`.
+  DuelRuntime& duels() { return *_duels; }
 
   // --- Movement and input (world_movement.cpp) --------------------------------------------------
 
@@ -354,6 +358,9 @@ class WorldMapTestScreenState : public ChangeNotifier {
   Scheduler& scheduler() const { return _ports.scheduler; }
 
  private:
+  // The duels' view of this state (world_map_test_screen_state.cpp).
+  class DuelPort;
+
   // Stores a zone read from `path`, the player at its spawn, fresh dust, and its people.
   Task<void> enterZone(Zone zone, std::string path);
   void showNextToast();
@@ -378,6 +385,9 @@ class WorldMapTestScreenState : public ChangeNotifier {
   std::shared_ptr<const bool> _alive = std::make_shared<const bool>(true);
   // Owns the loads this state starts; the frames of those still waiting go with the state.
   TaskScope _tasks;
+  // Last, so a duel under way goes before the fields it reads.
+  std::unique_ptr<DuelPort> _duelPort;
+  std::unique_ptr<DuelRuntime> _duels;
 };
 
 }  // namespace zv::world

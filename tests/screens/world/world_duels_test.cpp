@@ -274,25 +274,22 @@ TEST_F(WorldDuels, TheMatchPitsTheActiveDeckWithTheFoolInItsLoadoutAgainstTheOpp
   duel("oak_trial");
   ASSERT_EQ(world.matches.size(), 1u);
   const DuelMatch& match = world.matches.front();
-  const GameModeConfig& config = match.config;
-  EXPECT_TRUE(config.player1IsHuman);
-  EXPECT_FALSE(config.player2IsHuman);
-  ASSERT_NE(config.player2Personality, nullptr);
-  EXPECT_EQ(config.player2Personality->id, "arcana_03_the_empress");
+  const DuelConfig& config = match.config;
+  ASSERT_NE(config.personality, nullptr);
+  EXPECT_EQ(config.personality->id, "arcana_03_the_empress");
   EXPECT_EQ(config.championCardId, "token_fool");
   EXPECT_EQ(config.championEquipmentIds, (std::vector<std::string>{"eq_mantle", "eq_staff"}));
-  ASSERT_NE(config.selectedChampion, nullptr);
-  EXPECT_EQ(config.selectedChampion->id, "hero_ash");
-  EXPECT_EQ(config.selectedCastle->id, "castle_ash");
-  EXPECT_EQ(config.selectedRelic->id, "relic_ash");
+  ASSERT_NE(config.human.champion, nullptr);
+  EXPECT_EQ(config.human.champion->id, "hero_ash");
+  EXPECT_EQ(config.human.castle->id, "castle_ash");
+  EXPECT_EQ(config.human.relic->id, "relic_ash");
   std::vector<std::string> deck;
-  for (const CardRef& card : config.selectedDeckCards.value()) deck.push_back(card->id);
+  for (const CardRef& card : config.human.cards) deck.push_back(card->id);
   EXPECT_EQ(deck, (std::vector<std::string>{"unit_wolf", "unit_wolf", "unit_crow"})) << "unknown ids are skipped";
-  EXPECT_EQ(config.opponentChampion->id, "hero_oak");
-  EXPECT_EQ(config.opponentCastle->id, "castle_oak");
-  EXPECT_EQ(config.opponentRelic, nullptr);
-  EXPECT_EQ(config.opponentDeckCards.value().size(), 3u);
-  EXPECT_EQ(config.scenario, nullptr);
+  EXPECT_EQ(config.opponent.champion->id, "hero_oak");
+  EXPECT_EQ(config.opponent.castle->id, "castle_oak");
+  EXPECT_EQ(config.opponent.relic, nullptr);
+  EXPECT_EQ(config.opponent.cards.size(), 3u);
   ASSERT_EQ(match.battleBeats.size(), 1u);
   EXPECT_EQ(match.battleBeats.front().id, "oak_hello");
   EXPECT_TRUE(match.postBattleBeats.has_value());
@@ -314,12 +311,12 @@ TEST_F(WorldDuels, TheOpponentsPersonalityFallsBackToTheFirstEnabledThenToTheDef
   world.decks.at("plain").personality = "arcana_13_death";
   duel("plain");
   ASSERT_EQ(world.matches.size(), 1u);
-  EXPECT_EQ(world.matches.back().config.player2Personality->id, "arcana_03_the_empress");
+  EXPECT_EQ(world.matches.back().config.personality->id, "arcana_03_the_empress");
   world.decks.at("plain").personality.reset();
   world.answers.clear();
   duel("plain");
   ASSERT_EQ(world.matches.size(), 2u);
-  EXPECT_EQ(world.matches.back().config.player2Personality->id, "arcana_07_the_chariot");
+  EXPECT_EQ(world.matches.back().config.personality->id, "arcana_07_the_chariot");
 }
 
 TEST_F(WorldDuels, AWinGrantsExperienceAndSpoilsAndContinueResumesAtDuelWin) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,9 +26,11 @@
 #include "screens/story/widgets/choice_panel.h"
 #include "screens/story/widgets/dialogue_box.h"
 #include "screens/world/story_equipment_screen.h"
+#include "screens/world/widgets/world_duel_result_overlay.h"
 #include "screens/world/widgets/world_hud.h"
 #include "screens/world/widgets/world_overlay_layer.h"
 #include "screens/world/widgets/world_view.h"
+#include "screens/world/world_beats.h"
 #include "screens/world/world_camera.h"
 #include "screens/world/world_map_test_screen_state.h"
 #include "screens/world/world_save_service.h"
@@ -353,6 +356,46 @@ TEST_F(WorldMapTestScreenTest, OnlyTheRingShowsUntilTheFirstZoneAndABrokenFirstZ
   world->state().zone = std::move(stored);
   world->state().notifyListeners();
   EXPECT_FALSE(world->loadingRing()->isVisible());
+}
+
+TEST_F(WorldMapTestScreenTest, ADuelsResultShowsItsPanelOverTheWorldAndContinueTakesTheDialogueOn) {
+  useZones(1);
+  openWorld();
+  WorldMapTestScreenState& state = screen()->state();
+  ASSERT_TRUE(state.zone.has_value());
+  EXPECT_EQ(screen()->duelResultPanel(), nullptr);
+  state.postDuelBeats = beatsFromJson(parseJson(
+      R"([{"text": "A duel?"}, {"id": "duel_win", "text": "Well played."}, {"id": "duel_loss", "text": "Again."}])"));
+  state.duelProgress = DuelProgress{.level = 2, .exp = 40};
+  state.duelResult = std::make_shared<const DuelResult>(DuelResult{.won = true, .exp = 150, .newLevel = 2});
+  state.rebuild();
+  settle();
+  WorldDuelResultOverlay* panel = screen()->duelResultPanel();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->isVisible());
+  // Over every other view of the world, the HUD gone while it shows.
+  const std::vector<std::string> shown = screen()->overlays().shownKeys();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back(), kDuelResultKey);
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), std::string(kHudKey)), 0);
+  EXPECT_EQ(panel->mapTo(screen(), QPoint(0, 0)), QPoint(0, 0));
+  EXPECT_EQ(panel->size(), screen()->size());
+  EXPECT_EQ(panel->levelText(), QStringLiteral("Lv 2"));
+  EXPECT_EQ(panel->progressText(), QStringLiteral("40/110"));
+  EXPECT_TRUE(state.isModal());
+  // A tap on the dim reaches no world below it.
+  tap(panel, QPoint(4, panel->height() - 4));
+  settle();
+  EXPECT_FALSE(state.scene.goal.has_value());
+
+  tap(panel->continueButton());
+  settle();
+  EXPECT_EQ(screen()->duelResultPanel(), nullptr);
+  EXPECT_EQ(screen()->overlays().view(kDuelResultKey), nullptr);
+  EXPECT_EQ(state.duelResult, nullptr);
+  ASSERT_NE(state.currentBeat(), nullptr);
+  EXPECT_EQ(state.currentBeat()->id, "duel_win");
+  EXPECT_NE(screen()->dialogueLine(), nullptr);
 }
 
 TEST_F(WorldMapTestScreenTest, QtKeysBecomeTheWorldsKeysWhateverTheLayoutAndRepeatsAreRepeats) {
