@@ -214,6 +214,7 @@ Task<void> DebugGameplayScreen::_startGame(std::uint64_t generation) {
     built->onStateChanged = [this] { _maybePopOnGameOver(); };
     _controllerListener = built->addListener([this] {
       _rebuild();
+      _announceSetup();
       _maybePopOnGameOver();
     });
     // The loading view shows the controller's status from now on.
@@ -350,6 +351,21 @@ void DebugGameplayScreen::_attachDuelBeats() {
   scene.id = "duel_battle";
   scene.type = SceneType::battle;
   scene.battleBeats = _options.battleBeats;
+  // The person's set-up placements reach the story as actions; one that no beat waits for would
+  // pass every later line of the duel at once. These silent waits take them, after the duel's own.
+  for (const auto& [trigger, action] :
+       {std::pair{TriggerType::setupChampion, "placeChampion"}, std::pair{TriggerType::setupCastle, "placeCastle"}}) {
+    StoryBeat wait;
+    wait.type = BeatType::waitForAction;
+    wait.waitAction = action;
+    BattleBeat setupWait;
+    setupWait.id = std::string("duel_setup_") + action;
+    setupWait.trigger = StoryTrigger{.type = trigger};
+    setupWait.beats = {wait};
+    setupWait.pausesGameFlow = false;
+    setupWait.pausesAI = false;
+    scene.battleBeats.push_back(std::move(setupWait));
+  }
   scene.postBattleBeats = _options.postBattleBeats;
   StoryEpisode episode;
   episode.id = "duel";
@@ -380,6 +396,14 @@ bool DebugGameplayScreen::isHumanVictory(const UnifiedGameController& controller
   const GameState* state = controller.gameState();
   if (state == nullptr) return false;
   return hasSideFallen(*state, opponentOf(human)) && !hasSideFallen(*state, human);
+}
+
+void DebugGameplayScreen::_announceSetup() {
+  if (_setupAnnounced || _storyBridge == nullptr || _controller == nullptr) return;
+  const GameState* state = _controller->gameState();
+  if (state == nullptr || state->phase != GamePhase::setup) return;
+  _setupAnnounced = true;
+  _storyBridge->emitSetupChampionEvent();
 }
 
 void DebugGameplayScreen::_maybePopOnGameOver() {
@@ -443,6 +467,7 @@ void DebugGameplayScreen::_disposeMatch() {
   _storyBridge.reset();
   _storyController.reset();
   _controller.reset();
+  _setupAnnounced = false;
 }
 
 // --- Views -----------------------------------------------------------------------------------------

@@ -168,6 +168,9 @@ class DebugGameplayScreen final : public QWidget {
   AIPersonalityRef _choosePersonality(const std::vector<AIPersonalityRef>& enabled);
   Player _chooseHumanPlayer();
   void _attachDuelBeats();
+  // A duel's story hears that the set-up has begun, once per match, so its set-up waits stand
+  // before the person places anything.
+  void _announceSetup();
   void _maybePopOnGameOver();
   void _pop(bool victory);
   void _showError(const std::string& text);
@@ -190,6 +193,7 @@ class DebugGameplayScreen final : public QWidget {
   std::shared_ptr<StoryController> _storyController;
   std::shared_ptr<StoryGameBridge> _storyBridge;
   bool _popScheduled = false;
+  bool _setupAnnounced = false;
   std::optional<Player> _humanPlayer;
   AIPersonalityRef _personality;
   std::uint64_t _generation = 0;

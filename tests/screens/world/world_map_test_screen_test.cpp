@@ -383,6 +383,8 @@ TEST_F(WorldMapTestScreenTest, ADuelsResultShowsItsPanelOverTheWorldAndContinueT
   EXPECT_EQ(panel->levelText(), QStringLiteral("Lv 2"));
   EXPECT_EQ(panel->progressText(), QStringLiteral("40/110"));
   EXPECT_TRUE(state.isModal());
+  // Over everything, the world's own buttons included.
+  EXPECT_EQ(screen()->childAt(screen()->backButton()->geometry().center()), panel);
   // A tap on the dim reaches no world below it.
   tap(panel, QPoint(4, panel->height() - 4));
   settle();
