@@ -8,6 +8,11 @@ if(ZV_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # anonymous namespace, held by that file's own class, for one leaking out of a header.
   target_compile_options(zv_options INTERFACE -Wno-subobject-linkage)
 endif()
+# lld links the large test programs in a fraction of the time the default linker takes.
+find_program(ZV_LLD ld.lld)
+if(ZV_LLD)
+  target_link_options(zv_options INTERFACE -fuse-ld=lld)
+endif()
 if(ZV_WERROR)
   target_compile_options(zv_options INTERFACE -Werror)
 endif()

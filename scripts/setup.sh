@@ -17,6 +17,7 @@ packages=(
   libgl-dev clang-format
   python3-pil python3-numpy  # scripts/generate_card_art.py
   clang libclang-rt-14-dev  # the clang build and scripts/fuzz.sh (libFuzzer, sanitizer runtimes)
+  lld  # links every build
 )
 
 missing=()
