@@ -190,7 +190,9 @@ std::vector<DuelLoot> DuelRuntime::grantLoot(const AiDeck& deck) {
                             .count = count,
                             .icon = item == items.end() ? std::string(kUnknownItemIcon) : item->second.icon});
   }
-  for (const auto& [id, count] : roll.cards) {
+  for (const auto& won : roll.cards) {
+    const auto& id = won.first;
+    const auto count = won.second;
     _host.collection().add(id, count);
     const std::vector<CardRef>& cards = _host.allCards();
     const auto card =
