@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -165,6 +166,23 @@ void DialogButtonView::paintEvent(QPaintEvent*) {
   painter.setFont(dialogButtonFont());
   painter.setPen(withAlpha(ink(), dim));
   painter.drawText(rect(), Qt::AlignCenter, _label);
+}
+
+QLabel* dialogLabel(const QString& text, const QFont& font, const QColor& ink, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setFont(font);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, ink);
+  label->setPalette(palette);
+  return label;
+}
+
+QString dialogFieldStyle(const DialogLook& look) {
+  return QStringLiteral(
+             "QLineEdit { background: #24212C; color: %1; border: 1px solid #5A5566; border-radius: 8px;"
+             " padding: 0 12px; selection-background-color: %2; }"
+             "QLineEdit:focus { border: 2px solid %2; padding: 0 11px; }")
+      .arg(look.titleInk.name(), look.accent.name());
 }
 
 }  // namespace zv

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
 
 #include "widgets/tap_area.h"
 #include "widgets/window_cover.h"
+
+class QLabel;
 
 namespace zv {
 
@@ -128,5 +132,10 @@ class DialogButtonView final : public TapArea {
   QColor _color;
   bool _hovered = false;
 };
+
+// A label of a dialog's panel in `font` and `ink`.
+QLabel* dialogLabel(const QString& text, const QFont& font, const QColor& ink, QWidget* parent);
+// The style sheet of a dialog's text field: dark, rounded, its border in the look's accent while focused.
+QString dialogFieldStyle(const DialogLook& look);
 
 }  // namespace zv

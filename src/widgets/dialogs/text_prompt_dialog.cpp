@@ -24,23 +24,6 @@ constexpr int kPromptCounterGap = 4;
 constexpr int kPromptButtonsGap = 16;
 constexpr int kPromptButtonSpacing = 8;
 
-QLabel* promptLabel(const QString& text, const QFont& font, const QColor& ink, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, ink);
-  label->setPalette(palette);
-  return label;
-}
-
-QString promptFieldStyle(const DialogLook& look) {
-  return QStringLiteral(
-             "QLineEdit { background: #24212C; color: %1; border: 1px solid #5A5566; border-radius: 8px;"
-             " padding: 0 12px; selection-background-color: %2; }"
-             "QLineEdit:focus { border: 2px solid %2; padding: 0 11px; }")
-      .arg(look.titleInk.name(), look.accent.name());
-}
-
 }  // namespace
 
 TextPromptDialog* TextPromptDialog::open(QWidget* context, TextPromptSpec spec, Answer answer, DialogLook look) {
@@ -60,8 +43,8 @@ TextPromptDialog::TextPromptDialog(QWidget* window, TextPromptSpec spec, Answer 
       _answer(std::move(answer)),
       _maxLength(std::max(0, spec.maxLength)) {
   setObjectName(QStringLiteral("textPromptDialog"));
-  _title = promptLabel(spec.title, weightedFont(kPromptTitlePx, QFont::DemiBold), look.titleInk, panel());
-  _fieldLabel = promptLabel(spec.fieldLabel, viewFont(kPromptLabelPx, true), look.accent, panel());
+  _title = dialogLabel(spec.title, weightedFont(kPromptTitlePx, QFont::DemiBold), look.titleInk, panel());
+  _fieldLabel = dialogLabel(spec.fieldLabel, viewFont(kPromptLabelPx, true), look.accent, panel());
   _fieldLabel->setVisible(!spec.fieldLabel.isEmpty());
   _field = new QLineEdit(panel());
   _field->setObjectName(QStringLiteral("textPromptField"));
@@ -69,10 +52,10 @@ TextPromptDialog::TextPromptDialog(QWidget* window, TextPromptSpec spec, Answer 
   _field->setText(spec.initialText);
   _field->setPlaceholderText(spec.hint);
   _field->setFont(viewFont(kPromptFieldPx));
-  _field->setStyleSheet(promptFieldStyle(look));
+  _field->setStyleSheet(dialogFieldStyle(look));
   _field->selectAll();
   connect(_field, &QLineEdit::returnPressed, this, &TextPromptDialog::submit);
-  _counter = promptLabel(QString(), viewFont(kPromptCounterPx), look.messageInk, panel());
+  _counter = dialogLabel(QString(), viewFont(kPromptCounterPx), look.messageInk, panel());
   _counter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   _counter->setVisible(_maxLength > 0);
   const auto count = [this] { _counter->setText(counterText()); };

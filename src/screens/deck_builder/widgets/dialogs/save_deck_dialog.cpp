@@ -24,23 +24,6 @@ constexpr int kSaveNoteGap = 8;
 constexpr int kSaveButtonsGap = 20;
 constexpr int kSaveButtonSpacing = 8;
 
-QLabel* saveDialogLabel(const QString& text, const QFont& font, const QColor& ink, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, ink);
-  label->setPalette(palette);
-  return label;
-}
-
-QString saveFieldStyle(const DialogLook& look) {
-  return QStringLiteral(
-             "QLineEdit { background: #24212C; color: %1; border: 1px solid #5A5566; border-radius: 8px;"
-             " padding: 0 12px; selection-background-color: %2; }"
-             "QLineEdit:focus { border: 2px solid %2; padding: 0 11px; }")
-      .arg(look.titleInk.name(), look.accent.name());
-}
-
 }  // namespace
 
 SaveDeckDialog* SaveDeckDialog::open(QWidget* context, const QString& initialName, Answer answer, DialogLook look) {
@@ -59,17 +42,17 @@ SaveDeckDialog::SaveDeckDialog(QWidget* window, const QString& initialName, Answ
     : ModalDialog(window, look, [answer] { answer(std::nullopt); }), _answer(std::move(answer)) {
   setObjectName(QStringLiteral("saveDeckDialog"));
   _title =
-      saveDialogLabel(QStringLiteral("Save Deck"), weightedFont(kSaveTitlePx, QFont::DemiBold), look.titleInk, panel());
-  _fieldLabel = saveDialogLabel(QStringLiteral("Deck Name"), viewFont(kSaveFieldLabelPx, true), look.accent, panel());
+      dialogLabel(QStringLiteral("Save Deck"), weightedFont(kSaveTitlePx, QFont::DemiBold), look.titleInk, panel());
+  _fieldLabel = dialogLabel(QStringLiteral("Deck Name"), viewFont(kSaveFieldLabelPx, true), look.accent, panel());
   _field = new QLineEdit(initialName, panel());
   _field->setObjectName(QStringLiteral("deckNameField"));
   _field->setPlaceholderText(QStringLiteral("Enter a name for your deck"));
   _field->setFont(viewFont(kSaveFieldPx));
-  _field->setStyleSheet(saveFieldStyle(look));
+  _field->setStyleSheet(dialogFieldStyle(look));
   _field->selectAll();
   connect(_field, &QLineEdit::returnPressed, this, &SaveDeckDialog::submit);
-  _note = saveDialogLabel(QStringLiteral("If a deck with this name exists, it will be overwritten."),
-                          viewFont(kSaveNotePx), QColor(0xFF9E9E9E), panel());
+  _note = dialogLabel(QStringLiteral("If a deck with this name exists, it will be overwritten."), viewFont(kSaveNotePx),
+                      QColor(0xFF9E9E9E), panel());
   _note->setWordWrap(true);
   _cancel = new DialogButtonView(QStringLiteral("Cancel"), DialogButtonStyle::text, look.accent, panel());
   _save = new DialogButtonView(QStringLiteral("Save"), DialogButtonStyle::filled, look.accent, panel());
