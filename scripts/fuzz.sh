@@ -47,18 +47,36 @@ cmake --build "$build" -j "$jobs" --target zv_fuzz
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 mkdir -p "$build/findings"
+# Each target runs as one process of its own, up to the job count at once: libFuzzer uses one core a run.
+fuzz_one() {
+  local target="$1" work="$build/corpus/$1" log="$build/findings/$1.log" status=0
+  local seed_dirs
+  mkdir -p "$work"
+  IFS=: read -ra seed_dirs <<<"${seeds[$target]}"
+  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -dict="$root/tests/fuzz/json.dict" -artifact_prefix="$build/findings/$target-" \
+    "$work" "${seed_dirs[@]}" >"$log" 2>&1 || status=$?
+  echo "$status" >"$build/findings/$target.status"
+}
+running=0
+for target in "${targets[@]}"; do
+  rm -f "$build/findings/$target.status"
+  echo "fuzz: $target for ${seconds}s"
+  fuzz_one "$target" &
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+done
+wait
+
 failed=()
 summary=()
 for target in "${targets[@]}"; do
   work="$build/corpus/$target"
   log="$build/findings/$target.log"
-  mkdir -p "$work"
-  IFS=: read -ra seed_dirs <<<"${seeds[$target]}"
-  echo "fuzz: $target for ${seconds}s"
-  status=0
-  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -dict="$root/tests/fuzz/json.dict" -artifact_prefix="$build/findings/$target-" \
-    "$work" "${seed_dirs[@]}" >"$log" 2>&1 || status=$?
+  status="$(cat "$build/findings/$target.status" 2>/dev/null || echo 99)"
   runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
   speed="$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)"
   coverage="$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)"
