@@ -12,7 +12,7 @@
 namespace zv {
 namespace {
 
-constexpr std::int64_t kSecond = 1'000'000;
+constexpr std::int64_t kConfigSecond = 1'000'000;
 
 class AutoTestConfigTest : public ::testing::Test {
  protected:
@@ -84,14 +84,14 @@ TEST_P(AutoTestFileAge, FileIsUsedUpTo60WholeSecondsAndDeletedEitherWay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ages, AutoTestFileAge,
-                         ::testing::Values(FileAgeCase{0, true}, FileAgeCase{60 * kSecond + 900'000, true},
-                                           FileAgeCase{61 * kSecond, false}, FileAgeCase{3600 * kSecond, false}));
+                         ::testing::Values(FileAgeCase{0, true}, FileAgeCase{60 * kConfigSecond + 900'000, true},
+                                           FileAgeCase{61 * kConfigSecond, false}, FileAgeCase{3600 * kConfigSecond, false}));
 
 TEST_F(AutoTestConfigTest, FileTextsReplaceTheEnvironmentButOtherKindsAreIgnored) {
   environment->setVariable("AUTO_TEST_USERNAME", "from_env");
   environment->setVariable("AUTO_TEST_PASSWORD", "env_pw");
   environment->setVariable("AUTO_TEST_QUEUE", "false");
-  writeFile(R"({"AUTO_TEST_USERNAME":"from_file","AUTO_TEST_PASSWORD":"","AUTO_TEST_QUEUE":true})", kSecond);
+  writeFile(R"({"AUTO_TEST_USERNAME":"from_file","AUTO_TEST_PASSWORD":"","AUTO_TEST_QUEUE":true})", kConfigSecond);
   AutoTestConfig::initialize();
   EXPECT_EQ(AutoTestConfig::username(), "from_file");
   EXPECT_EQ(AutoTestConfig::takePassword(), "env_pw");
@@ -100,14 +100,14 @@ TEST_F(AutoTestConfigTest, FileTextsReplaceTheEnvironmentButOtherKindsAreIgnored
 
 TEST_F(AutoTestConfigTest, MalformedFileIsConsumedAndCountsAsNone) {
   environment->setVariable("AUTO_TEST_USERNAME", "from_env");
-  writeFile("{not json", kSecond);
+  writeFile("{not json", kConfigSecond);
   AutoTestConfig::initialize();
   EXPECT_FALSE(files->exists(filePath()));
   EXPECT_EQ(AutoTestConfig::username(), "from_env");
 }
 
 TEST_F(AutoTestConfigTest, UndeletableFileIsStillReadOnce) {
-  writeFile(R"({"AUTO_TEST_USERNAME":"filer"})", kSecond);
+  writeFile(R"({"AUTO_TEST_USERNAME":"filer"})", kConfigSecond);
   files->refuseChanges(filePath());
   EXPECT_EQ(AutoTestConfig::readAndConsumeConfigFile()->dump(), R"({"AUTO_TEST_USERNAME":"filer"})");
 }
@@ -126,7 +126,7 @@ TEST_F(AutoTestConfigTest, NonDebugBuildsIgnoreEnvironmentAndFile) {
   useAppMode("release");
   environment->setVariable("AUTO_TEST_USERNAME", "tester");
   environment->setVariable("AUTO_TEST_PASSWORD", "pw");
-  writeFile(R"({"AUTO_TEST_QUEUE":"true"})", kSecond);
+  writeFile(R"({"AUTO_TEST_QUEUE":"true"})", kConfigSecond);
   AutoTestConfig::initialize();
   EXPECT_FALSE(AutoTestConfig::isAutoLoginEnabled());
   EXPECT_FALSE(AutoTestConfig::autoQueue());
@@ -136,7 +136,7 @@ TEST_F(AutoTestConfigTest, NonDebugBuildsIgnoreEnvironmentAndFile) {
 TEST_F(AutoTestConfigTest, PasswordIsHandedOutOnceAndNeverLogged) {
   log::ScopedCapture capture;
   environment->setVariable("AUTO_TEST_USERNAME", "tester");
-  writeFile(R"({"AUTO_TEST_PASSWORD":"hunter2"})", kSecond);
+  writeFile(R"({"AUTO_TEST_PASSWORD":"hunter2"})", kConfigSecond);
   AutoTestConfig::initialize();
   EXPECT_TRUE(AutoTestConfig::isAutoLoginEnabled());
   EXPECT_EQ(AutoTestConfig::takePassword(), "hunter2");

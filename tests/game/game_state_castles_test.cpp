@@ -260,17 +260,17 @@ CardRef spell(int cost, std::string karma = "neutral") {
       CardModel{.id = "spell_" + karma, .name = "Bolt", .type = "spell", .karma = std::move(karma), .cost = cost});
 }
 
-struct CostCase {
+struct CastleCostCase {
   const char* name;
   std::vector<std::vector<CardEffect>> units;  // one unit of player 1 per entry
   CardRef card;
   int expected;
 };
 
-class EffectiveCost : public MatchTest, public ::testing::WithParamInterface<CostCase> {};
+class EffectiveCost : public MatchTest, public ::testing::WithParamInterface<CastleCostCase> {};
 
 TEST_P(EffectiveCost, TheLivingUnitsReductionsNeverRaiseTheCostNorTakeItBelowOne) {
-  const CostCase& c = GetParam();
+  const CastleCostCase& c = GetParam();
   for (std::size_t i = 0; i < c.units.size(); ++i) {
     CardBuilder card = unitCard("Acolyte " + std::to_string(i));
     for (const CardEffect& effect : c.units[i]) card.effect(effect);
@@ -284,31 +284,31 @@ const CardRef kUnitCard = unitCard("Soldier").cost(4);
 INSTANTIATE_TEST_SUITE_P(
     Cases, EffectiveCost,
     ::testing::Values(
-        CostCase{"NoReduction", {}, spell(5), 5},
-        CostCase{"SpellReduction", {{reduction("spell_cost_reduction", 2)}}, spell(5), 3},
-        CostCase{"NeverBelowOne",
+        CastleCostCase{"NoReduction", {}, spell(5), 5},
+        CastleCostCase{"SpellReduction", {{reduction("spell_cost_reduction", 2)}}, spell(5), 3},
+        CastleCostCase{"NeverBelowOne",
                  {{reduction("spell_cost_reduction", 4)}, {reduction("spell_cost_reduction", 3)}},
                  spell(5),
                  1},
-        CostCase{"SpellReductionSkipsUnits", {{reduction("spell_cost_reduction", 2)}}, kUnitCard, 4},
-        CostCase{"NegativeOffsetsOthers",
+        CastleCostCase{"SpellReductionSkipsUnits", {{reduction("spell_cost_reduction", 2)}}, kUnitCard, 4},
+        CastleCostCase{"NegativeOffsetsOthers",
                  {{reduction("spell_cost_reduction", 3), reduction("spell_cost_reduction", -1)}},
                  spell(5),
                  3},
-        CostCase{"NegativeAloneNeverRaises", {{reduction("spell_cost_reduction", -2)}}, spell(3), 3},
-        CostCase{"WhiteReductionOnWhite", {{reduction("cost_reduction", -2, "white_spells")}}, spell(4, "white"), 2},
-        CostCase{"WhiteReductionOnBlack", {{reduction("cost_reduction", -2, "white_spells")}}, spell(4, "black"), 4},
-        CostCase{"WhiteReductionOnAUnit", {{reduction("cost_reduction", -2, "white_spells")}}, kUnitCard, 4},
-        CostCase{"BlackReduction", {{reduction("cost_reduction", 1, "black_spells")}}, spell(4, "black"), 3},
-        CostCase{"AllSpells", {{reduction("cost_reduction", 1, "all_spells")}}, spell(4, "white"), 3},
-        CostCase{"Spells", {{reduction("cost_reduction", 1, "spells")}}, spell(4, "black"), 3},
-        CostCase{"UnknownTarget", {{reduction("cost_reduction", 2, "units")}}, kUnitCard, 4},
-        CostCase{"NoTarget", {{reduction("cost_reduction", 2)}}, spell(4), 4},
-        CostCase{"TextValue", {{reduction("spell_cost_reduction", "2")}}, spell(5), 3},
-        CostCase{"RealValue", {{reduction("spell_cost_reduction", 2.9)}}, spell(5), 3},
-        CostCase{"UnreadableValue", {{reduction("spell_cost_reduction", "two")}}, spell(5), 5},
-        CostCase{"NotPassive", {{reduction("spell_cost_reduction", 2, std::nullopt, "on_play")}}, spell(5), 5},
-        CostCase{"FreeStaysFree", {{reduction("spell_cost_reduction", 2)}}, spell(0), 0}),
+        CastleCostCase{"NegativeAloneNeverRaises", {{reduction("spell_cost_reduction", -2)}}, spell(3), 3},
+        CastleCostCase{"WhiteReductionOnWhite", {{reduction("cost_reduction", -2, "white_spells")}}, spell(4, "white"), 2},
+        CastleCostCase{"WhiteReductionOnBlack", {{reduction("cost_reduction", -2, "white_spells")}}, spell(4, "black"), 4},
+        CastleCostCase{"WhiteReductionOnAUnit", {{reduction("cost_reduction", -2, "white_spells")}}, kUnitCard, 4},
+        CastleCostCase{"BlackReduction", {{reduction("cost_reduction", 1, "black_spells")}}, spell(4, "black"), 3},
+        CastleCostCase{"AllSpells", {{reduction("cost_reduction", 1, "all_spells")}}, spell(4, "white"), 3},
+        CastleCostCase{"Spells", {{reduction("cost_reduction", 1, "spells")}}, spell(4, "black"), 3},
+        CastleCostCase{"UnknownTarget", {{reduction("cost_reduction", 2, "units")}}, kUnitCard, 4},
+        CastleCostCase{"NoTarget", {{reduction("cost_reduction", 2)}}, spell(4), 4},
+        CastleCostCase{"TextValue", {{reduction("spell_cost_reduction", "2")}}, spell(5), 3},
+        CastleCostCase{"RealValue", {{reduction("spell_cost_reduction", 2.9)}}, spell(5), 3},
+        CastleCostCase{"UnreadableValue", {{reduction("spell_cost_reduction", "two")}}, spell(5), 5},
+        CastleCostCase{"NotPassive", {{reduction("spell_cost_reduction", 2, std::nullopt, "on_play")}}, spell(5), 5},
+        CastleCostCase{"FreeStaysFree", {{reduction("spell_cost_reduction", 2)}}, spell(0), 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class EffectiveCostUnits : public MatchTest {};

@@ -23,10 +23,6 @@ std::string capitalized(std::string text) {
   return text;
 }
 
-bool endsWith(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
 void addTo(StatMap& map, const std::string& key, int value) { map[key] += value; }
 
 ShieldType shieldTypeOf(const std::string& text) {
@@ -74,9 +70,9 @@ void ShieldEffectExecutor::execute(const CardEffect& effect, const UnitRef& targ
     for (const auto& [key, change] : changes) {
       if (change == 0) continue;
       const int value = static_cast<int>(change);
-      if (endsWith(key, "Atk"))
+      if (key.ends_with("Atk"))
         addTo(grantedManifestAtk, key.substr(0, key.size() - 3), value);
-      else if (endsWith(key, "Def"))
+      else if (key.ends_with("Def"))
         addTo(grantedManifestDef, key.substr(0, key.size() - 3), value);
       else
         addTo(grantedStats, key, value);

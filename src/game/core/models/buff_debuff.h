@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/json/json.h"
@@ -61,6 +62,10 @@ struct CombatCondition {
 
   bool operator==(const CombatCondition&) const = default;
 };
+
+// What the aura system puts before the card id in `sourceCardId`, so that a recalculation takes off
+// exactly the instances it made.
+inline constexpr std::string_view kAuraSourcePrefix = "aura:";
 
 // A named modifier on one unit. Buffs and debuffs share the record; the unit keeps them on two
 // separate lists. Modifier values carry their sign and count once per stack.

@@ -94,10 +94,6 @@ FeralBehavior feralBehaviorFromWord(const std::string& word) {
   return FeralBehavior::hostile;
 }
 
-bool endsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 }  // namespace
 
 int UnitBonuses::sum(int base, int UnitBonus::*field) const {
@@ -449,10 +445,10 @@ void UnitOnBoard::levelUp() {
         move = saturatingAdd(move, gain);
       } else if (key == "visionRange") {
         visionRange = saturatingAdd(visionRange, gain);
-      } else if (endsWith(key, "Atk")) {
+      } else if (key.ends_with("Atk")) {
         const std::string manifest = key.substr(0, key.size() - 3);
         setManifestAtk(manifest, saturatingAdd(getManifestAtk(manifest), gain));
-      } else if (endsWith(key, "Def")) {
+      } else if (key.ends_with("Def")) {
         const std::string manifest = key.substr(0, key.size() - 3);
         setManifestDef(manifest, saturatingAdd(getManifestDef(manifest), gain));
       }

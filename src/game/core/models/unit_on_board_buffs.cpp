@@ -11,8 +11,6 @@
 namespace zv {
 namespace {
 
-constexpr std::string_view kAuraSourcePrefix = "aura:";
-
 void appendNew(std::vector<std::string>& list, const std::string& word) {
   if (std::find(list.begin(), list.end(), word) == list.end()) list.push_back(word);
 }

@@ -13,8 +13,6 @@ namespace {
 
 using effect_values::intOr;
 
-constexpr std::string_view kAuraSourcePrefix = "aura:";
-
 bool isAuraEffect(const CardEffect& effect) {
   return effect.trigger == "passive" && (effect.effect.starts_with("aura_") || effect.effect == "enemy_def_reduction" ||
                                          effect.effect == "enemy_atk_reduction");

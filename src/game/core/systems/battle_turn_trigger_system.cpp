@@ -33,10 +33,6 @@ std::string trimmed(std::string_view text) {
   return std::string(text);
 }
 
-bool endsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 // A repeated trigger replaces its earlier instance: the same id is taken off before the buff goes on.
 void applyReplacing(UnitOnBoard& unit, BuffDebuffInstance buff) {
   while (unit.removeBuff(buff.id)) {
@@ -224,9 +220,9 @@ std::optional<BattleTurnTriggerSystem::MadeBuff> BattleTurnTriggerSystem::_proce
   for (const auto& [key, rawValue] : changes) {
     const int value = saturateToInt(rawValue);
     // Case-sensitive on purpose: "atk" and "def" are the plain stats, "fireAtk" a manifest's.
-    if (key.size() > 3 && endsWith(key, "Atk")) {
+    if (key.size() > 3 && key.ends_with("Atk")) {
       buff.manifestAtkModifiers[key.substr(0, key.size() - 3)] = value;
-    } else if (key.size() > 3 && endsWith(key, "Def")) {
+    } else if (key.size() > 3 && key.ends_with("Def")) {
       buff.manifestDefModifiers[key.substr(0, key.size() - 3)] = value;
     } else {
       buff.statModifiers[key] = value;

@@ -252,14 +252,14 @@ TEST(ItemBonuses, EveryFieldAndTheStatModsCountOnlyWholeNumbers) {
   EXPECT_EQ(ItemGroup(*unit), once);
 }
 
-struct PhaseCase {
+struct ItemPhaseCase {
   const char* name;
   std::optional<std::string> condition;
   bool countsInSun;
   bool countsInMoon;
 };
 
-class ItemPhaseConditions : public ::testing::TestWithParam<PhaseCase> {};
+class ItemPhaseConditions : public ::testing::TestWithParam<ItemPhaseCase> {};
 
 TEST_P(ItemPhaseConditions, CountOnlyInTheirPartOfTheCycle) {
   const UnitRef unit = unitWithSlots(1);
@@ -275,9 +275,9 @@ TEST_P(ItemPhaseConditions, CountOnlyInTheirPartOfTheCycle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ItemPhaseConditions,
-                         ::testing::Values(PhaseCase{"None", std::nullopt, true, true},
-                                           PhaseCase{"Sun", "sun", true, false}, PhaseCase{"Moon", "moon", false, true},
-                                           PhaseCase{"AnyOtherWord", "dusk", true, true}),
+                         ::testing::Values(ItemPhaseCase{"None", std::nullopt, true, true},
+                                           ItemPhaseCase{"Sun", "sun", true, false}, ItemPhaseCase{"Moon", "moon", false, true},
+                                           ItemPhaseCase{"AnyOtherWord", "dusk", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ItemBonuses, AnItemEquippedInTheMoonCountsItsSunEffectsUntilTheShift) {

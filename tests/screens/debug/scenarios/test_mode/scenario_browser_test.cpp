@@ -28,7 +28,7 @@ ScenarioUnit browsedUnit(std::vector<std::string> items = {}) {
   return unit;
 }
 
-std::vector<std::string> idsOf(const std::vector<ScenarioRef>& scenarios) {
+std::vector<std::string> browserIdsOf(const std::vector<ScenarioRef>& scenarios) {
   std::vector<std::string> ids;
   for (const ScenarioRef& scenario : scenarios) ids.push_back(scenario->id);
   return ids;
@@ -131,7 +131,7 @@ class ScenarioFilterTest : public ::testing::Test {
                 s.neverComplete = true;
               }),
   };
-  std::vector<std::string> pass(const ScenarioFilter& filter) { return idsOf(_filterScenarios(library, filter)); }
+  std::vector<std::string> pass(const ScenarioFilter& filter) { return browserIdsOf(_filterScenarios(library, filter)); }
 };
 
 TEST_F(ScenarioFilterTest, TheQueryFindsNameDescriptionOrIdInAnyCaseAsTyped) {
@@ -194,8 +194,8 @@ TEST(ScenarioBrowser, GroupsComeInTheReverseOrderOfTheirFirstScenarioAndKeepTheL
   EXPECT_EQ(groups[0].category, "C");
   EXPECT_EQ(groups[1].category, "B");
   EXPECT_EQ(groups[2].category, "A");
-  EXPECT_EQ(idsOf(groups[1].scenarios), (std::vector<std::string>{"b1", "b2"}));
-  EXPECT_EQ(idsOf(groups[2].scenarios), (std::vector<std::string>{"a1", "a2"}));
+  EXPECT_EQ(browserIdsOf(groups[1].scenarios), (std::vector<std::string>{"b1", "b2"}));
+  EXPECT_EQ(browserIdsOf(groups[2].scenarios), (std::vector<std::string>{"a1", "a2"}));
   EXPECT_TRUE(groupScenarios({}).empty());
 }
 
