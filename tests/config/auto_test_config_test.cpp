@@ -85,7 +85,8 @@ TEST_P(AutoTestFileAge, FileIsUsedUpTo60WholeSecondsAndDeletedEitherWay) {
 
 INSTANTIATE_TEST_SUITE_P(Ages, AutoTestFileAge,
                          ::testing::Values(FileAgeCase{0, true}, FileAgeCase{60 * kConfigSecond + 900'000, true},
-                                           FileAgeCase{61 * kConfigSecond, false}, FileAgeCase{3600 * kConfigSecond, false}));
+                                           FileAgeCase{61 * kConfigSecond, false},
+                                           FileAgeCase{3600 * kConfigSecond, false}));
 
 TEST_F(AutoTestConfigTest, FileTextsReplaceTheEnvironmentButOtherKindsAreIgnored) {
   environment->setVariable("AUTO_TEST_USERNAME", "from_env");

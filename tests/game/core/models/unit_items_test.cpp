@@ -276,7 +276,8 @@ TEST_P(ItemPhaseConditions, CountOnlyInTheirPartOfTheCycle) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ItemPhaseConditions,
                          ::testing::Values(ItemPhaseCase{"None", std::nullopt, true, true},
-                                           ItemPhaseCase{"Sun", "sun", true, false}, ItemPhaseCase{"Moon", "moon", false, true},
+                                           ItemPhaseCase{"Sun", "sun", true, false},
+                                           ItemPhaseCase{"Moon", "moon", false, true},
                                            ItemPhaseCase{"AnyOtherWord", "dusk", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -131,7 +131,9 @@ class ScenarioFilterTest : public ::testing::Test {
                 s.neverComplete = true;
               }),
   };
-  std::vector<std::string> pass(const ScenarioFilter& filter) { return browserIdsOf(_filterScenarios(library, filter)); }
+  std::vector<std::string> pass(const ScenarioFilter& filter) {
+    return browserIdsOf(_filterScenarios(library, filter));
+  }
 };
 
 TEST_F(ScenarioFilterTest, TheQueryFindsNameDescriptionOrIdInAnyCaseAsTyped) {
