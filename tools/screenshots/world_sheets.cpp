@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/assets/asset_bundle.h"
 #include "core/async/wait.h"
@@ -285,6 +287,11 @@ void talkToNearest(WorldMapTestScreenState& state, bool toChoice) {
   }
 }
 
+// The shipped cards as the world's catalogue, where the scene's fresh database holds none.
+void withShippedCards(WorldMapTestScreenState& state) {
+  if (state.allCards.empty()) state.allCards = shippedCardPool();
+}
+
 // The Fool from the world's catalogue or, where the scene's fresh database holds no cards, from its
 // shipped file.
 CardRef shippedFool(const WorldMapTestScreenState& state) {
@@ -437,6 +444,33 @@ std::vector<Scene> worldScenes() {
         auto* settings = overlayView<world::WorldSettingsOverlay>(screen, world::kSettingsKey);
         if (settings != nullptr) Q_EMIT settings->resetButton()->tapped();
       }));
+  // The card collection with its counts, a card's preview over it, three gains announced at once
+  // (a card, an item, money) and the confidants with bonds of several ranks.
+  scenes.push_back(worldScreenScene("world_card_collection", [](WorldMapTestScreenState& state, VirtualScheduler&) {
+    withShippedCards(state);
+    state.cardsOpen = true;
+  }));
+  scenes.push_back(worldScreenScene("world_card_preview", [](WorldMapTestScreenState& state, VirtualScheduler&) {
+    withShippedCards(state);
+    state.cardsOpen = true;
+    const std::vector<world::CollectedCard> rows = state.collectedCards();
+    const auto unit = std::find_if(rows.begin(), rows.end(),
+                                   [](const world::CollectedCard& row) { return row.card->type == "unit"; });
+    if (unit != rows.end()) state.preview = unit->card;
+  }));
+  scenes.push_back(worldScreenScene("world_gain_toasts", [](WorldMapTestScreenState& state, VirtualScheduler&) {
+    withShippedCards(state);
+    const std::vector<world::CollectedCard> rows = state.collectedCards();
+    if (!rows.empty()) state.notifyGain(1, rows.back().card->name, rows.back().card);
+    state.notifyGain(1, "Health Potion", {}, "\U0001F9EA");
+    state.notifyGain(25, world::moneyAmount(*state.zone, 25), {}, state.zone->currencySymbol, "EARNED", false);
+  }));
+  scenes.push_back(worldScreenScene("world_confidants", [](WorldMapTestScreenState& state, VirtualScheduler&) {
+    const std::int64_t ranks[] = {12, 3, 0, 7, -3, 1, 0, 10};
+    for (std::size_t i = 0; i < state.confidants.size() && i < std::size(ranks); ++i)
+      state.world.vars.insert_or_assign(state.confidants[i].rankVariable(), Json(ranks[i]));
+    state.confidantsOpen = true;
+  }));
   // The equipment screen opened from the menu: wide, phone-narrow, and the weapon slot's sheet.
   scenes.push_back(equipmentScene("story_equipment_wide", 0, false));
   scenes.push_back(equipmentScene("story_equipment_narrow", 420, false));

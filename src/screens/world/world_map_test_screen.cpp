@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "audio/audio_controller.h"
 #include "audio/sound_manager.h"
@@ -18,9 +20,14 @@
 #include "navigation/nav_ext.h"
 #include "navigation/route_table.h"
 #include "navigation/screen_context.h"
+#include "screens/deck_builder/widgets/card_preview/card_preview_overlay.h"
+#include "screens/story/story_deck_builder_screen.h"
 #include "screens/story/widgets/choice_panel.h"
 #include "screens/story/widgets/dialogue_box.h"
 #include "screens/world/story_equipment_screen.h"
+#include "screens/world/widgets/world_acquisition_toast.h"
+#include "screens/world/widgets/world_card_inventory.h"
+#include "screens/world/widgets/world_confidants_overlay.h"
 #include "screens/world/widgets/world_duel_result_overlay.h"
 #include "screens/world/widgets/world_hud.h"
 #include "screens/world/widgets/world_overlay_layer.h"
@@ -96,6 +103,14 @@ WorldMapTestScreen::WorldMapTestScreen(ScreenContext& context, QWidget* parent)
   // The equipment screen dresses the live world, so what is chosen there is what the world saves.
   setPushedScreen(WorldPushedScreen::equipment, [this] {
     return std::make_unique<StoryEquipmentScreen>(_context, _state->world, _state->champion());
+  });
+  // The story deck builder is given every card and the ids the player owns; what it saves and
+  // makes active is read back when it closes.
+  setPushedScreen(WorldPushedScreen::storyDeckBuilder, [this] {
+    const std::vector<std::string> owned = _state->collection.ids();
+    return std::make_unique<StoryDeckBuilderScreen>(
+        _context, StoryDeckBuilderInputs{.allCards = _state->allCards,
+                                         .ownedCardIds = std::set<std::string>(owned.begin(), owned.end())});
   });
   _changes = _state->addListener([this] { refreshParts(); });
   refreshParts();
@@ -326,6 +341,7 @@ void WorldMapTestScreen::buildOverlaySlots() {
                 &parent);
           },
       });
+  buildCollectionSlots();
   // The duel's result: a panel for each result, its Continue taking the dialogue on.
   _overlays->setSlot(kDuelResultKey,
                      {
@@ -341,6 +357,66 @@ void WorldMapTestScreen::buildOverlaySlots() {
                      });
   // The gain notices, the card collection, alchemy, the card preview, the shop and the confidants
   // have their slots where their views are built.
+}
+
+void WorldMapTestScreen::buildCollectionSlots() {
+  WorldMapTestScreenState* state = _state.get();
+  // The gain notices: a column near the top that every tap passes through to the world.
+  _overlays->setSlot(kAcquisitionsKey,
+                     {
+                         .make = [this, state](QWidget& parent) -> QWidget* {
+                           return new AcquisitionToastColumn(
+                               _frames, [state](std::int64_t id) { state->acquisitionDone(id); }, &parent);
+                         },
+                         .refresh =
+                             [state](QWidget& view) {
+                               static_cast<AcquisitionToastColumn&>(view).setAcquisitions(state->acquisitions);
+                               return true;
+                             },
+                         .place =
+                             [](QWidget& view, QRect area) {
+                               const QSize size = view.sizeHint();
+                               view.setGeometry(area.left() + (area.width() - size.width()) / 2,
+                                                area.top() + kToastsTop - static_cast<int>(AcquisitionToast::kSlideIn),
+                                                size.width(), size.height());
+                             },
+                     });
+  _overlays->setSlot(kCardsKey,
+                     {
+                         .make = [this, state](QWidget& parent) -> QWidget* {
+                           return new WorldCardInventoryOverlay(
+                               state->collectedCards(), _context.scheduler, [state] { state->closeOverlay(kCardsKey); },
+                               [this, state] { _tasks.spawn(state->openDeckBuilder(), "world deck builder"); },
+                               [state](const CardRef& card) {
+                                 state->preview = card;
+                                 state->rebuild();
+                               },
+                               &parent);
+                         },
+                         .refresh =
+                             [state](QWidget& view) {
+                               static_cast<WorldCardInventoryOverlay&>(view).setCards(state->collectedCards());
+                               return true;
+                             },
+                     });
+  // The card preview shows the card alone: no deck to count it against, nothing to add it to.
+  _overlays->setSlot(
+      kPreviewKey,
+      {
+          .make = [state](QWidget& parent) -> QWidget* {
+            if (!state->preview) return nullptr;
+            return new CardPreviewOverlay(
+                state->preview, nullptr, [state] { state->closeOverlay(kPreviewKey); }, {}, &parent);
+          },
+          .refresh = [state](QWidget& view) { return static_cast<CardPreviewOverlay&>(view).card() == state->preview; },
+      });
+  _overlays->setSlot(kConfidantsKey, {
+                                         .make = [state](QWidget& parent) -> QWidget* {
+                                           return new WorldConfidantsOverlay(
+                                               state->confidants, state->world.vars,
+                                               [state] { state->closeOverlay(kConfidantsKey); }, &parent);
+                                         },
+                                     });
 }
 
 void WorldMapTestScreen::setPushedScreen(WorldPushedScreen screen, PushedScreenBuilder builder) {

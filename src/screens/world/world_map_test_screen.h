@@ -59,6 +59,7 @@ class WorldMapTestScreen final : public QWidget {
   static constexpr int kPromptBottom = 44;
   static constexpr int kHudRight = 16;
   static constexpr int kHudBottom = 52;
+  static constexpr int kToastsTop = 56;
   // How long "World data reset." stays.
   static constexpr std::int64_t kResetMessageMs = 4000;
 
@@ -111,6 +112,8 @@ class WorldMapTestScreen final : public QWidget {
  private:
   void buildParts();
   void buildOverlaySlots();
+  // The gain notices, the card collection, the card preview and the confidants.
+  void buildCollectionSlots();
   // The views over the world and the message, as the state stands.
   void refreshOverlays();
   Task<std::optional<bool>> askPerson(WorldQuestion question);

@@ -280,6 +280,14 @@ class WorldMapTestScreenState : public ChangeNotifier {
   CardRef champion() const;
   // Asks before the world is wiped; answers whether it was (only a "Reset" does it).
   Task<bool> confirmResetWorld();
+  // The owned cards the catalogue knows, cheapest first and by name on equal cost; an owned id the
+  // catalogue lacks stays owned but is neither shown nor counted.
+  std::vector<CollectedCard> collectedCards() const;
+  // The story deck builder over the world, given every card and the owned ids, with the collection
+  // and the menu closed; once it closes the status bar shows the active deck it left.
+  Task<void> openDeckBuilder();
+  // A gain notice has run its course: every gain of that id goes.
+  void acquisitionDone(std::int64_t id);
 
   // --- Shops, alchemy and cards ------------------------------------------------------------------
 

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
+#include <set>
 
 #include "core/log/log.h"
 #include "core/text/format.h"
+#include "game/story/story_deck_store.h"
 #include "screens/world/world_map_test_screen_state.h"
 
 namespace zv::world {
@@ -108,6 +111,23 @@ CardRef WorldMapTestScreenState::cardDef(std::string_view cardId) const {
   return found == allCards.end() ? nullptr : *found;
 }
 
+std::vector<CollectedCard> WorldMapTestScreenState::collectedCards() const {
+  // A later card of the same id stands for it, as the catalogue's last word.
+  std::map<std::string, CardRef, std::less<>> byId;
+  for (const CardRef& card : allCards)
+    if (card) byId.insert_or_assign(card->id, card);
+  std::vector<CollectedCard> rows;
+  for (const auto& [id, count] : collection.cards()) {
+    const auto found = byId.find(id);
+    if (found != byId.end()) rows.push_back(CollectedCard{.card = found->second, .count = count});
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const CollectedCard& a, const CollectedCard& b) {
+    if (a.card->cost != b.card->cost) return a.card->cost < b.card->cost;
+    return a.card->name < b.card->name;
+  });
+  return rows;
+}
+
 CardRef WorldMapTestScreenState::champion() const { return cardDef(kWorldChampionId); }
 
 void WorldMapTestScreenState::onHudButton(WorldHudAction action) {
@@ -190,6 +210,27 @@ Task<void> WorldMapTestScreenState::openEquipment() {
   if (_ports.host.pushScreen) co_await _ports.host.pushScreen(WorldPushedScreen::equipment);
   if (!_shown) co_return;
   scheduleSave();
+  rebuild();
+}
+
+Task<void> WorldMapTestScreenState::openDeckBuilder() {
+  cardsOpen = false;
+  menuOpen = false;
+  rebuild();
+  if (_ports.host.pushScreen) {
+    Task<void> closed = _ports.host.pushScreen(WorldPushedScreen::storyDeckBuilder);
+    co_await std::move(closed);
+  }
+  if (!_shown) co_return;
+  auto reading = StoryDeckStore::activeDeck();
+  std::optional<std::string> active = co_await std::move(reading);
+  if (!_shown) co_return;
+  activeDeck = std::move(active);
+  rebuild();
+}
+
+void WorldMapTestScreenState::acquisitionDone(std::int64_t id) {
+  std::erase_if(acquisitions, [id](const Acquisition& gain) { return gain.id == id; });
   rebuild();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "core/async/task.h"
+#include "models/card_model.h"
 #include "screens/world/world_zone.h"
 
 // What the views over the world show that the world itself works out: which views stand over it
@@ -78,6 +80,14 @@ struct WorldQuestion {
   std::string cancelLabel = "Cancel";
   // The confirming answer throws something away and shows in red.
   bool destructive = false;
+};
+
+// One row of the world's card collection: a card of the catalogue and the copies owned (at least 1).
+struct CollectedCard {
+  CardRef card{};
+  std::int64_t count = 0;
+
+  bool operator==(const CollectedCard&) const = default;
 };
 
 // The screens the world opens over itself.

@@ -74,6 +74,7 @@ constexpr std::array kIconNames = std::to_array<IconName>({
     {"cloud_off", 0xE2C1},
     {"code", 0xE86F},
     {"computer", 0xE30A},
+    {"construction", 0xEA3C},
     {"content_copy", 0xE14D},
     {"content_cut", 0xE14E},
     {"coronavirus", 0xF221},

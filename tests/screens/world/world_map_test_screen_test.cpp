@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -17,15 +18,22 @@
 #include "config/app_mode_config.h"
 #include "config/build_settings.h"
 #include "core/assets/asset_bundle.h"
+#include "game/story/story_deck_store.h"
 #include "navigation/app_navigator.h"
 #include "navigation/route_table.h"
 #include "navigation/screen_context.h"
+#include "screens/deck_builder/widgets/card_browser/card_tile.h"
+#include "screens/deck_builder/widgets/card_preview/card_preview_overlay.h"
 #include "screens/main_menu/main_menu_views.h"
 #include "screens/main_menu_screen.h"
 #include "screens/settings/settings_views.h"
+#include "screens/story/story_deck_builder_screen.h"
 #include "screens/story/widgets/choice_panel.h"
 #include "screens/story/widgets/dialogue_box.h"
 #include "screens/world/story_equipment_screen.h"
+#include "screens/world/widgets/world_acquisition_toast.h"
+#include "screens/world/widgets/world_card_inventory.h"
+#include "screens/world/widgets/world_confidants_overlay.h"
 #include "screens/world/widgets/world_duel_result_overlay.h"
 #include "screens/world/widgets/world_hud.h"
 #include "screens/world/widgets/world_overlay_layer.h"
@@ -650,6 +658,101 @@ TEST_F(WorldOverlayScreenTest, SettingsComeFromTheMenuAndOnlyAResetAnswerWipesTh
   EXPECT_EQ(world->overlays().shownKeys(), (std::vector<std::string>{"w_status", "w_hud"}));
 }
 
+TEST_F(WorldOverlayScreenTest, TheCollectionsPreviewLiesAboveItAndItsDeckBuilderLeavesTheActiveDeckOnTheStatusBar) {
+  WorldMapTestScreen* world = openSmallWorld();
+  ASSERT_NE(world, nullptr);
+  WorldMapTestScreenState& state = world->state();
+  auto wolf = std::make_shared<CardModel>();
+  wolf->id = "c_wolf";
+  wolf->name = "Wolf";
+  state.allCards = {wolf};
+  state.collection = CardCollection(CardCollection::Counts{{"c_wolf", 2}, {"c_ghost", 1}});
+  tap(shown<WorldHudButtons>(kHudKey)->button(WorldHudAction::cards));
+  settle();
+  auto* collection = shown<WorldCardInventoryOverlay>(kCardsKey);
+  ASSERT_NE(collection, nullptr);
+  EXPECT_EQ(collection->shownTotal(), QStringLiteral("2 cards"));
+  ASSERT_EQ(collection->tiles().size(), 1U);
+
+  Q_EMIT collection->tiles()[0]->tapped();
+  settle();
+  EXPECT_EQ(world->overlays().shownKeys(), (std::vector<std::string>{"w_status", "w_cards", "w_preview"}));
+  auto* preview = shown<CardPreviewOverlay>(kPreviewKey);
+  ASSERT_NE(preview, nullptr);
+  EXPECT_EQ(preview->card(), wolf);
+  EXPECT_FALSE(preview->canAdd()) << "the world's preview adds to no deck";
+  const QObjectList& stack = world->children();
+  EXPECT_GT(stack.indexOf(preview), stack.indexOf(collection)) << "the preview lies above the collection";
+  // A tap on the preview's backdrop closes it, back to the same collection.
+  tap(preview, QPoint(2, 2));
+  settle();
+  EXPECT_EQ(world->overlays().shownKeys(), (std::vector<std::string>{"w_status", "w_cards"}));
+  EXPECT_EQ(shown<WorldCardInventoryOverlay>(kCardsKey), collection);
+
+  tap(collection->deckBuilderButton());
+  settle();
+  auto* builder = dynamic_cast<StoryDeckBuilderScreen*>(navigator->currentPage());
+  ASSERT_NE(builder, nullptr);
+  EXPECT_FALSE(state.cardsOpen);
+  // The deck the person makes active there is what the status bar shows once it closes.
+  sandbox.run(StoryDeckStore::persist({"Tide Caller"}, "Tide Caller"));
+  tap(builder->backButton());
+  settle();
+  settle();
+  ASSERT_EQ(navigator->currentPage(), world);
+  EXPECT_EQ(state.activeDeck, std::optional<std::string>("Tide Caller"));
+  auto* status = shown<WorldStatusBar>(kStatusKey);
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->segments().back().text, QStringLiteral("Tide Caller"));
+}
+
+TEST_F(WorldOverlayScreenTest, GainNoticesLetTapsThroughToTheGroundAndGoWhenTheirRunEnds) {
+  WorldMapTestScreen* world = openSmallWorld();
+  ASSERT_NE(world, nullptr);
+  WorldMapTestScreenState& state = world->state();
+  state.notifyGain(1, "Health Potion", {}, "\u2764");
+  settle();
+  auto* column = shown<AcquisitionToastColumn>(kAcquisitionsKey);
+  ASSERT_NE(column, nullptr);
+  ASSERT_EQ(column->toasts().size(), 1U);
+  EXPECT_EQ(column->toasts()[0]->captionText(), QStringLiteral("OBTAINED"));
+  EXPECT_EQ(column->toasts()[0]->quantityText(), QStringLiteral("+1"));
+  EXPECT_EQ(column->geometry().top() + static_cast<int>(AcquisitionToast::kSlideIn), WorldMapTestScreen::kToastsTop);
+  EXPECT_EQ(column->geometry().center().x(), world->rect().center().x());
+
+  // What lies under the notice takes the tap: the world, whose player walks there.
+  const QPoint under = column->geometry().center();
+  QWidget* receiver = world->childAt(under);
+  ASSERT_EQ(receiver, world->worldView());
+  tap(receiver, receiver->mapFrom(world, under));
+  settle();
+  EXPECT_TRUE(state.scene.goal.has_value());
+
+  scheduler.advanceBy(AcquisitionToast::kDurationMs + 2 * FrameTicker::kFrameIntervalMs);
+  settle();
+  EXPECT_TRUE(state.acquisitions.empty());
+  EXPECT_EQ(world->overlays().view(kAcquisitionsKey), nullptr);
+}
+
+TEST_F(WorldOverlayScreenTest, TheMenusConfidantsShowTheirRanksAndCloseBackToTheWorld) {
+  WorldMapTestScreen* world = openSmallWorld();
+  ASSERT_NE(world, nullptr);
+  WorldMapTestScreenState& state = world->state();
+  state.confidants = {Confidant{.id = "sable", .name = "Sable", .arcana = "The Moon", .romance = true}};
+  state.world.vars.insert_or_assign("link.sable", Json(12));
+  press(Qt::Key_M, QStringLiteral("m"));
+  settle();
+  tap(shown<WorldMenuOverlay>(kMenuKey)->entryButton(WorldMenuEntry::confidants));
+  settle();
+  auto* confidants = shown<WorldConfidantsOverlay>(kConfidantsKey);
+  ASSERT_NE(confidants, nullptr);
+  ASSERT_EQ(confidants->rows().size(), 1U);
+  EXPECT_EQ(confidants->rows()[0]->rankText(), QStringLiteral("Rank 10/10"));
+  confidants->close();
+  settle();
+  EXPECT_EQ(world->overlays().shownKeys(), (std::vector<std::string>{"w_status", "w_hud"}));
+}
+
 TEST_F(WorldOverlayScreenTest, QuitToMainMenuGoesBack) {
   WorldMapTestScreen* world = openSmallWorld();
   ASSERT_NE(world, nullptr);
@@ -677,6 +780,8 @@ TEST_F(WorldOverlayScreenTest, AViewIsKeptUnderItsKeyAndAKeyWithoutASlotShowsNot
   EXPECT_EQ(prompt->text(), QStringLiteral("Space / tap \u2014 Keeper"));
   EXPECT_EQ(prompt->geometry().bottom(), world->height() - 1 - WorldMapTestScreen::kPromptBottom);
   state.nearby.reset();
+  // A slot that makes nothing stands for a key with no view yet.
+  world->overlays().setSlot(kCardsKey, {});
   state.cardsOpen = true;
   state.notifyListeners();
   settle();

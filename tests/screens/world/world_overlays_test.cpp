@@ -42,7 +42,10 @@ class WorldOverlayRouting : public ::testing::Test {
             },
             .pushScreen = [this](WorldPushedScreen screen) -> Task<void> {
               pushed.push_back(screen);
-              co_return;
+              if (whilePushed) {
+                Task<void> step = whilePushed();
+                co_await std::move(step);
+              }
             },
             .goBack = [this] { ++wentBack; },
         },
@@ -69,6 +72,8 @@ class WorldOverlayRouting : public ::testing::Test {
   std::optional<bool> answer;
   std::vector<std::string> asked;
   std::vector<WorldPushedScreen> pushed;
+  // What the person does on the screen opened over the world, before it closes.
+  std::function<Task<void>()> whilePushed;
   int wentBack = 0;
   int rebuilds = 0;
 };
@@ -270,6 +275,80 @@ TEST_F(WorldOverlayRouting, OnlyAResetAnswerWipesTheWorld) {
     EXPECT_EQ(sandbox.run(StoryDeckStore::load()).names.empty(), c.wiped);
     EXPECT_EQ(state->shownToast(), std::nullopt);
   }
+}
+
+CardRef collectionCard(std::string id, std::string name, std::int64_t cost) {
+  auto card = std::make_shared<CardModel>();
+  card->id = std::move(id);
+  card->name = std::move(name);
+  card->cost = cost;
+  return card;
+}
+
+TEST_F(WorldOverlayRouting, TheCollectionListsOwnedCatalogueCardsCheapestFirstThenByName) {
+  make();
+  state->allCards = {collectionCard("c_wolf", "Wolf", 2), collectionCard("c_ant", "Ant", 2),
+                     collectionCard("c_zeal", "Zeal", 1), collectionCard("c_old", "Old Name", 5),
+                     // A later card of the same id stands for it.
+                     collectionCard("c_old", "New Name", 0)};
+  state->collection =
+      CardCollection(CardCollection::Counts{{"c_wolf", 1}, {"c_ghost", 3}, {"c_ant", 2}, {"c_zeal", 1}, {"c_old", 1}});
+  std::vector<std::pair<std::string, std::int64_t>> rows;
+  for (const CollectedCard& row : state->collectedCards()) rows.emplace_back(row.card->name, row.count);
+  // The card the catalogue lacks is neither shown nor counted, but stays owned.
+  EXPECT_EQ(rows,
+            (std::vector<std::pair<std::string, std::int64_t>>{{"New Name", 1}, {"Zeal", 1}, {"Ant", 2}, {"Wolf", 1}}));
+  EXPECT_EQ(state->collection.count("c_ghost"), 3);
+  state->collection = CardCollection();
+  EXPECT_TRUE(state->collectedCards().empty());
+}
+
+TEST_F(WorldOverlayRouting, TheDeckBuilderOpensWithTheCollectionAndMenuClosedAndTheStatusReadsTheDeckItLeft) {
+  sandbox.run(StoryDeckStore::persist({"Old Hand"}, "Old Hand"));
+  make();
+  state->activeDeck = "Old Hand";
+  state->cardsOpen = true;
+  state->menuOpen = true;
+  std::vector<Keys> keysWhileOpen;
+  whilePushed = [this, &keysWhileOpen]() -> Task<void> {
+    keysWhileOpen.push_back(overlayKeys(*state));
+    // The person saves a new deck and makes it the active one.
+    Task<void> saving = StoryDeckStore::persist({"Old Hand", "Tide Caller"}, "Tide Caller");
+    co_await std::move(saving);
+  };
+  run([](WorldMapTestScreenState& s) -> Task<bool> {
+    Task<void> opening = s.openDeckBuilder();
+    co_await std::move(opening);
+    co_return true;
+  }(*state));
+  EXPECT_EQ(pushed, std::vector<WorldPushedScreen>{WorldPushedScreen::storyDeckBuilder});
+  EXPECT_EQ(keysWhileOpen, std::vector<Keys>{(Keys{kStatusKey, kHudKey})});
+  EXPECT_EQ(state->activeDeck, std::optional<std::string>("Tide Caller"));
+
+  // A deck builder left with no active deck leaves the status bar without one.
+  whilePushed = []() -> Task<void> {
+    Task<void> clearing = StoryDeckStore::persist({}, std::nullopt);
+    co_await std::move(clearing);
+  };
+  run([](WorldMapTestScreenState& s) -> Task<bool> {
+    Task<void> opening = s.openDeckBuilder();
+    co_await std::move(opening);
+    co_return true;
+  }(*state));
+  EXPECT_EQ(state->activeDeck, std::nullopt);
+}
+
+TEST_F(WorldOverlayRouting, AGainNoticeThatIsDoneTakesEveryGainOfItsIdAndNoOther) {
+  make();
+  state->acquisitions = {Acquisition{.id = 4, .text = "a"}, Acquisition{.id = 5, .text = "b"},
+                         Acquisition{.id = 4, .text = "c"}};
+  rebuilds = 0;
+  state->acquisitionDone(4);
+  ASSERT_EQ(state->acquisitions.size(), 1U);
+  EXPECT_EQ(state->acquisitions[0].id, 5);
+  EXPECT_EQ(rebuilds, 1);
+  state->acquisitionDone(5);
+  EXPECT_EQ(overlayKeys(*state), (Keys{kStatusKey, kHudKey}));
 }
 
 }  // namespace
