@@ -466,7 +466,8 @@ std::vector<Scene> worldScenes() {
     state.notifyGain(25, world::moneyAmount(*state.zone, 25), {}, state.zone->currencySymbol, "EARNED", false);
   }));
   scenes.push_back(worldScreenScene("world_confidants", [](WorldMapTestScreenState& state, VirtualScheduler&) {
-    const std::int64_t ranks[] = {12, 3, 0, 7, -3, 1, 0, 10};
+    // Aurelia … Zephyr; Leontine and Zephyr stay below the bond that starts their story event.
+    const std::int64_t ranks[] = {12, 3, 0, 7, -3, 1, 5, 2};
     for (std::size_t i = 0; i < state.confidants.size() && i < std::size(ranks); ++i)
       state.world.vars.insert_or_assign(state.confidants[i].rankVariable(), Json(ranks[i]));
     state.confidantsOpen = true;

@@ -35,6 +35,13 @@ constexpr int kCollectionShadowSteps = 6;
 constexpr QRgb kCollectionDimInk = 0x99FFFFFF;
 constexpr QRgb kCollectionDivider = 0x1FFFFFFF;
 
+// Thin light bars on the dark panel; only the bars take the style, so the rows keep their own paint.
+constexpr const char* kCollectionScrollBars =
+    "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
+    "QScrollBar::handle { background: rgba(255, 255, 255, 0.22); border-radius: 3px; min-height: 24px; }"
+    "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+    "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }";
+
 // The box keeps its taps: only the dim around it closes the collection.
 class CollectionBox final : public QWidget {
  public:
@@ -198,6 +205,7 @@ WorldCardInventoryOverlay::WorldCardInventoryOverlay(std::vector<CollectedCard> 
   _scroll->setFrameShape(QFrame::NoFrame);
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   _scroll->setWidgetResizable(true);
+  _scroll->verticalScrollBar()->setStyleSheet(QString::fromUtf8(kCollectionScrollBars));
   _scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   _grid = new CollectedCardGrid();
   _scroll->setWidget(_grid);

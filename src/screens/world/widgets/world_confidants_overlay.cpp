@@ -6,6 +6,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -26,6 +27,13 @@ constexpr int kConfidantRankPixels = 13;
 constexpr int kConfidantEmptyPixels = 15;
 constexpr int kConfidantHeaderIcon = 22;
 constexpr QRgb kConfidantDivider = 0x26FFFFFF;
+
+// Thin light bars on the dark panel; only the bars take the style, so the rows keep their own paint.
+constexpr const char* kConfidantScrollBars =
+    "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
+    "QScrollBar::handle { background: rgba(255, 255, 255, 0.22); border-radius: 3px; min-height: 24px; }"
+    "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+    "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }";
 
 // The list asks for all of its rows; the panel's height limit is what makes it scroll.
 class ConfidantScroll final : public QScrollArea {
@@ -141,6 +149,7 @@ WorldConfidantsOverlay::WorldConfidantsOverlay(std::vector<Confidant> confidants
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidgetResizable(true);
+  scroll->verticalScrollBar()->setStyleSheet(QString::fromUtf8(kConfidantScrollBars));
   scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
   auto* list = new QWidget();
   auto* rows = new QVBoxLayout(list);
