@@ -142,6 +142,9 @@ void CollectedCardGrid::placeTiles() {
     const double left = column * (tileWidth + kGap);
     const double top = row * (tileHeight + kGap);
     _tiles[i]->setGeometry(QRectF(left, top, tileWidth, tileHeight).toRect());
+    // The count stands in the corner just under the tile's cost, which it would otherwise hide.
+    if (auto* badge = _tiles[i]->findChild<CollectedCountBadge*>())
+      badge->move(kBadgeInset, static_cast<int>(std::lround(tileWidth * kBadgeTopShare)));
   }
 }
 
@@ -240,10 +243,8 @@ void WorldCardInventoryOverlay::rebuildBody() {
     connect(tile, &CardTile::tapped, this, inspect);
     connect(tile, &CardTile::secondaryTapped, this, inspect);
     connect(tile, &CardTile::longPressed, this, inspect);
-    if (row.count > 1) {
-      auto* badge = new CollectedCountBadge(row.count, tile);
-      badge->move(6, 6);
-    }
+    // The tile owns its badge; the grid places it as it places the tile.
+    if (row.count > 1) new CollectedCountBadge(row.count, tile);
     tiles.push_back(tile);
   }
   _grid->setTiles(std::move(tiles));

@@ -49,6 +49,10 @@ class CollectedCardGrid final : public QWidget {
   static constexpr int kMaxTileWidth = 132;
   static constexpr int kGap = 10;
   static constexpr double kTileAspect = 0.66;
+  // Where a tile's count badge stands: this far from the left, and this share of the tile's width
+  // from the top.
+  static constexpr int kBadgeInset = 4;
+  static constexpr double kBadgeTopShare = 0.22;
 
   explicit CollectedCardGrid(QWidget* parent = nullptr);
 

@@ -124,6 +124,11 @@ TEST_F(WorldCardInventoryTest, EveryGestureOnATileInspectsTheDimClosesAndDeckBui
   EXPECT_EQ(panel->shownTotal(), QStringLiteral("2 cards"));
   ASSERT_EQ(panel->tiles().size(), 1U);
   EXPECT_EQ(panel->badge(0)->text(), QStringLiteral("\u00D72"));
+  // The badge stands in the tile's corner, under its cost.
+  const QRect badge = panel->badge(0)->geometry();
+  EXPECT_TRUE(panel->tiles()[0]->rect().contains(badge));
+  EXPECT_EQ(badge.left(), CollectedCardGrid::kBadgeInset);
+  EXPECT_GT(badge.top(), 0);
 }
 
 }  // namespace
