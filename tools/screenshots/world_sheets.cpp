@@ -22,8 +22,10 @@
 #include "core/platform/preferences.h"
 #include "data/database_helper.h"
 #include "navigation/screen_context.h"
+#include "screens/deck_builder/widgets/card_browser/card_tile.h"
 #include "screens/world/painting/world_object_render.h"
 #include "screens/world/story_equipment_screen.h"
+#include "screens/world/widgets/world_alchemy_overlay.h"
 #include "screens/world/widgets/world_hud.h"
 #include "screens/world/widgets/world_overlay_layer.h"
 #include "screens/world/widgets/world_view.h"
@@ -300,6 +302,35 @@ CardRef shippedFool(const WorldMapTestScreenState& state) {
   return text ? makeCardRef(CardModel::fromJson(parseJson(*text))) : nullptr;
 }
 
+// The shipped cards read from their files, for scenes whose fresh database holds none.
+std::vector<CardRef> shippedCardFiles() {
+  std::vector<CardRef> cards;
+  const AssetBundle& assets = AssetBundle::instance();
+  for (const std::string& path : assets.listAssets("assets/cards/")) {
+    if (!path.ends_with(".json")) continue;
+    const std::optional<std::string> text = assets.loadText(path);
+    if (!text) continue;
+    try {
+      cards.push_back(makeCardRef(CardModel::fromJson(parseJson(*text))));
+    } catch (const std::exception&) {
+      continue;
+    }
+  }
+  return cards;
+}
+
+// The world with its cards and the fresh collection, a few materials and the learned recipes the
+// shipped alchemists sell; the alchemy table open.
+void openAlchemy(WorldMapTestScreenState& state) {
+  if (state.allCards.empty()) state.allCards = shippedCardFiles();
+  state.materials =
+      world::MaterialCounts{{"arcane_dust", 6}, {"radiant_essence", 1}, {"void_essence", 3}, {"gray_essence", 2}};
+  for (const char* id : {"summon_ashen_footmen", "brew_health_potion", "bind_soul_reaver", "mix_enchanted_chalk",
+                         "condense_prismatic_shard"})
+    state.learnedRecipeIds.insert(id);
+  state.alchemyOpen = true;
+}
+
 // The Fool's equipment screen over a world loaded from the shipped files: the wand, the mantle and
 // the boots on, the screen filling the page or, narrow, a phone-wide column in its middle; with
 // `openSheet` the weapon slot's sheet stands open.
@@ -472,6 +503,27 @@ std::vector<Scene> worldScenes() {
       state.world.vars.insert_or_assign(state.confidants[i].rankVariable(), Json(ranks[i]));
     state.confidantsOpen = true;
   }));
+  // The shipped general store with a balance that buys some wares and not others.
+  scenes.push_back(worldScreenScene("world_shop", [](WorldMapTestScreenState& state, VirtualScheduler&) {
+    state.wallet.insert_or_assign(state.zone->currencyId, 12.0);
+    for (const world::Interactable& target : state.zone->interactables)
+      if (target.shop && target.label == "General store") state.openShop(*target.shop);
+  }));
+  scenes.push_back(worldScreenScene("world_alchemy_disenchant",
+                                    [](WorldMapTestScreenState& state, VirtualScheduler&) { openAlchemy(state); }));
+  scenes.push_back(worldScreenScene(
+      "world_alchemy_craft", [](WorldMapTestScreenState& state, VirtualScheduler&) { openAlchemy(state); },
+      [](world::WorldMapTestScreen& screen, VirtualScheduler&) {
+        auto* table = overlayView<world::WorldAlchemyOverlay>(screen, world::kAlchemyKey);
+        if (table != nullptr) table->selectTab(1);
+      }));
+  scenes.push_back(worldScreenScene(
+      "world_disenchant_confirm", [](WorldMapTestScreenState& state, VirtualScheduler&) { openAlchemy(state); },
+      [](world::WorldMapTestScreen& screen, VirtualScheduler& clock) {
+        auto* table = overlayView<world::WorldAlchemyOverlay>(screen, world::kAlchemyKey);
+        if (table != nullptr && !table->tiles().empty()) Q_EMIT table->tiles().front()->tapped();
+        clock.runUntilIdle();
+      }));
   // The equipment screen opened from the menu: wide, phone-narrow, and the weapon slot's sheet.
   scenes.push_back(equipmentScene("story_equipment_wide", 0, false));
   scenes.push_back(equipmentScene("story_equipment_narrow", 420, false));

@@ -28,9 +28,11 @@
 #include "screens/world/widgets/world_acquisition_toast.h"
 #include "screens/world/widgets/world_card_inventory.h"
 #include "screens/world/widgets/world_confidants_overlay.h"
+#include "screens/world/widgets/world_alchemy_overlay.h"
 #include "screens/world/widgets/world_duel_result_overlay.h"
 #include "screens/world/widgets/world_hud.h"
 #include "screens/world/widgets/world_overlay_layer.h"
+#include "screens/world/widgets/world_shop_overlay.h"
 #include "screens/world/widgets/world_view.h"
 #include "screens/world/world_duel_match.h"
 #include "screens/world/world_map_test_screen_state.h"
@@ -76,6 +78,23 @@ WorldStatusContent statusContentOf(const WorldMapTestScreenState& state) {
       .money = moneyDisplay(state),
       .level = state.duelProgress.level,
       .deckName = state.activeDeck,
+  };
+}
+
+WorldShopOverlay::Content shopContentOf(const WorldMapTestScreenState& state) {
+  WorldShopOverlay::Content content{.offers = state.shopOffers(), .money = state.shopBalance()};
+  if (state.zone) {
+    content.symbol = state.zone->currencySymbol;
+    content.decimals = state.zone->currencyDecimals;
+  }
+  return content;
+}
+
+WorldAlchemyOverlay::Content alchemyContentOf(const WorldMapTestScreenState& state) {
+  return WorldAlchemyOverlay::Content{
+      .cards = disenchantableCards(state),
+      .materials = state.materials,
+      .recipes = state.knownRecipes(),
   };
 }
 
@@ -342,6 +361,47 @@ void WorldMapTestScreen::buildOverlaySlots() {
           },
       });
   buildCollectionSlots();
+  // The shop of the zone's currency; it stays open after a purchase.
+  _overlays->setSlot(kShopKey, {
+                                   .make = [state](QWidget& parent) -> QWidget* {
+                                     return new WorldShopOverlay(
+                                         shopContentOf(*state),
+                                         [state](const ShopEntry& entry) { state->buyShopEntry(entry); },
+                                         [state] { state->closeOverlay(kShopKey); }, &parent);
+                                   },
+                                   .refresh =
+                                       [state](QWidget& view) {
+                                         static_cast<WorldShopOverlay&>(view).setContent(shopContentOf(*state));
+                                         return true;
+                                       },
+                               });
+  // The alchemy table; its tab stays while it is open.
+  _overlays->setSlot(kAlchemyKey,
+                     {
+                         .make = [this, state](QWidget& parent) -> QWidget* {
+                           return new WorldAlchemyOverlay(
+                               alchemyContentOf(*state),
+                               WorldAlchemyOverlay::Actions{
+                                   .onDisenchant =
+                                       [this, state](const CardRef& card) {
+                                         _tasks.spawn(state->disenchant(card), "world disenchant");
+                                       },
+                                   .onInspect =
+                                       [state](const CardRef& card) {
+                                         state->preview = card;
+                                         state->rebuild();
+                                       },
+                                   .onCraft = [state](const AlchemyRecipe& recipe) { state->craft(recipe); },
+                                   .onClose = [state] { state->closeOverlay(kAlchemyKey); },
+                               },
+                               _context.scheduler, &parent);
+                         },
+                         .refresh =
+                             [state](QWidget& view) {
+                               static_cast<WorldAlchemyOverlay&>(view).setContent(alchemyContentOf(*state));
+                               return true;
+                             },
+                     });
   // The duel's result: a panel for each result, its Continue taking the dialogue on.
   _overlays->setSlot(kDuelResultKey,
                      {
@@ -429,8 +489,10 @@ Task<std::optional<bool>> WorldMapTestScreen::askPerson(WorldQuestion question) 
   DialogButton confirm{.label = QString::fromStdString(question.confirmLabel), .style = DialogButtonStyle::filled};
   if (question.destructive) confirm.color = QColor::fromRgba(material::kRedAccent);
   choices.push_back({std::move(confirm), true});
+  DialogLook look;
+  if (question.background) look.background = QColor::fromRgba(*question.background);
   const Future<std::optional<bool>> answer = ConfirmDialog::ask<bool>(
-      this, QString::fromStdString(question.title), QString::fromStdString(question.text), std::move(choices));
+      this, QString::fromStdString(question.title), QString::fromStdString(question.text), std::move(choices), look);
   co_return co_await answer;
 }
 

@@ -27,6 +27,7 @@
 #include "game/story/story_script.h"
 #include "models/card_model.h"
 #include "screens/world/world_acquisition.h"
+#include "screens/world/world_alchemy.h"
 #include "screens/world/world_confidants.h"
 #include "screens/world/world_dialogue.h"
 #include "screens/world/world_duels.h"
@@ -291,10 +292,26 @@ class WorldMapTestScreenState : public ChangeNotifier {
 
   // --- Shops, alchemy and cards ------------------------------------------------------------------
 
-  // Opens the shop's panel with "menu_open" (world_shop.cpp).
+  // Opens the shop's panel with "menu_open".
   void openShop(std::vector<ShopEntry> entries);
+  // The open shop's entries as its panel shows them, in order; none without a shop (world_shop.cpp).
+  std::vector<ShopOffer> shopOffers() const;
+  // The wallet's amount of the zone's currency; 0 without a zone or any of it.
+  double shopBalance() const;
+  // One purchase in the zone's currency: refused with "Not enough <currency>." when the balance is
+  // short, else paid, "item_equip" played, the card or item granted with its gain notice (a recipe
+  // item is learned at once, and not sold again once known). The shop stays open.
+  void buyShopEntry(const ShopEntry& entry);
   // Learns the recipe an item teaches, or says it is known already (world_alchemy.cpp).
   void learnRecipe(const ItemDef& item);
+  // The learned recipes the catalogue has, in learning order, with their outputs' names and glyphs.
+  std::vector<RecipeView> knownRecipes() const;
+  // Pays the recipe's costs, checked in order first ("Not enough <material>." stops it), grants
+  // the output and plays "spell_buff".
+  void craft(const AlchemyRecipe& recipe);
+  // Asks, then breaks one copy into its materials with "card_discard"; a relic is refused, and
+  // "Cancel" or a dismissed question changes nothing.
+  Task<void> disenchant(CardRef card);
   // The first card of the catalogue with that id (world_overlays.cpp).
   CardRef cardDef(std::string_view cardId) const;
 

@@ -80,6 +80,8 @@ struct WorldQuestion {
   std::string cancelLabel = "Cancel";
   // The confirming answer throws something away and shows in red.
   bool destructive = false;
+  // The panel's fill, 0xAARRGGBB; unset, the dialog's own.
+  std::optional<std::uint32_t> background{};
 };
 
 // One row of the world's card collection: a card of the catalogue and the copies owned (at least 1).

@@ -1,12 +1,89 @@
 #include "screens/world/world_shop.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/json/json_reader.h"
+#include "core/text/format.h"
+#include "screens/world/world_map_test_screen_state.h"
 
 namespace zv::world {
+namespace {
+
+// No price needs more digits than a double carries.
+constexpr std::int64_t kMostShopDecimals = 20;
+
+}  // namespace
 
 ShopEntry ShopEntry::fromJson(const Json& json) {
   const JsonReader r(json, "ShopEntry");
   return ShopEntry{.kind = r.text("kind", "item"), .id = r.text("id", ""), .price = r.integer("price", 0)};
+}
+
+std::string shopMoney(std::string_view symbol, std::int64_t decimals, double amount) {
+  const auto digits = static_cast<int>(std::clamp<std::int64_t>(decimals, 0, kMostShopDecimals));
+  // Adding zero writes a negative zero as "0".
+  return std::string(symbol) + formatFixed(std::isfinite(amount) ? amount + 0.0 : 0.0, digits);
+}
+
+std::vector<ShopOffer> WorldMapTestScreenState::shopOffers() const {
+  std::vector<ShopOffer> offers;
+  if (!shop) return offers;
+  for (const ShopEntry& entry : *shop) {
+    ShopOffer offer{.entry = entry, .name = entry.id};
+    if (entry.sellsCard()) {
+      offer.card = cardDef(entry.id);
+      if (offer.card) offer.name = offer.card->name;
+    } else {
+      const auto item = itemCatalog.find(entry.id);
+      offer.icon = std::string(kUnknownGoodsIcon);
+      if (item != itemCatalog.end()) {
+        offer.name = item->second.name;
+        offer.icon = item->second.icon;
+      }
+    }
+    offers.push_back(std::move(offer));
+  }
+  return offers;
+}
+
+double WorldMapTestScreenState::shopBalance() const {
+  if (!zone) return 0.0;
+  const auto held = wallet.find(zone->currencyId);
+  return held == wallet.end() ? 0.0 : held->second;
+}
+
+void WorldMapTestScreenState::buyShopEntry(const ShopEntry& entry) {
+  if (!zone) return;
+  const double balance = shopBalance();
+  const auto price = static_cast<double>(entry.price);
+  if (balance < price) {
+    toast("Not enough " + zone->currencyName + ".");
+    return;
+  }
+  // A recipe the player knows already is not sold twice: the money would buy nothing.
+  const auto item = entry.sellsCard() ? itemCatalog.end() : itemCatalog.find(entry.id);
+  const ItemDef* recipeItem = item != itemCatalog.end() && item->second.grantsRecipe ? &item->second : nullptr;
+  if (recipeItem != nullptr && learnedRecipeIds.contains(*recipeItem->grantsRecipe)) {
+    toast("Recipe already known: " + recipeItem->name);
+    return;
+  }
+  wallet.insert_or_assign(zone->currencyId, balance - price);
+  playSpot("item_equip");
+  if (entry.sellsCard()) {
+    const CardRef card = cardDef(entry.id);
+    collection.add(entry.id, 1);
+    notifyGain(1, card ? card->name : entry.id, card);
+  } else if (recipeItem != nullptr) {
+    // A recipe bought is read at the counter, as one handed over in a talk is.
+    learnRecipe(*recipeItem);
+    return;
+  } else {
+    world.addItem(entry.id, 1);
+    const bool known = item != itemCatalog.end();
+    notifyGain(1, known ? item->second.name : entry.id, {}, known ? item->second.icon : std::string(kUnknownGoodsIcon));
+  }
+  rebuild();
 }
 
 }  // namespace zv::world

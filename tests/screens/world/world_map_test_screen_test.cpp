@@ -34,9 +34,11 @@
 #include "screens/world/widgets/world_acquisition_toast.h"
 #include "screens/world/widgets/world_card_inventory.h"
 #include "screens/world/widgets/world_confidants_overlay.h"
+#include "screens/world/widgets/world_alchemy_overlay.h"
 #include "screens/world/widgets/world_duel_result_overlay.h"
 #include "screens/world/widgets/world_hud.h"
 #include "screens/world/widgets/world_overlay_layer.h"
+#include "screens/world/widgets/world_shop_overlay.h"
 #include "screens/world/widgets/world_view.h"
 #include "screens/world/world_beats.h"
 #include "screens/world/world_camera.h"
@@ -826,6 +828,85 @@ TEST(WorldHudViews, StatusSegmentsFollowTheWorldLongTextsAreCutAndVolumesReadAsP
   EXPECT_EQ(bar.sizeFor(2000).width() <= WorldStatusBar::kMaxWidth, true);
   EXPECT_EQ(WorldSettingsOverlay::percentText(0.555), QStringLiteral("56"));
   EXPECT_EQ(WorldSettingsOverlay::percentText(0.0), QStringLiteral("0"));
+}
+
+TEST_F(WorldOverlayScreenTest, AShopSellsWhatTheBalanceAffordsAndStaysOpenUntilItsCross) {
+  WorldMapTestScreen* world = openSmallWorld();
+  ASSERT_NE(world, nullptr);
+  WorldMapTestScreenState& state = world->state();
+  state.wallet.insert_or_assign("credits", 5.0);
+  state.openShop({ShopEntry{"item", "health_potion", 5}, ShopEntry{"item", "health_potion", 6}});
+  settle();
+  EXPECT_EQ(world->overlays().shownKeys(), (std::vector<std::string>{"w_status", "w_shop"}));
+  auto* shop = shown<WorldShopOverlay>(kShopKey);
+  ASSERT_NE(shop, nullptr);
+  ASSERT_EQ(shop->rows().size(), 2u);
+  EXPECT_FALSE(shop->rows()[1]->buyButton()->isTappable());
+  const std::int64_t before = potions();
+  tap(shop->rows()[0]->buyButton());
+  settle();
+  EXPECT_EQ(potions(), before + 1);
+  EXPECT_EQ(state.wallet.at("credits"), 0.0);
+  EXPECT_EQ(shown<WorldShopOverlay>(kShopKey), shop) << "the shop stays open";
+  EXPECT_EQ(shop->moneyText(), QStringLiteral("\u27260"));
+  EXPECT_FALSE(shop->rows()[0]->buyButton()->isTappable());
+  // The dim does not close it; its cross does.
+  tap(shop, QPoint(3, 3));
+  settle();
+  EXPECT_NE(shown<WorldShopOverlay>(kShopKey), nullptr);
+  tap(shop->closeButton());
+  settle();
+  EXPECT_EQ(world->overlays().shownKeys(), (std::vector<std::string>{"w_status", "w_hud"}));
+}
+
+TEST_F(WorldOverlayScreenTest, TheMenusAlchemyAsksBeforeItBreaksACardAndOnlyDisenchantDoes) {
+  WorldMapTestScreen* world = openSmallWorld();
+  ASSERT_NE(world, nullptr);
+  WorldMapTestScreenState& state = world->state();
+  CardModel imp;
+  imp.id = "unit_imp";
+  imp.name = "Fire Imp";
+  imp.type = "unit";
+  imp.rarity = "common";
+  imp.karma = "black";
+  state.allCards = {makeCardRef(imp)};
+  state.collection = CardCollection(CardCollection::Counts{{"unit_imp", 2}});
+  state.onHudButton(WorldHudAction::menu);
+  settle();
+  tap(shown<WorldMenuOverlay>(kMenuKey)->entryButton(WorldMenuEntry::alchemy));
+  settle();
+  auto* table = shown<WorldAlchemyOverlay>(kAlchemyKey);
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->tiles().size(), 1u);
+
+  for (const bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel);
+    tap(table->tiles()[0]);
+    settle();
+    ConfirmDialog* asked = question();
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(asked->title(), QStringLiteral("Disenchant Fire Imp?"));
+    EXPECT_EQ(asked->look().background, QColor::fromRgba(kDisenchantQuestionFill));
+    if (cancel) {
+      answer(*asked, 0);
+    } else {
+      asked->dismiss();
+      settle();
+      settle();
+    }
+    EXPECT_EQ(state.collection.count("unit_imp"), 2);
+    EXPECT_TRUE(state.materials.empty());
+  }
+  tap(table->tiles()[0]);
+  settle();
+  ConfirmDialog* asked = question();
+  ASSERT_NE(asked, nullptr);
+  answer(*asked, 1);
+  EXPECT_EQ(state.collection.count("unit_imp"), 1);
+  EXPECT_EQ(world->messages()->text(), QStringLiteral("Disenchanted Fire Imp \u2192 +1 Arcane Dust, +1 Void Essence"));
+  table = shown<WorldAlchemyOverlay>(kAlchemyKey);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->materialChips().size(), 2u);
 }
 
 }  // namespace
