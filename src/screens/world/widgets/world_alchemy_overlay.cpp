@@ -55,6 +55,13 @@ QFont alchemyFont(int pixelSize, int weight = QFont::Normal) {
   return font;
 }
 
+// The materials' glyphs in colour: the emoji face first, the body face for anything it lacks.
+QFont alchemyEmojiFont(int pixelSize) {
+  QFont font = worldHudFont(pixelSize);
+  font.setFamilies({QStringLiteral("Noto Color Emoji"), QStringLiteral("DejaVu Sans")});
+  return font;
+}
+
 QLabel* alchemyLabel(const QString& text, int pixelSize, QRgb ink, QWidget* parent, bool bold = false) {
   QLabel* label = plainLabel(text, pixelSize, QColor::fromRgba(ink), bold);
   label->setParent(parent);
@@ -216,14 +223,16 @@ QLabel* alchemyIcon(std::string_view icon, QRgb color, int size, QWidget* parent
 
 // --- Chips ---------------------------------------------------------------------------------------
 
-WorldAlchemyChip::WorldAlchemyChip(QString text, QColor ink, QColor fill, QColor border, QWidget* parent)
-    : QWidget(parent), _text(std::move(text)), _ink(ink), _fill(fill), _border(border) {
+WorldAlchemyChip::WorldAlchemyChip(QString icon, QString label, QColor ink, QColor fill, QColor border, QWidget* parent)
+    : QWidget(parent), _icon(std::move(icon)), _label(std::move(label)), _ink(ink), _fill(fill), _border(border) {
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 QSize WorldAlchemyChip::sizeHint() const {
-  const QFontMetricsF metrics(alchemyFont(kTextPixelSize));
-  return {static_cast<int>(std::ceil(metrics.horizontalAdvance(_text))) + 20, kHeight};
+  const double label = QFontMetricsF(worldHudFont(kTextPixelSize)).horizontalAdvance(_label);
+  const double icon =
+      _icon.isEmpty() ? 0.0 : QFontMetricsF(alchemyEmojiFont(kTextPixelSize)).horizontalAdvance(_icon) + 5;
+  return {static_cast<int>(std::ceil(icon + label)) + 20, kHeight};
 }
 
 void WorldAlchemyChip::paintEvent(QPaintEvent*) {
@@ -232,9 +241,17 @@ void WorldAlchemyChip::paintEvent(QPaintEvent*) {
   painter.setPen(QPen(_border, 1.0));
   painter.setBrush(_fill);
   painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kHeight / 2.0, kHeight / 2.0);
+  double x = 10;
   painter.setPen(_ink);
-  painter.setFont(alchemyFont(kTextPixelSize));
-  painter.drawText(rect(), Qt::AlignCenter, _text);
+  if (!_icon.isEmpty()) {
+    const QFont emoji = alchemyEmojiFont(kTextPixelSize);
+    painter.setFont(emoji);
+    const double w = QFontMetricsF(emoji).horizontalAdvance(_icon);
+    painter.drawText(QRectF(x, 0, w, height()), Qt::AlignCenter, _icon);
+    x += w + 5;
+  }
+  painter.setFont(worldHudFont(kTextPixelSize));
+  painter.drawText(QRectF(x, 0, width() - x - 10, height()), Qt::AlignLeft | Qt::AlignVCenter, _label);
 }
 
 // --- The table -----------------------------------------------------------------------------------
@@ -387,9 +404,9 @@ void WorldAlchemyOverlay::fillMaterials() {
     const std::int64_t count = materialCount(_content.materials, material.id);
     if (count <= 0) continue;
     auto* chip = new WorldAlchemyChip(
-        QStringLiteral("%1 %2 \u00D7%3")
-            .arg(QString::fromUtf8(material.icon.data(), static_cast<qsizetype>(material.icon.size())),
-                 QString::fromUtf8(material.name.data(), static_cast<qsizetype>(material.name.size())))
+        QString::fromUtf8(material.icon.data(), static_cast<qsizetype>(material.icon.size())),
+        QStringLiteral("%1 \u00D7%2")
+            .arg(QString::fromUtf8(material.name.data(), static_cast<qsizetype>(material.name.size())))
             .arg(count),
         Qt::white, QColor::fromRgba(kAlchemyChipFill), QColor::fromRgba(kAlchemyChipBorder), _materialBar);
     flow->addWidget(chip);
@@ -485,10 +502,8 @@ void WorldAlchemyOverlay::fillRecipes() {
       const std::int64_t have = materialCount(_content.materials, material);
       const bool enough = have >= need;
       auto* chip =
-          new WorldAlchemyChip(QStringLiteral("%1 %2  %3/%4")
-                                   .arg(alchemyText(materialIcon(material)), alchemyText(materialName(material)))
-                                   .arg(have)
-                                   .arg(need),
+          new WorldAlchemyChip(alchemyText(materialIcon(material)),
+                               QStringLiteral("%1  %2/%3").arg(alchemyText(materialName(material))).arg(have).arg(need),
                                enough ? Qt::white : QColor::fromRgba(kShortInk),
                                QColor::fromRgba(enough ? kAlchemyChipFill : kAlchemyShortFill),
                                enough ? QColor::fromRgba(kAlchemyChipBorder) : QColor::fromRgba(kShortInk), chipRow);
@@ -498,11 +513,10 @@ void WorldAlchemyOverlay::fillRecipes() {
     auto* arrow = alchemyIcon("arrow_forward", kAlchemyDimInk, 18, chipRow);
     arrow->setFixedSize(18, WorldAlchemyChip::kHeight);
     flow->addWidget(arrow);
-    auto* output = new WorldAlchemyChip(QStringLiteral("%1 %2 \u00D7%3")
-                                            .arg(alchemyText(view.icon.value_or("\U0001F0CF")), alchemyText(view.name))
-                                            .arg(view.recipe.output.amount),
-                                        QColor::fromRgba(kOutputInk), QColor::fromRgba(kAlchemyOutputFill),
-                                        QColor::fromRgba(kOutputInk), chipRow);
+    auto* output = new WorldAlchemyChip(
+        alchemyText(view.icon.value_or("\U0001F0CF")),
+        QStringLiteral("%1 \u00D7%2").arg(alchemyText(view.name)).arg(view.recipe.output.amount),
+        QColor::fromRgba(kOutputInk), QColor::fromRgba(kAlchemyOutputFill), QColor::fromRgba(kOutputInk), chipRow);
     flow->addWidget(output);
     chips.push_back(output);
     column->addWidget(chipRow);

@@ -32,9 +32,11 @@ class WorldAlchemyChip final : public QWidget {
   static constexpr int kHeight = 26;
   static constexpr int kTextPixelSize = 13;
 
-  WorldAlchemyChip(QString text, QColor ink, QColor fill, QColor border, QWidget* parent = nullptr);
+  // `icon` draws in the colour emoji face before `label`; an empty one leaves only the label.
+  WorldAlchemyChip(QString icon, QString label, QColor ink, QColor fill, QColor border, QWidget* parent = nullptr);
 
-  const QString& text() const { return _text; }
+  // The icon, a space and the label, as read.
+  QString text() const { return _icon.isEmpty() ? _label : _icon + QLatin1Char(' ') + _label; }
   const QColor& ink() const { return _ink; }
   const QColor& border() const { return _border; }
 
@@ -45,7 +47,8 @@ class WorldAlchemyChip final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QString _text;
+  QString _icon;
+  QString _label;
   QColor _ink;
   QColor _fill;
   QColor _border;
