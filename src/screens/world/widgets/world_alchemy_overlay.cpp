@@ -17,6 +17,7 @@
 
 #include "screens/deck_builder/widgets/card_browser/card_tile.h"
 #include "screens/world/widgets/world_hud.h"
+#include "screens/world/widgets/world_scroll_style.h"
 #include "widgets/flow_layout.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/plain_label.h"
@@ -328,8 +329,7 @@ WorldAlchemyOverlay::WorldAlchemyOverlay(Content content, Actions actions, Sched
   _tileScroll = new QScrollArea(cardsPage);
   _tileScroll->setFrameShape(QFrame::NoFrame);
   _tileScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  _tileScroll->setStyleSheet(
-      QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  _tileScroll->setStyleSheet(worldScrollStyle());
   _tileCanvas = new QWidget();
   _tileScroll->setWidget(_tileCanvas);
   _tileScroll->viewport()->installEventFilter(this);
@@ -347,8 +347,7 @@ WorldAlchemyOverlay::WorldAlchemyOverlay(Content content, Actions actions, Sched
   _recipeScroll->setFrameShape(QFrame::NoFrame);
   _recipeScroll->setWidgetResizable(true);
   _recipeScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  _recipeScroll->setStyleSheet(
-      QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  _recipeScroll->setStyleSheet(worldScrollStyle());
   _recipeList = new QWidget();
   _recipeLayout = new QVBoxLayout(_recipeList);
   _recipeLayout->setContentsMargins(0, 0, 0, 0);

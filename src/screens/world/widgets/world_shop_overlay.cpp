@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "screens/world/widgets/world_hud.h"
+#include "screens/world/widgets/world_scroll_style.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
 #include "widgets/painting/text_painting.h"
@@ -247,7 +248,7 @@ WorldShopOverlay::WorldShopOverlay(Content content, OnBuy onBuy, std::function<v
   _scroll->setFrameShape(QFrame::NoFrame);
   _scroll->setWidgetResizable(true);
   _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  _scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  _scroll->setStyleSheet(worldScrollStyle());
   _list = new QWidget();
   _listLayout = new QVBoxLayout(_list);
   _listLayout->setContentsMargins(0, 0, 0, 0);
