@@ -416,8 +416,15 @@ void WorldAlchemyOverlay::fillMaterials() {
 }
 
 void WorldAlchemyOverlay::fillCards() {
-  for (CardTile* tile : _tiles) tile->deleteLater();
-  for (QWidget* marks : _tileMarks) marks->deleteLater();
+  // The tile tapped may be among them: each goes once its tap is over.
+  for (CardTile* tile : _tiles) {
+    tile->hide();
+    tile->deleteLater();
+  }
+  for (QWidget* marks : _tileMarks) {
+    marks->hide();
+    marks->deleteLater();
+  }
   _tiles.clear();
   _tileMarks.clear();
   for (const CollectedCard& row : _content.cards) {
