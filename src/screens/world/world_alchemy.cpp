@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_map>
 
 #include "screens/world/world_map_test_screen_state.h"
 
@@ -93,20 +92,8 @@ bool canAfford(const AlchemyRecipe& recipe, const MaterialCounts& materials) {
 }
 
 std::vector<CollectedCard> disenchantableCards(const WorldMapTestScreenState& state) {
-  // A later card of an id stands for it, as the card list reads the catalogue.
-  std::unordered_map<std::string, CardRef> byId;
-  for (const CardRef& card : state.allCards)
-    if (card) byId.insert_or_assign(card->id, card);
-  std::vector<CollectedCard> rows;
-  for (const auto& [id, count] : state.collection.cards()) {
-    const auto found = byId.find(id);
-    if (found == byId.end() || found->second->type == "relic") continue;
-    rows.push_back(CollectedCard{found->second, count});
-  }
-  std::stable_sort(rows.begin(), rows.end(), [](const CollectedCard& a, const CollectedCard& b) {
-    if (a.card->cost != b.card->cost) return a.card->cost < b.card->cost;
-    return a.card->name < b.card->name;
-  });
+  std::vector<CollectedCard> rows = state.collectedCards();
+  std::erase_if(rows, [](const CollectedCard& row) { return row.card->type == "relic"; });
   return rows;
 }
 

@@ -65,14 +65,6 @@ struct RecipeView {
 // Whether the materials held pay every cost of the recipe; a recipe without costs always can.
 bool canAfford(const AlchemyRecipe& recipe, const MaterialCounts& materials);
 
-// A card of the collection with the copies owned.
-struct CollectedCard {
-  CardRef card;
-  std::int64_t count = 0;
-
-  bool operator==(const CollectedCard&) const = default;
-};
-
 // The cards the alchemy table may break: the owned cards the catalogue has, relics left out,
 // cheapest first and then by name.
 std::vector<CollectedCard> disenchantableCards(const WorldMapTestScreenState& state);
