@@ -1,5 +1,6 @@
 #include "screens/story/story_gameplay_screen.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -27,6 +28,7 @@
 #include "navigation/screen_context.h"
 #include "screens/debug/match_screen_view.h"
 #include "screens/debug/scenarios/definitions/scenario_definitions.h"
+#include "screens/debug/widgets/player_panel_column.h"
 #include "screens/story/story_battle_action_panel.h"
 #include "screens/story/story_battle_rules.h"
 #include "screens/story/widgets/background_layer.h"
@@ -653,6 +655,7 @@ void StoryGameplayScreen::_buildBattleLayer() {
                                                            .buildLocalAvatar = localAvatarBuilder(_context.frames)},
                                    std::move(builder), std::move(options), _battleLayer);
   view->setObjectName(QStringLiteral("storyMatchView"));
+  if (view->playerPanel() != nullptr) view->playerPanel()->installEventFilter(this);
   new StoryMatchKeeper(controller, view);
   new ParentFill(*view);
   _matchView = view;
@@ -754,14 +757,27 @@ void StoryGameplayScreen::_placeDebugPanel() {
   }
   _debugPanel->setText(lines.join(QStringLiteral("<br>")));
   _debugPanel->adjustSize();
-  const int right = _view == View::battle ? kBattleDebugPanelRight : kDebugPanelMargin;
-  _debugPanel->move(width() - right - _debugPanel->width(), kDebugPanelMargin);
+  QPoint topRight(width() - kDebugPanelMargin, kDebugPanelMargin);
+  // In a battle the panel stands in the board's corner beside the players' column, clear of their
+  // portraits and of the action panel, whatever the window's size.
+  if (const QWidget* players = _view == View::battle && _matchView != nullptr ? _matchView->playerPanel() : nullptr;
+      players != nullptr && !players->size().isEmpty())
+    topRight = players->mapTo(this, QPoint(0, 0)) + QPoint(-kDebugPanelMargin, kDebugPanelMargin);
+  _debugPanel->move(topRight.x() - _debugPanel->width(), topRight.y());
   _debugPanel->raise();
 }
 
 void StoryGameplayScreen::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   _placeDebugPanel();
+}
+
+bool StoryGameplayScreen::eventFilter(QObject* watched, QEvent* event) {
+  // The players' column settles its place after the screen's own resize: the debug panel follows.
+  if ((event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show) &&
+      _matchView != nullptr && watched == _matchView->playerPanel())
+    _placeDebugPanel();
+  return QWidget::eventFilter(watched, event);
 }
 
 // --- What the screen shows -------------------------------------------------------------------------

@@ -68,8 +68,6 @@ class StoryGameplayScreen final : public QWidget {
  public:
   static constexpr std::string_view kLogTag = StoryGameplayState::kLogTag;
   static constexpr int kDebugPanelMargin = 8;
-  // The battle layer's debug panel stands clear of the action panel.
-  static constexpr int kBattleDebugPanelRight = 208;
   static constexpr std::int64_t kIntroPollMs = 50;
   static constexpr int kIntroPollRounds = 10;
   static constexpr std::int64_t kIntroSettleMs = 200;
@@ -121,6 +119,7 @@ class StoryGameplayScreen final : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   Task<void> _loadEpisode();

@@ -32,6 +32,8 @@
 #include "screens/debug/widgets/board_cell.h"
 #include "screens/debug/widgets/board_grid.h"
 #include "screens/debug/widgets/game_board_widget.h"
+#include "screens/debug/widgets/player_info_card.h"
+#include "screens/debug/widgets/player_panel_column.h"
 #include "screens/main_menu_screen.h"
 #include "screens/story/story_battle_action_panel.h"
 #include "screens/story/widgets/choice_panel.h"
@@ -536,6 +538,41 @@ TEST_F(StoryGameplayScreenTest, EndTurnGlowsWhileTheStoryPointsAtItAndPressingIt
   for (int step = 0; step < 200 && match.currentPlayer == Player::player1; ++step) advance(50);
   EXPECT_EQ(match.currentPlayer, Player::player2);
   EXPECT_FALSE(panel->endTurnButton()->isVisible());
+}
+
+}  // namespace
+}  // namespace zv
+
+namespace zv {
+namespace {
+
+// The debug lines of a battle stand beside the players' column, over neither player's portrait nor the
+// action panel, at both window sizes.
+TEST_F(StoryGameplayScreenTest, TheBattleDebugLinesStandClearOfThePortraitsAtBothSizes) {
+  StoryEpisode episode{.id = "ep_debug_lines", .title = "Debug Lines"};
+  episode.scenes = {
+      storyTestBattle("duel", BattleConfig{.opponent = "fool", .disableFeatures = {"mulligan"}, .skipSetup = true})};
+  StoryGameplayScreen* story = openStory("ep_debug_lines", false, storyTestEpisode(episode));
+  ASSERT_NE(story, nullptr);
+  for (int step = 0; step < 200 && story->view() != StoryGameplayScreen::View::battle; ++step) advance(50);
+  ASSERT_EQ(story->view(), StoryGameplayScreen::View::battle);
+  const auto inStory = [story](const QWidget& widget) {
+    return QRect(widget.mapTo(story, QPoint(0, 0)), widget.size());
+  };
+  for (const QSize size : {QSize(1920, 1080), QSize(1280, 720)}) {
+    SCOPED_TRACE(size.width());
+    navigator->resize(size);
+    advance(300);
+    const QRect lines = story->debugPanelGeometry();
+    ASSERT_FALSE(lines.isEmpty());
+    for (const Player side : {Player::player1, Player::player2}) {
+      PlayerInfoCard* card = story->matchView()->playerPanel()->infoCard(side);
+      ASSERT_NE(card, nullptr);
+      EXPECT_FALSE(lines.intersects(inStory(*card))) << "over the portrait of player " << static_cast<int>(side);
+    }
+    EXPECT_FALSE(lines.intersects(inStory(*story->actionPanel())));
+    EXPECT_LT(lines.right(), inStory(*story->matchView()->playerPanel()).left());
+  }
 }
 
 }  // namespace
