@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QTest>
 #include <QToolTip>
@@ -489,6 +490,20 @@ TEST_F(MatchInARealWindow, AWholeMatchFromTheMenuAndBackByPointer) {
                        [](const BuffDebuffInstance& buff) { return buff.sourceName == "Iron Skin"; });
   };
   ASSERT_TRUE(waitUntil([&] { return ironSkinned() && isHumansMainPhase(); }, 200, 50)) << "no buff";
+  // The buffed unit clicked: its chip names the spell and says the buff ends with the turn.
+  ASSERT_TRUE(clickCell(rats->position));
+  const BuffDebuffInstance& ironSkin = *std::find_if(rats->buffs.begin(), rats->buffs.end(),
+                                                     [](const auto& buff) { return buff.sourceName == "Iron Skin"; });
+  const auto* ironSkinChip =
+      view()->infoPanel()->findChild<QWidget*>(QStringLiteral("buffChip_") + QString::fromStdString(ironSkin.id));
+  ASSERT_NE(ironSkinChip, nullptr) << "no chip for the Iron Skin buff";
+  ASSERT_TRUE(pointAt(ironSkinChip));
+  EXPECT_EQ(ironSkinChip->findChild<QLabel*>(QStringLiteral("name"))->text(), QStringLiteral("Iron Skin"));
+  ASSERT_NE(ironSkinChip->findChild<QLabel*>(QStringLiteral("duration")), nullptr);
+  EXPECT_EQ(ironSkinChip->findChild<QLabel*>(QStringLiteral("duration"))->text(), QStringLiteral("(EOT)"));
+  EXPECT_TRUE(ironSkinChip->toolTip().endsWith(QStringLiteral("Duration: End of Turn")))
+      << ironSkinChip->toolTip().toStdString();
+  ASSERT_TRUE(clickCell(rats->position));
   // Only a champion has item slots.
   giveCard("item_iron_buckler");
   ASSERT_TRUE(castAt("item_iron_buckler", human().championUnit));

@@ -199,6 +199,9 @@ std::vector<BuffDebuffInstance> getDisplayBuffs(const UnitOnBoard& unit) {
 // --- Texts of the chips ---------------------------------------------------------------------------
 
 std::optional<QString> buffDurationLabel(const BuffDebuffInstance& effect) {
+  // An end-of-turn buff ends with the turn whether or not it carries a count (Iron Skin, Rally):
+  // without its mark it would read as lasting for good.
+  if (effect.durationMode == DurationMode::endOfTurn) return QStringLiteral("EOT");
   if (effect.durationMode == DurationMode::permanent || !effect.remainingDuration) return std::nullopt;
   const int left = *effect.remainingDuration;
   switch (effect.durationMode) {
@@ -207,10 +210,9 @@ std::optional<QString> buffDurationLabel(const BuffDebuffInstance& effect) {
       return QStringLiteral("%1T").arg(left);
     case DurationMode::battleBased:
       return left == 1 ? QStringLiteral("EOC") : QStringLiteral("%1B").arg(left);
-    case DurationMode::endOfTurn:
-      return QStringLiteral("EOT");
     case DurationMode::untilAction:
       return QStringLiteral("ACT");
+    case DurationMode::endOfTurn:
     case DurationMode::permanent:
       break;
   }
@@ -221,6 +223,8 @@ QString buffDurationLine(const BuffDebuffInstance& effect) {
   if (effect.durationMode == DurationMode::permanent) return QStringLiteral("Duration: Permanent");
   if (effect.durationMode == DurationMode::battleBased && effect.remainingDuration == 1)
     return QStringLiteral("Duration: End of Cycle");
+  if (effect.durationMode == DurationMode::endOfTurn && !effect.remainingDuration)
+    return QStringLiteral("Duration: End of Turn");
   QString words;
   switch (effect.durationMode) {
     case DurationMode::turnBased:

@@ -37,9 +37,10 @@ std::vector<BuffDebuffInstance> synthesizeDerivedBuffs(const UnitOnBoard& unit);
 std::vector<BuffDebuffInstance> getDisplayBuffs(const UnitOnBoard& unit);
 
 // The short duration a chip shows in brackets ("3T", "EOC", "2B", "EOT", "ACT"); none for a
-// permanent effect or one without a remaining duration.
+// permanent effect or one without a remaining duration, save an end-of-turn one ("EOT" always).
 std::optional<QString> buffDurationLabel(const BuffDebuffInstance& effect);
-// "Duration: Permanent", "Duration: End of Cycle", or "Duration: <n or ?> (<words>)".
+// "Duration: Permanent", "Duration: End of Cycle", "Duration: End of Turn" for an end-of-turn
+// effect without a count, or "Duration: <n or ?> (<words>)".
 QString buffDurationLine(const BuffDebuffInstance& effect);
 // The chip's tooltip lines, joined by line breaks.
 QString buffTooltip(const BuffDebuffInstance& effect);

@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BuffSectionsDurationCase{"BattleTwo", DurationMode::battleBased, 2, QStringLiteral("2B"),
                                                QStringLiteral("Duration: 2 (battle phases)")},
                       BuffSectionsDurationCase{"EndOfTurnWithoutCount", DurationMode::endOfTurn, std::nullopt,
-                                               std::nullopt, QStringLiteral("Duration: ? (end of turn)")},
+                                               QStringLiteral("EOT"), QStringLiteral("Duration: End of Turn")},
                       BuffSectionsDurationCase{"EndOfTurn", DurationMode::endOfTurn, 1, QStringLiteral("EOT"),
                                                QStringLiteral("Duration: 1 (end of turn)")},
                       BuffSectionsDurationCase{"Turns", DurationMode::turnBased, 3, QStringLiteral("3T"),
