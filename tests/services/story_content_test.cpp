@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -229,6 +230,56 @@ TEST_F(ShippedStory, ForcedStartingHandsNameShippedCards) {
       if (!scene.battleConfig) continue;
       for (const auto& id : scene.battleConfig->forceStartingHand.value_or(std::vector<std::string>{}))
         EXPECT_TRUE(cardIds.contains(id)) << e->id << ": " << id;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zv
+
+namespace zv {
+namespace {
+
+// Plays the beats on a stage of who stands where, as the story controller does: an entrance takes
+// its place, an exit leaves, a speaker not on stage steps in at the centre. Adds a failure for a
+// beat after which two characters share a place, where their figures and names would be drawn
+// over each other.
+void storyContentPlayStage(std::map<std::string, std::string>& stage, const std::vector<StoryBeat>& beats,
+                           const std::string& where) {
+  for (const StoryBeat& beat : beats) {
+    if (beat.type == BeatType::characterEnter && beat.character) {
+      stage[*beat.character] = beat.position.value_or("center");
+    } else if (beat.type == BeatType::characterExit && beat.character) {
+      stage.erase(*beat.character);
+    } else if (beat.type == BeatType::dialogue && beat.speaker && !stage.contains(*beat.speaker)) {
+      stage[*beat.speaker] = "center";
+    }
+    std::map<std::string, std::string> byPlace;
+    for (const auto& [name, place] : stage) {
+      const auto [taken, fresh] = byPlace.emplace(place, name);
+      EXPECT_TRUE(fresh) << where << ": " << taken->second << " and " << name << " both stand at " << place;
+      if (!fresh) return;
+    }
+  }
+}
+
+TEST_F(ShippedStory, NoTwoCharactersEverShareAPlaceOnStage) {
+  for (const auto& e : *episodes) {
+    std::map<std::string, std::string> stage;
+    for (const auto& scene : e->scenes) {
+      const std::string where = e->id + "/" + scene.id;
+      storyContentPlayStage(stage, scene.beats, where);
+      storyContentPlayStage(stage, scene.preBattleBeats, where + " before the battle");
+      // The battle's beats come in any order: each from the stage the battle starts on.
+      for (const auto& battleBeat : scene.battleBeats) {
+        std::map<std::string, std::string> during = stage;
+        storyContentPlayStage(during, battleBeat.beats, where + "/" + battleBeat.id);
+      }
+      if (scene.postBattleBeats) {
+        std::map<std::string, std::string> afterDefeat = stage;
+        storyContentPlayStage(afterDefeat, scene.postBattleBeats->defeat, where + " after a defeat");
+        storyContentPlayStage(stage, scene.postBattleBeats->victory, where + " after a victory");
+      }
     }
   }
 }
