@@ -287,7 +287,7 @@ class MatchHostScene final : public QWidget, public SceneActor {
     c.handleUnitSelection(drake);
   }
 
-  // A unit of the human's with two buffs on it, selected: the info panel shows its own panel.
+  // A unit of the human's with three buffs on it, selected: the info panel shows its own panel.
   static void selectBuffedUnit(UnifiedGameController& c) {
     GameState& match = *c.gameManager->gameState;
     const UnitRef unit =
@@ -304,6 +304,11 @@ class MatchHostScene final : public QWidget, public SceneActor {
     haste.remainingDuration = 2;
     haste.statModifiers["speed"] = 3;
     unit->addBuff(std::move(haste));
+    // Iron Skin's buff carries no count: it lasts to the end of the turn.
+    BuffDebuffInstance ironSkin{.id = "buff_scene_3", .name = "Iron Skin", .sourceName = "Iron Skin"};
+    ironSkin.durationMode = DurationMode::endOfTurn;
+    ironSkin.statModifiers["def"] = 3;
+    unit->addBuff(std::move(ironSkin));
     match.calculateVision(Player::player1);
     c.handleUnitSelection(unit);
   }

@@ -345,13 +345,12 @@ void MatchOverlayStack::install() {
                                     }});
 
   // 14 and 15. The layout settings button and overlay.
-  body->setLayer(
-      MatchLayer::layoutSettingsButton,
-      MatchLayerPart{.build = [body](QWidget* parent) -> QWidget* {
-                       return new UISettingsButton([body] { body->openLayoutSettings(); }, parent);
-                     },
-                     .key = {},
-                     .place = [](QSize) { return QRect(8, 8, UISettingsButton::kSize, UISettingsButton::kSize); }});
+  body->setLayer(MatchLayer::layoutSettingsButton,
+                 MatchLayerPart{.build = [body](QWidget* parent) -> QWidget* {
+                                  return new UISettingsButton([body] { body->openLayoutSettings(); }, parent);
+                                },
+                                .key = {},
+                                .place = [](QSize) { return UISettingsButton::kPlace; }});
   body->setLayer(MatchLayer::layoutSettingsOverlay,
                  MatchLayerPart{.build = [this, body](QWidget* parent) -> QWidget* {
                                   return new UISettingsOverlay(

@@ -83,6 +83,12 @@ void MatchRegionFrame::setContent(QWidget* content) {
   _veil->raise();
 }
 
+void MatchRegionFrame::setContentTopInset(int inset) {
+  if (inset == _contentTopInset) return;
+  _contentTopInset = inset;
+  placeContent();
+}
+
 void MatchRegionFrame::setFrameColor(const QColor& color) {
   if (color == _frameColor) return;
   _frameColor = color;
@@ -134,7 +140,7 @@ void MatchRegionFrame::resizeEvent(QResizeEvent*) {
 
 void MatchRegionFrame::placeContent() {
   if (_content != nullptr)
-    _content->setGeometry(rect().adjusted(kBorderWidth, kBorderWidth, -kBorderWidth, -kBorderWidth));
+    _content->setGeometry(rect().adjusted(kBorderWidth, kBorderWidth + _contentTopInset, -kBorderWidth, -kBorderWidth));
 }
 
 }  // namespace zv

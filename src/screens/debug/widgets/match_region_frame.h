@@ -37,6 +37,9 @@ class MatchRegionFrame final : public QWidget {
   // replaces the old one, which is deleted.
   void setContent(QWidget* content);
   QWidget* content() const { return _content; }
+  // Keeps the top of the content that far below the border, clear of what stands over it there.
+  void setContentTopInset(int inset);
+  int contentTopInset() const { return _contentTopInset; }
 
   void setFrameColor(const QColor& color);
   QColor frameColor() const { return _frameColor; }
@@ -66,6 +69,7 @@ class MatchRegionFrame final : public QWidget {
   RegionHighlight _highlight = RegionHighlight::none;
   double _tutorialPulse = 0;
   QPointer<QWidget> _content;
+  int _contentTopInset = 0;
   QWidget* _veil = nullptr;
   QPointer<BoxShadowLayer> _borderGlowLayer;
   QPointer<BoxShadowLayer> _tutorialGlowLayer;

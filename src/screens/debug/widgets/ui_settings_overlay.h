@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -31,6 +32,8 @@ class ValueSlider;
 class UISettingsButton final : public TapArea {
  public:
   static constexpr int kSize = 36;
+  // Its place on the match screen body: 8 from the top and 8 from the left.
+  static constexpr QRect kPlace{8, 8, kSize, kSize};
 
   explicit UISettingsButton(std::function<void()> onTap, QWidget* parent = nullptr);
   QSize sizeHint() const override { return {kSize, kSize}; }

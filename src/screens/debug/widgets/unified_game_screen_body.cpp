@@ -13,6 +13,7 @@
 #include "screens/debug/widgets/dialogs/discard_dialog.h"
 #include "screens/debug/widgets/dialogs/poker_gambit_dialog.h"
 #include "screens/debug/widgets/selection_action_popup.h"
+#include "screens/debug/widgets/ui_settings_overlay.h"
 #include "widgets/after_frame_queue.h"
 #include "widgets/frame_ticker.h"
 #include "widgets/painting/color_alpha.h"
@@ -388,6 +389,13 @@ void UnifiedGameScreenBody::relayout() {
   _gameArea->setGeometry(_layout.gameArea);
   for (MatchRegion region : kMatchRegions) {
     QRect frame = _layout.frameOf(region);
+    // The layout settings button stands over the body's corner: a region under it keeps its
+    // content below the button, so the button hides no header icon or first line.
+    const int underButton =
+        frame.intersects(UISettingsButton::kPlace)
+            ? UISettingsButton::kPlace.bottom() + 1 + kLayoutButtonGap - frame.top() - MatchRegionFrame::kBorderWidth
+            : 0;
+    _regionFrames[static_cast<int>(region)]->setContentTopInset(std::max(0, underButton));
     if (region != MatchRegion::handArea && region != MatchRegion::actionPanel)
       frame.translate(-_layout.gameArea.topLeft());
     _regionFrames[static_cast<int>(region)]->setGeometry(frame);

@@ -188,6 +188,8 @@ class UnifiedGameScreenBody final : public QWidget {
   static constexpr int kSeparator = 2;
   static constexpr int kGameAreaMargin = 2;
   static constexpr int kSidePanelGap = 2;
+  // Between the layout settings button and the content of a region beneath it.
+  static constexpr int kLayoutButtonGap = 4;
 
   // The controller, the frame ticker and the settings outlive the body.
   UnifiedGameScreenBody(MatchScreenPort& controller, FrameTicker& frames, UISettings& settings,

@@ -167,6 +167,30 @@ TEST_F(MatchOverlayStackTest, TheSettingsButtonOpensTheOverlayAndItsCloseEndsIt)
   EXPECT_FALSE(body->showUISettings());
 }
 
+// The button stands over the body's corner, where the info panel begins: the panel's content starts
+// below it, so the button covers no header icon, at either window size.
+TEST_F(MatchOverlayStackTest, TheSettingsButtonCoversNoRegionsContent) {
+  match.toPhase(GamePhase::mainPhase, 1);
+  for (const QSize size : {QSize(1920, 1080), QSize(1280, 720)}) {
+    SCOPED_TRACE(size.width());
+    build({}, size);
+    for (const MatchRegion region : kMatchRegions)
+      if (body->regionFrame(region)->content() == nullptr) body->setRegionContent(region, new QWidget);
+    QWidget* button = body->layerWidget(MatchLayer::layoutSettingsButton);
+    ASSERT_NE(button, nullptr);
+    const QRect place(button->mapTo(body.get(), QPoint(0, 0)), button->size());
+    EXPECT_EQ(place, UISettingsButton::kPlace);
+    for (const MatchRegion region : kMatchRegions) {
+      const QWidget* content = body->regionFrame(region)->content();
+      if (content == nullptr) continue;
+      const QRect shown(content->mapTo(body.get(), QPoint(0, 0)), content->size());
+      EXPECT_FALSE(shown.intersects(place)) << "region " << static_cast<int>(region);
+    }
+    const QWidget* info = body->regionFrame(MatchRegion::infoPanel);
+    EXPECT_LT(info->mapTo(body.get(), QPoint(0, 0)).y(), place.bottom()) << "the panel's frame stays where it was";
+  }
+}
+
 TEST(MatchOverlayIntroSides, NamesAndPersonsFollowTheMode) {
   PlayerState sun(Player::player1, "Alice", nullptr, nullptr, {});
   PlayerState moon(Player::player2, "Bob", nullptr, nullptr, {});

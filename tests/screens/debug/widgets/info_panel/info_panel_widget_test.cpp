@@ -272,8 +272,10 @@ TEST_F(InfoPanelFrame, InTheScreenBodyItFollowsTheControllersNotifications) {
   EXPECT_EQ(body.regionFrame(MatchRegion::infoPanel)->content(), installed);
   EXPECT_EQ(installed->choice().view, InfoPanelView::placeholder);
   const int border = 2 * MatchRegionFrame::kBorderWidth;
-  EXPECT_EQ(installed->size(), body.regionFrame(MatchRegion::infoPanel)->size() - QSize(border, border))
-      << "the panel fills its region inside the frame";
+  const MatchRegionFrame* frame = body.regionFrame(MatchRegion::infoPanel);
+  EXPECT_GT(frame->contentTopInset(), 0) << "the layout settings button stands over the region's corner";
+  EXPECT_EQ(installed->size(), frame->size() - QSize(border, border + frame->contentTopInset()))
+      << "the panel fills its region inside the frame, below the layout settings button";
 
   gameplay.selectCard(0);
   EXPECT_EQ(installed->choice().view, InfoPanelView::placeholder) << "read again only at the notification";
