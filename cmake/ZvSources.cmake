@@ -29,6 +29,7 @@ set(ZV_CORE_SCREEN_PLACES
   "screens/online/networked_match_setup"
   "screens/online/networked_side_panel_state"
   "screens/online/online_hub_rules"
+  "screens/online/online_room_join"
   "screens/splash/constellations"
   "screens/splash/splash_sky"
   "screens/story/story_battle_rules"

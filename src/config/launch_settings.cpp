@@ -20,6 +20,9 @@
 #include "screens/main_menu_screen.h"
 #include "screens/main_window.h"
 #include "screens/online/lan_mode_screen.h"
+#include "screens/online/lobby_browser_screen.h"
+#include "screens/online/lobby_host_screen.h"
+#include "screens/online/matchmaking_screen.h"
 #include "screens/online/multiplayer_game_screen.h"
 #include "screens/online/online_mode_screen.h"
 #include "screens/settings/settings_screen.h"
@@ -90,6 +93,9 @@ void MyApp::registerRoutes() {
   if (_context.network != nullptr) MultiplayerGameScreen::registerRoute(_routes, _context, *_context.network);
   if (_context.network != nullptr) OnlineModeScreen::registerRoute(_routes, _context, *_context.network);
   if (_context.network != nullptr) LanModeScreen::registerRoute(_routes, _context, *_context.network);
+  if (_context.network != nullptr) MatchmakingScreen::registerRoute(_routes, _context, *_context.network);
+  if (_context.network != nullptr) LobbyHostScreen::registerRoute(_routes, _context, *_context.network);
+  if (_context.network != nullptr) LobbyBrowserScreen::registerRoute(_routes, _context, *_context.network);
   AIvsAIUnifiedScreen::registerRoute(_routes, _context);
   ScenarioTestScreen::registerRoute(_routes, _context);
   StoryHomeScreen::registerRoute(_routes, _context);
