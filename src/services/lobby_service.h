@@ -21,6 +21,8 @@ struct LobbyInfo {
   std::string lobbyName;
   std::int64_t createdAt = 0;  // microseconds since the Unix epoch
 
+  bool operator==(const LobbyInfo&) const = default;
+
   // Throws JsonTypeError for a missing or mistyped member, and for a "createdAt" that is no ISO
   // 8601 date and time.
   static LobbyInfo fromJson(const Json& object);

@@ -25,6 +25,7 @@
 #include "networked_match_sheets.h"
 #include "online_bot_test_sheets.h"
 #include "online_hub_sheets.h"
+#include "online_match_sheets.h"
 #include "overlay_sheets.h"
 #include "overlay_stack_sheets.h"
 #include "player_panel_sheets.h"
@@ -122,6 +123,7 @@ int main(int argc, char* argv[]) {
   for (auto& scene : zv::screenshots::avatarBuilderScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::storyDeckBuilderScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::onlineHubScenes()) scenes.push_back(std::move(scene));
+  for (auto& scene : zv::screenshots::onlineMatchScenes()) scenes.push_back(std::move(scene));
   for (auto& scene : zv::screenshots::lanScenes()) scenes.push_back(std::move(scene));
   for (std::size_t index = 0; index < scenes.size(); ++index) {
     const auto& scene = scenes[index];

@@ -70,6 +70,10 @@ class LobbyCard final : public QWidget {
   }
 
   HostPanelButton* joinButton() const { return _join; }
+  void setAge(QString age) {
+    _age = std::move(age);
+    update();
+  }
   const QString& title() const { return _title; }
   const QString& initial() const { return _initial; }
   QString detailText() const { return QStringList{_host, _badge, _age}.join(QStringLiteral(" • ")); }
@@ -293,6 +297,11 @@ Task<void> LobbyBrowserScreen::_joinLobby(LobbyInfo lobby) {
 
 // --- The views -----------------------------------------------------------------------------------------
 
+void LobbyBrowserScreen::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), QColor::fromRgba(online_look::kGround));
+}
+
 QWidget* LobbyBrowserScreen::_buildSpinnerPage(const QString& text) {
   auto* page = new QWidget(_pages);
   auto* layout = new QVBoxLayout(page);
@@ -375,12 +384,19 @@ QWidget* LobbyBrowserScreen::_buildErrorState() {
 }
 
 void LobbyBrowserScreen::_rebuildCards() {
+  const std::int64_t now = _context.scheduler.epochMicros();
+  // The same lobbies as shown: only their ages move on, and a pointer over a Join keeps it.
+  if (_cards.size() == _lobbies.size() && _lobbies == _shownLobbies) {
+    for (std::size_t i = 0; i < _cards.size(); ++i)
+      _cards[i]->setAge(toQString(lobbyTimeAgo(_lobbies[i].createdAt, now)));
+    return;
+  }
+  _shownLobbies = _lobbies;
   for (LobbyCard* card : _cards) {
     card->hide();
     card->deleteLater();
   }
   _cards.clear();
-  const std::int64_t now = _context.scheduler.epochMicros();
   for (std::size_t i = 0; i < _lobbies.size(); ++i) {
     auto* card = new LobbyCard(_lobbies[i], toQString(lobbyTimeAgo(_lobbies[i].createdAt, now)), _listColumn);
     card->setObjectName(QStringLiteral("browserLobbyCard%1").arg(i));

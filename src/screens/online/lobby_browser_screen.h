@@ -85,6 +85,9 @@ class LobbyBrowserScreen final : public QWidget {
   HostPanelButton* emptyRefreshButton() const { return _emptyRefresh; }
   SnackBar* notices() const { return _notices; }
 
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   Task<void> _fetchLobbies();
   Task<void> _joinLobby(LobbyInfo lobby);
@@ -102,6 +105,8 @@ class LobbyBrowserScreen final : public QWidget {
   LobbyService _lobbyService;
   bool _mounted = true;
   std::vector<LobbyInfo> _lobbies;
+  // The lobbies the cards show.
+  std::vector<LobbyInfo> _shownLobbies;
   bool _isLoading = true;
   bool _isJoining = false;
   std::optional<std::string> _error;

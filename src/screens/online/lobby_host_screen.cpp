@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -271,6 +272,11 @@ Task<void> LobbyHostScreen::_retry() {
 }
 
 // --- The view ------------------------------------------------------------------------------------------
+
+void LobbyHostScreen::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), QColor::fromRgba(online_look::kGround));
+}
 
 const std::string& LobbyHostScreen::iconName() const {
   if (_errorText) return kLobbyHostErrorIcon;

@@ -68,6 +68,9 @@ class LobbyHostScreen final : public QWidget {
   HostPanelButton* cancelButton() const { return _cancelButton; }
   HostPanelButton* retryButton() const { return _retryButton; }
 
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   Task<void> _createAndConnect();
   Task<void> _retry();

@@ -229,6 +229,11 @@ void MatchmakingScreen::retry() {
 
 // --- The view ------------------------------------------------------------------------------------------
 
+void MatchmakingScreen::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), QColor::fromRgba(online_look::kGround));
+}
+
 const std::string& MatchmakingScreen::iconName() const {
   if (_connecting) return kMatchmakingLinkIcon;
   if (_lastStatus == MatchmakingStatus::matched) return kMatchmakingMatchedIcon;

@@ -67,6 +67,9 @@ class MatchmakingScreen final : public QWidget {
   HostPanelButton* cancelButton() const { return _cancelButton; }
   HostPanelButton* retryButton() const { return _retryButton; }
 
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   Task<void> _startSearch();
   Task<void> _onMatchFound(MatchFoundInfo info);

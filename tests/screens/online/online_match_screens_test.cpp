@@ -411,11 +411,18 @@ TEST_F(LobbyBrowserScreenTest, AFirstLoadFailureStaysUntilAPollSucceedsAndTheLis
   step(10);
   ASSERT_EQ(browser.body(), LobbyBrowserScreen::Body::list);
   EXPECT_EQ(browser.visibleTexts(), (QStringList{"Ann's Game", "ann • ELO 1000 • 1m ago", "Join"}));
-  reply(HttpMethod::get, "/api/lobbies", 200, lobbyList("", "", 30));
+  const std::string unnamed = lobbyList("", "", 30);
+  reply(HttpMethod::get, "/api/lobbies", 200, unnamed);
   tapButton(browser.refreshButton());
   step(10);
   ASSERT_EQ(browser.cardCount(), 1u);
   EXPECT_EQ(browser.visibleTexts(), (QStringList{"Game Lobby", " • ELO 1000 • 30s ago", "Join"}));
+  // The same lobby at the next poll keeps its card; only the age moves on.
+  HostPanelButton* join = browser.joinButton(0);
+  replyAlways(HttpMethod::get, "/api/lobbies", 200, unnamed);
+  step(5000);
+  EXPECT_EQ(browser.joinButton(0), join);
+  EXPECT_EQ(browser.visibleTexts(), (QStringList{"Game Lobby", " • ELO 1000 • 35s ago", "Join"}));
 }
 
 TEST_F(LobbyBrowserScreenTest, JoiningUploadsTheDeckTakesTheSeatAndHandsTheConnectionToTheMatch) {
@@ -473,6 +480,13 @@ TEST_F(LobbyBrowserScreenTest, AFailedJoinShowsItsTextAndANoticeAndTheListComesB
   EXPECT_EQ(browser.notices()->text(), "Failed to join: Exception: Server rejected the connection");
   EXPECT_TRUE(logs.contains("[LobbyBrowser] Join rejected: Invalid game token"));
   EXPECT_EQ(sockets.clientEnd(0), nullptr) << "the refused link is closed";
+
+  // A refusal whose body is no JSON is cut after 200 characters.
+  reply(HttpMethod::post, "/api/lobbies/l-7/join", 500, std::string(250, 'x'));
+  browser.joinLobby(0);
+  step(10);
+  EXPECT_EQ(browser.notices()->text().toStdString(),
+            "Failed to join: Exception: Server error (500): " + std::string(200, 'x') + "...");
 
   // A deck the hub's list holds without an id never reaches the service.
   const std::size_t joins = sent(HttpMethod::post, "/api/lobbies/l-7/join").size();
