@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,7 +54,12 @@ class OnlineMatchStage {
       page->setObjectName(QStringLiteral("/main-menu"));
       return page;
     });
-    MatchmakingScreen::registerRoute(routes, context, network);
+    routes.addWithArgument<MatchmakingArguments>(
+        std::string(MatchmakingScreen::kRoute), [this](std::optional<MatchmakingArguments> given) {
+          auto screen = std::make_unique<MatchmakingScreen>(context, network, given.value_or(MatchmakingArguments{}));
+          if (matchmakingOpened) matchmakingOpened(*screen);
+          return screen;
+        });
     LobbyHostScreen::registerRoute(routes, context, network);
     LobbyBrowserScreen::registerRoute(routes, context, network);
   }
@@ -83,11 +89,12 @@ class OnlineMatchStage {
         });
   }
 
-  // The hub pushed over the menu in a window of `size`.
-  void openHub(QSize size = {1280, 800}) {
+  // The hub pushed over the menu in a window of `size`; a window never shown paints nothing, which
+  // keeps long played matches quick.
+  void openHub(QSize size = {1280, 800}, bool shown = true) {
     navigator = std::make_unique<AppNavigator>(routes, context.frames);
     navigator->resize(size);
-    navigator->show();
+    if (shown) navigator->show();
     navigator->openFirst("/main-menu");
     navigator->push("/online-mode");
   }
@@ -117,6 +124,8 @@ class OnlineMatchStage {
   RouteTable routes;
   std::unique_ptr<AppNavigator> navigator;
   std::shared_ptr<NetworkedMatchInputs> handed;
+  // Told of each matchmaking screen as it opens, before any answer reached it.
+  std::function<void(MatchmakingScreen&)> matchmakingOpened;
 };
 
 }  // namespace zv::test
