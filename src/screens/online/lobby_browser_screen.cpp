@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "core/log/log.h"
+#include "core/platform/web_socket.h"
 #include "data/database_helper.h"
 #include "game/network/game_connection.h"
 #include "game/unified/game_mode_config.h"
@@ -257,7 +258,8 @@ Task<void> LobbyBrowserScreen::_joinLobby(LobbyInfo lobby) {
     log::info("[LobbyBrowser] Joined lobby, opponent: {}", joined.opponentUsername);
     // Accepted on the service but no longer shown: no connection is opened.
     if (!_mounted) co_return;
-    log::info("[LobbyBrowser] Connecting to game server at {}", joined.gameServerUrl);
+    // The seat address carries the seat key in its query, which no log shows.
+    log::info("[LobbyBrowser] Connecting to game server at {}", addressWithoutQuery(joined.gameServerUrl));
     Task<std::unique_ptr<GameConnection>> joiningRoom =
         joinOnlineRoom(_context.scheduler, _network.webSockets,
                        OnlineRoomJoin{.serverUrl = joined.gameServerUrl,

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/log/log.h"
+#include "core/platform/web_socket.h"
 #include "game/network/game_connection.h"
 #include "game/unified/game_mode_config.h"
 #include "navigation/nav_ext.h"
@@ -149,7 +150,8 @@ Task<void> LobbyHostScreen::_createAndConnect() {
     if (!_mounted) co_return;
     _statusText = "Connecting to game server...";
     _rebuild();
-    log::info("[LobbyHost] Connecting to game server at {}", created.gameServerUrl);
+    // The seat address carries the seat key in its query, which no log shows.
+    log::info("[LobbyHost] Connecting to game server at {}", addressWithoutQuery(created.gameServerUrl));
     log::info("[LobbyHost] Sending JoinRequest for room {}", created.roomId);
     Task<std::unique_ptr<GameConnection>> joining =
         joinOnlineRoom(_context.scheduler, _network.webSockets,

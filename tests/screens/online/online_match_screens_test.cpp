@@ -39,7 +39,8 @@ constexpr std::string_view kMatchScreensStatus = "/api/matchmaking/status";
 
 // The members of a seat the service hands out, in the stand-in server's room.
 std::string matchScreensSeatReply(const std::string& token, int playerNumber) {
-  return R"("gameToken":")" + token + R"(","gameServerUrl":"ws://127.0.0.1:5301","roomId":"room-1","playerNumber":)" +
+  return R"("gameToken":")" + token +
+         R"(","gameServerUrl":"ws://127.0.0.1:5301?seatKey=sk-guest","roomId":"room-1","playerNumber":)" +
          std::to_string(playerNumber) + R"(,"opponentUsername":"bob")";
 }
 
@@ -233,7 +234,7 @@ TEST_F(MatchmakingScreenTest, WithoutAUserNameItJoinsAsPlayerAndARefusedSeatOffe
 // --- Lobby host ----------------------------------------------------------------------------------------
 
 constexpr std::string_view kLobbyHostCreated =
-    R"({"lobbyId":"l-7","roomId":"room-1","gameToken":"token-1","gameServerUrl":"ws://127.0.0.1:5301","playerNumber":1})";
+    R"({"lobbyId":"l-7","roomId":"room-1","gameToken":"token-1","gameServerUrl":"ws://127.0.0.1:5301?seatKey=sk-host-1","playerNumber":1})";
 
 class LobbyHostScreenTest : public OnlineMatchScreensTest {
  protected:
@@ -264,6 +265,8 @@ TEST_F(LobbyHostScreenTest, ItCreatesTheLobbyTakesItsSeatWaitsAndHandsTheMatchOv
   ASSERT_TRUE(gameServer.joins[1].has_value());
   EXPECT_EQ(gameServer.joins[1]->playerName, "Host") << "no user name: the host's stand-in";
   EXPECT_EQ(gameServer.joins[1]->version, "1.0.0");
+  EXPECT_TRUE(logs.contains("[LobbyHost] Connecting to game server at ws://127.0.0.1:5301"));
+  EXPECT_FALSE(logs.contains("sk-host-1")) << "the seat key stays out of the log";
 
   step(3000);
   EXPECT_EQ(screen.statusText(), "Waiting for opponent...") << "waiting keeps the screen waiting";
@@ -451,6 +454,7 @@ TEST_F(LobbyBrowserScreenTest, JoiningUploadsTheDeckTakesTheSeatAndHandsTheConne
   EXPECT_EQ(stage.handed->castleCardId, "keep");
   EXPECT_TRUE(stage.handed->deckId.has_value());
   EXPECT_TRUE(logs.contains("[LobbyBrowser] Deck synced: d-4"));
+  EXPECT_FALSE(logs.contains("sk-guest")) << "the seat key stays out of the log";
   stage.handed->connection->disconnect();
 }
 
