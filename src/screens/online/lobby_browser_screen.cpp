@@ -274,7 +274,7 @@ Task<void> LobbyBrowserScreen::_joinLobby(LobbyInfo lobby) {
       co_return;
     }
     auto inputs = std::make_shared<NetworkedMatchInputs>();
-    inputs->config = game_modes::online(_network.accounts.username().value_or(""),
+    inputs->config = game_modes::online(onlinePlayerName(_network.accounts.username()),
                                         joined.playerNumber == 2 ? Player::player2 : Player::player1,
                                         joined.gameServerUrl, joined.opponentUsername);
     inputs->connection = std::move(connection);

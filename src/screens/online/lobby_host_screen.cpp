@@ -211,7 +211,7 @@ Task<void> LobbyHostScreen::_handOver(std::optional<std::string> opponent) {
   co_await _context.scheduler.delay(kHandOverMs);
   if (!_mounted || !_lobby || !_connection) co_return;
   auto inputs = std::make_shared<NetworkedMatchInputs>();
-  inputs->config = game_modes::online(_network.accounts.username().value_or(""),
+  inputs->config = game_modes::online(lobbyHostPlayerName(_network.accounts.username()),
                                       _lobby->playerNumber == 2 ? Player::player2 : Player::player1,
                                       _lobby->gameServerUrl, opponent);
   inputs->connection = std::move(_connection);

@@ -176,7 +176,7 @@ Task<void> MatchmakingScreen::_onMatchFound(MatchFoundInfo info) {
       co_return;
     }
     auto inputs = std::make_shared<NetworkedMatchInputs>();
-    inputs->config = game_modes::online(_network.accounts.username().value_or(""),
+    inputs->config = game_modes::online(onlinePlayerName(_network.accounts.username()),
                                         info.playerNumber == 2 ? Player::player2 : Player::player1, info.gameServerUrl,
                                         info.opponentUsername);
     inputs->connection = std::move(connection);

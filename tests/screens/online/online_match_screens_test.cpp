@@ -228,6 +228,7 @@ TEST_F(MatchmakingScreenTest, WithoutAUserNameItJoinsAsPlayerAndARefusedSeatOffe
   ASSERT_EQ(stage.currentRoute(), "/multiplayer-game");
   ASSERT_TRUE(gameServer.joins[1].has_value());
   EXPECT_EQ(gameServer.joins[1]->playerName, "Player");
+  EXPECT_EQ(stage.handed->config.username, "Player") << "the match names this side as the server knows it";
   stage.handed->connection->disconnect();
 }
 
@@ -282,6 +283,7 @@ TEST_F(LobbyHostScreenTest, ItCreatesTheLobbyTakesItsSeatWaitsAndHandsTheMatchOv
   ASSERT_EQ(stage.currentRoute(), "/multiplayer-game");
   ASSERT_NE(stage.handed, nullptr);
   EXPECT_EQ(stage.handed->config.localPlayer, Player::player1);
+  EXPECT_EQ(stage.handed->config.username, "Host");
   EXPECT_EQ(stage.handed->deckId, 4);
   EXPECT_EQ(stage.handed->castleCardId, "keep");
   EXPECT_EQ(stage.handed->connection->state(), ConnectionState::connected);
