@@ -7,29 +7,47 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "config/auto_test_config.h"
+#include "core/async/completer.h"
 #include "core/async/task_scope.h"
+#include "core/async/wait.h"
 #include "core/log/log_capture.h"
 #include "core/platform/preferences.h"
 #include "core/platform/secure_storage.h"
+#include "data/database_helper.h"
+#include "game/chain/response_manager.h"
+#include "game/game_state.h"
+#include "game/network/game_connection.h"
+#include "game/network/setup_messages.h"
+#include "game/orchestration/turn_manager.h"
+#include "game/unified/unified_game_controller.h"
+#include "screens/debug/widgets/dialogs/discard_dialog.h"
 #include "screens/online/login_screen.h"
 #include "screens/online/multiplayer_game_screen.h"
+#include "screens/online/online_hub_rules.h"
 #include "screens/online/online_mode_screen.h"
 #include "screens/online/online_screen_parts.h"
 #include "server/account_server.h"
+#include "server/game/server_catalogue.h"
 #include "server/support/beast_http_client.h"
 #include "server/support/beast_web_socket_client.h"
 #include "server/support/test_database.h"
 #include "services/matchmaking_service.h"
 #include "support/deck_panel_fixture.h"
+#include "support/networked_match_support.h"
 #include "support/online_hub_stage.h"
 #include "support/starter_decks.h"
 #include "support/test_paths.h"
+#include "vfx/player_portrait_vfx_controller.h"
+#include "vfx/vfx_controller.h"
 #include "widgets/host_panel_button.h"
 #include "widgets/snack_bar.h"
 
@@ -39,6 +57,8 @@ namespace {
 // How long the whole flow may take on the wall clock.
 constexpr std::int64_t kHubLoopbackWallMs = 30'000;
 constexpr std::int64_t kHubLoopbackStepMs = 20;
+// While two matches play: their phase pauses and announcements pass in larger steps.
+constexpr std::int64_t kMatchLoopbackStepMs = 250;
 constexpr std::int64_t kHubLoopbackTransitionMs = 400;
 
 class OnlineHubLoopback : public test::DeckPanelFixture {
@@ -46,6 +66,7 @@ class OnlineHubLoopback : public test::DeckPanelFixture {
   void SetUp() override {
     ZV_REQUIRE_BACKEND(database);
     AutoTestConfig::reset();
+    PlayerPortraitVfxController::configureInstance(scheduler);
     server::ServerConfig config;
     config.port = 0;
     config.database = database.setting();
@@ -68,10 +89,11 @@ class OnlineHubLoopback : public test::DeckPanelFixture {
     test::settleHubEvents();
     scheduler.runUntilIdle();
     if (accountServer) accountServer->stop();
+    PlayerPortraitVfxController::resetInstance();
   }
 
   // Runs the Qt loop, the sockets and virtual time together until `done` holds.
-  bool pump(const std::function<bool()>& done) {
+  bool pump(const std::function<bool()>& done, std::int64_t stepMs = kHubLoopbackStepMs) {
     QElapsedTimer wall;
     wall.start();
     while (!done() && wall.elapsed() < kHubLoopbackWallMs) {
@@ -81,11 +103,11 @@ class OnlineHubLoopback : public test::DeckPanelFixture {
       scheduler.runMicrotasks();
       if (done()) break;
       sockets.waitForEvents(std::chrono::milliseconds(2));
-      scheduler.advanceBy(kHubLoopbackStepMs);
+      scheduler.advanceBy(stepMs);
     }
     return done();
   }
-  void savedStarterDeck() {
+  std::int64_t savedStarterDeck() {
     const test::StarterDeck& starter = test::starterDecks().front();
     DeckSaveRequest request;
     request.deckName = starter.name;
@@ -93,7 +115,7 @@ class OnlineHubLoopback : public test::DeckPanelFixture {
     request.castleCardId = starter.castle;
     request.relicCardIds = starter.relic;
     for (const auto& [id, count] : starter.cards) request.cardCounts[id] = count;
-    sandbox.run(door().saveDeck(std::move(request)));
+    return sandbox.run(door().saveDeck(std::move(request)));
   }
   // The starter deck as the local deck store hands it to the upload.
   static Json starterDeckJson() {
@@ -107,6 +129,157 @@ class OnlineHubLoopback : public test::DeckPanelFixture {
                 {"card_counts", counts},
                 {"socket_slots", Json::array()}};
   }
+  // What a match on this machine is built from: the game server's own cards and saved decks, and
+  // controllers that play no sound.
+  NetworkedMatchSources matchSources() {
+    if (serverCards.empty()) serverCards = server::loadServerCatalogue(zv::test::buildRoot());
+    NetworkedMatchSources sources;
+    sources.cardPool = [this]() -> Task<std::vector<CardRef>> { co_return serverCards; };
+    sources.loadPersonalities = []() -> Task<void> { co_return; };
+    sources.makeController = [this](GameModeConfig config) {
+      return std::make_shared<UnifiedGameController>(
+          std::move(config), scheduler,
+          UnifiedGameControllerOptions{
+              .gameManager = GameManagerOptions{.logSink = log::nullSink(), .sound = makeSilentVfxSound()},
+              .audio = std::make_shared<test::SilentMatchAudio>()});
+    };
+    sources.localAvatar = []() -> std::optional<Json> { return std::nullopt; };
+    return sources;
+  }
+  // The match screen the hub's rejoin opens, over the sources above.
+  void registerMatchScreen() {
+    stage->routes.addWithArgument<std::shared_ptr<NetworkedMatchInputs>>(
+        std::string(MultiplayerGameScreen::kRoute), [this](std::optional<std::shared_ptr<NetworkedMatchInputs>> given) {
+          NetworkedMatchInputs inputs;
+          if (given && *given) inputs = std::move(**given);
+          return std::make_unique<MultiplayerGameScreen>(stage->context, stage->accounts, std::move(inputs),
+                                                         matchSources());
+        });
+  }
+  // A seat of the running match the account reports, joined as a client that starts the match with
+  // the saved deck.
+  std::unique_ptr<NetworkedMatch> joinedMatch(AuthService& account, std::int64_t deckId) {
+    std::optional<ActiveGameInfo> game;
+    std::unique_ptr<GameConnection> connection;
+    TaskScope joining;
+    bool done = false;
+    joining.spawn([](LoopbackJoin join) -> Task<void> {
+      *join.game = co_await join.account.checkActiveGame();
+      if (!*join.game || !(*join.game)->gameToken) {
+        *join.done = true;
+        co_return;
+      }
+      auto link = std::make_unique<GameConnection>(join.scheduler, join.sockets);
+      const bool opened = co_await link->connect((*join.game)->gameServerUrl, ConnectOptions{.autoReconnect = true});
+      if (opened) {
+        link->send(JoinRequest({.playerName = onlinePlayerName(join.account.username()),
+                                .version = std::string(OnlineModeScreen::kGameVersion),
+                                .token = (*join.game)->gameToken,
+                                .roomId = (*join.game)->roomId}));
+        Completer<bool> accepted;
+        link->onMessage = [accepted](const MessagePtr& message) mutable {
+          if (accepted.isCompleted() || !message) return;
+          if (message->as<JoinAccepted>() != nullptr) accepted.complete(true);
+          if (message->as<JoinRejected>() != nullptr) accepted.complete(false);
+        };
+        Future<bool> answer = accepted.future();
+        const bool answered = co_await waitWithTimeout(join.scheduler, answer, 5'000);
+        link->onMessage = {};
+        if (answered && answer.value()) *join.connection = std::move(link);
+      }
+      *join.done = true;
+    }(LoopbackJoin{account, scheduler, sockets, &game, &connection, &done}));
+    if (!pump([&] { return done; }) || !connection) return nullptr;
+    NetworkedMatchInputs inputs;
+    inputs.config =
+        game_modes::online(onlinePlayerName(account.username()),
+                           game->playerNumber == 2 ? Player::player2 : Player::player1, game->gameServerUrl);
+    inputs.connection = std::move(connection);
+    inputs.deckId = deckId;
+    auto match = std::make_unique<NetworkedMatch>(scheduler, account, std::move(inputs), matchSources(), Random(5),
+                                                  NetworkedMatchScreen{});
+    match->begin();
+    return match;
+  }
+  // Plays this machine's side as a patient person would: the hand kept, the champion and the castle
+  // on the first cells offered, each main phase ended and each unit left to wait.
+  static void playPatiently(UnifiedGameController& controller) {
+    test::startLocalSeat(controller);
+    if (controller.isLoading || !controller.gameManager || !controller.gameManager->gameState) return;
+    const GameState& match = *controller.gameManager->gameState;
+    const TurnManager& turns = *controller.gameManager->turnManager;
+    const std::shared_ptr<ResponseWindow>& window = controller.gameManager->responseManager->activeWindow();
+    if (window && window->priorityPlayer == controller.localPlayer()) return controller.passResponse();
+    if (controller.isWaitingOnLocalStandby()) return controller.endStandby();
+    if (std::optional<DiscardRequest> discard = controller.takeDiscardRequest()) {
+      // Down to the hand limit from the newest card, as the discard dialog sends it.
+      PlayerState& player = *discard->player;
+      std::vector<std::string> cardIds;
+      while (static_cast<int>(player.hand.size()) > kHandLimit) {
+        cardIds.push_back(player.hand.back()->id);
+        player.scrapPile.push_back(player.hand.back());
+        player.hand.pop_back();
+      }
+      if (discard->onDiscarded) discard->onDiscarded(cardIds);
+      discard->answer.complete(true);
+      return;
+    }
+    if (controller.isAnyAnimationActive() || match.currentPlayer != controller.localPlayer()) return;
+    if (match.phase == GamePhase::mainPhase && turns.isWaitingForPlayerAction && !controller.endTurnQueued)
+      controller.endTurn();
+    else if (turns.isWaitingForBattleAction && turns.battleActionCompleter && controller.battleTurnUnit &&
+             controller.battleTurnUnit->owner == controller.localPlayer())
+      controller.onWaitBattleAction();
+  }
+  static std::string describe(const NetworkedMatch& match) {
+    const UnifiedGameController* c = match.controller();
+    if (c == nullptr || c->gameState() == nullptr) return "no match";
+    const GameState& state = *c->gameState();
+    const TurnManager& turns = *c->gameManager->turnManager;
+    return fmt::format(
+        "phase {} turn {} current {} local {} waitMain {} waitBattle {} anim {} started {} standby {} "
+        "window {} announcing {} relic {} processing {} discard {} remote {}",
+        kGamePhaseTable.name(state.phase), state.turnNumber, playerNumber(state.currentPlayer),
+        playerNumber(c->localPlayer()), turns.isWaitingForPlayerAction, turns.isWaitingForBattleAction,
+        c->isAnyAnimationActive(), c->turnProcessingStarted, c->isWaitingOnLocalStandby(),
+        c->gameManager->responseManager->hasActiveWindow(), c->announcingPhase.has_value(), c->relicActivationActive,
+        turns.isProcessingTurn, c->pendingDiscardPlayer != nullptr,
+        match.remoteController() ? match.remoteController()->queuedActionCount() : 0);
+  }
+  static bool waitsInOwnMainPhase(const NetworkedMatch& match) {
+    const UnifiedGameController* controller = match.controller();
+    if (controller == nullptr || controller->gameState() == nullptr) return false;
+    const GameState& state = *controller->gameState();
+    return state.currentPlayer == controller->localPlayer() && state.phase == GamePhase::mainPhase &&
+           controller->gameManager->turnManager->isWaitingForPlayerAction;
+  }
+  // What both machines must agree on: the phase, whose turn, each side's Flow, hand and deck in
+  // order, scrap pile and the units on the board.
+  static std::string boardOf(const NetworkedMatch& match, bool handOrder = true) {
+    const GameState* state = match.controller() ? match.controller()->gameState() : nullptr;
+    if (state == nullptr) return "no match";
+    std::string text = fmt::format("{} p{} |", kGamePhaseTable.name(state->phase), playerNumber(state->currentPlayer));
+    for (const Player side : {Player::player1, Player::player2}) {
+      const PlayerState& player = state->getPlayerState(side);
+      text += fmt::format(" p{}: flow {}/{} scrap {} hand", playerNumber(side), player.flow, player.maxFlow,
+                          player.scrapPile.size());
+      std::vector<std::string> hand;
+      for (const CardRef& card : player.hand) hand.push_back(card->id);
+      if (!handOrder) std::sort(hand.begin(), hand.end());
+      for (const std::string& id : hand) text += " " + id;
+      text += " deck";
+      for (const CardRef& card : player.deck) text += " " + card->id;
+      text += ";";
+    }
+    // By cell: each machine registers the units in the order it learnt of them.
+    std::vector<std::string> units;
+    for (const auto& [id, unit] : state->unitsById())
+      units.push_back(fmt::format(" {} {} hp {};", unit->position.toString(), unit->card->id, unit->hp));
+    std::sort(units.begin(), units.end());
+    for (const std::string& unit : units) text += unit;
+    return text;
+  }
+
   void tapButton(QWidget* button) {
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
     scheduler.runMicrotasks();
@@ -118,6 +291,16 @@ class OnlineHubLoopback : public test::DeckPanelFixture {
   server::test::BeastHttpClient http{&scheduler};
   server::test::BeastWebSocketClient sockets{scheduler};
   std::unique_ptr<test::OnlineHubStage> stage;
+  std::vector<CardRef> serverCards;
+
+  struct LoopbackJoin {
+    AuthService& account;
+    Scheduler& scheduler;
+    WebSocketClient& sockets;
+    std::optional<ActiveGameInfo>* game;
+    std::unique_ptr<GameConnection>* connection;
+    bool* done;
+  };
 };
 
 TEST_F(OnlineHubLoopback, ANewPlayerRegistersSeesTheProfileUploadsADeckTwiceAndLogsOut) {
@@ -166,9 +349,9 @@ TEST_F(OnlineHubLoopback, ANewPlayerRegistersSeesTheProfileUploadsADeckTwiceAndL
   EXPECT_FALSE(logs.contains("a good password"));
 }
 
-TEST_F(OnlineHubLoopback, ARunningMatchTheServiceReportsIsRejoinedIntoTheNetworkedMatchScreen) {
-  MultiplayerGameScreen::registerRoute(stage->routes, stage->context, stage->network);
-  savedStarterDeck();
+TEST_F(OnlineHubLoopback, ARunningMatchTheServiceReportsIsRejoinedWithTheBoardTheOtherSideHas) {
+  registerMatchScreen();
+  const std::int64_t deckId = savedStarterDeck();
   // Two players queue through the service with the starter deck; the second one's join makes the
   // match and its room on the game server.
   MemorySecureStorage otherSecrets;
@@ -198,6 +381,38 @@ TEST_F(OnlineHubLoopback, ARunningMatchTheServiceReportsIsRejoinedIntoTheNetwork
   firstQueue.dispose();
   secondQueue.dispose();
 
+  // Both take their seats and play the set-up and the first turns.
+  std::unique_ptr<NetworkedMatch> ann = joinedMatch(stage->accounts, deckId);
+  std::unique_ptr<NetworkedMatch> bob = joinedMatch(other, deckId);
+  ASSERT_TRUE(ann && bob) << "both seats joined";
+  const auto turnOf = [](const NetworkedMatch& match) {
+    const GameState* state = match.controller() ? match.controller()->gameState() : nullptr;
+    return state && state->phase != GamePhase::mulligan && state->phase != GamePhase::setup ? state->turnNumber : 0;
+  };
+  ASSERT_TRUE(pump(
+      [&] {
+        for (NetworkedMatch* match : {ann.get(), bob.get()})
+          if (!match->isLoading() && match->controller()) playPatiently(*match->controller());
+        return turnOf(*ann) >= 3 && turnOf(*bob) >= 3;
+      },
+      kMatchLoopbackStepMs))
+      << ann->errorText().value_or("") << bob->errorText().value_or("") << describe(*ann) << " / " << describe(*bob);
+  // The one who leaves is the one to act next: the other side waits for the rejoined player.
+  ASSERT_TRUE(pump(
+      [&] {
+        if (bob->controller()) playPatiently(*bob->controller());
+        if (waitsInOwnMainPhase(*ann)) return true;
+        playPatiently(*ann->controller());
+        return false;
+      },
+      kMatchLoopbackStepMs))
+      << describe(*ann);
+  ASSERT_TRUE(pump([&] { return boardOf(*ann) == boardOf(*bob); }))
+      << "both machines show one match: " << boardOf(*ann) << " / " << boardOf(*bob);
+  const std::string board = boardOf(*bob);
+  const int turn = turnOf(*ann);
+  ann.reset();
+
   OnlineModeScreen& hub = stage->open();
   ASSERT_TRUE(pump([&] { return !hub.isLoading(); }));
   ASSERT_TRUE(hub.activeGame().has_value()) << "the service reports the match";
@@ -211,6 +426,42 @@ TEST_F(OnlineHubLoopback, ARunningMatchTheServiceReportsIsRejoinedIntoTheNetwork
   test::settleHubEvents();
   EXPECT_EQ(stage->navigator->routeNames(), (std::vector<std::string>{"/main-menu", "/multiplayer-game"}))
       << "the match screen replaced the hub";
+  auto* screen = dynamic_cast<MultiplayerGameScreen*>(stage->navigator->currentPage());
+  ASSERT_NE(screen, nullptr);
+  NetworkedMatch& rejoined = screen->match();
+
+  // The server's replay restores the match, this side's own actions too, before the player acts;
+  // the turn loop then walks on by itself to the player's own main phase, where it was left.
+  ASSERT_TRUE(pump([&] { return !rejoined.isLoading(); }, kMatchLoopbackStepMs))
+      << screen->statusText().toStdString() << " " << describe(rejoined) << " / " << describe(*bob);
+  ASSERT_FALSE(rejoined.errorText()) << *rejoined.errorText();
+  EXPECT_FALSE(rejoined.isCatchingUp());
+  const UnifiedGameController& restored = *rejoined.controller();
+  ASSERT_TRUE(pump([&] { return waitsInOwnMainPhase(rejoined); }, kMatchLoopbackStepMs)) << describe(rejoined);
+  EXPECT_EQ(turnOf(rejoined), turn);
+  EXPECT_EQ(boardOf(rejoined), board) << "the rejoined board is the other side's";
+
+  // Both play on in step, the rejoined player through the match screen's own discard dialog.
+  ASSERT_TRUE(pump(
+      [&] {
+        for (NetworkedMatch* match : {&rejoined, bob.get()})
+          if (match->controller()) playPatiently(*match->controller());
+        for (DiscardDialog* dialog : stage->navigator->window()->findChildren<DiscardDialog*>()) {
+          if (dialog->isClosed()) continue;
+          const int hand = static_cast<int>(restored.gameState()->getPlayerState(restored.localPlayer()).hand.size());
+          for (int newest = hand - 1; newest >= hand - dialog->requiredCount(); --newest)
+            dialog->_toggleSelection(newest);
+          dialog->_confirmDiscard();
+        }
+        return turnOf(rejoined) >= turn + 2;
+      },
+      kMatchLoopbackStepMs))
+      << describe(rejoined) << " / " << describe(*bob);
+  // The hands are compared as sets here: once live play's hand-limit discards have passed, the two
+  // machines may hold a side's same cards in another order.
+  EXPECT_TRUE(pump([&] { return boardOf(rejoined, false) == boardOf(*bob, false); }, kMatchLoopbackStepMs))
+      << "the two machines went apart: " << boardOf(rejoined) << " / " << boardOf(*bob);
+  bob.reset();
 }
 
 }  // namespace

@@ -262,8 +262,9 @@ Task<void> RemotePlayerController::processRemoteMainPhase() {
   _log("[RemotePlayer] Waiting for remote player main phase actions...");
   if (_disposed) co_return;
   // A battle action still queued when the side's next main phase begins belongs to a battle turn
-  // that is over: it would act for the wrong unit.
-  while (!_queue.empty() && isRemoteBattleAction(_queue.front())) {
+  // that is over: it would act for the wrong unit. Behind an end_phase that came early, though,
+  // the queue holds what the side did after this main phase: its next battle turns.
+  while (!_endPhasePending && !_queue.empty() && isRemoteBattleAction(_queue.front())) {
     GameActionMessage stale = std::move(_queue.front());
     _queue.pop_front();
     _log("[RemotePlayer] Dropping battle action left from an earlier battle phase: " + stale.action);

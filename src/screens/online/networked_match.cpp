@@ -12,8 +12,10 @@
 #include "core/text/format.h"
 #include "data/database_helper.h"
 #include "game/ai/ai_personality_manager.h"
+#include "game/chain/response_manager.h"
 #include "game/game_state.h"
 #include "game/network/game_action_message.h"
+#include "game/orchestration/turn_manager.h"
 #include "game/unified/unified_game_controller.h"
 #include "services/auth_service.h"
 #include "services/avatar_service.h"
@@ -108,6 +110,8 @@ void NetworkedMatch::close() {
   _closed = true;
   _tasks.cancelAll();
   _reconnectPoll.cancel();
+  _catchUpPoll.cancel();
+  if (_ownReplay) std::exchange(_ownReplay, nullptr)->dispose();
   _controllerListener = {};
   if (_controller) {
     _controller->onError = {};
@@ -267,7 +271,13 @@ Task<void> NetworkedMatch::_onlineBranch(std::vector<CardRef> cards, SavedDeckRe
   if (_closed) co_return;
   _finishOnlineClientSetup();
   _createStateBridge();
+  if (_inputs.rejoin) _startCatchUp();
   _releaseHeldMessages();
+  if (_ownReplay) {
+    _setStatus(std::string(kRestoringText));
+    const Future<void> restored = _caughtUp.future();
+    co_await restored;
+  }
 }
 
 Task<void> NetworkedMatch::_startFromGameStart(const GameStartMessage& start, std::vector<CardRef> cards,
@@ -499,6 +509,7 @@ void NetworkedMatch::_routeOnlineResult(const ActionResultMessage& result) {
             result.player, result.action, result.result, _effective.localPlayerNumber(),
             networkedOptionalNumber(result.cardIndex), networkedOptionalText(result.cardId),
             networkedPositionText(result.position));
+  if (_ownReplay) _lastReplayedMs = _scheduler.now();
   OnlineClientResults online;
   online.localSide = _localSide();
   online.sentActions = &_sent;
@@ -516,6 +527,13 @@ void NetworkedMatch::_routeOnlineResult(const ActionResultMessage& result) {
 }
 
 void NetworkedMatch::_applyServerActionForThisSide(const GameActionMessage& action) {
+  if (_ownReplay) {
+    // A rejoined seat has sent nothing yet: each of its results the server replays is an action
+    // this side took before it left, to be taken again at its place in the match.
+    _ownReplay->handleGameAction(action);
+    _serveCatchUp();
+    return;
+  }
   // The server lets a silent seat's battle unit wait; the unit's turn ends here too, as if the
   // player had let it wait, and nothing goes back to the server.
   if (!_controller || action.action != "skip_battle") return;
@@ -528,6 +546,110 @@ void NetworkedMatch::_applyServerActionForThisSide(const GameActionMessage& acti
   }
   _controller->battleTurnUnit = nullptr;
   _controller->notifyListeners();
+}
+
+// --- The rejoin's catch-up ------------------------------------------------------------------------------------
+
+void NetworkedMatch::_startCatchUp() {
+  if (!_controller) return;
+  // No time limit and nothing sent: the replay holds every battle action this side took, and the
+  // server knows them all.
+  _ownReplay = std::make_shared<RemotePlayerController>(*_controller->gameManager, _localSide(), nullptr,
+                                                        RemotePlayerOptions{.battleTurnTimeLimit = false});
+  _ownReplay->suppressResults = true;
+  _ownReplay->onActionFinished = [this](const GameActionMessage& action, const std::optional<std::string>& refusal) {
+    if (refusal) log::warning("[Online] Replayed action {} was refused here: {}", action.action, *refusal);
+    if (_controller) _controller->notifyListeners();
+  };
+  _lastReplayedMs = _scheduler.now();
+  _catchUpPoll = Timer::periodic(_scheduler, kCatchUpPollMs, [this] { _serveCatchUp(); });
+  log::info("[Online] Rejoined a running match: restoring it from the server's results");
+}
+
+void NetworkedMatch::_serveCatchUp() {
+  if (!_ownReplay || _closed || !_controller || !_controller->gameManager->gameState) return;
+  const RemotePlayerController& replay = *_ownReplay;
+  const bool ownLeft = replay.queuedActionCount() > 0 || replay.isEndPhasePending();
+  const bool opponentLeft = _remote && (_remote->queuedActionCount() > 0 || _remote->isEndPhasePending());
+  if (!ownLeft && !opponentLeft) {
+    if (_scheduler.now() - _lastReplayedMs >= kCatchUpQuietMs) _endCatchUp();
+    return;
+  }
+  GameManager& manager = *_controller->gameManager;
+  const TurnManager& turns = *manager.turnManager;
+  const GameState& match = *manager.gameState;
+  const Player local = _localSide();
+  // A response window and the standby wait are this machine's own: the server never heard of their
+  // passing, and the player had nothing to answer there that it knows of.
+  const std::shared_ptr<ResponseWindow>& window = manager.responseManager->activeWindow();
+  if (window && window->priorityPlayer == local) {
+    _controller->passResponse();
+    return;
+  }
+  if (_controller->isWaitingOnLocalStandby()) {
+    _controller->endStandby();
+    return;
+  }
+  // Past the hand limit at the end of its main phase the server trimmed this side's hand from its
+  // newest card, as it does for every seat: the turn loop's ask is answered the same way here.
+  if (_controller->pendingDiscardPlayer == &match.getPlayerState(local)) {
+    if (std::optional<DiscardRequest> discard = _controller->takeDiscardRequest()) {
+      PlayerState& player = *discard->player;
+      while (static_cast<int>(player.hand.size()) > kHandLimit) {
+        player.scrapPile.push_back(player.hand.back());
+        player.hand.pop_back();
+      }
+      if (!discard->answer.isCompleted()) discard->answer.complete(true);
+    }
+    return;
+  }
+  // The mulligan and the set-up placements need no wait: the replay takes them as they come.
+  if (!ownLeft || match.currentPlayer != local) return;
+  if (!_replayingMainPhase && match.phase == GamePhase::mainPhase && turns.isWaitingForPlayerAction) {
+    _replayingMainPhase = true;
+    _tasks.spawn(_replayOwnMainPhase(_ownReplay), "replayed main phase");
+  } else if (!_replayingBattleTurn && turns.isWaitingForBattleAction && turns.battleActionCompleter &&
+             turns.currentBattleUnit && turns.currentBattleUnit->owner == local) {
+    _replayingBattleTurn = true;
+    _tasks.spawn(_replayOwnBattleTurn(_ownReplay, turns.currentBattleUnit), "replayed battle turn");
+  }
+}
+
+Task<void> NetworkedMatch::_replayOwnMainPhase(std::shared_ptr<RemotePlayerController> replay) {
+  co_await replay->processRemoteMainPhase();
+  _replayingMainPhase = false;
+  // Restored before the replay's end_phase: the player goes on with the phase.
+  if (_closed || replay->isDisposed() || !_controller) co_return;
+  _controller->gameManager->endTurn();
+  if (_controller->state) _controller->state->clearSelection(true);
+  _controller->notifyListeners();
+}
+
+Task<void> NetworkedMatch::_replayOwnBattleTurn(std::shared_ptr<RemotePlayerController> replay, UnitRef unit) {
+  co_await replay->processRemoteBattleUnit(unit);
+  _replayingBattleTurn = false;
+  if (_closed || replay->isDisposed() || !_controller) co_return;
+  // The turn loop may already be on the next unit; only this unit's turn is cleared.
+  if (_controller->battleTurnUnit == unit) {
+    if (_controller->state) {
+      _controller->state->clearSelection(true);
+      _controller->state->battleTurnUnit = nullptr;
+    }
+    _controller->battleTurnUnit = nullptr;
+  }
+  _controller->notifyListeners();
+}
+
+void NetworkedMatch::_endCatchUp() {
+  _catchUpPoll.cancel();
+  const std::shared_ptr<RemotePlayerController> replay = std::exchange(_ownReplay, nullptr);
+  // A turn the replay left open (the player left in the middle of it) is the player's again.
+  if (replay) replay->dispose();
+  const GameState* match = _controller ? _controller->gameState() : nullptr;
+  log::info("[Online] Match restored at turn {} ({})", match ? match->turnNumber : 0,
+            match ? std::string(kGamePhaseTable.name(match->phase)) : std::string("no match"));
+  if (!_caughtUp.isCompleted()) _caughtUp.complete();
+  if (_controller) _controller->notifyListeners();
 }
 
 void NetworkedMatch::_toStateBridge(const GameMessage& message) {

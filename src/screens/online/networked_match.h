@@ -52,6 +52,10 @@ struct NetworkedMatchInputs {
   std::optional<std::string> relicCardIds{};
   // Host role only: the side the host plays; none is random.
   std::optional<PlayerSide> side{};
+  // Online only: the seat of a running match joined afresh. The server's start is followed by every
+  // result of the match so far, this side's own too, and the match takes them all before the player
+  // acts.
+  bool rejoin = false;
 };
 
 // Where the match finds its cards, personalities and saved deck and how it builds its controller:
@@ -107,6 +111,12 @@ class NetworkedMatch {
   static constexpr std::string_view kOpponentDisconnectedReason = "Opponent disconnected";
   static constexpr std::string_view kHostNoSeedError = "Host did not provide a game seed — cannot sync";
   static constexpr std::string_view kServerNoSeedError = "Server did not provide a game seed — cannot sync";
+  // A rejoined match restores itself behind the loading page: it looks this often whether the turn
+  // loop waits on this side for a replayed action, and is restored once both sides' replayed
+  // actions are applied and no result came for the quiet time.
+  static constexpr std::int64_t kCatchUpPollMs = 50;
+  static constexpr std::int64_t kCatchUpQuietMs = 300;
+  static constexpr std::string_view kRestoringText = "Restoring match...";
 
   // The scheduler and the account service outlive the match. `random` is the screen's own: the
   // host's side coin and the shared seed come from it. Unset sources are the game's own.
@@ -154,6 +164,8 @@ class NetworkedMatch {
   const SentActions& sentActions() const { return _sent; }
   // The seed a host drew; none before.
   std::optional<std::uint64_t> sharedSeed() const { return _seed; }
+  // A rejoined match still applying the server's replayed results.
+  bool isCatchingUp() const { return _ownReplay != nullptr; }
 
  private:
   Task<void> _initializeGame();
@@ -180,6 +192,13 @@ class NetworkedMatch {
   void _toStateBridge(const GameMessage& message);
   void _routeOnlineResult(const ActionResultMessage& result);
   void _applyServerActionForThisSide(const GameActionMessage& action);
+  // The rejoin's catch-up: this side's replayed actions pass a remote player controller of this
+  // side, which stands in for the player at each wait of the turn loop that the replay answers.
+  void _startCatchUp();
+  void _serveCatchUp();
+  void _endCatchUp();
+  Task<void> _replayOwnMainPhase(std::shared_ptr<RemotePlayerController> replay);
+  Task<void> _replayOwnBattleTurn(std::shared_ptr<RemotePlayerController> replay, UnitRef unit);
   void _sendToServer(const GameMessage& message);
   Task<void> _fetchEloChange();
   void _onOnlineDisconnected(const std::string& reason);
@@ -216,6 +235,12 @@ class NetworkedMatch {
   bool _connectionLost = false;
   bool _reconnecting = false;
   Timer _reconnectPoll;
+  std::shared_ptr<RemotePlayerController> _ownReplay;
+  Completer<> _caughtUp;
+  Timer _catchUpPoll;
+  std::int64_t _lastReplayedMs = 0;
+  bool _replayingMainPhase = false;
+  bool _replayingBattleTurn = false;
   bool _begun = false;
   bool _closed = false;
   TaskScope _tasks;

@@ -678,6 +678,7 @@ Task<void> OnlineModeScreen::_reconnectToGame() {
     inputs->config =
         game_modes::online(playerName, game.playerNumber == 2 ? Player::player2 : Player::player1, game.gameServerUrl);
     inputs->connection = std::move(connection);
+    inputs->rejoin = true;
     Navigator* navigator = findNavigator(this);
     if (navigator == nullptr || !navigator->replace(MultiplayerGameScreen::kRoute, inputs)) {
       if (inputs->connection) inputs->connection->disconnect();

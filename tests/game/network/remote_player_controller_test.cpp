@@ -501,6 +501,26 @@ TEST_F(RemotePlayerTest, AnEarlyEndPhaseEndsTheNextMainPhaseAtOnceAndOnlyThatOne
   EXPECT_TRUE(second);
 }
 
+// A burst (a rejoin's replay) brings the end of a main phase and the battle turn after it at once:
+// the battle action is the coming battle phase's, not a stale one of the phase before.
+TEST_F(RemotePlayerTest, ABattleActionBehindAnEarlyEndPhaseWaitsForTheNextBattleTurn) {
+  const UnitRef runner = unit(kRemote, {5, 5});
+  remote->handleGameAction(GameActionMessage::endPhase());
+  remote->handleGameAction(GameActionMessage::move(runner->instanceId, 4, 5));
+  bool mainDone = false;
+  scope.spawn(remoteMainPhase(*remote, mainDone));
+  scheduler.runUntilIdle();
+  ASSERT_TRUE(mainDone);
+  EXPECT_EQ(remote->queuedActionCount(), 1u) << "the move is kept";
+
+  battleTurnOf(runner);
+  bool battleDone = false;
+  openBattleWait(runner, battleDone);
+  scheduler.runUntilIdle();
+  EXPECT_EQ(runner->position, (Position{4, 5}));
+  EXPECT_EQ(remote->queuedActionCount(), 0u);
+}
+
 TEST_F(RemotePlayerTest, PlaysRunOneAfterAnotherAndTheEndOfThePhaseWaitsForThem) {
   std::vector<std::int64_t> starts;
   manager->activationManager->onActivationStarted = [&](const CardActivationRef&) {
