@@ -182,8 +182,10 @@ Task<AuthResult> AuthService::registerUser(std::string username, std::string ema
 }
 
 Task<AuthResult> AuthService::_signIn(std::string path, Json body, std::string fallbackError) {
-  std::string failure;
-  bool saving = false;
+  std::string token;
+  std::string userId;
+  std::string name;
+  std::optional<UserProfile> profile;
   try {
     const HttpResponse response = co_await _send(HttpMethod::post, path, std::move(body), false);
     const Json reply = parseJson(response.body);
@@ -191,28 +193,35 @@ Task<AuthResult> AuthService::_signIn(std::string path, Json body, std::string f
     if (response.statusCode != 200) {
       co_return AuthResult::failed(reader.optionalText("error").value_or(fallbackError));
     }
-    auto token = reader.requiredText("token");
+    token = reader.requiredText("token");
     const Json userObject = reader.requiredMap("user");
     const JsonReader user(userObject, "user");
-    auto userId = user.requiredText("userId");
-    auto name = user.requiredText("username");
+    userId = user.requiredText("userId");
+    name = user.requiredText("username");
     // The whole reply is read before anything is kept, so a reply that cannot be read leaves the
     // player logged out rather than half logged in behind a failed result.
-    auto profile = UserProfile::fromJson(userObject);
-    saving = true;
-    co_await _saveAuth(std::move(token), std::move(userId), std::move(name));
-    _user = std::move(profile);
-    co_return AuthResult::succeeded();
+    profile = UserProfile::fromJson(userObject);
   } catch (const std::exception& e) {
-    failure = e.what();
+    co_return AuthResult::failed("Connection error: " + std::string(e.what()));
   }
-  if (saving) co_await _forgetLogin();  // storage failed part way: keep no login the result denies
-  co_return AuthResult::failed("Connection error: " + failure);
+  // The service has the account and answered its login: a machine that cannot keep it still plays
+  // this session, and only the next start asks for the login again.
+  _token = token;
+  _username = name;
+  _user = std::move(profile);
+  _loginRemembered = false;
+  try {
+    co_await _saveAuth(std::move(token), std::move(userId), std::move(name));
+    _loginRemembered = true;
+  } catch (const std::exception& e) {
+    log::warning("[AuthService] Logged in, but the login could not be remembered: {}", e.what());
+  }
+  // Part of it may have been written: the next start finds all of it or nothing.
+  if (!_loginRemembered) co_await _forgetStoredLogin();
+  co_return AuthResult::succeeded();
 }
 
 Task<void> AuthService::_saveAuth(std::string token, std::string userId, std::string username) {
-  _token = token;
-  _username = username;
   co_await _secureStorage.write(std::string(kTokenKey), std::move(token));
   co_await _secureStorage.write(std::string(kUserIdKey), std::move(userId));
   _prefs().setString(kUsernameKey, username);
@@ -222,6 +231,7 @@ Task<void> AuthService::logout() {
   _token.reset();
   _username.reset();
   _user.reset();
+  _loginRemembered = true;
   // Every key is cleared even when one of them fails; the first failure is reported.
   std::exception_ptr firstFailure;
   for (const auto key : {kTokenKey, kUserIdKey}) {
@@ -235,12 +245,15 @@ Task<void> AuthService::logout() {
   if (firstFailure) std::rethrow_exception(firstFailure);
 }
 
-Task<void> AuthService::_forgetLogin() {
-  try {
-    co_await logout();
-  } catch (const std::exception& e) {
-    log::warning("[AuthService] Could not clear the stored login: {}", e.what());
+Task<void> AuthService::_forgetStoredLogin() {
+  for (const auto key : {kTokenKey, kUserIdKey}) {
+    try {
+      co_await _secureStorage.remove(std::string(key));
+    } catch (const std::exception& e) {
+      log::warning("[AuthService] Could not clear the stored login: {}", e.what());
+    }
   }
+  _prefs().remove(kUsernameKey);
 }
 
 // ---- profile, running match, decks ----

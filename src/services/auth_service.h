@@ -121,11 +121,15 @@ class AuthService {
   const std::optional<UserProfile>& user() const { return _user; }
   const std::string& baseUrl() const { return _baseUrl; }
   bool isAuthenticated() const { return _token.has_value(); }
+  // False after a login or registration the service accepted but secure storage could not keep
+  // (no keychain on this machine): the player is logged in for this session only.
+  bool isLoginRemembered() const { return _loginRemembered; }
 
  private:
   Task<AuthResult> _signIn(std::string path, Json body, std::string fallbackError);
   Task<void> _saveAuth(std::string token, std::string userId, std::string username);
-  Task<void> _forgetLogin();
+  // Clears the stored keys and the stored name, not the login in memory; never fails.
+  Task<void> _forgetStoredLogin();
   Future<HttpResponse> _send(HttpMethod method, std::string_view path, std::optional<Json> body, bool withToken);
   Preferences& _prefs() const { return _preferences != nullptr ? *_preferences : Preferences::instance(); }
 
@@ -136,6 +140,7 @@ class AuthService {
   std::optional<std::string> _token;
   std::optional<std::string> _username;
   std::optional<UserProfile> _user;
+  bool _loginRemembered = true;
 };
 
 }  // namespace zv

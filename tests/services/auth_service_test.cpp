@@ -129,17 +129,40 @@ INSTANTIATE_TEST_SUITE_P(
                       "Connection error: Type error in UserProfile at \"currentElo\"*"}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(AuthServiceTest, ALoginWhoseStorageFailsIsAFailureAndKeepsNothing) {
-  reply(HttpMethod::post, "/api/auth/login", 200, R"({"token":"t","user":{"userId":"u","username":"ada"}})");
-  secrets.failWith("keychain locked");
+// A machine without a keychain: the service made the account and answered its login, so the
+// player plays this session logged in, and only the next start asks again.
+class AuthServiceUnkeptLogin : public AuthServiceTest, public ::testing::WithParamInterface<bool> {};
 
-  const auto result = run(auth.login("ada", "pw"));
+TEST_P(AuthServiceUnkeptLogin, IsLoggedInForTheSessionAndKeepsNothingStored) {
+  const bool registering = GetParam();
+  reply(HttpMethod::post, registering ? "/api/auth/register" : "/api/auth/login", 200,
+        R"({"token":"t","user":{"userId":"u","username":"ada","currentElo":1000}})");
+  secrets.failWith("Secure storage could not write \"auth_token\": no keyring");
 
-  EXPECT_FALSE(result.success);
-  EXPECT_EQ(result.error, "Connection error: keychain locked");
-  EXPECT_FALSE(auth.isAuthenticated()) << "a failed result leaves no login behind";
-  EXPECT_FALSE(preferences.contains(AuthService::kUsernameKey));
+  const auto result =
+      run(registering ? auth.registerUser("ada", "ada@example.org", "a good password") : auth.login("ada", "pw"));
+
+  EXPECT_TRUE(result.success) << result.error.value_or("");
+  EXPECT_FALSE(result.error);
+  EXPECT_TRUE(auth.isAuthenticated());
+  EXPECT_EQ(auth.token(), "t");
+  EXPECT_EQ(auth.username(), "ada");
+  ASSERT_TRUE(auth.user().has_value());
+  EXPECT_EQ(auth.user()->currentElo, 1000);
+  EXPECT_FALSE(auth.isLoginRemembered());
+  EXPECT_TRUE(secrets.values().empty());
+  EXPECT_FALSE(preferences.contains(AuthService::kUsernameKey)) << "no stored name without its token";
+
+  // Once the keychain answers, the next login is remembered again.
+  secrets.failWith(std::nullopt);
+  reply(HttpMethod::post, "/api/auth/login", 200, R"({"token":"t2","user":{"userId":"u","username":"ada"}})");
+  ASSERT_TRUE(run(auth.login("ada", "pw")).success);
+  EXPECT_TRUE(auth.isLoginRemembered());
+  EXPECT_EQ(secrets.values().at(std::string(AuthService::kTokenKey)), "t2");
 }
+
+INSTANTIATE_TEST_SUITE_P(AuthService, AuthServiceUnkeptLogin, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Registration" : "Login"; });
 
 // ---- the stored login ----
 

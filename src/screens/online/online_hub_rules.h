@@ -104,6 +104,9 @@ inline constexpr std::string_view kNoDeckData = "Could not load deck data";
 inline constexpr std::string_view kConnectFailed = "Failed to connect to game server";
 inline constexpr std::string_view kRejoinRefused = "Server rejected reconnection";
 inline constexpr std::string_view kActiveGame = "You have an active game in progress!";
+// A login the service accepted that this machine's secure storage could not keep.
+inline constexpr std::string_view kLoginNotRemembered =
+    "Logged in for this session only — the login could not be remembered on this device";
 }  // namespace online_hub_texts
 
 }  // namespace zv

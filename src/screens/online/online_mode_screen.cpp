@@ -711,6 +711,8 @@ Task<void> OnlineModeScreen::_navigateToLogin() {
   const auto* flag = std::any_cast<bool>(&answer);
   if (flag == nullptr || !*flag) co_return;
   _refresh();
+  if (!_accounts.isLoginRemembered())
+    _notice(std::string(online_hub_texts::kLoginNotRemembered), SnackBar::kDurationMs);
   co_await _loadDecks();
 }
 

@@ -372,6 +372,31 @@ TEST_F(OnlineModeScreenTest, LoggingInFromTheHubReloadsTheDecksWithoutAnActiveGa
   EXPECT_EQ(hub.decks().size(), 1u) << "the list stays as it was";
 }
 
+TEST_F(OnlineModeScreenTest, ARegistrationThisMachineCannotRememberPlaysTheSessionLoggedInAndSaysSo) {
+  OnlineModeScreen& hub = openHub();
+  tapButton(hub.loginButton());
+  scheduler.advanceBy(kHubTransitionMs);
+  auto* login = stage.navigator->currentPage();
+  ASSERT_NE(login, nullptr);
+  stage.secrets.failWith("Secure storage could not write \"auth_token\": no keyring");
+  http.reply(HttpMethod::post, url("/api/auth/register"),
+             {200, std::string(R"({"token":"tok-3","user":)") + std::string(kHubProfile) + "}"});
+  tapButton(login->findChild<HostPanelButton*>("loginSwitchButton"));
+  login->findChild<QLineEdit*>("usernameField")->setText("ann");
+  login->findChild<QLineEdit*>("emailField")->setText("ann@example.org");
+  login->findChild<QLineEdit*>("passwordField")->setText("secret123");
+  login->findChild<QLineEdit*>("confirmPasswordField")->setText("secret123");
+  tapButton(login->findChild<HostPanelButton*>("loginMainButton"));
+  scheduler.advanceBy(kHubTransitionMs);
+  test::settleHubEvents();
+
+  EXPECT_EQ(stage.currentRoute(), "/online-mode") << "no connection error holds the player on the login screen";
+  EXPECT_TRUE(hub.isAuthenticatedView());
+  EXPECT_TRUE(hub.visibleTexts().contains("ELO: 1180"));
+  EXPECT_EQ(hub.notices()->text().toStdString(), online_hub_texts::kLoginNotRemembered);
+  EXPECT_TRUE(stage.secrets.values().empty());
+}
+
 TEST_F(OnlineModeScreenTest, TheAutomatedLoginSwitchesAccountsAndQueuesWithTheNewestDeck) {
   savedDeck("Older", "orb");
   savedDeck("Newest", "orb");
