@@ -508,6 +508,30 @@ TEST_F(NetworkedMatchTest, OnlineOwnResultsChangeNothingAndTheOpponentsSuccesses
   EXPECT_TRUE(logs.contains("[Online] onMessage: game_action (runtimeType=GameActionMessage)"));
 }
 
+// A rejoined seat hears the start and then every result so far, its own too: the match takes them
+// all behind the loading page, sends nothing back, and shows the board only once restored.
+TEST_F(NetworkedMatchTest, ARejoinTakesThisSidesReplayedResultsBeforeThePlayerActs) {
+  NetworkedMatchInputs inputs = onlineInputs(Player::player2);
+  inputs.rejoin = true;
+  NetworkedMatch& client = open(std::move(inputs));
+  peer.send(matchTestStart(2));
+  peer.send(ActionResultMessage({.player = 2, .action = "mulligan_done", .result = "success", .cardIndex = 0}));
+  peer.send(ActionResultMessage({.player = 1, .action = "mulligan_done", .result = "success", .cardIndex = 0}));
+  scheduler.advanceBy(NetworkedMatch::kCatchUpPollMs);
+  EXPECT_TRUE(client.isLoading()) << "the restore runs behind the loading page";
+  EXPECT_TRUE(client.isCatchingUp());
+  EXPECT_EQ(client.statusText(), NetworkedMatch::kRestoringText);
+  EXPECT_TRUE(state().player2.hasUsedMulligan) << "this side's own kept hand is taken from the replay";
+  EXPECT_EQ(state().phase, GamePhase::setup);
+
+  scheduler.advanceBy(NetworkedMatch::kCatchUpQuietMs + NetworkedMatch::kCatchUpPollMs);
+  EXPECT_FALSE(client.isCatchingUp());
+  EXPECT_FALSE(client.isLoading());
+  scheduler.runMicrotasks();
+  EXPECT_TRUE(peer.heardOf<GameActionMessage>().empty()) << "a replayed action goes back to nobody";
+  EXPECT_EQ(client.sentActions().size(), 0u);
+}
+
 TEST_F(NetworkedMatchTest, TheRatingChangeShowsTwoSecondsAfterAnOnlineGameOver) {
   struct Case {
     std::int64_t before;
