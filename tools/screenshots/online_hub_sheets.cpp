@@ -23,9 +23,11 @@
 #include "navigation/screen_context.h"
 #include "screens/online/login_screen.h"
 #include "screens/online/network_sources.h"
+#include "screens/online/online_hub_rules.h"
 #include "screens/online/online_mode_screen.h"
 #include "services/auth_service.h"
 #include "services/card_loader_service.h"
+#include "services/qt/qt_text.h"
 #include "widgets/dialogs/modal_dialog.h"
 #include "widgets/snack_bar.h"
 
@@ -224,6 +226,18 @@ std::vector<Scene> onlineHubScenes() {
                                world.signedIn(true);
                              },
                              [](QWidget& screen) { static_cast<OnlineModeScreen&>(screen).selectDeck(0); }}));
+  scenes.push_back(hubScene("online_hub_login_not_remembered", QStringLiteral("Online Play: login not remembered"),
+                            QStringLiteral("After a login this machine's keyring could not keep: signed in for the "
+                                           "session, and the notice saying so."),
+                            {false,
+                             [](HubSheetsWorld& world) {
+                               hubSheetsDecks(world);
+                               world.signedIn(false);
+                             },
+                             [](QWidget& screen) {
+                               auto& hub = static_cast<OnlineModeScreen&>(screen);
+                               hub.notices()->showMessage(toQString(online_hub_texts::kLoginNotRemembered));
+                             }}));
   scenes.push_back(hubScene("online_hub_lobby_name", QStringLiteral("Online Play: Host Game"),
                             QStringLiteral("The lobby name prompt over the hub, the player's name with \"'s Game\" "
                                            "and the counter."),

@@ -105,8 +105,9 @@ inline constexpr std::string_view kConnectFailed = "Failed to connect to game se
 inline constexpr std::string_view kRejoinRefused = "Server rejected reconnection";
 inline constexpr std::string_view kActiveGame = "You have an active game in progress!";
 // A login the service accepted that this machine's secure storage could not keep.
+// The player stays logged in for the session.
 inline constexpr std::string_view kLoginNotRemembered =
-    "Logged in for this session only — the login could not be remembered on this device";
+    "Logged in, but the login could not be remembered on this device";
 }  // namespace online_hub_texts
 
 }  // namespace zv
