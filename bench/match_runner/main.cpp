@@ -1,6 +1,8 @@
 // Plays computer-versus-computer matches headless on a few threads and prints, by pair of
-// personalities, the results, then the rate and the decision time percentiles. Every seed is
-// played twice on two threads; a hash mismatch, an exception line or a capped match fails the run.
+// personalities, the results, then the rate, the speed-up over one thread and the decision time
+// percentiles. Every seed is played twice on two threads, which take the matches from one queue as
+// they come free; a hash mismatch, an exception line or a capped match fails the run. The cards
+// are read from the asset files once, before the threads start.
 //
 //   zv_match_runner --matches 40 --threads 4 --seed 1 [--personalities a,b,...] [--turn-cap 150] [--list]
 //                   [--messages S]
@@ -8,6 +10,7 @@
 // --list adds one line a seed: its pair, result, turns, how it ended, action-log hash and final fingerprint.
 // --messages S plays seed S of the series once more with the engine log on the console, then prints its
 // match messages, to read how it went.
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -94,7 +97,10 @@ int main(int argc, char** argv) {
 
   try {
     // Cards, decks and personalities load once, before the threads start; then they are only read.
+    const auto loading = std::chrono::steady_clock::now();
     const auto catalogue = zv::test::HeadlessCatalogue::load();
+    std::printf("catalogue loaded in %.2f s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - loading).count());
     const zv::test::MatchSeriesReport report = zv::test::runMatchSeries(*catalogue, options);
     if (list) {
       for (const zv::test::MatchSeriesGame& game : report.games)

@@ -222,6 +222,27 @@ Task<std::vector<CardRef>> CardLoaderService::getAllCards() {
   co_return _parseCardRows(co_await _database.getAllCards());
 }
 
+std::vector<CardRef> CardLoaderService::readCardAssets(const AssetBundle& assets) {
+  std::vector<CardRef> cards;
+  std::vector<std::string> ids;
+  for (const auto& group : kCardGroups) {
+    std::vector<std::string> files;
+    for (auto& path : assets.listAssets(group.prefix))
+      if (path.ends_with(".json") && path.find(".card_version") == std::string::npos) files.push_back(std::move(path));
+    std::sort(files.begin(), files.end());
+    for (const auto& path : files) {
+      const auto text = assets.loadText(path);
+      if (!text) throw std::runtime_error(fmt::format("Asset not found: {}", path));
+      CardModel card = parseCard(*text);
+      if (std::find(ids.begin(), ids.end(), card.id) != ids.end()) continue;
+      ids.push_back(card.id);
+      cards.push_back(makeCardRef(std::move(card)));
+    }
+  }
+  std::stable_sort(cards.begin(), cards.end(), [](const CardRef& a, const CardRef& b) { return a->name < b->name; });
+  return cards;
+}
+
 Task<CardRef> CardLoaderService::getCardById(std::string cardId) {
   const auto row = co_await _database.getCardById(std::move(cardId));
   if (!row) co_return nullptr;

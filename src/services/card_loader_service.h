@@ -14,6 +14,8 @@
 
 namespace zv {
 
+class AssetBundle;
+
 // Counts over the available cards. Keys appear in the order first met.
 struct CardStatistics {
   std::int64_t totalCards = 0;
@@ -52,6 +54,11 @@ class CardLoaderService {
 
   // Every available card, by name; rows that cannot be parsed are logged and left out.
   Task<std::vector<CardRef>> getAllCards();
+  // The cards a fresh catalogue would hold, read straight from the card assets without a database:
+  // the first file of each card id in loading order, then ordered by name as getAllCards orders
+  // them (cards of one name in loading order). A file that cannot be read raises: tools that load
+  // the shipped cards this way want to hear of it.
+  static std::vector<CardRef> readCardAssets(const AssetBundle& assets);
   // The card with that id, available or not; null when there is none. An unparsable row raises.
   Task<CardRef> getCardById(std::string cardId);
   // The number of available rows (parsed or not).

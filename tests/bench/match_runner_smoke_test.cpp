@@ -41,6 +41,12 @@ TEST_F(MatchRunnerSmoke, SeededMatchesOnTwoThreadsEndCleanlyAndReplayAlike) {
     hashes.insert(game.first.actionLogHash);
   }
   EXPECT_EQ(hashes.size(), report.games.size()) << "every seed plays its own match";
+  // The threads took the matches from one queue: both played, and their time adds up.
+  std::set<int> threads;
+  for (const test::MatchSeriesGame& game : report.games) threads.insert({game.firstThread, game.secondThread});
+  EXPECT_EQ(threads, (std::set<int>{0, 1}));
+  EXPECT_GT(report.busySeconds, 0.0);
+  EXPECT_GT(report.speedUp(), 0.0);
 }
 
 TEST_F(MatchRunnerSmoke, AnotherPersonalityPlaysAnotherMatch) {

@@ -109,8 +109,12 @@ class ShippedCatalogue : public ::testing::Test {
     loadErrors = capture.contains("ERROR loading");
     cards = sandbox.run(loader.getAllCards());
     messages = sandbox.run(loader.validateCards());
+    assetCards = CardLoaderService::readCardAssets(sandbox.assets());
   }
-  static void TearDownTestSuite() { cards.clear(); }
+  static void TearDownTestSuite() {
+    cards.clear();
+    assetCards.clear();
+  }
 
   static const CardModel* find(std::string_view id) {
     for (const auto& card : cards)
@@ -123,6 +127,8 @@ class ShippedCatalogue : public ::testing::Test {
   static inline bool loadErrors = false;
   static inline std::vector<CardRef> cards;
   static inline std::vector<std::string> messages;
+  // The same files read without the database, as the headless tools read them.
+  static inline std::vector<CardRef> assetCards;
 };
 
 TEST_F(ShippedCatalogue, LoadsEveryCardFileWithoutAnError) {
@@ -130,6 +136,16 @@ TEST_F(ShippedCatalogue, LoadsEveryCardFileWithoutAnError) {
   EXPECT_FALSE(loadErrors);
   EXPECT_EQ(loaded, static_cast<std::int64_t>(fileCount));
   EXPECT_EQ(cards.size(), fileCount);
+}
+
+// The tools that skip the database play with the very catalogue the game reads: same cards, same
+// order (ties of a name included), same parsed content.
+TEST_F(ShippedCatalogue, ReadStraightFromTheFilesEqualsTheDatabasesCatalogue) {
+  ASSERT_EQ(assetCards.size(), cards.size());
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    EXPECT_EQ(assetCards[i]->id, cards[i]->id) << i;
+    EXPECT_EQ(assetCards[i]->toJson(), cards[i]->toJson()) << cards[i]->id;
+  }
 }
 
 // Castles cost 10 by design and the wall has no effects by design; validation knows both, so every

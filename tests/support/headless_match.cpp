@@ -20,9 +20,8 @@
 #include "game/network/game_action_message.h"
 #include "game/orchestration/game_manager.h"
 #include "game/orchestration/turn_manager.h"
-#include "support/database_sandbox.h"
+#include "services/card_loader_service.h"
 #include "support/effect_fixture.h"
-#include "support/shipped_cards.h"
 #include "support/starter_decks.h"
 #include "support/test_paths.h"
 #include "vfx/vfx_database.h"
@@ -108,18 +107,16 @@ Task<void> headlessRunLoop(GameManager& manager, HeadlessMatchResult& result) {
 
 std::shared_ptr<const HeadlessCatalogue> HeadlessCatalogue::load() {
   auto catalogue = std::make_shared<HeadlessCatalogue>();
-  {
-    log::ScopedCapture quiet;
-    DatabaseSandbox sandbox;
-    catalogue->cards = loadShippedCatalogue(sandbox);
-  }
+  const auto assets = std::make_shared<FileAssetBundle>(sourceRoot());
+  // The card files as the game's catalogue would hold them, without a database in between.
+  catalogue->cards = CardLoaderService::readCardAssets(*assets);
   for (const CardRef& card : catalogue->cards)
     if (card->isToken()) catalogue->tokens.push_back(card);
   catalogue->wall = headlessCard(catalogue->cards, kWallCardId);
   for (const StarterDeck& deck : starterDecks()) catalogue->decks.push_back(headlessDeck(catalogue->cards, deck));
 
   catalogue->personalities = std::make_unique<AIPersonalityManager>();
-  AssetBundle::setInstance(std::make_shared<FileAssetBundle>(sourceRoot()));
+  AssetBundle::setInstance(assets);
   {
     log::ScopedCapture quiet;
     VirtualScheduler scheduler;

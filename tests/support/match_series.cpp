@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -50,6 +52,58 @@ std::vector<std::pair<AIPersonalityRef, AIPersonalityRef>> seriesPairings(const 
   return pairings;
 }
 
+namespace {
+
+// The runs of a series as one queue that idle threads take from: every seed's first run in seed
+// order, then every second run. A thread takes the earliest run it may play; a second run may not
+// go to the thread that played the first (with one thread it may). Every first run is taken before
+// any second run, so a second run always knows its first thread.
+class SeriesRunQueue {
+ public:
+  SeriesRunQueue(MatchSeriesReport& report, int threads)
+      : _report(report), _taken(report.games.size() * 2, false), _threads(threads) {}
+
+  struct Run {
+    std::size_t game = 0;
+    bool second = false;
+  };
+
+  std::optional<Run> take(int thread) {
+    const std::lock_guard lock(_mutex);
+    const std::size_t games = _report.games.size();
+    for (std::size_t slot = _next; slot < _taken.size(); ++slot) {
+      if (_taken[slot]) continue;
+      const bool second = slot >= games;
+      const std::size_t index = second ? slot - games : slot;
+      MatchSeriesGame& game = _report.games[index];
+      if (second && _threads > 1 && game.firstThread == thread) continue;
+      _taken[slot] = true;
+      while (_next < _taken.size() && _taken[_next]) ++_next;
+      (second ? game.secondThread : game.firstThread) = thread;
+      return Run{index, second};
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::mutex _mutex;
+  MatchSeriesReport& _report;
+  std::vector<bool> _taken;
+  std::size_t _next = 0;
+  int _threads = 1;
+};
+
+double seriesSecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+double MatchSeriesReport::speedUp() const {
+  if (wallSeconds <= 0) return 0;
+  return busySeconds / wallSeconds;
+}
+
 MatchSeriesReport runMatchSeries(const HeadlessCatalogue& catalogue, const MatchSeriesOptions& options) {
   MatchSeriesReport report;
   report.threads = std::max(1, options.threads);
@@ -60,27 +114,30 @@ MatchSeriesReport runMatchSeries(const HeadlessCatalogue& catalogue, const Match
     game.seed = options.seed + i;
     game.player1 = pairings[i].first->id;
     game.player2 = pairings[i].second->id;
-    // The second run goes to the next thread, so that the two never share one.
-    game.firstThread = static_cast<int>(i % static_cast<std::size_t>(report.threads));
-    game.secondThread = static_cast<int>((i + 1) % static_cast<std::size_t>(report.threads));
   }
   installHeadlessLogWatch();
 
+  SeriesRunQueue queue(report, report.threads);
+  std::vector<double> busy(static_cast<std::size_t>(report.threads), 0.0);
   const auto started = std::chrono::steady_clock::now();
   std::vector<std::thread> workers;
   for (int thread = 0; thread < report.threads; ++thread) {
     workers.emplace_back([&, thread] {
-      for (std::size_t i = 0; i < report.games.size(); ++i) {
-        MatchSeriesGame& game = report.games[i];
-        const HeadlessMatchOptions match{
-            .seed = game.seed, .player1 = pairings[i].first, .player2 = pairings[i].second, .turnCap = options.turnCap};
-        if (game.firstThread == thread) game.first = playHeadlessMatch(catalogue, match);
-        if (game.secondThread == thread) game.second = playHeadlessMatch(catalogue, match);
+      while (const std::optional<SeriesRunQueue::Run> run = queue.take(thread)) {
+        MatchSeriesGame& game = report.games[run->game];
+        const HeadlessMatchOptions match{.seed = game.seed,
+                                         .player1 = pairings[run->game].first,
+                                         .player2 = pairings[run->game].second,
+                                         .turnCap = options.turnCap};
+        const auto playing = std::chrono::steady_clock::now();
+        (run->second ? game.second : game.first) = playHeadlessMatch(catalogue, match);
+        busy[static_cast<std::size_t>(thread)] += seriesSecondsSince(playing);
       }
     });
   }
   for (std::thread& worker : workers) worker.join();
-  report.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  report.wallSeconds = seriesSecondsSince(started);
+  for (const double seconds : busy) report.busySeconds += seconds;
 
   for (const MatchSeriesGame& game : report.games) {
     const std::string name = fmt::format("seed {} ({} vs {})", game.seed, game.player1, game.player2);
@@ -137,6 +194,8 @@ std::string formatMatchSeries(const MatchSeriesReport& report) {
                        row.player2Wins, row.draws, row.capped, row.turns / row.matches, row.decisions / row.matches);
   out += fmt::format("{} matches ({} seeds twice) on {} threads in {:.2f} s: {:.2f} matches per second per core\n",
                      report.played(), report.games.size(), report.threads, report.wallSeconds, report.ratePerCore());
+  out += fmt::format("speed-up over one thread: {:.2f}x ({:.2f} s of matches in {:.2f} s)\n", report.speedUp(),
+                     report.busySeconds, report.wallSeconds);
   const auto percentiles = [](const char* name, const std::vector<double>& micros) {
     return fmt::format("{} decisions ({}): p50 {:.2f} ms, p95 {:.2f} ms, max {:.2f} ms\n", name, micros.size(),
                        seriesPercentile(micros, 0.5) / 1000, seriesPercentile(micros, 0.95) / 1000,

@@ -8,7 +8,8 @@
 
 // Many headless computer matches over a few threads: seeds S, S+1, ... over pairs of
 // personalities, each seed played twice on two different threads (when there are two), the two
-// runs' action-log hashes and final fingerprints compared.
+// runs' action-log hashes and final fingerprints compared. The threads take the runs from one
+// queue as they come free, so a long match holds up only its own thread.
 //
 //   const test::MatchSeriesReport report = test::runMatchSeries(*catalogue, {.matches = 20, .threads = 2});
 //   std::cout << test::formatMatchSeries(report);
@@ -38,6 +39,8 @@ struct MatchSeriesReport {
   std::vector<MatchSeriesGame> games;
   int threads = 1;
   double wallSeconds = 0;
+  // The time the threads spent in matches, added up: what one thread would have taken.
+  double busySeconds = 0;
   // A hash or fingerprint mismatch, a capped match, an exception line or an escaped error: each
   // names its seed.
   std::vector<std::string> problems;
@@ -46,6 +49,9 @@ struct MatchSeriesReport {
   int played() const { return static_cast<int>(games.size()) * 2; }
   // Matches a second per core.
   double ratePerCore() const;
+  // How many times faster than one thread playing every match in turn (busy over wall time; on a
+  // busy machine a match on one thread alone may run faster than it did here).
+  double speedUp() const;
 };
 
 // The personalities of each seed's match, player 1 first, in seed order; fails on an unknown id.
