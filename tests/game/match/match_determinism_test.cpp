@@ -12,6 +12,7 @@
 #include "core/time/clock.h"
 #include "game/core/rules/combat_system.h"
 #include "game/game_state.h"
+#include "game/vision_cross_check.h"
 #include "support/match_builder.h"
 #include "support/scripted_match.h"
 
@@ -38,6 +39,19 @@ TEST(MatchDeterminism, OneSeedGivesEqualFingerprintsAfterEveryStep) {
   // Every step changed the match, so equal fingerprints are not equal by accident.
   for (std::size_t i = 1; i < first.size(); ++i)
     EXPECT_NE(first[i], first[i - 1]) << ScriptedMatch::steps()[i].name << " changed nothing";
+}
+
+// The vision update checked against its full recomputation after every step of the script: no
+// difference raises, and the fingerprints are those of the unchecked match.
+TEST(MatchDeterminism, TheVisionUpdateAgreesWithTheFullRecomputationAtEveryStep) {
+  const auto cards = ScriptedMatch::cards();
+  const std::vector<std::uint64_t> unchecked = play(7, cards);
+  std::vector<std::uint64_t> checked;
+  {
+    const ScopedVisionCrossCheck on;
+    ASSERT_NO_THROW(checked = play(7, cards));
+  }
+  EXPECT_EQ(checked, unchecked);
 }
 
 TEST(MatchDeterminism, ADifferentSeedGivesADifferentFingerprint) {

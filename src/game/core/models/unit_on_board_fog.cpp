@@ -1,6 +1,7 @@
 #include "game/core/models/unit_on_board.h"
 
 #include <memory>
+#include <optional>
 
 #include "core/math/saturating.h"
 
@@ -31,11 +32,11 @@ std::shared_ptr<UnitOnBoard> UnitOnBoard::copyForFog() const {
   // Every member is a value (the card is shared but never changed), so the copy shares no mutable
   // state with this unit; shields and buffs are copied as their own fog copies.
   auto copy = std::make_shared<UnitOnBoard>(*this);
-  // What the card decides is taken from the card again, as for a new unit.
-  const UnitOnBoard fresh(card, instanceId, owner, position);
-  copy->basicAttackManifests = fresh.basicAttackManifests;
-  copy->suit = fresh.suit;
-  copy->zodiacSign = fresh.zodiacSign;
+  // What the card decides is taken from the card again, as a new unit takes it.
+  const CardStats* stats = _stats();
+  copy->basicAttackManifests = card->effectiveBasicAttackManifests();
+  copy->suit = card->suit ? card->suit : (stats != nullptr ? stats->suit : std::nullopt);
+  copy->zodiacSign = stats != nullptr ? stats->zodiacSign : std::nullopt;
   copy->shields.clear();
   for (const ShieldInstance& shield : shields) copy->shields.push_back(shield.copyForFog());
   copy->buffs.clear();
