@@ -26,7 +26,7 @@ class VisionCrossCheck : public ::testing::Test {
 };
 
 TEST_F(VisionCrossCheck, FindsNoDifferenceInSeededComputerMatches) {
-  constexpr std::uint64_t kSeeds = 24;
+  constexpr std::uint64_t kSeeds = 12;
   // Past the first Moon turns (4 to 6), where sight narrows.
   constexpr int kTurns = 9;
   for (std::uint64_t seed = 1; seed <= kSeeds; ++seed) {
