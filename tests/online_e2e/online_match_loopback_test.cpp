@@ -43,7 +43,7 @@ namespace {
 
 // How long one step of a flow may take on the wall clock.
 constexpr std::int64_t kMatchLoopbackWallMs = 30'000;
-constexpr std::int64_t kMatchLoopbackStepMs = 200;
+constexpr std::int64_t kOnlineMatchStepMs = 200;
 constexpr std::int64_t kMatchLoopbackTransitionMs = 400;
 
 class OnlineMatchLoopback : public test::DeckPanelFixture {
@@ -135,7 +135,7 @@ class OnlineMatchLoopback : public test::DeckPanelFixture {
       scheduler.runMicrotasks();
       if (done()) break;
       sockets.waitForEvents(std::chrono::milliseconds(1));
-      scheduler.advanceBy(kMatchLoopbackStepMs);
+      scheduler.advanceBy(kOnlineMatchStepMs);
     }
     return done();
   }

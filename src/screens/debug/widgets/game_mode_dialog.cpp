@@ -583,8 +583,8 @@ void GameModeDialog::rebuild() {
   auto* footer = new QHBoxLayout;
   footer->setSpacing(px(10, s));
   footer->addStretch(1);
-  _cancel = new ActionButton(QStringLiteral("Cancel"), "", QColor(), s);
-  _start = new ActionButton(QStringLiteral("START GAME"), "play_arrow", _primary, s);
+  _cancel = new game_mode_dialog::ActionButton(QStringLiteral("Cancel"), "", QColor(), s);
+  _start = new game_mode_dialog::ActionButton(QStringLiteral("START GAME"), "play_arrow", _primary, s);
   _start->setButtonEnabled(_state.canStart());
   connect(_cancel, &DialogPart::tapped, this, &GameModeDialog::cancel);
   connect(_start, &DialogPart::tapped, this, &GameModeDialog::startGame);

@@ -142,9 +142,9 @@ struct PanelsSocketCase {
   std::string subtitle;
 };
 
-class SocketBadge : public InfoPanelFixture, public ::testing::WithParamInterface<PanelsSocketCase> {};
+class CardPanelSocketBadge : public InfoPanelFixture, public ::testing::WithParamInterface<PanelsSocketCase> {};
 
-TEST_P(SocketBadge, SaysWhetherTheSocketFiresOnceOrHolds) {
+TEST_P(CardPanelSocketBadge, SaysWhetherTheSocketFiresOnceOrHolds) {
   const PanelsSocketCase& c = GetParam();
   QWidget& parent = hostAt(1.0);
   const _SocketTypeBadge badge(CardModel{.type = "socket", .socketConfig = c.config}, &parent);
@@ -153,7 +153,7 @@ TEST_P(SocketBadge, SaysWhetherTheSocketFiresOnceOrHolds) {
   EXPECT_EQ(labelText(badge, "subtitle").toStdString(), c.subtitle);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sockets, SocketBadge,
+INSTANTIATE_TEST_SUITE_P(Sockets, CardPanelSocketBadge,
                          ::testing::Values(PanelsSocketCase{"Continuous", ZephynSocketConfig{.oneShot = false},
                                                             "CONTINUOUS", "Passive effect while socketed"},
                                            PanelsSocketCase{"Trigger", ZephynSocketConfig{.oneShot = true}, "TRIGGER",
