@@ -30,8 +30,6 @@ namespace zv {
 namespace {
 
 constexpr int kLobbyHostIconPx = 96;
-constexpr int kLobbyHostButtonWidth = 200;
-constexpr int kLobbyHostButtonHeight = 46;
 
 const std::string kLobbyHostErrorIcon = "error";
 const std::string kLobbyHostBroadcastIcon = "cell_tower";
@@ -101,21 +99,11 @@ LobbyHostScreen::LobbyHostScreen(ScreenContext& context, NetworkSources& network
   line->addStretch(1);
   rows->addWidget(_connectedLine);
   rows->addSpacing(32);
-  _cancelButton = new HostPanelButton(QStringLiteral("Cancel"), "close", QColor::fromRgba(online_look::kAccentLight),
-                                      HostPanelButton::Style::outlined, body);
-  _cancelButton->setObjectName(QStringLiteral("lobbyHostCancelButton"));
-  _cancelButton->setFixedSize(kLobbyHostButtonWidth, kLobbyHostButtonHeight);
-  _cancelButton->setTextSize(16);
+  const OnlineCancelRetry buttons = addOnlineCancelRetry(rows, body, QStringLiteral("lobbyHost"));
+  _cancelButton = buttons.cancel;
+  _retryButton = buttons.retry;
   connect(_cancelButton, &TapArea::tapped, this, &LobbyHostScreen::cancelLobby);
-  rows->addWidget(_cancelButton, 0, Qt::AlignHCenter);
-  rows->addSpacing(12);
-  _retryButton = new HostPanelButton(QStringLiteral("Retry"), "refresh", QColor::fromRgba(online_look::kAccent),
-                                     HostPanelButton::Style::filled, body);
-  _retryButton->setObjectName(QStringLiteral("lobbyHostRetryButton"));
-  _retryButton->setFixedSize(kLobbyHostButtonWidth, kLobbyHostButtonHeight);
-  _retryButton->setTextSize(16);
   connect(_retryButton, &TapArea::tapped, this, &LobbyHostScreen::retry);
-  rows->addWidget(_retryButton, 0, Qt::AlignHCenter);
   rows->addStretch(1);
   column->addWidget(body, 1);
   _fullscreen = std::make_unique<FullscreenAware>(this, context.settings);

@@ -28,8 +28,6 @@ namespace zv {
 namespace {
 
 constexpr int kMatchmakingIconPx = 96;
-constexpr int kMatchmakingButtonWidth = 200;
-constexpr int kMatchmakingButtonHeight = 46;
 
 const std::string kMatchmakingLinkIcon = "link";
 const std::string kMatchmakingMatchedIcon = "check_circle";
@@ -75,21 +73,11 @@ MatchmakingScreen::MatchmakingScreen(ScreenContext& context, NetworkSources& net
   _eloRange->setObjectName(QStringLiteral("matchmakingEloRange"));
   rows->addWidget(_eloRange);
   rows->addSpacing(32);
-  _cancelButton = new HostPanelButton(QStringLiteral("Cancel"), "close", QColor::fromRgba(online_look::kAccentLight),
-                                      HostPanelButton::Style::outlined, body);
-  _cancelButton->setObjectName(QStringLiteral("matchmakingCancelButton"));
-  _cancelButton->setFixedSize(kMatchmakingButtonWidth, kMatchmakingButtonHeight);
-  _cancelButton->setTextSize(16);
+  const OnlineCancelRetry buttons = addOnlineCancelRetry(rows, body, QStringLiteral("matchmaking"));
+  _cancelButton = buttons.cancel;
+  _retryButton = buttons.retry;
   connect(_cancelButton, &TapArea::tapped, this, &MatchmakingScreen::cancelSearch);
-  rows->addWidget(_cancelButton, 0, Qt::AlignHCenter);
-  rows->addSpacing(12);
-  _retryButton = new HostPanelButton(QStringLiteral("Retry"), "refresh", QColor::fromRgba(online_look::kAccent),
-                                     HostPanelButton::Style::filled, body);
-  _retryButton->setObjectName(QStringLiteral("matchmakingRetryButton"));
-  _retryButton->setFixedSize(kMatchmakingButtonWidth, kMatchmakingButtonHeight);
-  _retryButton->setTextSize(16);
   connect(_retryButton, &TapArea::tapped, this, &MatchmakingScreen::retry);
-  rows->addWidget(_retryButton, 0, Qt::AlignHCenter);
   rows->addStretch(1);
   column->addWidget(body, 1);
   _fullscreen = std::make_unique<FullscreenAware>(this, context.settings);

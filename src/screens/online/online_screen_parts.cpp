@@ -4,10 +4,12 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <utility>
 
+#include "widgets/host_panel_button.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/text_painting.h"
 
@@ -156,6 +158,27 @@ QLabel* onlineLabel(const QString& text, int pixelSize, QColor ink, QWidget* par
   palette.setColor(QPalette::WindowText, ink);
   label->setPalette(palette);
   return label;
+}
+
+OnlineCancelRetry addOnlineCancelRetry(QVBoxLayout* rows, QWidget* body, const QString& objectPrefix) {
+  const auto button = [body, &objectPrefix](const QString& label, std::string icon, QRgb color,
+                                            HostPanelButton::Style style, const QString& name) {
+    auto* made = new HostPanelButton(label, std::move(icon), QColor::fromRgba(color), style, body);
+    made->setObjectName(objectPrefix + name);
+    made->setFixedSize(200, 46);
+    made->setTextSize(16);
+    return made;
+  };
+  OnlineCancelRetry pair{
+      .cancel = button(QStringLiteral("Cancel"), "close", online_look::kAccentLight, HostPanelButton::Style::outlined,
+                       QStringLiteral("CancelButton")),
+      .retry = button(QStringLiteral("Retry"), "refresh", online_look::kAccent, HostPanelButton::Style::filled,
+                      QStringLiteral("RetryButton")),
+  };
+  rows->addWidget(pair.cancel, 0, Qt::AlignHCenter);
+  rows->addSpacing(12);
+  rows->addWidget(pair.retry, 0, Qt::AlignHCenter);
+  return pair;
 }
 
 }  // namespace zv

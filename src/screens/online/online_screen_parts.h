@@ -13,6 +13,7 @@
 class QLabel;
 class QLineEdit;
 class QScrollArea;
+class QVBoxLayout;
 
 namespace zv {
 
@@ -99,5 +100,15 @@ QScrollArea* onlineScrollArea(QWidget* parent, const QString& objectName);
 // A label of the online screens in the given pixel size, weight and ink.
 QLabel* onlineLabel(const QString& text, int pixelSize, QColor ink, QWidget* parent, bool bold = false,
                     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
+
+class HostPanelButton;
+
+// A waiting screen's "Cancel" (outlined) and "Retry" (filled) under its status, one above the other,
+// each 200 × 46 and centred; their object names start with `objectPrefix`.
+struct OnlineCancelRetry {
+  HostPanelButton* cancel = nullptr;
+  HostPanelButton* retry = nullptr;
+};
+OnlineCancelRetry addOnlineCancelRetry(QVBoxLayout* rows, QWidget* body, const QString& objectPrefix);
 
 }  // namespace zv

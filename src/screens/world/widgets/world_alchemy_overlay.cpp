@@ -41,7 +41,6 @@ constexpr QRgb kAlchemyCardFill = 0x0FFFFFFF;
 constexpr QRgb kAlchemyCardBorder = 0x1FFFFFFF;
 constexpr QRgb kAlchemyBadgeFill = 0xE62E7D32;
 constexpr QRgb kAlchemyStripFill = 0xD97B1FA2;
-constexpr QRgb kAlchemyHoverFill = 0x2EFFFFFF;
 constexpr int kAlchemyShadowSteps = 6;
 
 QString alchemyText(const std::string& text) { return QString::fromStdString(text); }
@@ -69,45 +68,6 @@ QLabel* alchemyLabel(const QString& text, int pixelSize, QRgb ink, QWidget* pare
   label->setFont(alchemyFont(pixelSize, bold ? QFont::Bold : QFont::Normal));
   return label;
 }
-
-// The panel itself: it keeps its presses, so a tap on it never closes the table.
-class WorldAlchemyBox final : public QWidget {
- public:
-  explicit WorldAlchemyBox(QWidget* parent) : QWidget(parent) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor::fromRgba(kAlchemyBorder), 1.5));
-    painter.setBrush(QColor::fromRgba(WorldAlchemyOverlay::kBoxFill));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 16, 16);
-  }
-  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-  void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
-};
-
-class WorldAlchemyClose final : public TapArea {
- public:
-  explicit WorldAlchemyClose(QWidget* parent) : TapArea(parent) {
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
-    setFixedSize(kAlchemyHeaderHeight, kAlchemyHeaderHeight);
-    setToolTip(QStringLiteral("Close"));
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (underMouse()) {
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(QColor::fromRgba(kAlchemyHoverFill));
-      painter.drawEllipse(QRectF(rect()));
-    }
-    IconFont::instance().paint(painter, "close", QRectF(rect()).center(), 22, Qt::white);
-  }
-};
 
 // A tab's label across half the panel; the selected one in the accent, bold and underlined.
 class WorldAlchemyTab final : public TapArea {
@@ -262,7 +222,7 @@ WorldAlchemyOverlay::WorldAlchemyOverlay(Content content, Actions actions, Sched
       _content(std::move(content)),
       _actions(std::move(actions)),
       _scheduler(scheduler),
-      _box(new WorldAlchemyBox(this)) {
+      _box(new WorldPanelBox(WorldAlchemyOverlay::kBoxFill, kAlchemyBorder, this)) {
   setObjectName(QStringLiteral("worldAlchemy"));
   auto* column = new QVBoxLayout(_box);
   column->setContentsMargins(kAlchemyPadding, kAlchemyPadding - 6, kAlchemyPadding, kAlchemyPadding);
@@ -282,7 +242,7 @@ WorldAlchemyOverlay::WorldAlchemyOverlay(Content content, Actions actions, Sched
   headerRow->setSpacing(8);
   headerRow->addWidget(alchemyIcon("science", kAccent, 22, header));
   headerRow->addWidget(alchemyLabel(QStringLiteral("Alchemy"), 19, 0xFFFFFFFF, header, true), 1);
-  _close = new WorldAlchemyClose(header);
+  _close = new WorldCloseButton(kAlchemyHeaderHeight, Qt::white, header);
   _close->setObjectName(QStringLiteral("alchemyClose"));
   connect(_close, &TapArea::tapped, this, [this] { close(); });
   headerRow->addWidget(_close);

@@ -135,29 +135,6 @@ class WorldRoundButton final : public TapArea {
   std::string _icon;
 };
 
-// A panel's close cross.
-class WorldCloseButton final : public TapArea {
- public:
-  explicit WorldCloseButton(QWidget* parent) : TapArea(parent) {
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
-    setFixedSize(kPanelCloseSize, kPanelCloseSize);
-    setToolTip(QStringLiteral("Close"));
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (underMouse()) {
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(QColor::fromRgba(kTonalFill));
-      painter.drawEllipse(QRectF(rect()));
-    }
-    IconFont::instance().paint(painter, "close", QRectF(rect()).center(), 22, QColor::fromRgba(kWorldHudInk));
-  }
-};
-
 // A thin line across a panel.
 class WorldPanelDivider final : public QWidget {
  public:
@@ -521,6 +498,38 @@ void Modal::mouseReleaseEvent(QMouseEvent* event) {
   if (tapped) close();
 }
 
+WorldCloseButton::WorldCloseButton(int size, QColor ink, QWidget* parent) : TapArea(parent), _ink(ink) {
+  setCursor(Qt::PointingHandCursor);
+  setAttribute(Qt::WA_Hover);
+  setFixedSize(size, size);
+  setToolTip(QStringLiteral("Close"));
+}
+
+void WorldCloseButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  if (underMouse()) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(kTonalFill));
+    painter.drawEllipse(QRectF(rect()));
+  }
+  IconFont::instance().paint(painter, "close", QRectF(rect()).center(), 22, _ink);
+}
+
+WorldPanelBox::WorldPanelBox(QRgb fill, QRgb border, QWidget* parent) : QWidget(parent), _fill(fill), _border(border) {}
+
+void WorldPanelBox::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(QColor::fromRgba(_border), 1.5));
+  painter.setBrush(QColor::fromRgba(_fill));
+  painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 16, 16);
+}
+
+void WorldPanelBox::mousePressEvent(QMouseEvent* event) { event->accept(); }
+
+void WorldPanelBox::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+
 QWidget* panelHeader(const QString& title, std::function<void()> onClose, QWidget* parent) {
   auto* row = new QWidget(parent);
   row->setObjectName(QStringLiteral("panelHeader"));
@@ -530,7 +539,7 @@ QWidget* panelHeader(const QString& title, std::function<void()> onClose, QWidge
   label->setParent(row);
   label->setObjectName(QStringLiteral("panelTitle"));
   layout->addWidget(label, 1);
-  auto* close = new WorldCloseButton(row);
+  auto* close = new WorldCloseButton(kPanelCloseSize, QColor::fromRgba(kWorldHudInk), row);
   close->setObjectName(QStringLiteral("panelClose"));
   QObject::connect(close, &TapArea::tapped, row, [onClose = std::move(onClose)] {
     if (onClose) onClose();

@@ -201,6 +201,34 @@ class Modal : public QWidget {
   bool _pressed = false;
 };
 
+// A panel's close cross of `ink` on a faint disc while the pointer is over it.
+class WorldCloseButton final : public TapArea {
+ public:
+  WorldCloseButton(int size, QColor ink, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor _ink;
+};
+
+// A panel's ground: a rounded box of `fill` with a `border` line. It keeps its presses, so a tap on
+// it never reaches the dim around it.
+class WorldPanelBox final : public QWidget {
+ public:
+  WorldPanelBox(QRgb fill, QRgb border, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  QRgb _fill;
+  QRgb _border;
+};
+
 // A panel's title row: the title, white and bold, at the left and a close cross at the right.
 QWidget* panelHeader(const QString& title, std::function<void()> onClose, QWidget* parent);
 

@@ -40,7 +40,6 @@ constexpr QRgb kShopPlainBorder = 0x1FFFFFFF;
 constexpr QRgb kShopDimInk = 0x99FFFFFF;
 constexpr QRgb kShopDivider = 0x26FFFFFF;
 constexpr QRgb kShopBuyInk = 0xFF1C2230;
-constexpr QRgb kShopHoverFill = 0x2EFFFFFF;
 const QString kShopCardGlyph = QStringLiteral("\U0001F0A0");
 
 QFont shopGlyphFont(int pixelSize) {
@@ -48,45 +47,6 @@ QFont shopGlyphFont(int pixelSize) {
   font.setFamilies({QStringLiteral("Noto Color Emoji"), QStringLiteral("DejaVu Sans")});
   return font;
 }
-
-// The panel itself: it keeps its presses, so a tap on it never reaches the dim around it.
-class WorldShopBox final : public QWidget {
- public:
-  explicit WorldShopBox(QWidget* parent) : QWidget(parent) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor::fromRgba(kShopBorder), 1.5));
-    painter.setBrush(QColor::fromRgba(WorldShopOverlay::kBoxFill));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 16, 16);
-  }
-  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-  void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
-};
-
-class WorldShopClose final : public TapArea {
- public:
-  explicit WorldShopClose(QWidget* parent) : TapArea(parent) {
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
-    setFixedSize(kShopHeaderHeight, kShopHeaderHeight);
-    setToolTip(QStringLiteral("Close"));
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (underMouse()) {
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(QColor::fromRgba(kShopHoverFill));
-      painter.drawEllipse(QRectF(rect()));
-    }
-    IconFont::instance().paint(painter, "close", QRectF(rect()).center(), 22, Qt::white);
-  }
-};
 
 class WorldShopBuy final : public TapArea {
  public:
@@ -203,7 +163,7 @@ WorldShopOverlay::WorldShopOverlay(Content content, OnBuy onBuy, std::function<v
       _content(std::move(content)),
       _onBuy(std::move(onBuy)),
       _onClose(std::move(onClose)),
-      _box(new WorldShopBox(this)) {
+      _box(new WorldPanelBox(WorldShopOverlay::kBoxFill, kShopBorder, this)) {
   setObjectName(QStringLiteral("worldShop"));
   auto* column = new QVBoxLayout(_box);
   column->setContentsMargins(kShopPadding, kShopPadding - 4, kShopPadding, kShopPadding);
@@ -223,7 +183,7 @@ WorldShopOverlay::WorldShopOverlay(Content content, OnBuy onBuy, std::function<v
   _money->setParent(header);
   _money->setObjectName(QStringLiteral("shopMoney"));
   headerRow->addWidget(_money);
-  _close = new WorldShopClose(header);
+  _close = new WorldCloseButton(kShopHeaderHeight, Qt::white, header);
   _close->setObjectName(QStringLiteral("shopClose"));
   connect(_close, &TapArea::tapped, this, [this] {
     if (_onClose) _onClose();
