@@ -856,7 +856,8 @@ TEST_F(WorldOverlayScreenTest, AShopSellsWhatTheBalanceAffordsAndStaysOpenUntilI
   EXPECT_NE(shown<WorldShopOverlay>(kShopKey), nullptr);
   tap(shop->closeButton());
   settle();
-  EXPECT_EQ(world->overlays().shownKeys(), (std::vector<std::string>{"w_status", "w_hud"}));
+  // The potion's gain notice is still running its few seconds over the world.
+  EXPECT_EQ(world->overlays().shownKeys(), (std::vector<std::string>{"w_status", "w_acq", "w_hud"}));
 }
 
 TEST_F(WorldOverlayScreenTest, TheMenusAlchemyAsksBeforeItBreaksACardAndOnlyDisenchantDoes) {
