@@ -62,6 +62,7 @@ set(ZV_CORE_SCREEN_PLACES
   "screens/world/world_overlays"
   "screens/world/world_save_service"
   "screens/world/world_shop"
+  "screens/world/world_shop_entry"
   "screens/world/world_state"
   "screens/world/world_story_events"
   "screens/world/world_zone")

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/json/json_reader.h"
 #include "core/text/format.h"
 #include "screens/world/world_map_test_screen_state.h"
 
@@ -14,11 +13,6 @@ namespace {
 constexpr std::int64_t kMostShopDecimals = 20;
 
 }  // namespace
-
-ShopEntry ShopEntry::fromJson(const Json& json) {
-  const JsonReader r(json, "ShopEntry");
-  return ShopEntry{.kind = r.text("kind", "item"), .id = r.text("id", ""), .price = r.integer("price", 0)};
-}
 
 std::string shopMoney(std::string_view symbol, std::int64_t decimals, double amount) {
   const auto digits = static_cast<int>(std::clamp<std::int64_t>(decimals, 0, kMostShopDecimals));
