@@ -67,16 +67,17 @@ std::vector<std::string_view> overlayKeys(const WorldMapTestScreenState& state) 
   return keys;
 }
 
-std::string moneyAmount(const Zone& zone, double value) {
-  const auto decimals = static_cast<int>(std::clamp<std::int64_t>(zone.currencyDecimals, 0, kMostMoneyDecimals));
+std::string moneyAmount(const Zone& zone, double value) { return moneyAmount(zone.currencyDecimals, value); }
+
+std::string moneyAmount(std::int64_t decimals, double value) {
+  const auto digits = static_cast<int>(std::clamp<std::int64_t>(decimals, 0, kMostMoneyDecimals));
   // Adding zero writes a negative zero as "0".
-  return formatFixed(std::isfinite(value) ? value + 0.0 : 0.0, decimals);
+  return formatFixed(std::isfinite(value) ? value + 0.0 : 0.0, digits);
 }
 
 std::optional<std::string> moneyDisplay(const WorldMapTestScreenState& state) {
   if (!state.zone) return std::nullopt;
-  const auto balance = state.wallet.find(state.zone->currencyId);
-  return state.zone->currencySymbol + moneyAmount(*state.zone, balance == state.wallet.end() ? 0.0 : balance->second);
+  return state.zone->currencySymbol + moneyAmount(*state.zone, state.shopBalance());
 }
 
 std::optional<std::string> dateDisplay(const WorldMapTestScreenState& state) {

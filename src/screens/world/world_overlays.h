@@ -48,6 +48,8 @@ std::vector<std::string_view> modalOverlayKeys(const WorldMapTestScreenState& st
 // The amount with exactly the zone's number of decimals (none below 0, at most 20), a half rounded
 // away from zero: 5 with 2 decimals is "5.00", 7.6 with none is "8". Without the currency symbol.
 std::string moneyAmount(const Zone& zone, double value);
+// The same with `decimals` digits after the point, for a currency known only by its numbers.
+std::string moneyAmount(std::int64_t decimals, double value);
 // The zone's currency symbol and the wallet's amount of its currency (0 when there is none):
 // "✦120". None without a zone.
 std::optional<std::string> moneyDisplay(const WorldMapTestScreenState& state);

@@ -1,23 +1,14 @@
 #include "screens/world/world_shop.h"
 
-#include <algorithm>
-#include <cmath>
+#include <utility>
 
-#include "core/text/format.h"
 #include "screens/world/world_map_test_screen_state.h"
+#include "screens/world/world_overlays.h"
 
 namespace zv::world {
-namespace {
-
-// No price needs more digits than a double carries.
-constexpr std::int64_t kMostShopDecimals = 20;
-
-}  // namespace
 
 std::string shopMoney(std::string_view symbol, std::int64_t decimals, double amount) {
-  const auto digits = static_cast<int>(std::clamp<std::int64_t>(decimals, 0, kMostShopDecimals));
-  // Adding zero writes a negative zero as "0".
-  return std::string(symbol) + formatFixed(std::isfinite(amount) ? amount + 0.0 : 0.0, digits);
+  return std::string(symbol) + moneyAmount(decimals, amount);
 }
 
 std::vector<ShopOffer> WorldMapTestScreenState::shopOffers() const {
