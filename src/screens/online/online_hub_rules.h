@@ -101,7 +101,6 @@ inline constexpr std::string_view kSelectDeckFirst = "Please select a deck first
 inline constexpr std::string_view kNoRelic = "Selected deck has no Relic — add one in the Deck Builder";
 inline constexpr std::string_view kInvalidDeck = "Invalid deck — please re-save it in the Deck Builder";
 inline constexpr std::string_view kNoDeckData = "Could not load deck data";
-inline constexpr std::string_view kConnectFailed = "Failed to connect to game server";
 inline constexpr std::string_view kRejoinRefused = "Server rejected reconnection";
 inline constexpr std::string_view kActiveGame = "You have an active game in progress!";
 // A login the service accepted that this machine's secure storage could not keep.

@@ -649,31 +649,17 @@ Task<void> OnlineModeScreen::_reconnectToGame() {
   const ActiveGameInfo game = *_activeGame;
   _isReconnecting = true;
   _refresh();
-  auto connection = std::make_unique<GameConnection>(_context.scheduler, _network.webSockets);
   try {
-    const bool opened = co_await connection->connect(game.gameServerUrl, ConnectOptions{.autoReconnect = true});
-    if (!opened) {
-      connection->disconnect();
-      throw OnlineHubError(std::string(online_hub_texts::kConnectFailed));
-    }
     const std::string playerName = onlinePlayerName(_accounts.username());
-    connection->send(JoinRequest({.playerName = playerName,
-                                  .version = std::string(kGameVersion),
-                                  .token = game.gameToken,
-                                  .roomId = game.roomId}));
-    Completer<bool> accepted;
-    connection->onMessage = [accepted](const MessagePtr& message) mutable {
-      if (accepted.isCompleted() || !message) return;
-      if (message->as<JoinAccepted>() != nullptr) accepted.complete(true);
-      if (message->as<JoinRejected>() != nullptr) accepted.complete(false);
-    };
-    Future<bool> answer = accepted.future();
-    const bool answered = co_await waitWithTimeout(_context.scheduler, answer, kRejoinAnswerMs);
-    connection->onMessage = {};
-    if (!answered || !answer.value()) {
-      connection->disconnect();
-      throw OnlineHubError(std::string(online_hub_texts::kRejoinRefused));
-    }
+    Task<std::unique_ptr<GameConnection>> joining =
+        joinOnlineRoom(_context.scheduler, _network.webSockets,
+                       OnlineRoomJoin{.serverUrl = game.gameServerUrl,
+                                      .playerName = playerName,
+                                      .gameToken = *game.gameToken,
+                                      .roomId = game.roomId,
+                                      .logTag = "[OnlineMode]",
+                                      .rejectedText = online_hub_texts::kRejoinRefused});
+    std::unique_ptr<GameConnection> connection = co_await std::move(joining);
     auto inputs = std::make_shared<NetworkedMatchInputs>();
     inputs->config =
         game_modes::online(playerName, game.playerNumber == 2 ? Player::player2 : Player::player1, game.gameServerUrl);

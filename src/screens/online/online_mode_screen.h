@@ -14,6 +14,7 @@
 #include "core/async/task.h"
 #include "core/async/task_scope.h"
 #include "screens/online/online_hub_rules.h"
+#include "screens/online/online_room_join.h"
 #include "services/auth_service.h"
 
 class QLabel;
@@ -55,9 +56,9 @@ class OnlineModeScreen final : public QWidget {
   static constexpr std::string_view kLobbyBrowserRoute = "/lobby-browser";
   static constexpr std::int64_t kFixedNoticeMs = 4000;
   static constexpr std::int64_t kAutoQueueDelayMs = 500;
-  static constexpr std::int64_t kRejoinAnswerMs = 10'000;
+  static constexpr std::int64_t kRejoinAnswerMs = kOnlineJoinAnswerMs;
   static constexpr int kLobbyNameMaxLength = 100;
-  static constexpr std::string_view kGameVersion = "1.0.0";
+  static constexpr std::string_view kGameVersion = kOnlineGameVersion;
 
   // `network` and `database` outlive the screen; without `database` the app's own.
   OnlineModeScreen(ScreenContext& context, NetworkSources& network, DatabaseHelper* database = nullptr,
