@@ -267,12 +267,14 @@ DebugSectionWidget::DebugSectionWidget(DebugGameplayState& gameplayState, std::f
   _infoScroll->setObjectName(QStringLiteral("debugInfoScroll"));
   _infoScroll->setFrameShape(QFrame::NoFrame);
   _infoScroll->setWidgetResizable(true);
-  // The section paints the box behind the dump; the scroll area and its viewport stay clear.
+  // The section paints the box behind the dump; the scroll area, its viewport and the dump stay
+  // clear. The scroll area turns its widget's background filling on, so it is turned off after:
+  // a label that fills but has no background of its own counts as opaque, and a window then
+  // repaints a changed dump over the old one without the box beneath.
   _infoScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
   _infoScroll->viewport()->setAutoFillBackground(false);
-  _info->setAutoFillBackground(false);
-  _info->setAttribute(Qt::WA_TranslucentBackground);
   _infoScroll->setWidget(_info);
+  _info->setAutoFillBackground(false);
   column->addWidget(_infoScroll, 1);
 
   _speedListener = AnimationConfig::instance().addListener([this] { _onAnimationConfigChanged(); });

@@ -1,7 +1,9 @@
 #include "screens/debug/widgets/debug_section_widget.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -157,6 +159,26 @@ TEST_F(DebugSectionTest, TheDumpShowsTheHoveredCardFirstThenTheCellAndItsUnit) {
   const std::string card = DebugSectionWidget::_buildDebugInfo(gameplay, true);
   EXPECT_EQ(card.rfind("=== CARD ===\nName: Lantern Imp\n", 0), 0u) << card;
   EXPECT_NE(card.find("Cost: 3\n"), std::string::npos);
+}
+
+// A window repaints only what changed: a dump whose label counted as opaque while painting no
+// background of its own left the old text under the new one on screen, though a fresh render of
+// the section (all the other suites look at) was clean.
+TEST_F(DebugSectionTest, AChangedDumpReplacesTheOldTextInTheWindow) {
+  DebugSectionWidget& shown = build();
+  gameplay.hoveredPosition = Position{7, 2};
+  shown.refresh(nullptr, nullptr);
+  QApplication::processEvents();
+  gameplay.hoveredPosition = Position{11, 13};
+  shown.refresh(nullptr, nullptr);
+  QApplication::processEvents();
+
+  QScreen* screen = shown.screen();
+  ASSERT_NE(screen, nullptr);
+  const QImage onScreen = screen->grabWindow(shown.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage fresh = shown.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(onScreen.size(), fresh.size());
+  EXPECT_EQ(onScreen, fresh);
 }
 
 TEST_F(DebugSectionTest, OutsideTheDeveloperBuildTheDumpKeepsToWhatTheHumanSideKnows) {
