@@ -363,6 +363,10 @@ void MultiUnitOverlayPainter::paint(QPainter& painter, QSizeF) const {
     if (overlay.value < 1) continue;
     const auto placement = _placements.find(overlay.unitId);
     if (placement == _placements.end()) continue;
+    if (_exposed) {
+      const QRectF bounds = paintedBounds(overlay, placement->second, _cellSize, _nowMillis);
+      if (!bounds.isNull() && !_exposed->intersects(bounds.toAlignedRect())) continue;
+    }
     painter.save();
     painter.translate(placement->second.origin);
     switch (overlay.type) {
@@ -539,6 +543,55 @@ void MultiUnitOverlayPainter::paintStatus(QPainter& painter, const UnitOverlay& 
   }
   if (marker.dropCentre) drawDotIndicator(painter, *marker.dropCentre, pulse);
   if (marker.badgeCentre) drawMiniStackBadge(painter, *marker.badgeCentre, col, overlay.value);
+}
+
+QRectF MultiUnitOverlayPainter::paintedBounds(const UnitOverlay& overlay, const OverlayUnitPlacement& placement,
+                                              QSizeF cellSize, std::int64_t nowMillis) {
+  // A pixel past every reach for the antialiased rims, and two for the text's outline.
+  constexpr double kSlack = 3;
+  const QPointF c = footprintCentre(placement, cellSize);
+  const auto around = [&c](double reach) { return QRectF(c.x() - reach, c.y() - reach, 2 * reach, 2 * reach); };
+  // The corner markers and their stack badges, about the unit's top left.
+  const QRectF corner(-12, -16, 60, 50);
+  QRectF bounds;
+  switch (overlay.type) {
+    case UnitOverlayType::killStack: {
+      const double elapsed = static_cast<double>(nowMillis - overlay.lastUpdated / 1000) / 1000;
+      if (elapsed < kAbsorptionSeconds) return {};
+      KillStackOverlayConfig config = overlay.killStackConfig.value_or(KillStackOverlayConfig{});
+      const int side = std::max({1, placement.footprint.width(), placement.footprint.height()});
+      const double orbit = config.orbitRadius * side;
+      // Settled orbs: the ring at its full breath, each with its glow of two and a half cores.
+      const double orbs = orbit + 2.5 * config.orbSize * side;
+      // The badge beneath the ring: 16 high, and its text wider than its box.
+      const double badge = orbit + 12 + 10;
+      bounds = around(std::max(orbs, badge) + kSlack);
+      break;
+    }
+    case UnitOverlayType::buff: {
+      const BuffMarker marker = buffMarker(overlay);
+      bounds = corner;
+      if (marker.shape == BuffMarkerShape::flames) {
+        const double w = cellSize.width();
+        // The glow of 0.55 cells, or the tongues on their ring rising up to 18 with their 4-wide rim.
+        bounds |= around(std::max(0.55 * w, 0.38 * w + 18 + 7 + 3 + 2) + kSlack);
+      }
+      break;
+    }
+    case UnitOverlayType::status:
+      bounds = corner;
+      break;
+    case UnitOverlayType::shield: {
+      const ShieldOverlayConfig& look = kShieldOverlayConfig;
+      // The outer soft ring: half its 8 width and two blurs of 12 past the radius; the sparks
+      // ride two past it with glows of three sizes.
+      const double ring = look.radius + 4 + 24;
+      const double sparks = look.radius + 2 + 3 * look.particleSize;
+      bounds = around(std::max(ring, sparks) + kSlack);
+      break;
+    }
+  }
+  return bounds.translated(placement.origin);
 }
 
 double MultiUnitOverlayPainter::shieldStrength(const UnitOverlay& overlay) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QPointF>
+#include <QRectF>
+#include <QRegion>
 #include <QSize>
 #include <QSizeF>
 #include <QString>
@@ -90,6 +92,8 @@ class MultiUnitOverlayPainter {
   // Draws the overlays in map order, each moved to its unit; a later one covers an earlier one.
   // `size` is not used: the overlays are placed by their units.
   void paint(QPainter& painter, QSizeF size = {}) const;
+  // Leaves out the overlays whose boxes miss `region` (a repaint of a part of the layer).
+  void setExposed(QRegion region) { _exposed = std::move(region); }
   static constexpr bool shouldRepaint() { return true; }
 
   // The frame geometry the painter draws with.
@@ -99,6 +103,12 @@ class MultiUnitOverlayPainter {
   static BuffMarker statusMarker(const UnitOverlay& overlay);
   // A full shield draws at 1, an empty one at 0.4; one without a maximum at 1.
   static double shieldStrength(const UnitOverlay& overlay);
+
+  // The box, in the layer's coordinates, that everything the overlay draws stays inside at any
+  // moment of its loop, so a frame repaints only these boxes; none (a null box) while a kill
+  // stack's soul flies in from afar, when the frame must repaint the whole layer.
+  static QRectF paintedBounds(const UnitOverlay& overlay, const OverlayUnitPlacement& placement, QSizeF cellSize,
+                              std::int64_t nowMillis);
 
   static double easeOutCubic(double x);
   static double easeOutBack(double x);
@@ -115,6 +125,7 @@ class MultiUnitOverlayPainter {
   std::int64_t _nowMillis;
   double _time;
   QSizeF _cellSize;
+  std::optional<QRegion> _exposed{};
 };
 
 }  // namespace zv

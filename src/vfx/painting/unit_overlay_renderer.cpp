@@ -75,6 +75,7 @@ void UnitOverlayRenderer::rebuild() {
     }
   }
   updateTicking();
+  _lastFrameRegion.reset();
   update();
 }
 
@@ -83,14 +84,41 @@ void UnitOverlayRenderer::updateTicking() {
     _frames.cancel();
     return;
   }
-  if (!_frames.isActive()) _frames = _ticker.addFrameCallback([this](std::int64_t) { update(); });
+  if (!_frames.isActive()) _frames = _ticker.addFrameCallback([this](std::int64_t) { repaintFrame(); });
 }
 
-void UnitOverlayRenderer::paintEvent(QPaintEvent*) {
+std::optional<QRegion> UnitOverlayRenderer::frameRegion() const {
+  const std::int64_t now = _scheduler.epochMicros() / 1000;
+  QRegion region;
+  for (const auto& [key, overlay] : _shown) {
+    if (overlay.value < 1) continue;
+    const auto placement = _placements.find(overlay.unitId);
+    if (placement == _placements.end()) continue;
+    const QRectF bounds = MultiUnitOverlayPainter::paintedBounds(overlay, placement->second, _inputs.cellSize, now);
+    if (bounds.isNull()) return std::nullopt;
+    region += bounds.toAlignedRect();
+  }
+  return region;
+}
+
+// The overlays move every frame, but each only within its own box about its unit: the frame
+// repaints those boxes (and last frame's), not the board beneath the whole layer.
+void UnitOverlayRenderer::repaintFrame() {
+  const std::optional<QRegion> now = frameRegion();
+  if (!now || !_lastFrameRegion) {
+    update();
+  } else {
+    update(*now | *_lastFrameRegion);
+  }
+  _lastFrameRegion = now;
+}
+
+void UnitOverlayRenderer::paintEvent(QPaintEvent* event) {
   if (_shown.empty()) return;
   QPainter painter(this);
   ++_paintersMade;
-  const MultiUnitOverlayPainter overlays(_shown, _placements, _scheduler.epochMicros() / 1000, _inputs.cellSize);
+  MultiUnitOverlayPainter overlays(_shown, _placements, _scheduler.epochMicros() / 1000, _inputs.cellSize);
+  if (event->region() != QRegion(rect())) overlays.setExposed(event->region());
   overlays.paint(painter, size());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -57,6 +58,8 @@ class UnitOverlayRenderer : public QWidget {
   bool isShowingOverlays() const { return !_shown.empty(); }
   // How many frame painters were made, and maps rebuilt, so far.
   int paintersMade() const { return _paintersMade; }
+  // What a frame repaints now: the boxes the shown overlays draw in, or none for the whole layer.
+  std::optional<QRegion> frameRegion() const;
   int rebuildCount() const { return _rebuilds; }
 
   // Where the unit's overlays stand: its anchor cell's top-left point, or, while it walks, the
@@ -72,6 +75,7 @@ class UnitOverlayRenderer : public QWidget {
   void onControllerChanged();
   void rebuild();
   void updateTicking();
+  void repaintFrame();
 
   UnitOverlayController* _controller;
   FrameTicker& _ticker;
@@ -84,6 +88,9 @@ class UnitOverlayRenderer : public QWidget {
   Timer _pendingRebuild;
   int _paintersMade = 0;
   int _rebuilds = 0;
+  // What the last frame repainted, which the next one repaints too so nothing it drew stays
+  // behind; none: the whole layer.
+  std::optional<QRegion> _lastFrameRegion{};
 };
 
 }  // namespace zv

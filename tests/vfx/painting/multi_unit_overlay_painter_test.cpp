@@ -198,5 +198,52 @@ TEST_F(OverlayPainting, EveryKindDrawsOverItsOwnUnitOnly) {
   }
 }
 
+// A frame repaints only the overlays' boxes: whatever each kind draws, at any moment of its loop,
+// on a unit of one cell or of two by two, lies inside its box (a pixel outside would stay behind
+// on the screen), and a kill stack still absorbing its soul asks for the whole layer.
+TEST(OverlayPaintedBounds, HoldEveryPixelTheOverlayDrawsThroughItsLoop) {
+  UnitOverlay flames = UnitOverlay::buff("u1", "f", "magical", 3, 5, "buff_inner_flame");
+  UnitOverlay glyph = UnitOverlay::buff("u1", "g", "physical", 4, 5, "buff_power");
+  UnitOverlay arrow = UnitOverlay::buff("u1", "a", "physical", 2, 5, std::nullopt);
+  UnitOverlay bleed = UnitOverlay::debuff("u1", "d", "poison", 3, 3, true, "debuff_bleed");
+  UnitOverlay shield = UnitOverlay::shield("u1", "s", 8, 8);
+  UnitOverlay stack = killStack(10);
+  flames.lastUpdated = glyph.lastUpdated = arrow.lastUpdated = bleed.lastUpdated = shield.lastUpdated =
+      stack.lastUpdated;
+  const QPointF origin(130, 130);
+  for (const UnitOverlay& overlay : {flames, glyph, arrow, bleed, shield, stack}) {
+    for (const QSize footprint : {QSize(1, 1), QSize(2, 2)}) {
+      const OverlayPlacements placements{{"u1", {origin, Position{5, 5}, footprint}}};
+      const QRectF bounds = MultiUnitOverlayPainter::paintedBounds(overlay, placements.at("u1"), kCell, kNowMillis);
+      ASSERT_FALSE(bounds.isNull()) << overlay.key;
+      const QRect box = bounds.toAlignedRect();
+      for (std::int64_t later = 0; later < 4000; later += 190) {
+        QImage image(360, 360, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+          QPainter painter(&image);
+          const OverlaysByKey overlays{{overlay.key, overlay}};
+          MultiUnitOverlayPainter(overlays, placements, kNowMillis + later, kCell).paint(painter);
+        }
+        QRect drawn;
+        for (int y = 0; y < image.height(); ++y) {
+          const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+          for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) > 0) drawn |= QRect(x, y, 1, 1);
+          }
+        }
+        ASSERT_FALSE(drawn.isEmpty()) << overlay.key;
+        EXPECT_TRUE(box.contains(drawn)) << overlay.key << " " << footprint.width() << "x" << footprint.height()
+                                         << " at +" << later << " ms drew " << drawn.x() << "," << drawn.y() << " "
+                                         << drawn.width() << "x" << drawn.height() << " outside " << box.x() << ","
+                                         << box.y() << " " << box.width() << "x" << box.height();
+      }
+    }
+  }
+  const UnitOverlay absorbing = killStack(3, 200);
+  EXPECT_TRUE(
+      MultiUnitOverlayPainter::paintedBounds(absorbing, {origin, Position{5, 5}, {1, 1}}, kCell, kNowMillis).isNull());
+}
+
 }  // namespace
 }  // namespace zv
