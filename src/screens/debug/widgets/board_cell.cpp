@@ -405,6 +405,7 @@ BoardCell::BoardCell(Position position, FrameTicker& frames, BoardArtCache& art,
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(false);
   _cover = new Cover(*this);
+  _cover->hide();
 }
 
 BoardCell::~BoardCell() = default;
@@ -453,7 +454,11 @@ void BoardCell::build(const BoardQueries& queries, const UnitRef& registeredUnit
     _paintedValid = false;
     update();
   }
+  const auto [bush, shade] = boardCellCoverOf(_look);
   if (boardCellCoverOf(previous) != boardCellCoverOf(_look)) _cover->update();
+  // Most cells have neither leaves nor shade: their cover stays hidden, so a frame does not visit
+  // a widget per cell that draws nothing.
+  _cover->setVisible(bush || shade);
 }
 
 void BoardCell::updatePiece() {
