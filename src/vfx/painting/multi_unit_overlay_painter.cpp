@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 
 #include "widgets/painting/disc_sprites.h"
@@ -105,11 +106,19 @@ class Additive {
   QPainter::CompositionMode _mode;
 };
 
-QFont badgeFont(double pixelSize) {
-  QFont font;
-  font.setPixelSize(static_cast<int>(pixelSize));
-  font.setWeight(QFont::Bold);
-  return font;
+// One font per size, kept: a font made afresh looks its face up again at every measure, and the
+// badges are measured and drawn every frame.
+const QFont& badgeFont(double pixelSize) {
+  static std::map<int, QFont> fonts;
+  const int pixels = static_cast<int>(pixelSize);
+  auto found = fonts.find(pixels);
+  if (found == fonts.end()) {
+    QFont font;
+    font.setPixelSize(pixels);
+    font.setWeight(QFont::Bold);
+    found = fonts.emplace(pixels, font).first;
+  }
+  return found->second;
 }
 
 // Text centred on `centre` by its measured width and height.
