@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 #include "feedback_board.h"
@@ -33,6 +34,14 @@ double percentile(std::vector<double> samples, double share) {
   return samples[std::min(at, samples.size() - 1)];
 }
 
+// The processor time of the whole program (the raster engine's helper threads included): on a
+// shared machine the wall clock also counts the time others' work held the cores.
+double boardFrameCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // One frame of the full board drawn in software: the tile art, 30 unit tiles each with an
 // overlay, two effects with their particles, hitsplats and a popup, everything that has run its
 // course started again so that no frame is quieter than the first. Only the drawing is timed; the
@@ -51,12 +60,15 @@ void BM_FullBoardFrame(benchmark::State& state) {
 
   QImage image(size, QImage::Format_ARGB32_Premultiplied);
   std::vector<double> millis;
+  std::vector<double> cpuMillis;
   for (auto _ : state) {
     scheduler.advanceBy(FrameTicker::kFrameIntervalMs);
     board->keepBusy();
+    const double cpuStart = boardFrameCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     window.render(&image);
     const auto end = std::chrono::steady_clock::now();
+    cpuMillis.push_back((boardFrameCpuSeconds() - cpuStart) * 1000.0);
     const double seconds = std::chrono::duration<double>(end - start).count();
     state.SetIterationTime(seconds);
     millis.push_back(seconds * 1000.0);
@@ -65,6 +77,8 @@ void BM_FullBoardFrame(benchmark::State& state) {
   state.counters["p50_ms"] = percentile(millis, 0.50);
   state.counters["p95_ms"] = percentile(millis, 0.95);
   state.counters["max_ms"] = percentile(millis, 1.0);
+  state.counters["cpu_p50_ms"] = percentile(cpuMillis, 0.50);
+  state.counters["cpu_p95_ms"] = percentile(cpuMillis, 0.95);
   state.counters["effects_running"] = static_cast<double>(board->effects().activeEffects().size());
 }
 

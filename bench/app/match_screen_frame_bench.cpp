@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,6 +37,14 @@ double matchFramePercentile(std::vector<double> samples, double share) {
   std::sort(samples.begin(), samples.end());
   const auto at = static_cast<std::size_t>(share * static_cast<double>(samples.size() - 1) + 0.5);
   return samples[std::min(at, samples.size() - 1)];
+}
+
+// The processor time of the whole program (the raster engine's helper threads included): on a
+// shared machine the wall clock also counts the time others' work held the cores.
+double matchFrameCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 // The whole match screen in the middle of a battle turn: the framed regions, the info panel, the
@@ -195,13 +204,16 @@ void runMatchFrames(benchmark::State& state, Frame frame) {
   MatchFrameScene scene(QSize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
   QImage image(scene.window().size(), QImage::Format_ARGB32_Premultiplied);
   std::vector<double> millis;
+  std::vector<double> cpuMillis;
   for (auto _ : state) {
     scene.scheduler().advanceBy(FrameTicker::kFrameIntervalMs);
     scene.keepBusy();
+    const double cpuStart = matchFrameCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     frame(scene);
     scene.window().render(&image);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpuMillis.push_back((matchFrameCpuSeconds() - cpuStart) * 1000.0);
     state.SetIterationTime(seconds);
     millis.push_back(seconds * 1000.0);
     benchmark::DoNotOptimize(image.constBits());
@@ -209,6 +221,8 @@ void runMatchFrames(benchmark::State& state, Frame frame) {
   state.counters["p50_ms"] = matchFramePercentile(millis, 0.50);
   state.counters["p95_ms"] = matchFramePercentile(millis, 0.95);
   state.counters["max_ms"] = matchFramePercentile(millis, 1.0);
+  state.counters["cpu_p50_ms"] = matchFramePercentile(cpuMillis, 0.50);
+  state.counters["cpu_p95_ms"] = matchFramePercentile(cpuMillis, 0.95);
   state.counters["effects_running"] = static_cast<double>(scene.effectsRunning());
 }
 
