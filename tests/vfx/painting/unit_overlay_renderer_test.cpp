@@ -127,5 +127,23 @@ TEST_F(UnitOverlayRendererTest, TakesNoPointerInput) {
   EXPECT_TRUE(renderer.testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
+// A frame repaints the boxes about the units that carry overlays, not the board between them;
+// while a kill stack absorbs its soul (which flies in from cells away) it repaints everything.
+TEST_F(UnitOverlayRendererTest, AFrameRepaintsTheBoxesOfTheOverlaysOnly) {
+  unit("a", Player::player1, {1, 1});
+  unit("b", Player::player2, {10, 12});
+  show();
+  const std::optional<QRegion> region = renderer.frameRegion();
+  ASSERT_TRUE(region.has_value());
+  EXPECT_TRUE(region->contains(QRect(boardTile(1, 1).toPoint(), QSize(30, 30))));
+  EXPECT_TRUE(region->contains(QRect(boardTile(10, 12).toPoint(), QSize(30, 30))));
+  EXPECT_FALSE(region->intersects(QRect(boardTile(6, 6).toPoint(), QSize(60, 60))));
+
+  const UnitRef killer = inputs.units.front();
+  store.updateKillStackOverlay(*killer, "item_blade", 3, 10);
+  scheduler.advanceBy(1);
+  EXPECT_FALSE(renderer.frameRegion().has_value());
+}
+
 }  // namespace
 }  // namespace zv
