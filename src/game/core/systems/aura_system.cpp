@@ -336,30 +336,38 @@ const std::vector<AuraSystem::EffectPlan>& AuraSystem::_plansOf(const CardRef& c
 void AuraSystem::_recalculateChanged(const std::vector<UnitRef>& units, int turn, int battlePhase) {
   // Which auras each unit takes, in the order the full rebuild would add them: by source, then by
   // the source card's effects.
-  std::vector<std::vector<Application>> taken(units.size());
+  if (_taken.size() < units.size()) _taken.resize(units.size());
+  for (std::size_t i = 0; i < units.size(); ++i) _taken[i].clear();
   for (const UnitRef& source : units) {
     for (const EffectPlan& plan : _plansOf(source->card)) {
       const auto reach = static_cast<AuraReach>(plan.targetKind);
       for (std::size_t i = 0; i < units.size(); ++i) {
         if (!reaches(reach, plan.radius, *source, *units[i])) continue;
-        taken[i].push_back({.source = source.get(),
-                            .sourceCard = source->card,
-                            .sourceInstanceId = source->instanceId,
-                            .effectIndex = plan.effectIndex});
+        _taken[i].push_back(
+            {.source = source.get(), .sourceCard = source->card.get(), .effectIndex = plan.effectIndex});
       }
     }
   }
 
-  std::unordered_map<const UnitOnBoard*, TargetRecord> records;
-  records.reserve(units.size());
+  // The units mostly come in the order of the last time; the others are looked up.
+  std::unordered_map<const UnitOnBoard*, std::size_t> lastIndex;
+  const auto lastRecordOf = [this, &lastIndex](std::size_t i, const UnitOnBoard* unit) -> TargetRecord* {
+    if (i < _records.size() && _records[i].unit == unit) return &_records[i];
+    if (lastIndex.empty())
+      for (std::size_t k = 0; k < _records.size(); ++k) lastIndex.emplace(_records[k].unit, k);
+    const auto found = lastIndex.find(unit);
+    return found != lastIndex.end() ? &_records[found->second] : nullptr;
+  };
+  std::vector<TargetRecord> records(units.size());
   for (std::size_t i = 0; i < units.size(); ++i) {
     UnitOnBoard& unit = *units[i];
-    TargetRecord record;
-    if (const auto last = _records.find(&unit); last != _records.end()) record = std::move(last->second);
+    TargetRecord& record = records[i];
+    if (TargetRecord* last = lastRecordOf(i, &unit)) record = std::move(*last);
+    record.unit = &unit;
     const bool unchanged =
-        record.instanceId == unit.instanceId && record.applied == taken[i] && _stillCarries(unit, record);
+        record.instanceId == unit.instanceId && _takesTheSame(record, _taken[i]) && _stillCarries(unit, record);
     if (!unchanged) {
-      record.applied = std::move(taken[i]);
+      std::swap(record.applied, _taken[i]);
       _rebuild(unit, record, turn, battlePhase);
     } else {
       restamp(unit.buffs, record.buffTail.size(), turn, battlePhase);
@@ -368,9 +376,16 @@ void AuraSystem::_recalculateChanged(const std::vector<UnitRef>& units, int turn
       restamp(record.debuffTail, record.debuffTail.size(), turn, battlePhase);
       unit.recalculateBuffDebuffBonuses();
     }
-    records.insert_or_assign(&unit, std::move(record));
   }
   _records = std::move(records);
+}
+
+bool AuraSystem::_takesTheSame(const TargetRecord& record, const std::vector<Application>& taken) {
+  if (record.applied != taken) return false;
+  // Another unit may have come to live where a source was.
+  for (std::size_t k = 0; k < taken.size(); ++k)
+    if (record.sourceInstanceIds[k] != taken[k].source->instanceId) return false;
+  return true;
 }
 
 bool AuraSystem::_stillCarries(const UnitOnBoard& unit, const TargetRecord& record) {
@@ -385,7 +400,9 @@ void AuraSystem::_rebuild(UnitOnBoard& target, TargetRecord& record, int turn, i
   target.clearAuraBonuses();
   const std::size_t keptBuffs = target.buffs.size();
   const std::size_t keptDebuffs = target.debuffs.size();
+  record.sourceInstanceIds.clear();
   for (const Application& application : record.applied) {
+    record.sourceInstanceIds.push_back(application.source->instanceId);
     _applyAuraEffect(*application.source, target,
                      application.sourceCard->effects[static_cast<std::size_t>(application.effectIndex)], turn,
                      battlePhase);

@@ -55,19 +55,21 @@ class AuraSystem {
     int targetKind = 0;
     int radius = 1;
   };
-  // One aura a unit takes: which source, which of its card's effects.
+  // One aura a unit takes: which source, which of its card's effects. The card stays alive in the
+  // plans, so its address names it.
   struct Application {
     const UnitOnBoard* source = nullptr;
-    CardRef sourceCard;
-    std::string sourceInstanceId;
+    const CardModel* sourceCard = nullptr;
     int effectIndex = 0;
 
     bool operator==(const Application&) const = default;
   };
   // What the last rebuild of one unit left on it.
   struct TargetRecord {
+    const UnitOnBoard* unit = nullptr;
     std::string instanceId;
     std::vector<Application> applied;
+    std::vector<std::string> sourceInstanceIds;  // one an application, as they were at the rebuild
     std::vector<BuffDebuffInstance> buffTail;
     std::vector<BuffDebuffInstance> debuffTail;
     int heal = 0;
@@ -78,6 +80,7 @@ class AuraSystem {
   void _recalculateAll(const std::vector<UnitRef>& units, int turn, int battlePhase);
   void _recalculateChanged(const std::vector<UnitRef>& units, int turn, int battlePhase);
   const std::vector<EffectPlan>& _plansOf(const CardRef& card);
+  static bool _takesTheSame(const TargetRecord& record, const std::vector<Application>& taken);
   static bool _stillCarries(const UnitOnBoard& unit, const TargetRecord& record);
   void _rebuild(UnitOnBoard& target, TargetRecord& record, int turn, int battlePhase);
   void _processAurasFromUnit(const UnitOnBoard& source, const std::vector<UnitRef>& units, int turn, int battlePhase);
@@ -88,8 +91,10 @@ class AuraSystem {
   static int _parseIntValue(const Json& value);
 
   bool _isRecalculating = false;
-  // Keyed by the unit; a record whose unit left the list is dropped at the next recalculation.
-  std::unordered_map<const UnitOnBoard*, TargetRecord> _records;
+  // In the order of the last recalculation's units; a record whose unit left the list is dropped.
+  std::vector<TargetRecord> _records;
+  // Scratch of each recalculation, kept for its memory: the auras each unit takes.
+  std::vector<std::vector<Application>> _taken;
   // The cards are shared and never change; holding the reference keeps the key's card alive.
   std::unordered_map<const CardModel*, std::pair<CardRef, std::vector<EffectPlan>>> _plans;
 };
