@@ -1,6 +1,10 @@
 #include "game/core/systems/aura_system.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -133,6 +137,136 @@ std::optional<AuraShape> shapeOf(const std::string& keyword, const Json& value, 
   return std::nullopt;
 }
 
+// The target words an aura names, read once a card; an unknown word reaches no unit.
+enum class AuraReach {
+  none,
+  alliesInRadius,
+  alliesWithinTwo,
+  adjacentUnits,
+  allAllies,
+  allAlliesAndSelf,
+  nonStructureAllies,
+  whiteAllies,
+  blackAllies,
+  allEnemies,
+  adjacentEnemies,
+};
+
+AuraReach reachOf(const std::string& targetWord) {
+  if (targetWord == "adjacent_allies" || targetWord == "allies_in_range") return AuraReach::alliesInRadius;
+  if (targetWord == "nearby_allies_range_2") return AuraReach::alliesWithinTwo;
+  if (targetWord == "adjacent_units") return AuraReach::adjacentUnits;
+  if (targetWord == "all_allies") return AuraReach::allAllies;
+  if (targetWord == "all_allies_including_self") return AuraReach::allAlliesAndSelf;
+  if (targetWord == "all_non_structure_allies") return AuraReach::nonStructureAllies;
+  if (targetWord == "all_white_units") return AuraReach::whiteAllies;
+  if (targetWord == "all_black_units") return AuraReach::blackAllies;
+  if (targetWord == "all_enemies") return AuraReach::allEnemies;
+  if (targetWord == "adjacent_enemies") return AuraReach::adjacentEnemies;
+  return AuraReach::none;
+}
+
+// The same choice as AuraSystem::_getAuraTargets makes from the word.
+bool reaches(AuraReach reach, int radius, const UnitOnBoard& source, const UnitOnBoard& unit) {
+  const bool isSource = &unit == &source;
+  const bool sameSide = unit.owner == source.owner;  // two neutral units are on one side
+  switch (reach) {
+    case AuraReach::none:
+      return false;
+    case AuraReach::alliesInRadius:
+      return sameSide && !isSource && unit.position.chebyshevDistanceTo(source.position) <= radius;
+    case AuraReach::alliesWithinTwo:
+      return sameSide && !isSource && unit.position.chebyshevDistanceTo(source.position) <= 2;
+    case AuraReach::adjacentUnits:
+      return !isSource && unit.position.chebyshevDistanceTo(source.position) <= 1;
+    case AuraReach::allAllies:
+      return sameSide && !isSource;
+    case AuraReach::allAlliesAndSelf:
+      return sameSide;
+    case AuraReach::nonStructureAllies:
+      return sameSide && !isSource && unit.isNonStructure();
+    case AuraReach::whiteAllies:
+      return sameSide && unit.card->karma == "white";
+    case AuraReach::blackAllies:
+      return sameSide && unit.card->karma == "black";
+    case AuraReach::allEnemies:
+      return !sameSide;
+    case AuraReach::adjacentEnemies:
+      return !sameSide && unit.position.chebyshevDistanceTo(source.position) <= 1;
+  }
+  return false;
+}
+
+bool isAuraMade(const BuffDebuffInstance& instance) {
+  return instance.sourceCardId && instance.sourceCardId->starts_with(kAuraSourcePrefix);
+}
+
+// The list ends in exactly the instances of the tail, and nothing before them is aura-made or has
+// an id an aura instance could take (which would number the rebuilt ones differently).
+bool endsInTail(const std::vector<BuffDebuffInstance>& list, const std::vector<BuffDebuffInstance>& tail) {
+  if (list.size() < tail.size()) return false;
+  const std::size_t kept = list.size() - tail.size();
+  for (std::size_t i = 0; i < kept; ++i)
+    if (isAuraMade(list[i]) || list[i].id.starts_with("aura_")) return false;
+  for (std::size_t i = 0; i < tail.size(); ++i)
+    if (!(list[kept + i] == tail[i])) return false;
+  return true;
+}
+
+void restamp(std::vector<BuffDebuffInstance>& list, std::size_t count, int turn, int battlePhase) {
+  for (std::size_t i = list.size() - count; i < list.size(); ++i) {
+    list[i].appliedTurn = turn;
+    list[i].appliedBattlePhase = battlePhase;
+  }
+}
+
+std::atomic<bool>& auraCrossCheckFlag() {
+  static std::atomic<bool> enabled{false};
+  return enabled;
+}
+
+// What a recalculation may change on a unit, for the cross-check.
+struct AuraOutcome {
+  std::vector<BuffDebuffInstance> buffs;
+  std::vector<BuffDebuffInstance> debuffs;
+  UnitBonuses bonuses;
+};
+
+std::vector<AuraOutcome> outcomesOf(const std::vector<UnitRef>& units) {
+  std::vector<AuraOutcome> out;
+  out.reserve(units.size());
+  for (const UnitRef& unit : units) out.push_back({unit->buffs, unit->debuffs, unit->bonuses});
+  return out;
+}
+
+void restoreOutcomes(const std::vector<UnitRef>& units, std::vector<AuraOutcome> outcomes) {
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    units[i]->buffs = std::move(outcomes[i].buffs);
+    units[i]->debuffs = std::move(outcomes[i].debuffs);
+    units[i]->bonuses = std::move(outcomes[i].bonuses);
+  }
+}
+
+bool sameBonus(const UnitBonus& a, const UnitBonus& b) {
+  return a.hp == b.hp && a.atk == b.atk && a.def == b.def && a.speed == b.speed && a.move == b.move &&
+         a.vision == b.vision && a.stealthVision == b.stealthVision && a.invisibilityVision == b.invisibilityVision &&
+         a.heal == b.heal && a.damageReduction == b.damageReduction && a.manifestAtk == b.manifestAtk &&
+         a.manifestDef == b.manifestDef && a.effectiveness == b.effectiveness &&
+         a.grantedAbilities == b.grantedAbilities && a.removedAbilities == b.removedAbilities;
+}
+
+// The first part of the unit that differs, empty when none does.
+std::string outcomeDifference(const AuraOutcome& updated, const AuraOutcome& reference) {
+  if (updated.buffs != reference.buffs) return "buffs";
+  if (updated.debuffs != reference.debuffs) return "debuffs";
+  for (std::size_t i = 0; i < kBonusSourceCount; ++i) {
+    const auto source = static_cast<BonusSource>(i);
+    if (!sameBonus(updated.bonuses[source], reference.bonuses[source]))
+      return std::string(kBonusSourceTable.name(source)) + " bonus record";
+  }
+  return {};
+}
+
 // Clears the guard however the recalculation ends.
 class RecalculationGuard {
  public:
@@ -150,14 +284,152 @@ class RecalculationGuard {
 void AuraSystem::recalculateAuras(const std::vector<UnitRef>& units, int turn, int battlePhase) {
   if (_isRecalculating) return;
   const RecalculationGuard guard(_isRecalculating);
+  if (onAuraApplied) {
+    _recalculateAll(units, turn, battlePhase);
+    return;
+  }
+  if (!auraCrossCheckFlag().load(std::memory_order_relaxed)) {
+    _recalculateChanged(units, turn, battlePhase);
+    return;
+  }
+
+  // The cross-check: the cheaper recalculation, then the full one on the units as they were.
+  std::vector<AuraOutcome> before = outcomesOf(units);
+  _recalculateChanged(units, turn, battlePhase);
+  std::vector<AuraOutcome> updated = outcomesOf(units);
+  restoreOutcomes(units, std::move(before));
+  // The full rebuild keeps no records; those of the cheaper one stay, since the two must agree.
+  for (const UnitRef& unit : units) unit->clearAuraBonuses();
+  for (const UnitRef& source : units) _processAurasFromUnit(*source, units, turn, battlePhase);
+  for (const UnitRef& unit : units) unit->recalculateBuffDebuffBonuses();
+  const std::vector<AuraOutcome> reference = outcomesOf(units);
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const std::string difference = outcomeDifference(updated[i], reference[i]);
+    if (!difference.empty())
+      throw std::logic_error("Aura cross-check failed at turn " + std::to_string(turn) + ": the " + difference +
+                             " of " + units[i]->instanceId + " differ from the full recalculation");
+  }
+}
+
+void AuraSystem::_recalculateAll(const std::vector<UnitRef>& units, int turn, int battlePhase) {
+  // A view may stop the recalculation half-way; the next cheaper one then starts from nothing.
+  _records.clear();
   for (const UnitRef& unit : units) unit->clearAuraBonuses();
   for (const UnitRef& source : units) _processAurasFromUnit(*source, units, turn, battlePhase);
   for (const UnitRef& unit : units) unit->recalculateBuffDebuffBonuses();
 }
 
+const std::vector<AuraSystem::EffectPlan>& AuraSystem::_plansOf(const CardRef& card) {
+  const auto found = _plans.find(card.get());
+  if (found != _plans.end()) return found->second.second;
+  std::vector<EffectPlan> plans;
+  for (std::size_t i = 0; i < card->effects.size(); ++i) {
+    const CardEffect& effect = card->effects[i];
+    if (!isAuraEffect(effect)) continue;
+    plans.push_back({.effectIndex = static_cast<int>(i),
+                     .targetKind = static_cast<int>(reachOf(effect.target.value_or("adjacent_allies"))),
+                     .radius = radiusOf(effect.radius)});
+  }
+  return _plans.emplace(card.get(), std::pair{card, std::move(plans)}).first->second.second;
+}
+
+void AuraSystem::_recalculateChanged(const std::vector<UnitRef>& units, int turn, int battlePhase) {
+  // Which auras each unit takes, in the order the full rebuild would add them: by source, then by
+  // the source card's effects.
+  if (_taken.size() < units.size()) _taken.resize(units.size());
+  for (std::size_t i = 0; i < units.size(); ++i) _taken[i].clear();
+  for (const UnitRef& source : units) {
+    for (const EffectPlan& plan : _plansOf(source->card)) {
+      const auto reach = static_cast<AuraReach>(plan.targetKind);
+      for (std::size_t i = 0; i < units.size(); ++i) {
+        if (!reaches(reach, plan.radius, *source, *units[i])) continue;
+        _taken[i].push_back(
+            {.source = source.get(), .sourceCard = source->card.get(), .effectIndex = plan.effectIndex});
+      }
+    }
+  }
+
+  // The units mostly come in the order of the last time; the others are looked up.
+  std::unordered_map<const UnitOnBoard*, std::size_t> lastIndex;
+  const auto lastRecordOf = [this, &lastIndex](std::size_t i, const UnitOnBoard* unit) -> TargetRecord* {
+    if (i < _records.size() && _records[i].unit == unit) return &_records[i];
+    if (lastIndex.empty())
+      for (std::size_t k = 0; k < _records.size(); ++k) lastIndex.emplace(_records[k].unit, k);
+    const auto found = lastIndex.find(unit);
+    return found != lastIndex.end() ? &_records[found->second] : nullptr;
+  };
+  std::vector<TargetRecord> records(units.size());
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    UnitOnBoard& unit = *units[i];
+    TargetRecord& record = records[i];
+    if (TargetRecord* last = lastRecordOf(i, &unit)) record = std::move(*last);
+    record.unit = &unit;
+    const bool unchanged =
+        record.instanceId == unit.instanceId && _takesTheSame(record, _taken[i]) && _stillCarries(unit, record);
+    if (!unchanged) {
+      std::swap(record.applied, _taken[i]);
+      _rebuild(unit, record, turn, battlePhase);
+    } else {
+      restamp(unit.buffs, record.buffTail.size(), turn, battlePhase);
+      restamp(unit.debuffs, record.debuffTail.size(), turn, battlePhase);
+      restamp(record.buffTail, record.buffTail.size(), turn, battlePhase);
+      restamp(record.debuffTail, record.debuffTail.size(), turn, battlePhase);
+      unit.recalculateBuffDebuffBonuses();
+    }
+  }
+  _records = std::move(records);
+}
+
+bool AuraSystem::_takesTheSame(const TargetRecord& record, const std::vector<Application>& taken) {
+  if (record.applied != taken) return false;
+  // Another unit may have come to live where a source was.
+  for (std::size_t k = 0; k < taken.size(); ++k)
+    if (record.sourceInstanceIds[k] != taken[k].source->instanceId) return false;
+  return true;
+}
+
+bool AuraSystem::_stillCarries(const UnitOnBoard& unit, const TargetRecord& record) {
+  UnitBonus expected;
+  expected.heal = record.heal;
+  expected.damageReduction = record.damageReduction;
+  return sameBonus(unit.bonuses[BonusSource::aura], expected) && endsInTail(unit.buffs, record.buffTail) &&
+         endsInTail(unit.debuffs, record.debuffTail);
+}
+
+void AuraSystem::_rebuild(UnitOnBoard& target, TargetRecord& record, int turn, int battlePhase) {
+  target.clearAuraBonuses();
+  const std::size_t keptBuffs = target.buffs.size();
+  const std::size_t keptDebuffs = target.debuffs.size();
+  record.sourceInstanceIds.clear();
+  for (const Application& application : record.applied) {
+    record.sourceInstanceIds.push_back(application.source->instanceId);
+    _applyAuraEffect(*application.source, target,
+                     application.sourceCard->effects[static_cast<std::size_t>(application.effectIndex)], turn,
+                     battlePhase);
+  }
+  target.recalculateBuffDebuffBonuses();
+  record.buffTail.assign(target.buffs.begin() + static_cast<std::ptrdiff_t>(keptBuffs), target.buffs.end());
+  record.debuffTail.assign(target.debuffs.begin() + static_cast<std::ptrdiff_t>(keptDebuffs), target.debuffs.end());
+  // An instance of another origin with an aura-like id numbers the aura instances after it: such a
+  // unit is rebuilt every time rather than kept.
+  const auto auraLikeId = [](const BuffDebuffInstance& instance) { return instance.id.starts_with("aura_"); };
+  if (std::any_of(target.buffs.begin(), target.buffs.begin() + static_cast<std::ptrdiff_t>(keptBuffs), auraLikeId) ||
+      std::any_of(target.debuffs.begin(), target.debuffs.begin() + static_cast<std::ptrdiff_t>(keptDebuffs),
+                  auraLikeId))
+    record.instanceId.clear();
+  else
+    record.instanceId = target.instanceId;
+  record.heal = target.bonuses[BonusSource::aura].heal;
+  record.damageReduction = target.bonuses[BonusSource::aura].damageReduction;
+}
+
 void AuraSystem::recalculateAuras(const GameState& state) {
   recalculateAuras(state.unitList(), state.turnNumber, state.turnNumber);
 }
+
+void setAuraCrossCheck(bool enabled) { auraCrossCheckFlag().store(enabled); }
+
+bool auraCrossCheckEnabled() { return auraCrossCheckFlag().load(); }
 
 AuraHealResult AuraSystem::processAuraHeals(const std::vector<UnitRef>& units) const {
   AuraHealResult result;
@@ -220,8 +492,11 @@ void AuraSystem::_applyAuraEffect(const UnitOnBoard& source, UnitOnBoard& target
       .appliedTurn = turn,
       .appliedBattlePhase = battlePhase,
   });
-  target.recalculateBuffDebuffBonuses();
-  if (onAuraApplied) onAuraApplied(source, target, list.back());
+  // The recalculation rebuilds the buff record once a unit at its end; a view sees it as it is now.
+  if (onAuraApplied) {
+    target.recalculateBuffDebuffBonuses();
+    onAuraApplied(source, target, list.back());
+  }
 }
 
 std::vector<UnitRef> AuraSystem::_getAuraTargets(const UnitOnBoard& source, const std::vector<UnitRef>& units,

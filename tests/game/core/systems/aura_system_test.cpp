@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -395,6 +397,94 @@ TEST_F(Auras, UnitsAtZeroHpStillGiveAndTakeAuras) {
   ally->hp = 0;
   recalculate();
   EXPECT_EQ(ally->buffs.size(), 1u);
+}
+
+// A recalculation rebuilds only the units whose auras changed; whatever happened to a unit between
+// two recalculations, the cross-check rebuilds every unit the old way and finds the same buffs,
+// debuffs and bonus records. Two captains (one giving two auras), a healer and an enemy weakener
+// stand around two allies.
+struct AuraChangeCase {
+  const char* name;
+  std::function<void(test::TestMatch& match, const std::vector<UnitRef>& units)> change;
+};
+
+class AurasBetweenTwoRecalculations : public test::MatchTest, public ::testing::WithParamInterface<AuraChangeCase> {};
+
+TEST_P(AurasBetweenTwoRecalculations, AgreeWithTheFullRebuild) {
+  const std::vector<UnitRef> units = {
+      match.unit(Player::player1, {7, 7}, unitCard("Captain").effect(aura("aura_atk", 2)).effect(aura("aura_atk", 1))),
+      match.unit(Player::player1, {7, 8}, unitCard("Ally")),
+      match.unit(Player::player1, {8, 7}, unitCard("Healer").effect(aura("aura_heal", 2, {{"target", "all_allies"}}))),
+      match.unit(Player::player2, {6, 7},
+                 unitCard("Weakener").effect(aura("enemy_def_reduction", 1, {{"target", "adjacent_enemies"}}))),
+      match.unit(Player::player1, {8, 8}, unitCard("Second Ally")),
+  };
+  AuraSystem system;
+  const ScopedAuraCrossCheck on;
+  match->turnNumber = 3;
+  ASSERT_NO_THROW(system.recalculateAuras(match.state()));
+  GetParam().change(match, units);
+  ASSERT_NO_THROW(system.recalculateAuras(match.state()));
+  ASSERT_NO_THROW(system.recalculateAuras(match.state()));
+}
+
+const BuffDebuffInstance kRallyBuff{.id = "rally_1", .name = "Rally", .statModifiers = {{"atk", 1}}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Auras, AurasBetweenTwoRecalculations,
+    ::testing::Values(
+        AuraChangeCase{"nothing", [](test::TestMatch&, const std::vector<UnitRef>&) {}},
+        AuraChangeCase{"the turn advances",
+                       [](test::TestMatch& match, const std::vector<UnitRef>&) { match->turnNumber = 4; }},
+        AuraChangeCase{"the source moves away",
+                       [](test::TestMatch& match, const std::vector<UnitRef>& units) {
+                         ASSERT_TRUE(match->moveUnit(units[0], {3, 3}));
+                       }},
+        AuraChangeCase{"an ally walks in",
+                       [](test::TestMatch& match, const std::vector<UnitRef>& units) {
+                         ASSERT_TRUE(match->moveUnit(units[4], {6, 8}));
+                       }},
+        AuraChangeCase{"a new source arrives",
+                       [](test::TestMatch& match, const std::vector<UnitRef>&) {
+                         match.unit(Player::player1, {9, 9}, unitCard("Guard").effect(aura("aura_def", 1)));
+                       }},
+        AuraChangeCase{"an aura buff is dispelled",
+                       [](test::TestMatch&,
+                          const std::vector<UnitRef>& units) { units[1]->dispelBuffs(BuffDebuffCategory::physical); }},
+        AuraChangeCase{"an aura debuff is cleansed",
+                       [](test::TestMatch&,
+                          const std::vector<UnitRef>& units) { units[0]->cleanseDebuffs(BuffDebuffCategory::curse); }},
+        AuraChangeCase{"a buff of another origin is added after the aura buffs",
+                       [](test::TestMatch&, const std::vector<UnitRef>& units) { units[1]->addBuff(kRallyBuff); }},
+        AuraChangeCase{"a buff of the aura's name merges into the aura buff",
+                       [](test::TestMatch&, const std::vector<UnitRef>& units) {
+                         units[1]->addBuff({.id = "rage_1", .name = "Offensive Aura", .stacks = 2});
+                       }},
+        AuraChangeCase{"a buff of another origin takes an aura-like id",
+                       [](test::TestMatch&, const std::vector<UnitRef>& units) {
+                         BuffDebuffInstance lookalike = kRallyBuff;
+                         lookalike.id = "aura_aura_atk_" + units[0]->instanceId + "_" + units[1]->instanceId;
+                         units[1]->buffs.insert(units[1]->buffs.begin(), lookalike);
+                         units[1]->recalculateBuffDebuffBonuses();
+                       }},
+        AuraChangeCase{
+            "the aura record is written over",
+            [](test::TestMatch&, const std::vector<UnitRef>& units) { units[1]->bonuses[BonusSource::aura].heal = 9; }},
+        AuraChangeCase{"the source leaves the board",
+                       [](test::TestMatch& match, const std::vector<UnitRef>& units) { match->removeUnit(units[2]); }}),
+    [](const ::testing::TestParamInfo<AuraChangeCase>& info) {
+      std::string name;
+      for (const char c : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
+
+TEST(AuraCrossCheckFlag, IsOffByDefaultAndTheScopeRestoresIt) {
+  EXPECT_FALSE(auraCrossCheckEnabled());
+  {
+    const ScopedAuraCrossCheck on;
+    EXPECT_TRUE(auraCrossCheckEnabled());
+  }
+  EXPECT_FALSE(auraCrossCheckEnabled());
 }
 
 }  // namespace
