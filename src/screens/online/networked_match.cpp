@@ -576,8 +576,9 @@ void NetworkedMatch::_startCatchUp() {
 }
 
 void NetworkedMatch::_onPong() {
-  // A pong before the start answers a ping from before the rejoin's ready.
-  if (!_ownReplay || _replayReceived || !_gameStart.isCompleted()) return;
+  // A pong before the start answers a ping from before the rejoin's ready. One that comes while the
+  // match is still being built follows the results held for it.
+  if (!_inputs.rejoin || _replayReceived || !_gameStart.isCompleted()) return;
   if (_peerWired) {
     _replayReceived = true;
     _serveCatchUp();

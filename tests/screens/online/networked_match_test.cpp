@@ -522,32 +522,41 @@ TEST_F(NetworkedMatchTest, OnlineOwnResultsChangeNothingAndTheOpponentsSuccesses
 // all behind the loading page, sends nothing back, and shows the board only once restored. The
 // server's answer to the ping sent after the start marks the end of the replay; no pause does.
 TEST_F(NetworkedMatchTest, ARejoinTakesThisSidesReplayedResultsBeforeThePlayerActs) {
-  NetworkedMatchInputs inputs = onlineInputs(Player::player2);
-  inputs.rejoin = true;
-  NetworkedMatch& client = open(std::move(inputs));
-  peer.send(matchTestStart(2));
-  peer.send(ActionResultMessage({.player = 2, .action = "mulligan_done", .result = "success", .cardIndex = 0}));
-  peer.send(ActionResultMessage({.player = 1, .action = "mulligan_done", .result = "success", .cardIndex = 0}));
-  scheduler.advanceBy(NetworkedMatch::kCatchUpPollMs);
-  EXPECT_TRUE(client.isLoading()) << "the restore runs behind the loading page";
-  EXPECT_TRUE(client.isCatchingUp());
-  EXPECT_EQ(client.statusText(), NetworkedMatch::kRestoringText);
-  EXPECT_TRUE(state().player2.hasUsedMulligan) << "this side's own kept hand is taken from the replay";
-  EXPECT_EQ(state().phase, GamePhase::setup);
-
-  EXPECT_EQ(peer.heardOf<PingMessage>().size(), 1u) << "the start is answered with a ping";
-
-  // A slow machine or link may leave seconds between two results of the replay.
-  scheduler.advanceBy(5'000);
-  EXPECT_TRUE(client.isCatchingUp()) << "a pause is no end of the replay";
-  EXPECT_TRUE(client.isLoading());
-  peer.send(PongMessage());
-  scheduler.advanceBy(NetworkedMatch::kCatchUpPollMs);
-  EXPECT_FALSE(client.isCatchingUp());
-  EXPECT_FALSE(client.isLoading());
-  scheduler.runMicrotasks();
-  EXPECT_TRUE(peer.heardOf<GameActionMessage>().empty()) << "a replayed action goes back to nobody";
-  EXPECT_EQ(client.sentActions().size(), 0u);
+  // The answer may come while the match is still being built, behind the results it follows, or
+  // after a long pause.
+  for (const bool early : {false, true}) {
+    SCOPED_TRACE(early ? "pong while building" : "pong after a pause");
+    peer.heard.clear();
+    NetworkedMatchInputs inputs = onlineInputs(Player::player2);
+    inputs.rejoin = true;
+    NetworkedMatch& client = open(std::move(inputs));
+    peer.send(matchTestStart(2));
+    peer.send(ActionResultMessage({.player = 2, .action = "mulligan_done", .result = "success", .cardIndex = 0}));
+    peer.send(ActionResultMessage({.player = 1, .action = "mulligan_done", .result = "success", .cardIndex = 0}));
+    if (early) peer.send(PongMessage());
+    scheduler.advanceBy(NetworkedMatch::kCatchUpPollMs);
+    EXPECT_EQ(peer.heardOf<PingMessage>().size(), 1u) << "the start is answered with a ping";
+    if (!early) {
+      EXPECT_TRUE(client.isLoading()) << "the restore runs behind the loading page";
+      EXPECT_TRUE(client.isCatchingUp());
+      EXPECT_EQ(client.statusText(), NetworkedMatch::kRestoringText);
+      EXPECT_TRUE(state().player2.hasUsedMulligan) << "this side's own kept hand is taken from the replay";
+      EXPECT_EQ(state().phase, GamePhase::setup);
+      // A slow machine or link may leave seconds between two results of the replay.
+      scheduler.advanceBy(5'000);
+      EXPECT_TRUE(client.isCatchingUp()) << "a pause is no end of the replay";
+      EXPECT_TRUE(client.isLoading());
+      peer.send(PongMessage());
+      scheduler.advanceBy(NetworkedMatch::kCatchUpPollMs);
+    }
+    EXPECT_TRUE(state().player2.hasUsedMulligan);
+    EXPECT_FALSE(client.isCatchingUp());
+    EXPECT_FALSE(client.isLoading());
+    scheduler.runMicrotasks();
+    EXPECT_TRUE(peer.heardOf<GameActionMessage>().empty()) << "a replayed action goes back to nobody";
+    EXPECT_EQ(client.sentActions().size(), 0u);
+    match.reset();
+  }
 }
 
 TEST_F(NetworkedMatchTest, TheRatingChangeShowsTwoSecondsAfterAnOnlineGameOver) {
