@@ -302,7 +302,12 @@ Task<std::string> AuthService::syncDeckToServer(Json deck) {
   for (auto it = counts.begin(); it != counts.end(); ++it) {
     for (std::int64_t i = 0; i < *jsonAsInt(it.value()); ++i) cardIds.push_back(it.key());
   }
-  const auto relics = reader.optionalTextList("socket_slots");
+  // The deck's relic leads the list: the game server lets a seat bring only a relic its matched
+  // deck lists.
+  std::vector<std::string> relics;
+  if (const auto relic = reader.optionalText("relic_card_ids"); relic && !relic->empty()) relics.push_back(*relic);
+  if (const auto slots = reader.optionalTextList("socket_slots"))
+    relics.insert(relics.end(), slots->begin(), slots->end());
 
   std::optional<std::string> serverId;
   const HttpResponse list = co_await authenticatedGet(kDecksPath);
@@ -313,7 +318,7 @@ Task<std::string> AuthService::syncDeckToServer(Json deck) {
   body["cardIds"] = std::move(cardIds);
   body["kingCardId"] = *king;
   body["castleCardId"] = *castle;
-  if (relics && !relics->empty()) body["relicCardIds"] = *relics;
+  if (!relics.empty()) body["relicCardIds"] = relics;
 
   HttpResponse saved;
   if (serverId) {

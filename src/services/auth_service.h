@@ -101,8 +101,9 @@ class AuthService {
   // None on any failure.
   Task<std::optional<ActiveGameInfo>> checkActiveGame();
   // Uploads a saved deck (the map the local deck store gives: "deck_name", "king_card_id",
-  // "castle_card_id", "card_counts", "socket_slots") and answers the server's id for it. A deck
-  // whose name the server already holds is replaced under that id.
+  // "castle_card_id", "relic_card_ids", "card_counts", "socket_slots") and answers the server's id
+  // for it; its relics are the deck's relic, then the socket slots. A deck whose name the server
+  // already holds is replaced under that id.
   Task<std::string> syncDeckToServer(Json deck);
 
   // Requests to `baseUrl` + `path` with the bearer token and the JSON content type, whatever the

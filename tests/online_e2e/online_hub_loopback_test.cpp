@@ -18,7 +18,6 @@
 #include "config/auto_test_config.h"
 #include "core/async/completer.h"
 #include "core/async/task_scope.h"
-#include "core/async/wait.h"
 #include "core/log/log_capture.h"
 #include "core/platform/preferences.h"
 #include "core/platform/secure_storage.h"
@@ -182,10 +181,12 @@ class OnlineHubLoopback : public test::DeckPanelFixture {
           if (message->as<JoinAccepted>() != nullptr) accepted.complete(true);
           if (message->as<JoinRejected>() != nullptr) accepted.complete(false);
         };
+        // The server answers on the wall clock: the pump's own limit bounds the wait, not virtual
+        // time, which runs far ahead of a loaded machine.
         Future<bool> answer = accepted.future();
-        const bool answered = co_await waitWithTimeout(join.scheduler, answer, 5'000);
+        const bool joined = co_await answer;
         link->onMessage = {};
-        if (answered && answer.value()) *join.connection = std::move(link);
+        if (joined) *join.connection = std::move(link);
       }
       *join.done = true;
     }(LoopbackJoin{account, scheduler, sockets, &game, &connection, &done}));
@@ -202,34 +203,39 @@ class OnlineHubLoopback : public test::DeckPanelFixture {
     return match;
   }
   // Plays this machine's side as a patient person would: the hand kept, the champion and the castle
-  // on the first cells offered, each main phase ended and each unit left to wait.
+  // on the first cells offered, each main phase ended and each unit left to wait. Past the hand
+  // limit the match trims the hand itself, as the server does.
   static void playPatiently(UnifiedGameController& controller) {
     test::startLocalSeat(controller);
     if (controller.isLoading || !controller.gameManager || !controller.gameManager->gameState) return;
     const GameState& match = *controller.gameManager->gameState;
     const TurnManager& turns = *controller.gameManager->turnManager;
-    const std::shared_ptr<ResponseWindow>& window = controller.gameManager->responseManager->activeWindow();
-    if (window && window->priorityPlayer == controller.localPlayer()) return controller.passResponse();
-    if (controller.isWaitingOnLocalStandby()) return controller.endStandby();
-    if (std::optional<DiscardRequest> discard = controller.takeDiscardRequest()) {
-      // Down to the hand limit from the newest card, as the discard dialog sends it.
-      PlayerState& player = *discard->player;
-      std::vector<std::string> cardIds;
-      while (static_cast<int>(player.hand.size()) > kHandLimit) {
-        cardIds.push_back(player.hand.back()->id);
-        player.scrapPile.push_back(player.hand.back());
-        player.hand.pop_back();
-      }
-      if (discard->onDiscarded) discard->onDiscarded(cardIds);
-      discard->answer.complete(true);
-      return;
-    }
+    if (answerLocalWaits(controller)) return;
     if (controller.isAnyAnimationActive() || match.currentPlayer != controller.localPlayer()) return;
     if (match.phase == GamePhase::mainPhase && turns.isWaitingForPlayerAction && !controller.endTurnQueued)
       controller.endTurn();
     else if (turns.isWaitingForBattleAction && turns.battleActionCompleter && controller.battleTurnUnit &&
              controller.battleTurnUnit->owner == controller.localPlayer())
       controller.onWaitBattleAction();
+  }
+  // What this machine alone waits on and the server never hears of: a response window it holds
+  // priority in is passed and the standby ended. True when it answered one.
+  static bool answerLocalWaits(UnifiedGameController& controller) {
+    if (controller.isLoading || !controller.gameManager || !controller.gameManager->gameState) return false;
+    const std::shared_ptr<ResponseWindow>& window = controller.gameManager->responseManager->activeWindow();
+    if (window && window->priorityPlayer == controller.localPlayer()) {
+      controller.passResponse();
+      return true;
+    }
+    if (!controller.isWaitingOnLocalStandby()) return false;
+    controller.endStandby();
+    return true;
+  }
+  // Both machines come to rest where the server waits: each passes what only it waits on.
+  static bool boardsMeet(NetworkedMatch& first, NetworkedMatch& second) {
+    for (NetworkedMatch* match : {&first, &second})
+      if (match->controller()) answerLocalWaits(*match->controller());
+    return boardOf(first) == boardOf(second);
   }
   static std::string describe(const NetworkedMatch& match) {
     const UnifiedGameController* c = match.controller();
@@ -255,7 +261,7 @@ class OnlineHubLoopback : public test::DeckPanelFixture {
   }
   // What both machines must agree on: the phase, whose turn, each side's Flow, hand and deck in
   // order, scrap pile and the units on the board.
-  static std::string boardOf(const NetworkedMatch& match, bool handOrder = true) {
+  static std::string boardOf(const NetworkedMatch& match) {
     const GameState* state = match.controller() ? match.controller()->gameState() : nullptr;
     if (state == nullptr) return "no match";
     std::string text = fmt::format("{} p{} |", kGamePhaseTable.name(state->phase), playerNumber(state->currentPlayer));
@@ -263,10 +269,7 @@ class OnlineHubLoopback : public test::DeckPanelFixture {
       const PlayerState& player = state->getPlayerState(side);
       text += fmt::format(" p{}: flow {}/{} scrap {} hand", playerNumber(side), player.flow, player.maxFlow,
                           player.scrapPile.size());
-      std::vector<std::string> hand;
-      for (const CardRef& card : player.hand) hand.push_back(card->id);
-      if (!handOrder) std::sort(hand.begin(), hand.end());
-      for (const std::string& id : hand) text += " " + id;
+      for (const CardRef& card : player.hand) text += " " + card->id;
       text += " deck";
       for (const CardRef& card : player.deck) text += " " + card->id;
       text += ";";
@@ -349,10 +352,7 @@ TEST_F(OnlineHubLoopback, ANewPlayerRegistersSeesTheProfileUploadsADeckTwiceAndL
   EXPECT_FALSE(logs.contains("a good password"));
 }
 
-// Off for now: on a loaded machine the rejoined side's catch-up stops now and then in the draw phase
-// behind a response window, and before the drop the two machines may hold a hand in another order.
-// Run it by hand with --gtest_also_run_disabled_tests while the catch-up is made reliable.
-TEST_F(OnlineHubLoopback, DISABLED_ARunningMatchTheServiceReportsIsRejoinedWithTheBoardTheOtherSideHas) {
+TEST_F(OnlineHubLoopback, ARunningMatchTheServiceReportsIsRejoinedWithTheBoardTheOtherSideHas) {
   registerMatchScreen();
   const std::int64_t deckId = savedStarterDeck();
   // Two players queue through the service with the starter deck; the second one's join makes the
@@ -410,11 +410,9 @@ TEST_F(OnlineHubLoopback, DISABLED_ARunningMatchTheServiceReportsIsRejoinedWithT
       },
       kMatchLoopbackStepMs))
       << describe(*ann);
-  // The hands are compared as sets: the set-up's and first turns' hand-limit discards may leave the
-  // two machines holding a side's same cards in another order.
-  ASSERT_TRUE(pump([&] { return boardOf(*ann, false) == boardOf(*bob, false); }))
+  ASSERT_TRUE(pump([&] { return boardsMeet(*ann, *bob); }))
       << "both machines show one match: " << boardOf(*ann) << " / " << boardOf(*bob);
-  const std::string board = boardOf(*bob, false);
+  const std::string board = boardOf(*bob);
   const int turn = turnOf(*ann);
   ann.reset();
 
@@ -435,34 +433,31 @@ TEST_F(OnlineHubLoopback, DISABLED_ARunningMatchTheServiceReportsIsRejoinedWithT
   ASSERT_NE(screen, nullptr);
   NetworkedMatch& rejoined = screen->match();
 
-  // The server's replay restores the match, this side's own actions too, before the player acts;
-  // the turn loop then walks on by itself to the player's own main phase, where it was left.
+  // The server's replay restores the match, this side's own actions too, before the player acts:
+  // the match is shown at the player's own main phase, where it was left.
   ASSERT_TRUE(pump([&] { return !rejoined.isLoading(); }, kMatchLoopbackStepMs))
       << screen->statusText().toStdString() << " " << describe(rejoined) << " / " << describe(*bob);
   ASSERT_FALSE(rejoined.errorText()) << *rejoined.errorText();
   EXPECT_FALSE(rejoined.isCatchingUp());
-  const UnifiedGameController& restored = *rejoined.controller();
-  ASSERT_TRUE(pump([&] { return waitsInOwnMainPhase(rejoined); }, kMatchLoopbackStepMs)) << describe(rejoined);
+  ASSERT_TRUE(waitsInOwnMainPhase(rejoined)) << "restored where the server waits: " << describe(rejoined);
   EXPECT_EQ(turnOf(rejoined), turn);
-  EXPECT_EQ(boardOf(rejoined, false), board) << "the rejoined board is the other side's";
+  EXPECT_EQ(boardOf(rejoined), board) << "the rejoined board is the other side's";
 
-  // Both play on in step, the rejoined player through the match screen's own discard dialog.
+  // Both play on in step through the match screen; past the hand limit it asks nothing, the hand is
+  // trimmed as the server trims it.
+  bool discardAsked = false;
   ASSERT_TRUE(pump(
       [&] {
         for (NetworkedMatch* match : {&rejoined, bob.get()})
           if (match->controller()) playPatiently(*match->controller());
-        for (DiscardDialog* dialog : stage->navigator->window()->findChildren<DiscardDialog*>()) {
-          if (dialog->isClosed()) continue;
-          const int hand = static_cast<int>(restored.gameState()->getPlayerState(restored.localPlayer()).hand.size());
-          for (int newest = hand - 1; newest >= hand - dialog->requiredCount(); --newest)
-            dialog->_toggleSelection(newest);
-          dialog->_confirmDiscard();
-        }
+        discardAsked = discardAsked || !stage->navigator->window()->findChildren<DiscardDialog*>().isEmpty();
         return turnOf(rejoined) >= turn + 2;
       },
       kMatchLoopbackStepMs))
       << describe(rejoined) << " / " << describe(*bob);
-  EXPECT_TRUE(pump([&] { return boardOf(rejoined, false) == boardOf(*bob, false); }, kMatchLoopbackStepMs))
+  EXPECT_FALSE(discardAsked);
+  EXPECT_FALSE(logs.contains("Card not in hand"));
+  EXPECT_TRUE(pump([&] { return boardsMeet(rejoined, *bob); }, kMatchLoopbackStepMs))
       << "the two machines went apart: " << boardOf(rejoined) << " / " << boardOf(*bob);
   bob.reset();
 }

@@ -403,6 +403,20 @@ TEST_F(AuthServiceTest, ADeckTheServerAlreadyHoldsIsReplacedUnderItsIdAsOnePathS
   EXPECT_TRUE(requestsTo(HttpMethod::post, "/api/decks").empty());
 }
 
+TEST_F(AuthServiceTest, TheDecksRelicLeadsTheUploadedRelicsSoTheServerLetsTheSeatBringIt) {
+  logIn();
+  reply(HttpMethod::get, "/api/decks", 200, "[]");
+  reply(HttpMethod::post, "/api/decks", 201, R"({"deckId":"d-7"})");
+  Json deck = savedDeck(60, std::vector<std::string>{"socket_sun"});
+  deck["relic_card_ids"] = "relic_zephyn_wellspring";
+
+  EXPECT_EQ(run(auth.syncDeckToServer(deck)), "d-7");
+
+  const auto posted = requestsTo(HttpMethod::post, "/api/decks");
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(parseJson(*posted[0].body)["relicCardIds"], Json::array({"relic_zephyn_wellspring", "socket_sun"}));
+}
+
 TEST_F(AuthServiceTest, ADeckListThatCannotBeHadLeadsToANewDeck) {
   logIn();
   reply(HttpMethod::get, "/api/decks", 500, R"({"error":"db down"})");

@@ -146,7 +146,10 @@ void GameConnection::_handleFrame(const WebSocketFrame& frame) {
       send(PongMessage());
       return;
     }
-    if (message->type() == PongMessage::kType) return;
+    if (message->type() == PongMessage::kType) {
+      callOwnerCallback(onPong);
+      return;
+    }
     if (!onMessage) {
       log::warning("[GameConnection] WARNING: onMessage is null! Dropping {}", type);
       return;

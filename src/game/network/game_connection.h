@@ -68,6 +68,9 @@ class GameConnection {
 
   // Every message but ping and pong.
   std::function<void(MessagePtr)> onMessage;
+  // The peer answered a ping. Its pong leaves the peer after everything it had sent before it, so
+  // a pong for a ping sent once a message came tells that whatever the peer had ready then is in.
+  std::function<void()> onPong;
   // An open link was lost (peer closed, stream error or failed send); given the reason.
   std::function<void(const std::string&)> onDisconnected;
   // An attempt failed, or the reconnect attempts ran out; given the error.

@@ -373,13 +373,18 @@ void RemotePlayerController::_sendInvalidResult(const GameActionMessage& message
 CardRef RemotePlayerController::_findCardInHand(const PlayerState& playerState,
                                                 const std::optional<std::string>& cardId,
                                                 std::optional<std::int64_t> cardIndex) const {
+  const bool indexInHand =
+      cardIndex && *cardIndex >= 0 && *cardIndex < static_cast<std::int64_t>(playerState.hand.size());
   if (cardId) {
+    // The sender's own copy: of two cards with one id it played the one at its index, and taking
+    // the first here would leave this hand in another order than the sender's.
+    if (indexInHand && playerState.hand[static_cast<std::size_t>(*cardIndex)]->id == *cardId)
+      return playerState.hand[static_cast<std::size_t>(*cardIndex)];
     for (const CardRef& card : playerState.hand)
       if (card->id == *cardId) return card;
     _log(fmt::format("[RemotePlayer] Card ID {} not found in hand, trying index", *cardId));
   }
-  if (cardIndex && *cardIndex >= 0 && *cardIndex < static_cast<std::int64_t>(playerState.hand.size()))
-    return playerState.hand[static_cast<std::size_t>(*cardIndex)];
+  if (indexInHand) return playerState.hand[static_cast<std::size_t>(*cardIndex)];
   return nullptr;
 }
 

@@ -117,7 +117,8 @@ class RemotePlayerController {
   // --- Shared by the handlers (remote_player_handlers.cpp) -----------------------------------------
   void _sendSuccessResult(const GameActionMessage& message);
   void _sendInvalidResult(const GameActionMessage& message, const std::string& reason);
-  // By id first (the first such card in hand order), then by an index inside the hand; null when neither finds one.
+  // The card at the index when it has the id (the copy the sender played), else the first card with
+  // the id in hand order, else the card at an index inside the hand; null when none of these finds one.
   CardRef _findCardInHand(const PlayerState& playerState, const std::optional<std::string>& cardId,
                           std::optional<std::int64_t> cardIndex) const;
   UnitRef _findUnit(const std::optional<std::string>& unitId) const;

@@ -215,12 +215,7 @@ void GameManager::initializeGame(MatchSide player1, MatchSide player2, MatchSetu
 }
 
 void GameManager::_installTurnCallbacks() {
-  turnManager->onTurnStartEffects = [this](Player player) {
-    activatedAbilitySystem->resetTurnUsage();
-    continuousSocketSystem->processStartOfTurnEffects(player);
-    gameStartExecutor->processCastleTurnStartEffects(player);
-    gameStartExecutor->processUnitTurnStartEffects(player);
-  };
+  turnManager->onTurnStartEffects = [this](Player player) { processTurnStartEffects(player); };
   turnManager->onRecalculateAuras = [this] { recalculateAuras(); };
   _installBattleActionSlots();
 }

@@ -300,9 +300,16 @@ class GameManager {
   Task<void> processEndOfBattlePhaseEffects();
   Task<void> processBattlePhaseEndEffects();
   AuraHealResult processAuraHeals(Player player);
+  // A side's turn start, as the turn loop's `onTurnStartEffects` runs it by default: the activated
+  // abilities' uses of the turn start over, then the continuous sockets' turn-start effects and
+  // passive modifiers, the castle's and the units' turn-start effects.
+  void processTurnStartEffects(Player player);
+  // The end-of-turn triggers of the side whose turn ends (`onEndOfTurn`).
+  Task<void> processEndOfTurnEffects(Player player);
   // Wires the turn loop's rule slots as a match that no controller hosts needs them (the server's
-  // rooms, headless runs): the battle-turn start effects, the end of the battle phase, and the aura
-  // heals after whatever the turn start already does.
+  // rooms, headless runs) and as the match controller wires them, so that a served match and its
+  // clients take the same steps: the battle-turn start effects, the end of the battle phase, the
+  // end-of-turn triggers, and the aura heals after whatever the turn start already does.
   void wireHeadlessRuleSlots();
   static constexpr std::int64_t kBattleTriggerPauseMs = 400;
 

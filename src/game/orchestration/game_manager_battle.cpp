@@ -90,8 +90,22 @@ AuraHealResult GameManager::processAuraHeals(Player player) {
   return result;
 }
 
+void GameManager::processTurnStartEffects(Player player) {
+  activatedAbilitySystem->resetTurnUsage();
+  continuousSocketSystem->processStartOfTurnEffects(player);
+  continuousSocketSystem->applyPassiveModifiers();
+  gameStartExecutor->processCastleTurnStartEffects(player);
+  gameStartExecutor->processUnitTurnStartEffects(player);
+}
+
+Task<void> GameManager::processEndOfTurnEffects(Player player) {
+  chainController->onEndOfTurn(player);
+  co_return;
+}
+
 void GameManager::wireHeadlessRuleSlots() {
   TurnManager& turns = *turnManager;
+  turns.onEndOfTurn = [this](Player player) { return processEndOfTurnEffects(player); };
   turns.onBattleTurnStart = [this](UnitRef unit) { return processBattleTurnStartEffects(std::move(unit)); };
   turns.onBattlePhaseEnd = [this]() -> Task<void> {
     co_await processEndOfBattlePhaseEffects();

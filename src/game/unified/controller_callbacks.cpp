@@ -27,11 +27,6 @@ Task<void> callbacksPlaySpot(std::shared_ptr<MatchAudioPort> audio, std::string 
 
 Task<void> callbacksStopMusic(std::shared_ptr<MatchAudioPort> audio) { co_await audio->stopMusic(); }
 
-Task<void> callbacksEndOfTurn(ChainController& chain, Player player) {
-  chain.onEndOfTurn(player);
-  co_return;
-}
-
 Task<void> callbacksBattlePhaseEnd(GameManager& manager) {
   co_await manager.processEndOfBattlePhaseEffects();
   co_await manager.processBattlePhaseEndEffects();
@@ -65,7 +60,7 @@ void UnifiedGameController::wireCallbacks() {
   turns.onZephynShift = [this](bool isSun) { return showZephynShift(isSun); };
   turns.onPlayerTurnStart = [this](Player player) { _onPlayerTurnStart(player); };
   turns.onTurnStartEffects = [this](Player player) { _onTurnStartEffects(player); };
-  turns.onEndOfTurn = [this](Player player) { return callbacksEndOfTurn(*gameManager->chainController, player); };
+  turns.onEndOfTurn = [this](Player player) { return gameManager->processEndOfTurnEffects(player); };
   turns.onDiscardToHandLimit = [this](PlayerState* player) { return _requestDiscard(player); };
   turns.onSyncUnitOverlays = [this] {
     if (isDisposed || !gameManager->gameState) return;
@@ -189,15 +184,24 @@ void UnifiedGameController::_onPlayerTurnStart(Player player) {
 
 void UnifiedGameController::_onTurnStartEffects(Player player) {
   if (isDisposed) return;
-  gameManager->activatedAbilitySystem->resetTurnUsage();
-  gameManager->continuousSocketSystem->processStartOfTurnEffects(player);
-  gameManager->continuousSocketSystem->applyPassiveModifiers();
-  gameManager->gameStartExecutor->processCastleTurnStartEffects(player);
-  gameManager->gameStartExecutor->processUnitTurnStartEffects(player);
+  gameManager->processTurnStartEffects(player);
   gameManager->processAuraHeals(player);
 }
 
 Task<bool> UnifiedGameController::_requestDiscard(PlayerState* player) {
+  if (config.networkMode == NetworkMode::online && player != nullptr) {
+    // The game server ends an online seat's main phase by trimming its hand from the newest card,
+    // whoever plays the seat, and a discard sent after that would take further cards there: this
+    // machine trims the same cards and sends nothing.
+    while (static_cast<int>(player->hand.size()) > kHandLimit) {
+      CardRef card = player->hand.back();
+      player->hand.pop_back();
+      player->scrapPile.push_back(card);
+      _log().info(fmt::format("{} {} discards {}", kCallbacksTag, player->name, card->name));
+    }
+    notifyListeners();
+    co_return true;
+  }
   Completer<bool> answer;
   discardCompleter = answer;
   pendingDiscardPlayer = player;

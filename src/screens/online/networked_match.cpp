@@ -128,6 +128,7 @@ void NetworkedMatch::close() {
   }
   if (GameConnection* connection = _inputs.connection.get()) {
     connection->onMessage = {};
+    connection->onPong = {};
     connection->onDisconnected = {};
     connection->onError = {};
     connection->disconnect();
@@ -326,17 +327,17 @@ Task<void> NetworkedMatch::_sendPlayerReadyToServer() {
   const CardRef& relic = _inputs.config.selectedRelic;
   if (!_inputs.deckId) {
     log::info("[Online] No deck ID, sending empty PlayerReady");
-    connection->send(playerReadyFor(nullptr, std::nullopt, nullptr, std::nullopt));
+    connection->send(playerReadyFor(nullptr, std::nullopt, nullptr, std::nullopt, std::nullopt));
     co_return;
   }
   const std::optional<SavedDeck> row = co_await _sources.deckById(*_inputs.deckId);
   if (_closed) co_return;
   if (!row) {
     log::info("[Online] Could not load deck, sending empty PlayerReady");
-    connection->send(playerReadyFor(nullptr, std::nullopt, nullptr, std::nullopt));
+    connection->send(playerReadyFor(nullptr, std::nullopt, nullptr, std::nullopt, std::nullopt));
     co_return;
   }
-  const PlayerReady ready = playerReadyFor(&*row, _inputs.castleCardId, relic, avatar);
+  const PlayerReady ready = playerReadyFor(&*row, _inputs.castleCardId, relic, _inputs.relicCardIds, avatar);
   log::info("[Online] Sending PlayerReady (champion: {}, castle: {}, deck: {} cards, relic: {})", ready.championId,
             ready.castleId, ready.deckCardIds.size(), networkedOptionalText(ready.relicId));
   connection->send(ready);
@@ -389,6 +390,7 @@ void NetworkedMatch::_setupConnection() {
   } else {
     connection->onDisconnected = [this](const std::string& reason) { _onOnlineDisconnected(reason); };
     connection->onError = [this](const std::string& error) { _onOnlineError(error); };
+    connection->onPong = [this] { _onPong(); };
   }
 }
 
@@ -410,7 +412,11 @@ void NetworkedMatch::_finishLanClientSetup() {
 void NetworkedMatch::_finishOnlineClientSetup() {
   if (_inputs.connection == nullptr || !_controller) return;
   const auto send = [this](const GameMessage& message) { _sendToServer(message); };
-  _remote = _makeRemoteController(send);
+  // A unit_turn asks a LAN peer for its unit's action; the server runs the turns itself and would
+  // only drop it.
+  _remote = _makeRemoteController([this](const GameMessage& message) {
+    if (message.type() != UnitTurnMessage::kType) _sendToServer(message);
+  });
   _controller->onLocalAction = send;
   log::info("[Online] _finishOnlineClientSetup: localPlayerNumber={}, remotePlayer={}", _effective.localPlayerNumber(),
             kPlayerTable.textForm(_remote->remotePlayer));
@@ -437,6 +443,7 @@ void NetworkedMatch::_releaseHeldMessages() {
     _held.pop_front();
     _onConnectionMessage(message);
   }
+  if (_replayEndHeld) _replayReceived = true;
 }
 
 // --- The peer's messages ---------------------------------------------------------------------------------
@@ -487,7 +494,11 @@ void NetworkedMatch::handleOnlineMessage(const MessagePtr& message) {
   const std::string_view type = message->type();
   log::info("[Online] onMessage: {} (runtimeType={})", type, GameMessage::recordName(type));
   if (const auto* start = message->as<GameStartMessage>()) {
-    if (!_gameStart.isCompleted()) _gameStart.complete(*start);
+    if (_gameStart.isCompleted()) return;
+    _gameStart.complete(*start);
+    // A rejoined seat gets the match's results right behind its start; the answer to this ping
+    // comes after the last of them.
+    if (_inputs.rejoin && _inputs.connection) _inputs.connection->send(PingMessage());
   } else if (const auto* result = message->as<ActionResultMessage>()) {
     _routeOnlineResult(*result);
   } else if (const auto* over = message->as<GameOverMessage>()) {
@@ -509,7 +520,6 @@ void NetworkedMatch::_routeOnlineResult(const ActionResultMessage& result) {
             result.player, result.action, result.result, _effective.localPlayerNumber(),
             networkedOptionalNumber(result.cardIndex), networkedOptionalText(result.cardId),
             networkedPositionText(result.position));
-  if (_ownReplay) _lastReplayedMs = _scheduler.now();
   OnlineClientResults online;
   online.localSide = _localSide();
   online.sentActions = &_sent;
@@ -561,26 +571,31 @@ void NetworkedMatch::_startCatchUp() {
     if (refusal) log::warning("[Online] Replayed action {} was refused here: {}", action.action, *refusal);
     if (_controller) _controller->notifyListeners();
   };
-  _lastReplayedMs = _scheduler.now();
   _catchUpPoll = Timer::periodic(_scheduler, kCatchUpPollMs, [this] { _serveCatchUp(); });
   log::info("[Online] Rejoined a running match: restoring it from the server's results");
 }
 
+void NetworkedMatch::_onPong() {
+  // A pong before the start answers a ping from before the rejoin's ready. One that comes while the
+  // match is still being built follows the results held for it.
+  if (!_inputs.rejoin || _replayReceived || !_gameStart.isCompleted()) return;
+  if (_peerWired) {
+    _replayReceived = true;
+    _serveCatchUp();
+  } else {
+    _replayEndHeld = true;
+  }
+}
+
 void NetworkedMatch::_serveCatchUp() {
   if (!_ownReplay || _closed || !_controller || !_controller->gameManager->gameState) return;
-  const RemotePlayerController& replay = *_ownReplay;
-  const bool ownLeft = replay.queuedActionCount() > 0 || replay.isEndPhasePending();
-  const bool opponentLeft = _remote && (_remote->queuedActionCount() > 0 || _remote->isEndPhasePending());
-  if (!ownLeft && !opponentLeft) {
-    if (_scheduler.now() - _lastReplayedMs >= kCatchUpQuietMs) _endCatchUp();
-    return;
-  }
   GameManager& manager = *_controller->gameManager;
   const TurnManager& turns = *manager.turnManager;
   const GameState& match = *manager.gameState;
   const Player local = _localSide();
-  // A response window and the standby wait are this machine's own: the server never heard of their
-  // passing, and the player had nothing to answer there that it knows of.
+  // A response window, the standby wait and a gambit's reveal are this machine's own: the server
+  // passed them, as it does for every seat, and never heard of them. Up to the server's own wait,
+  // after the last replayed result too, they are passed here the same way.
   const std::shared_ptr<ResponseWindow>& window = manager.responseManager->activeWindow();
   if (window && window->priorityPlayer == local) {
     _controller->passResponse();
@@ -590,29 +605,44 @@ void NetworkedMatch::_serveCatchUp() {
     _controller->endStandby();
     return;
   }
-  // Past the hand limit at the end of its main phase the server trimmed this side's hand from its
-  // newest card, as it does for every seat: the turn loop's ask is answered the same way here.
-  if (_controller->pendingDiscardPlayer == &match.getPlayerState(local)) {
-    if (std::optional<DiscardRequest> discard = _controller->takeDiscardRequest()) {
-      PlayerState& player = *discard->player;
-      while (static_cast<int>(player.hand.size()) > kHandLimit) {
-        player.scrapPile.push_back(player.hand.back());
-        player.hand.pop_back();
-      }
-      if (!discard->answer.isCompleted()) discard->answer.complete(true);
-    }
+  // The reveal the player saw before leaving: a networked match keeps the spell's own choice of
+  // cards on every machine, so the answer changes nothing and nothing is shown again.
+  if (std::optional<PokerGambitRequest> gambit = _controller->takePokerGambitRequest()) {
+    if (!gambit->answer.isCompleted()) gambit->answer.complete(PokerGambitDialogResult{});
     return;
   }
+  const RemotePlayerController& replay = *_ownReplay;
+  const bool ownLeft = replay.queuedActionCount() > 0 || replay.isEndPhasePending();
+  const bool opponentLeft = _remote && (_remote->queuedActionCount() > 0 || _remote->isEndPhasePending());
   // The mulligan and the set-up placements need no wait: the replay takes them as they come.
-  if (!ownLeft || match.currentPlayer != local) return;
-  if (!_replayingMainPhase && match.phase == GamePhase::mainPhase && turns.isWaitingForPlayerAction) {
-    _replayingMainPhase = true;
-    _tasks.spawn(_replayOwnMainPhase(_ownReplay), "replayed main phase");
-  } else if (!_replayingBattleTurn && turns.isWaitingForBattleAction && turns.battleActionCompleter &&
-             turns.currentBattleUnit && turns.currentBattleUnit->owner == local) {
-    _replayingBattleTurn = true;
-    _tasks.spawn(_replayOwnBattleTurn(_ownReplay, turns.currentBattleUnit), "replayed battle turn");
+  if (ownLeft && match.currentPlayer == local) {
+    if (!_replayingMainPhase && match.phase == GamePhase::mainPhase && turns.isWaitingForPlayerAction) {
+      _replayingMainPhase = true;
+      _tasks.spawn(_replayOwnMainPhase(_ownReplay), "replayed main phase");
+    } else if (!_replayingBattleTurn && turns.isWaitingForBattleAction && turns.battleActionCompleter &&
+               turns.currentBattleUnit && turns.currentBattleUnit->owner == local) {
+      _replayingBattleTurn = true;
+      _tasks.spawn(_replayOwnBattleTurn(_ownReplay, turns.currentBattleUnit), "replayed battle turn");
+    }
   }
+  if (_replayReceived && !ownLeft && !opponentLeft && _restsWhereTheServerWaits()) _endCatchUp();
+}
+
+bool NetworkedMatch::_restsWhereTheServerWaits() const {
+  const GameManager& manager = *_controller->gameManager;
+  const GameState& match = *manager.gameState;
+  if (match.phase == GamePhase::gameOver || match.isGameOver() || _controller->winnerName) return true;
+  // Before the turn loop the match waits only on the players' own choices, which reach the server.
+  if (manager.isInMulliganPhase() || manager.setupSubPhase() != SetupSubPhase::complete) return true;
+  if (manager.responseManager->hasActiveWindow() || _controller->isWaitingOnLocalStandby() ||
+      _controller->pendingPokerGambit)
+    return false;
+  const TurnManager& turns = *manager.turnManager;
+  const Player local = _localSide();
+  if (match.currentPlayer == local && match.phase == GamePhase::mainPhase && turns.isWaitingForPlayerAction)
+    return true;
+  if (turns.isWaitingForBattleAction && turns.currentBattleUnit && turns.currentBattleUnit->owner == local) return true;
+  return _remote && (_remote->isMainPhaseWaitPending() || _remote->isBattleWaitPending());
 }
 
 Task<void> NetworkedMatch::_replayOwnMainPhase(std::shared_ptr<RemotePlayerController> replay) {
@@ -757,6 +787,8 @@ void NetworkedMatch::_checkReconnected() {
   _reconnecting = false;
   _reconnectPoll.cancel();
   log::info("[Online] Reconnected to the game server");
+  // The answer to the first ping may have been lost with the link.
+  if (_ownReplay && !_replayReceived && _inputs.connection) _inputs.connection->send(PingMessage());
   if (_screen.showReconnecting) _screen.showReconnecting(false);
 }
 

@@ -112,10 +112,11 @@ class NetworkedMatch {
   static constexpr std::string_view kHostNoSeedError = "Host did not provide a game seed — cannot sync";
   static constexpr std::string_view kServerNoSeedError = "Server did not provide a game seed — cannot sync";
   // A rejoined match restores itself behind the loading page: it looks this often whether the turn
-  // loop waits on this side for a replayed action, and is restored once both sides' replayed
-  // actions are applied and no result came for the quiet time.
+  // loop waits on this side for a replayed action or a step the server took by itself. It is
+  // restored once the server's whole replay has come (the answer to a ping sent after the start
+  // follows it), both sides' replayed actions are applied and the turn loop waits where the
+  // server's match waits: on a player's main phase or battle unit, the mulligan or a placement.
   static constexpr std::int64_t kCatchUpPollMs = 50;
-  static constexpr std::int64_t kCatchUpQuietMs = 300;
   static constexpr std::string_view kRestoringText = "Restoring match...";
 
   // The scheduler and the account service outlive the match. `random` is the screen's own: the
@@ -196,6 +197,10 @@ class NetworkedMatch {
   // side, which stands in for the player at each wait of the turn loop that the replay answers.
   void _startCatchUp();
   void _serveCatchUp();
+  // The server's answer to the ping sent after its start: every replayed result came before it.
+  void _onPong();
+  // Whether the rebuilt match waits where the server's match waits, with nothing of the replay left.
+  bool _restsWhereTheServerWaits() const;
   void _endCatchUp();
   Task<void> _replayOwnMainPhase(std::shared_ptr<RemotePlayerController> replay);
   Task<void> _replayOwnBattleTurn(std::shared_ptr<RemotePlayerController> replay, UnitRef unit);
@@ -238,7 +243,10 @@ class NetworkedMatch {
   std::shared_ptr<RemotePlayerController> _ownReplay;
   Completer<> _caughtUp;
   Timer _catchUpPoll;
-  std::int64_t _lastReplayedMs = 0;
+  // The pong that follows the server's replay came; while the messages before it were still held,
+  // the replay counts as come once they are handed on.
+  bool _replayReceived = false;
+  bool _replayEndHeld = false;
   bool _replayingMainPhase = false;
   bool _replayingBattleTurn = false;
   bool _begun = false;

@@ -57,14 +57,17 @@ SavedDeckRecord savedDeckRecord(const std::vector<CardRef>& catalogue, const Sav
 }
 
 PlayerReady playerReadyFor(const SavedDeck* deck, const std::optional<std::string>& castleCardId, const CardRef& relic,
-                           const std::optional<Json>& avatar) {
+                           const std::optional<std::string>& relicCardIds, const std::optional<Json>& avatar) {
   if (deck == nullptr) return PlayerReady({.championId = "", .castleId = "", .deckCardIds = {}});
   PlayerReadyFields fields;
   fields.championId = deck->kingCardId;
   fields.castleId = castleCardId.value_or(deck->castleCardId.value_or(""));
   for (const auto& [id, count] : deck->cardCounts)
     for (int copy = 0; copy < count; ++copy) fields.deckCardIds.push_back(id);
-  if (relic) fields.relicId = relic->id;
+  // The deck's relic is part of the deck the server checks and plays; without it the server would
+  // hand the side one of its own choosing.
+  const std::string relicId = relic ? relic->id : relicCardIds.value_or(deck->relicCardIds.value_or(""));
+  if (!relicId.empty()) fields.relicId = relicId;
   fields.avatar = avatar;
   return PlayerReady(std::move(fields));
 }

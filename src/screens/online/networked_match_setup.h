@@ -45,9 +45,10 @@ SavedDeckRecord savedDeckRecord(const std::vector<CardRef>& catalogue, const Sav
 // The online player's deck announcement. Without a deck (`deck` null: no deck id, or no row for it)
 // it names no champion, no castle and no cards. Otherwise: the deck's champion, the given castle
 // else the deck's, every card id of the deck repeated by its count whether the catalogue knows it
-// or not, the relic when one is given and the avatar loadout when one is worn.
+// or not, the relic when one is given, else the given relic id, else the deck's own relic (none
+// when that is empty too: the server then draws one), and the avatar loadout when one is worn.
 PlayerReady playerReadyFor(const SavedDeck* deck, const std::optional<std::string>& castleCardId, const CardRef& relic,
-                           const std::optional<Json>& avatar);
+                           const std::optional<std::string>& relicCardIds, const std::optional<Json>& avatar);
 
 // The host's side: player 1 for the Sun, player 2 for the Moon, and one fair coin of `coin` for
 // random or no choice (true: player 1).

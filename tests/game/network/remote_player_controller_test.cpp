@@ -446,6 +446,13 @@ TEST_F(RemotePlayerTest, FindsAHandCardByIdFirstThenByAnIndexInsideTheHand) {
   EXPECT_EQ(remote->_findCardInHand(hand, "zzz", -1), nullptr);
   EXPECT_EQ(remote->_findCardInHand(hand, "zzz", 2), nullptr);
   EXPECT_EQ(remote->_findCardInHand(hand, std::nullopt, std::nullopt), nullptr);
+
+  // Of two copies, the one at the sender's index: the sender's hand and this one keep one order.
+  const CardRef secondA = unitCard("A").id("a");
+  player(kRemote).hand = {a, b, secondA};
+  EXPECT_EQ(remote->_findCardInHand(hand, "a", 2), secondA);
+  EXPECT_EQ(remote->_findCardInHand(hand, "a", 1), a) << "the index names another card: the first copy";
+  EXPECT_EQ(remote->_findCardInHand(hand, "a", std::nullopt), a);
 }
 
 TEST_F(RemotePlayerTest, ADiscardMovesEachNamedCardOnceAndEchoesTheAction) {

@@ -964,6 +964,30 @@ TEST_F(ControllerFixture, APendingDiscardIsHandedToTheScreenOnceAndItsIdsReachAN
   controller->pendingDiscardPlayer = nullptr;
 }
 
+// The game server trims an online seat's hand itself, from the newest card: the seat's own match
+// does the same, asks the screen nothing and sends no discard the server would apply again.
+TEST_F(ControllerFixture, AnOnlineSeatPastTheHandLimitDropsItsNewestCardsAsTheServerDoesAndAsksNothing) {
+  start(game_modes::debugGameplay(DebugGameplayChoices{}), controllerCatalogue());
+  ASSERT_FALSE(controller->errorMessage) << *controller->errorMessage;
+  controller->config.networkMode = NetworkMode::online;
+  std::vector<std::string> sent;
+  controller->onLocalAction = [&sent](const GameMessage& message) { sent.emplace_back(message.type()); };
+  PlayerState& side = controller->gameManager->gameState->player1;
+  ASSERT_GE(side.deck.size(), 8u);
+  side.hand.assign(side.deck.begin(), side.deck.begin() + 8);
+  const std::vector<CardRef> kept(side.hand.begin(), side.hand.begin() + kHandLimit);
+  const std::vector<CardRef> dropped(side.hand.begin() + kHandLimit, side.hand.end());
+  const std::size_t scrapBefore = side.scrapPile.size();
+
+  EXPECT_TRUE(runToCompletion(scheduler, controller->gameManager->turnManager->onDiscardToHandLimit(&side)));
+  EXPECT_EQ(side.hand, kept);
+  ASSERT_EQ(side.scrapPile.size(), scrapBefore + 2);
+  EXPECT_EQ(side.scrapPile[scrapBefore], dropped[1]) << "the newest card goes first";
+  EXPECT_EQ(side.scrapPile[scrapBefore + 1], dropped[0]);
+  EXPECT_EQ(controller->pendingDiscardPlayer, nullptr);
+  EXPECT_TRUE(sent.empty());
+}
+
 // --- The gambit request ---------------------------------------------------------------------------------
 
 TEST_F(ControllerFixture, APendingGambitIsHandedToTheScreenOnceFromTheLocalSide) {

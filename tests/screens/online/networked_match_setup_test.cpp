@@ -106,30 +106,37 @@ TEST(SavedDeckRecord, ADeckWithoutCardsOrChampionLeavesThoseToChance) {
 // --- The online deck announcement ------------------------------------------------------------------
 
 TEST(PlayerReadyFor, WithoutADeckItNamesNothing) {
-  const PlayerReady ready =
-      playerReadyFor(nullptr, std::string("castle_tower"), setupRelic("relic_orb"), Json{{"body_type", "a"}});
+  const PlayerReady ready = playerReadyFor(nullptr, std::string("castle_tower"), setupRelic("relic_orb"),
+                                           std::string("relic_crown"), Json{{"body_type", "a"}});
   EXPECT_EQ(ready.toJson(),
             Json::parse(R"({"type":"player_ready","champion_id":"","castle_id":"","deck_card_ids":[]})"));
 }
 
 TEST(PlayerReadyFor, SendsEveryCopyOfEveryCardTheDeckHoldsWithTheChosenCastle) {
   const SavedDeck deck = setupDeck();
-  const PlayerReady chosen = playerReadyFor(&deck, std::string("castle_tower"), nullptr, std::nullopt);
+  const PlayerReady chosen = playerReadyFor(&deck, std::string("castle_tower"), nullptr, std::nullopt, std::nullopt);
   EXPECT_EQ(chosen.championId, "hero_birch");
   EXPECT_EQ(chosen.castleId, "castle_tower");
   EXPECT_EQ(chosen.deckCardIds, (Ids{"unit_a", "unit_a", "unit_a", "retired_card", "retired_card", "unit_b"}))
       << "a card the catalogue lacks is still sent, as many times as the deck holds it";
-  EXPECT_FALSE(chosen.relicId.has_value()) << "the deck's own relic is not announced";
+  EXPECT_EQ(chosen.relicId, "relic_orb") << "the deck's own relic";
   EXPECT_FALSE(chosen.avatar.has_value());
 
-  const PlayerReady own = playerReadyFor(&deck, std::nullopt, setupRelic("relic_crown"), Json{{"body_type", "b"}});
+  const PlayerReady own = playerReadyFor(&deck, std::nullopt, setupRelic("relic_crown"), std::string("relic_orb"),
+                                         Json{{"body_type", "b"}});
   EXPECT_EQ(own.castleId, "castle_keep");
   EXPECT_EQ(own.relicId, "relic_crown");
   EXPECT_EQ(own.avatar, (Json{{"body_type", "b"}}));
 
   SavedDeck castleless = deck;
   castleless.castleCardId.reset();
-  EXPECT_EQ(playerReadyFor(&castleless, std::nullopt, nullptr, std::nullopt).castleId, "");
+  EXPECT_EQ(playerReadyFor(&castleless, std::nullopt, nullptr, std::nullopt, std::nullopt).castleId, "");
+  EXPECT_EQ(playerReadyFor(&deck, std::nullopt, nullptr, std::string("relic_crown"), std::nullopt).relicId,
+            "relic_crown")
+      << "a relic chosen for the match replaces the deck's";
+  SavedDeck relicless = deck;
+  relicless.relicCardIds.reset();
+  EXPECT_FALSE(playerReadyFor(&relicless, std::nullopt, nullptr, std::nullopt, std::nullopt).relicId.has_value());
 }
 
 // --- Sides and seeds -------------------------------------------------------------------------------

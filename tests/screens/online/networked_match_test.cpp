@@ -344,6 +344,10 @@ TEST_F(NetworkedMatchTest, ALanClientPlaysTheHostsSidesCardsAndSeed) {
 
 TEST_F(NetworkedMatchTest, AnOnlineClientAnnouncesItsDeckBeforeItWaits) {
   world.decks[5] = matchTestDeck();
+  SavedDeck withRelic = matchTestDeck();
+  withRelic.deckId = 6;
+  withRelic.relicCardIds = "relic_orb";
+  world.decks[6] = withRelic;
   struct Case {
     const char* name;
     std::optional<std::int64_t> deckId;
@@ -358,6 +362,10 @@ TEST_F(NetworkedMatchTest, AnOnlineClientAnnouncesItsDeckBeforeItWaits) {
       {"a chosen castle", 5, "castle_tower",
        Json::parse(R"({"type":"player_ready","champion_id":"hero_Cedar","castle_id":"castle_tower",
                         "deck_card_ids":["unit_1","unit_1","retired_card","retired_card","spell_3"]})")},
+      {"the deck's relic", 6, std::nullopt,
+       Json::parse(R"({"type":"player_ready","champion_id":"hero_Cedar","castle_id":"castle_keep",
+                        "deck_card_ids":["unit_1","unit_1","retired_card","retired_card","spell_3"],
+                        "relic_id":"relic_orb"})")},
   };
   for (const Case& c : cases) {
     peer.heard.clear();
@@ -379,6 +387,8 @@ TEST_F(NetworkedMatchTest, AnOnlineClientAnnouncesItsDeckBeforeItWaits) {
   EXPECT_TRUE(logs.contains("[Online] Could not load deck, sending empty PlayerReady"));
   EXPECT_TRUE(logs.contains(
       "[Online] Sending PlayerReady (champion: hero_Cedar, castle: castle_tower, deck: 5 cards, relic: null)"));
+  EXPECT_TRUE(logs.contains(
+      "[Online] Sending PlayerReady (champion: hero_Cedar, castle: castle_keep, deck: 5 cards, relic: relic_orb)"));
 }
 
 TEST_F(NetworkedMatchTest, AnUnreadableSavedDeckIsLoggedAndTheMatchStartsWithRandomCards) {
@@ -509,27 +519,44 @@ TEST_F(NetworkedMatchTest, OnlineOwnResultsChangeNothingAndTheOpponentsSuccesses
 }
 
 // A rejoined seat hears the start and then every result so far, its own too: the match takes them
-// all behind the loading page, sends nothing back, and shows the board only once restored.
+// all behind the loading page, sends nothing back, and shows the board only once restored. The
+// server's answer to the ping sent after the start marks the end of the replay; no pause does.
 TEST_F(NetworkedMatchTest, ARejoinTakesThisSidesReplayedResultsBeforeThePlayerActs) {
-  NetworkedMatchInputs inputs = onlineInputs(Player::player2);
-  inputs.rejoin = true;
-  NetworkedMatch& client = open(std::move(inputs));
-  peer.send(matchTestStart(2));
-  peer.send(ActionResultMessage({.player = 2, .action = "mulligan_done", .result = "success", .cardIndex = 0}));
-  peer.send(ActionResultMessage({.player = 1, .action = "mulligan_done", .result = "success", .cardIndex = 0}));
-  scheduler.advanceBy(NetworkedMatch::kCatchUpPollMs);
-  EXPECT_TRUE(client.isLoading()) << "the restore runs behind the loading page";
-  EXPECT_TRUE(client.isCatchingUp());
-  EXPECT_EQ(client.statusText(), NetworkedMatch::kRestoringText);
-  EXPECT_TRUE(state().player2.hasUsedMulligan) << "this side's own kept hand is taken from the replay";
-  EXPECT_EQ(state().phase, GamePhase::setup);
-
-  scheduler.advanceBy(NetworkedMatch::kCatchUpQuietMs + NetworkedMatch::kCatchUpPollMs);
-  EXPECT_FALSE(client.isCatchingUp());
-  EXPECT_FALSE(client.isLoading());
-  scheduler.runMicrotasks();
-  EXPECT_TRUE(peer.heardOf<GameActionMessage>().empty()) << "a replayed action goes back to nobody";
-  EXPECT_EQ(client.sentActions().size(), 0u);
+  // The answer may come while the match is still being built, behind the results it follows, or
+  // after a long pause.
+  for (const bool early : {false, true}) {
+    SCOPED_TRACE(early ? "pong while building" : "pong after a pause");
+    peer.heard.clear();
+    NetworkedMatchInputs inputs = onlineInputs(Player::player2);
+    inputs.rejoin = true;
+    NetworkedMatch& client = open(std::move(inputs));
+    peer.send(matchTestStart(2));
+    peer.send(ActionResultMessage({.player = 2, .action = "mulligan_done", .result = "success", .cardIndex = 0}));
+    peer.send(ActionResultMessage({.player = 1, .action = "mulligan_done", .result = "success", .cardIndex = 0}));
+    if (early) peer.send(PongMessage());
+    scheduler.advanceBy(NetworkedMatch::kCatchUpPollMs);
+    EXPECT_EQ(peer.heardOf<PingMessage>().size(), 1u) << "the start is answered with a ping";
+    if (!early) {
+      EXPECT_TRUE(client.isLoading()) << "the restore runs behind the loading page";
+      EXPECT_TRUE(client.isCatchingUp());
+      EXPECT_EQ(client.statusText(), NetworkedMatch::kRestoringText);
+      EXPECT_TRUE(state().player2.hasUsedMulligan) << "this side's own kept hand is taken from the replay";
+      EXPECT_EQ(state().phase, GamePhase::setup);
+      // A slow machine or link may leave seconds between two results of the replay.
+      scheduler.advanceBy(5'000);
+      EXPECT_TRUE(client.isCatchingUp()) << "a pause is no end of the replay";
+      EXPECT_TRUE(client.isLoading());
+      peer.send(PongMessage());
+      scheduler.advanceBy(NetworkedMatch::kCatchUpPollMs);
+    }
+    EXPECT_TRUE(state().player2.hasUsedMulligan);
+    EXPECT_FALSE(client.isCatchingUp());
+    EXPECT_FALSE(client.isLoading());
+    scheduler.runMicrotasks();
+    EXPECT_TRUE(peer.heardOf<GameActionMessage>().empty()) << "a replayed action goes back to nobody";
+    EXPECT_EQ(client.sentActions().size(), 0u);
+    match.reset();
+  }
 }
 
 TEST_F(NetworkedMatchTest, TheRatingChangeShowsTwoSecondsAfterAnOnlineGameOver) {

@@ -1,0 +1,249 @@
+// Two of the game's own networked match clients, the computer on each local seat, against the game
+// server on a loopback port: seeded matches played from the start to the server's game over, with
+// no action of either seat refused and both clients ending on the server's board.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <array>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/async/completer.h"
+#include "core/async/task_scope.h"
+#include "core/async/virtual_scheduler.h"
+#include "core/log/log_capture.h"
+#include "core/platform/preferences.h"
+#include "core/platform/secure_storage.h"
+#include "game/game_state.h"
+#include "game/network/game_connection.h"
+#include "game/network/setup_messages.h"
+#include "game/unified/unified_game_controller.h"
+#include "screens/online/networked_match.h"
+#include "server/game/game_server.h"
+#include "server/support/beast_http_client.h"
+#include "server/support/beast_web_socket_client.h"
+#include "server/support/game_server_process.h"
+#include "services/auth_service.h"
+#include "support/headless_match.h"
+#include "support/networked_match_support.h"
+#include "vfx/vfx_controller.h"
+
+namespace zv {
+namespace {
+
+constexpr std::int64_t kSeatsLoopbackStepMs = 200;
+// A whole match, on the wall clock.
+constexpr auto kSeatsLoopbackMatchWall = std::chrono::seconds(90);
+constexpr std::string_view kSeatsRoom = "room-seats";
+
+// Each seat key opens its seat of the one room once; the result is counted.
+class SeatsLedger final : public server::SeatLedger {
+ public:
+  std::optional<server::SeatClaim> redeem(const std::string& roomId, const std::string& seatKey,
+                                          const std::string& gameToken) override {
+    std::lock_guard lock(_mutex);
+    const int seat = seatKey == "key-1" ? 1 : seatKey == "key-2" ? 2 : 0;
+    if (roomId != kSeatsRoom || gameToken != seatKey + "-token" || seat == 0 || _spent[seat]) return std::nullopt;
+    _spent[seat] = true;
+    return server::SeatClaim{.roomId = roomId, .seat = seat, .username = seat == 1 ? "Ann" : "Bob"};
+  }
+  bool holdsSeat(const std::string& roomId, const std::string& seatKey, int seat) override {
+    return roomId == kSeatsRoom && seatKey == "key-" + std::to_string(seat);
+  }
+  void recordResult(const std::string&, int winner, const std::string&) override {
+    std::lock_guard lock(_mutex);
+    _winners.push_back(winner);
+  }
+  void abandon(const std::string&, const std::string&) override {}
+  std::vector<int> winners() {
+    std::lock_guard lock(_mutex);
+    return _winners;
+  }
+
+ private:
+  std::mutex _mutex;
+  std::map<int, bool> _spent;
+  std::vector<int> _winners;
+};
+
+class OnlineComputerSeatsLoopback : public ::testing::Test {
+ protected:
+  void SetUp() override { shipped = test::HeadlessCatalogue::load(); }
+  void TearDown() override {
+    for (auto& match : matches) match.reset();
+    scheduler.runUntilIdle();
+    served.reset();
+  }
+
+  void startServer(std::uint64_t seed) {
+    serverTurn = 0;
+    served = std::make_unique<server::test::GameServerProcess>(
+        server::GameServerOptions{.port = 0,
+                                  .onMatchStep =
+                                      [this](const server::RoomMatch& match, std::size_t) {
+                                        std::lock_guard lock(serverMutex);
+                                        serverTurn = match.turnNumber();
+                                      },
+                                  .drawSeed = [seed] { return seed; }},
+        shipped->cards, *ledger);
+  }
+
+  // The starter deck of that number as the local deck store keeps it.
+  SavedDeck savedDeck(std::size_t index) const {
+    const test::HeadlessDeck& deck = shipped->decks[index];
+    SavedDeck row;
+    row.deckId = static_cast<std::int64_t>(index + 1);
+    row.deckName = deck.name;
+    row.kingCardId = deck.champion->id;
+    if (deck.castle) row.castleCardId = deck.castle->id;
+    if (deck.relic) row.relicCardIds = deck.relic->id;
+    for (const CardRef& card : deck.cards) ++row.cardCounts[card->id];
+    return row;
+  }
+
+  NetworkedMatchSources sources() {
+    NetworkedMatchSources made;
+    made.cardPool = [this]() -> Task<std::vector<CardRef>> { co_return shipped->cards; };
+    made.loadPersonalities = []() -> Task<void> { co_return; };
+    made.deckById = [this](std::int64_t id) -> Task<std::optional<SavedDeck>> {
+      co_return savedDeck(static_cast<std::size_t>(id - 1));
+    };
+    made.makeController = [this](GameModeConfig config) {
+      return std::make_shared<UnifiedGameController>(
+          std::move(config), scheduler,
+          UnifiedGameControllerOptions{
+              .gameManager = GameManagerOptions{.logSink = log::nullSink(), .sound = makeSilentVfxSound()},
+              .personalities = shipped->personalities.get(),
+              .audio = std::make_shared<test::SilentMatchAudio>()});
+    };
+    made.localAvatar = []() -> std::optional<Json> { return std::nullopt; };
+    return made;
+  }
+
+  // The seat's client: joined with its key and token, then the match with the computer on its
+  // seat and the starter deck of the seat's number.
+  void seat(int number) {
+    const auto at = static_cast<std::size_t>(number - 1);
+    const std::string url = fmt::format("ws://127.0.0.1:{}?seatKey=key-{}", served->server.port(), number);
+    links[at] = std::make_unique<GameConnection>(scheduler, sockets);
+    joining.spawn(
+        [](OnlineComputerSeatsLoopback& test, GameConnection& link, std::string address, int seatNumber) -> Task<void> {
+          const bool opened = co_await link.connect(address, ConnectOptions{.autoReconnect = true});
+          if (!opened) co_return;
+          Completer<bool> accepted;
+          link.onMessage = [accepted](const MessagePtr& message) mutable {
+            if (accepted.isCompleted() || !message) return;
+            if (message->as<JoinAccepted>() != nullptr) accepted.complete(true);
+            if (message->as<JoinRejected>() != nullptr) accepted.complete(false);
+          };
+          link.send(JoinRequest({.playerName = seatNumber == 1 ? "Ann" : "Bob",
+                                 .version = "1.0.0",
+                                 .token = fmt::format("key-{}-token", seatNumber),
+                                 .roomId = std::string(kSeatsRoom)}));
+          // The server answers on the wall clock; the pump's limit bounds the wait.
+          Future<bool> answer = accepted.future();
+          const bool joined = co_await answer;
+          link.onMessage = {};
+          if (joined) test.startMatch(seatNumber, address);
+        }(*this, *links[at], url, number),
+        "seat join");
+  }
+  void startMatch(int number, const std::string& url) {
+    const auto at = static_cast<std::size_t>(number - 1);
+    NetworkedMatchInputs inputs;
+    inputs.config =
+        game_modes::online(number == 1 ? "Ann" : "Bob", number == 1 ? Player::player1 : Player::player2, url);
+    inputs.config.player1IsHuman = false;
+    inputs.config.player2IsHuman = false;
+    inputs.connection = std::move(links[at]);
+    inputs.deckId = number;
+    matches[at] = std::make_unique<NetworkedMatch>(scheduler, accounts, std::move(inputs), sources(),
+                                                   Random(static_cast<std::uint64_t>(number)), NetworkedMatchScreen{});
+    matches[at]->begin();
+  }
+
+  // The sockets and virtual time together; the seats' hands are kept and their champions and
+  // castles placed as they come up.
+  bool pump(const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      sockets.deliver();
+      scheduler.runMicrotasks();
+      for (const auto& match : matches)
+        if (match && !match->isLoading() && match->controller()) test::startLocalSeat(*match->controller());
+      if (done()) break;
+      sockets.waitForEvents(std::chrono::milliseconds(1));
+      scheduler.advanceBy(kSeatsLoopbackStepMs);
+    }
+    return done();
+  }
+  bool decided(int number) const {
+    const NetworkedMatch* match = matches[static_cast<std::size_t>(number - 1)].get();
+    return match && match->controller() && match->controller()->winnerName.has_value();
+  }
+  std::string describe(int number) const {
+    const NetworkedMatch* match = matches[static_cast<std::size_t>(number - 1)].get();
+    const GameState* state = match && match->controller() ? match->controller()->gameState() : nullptr;
+    if (state == nullptr) return "no match";
+    return fmt::format("seat {}: turn {} {} p{}, {} actions waiting for their result", number, state->turnNumber,
+                       kGamePhaseTable.name(state->phase), playerNumber(state->currentPlayer),
+                       match->sentActions().size());
+  }
+
+  log::ScopedCapture logs;
+  std::shared_ptr<const test::HeadlessCatalogue> shipped;
+  VirtualScheduler scheduler;
+  server::test::BeastWebSocketClient sockets{scheduler};
+  server::test::BeastHttpClient http{&scheduler};
+  MemorySecureStorage secrets;
+  MemoryPreferences preferences;
+  AuthService accounts{http, secrets, "http://127.0.0.1:9", &preferences};
+  std::unique_ptr<SeatsLedger> ledger;
+  std::mutex serverMutex;
+  int serverTurn = 0;
+  std::unique_ptr<server::test::GameServerProcess> served;
+  std::array<std::unique_ptr<GameConnection>, 2> links;
+  std::array<std::unique_ptr<NetworkedMatch>, 2> matches;
+  TaskScope joining;
+};
+
+TEST_F(OnlineComputerSeatsLoopback, SeededMatchesArePlayedToTheServersResultWithNoActionRefused) {
+  for (const std::uint64_t seed : {3u, 18u, 27u}) {
+    SCOPED_TRACE(fmt::format("seed {}", seed));
+    logs.clear();
+    ledger = std::make_unique<SeatsLedger>();
+    startServer(seed);
+    seat(1);
+    seat(2);
+    ASSERT_TRUE(pump([&] { return matches[0] && matches[1]; }, std::chrono::seconds(10)));
+    const bool over = pump([&] { return decided(1) && decided(2); }, kSeatsLoopbackMatchWall);
+    const int turnServed = [&] {
+      std::lock_guard lock(serverMutex);
+      return serverTurn;
+    }();
+    ASSERT_TRUE(over) << describe(1) << " / " << describe(2) << ", the server at turn " << turnServed;
+    const UnifiedGameController& one = *matches[0]->controller();
+    const UnifiedGameController& two = *matches[1]->controller();
+    EXPECT_EQ(one.winnerPlayer, two.winnerPlayer) << "both banners name one winner";
+    EXPECT_FALSE(logs.contains("Not your turn"));
+    EXPECT_FALSE(logs.contains("result=invalid")) << "no action of either seat was refused";
+    EXPECT_FALSE(logs.contains("Card not in hand"));
+    ASSERT_TRUE(pump([&] { return !ledger->winners().empty(); }, std::chrono::seconds(10)));
+    const int servedWinner = ledger->winners().front();
+    EXPECT_EQ(one.winnerPlayer,
+              servedWinner == 0 ? std::nullopt : std::optional(servedWinner == 1 ? Player::player1 : Player::player2))
+        << "the server's result";
+    for (auto& match : matches) match.reset();
+    scheduler.runUntilIdle();
+    served.reset();
+  }
+}
+
+}  // namespace
+}  // namespace zv
