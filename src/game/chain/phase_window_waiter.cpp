@@ -43,11 +43,14 @@ void PhaseWindowWaiter::autoPassResponseWindowIfNeeded() {
     if (!window) return;
     const Player holder = window->priorityPlayer;
     const bool computer = isPlayerAI && isPlayerAI(holder);
-    if (!computer && !window->offeredEffects(holder).empty()) return;
+    const bool everyWindow = passesEveryWindow && passesEveryWindow();
+    if (!computer && !everyWindow && !window->offeredEffects(holder).empty()) return;
     const GameState* state = _responseManager.gameState;
     (state ? state->log() : log::nullChannel())
         .debug("[TurnManager] Auto-passing for {} ({})", kPlayerTable.name(holder),
-               computer ? "AI player" : "no available effects");
+               computer      ? "AI player"
+               : everyWindow ? "networked match"
+                             : "no available effects");
     _responseManager.passPriority();
   }
 }

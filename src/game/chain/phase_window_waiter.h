@@ -33,6 +33,9 @@ class PhaseWindowWaiter {
 
   // Whether the side is played by the computer, or by no screen at all; unset counts as false.
   std::function<bool(Player)> isPlayerAI;
+  // Whether every window is passed at once, whoever holds it and whatever it offers; unset counts
+  // as false.
+  std::function<bool()> passesEveryWindow;
   // Receives the response manager's lines.
   std::function<void(const std::string&)> onLog;
 

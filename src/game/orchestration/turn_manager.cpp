@@ -25,6 +25,7 @@ TurnManager::TurnManager(Scheduler& scheduler, ResponseManager& responseManager)
       _windows(scheduler, responseManager),
       _pauses(std::make_unique<DelayGroup>(scheduler)) {
   _windows.isPlayerAI = [this](Player player) { return isPlayerAI && isPlayerAI(player); };
+  _windows.passesEveryWindow = [this] { return passesEveryResponseWindow && passesEveryResponseWindow(); };
   _windows.onLog = [this](const std::string& line) { _log(line); };
 }
 

@@ -70,6 +70,8 @@ class TurnManager {
   // Null counts as false.
   std::function<std::optional<bool>()> isCurrentPlayerAI;
   std::function<bool(Player)> isPlayerAI;
+  // Whether every response window is passed at once (null counts as false).
+  std::function<bool()> passesEveryResponseWindow;
   std::function<Task<void>()> onAIMainPhase;
   std::function<Task<void>(UnitRef)> onAIBattleUnit;
 

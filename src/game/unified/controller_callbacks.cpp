@@ -72,6 +72,9 @@ void UnifiedGameController::wireCallbacks() {
     return config.isNonLocalTurn(gameManager->gameState->currentPlayer);
   };
   turns.isPlayerAI = [this](Player player) { return isPlayerAI(player); };
+  // No message carries a response played in a window to the other machine or the game server,
+  // which both pass every window; playing one here would put this match out of step with theirs.
+  turns.passesEveryResponseWindow = [this] { return config.isNetworked(); };
   turns.onAIMainPhase = [this]() -> Task<void> {
     const Player current = gameManager->gameState->currentPlayer;
     if (config.isNetworked() && current != config.localPlayer) return processRemoteMainPhase();

@@ -17,6 +17,8 @@ bool promptsSideAtScreen(const UnifiedGameController& controller, Player side) {
 
 std::vector<ActivatableEffectRef> UnifiedGameController::localResponseOffers() const {
   if (isDisposed || gameManager == nullptr || gameManager->responseManager == nullptr) return {};
+  // A networked match passes every window (see the turn loop's wiring).
+  if (config.isNetworked()) return {};
   const std::shared_ptr<ResponseWindow>& window = gameManager->responseManager->activeWindow();
   if (window == nullptr) return {};
   const Player side = localPlayer();

@@ -603,6 +603,29 @@ TEST_F(WiringFixture, AQuickSpellAtAPhasePointIsOfferedToThePersonUntilTheyPass)
   EXPECT_FALSE(controller->screenFacts().localResponseOffers);
 }
 
+// Neither the other machine nor the game server hears of a response played here, and both pass
+// every window: a networked match offers the person nothing and passes the window too.
+TEST_F(WiringFixture, ANetworkedMatchPassesAWindowItsPersonCouldAnswer) {
+  start(wiringHumanAgainstComputer());
+  controller->config.networkMode = NetworkMode::online;
+  match().currentPlayer = Player::player1;
+  match().phase = GamePhase::mainPhase;
+  match().player1.hand.push_back(
+      makeCardRef(CardModel{.id = "spell_flash_step",
+                            .name = "Flash Step",
+                            .type = "spell",
+                            .effects = {CardEffect{.trigger = "quick", .effect = "draw", .value = 1}}}));
+  ResponseManager& responses = *controller->gameManager->responseManager;
+  ASSERT_TRUE(responses.openPhaseResponseWindow(PhaseResponsePoint::mainPhaseStart));
+  ASSERT_TRUE(responses.hasActiveWindow());
+  EXPECT_FALSE(responses.activeWindow()->offeredEffects(Player::player1).empty()) << "the card could answer";
+  EXPECT_TRUE(controller->localResponseOffers().empty());
+  EXPECT_FALSE(controller->screenFacts().localResponseOffers);
+  scheduler.runUntilIdle();
+  EXPECT_FALSE(responses.hasActiveWindow());
+  EXPECT_EQ(match().player1.hand.back()->id, "spell_flash_step") << "nothing was played";
+}
+
 TEST_F(WiringFixture, OnlyThePersonsOwnStandbyWaitShowsItsPrompt) {
   start(wiringHumanAgainstComputer());
   match().phase = GamePhase::standbyPhase;
