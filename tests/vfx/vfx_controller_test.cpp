@@ -260,8 +260,10 @@ TEST(VfxControllerInstance, TheProcessWideControllerIsMadeOnceOverTheConfiguredS
   auto& controller = VfxController::instance();
   EXPECT_EQ(&controller, &VfxController::instance());
   controller.initialize();
-  EXPECT_EQ(scheduler.pendingTimers(), 1u);
+  // The clean-up ticks only while an effect plays.
+  EXPECT_EQ(scheduler.pendingTimers(), 0u);
   EXPECT_TRUE(controller.play("spark", Position{1, 1}).has_value());
+  EXPECT_EQ(scheduler.pendingTimers(), 1u);
   VfxController::resetInstance();
   EXPECT_EQ(scheduler.pendingTimers(), 0u);
   VfxDatabase::resetInstance();
