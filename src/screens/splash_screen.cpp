@@ -218,8 +218,10 @@ void SplashScreen::onFrame() {
 
 void SplashScreen::repaintFrame() {
   _paintedMs = _scheduler.now();
-  // The sky and the column lie inside the screen: they are painted with it, from the values above.
-  update();
+  // From the values the last frame handed them.
+  _sky->update();
+  _content->update();
+  _version->update();
 }
 
 void SplashScreen::applyFrame() {
