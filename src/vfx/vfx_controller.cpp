@@ -97,16 +97,8 @@ void VfxController::resetInstance() {
 }
 
 void VfxController::initialize() {
-  if (_disposed || _cleanupOriginMs) return;
-  _cleanupOriginMs = _scheduler.now();
-  _scheduleCleanUp();
-}
-
-void VfxController::_scheduleCleanUp() {
-  if (_disposed || !_cleanupOriginMs || _active.empty() || _cleanupTimer.isActive()) return;
-  const std::int64_t sinceOrigin = _scheduler.now() - *_cleanupOriginMs;
-  _cleanupTimer =
-      Timer::oneShot(_scheduler, kCleanupIntervalMs - sinceOrigin % kCleanupIntervalMs, [this] { _cleanUp(); });
+  if (_disposed || _cleanupTimer.isActive()) return;
+  _cleanupTimer = Timer::periodic(_scheduler, kCleanupIntervalMs, [this] { _cleanUp(); });
 }
 
 std::optional<VfxInstance> VfxController::playEffect(const VfxPlayRequest& request) {
@@ -133,7 +125,6 @@ std::optional<VfxInstance> VfxController::playEffect(const VfxPlayRequest& reque
                        .targetUnitId = request.targetUnitId,
                        .suit = request.suit};
   _active.insert_or_assign(instance.id, instance);
-  _scheduleCleanUp();
   _started.emit(instance);
 
   for (const auto& layer : definition->layers) {
@@ -355,7 +346,6 @@ void VfxController::_cleanUp() {
     if (instance.elapsed(now) >= instance.definition->calculatedDuration()) due.push_back(id);
   }
   for (const auto& id : due) _end(id);
-  _scheduleCleanUp();
 }
 
 void VfxController::_end(const std::string& instanceId) {

@@ -80,8 +80,7 @@ std::shared_ptr<VfxSoundPort> makeSilentVfxSound();
 
 // Turns effect requests into running instances, announces them to the renderer, starts their
 // layers' sounds and screen effects at each layer's delay, and ends each instance at the first
-// clean-up tick (every 50 ms from `initialize`) at or after its calculated duration; the ticks run
-// only while an effect plays. One per match, and one
+// clean-up tick (every 50 ms) at or after its calculated duration. One per match, and one
 // process-wide for the screens outside a match. An unknown effect id plays nothing and answers
 // none; callers go on without the effect.
 class VfxController final : public VfxPlayer {
@@ -118,7 +117,7 @@ class VfxController final : public VfxPlayer {
   // Receives every log line, "[VfxController] " in front. Unset: nothing is written.
   std::function<void(const std::string&)> onLog;
 
-  // Starts the periodic clean-up, which ticks while an effect plays; a second call does nothing.
+  // Starts the periodic clean-up; a second call does nothing.
   void initialize();
   // The new instance, or none when the id is not defined or the controller was disposed of.
   std::optional<VfxInstance> playEffect(const VfxPlayRequest& request);
@@ -192,8 +191,6 @@ class VfxController final : public VfxPlayer {
   Task<void> _startSound(std::string instanceId, std::string sfxId);
   Task<void> _playSfx(std::string sfxId);
   void _cleanUp();
-  // The next clean-up tick, when the clean-up has started and an effect plays.
-  void _scheduleCleanUp();
   void _end(const std::string& instanceId);
   void _stopSound(VoiceHandle handle);
   // Plays `definition` from the caster when it flies and the two cells differ, else at the target.
@@ -209,8 +206,6 @@ class VfxController final : public VfxPlayer {
   Broadcast<VfxScreenConfig> _screenEffects;
   int _counter = 0;
   bool _disposed = false;
-  // When the clean-up started; its ticks fall on this time plus whole intervals.
-  std::optional<std::int64_t> _cleanupOriginMs;
   Timer _cleanupTimer;
   std::uint64_t _nextLayerTimer = 1;
   tsl::ordered_map<std::uint64_t, Timer> _layerTimers;
