@@ -35,6 +35,10 @@ constexpr std::int64_t kNebulaMs = 6000;
 constexpr std::int64_t kPlanetMs = 30000;
 constexpr std::int64_t kOrbitMs = 120000;
 constexpr std::int64_t kExitMs = 1000;
+// While the splash waits, its sky and column are painted at most this often: every frame of the
+// sky costs several milliseconds of software drawing and the waiting screen could sit for hours.
+// The exit is painted at every frame.
+constexpr std::int64_t kWaitingFrameMs = 100;
 
 // An exit value: the exit progress through [begin, end], eased, from `from` to `to`.
 double exitValue(double progress, double begin, double end, const CubicCurve& curve, double from, double to) {
@@ -85,7 +89,7 @@ SplashScreen::SplashScreen(ScreenContext& context, Random random, WarmUp warmUp,
   connect(_errorDialog->retryButton(), &QPushButton::clicked, this, &SplashScreen::retry);
 
   _frame = _frames.addFrameCallback([this](std::int64_t) { onFrame(); });
-  onFrame();
+  applyFrame();
   _tasks.spawn(initializeApp(), "splash start");
 }
 
@@ -201,11 +205,26 @@ void SplashScreen::openMainMenu() {
 }
 
 void SplashScreen::rebuild() {
-  onFrame();
+  applyFrame();
+  repaintFrame();
   Q_EMIT stateChanged();
 }
 
 void SplashScreen::onFrame() {
+  applyFrame();
+  if (!_isExiting && _scheduler.now() - _paintedMs < kWaitingFrameMs) return;
+  repaintFrame();
+}
+
+void SplashScreen::repaintFrame() {
+  _paintedMs = _scheduler.now();
+  // From the values the last frame handed them.
+  _sky->update();
+  _content->update();
+  _version->update();
+}
+
+void SplashScreen::applyFrame() {
   _sky->setDrivers({_starTwinkleController.value(), _nebulaController.value(), _shootingStarController.value(),
                     _planetController.value(), _orbitController.value()});
   _sky->setZoom(exitPlanetZoom());

@@ -89,7 +89,10 @@ class SplashScreen final : public QWidget {
   void openMainMenu();
   void showErrorDialog(const std::string& error);
   void retry();
+  // At each frame: the drivers' values handed to the sky and the column, then a paint when one is due.
   void onFrame();
+  void applyFrame();
+  void repaintFrame();
   void rebuild();
 
   Scheduler& _scheduler;
@@ -112,6 +115,7 @@ class SplashScreen final : public QWidget {
   AnimationDriver _orbitController;
   AnimationDriver _exitController;
   std::int64_t _bornMs;
+  std::int64_t _paintedMs = 0;
 
   splash::SplashSkyView* _sky;
   splash::SplashContent* _content;

@@ -299,6 +299,32 @@ TEST_F(SplashScreenTest, AWindowThreeHundredHighLaysTheColumnOutAtHalfScale) {
   EXPECT_LE(content->geometry().bottom(), 300);
 }
 
+// Paints of the sky: its star field changes at every frame, so each paint draws it again.
+int splashSkyPaints(const SplashScreen& screen) { return screen.skyView()->redrawCount(splash::SkyLayer::starField); }
+
+// Runs `count` frames, with the window's paints after each.
+void runPaintedSplashFrames(VirtualScheduler& scheduler, int count) {
+  for (int frame = 0; frame < count; ++frame) {
+    scheduler.advanceBy(FrameTicker::kFrameIntervalMs);
+    QApplication::processEvents();
+  }
+}
+
+TEST_F(SplashScreenTest, TheWaitingSkyIsPaintedTenTimesASecondAndTheExitAtEveryFrame) {
+  waitUntilReady();
+  runPaintedSplashFrames(scheduler, 60);
+  const int waiting = splashSkyPaints(*splash);
+  // A second and a half of frames: fifteen paints, each showing the drivers of its own moment.
+  runPaintedSplashFrames(scheduler, 94);
+  EXPECT_NEAR(splashSkyPaints(*splash) - waiting, 15, 1);
+
+  click();
+  QApplication::processEvents();
+  const int exiting = splashSkyPaints(*splash);
+  runPaintedSplashFrames(scheduler, 10);
+  EXPECT_EQ(splashSkyPaints(*splash) - exiting, 10);
+}
+
 TEST(SplashEmblem, GlowsWithTheTitleDriver) {
   EXPECT_NEAR(splash::SplashContent::emblemGlowColor(0).alphaF(), 0.3, 1e-3);
   EXPECT_NEAR(splash::SplashContent::emblemGlowColor(1).alphaF(), 0.6, 1e-3);

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <list>
 #include <map>
+#include <mutex>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -471,7 +472,8 @@ QRectF PlanetPainter::bounds(QSizeF size) const {
 namespace {
 
 // One numeral drawn once at full strength: the blurred coloured glyphs, then the white glyphs over
-// their two shadows. Kept per numeral, drawn size and colour, since moons change size slowly.
+// their two shadows. Kept per numeral, drawn size and colour, since moons change size slowly. The
+// sky's layers may be drawn on other threads than the screen's, so the sprites are handed out by value.
 class NumeralSprites {
  public:
   static NumeralSprites& instance() {
@@ -479,7 +481,8 @@ class NumeralSprites {
     return sprites;
   }
 
-  const BlurSprite& sprite(const std::string& numeral, double radius, QRgb color) {
+  BlurSprite sprite(const std::string& numeral, double radius, QRgb color) {
+    const std::lock_guard lock(_guard);
     const int sizeKey = static_cast<int>(std::lround(radius * 2));
     const Key key{numeral, sizeKey, color};
     if (auto it = _index.find(key); it != _index.end()) {
@@ -566,6 +569,7 @@ class NumeralSprites {
     return {result, QPointF(-side / 2.0, -side / 2.0)};
   }
 
+  std::mutex _guard;
   std::list<std::pair<Key, BlurSprite>> _order;
   std::map<Key, std::list<std::pair<Key, BlurSprite>>::iterator> _index;
 };

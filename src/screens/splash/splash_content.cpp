@@ -147,11 +147,7 @@ void SplashContent::relayout(QSize screen) {
   update();
 }
 
-void SplashContent::setState(const SplashContentState& state) {
-  if (state == _state) return;
-  _state = state;
-  update();
-}
+void SplashContent::setState(const SplashContentState& state) { _state = state; }
 
 void SplashContent::paintEvent(QPaintEvent*) {
   if (_state.uiFade <= 0) return;
@@ -292,11 +288,7 @@ QSize SplashVersionLine::sizeHint() const {
                static_cast<int>(std::ceil(std::max(_badge.bottom(), _version.bottom()))));
 }
 
-void SplashVersionLine::setFade(double opacity) {
-  if (opacity == _fade) return;
-  _fade = opacity;
-  update();
-}
+void SplashVersionLine::setFade(double opacity) { _fade = opacity; }
 
 void SplashVersionLine::place(QSize screen) {
   resize(sizeHint());

@@ -48,6 +48,7 @@ class SplashContent final : public QWidget {
 
   // Places the column centred on a screen of `screen` size.
   void relayout(QSize screen);
+  // Holds the state; the splash screen paints the column at its own pace.
   void setState(const SplashContentState& state);
   const SplashContentState& state() const { return _state; }
   const SplashLayout& layout() const { return _layout; }
@@ -102,6 +103,7 @@ class SplashVersionLine final : public QWidget {
 
   bool showsDemoBadge() const { return _demo; }
   QString versionText() const { return QString::fromLatin1(kVersion); }
+  // Holds the opacity; the splash screen paints the line at its own pace.
   void setFade(double opacity);
   double fade() const { return _fade; }
   // The badge's box and the version text's box, in the line's coordinates.

@@ -5,6 +5,8 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
+#include <vector>
 
 #include "screens/splash/splash_sky.h"
 
@@ -27,7 +29,8 @@ inline constexpr int kSkyLayerCount = 9;
 // The animated night sky of the splash screen over the whole widget, with the vignette that darkens
 // its rim. Each layer is kept as an image and drawn again only when one of its own driver values
 // changes, so the slow orbit never redraws the star field; the wide soft glows of a layer are kept
-// at a fraction of the resolution. It lets the pointer through to the screen.
+// at a fraction of the resolution. The layers due at one paint are drawn side by side on the
+// application's thread pool. It lets the pointer through to the screen.
 class SplashSkyView final : public QWidget {
  public:
   static constexpr QRgb kBackground = 0xFF030308;
@@ -36,6 +39,7 @@ class SplashSkyView final : public QWidget {
 
   const SkyObjects& sky() const { return _sky; }
   const SkyDrivers& drivers() const { return _drivers; }
+  // The setters only hold the values: the splash screen paints the sky at its own pace.
   void setDrivers(const SkyDrivers& drivers);
   // The whole sky scaled about the centre (1 at rest).
   void setZoom(double zoom);
@@ -63,8 +67,9 @@ class SplashSkyView final : public QWidget {
     int redraws = 0;
   };
 
+  // Queues the layer's drawing when one of its drivers moved since it was last drawn.
   template <typename Painter>
-  void render(SkyLayer which, const Painter& painter, double backdropScale);
+  void render(std::vector<std::function<void()>>& jobs, SkyLayer which, Painter painter, double backdropScale);
   std::array<double, 2> keyOf(SkyLayer layer) const;
   void refreshVignette();
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <numbers>
 #include <vector>
 
@@ -71,8 +72,11 @@ Profile makeProfile(double k) {
   return profile;
 }
 
+// Sky layers are drawn on several threads at once; a profile, once made, never moves in the map.
 const Profile& profileFor(double k) {
+  static std::mutex guard;
   static std::map<long, Profile> cache;
+  const std::lock_guard lock(guard);
   const long key = std::lround(std::log(std::max(k, 1e-3)) * kRatioSteps);
   auto it = cache.find(key);
   if (it == cache.end()) it = cache.emplace(key, makeProfile(std::exp(static_cast<double>(key) / kRatioSteps))).first;

@@ -1,0 +1,221 @@
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QImage>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "config/ui_settings.h"
+#include "core/async/virtual_scheduler.h"
+#include "core/async/wait.h"
+#include "feedback_board.h"
+#include "game/game_state.h"
+#include "navigation/screen_context.h"
+#include "screens/debug/debug_gameplay_state.h"
+#include "screens/debug/widgets/game_board_widget.h"
+#include "screens/debug/widgets/hand_area_widget.h"
+#include "screens/debug/widgets/info_panel/info_panel_widget.h"
+#include "screens/debug/widgets/unified_game_screen_body.h"
+#include "screens/splash/splash_sky_view.h"
+#include "screens/splash_screen.h"
+#include "screenshot_sheet.h"
+#include "services/qt/qt_scheduler.h"
+#include "services/tile_art_manager.h"
+#include "support/match_screen_stand_in.h"
+#include "vfx/vfx_database.h"
+#include "widgets/frame_ticker.h"
+
+namespace zv {
+namespace {
+
+constexpr std::int64_t kIdleSettleMs = 3000;
+constexpr std::int64_t kIdleMeasureMs = 10000;
+
+double processCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Runs the event loop for that long, sleeping in it whenever nothing is due.
+void runEventLoopFor(std::int64_t ms) {
+  QEventLoop loop;
+  QTimer::singleShot(static_cast<int>(ms), &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// Counts the paint events every widget of the application receives.
+class IdlePaintCounter final : public QObject {
+ public:
+  IdlePaintCounter() { QApplication::instance()->installEventFilter(this); }
+  IdlePaintCounter(const IdlePaintCounter&) = delete;  // the application holds it as a filter
+  IdlePaintCounter& operator=(const IdlePaintCounter&) = delete;
+  ~IdlePaintCounter() override { QApplication::instance()->removeEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// A shown screen left alone: after it has settled, the process's CPU time (user and system, every
+// thread) over ten seconds of wall time, as a share of one core; how many widget paints a second;
+// whether the frame ticker still runs at the end.
+void measureIdle(benchmark::State& state, FrameTicker& frames, const std::function<int()>& skyPaints = {}) {
+  runEventLoopFor(kIdleSettleMs);
+  IdlePaintCounter counter;
+  const int skyBefore = skyPaints ? skyPaints() : 0;
+  for (auto _ : state) {
+    const double cpuBefore = processCpuSeconds();
+    const auto wallBefore = std::chrono::steady_clock::now();
+    runEventLoopFor(kIdleMeasureMs);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+    const double cpu = processCpuSeconds() - cpuBefore;
+    state.SetIterationTime(wall);
+    state.counters["cpu_percent"] = 100.0 * cpu / wall;
+    state.counters["paints_per_s"] = counter.paints / wall;
+    if (skyPaints) state.counters["sky_frames_per_s"] = (skyPaints() - skyBefore) / wall;
+    state.counters["ticker_running"] = frames.isRunning() ? 1 : 0;
+    state.counters["frame_callbacks"] = static_cast<double>(frames.callbackCount());
+  }
+}
+
+// The splash on the app's scheduler at the case's size, ready and waiting for a key: its sky
+// animates by design, so the figure is what its frames cost.
+void BM_SplashIdleCpu(benchmark::State& state) {
+  QtScheduler scheduler;
+  FrameTicker frames(scheduler);
+  UISettings settings;
+  ScreenContext context{scheduler, frames, settings, screenshots::shippedTexts(), fixedRandom(20260315)};
+  // In a window of its own, as the navigator holds it.
+  QWidget window;
+  window.resize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* splash = new SplashScreen(context, context.newRandom("splash-sky"));
+  layout->addWidget(splash);
+  window.show();
+  measureIdle(state, frames, [splash] { return splash->skyView()->redrawCount(splash::SkyLayer::starField); });
+}
+
+// The match screen at a player's main phase with nothing selected and nothing in flight: the board,
+// the info panel and the hand of seven cards, on the app's scheduler. Nothing moves, so nothing
+// should be drawn.
+void BM_MatchScreenIdleCpu(benchmark::State& state) {
+  {
+    VirtualScheduler loading;
+    runToCompletion(loading, TileArtManager::instance().initialize());
+    runToCompletion(loading, VfxDatabase::instance().initialize());
+  }
+  QtScheduler scheduler;
+  FrameTicker frames(scheduler);
+  UISettings settings;
+  test::ScreenMatch match(scheduler, 41,
+                          test::ScreenMatch::sides("Alice", "Mordecai", screenshots::shippedCard("hero_king_hearts"),
+                                                   screenshots::shippedCard("hero_queen_clubs"),
+                                                   {screenshots::shippedCard("unit_white_001"),
+                                                    screenshots::shippedCard("unit_black_033")}));
+  DebugGameplayState gameplay(
+      match.gameManager(), [&match] { match.notify(); }, false);
+  match.toPhase(GamePhase::mainPhase, 2);
+  GameState& game = match.state();
+  game.player1.hand.clear();
+  for (std::string_view id : {"unit_white_001", "spell_black_049", "item_spirit_blade", "unit_black_033",
+                              "socket_black_war_drums", "spell_white_041", "unit_white_010"})
+    game.player1.hand.push_back(screenshots::shippedCard(id));
+  for (const screenshots::ArmyPlacement& placement : screenshots::battleArmy()) {
+    const CardRef card = screenshots::shippedCard(placement.card);
+    if (card->stats && card->stats->isHeroUnit) continue;
+    match.placeUnit(card, placement.owner, Position{placement.row, placement.col});
+  }
+  game.calculateVision(Player::player1);
+
+  QWidget window;
+  window.resize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* body = new UnifiedGameScreenBody(match, frames, settings, {}, {}, &window);
+  layout->addWidget(body);
+  auto* board = new GameBoardWidget(frames);
+  body->setRegionContent(MatchRegion::gameBoard, board);
+  QObject::connect(body, &UnifiedGameScreenBody::controllerChanged, board, [&gameplay, board] {
+    GameBoardInputs inputs;
+    inputs.gameplayState = &gameplay;
+    board->build(std::move(inputs));
+  });
+  InfoPanelWidget::install(*body, gameplay);
+  HandAreaWidget::install(*body, gameplay, frames, {});
+  window.show();
+  match.notify();
+  measureIdle(state, frames);
+  delete body;
+}
+
+// The splash's first frame on a new screen (the fonts and the process warm): the sky's layers
+// drawn for the size and the whole screen composed, as the window's first paint does.
+void BM_SplashFirstFrame(benchmark::State& state) {
+  const QSize size(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  std::uint64_t seed = 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    VirtualScheduler scheduler;
+    FrameTicker frames(scheduler);
+    UISettings settings;
+    ScreenContext context{scheduler, frames, settings, screenshots::shippedTexts(), fixedRandom(seed++)};
+    auto splash = std::make_unique<SplashScreen>(context, context.newRandom("splash-sky"));
+    splash->resize(size);
+    state.ResumeTiming();
+    splash->render(&image);
+    benchmark::DoNotOptimize(image.constBits());
+    state.PauseTiming();
+    splash.reset();
+    state.ResumeTiming();
+  }
+}
+
+// One frame of the waiting splash a frame interval after the last: what each of its frames costs.
+void BM_SplashFrame(benchmark::State& state) {
+  const QSize size(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  VirtualScheduler scheduler;
+  FrameTicker frames(scheduler);
+  UISettings settings;
+  ScreenContext context{scheduler, frames, settings, screenshots::shippedTexts(), fixedRandom(20260315)};
+  SplashScreen splash(context, context.newRandom("splash-sky"));
+  splash.resize(size);
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  scheduler.advanceBy(SplashScreen::kWaitMs + 1000);
+  for (auto _ : state) {
+    state.PauseTiming();
+    scheduler.advanceBy(FrameTicker::kFrameIntervalMs);
+    state.ResumeTiming();
+    splash.render(&image);
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+
+BENCHMARK(BM_SplashFirstFrame)->Args({1920, 1080})->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SplashFrame)->Args({1920, 1080})->Args({1280, 720})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SplashIdleCpu)
+    ->Args({1920, 1080})
+    ->Args({1280, 720})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_MatchScreenIdleCpu)->Args({1920, 1080})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace zv
