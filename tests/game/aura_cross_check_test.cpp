@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <memory>
 
 #include "game/core/systems/aura_system.h"
+#include "support/cross_checked_matches.h"
 #include "support/headless_match.h"
 
 // A recalculation of the auras rebuilds only the units whose auras changed; the cross-check
@@ -24,24 +24,7 @@ class AuraCrossCheck : public ::testing::Test {
 };
 
 TEST_F(AuraCrossCheck, FindsNoDifferenceInSeededComputerMatches) {
-  constexpr std::uint64_t kAuraSeeds = 12;
-  constexpr int kAuraTurns = 9;
-  for (std::uint64_t seed = 101; seed < 101 + kAuraSeeds; ++seed) {
-    SCOPED_TRACE(seed);
-    const test::HeadlessMatchResult unchecked =
-        test::playHeadlessMatch(*catalogue, {.seed = seed, .turnCap = kAuraTurns});
-    test::HeadlessMatchResult checked;
-    {
-      const ScopedAuraCrossCheck on;
-      checked = test::playHeadlessMatch(*catalogue, {.seed = seed, .turnCap = kAuraTurns});
-    }
-    EXPECT_EQ(checked.failure, "");
-    EXPECT_TRUE(checked.exceptionLines.empty()) << checked.exceptionLines.front();
-    EXPECT_GT(checked.actions, 0u);
-    // The check itself changes nothing of the match.
-    EXPECT_EQ(checked.actionLogHash, unchecked.actionLogHash);
-    EXPECT_EQ(checked.fingerprint, unchecked.fingerprint);
-  }
+  test::expectCrossCheckedMatchesPlayTheSame<ScopedAuraCrossCheck>(*catalogue, 101, 12, 9);
 }
 
 }  // namespace

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <memory>
 
 #include "game/game_state.h"
+#include "support/cross_checked_matches.h"
 #include "support/headless_match.h"
 
 // The match's vision is gathered over a flat table of the board's cells; the cross-check runs the
@@ -26,25 +26,8 @@ class VisionCrossCheck : public ::testing::Test {
 };
 
 TEST_F(VisionCrossCheck, FindsNoDifferenceInSeededComputerMatches) {
-  constexpr std::uint64_t kSeeds = 12;
   // Past the first Moon turns (4 to 6), where sight narrows.
-  constexpr int kTurns = 9;
-  for (std::uint64_t seed = 1; seed <= kSeeds; ++seed) {
-    SCOPED_TRACE(seed);
-    test::HeadlessMatchResult unchecked;
-    test::HeadlessMatchResult checked;
-    unchecked = test::playHeadlessMatch(*catalogue, {.seed = seed, .turnCap = kTurns});
-    {
-      const ScopedVisionCrossCheck on;
-      checked = test::playHeadlessMatch(*catalogue, {.seed = seed, .turnCap = kTurns});
-    }
-    EXPECT_EQ(checked.failure, "");
-    EXPECT_TRUE(checked.exceptionLines.empty()) << checked.exceptionLines.front();
-    EXPECT_GT(checked.actions, 0u);
-    // The check itself changes nothing of the match.
-    EXPECT_EQ(checked.actionLogHash, unchecked.actionLogHash);
-    EXPECT_EQ(checked.fingerprint, unchecked.fingerprint);
-  }
+  test::expectCrossCheckedMatchesPlayTheSame<ScopedVisionCrossCheck>(*catalogue, 1, 12, 9);
 }
 
 TEST_F(VisionCrossCheck, IsOffByDefaultAndTheScopeRestoresIt) {

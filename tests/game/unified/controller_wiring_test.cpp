@@ -583,15 +583,20 @@ TEST_F(WiringFixture, ThePersonCanPassAWindowAndEndTheirStandby) {
   EXPECT_TRUE(turns().phaseEndCompleter->isCompleted());
 }
 
-TEST_F(WiringFixture, AQuickSpellAtAPhasePointIsOfferedToThePersonUntilTheyPass) {
-  start(wiringHumanAgainstComputer());
-  match().currentPlayer = Player::player1;
-  match().phase = GamePhase::mainPhase;
-  match().player1.hand.push_back(
+// The person's main phase with a quick spell in hand that a phase point's window offers.
+void holdAQuickSpellInTheMainPhase(GameState& state) {
+  state.currentPlayer = Player::player1;
+  state.phase = GamePhase::mainPhase;
+  state.player1.hand.push_back(
       makeCardRef(CardModel{.id = "spell_flash_step",
                             .name = "Flash Step",
                             .type = "spell",
                             .effects = {CardEffect{.trigger = "quick", .effect = "draw", .value = 1}}}));
+}
+
+TEST_F(WiringFixture, AQuickSpellAtAPhasePointIsOfferedToThePersonUntilTheyPass) {
+  start(wiringHumanAgainstComputer());
+  holdAQuickSpellInTheMainPhase(match());
   ASSERT_TRUE(controller->gameManager->responseManager->openPhaseResponseWindow(PhaseResponsePoint::mainPhaseStart));
   const std::vector<ActivatableEffectRef> offers = controller->localResponseOffers();
   ASSERT_EQ(offers.size(), 1u);
@@ -608,13 +613,7 @@ TEST_F(WiringFixture, AQuickSpellAtAPhasePointIsOfferedToThePersonUntilTheyPass)
 TEST_F(WiringFixture, ANetworkedMatchPassesAWindowItsPersonCouldAnswer) {
   start(wiringHumanAgainstComputer());
   controller->config.networkMode = NetworkMode::online;
-  match().currentPlayer = Player::player1;
-  match().phase = GamePhase::mainPhase;
-  match().player1.hand.push_back(
-      makeCardRef(CardModel{.id = "spell_flash_step",
-                            .name = "Flash Step",
-                            .type = "spell",
-                            .effects = {CardEffect{.trigger = "quick", .effect = "draw", .value = 1}}}));
+  holdAQuickSpellInTheMainPhase(match());
   ResponseManager& responses = *controller->gameManager->responseManager;
   ASSERT_TRUE(responses.openPhaseResponseWindow(PhaseResponsePoint::mainPhaseStart));
   ASSERT_TRUE(responses.hasActiveWindow());
