@@ -203,7 +203,10 @@ TEST_F(LanPlayTest, AGameHostedFromOneHubIsFoundAndJoinedFromAnotherAndPlayedToI
   EXPECT_EQ(join.gameRows()[0]->subtitle(), "127.0.0.1:" + QString::number(port));
   tap(join.gameRows()[0]);
 
-  const std::int64_t joinedAt = scheduler.now();
+  // The sockets run on the wall clock while each pump step moves the virtual one on, so a busy
+  // machine stretches the virtual time a message takes: the promise is kept on the wall clock.
+  QElapsedTimer joinedAt;
+  joinedAt.start();
   MultiplayerGameScreen* hostMatch = nullptr;
   MultiplayerGameScreen* clientMatch = nullptr;
   ASSERT_TRUE(pump([&] {
@@ -212,7 +215,7 @@ TEST_F(LanPlayTest, AGameHostedFromOneHubIsFoundAndJoinedFromAnotherAndPlayedToI
     return hostMatch != nullptr && clientMatch != nullptr && hostMatch->view() == MultiplayerGameScreen::View::match &&
            clientMatch->view() == MultiplayerGameScreen::View::match;
   }));
-  EXPECT_LT(scheduler.now() - joinedAt, LanJoinState::kJoinAnswerMs) << "both screens show the match within 5 s";
+  EXPECT_LT(joinedAt.elapsed(), LanJoinState::kJoinAnswerMs) << "both screens show the match within 5 s";
   EXPECT_EQ(hostMatch->match().effectiveConfig().username, "Ann");
   EXPECT_EQ(hostMatch->match().effectiveConfig().remotePlayerName, "Bob");
   EXPECT_EQ(clientMatch->match().effectiveConfig().remotePlayerName, "Ann");

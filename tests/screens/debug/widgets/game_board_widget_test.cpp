@@ -5,6 +5,7 @@
 #include <QGraphicsView>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -344,11 +345,13 @@ TEST_F(GameBoardLayout, ANewAreaStartsEveryCellAfresh) {
   showBoard();
   sees({{6, 6}});
   rebuild();
-  BoardCell* before = &cell({6, 6});
+  // Watched rather than compared by address: a new cell may well take the old one's memory.
+  const QPointer<BoardCell> before = &cell({6, 6});
   board->resize(700, 700);
   QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(board->grid()->key(), "grid_700_700_15x15");
-  EXPECT_NE(&cell({6, 6}), before);
+  EXPECT_TRUE(before.isNull()) << "the old cell is gone";
   EXPECT_DOUBLE_EQ(cell({6, 6}).veilOpacity(), 0.0);  // its first build: no fade
 }
 
