@@ -59,6 +59,11 @@ constexpr std::int64_t kHubLoopbackStepMs = 20;
 // While two matches play: their phase pauses and announcements pass in larger steps.
 constexpr std::int64_t kMatchLoopbackStepMs = 250;
 constexpr std::int64_t kHubLoopbackTransitionMs = 400;
+// The computer plays the rejoined match on to its result, on the wall clock.
+constexpr std::int64_t kHubLoopbackResultWallMs = 45'000;
+// Meanwhile the Qt loop, and with it the match screen's paint, runs once in so many steps: a paint
+// costs far more wall time than a step, and a match to its end takes thousands of steps.
+constexpr int kHubLoopbackStepsPerPaint = 32;
 
 class OnlineHubLoopback : public test::DeckPanelFixture {
  protected:
@@ -91,13 +96,17 @@ class OnlineHubLoopback : public test::DeckPanelFixture {
     PlayerPortraitVfxController::resetInstance();
   }
 
-  // Runs the Qt loop, the sockets and virtual time together until `done` holds.
-  bool pump(const std::function<bool()>& done, std::int64_t stepMs = kHubLoopbackStepMs) {
+  // Runs the Qt loop, the sockets and virtual time together until `done` holds; the Qt loop once
+  // in `stepsPerQtPass` steps.
+  bool pump(const std::function<bool()>& done, std::int64_t stepMs = kHubLoopbackStepMs, int stepsPerQtPass = 1,
+            std::int64_t wallMs = kHubLoopbackWallMs) {
     QElapsedTimer wall;
     wall.start();
-    while (!done() && wall.elapsed() < kHubLoopbackWallMs) {
-      QApplication::processEvents();
-      test::settleHubEvents();
+    for (int step = 0; !done() && wall.elapsed() < wallMs; ++step) {
+      if (step % stepsPerQtPass == 0) {
+        QApplication::processEvents();
+        test::settleHubEvents();
+      }
       sockets.deliver();
       scheduler.runMicrotasks();
       if (done()) break;
@@ -201,6 +210,12 @@ class OnlineHubLoopback : public test::DeckPanelFixture {
                                                   NetworkedMatchScreen{});
     match->begin();
     return match;
+  }
+  // From its next phase on the computer plays this machine's side.
+  static void handToTheComputer(UnifiedGameController& controller) {
+    controller.config.player1IsHuman = false;
+    controller.config.player2IsHuman = false;
+    controller._setupAIControllers();
   }
   // Plays this machine's side as a patient person would: the hand kept, the champion and the castle
   // on the first cells offered, each main phase ended and each unit left to wait. Past the hand
@@ -459,6 +474,39 @@ TEST_F(OnlineHubLoopback, ARunningMatchTheServiceReportsIsRejoinedWithTheBoardTh
   EXPECT_FALSE(logs.contains("Card not in hand"));
   EXPECT_TRUE(pump([&] { return boardsMeet(rejoined, *bob); }, kMatchLoopbackStepMs))
       << "the two machines went apart: " << boardOf(rejoined) << " / " << boardOf(*bob);
+
+  // The computer takes the other seat and plays on against the patient player until the match
+  // has one result on both machines. Two computers on one deck and one map circle each other for
+  // thousands of actions; against a side that only waits, the computer breaks through in some
+  // hundreds. A phase that already waits for the person is still ended as the person would.
+  handToTheComputer(*bob->controller());
+  const auto decided = [](const NetworkedMatch& match) { return match.controller()->winnerName.has_value(); };
+  ASSERT_TRUE(pump(
+      [&] {
+        for (NetworkedMatch* match : {&rejoined, bob.get()}) playPatiently(*match->controller());
+        return decided(rejoined) && decided(*bob);
+      },
+      kMatchLoopbackStepMs, kHubLoopbackStepsPerPaint, kHubLoopbackResultWallMs))
+      << describe(rejoined) << " / " << describe(*bob);
+  EXPECT_EQ(rejoined.controller()->winnerPlayer, bob->controller()->winnerPlayer) << "both name one winner";
+  EXPECT_EQ(rejoined.controller()->winnerPlayer, bob->controller()->localPlayer()) << "the computer broke through";
+  EXPECT_EQ(rejoined.controller()->gameOverReason, bob->controller()->gameOverReason);
+  EXPECT_FALSE(logs.contains("result=invalid")) << "the server refused no action of either side";
+  // The service has the result: it reports no running match to rejoin any more.
+  bool asking = false;
+  bool noneRunning = false;
+  TaskScope asks;
+  EXPECT_TRUE(pump([&] {
+    if (!asking) {
+      asking = true;
+      asks.spawn([](AuthService& account, bool& pending, bool& none) -> Task<void> {
+        const std::optional<ActiveGameInfo> game = co_await account.checkActiveGame();
+        none = !game.has_value();
+        pending = false;
+      }(stage->accounts, asking, noneRunning));
+    }
+    return noneRunning;
+  }));
   bob.reset();
 }
 
