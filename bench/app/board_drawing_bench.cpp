@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "feedback_board.h"
+#include "process_cpu_clock.h"
 #include "screenshot_sheet.h"
 
 namespace zv {
@@ -34,14 +35,6 @@ double percentile(std::vector<double> samples, double share) {
   return samples[std::min(at, samples.size() - 1)];
 }
 
-// The processor time of the whole program (the raster engine's helper threads included): on a
-// shared machine the wall clock also counts the time others' work held the cores.
-double boardFrameCpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // One frame of the full board drawn in software: the tile art, 30 unit tiles each with an
 // overlay, two effects with their particles, hitsplats and a popup, everything that has run its
 // course started again so that no frame is quieter than the first. Only the drawing is timed; the
@@ -64,11 +57,11 @@ void BM_FullBoardFrame(benchmark::State& state) {
   for (auto _ : state) {
     scheduler.advanceBy(FrameTicker::kFrameIntervalMs);
     board->keepBusy();
-    const double cpuStart = boardFrameCpuSeconds();
+    const double cpuStart = bench::processCpuClockSeconds();
     const auto start = std::chrono::steady_clock::now();
     window.render(&image);
     const auto end = std::chrono::steady_clock::now();
-    cpuMillis.push_back((boardFrameCpuSeconds() - cpuStart) * 1000.0);
+    cpuMillis.push_back((bench::processCpuClockSeconds() - cpuStart) * 1000.0);
     const double seconds = std::chrono::duration<double>(end - start).count();
     state.SetIterationTime(seconds);
     millis.push_back(seconds * 1000.0);

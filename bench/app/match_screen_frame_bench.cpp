@@ -17,6 +17,7 @@
 #include "game/game_state.h"
 #include "game/hitsplat/hitsplat_controller.h"
 #include "game/hitsplat/socket_notification.h"
+#include "process_cpu_clock.h"
 #include "screens/debug/debug_gameplay_state.h"
 #include "screens/debug/widgets/game_board_widget.h"
 #include "screens/debug/widgets/hand_area_widget.h"
@@ -37,14 +38,6 @@ double matchFramePercentile(std::vector<double> samples, double share) {
   std::sort(samples.begin(), samples.end());
   const auto at = static_cast<std::size_t>(share * static_cast<double>(samples.size() - 1) + 0.5);
   return samples[std::min(at, samples.size() - 1)];
-}
-
-// The processor time of the whole program (the raster engine's helper threads included): on a
-// shared machine the wall clock also counts the time others' work held the cores.
-double matchFrameCpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 // The whole match screen in the middle of a battle turn: the framed regions, the info panel, the
@@ -208,12 +201,12 @@ void runMatchFrames(benchmark::State& state, Frame frame) {
   for (auto _ : state) {
     scene.scheduler().advanceBy(FrameTicker::kFrameIntervalMs);
     scene.keepBusy();
-    const double cpuStart = matchFrameCpuSeconds();
+    const double cpuStart = bench::processCpuClockSeconds();
     const auto start = std::chrono::steady_clock::now();
     frame(scene);
     scene.window().render(&image);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    cpuMillis.push_back((matchFrameCpuSeconds() - cpuStart) * 1000.0);
+    cpuMillis.push_back((bench::processCpuClockSeconds() - cpuStart) * 1000.0);
     state.SetIterationTime(seconds);
     millis.push_back(seconds * 1000.0);
     benchmark::DoNotOptimize(image.constBits());
