@@ -116,13 +116,13 @@ std::shared_ptr<const HeadlessCatalogue> HeadlessCatalogue::load() {
   for (const StarterDeck& deck : starterDecks()) catalogue->decks.push_back(headlessDeck(catalogue->cards, deck));
 
   catalogue->personalities = std::make_unique<AIPersonalityManager>();
-  AssetBundle::setInstance(assets);
+  const auto previous = AssetBundle::setInstance(assets);
   {
     log::ScopedCapture quiet;
     VirtualScheduler scheduler;
     runToCompletion(scheduler, catalogue->personalities->loadAll());
   }
-  AssetBundle::setInstance(nullptr);
+  AssetBundle::setInstance(previous);
   return catalogue;
 }
 

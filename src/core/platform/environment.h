@@ -23,9 +23,10 @@ class Environment {
   virtual std::filesystem::path executableFolder() const = 0;
 
   // The process-wide environment: the real one unless replaced. Null restores the real one.
-  // Read-only after start-up: the process's variables and folders; replaced only by tests.
+  // Read-only after start-up: the process's variables and folders; replaced only by tests and by
+  // loaders that borrow the slot. Answers the environment it replaced, to be put back afterwards.
   static Environment& instance();
-  static void setInstance(std::shared_ptr<Environment> environment);
+  static std::shared_ptr<Environment> setInstance(std::shared_ptr<Environment> environment);
 };
 
 class SystemEnvironment final : public Environment {

@@ -36,8 +36,9 @@ class Preferences {
 
   // The process-wide store: in memory until the app installs the persistent one. App-only: the
   // screens' settings; no match reads or writes it.
+  // Answers the store it replaced, to be put back by whoever borrows the slot for a while.
   static Preferences& instance();
-  static void setInstance(std::shared_ptr<Preferences> preferences);
+  static std::shared_ptr<Preferences> setInstance(std::shared_ptr<Preferences> preferences);
 };
 
 class MemoryPreferences final : public Preferences {

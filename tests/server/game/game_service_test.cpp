@@ -5,13 +5,17 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/assets/asset_bundle.h"
 #include "core/async/virtual_scheduler.h"
 #include "core/async/wait.h"
 #include "core/log/log_capture.h"
+#include "core/platform/environment.h"
+#include "core/platform/preferences.h"
 #include "game/network/game_connection.h"
 #include "game/network/match_messages.h"
 #include "game/network/setup_messages.h"
@@ -124,6 +128,30 @@ TEST(ServerCatalogue, TheCopiedCardsLoadAndAFolderWithoutCardsStopsTheStart) {
 
   zv::test::TempFolder empty;
   EXPECT_ANY_THROW(loadServerCatalogue(empty.path()));
+}
+
+// A game server started inside another program (the app's end-to-end suites start one beside the
+// app) must leave that program's own environment, assets and preferences in place, or the app's
+// database would open in the user's real data folder afterwards.
+TEST(ServerCatalogue, GivesBackTheEnvironmentAssetsAndPreferencesItFound) {
+  log::ScopedCapture quiet;
+  const auto environment = std::make_shared<MemoryEnvironment>();
+  const auto assets = std::make_shared<MemoryAssetBundle>();
+  const auto preferences = std::make_shared<MemoryPreferences>();
+  const auto environmentBefore = Environment::setInstance(environment);
+  const auto assetsBefore = AssetBundle::setInstance(assets);
+  const auto preferencesBefore = Preferences::setInstance(preferences);
+
+  EXPECT_GT(loadServerCatalogue(zv::test::buildRoot()).size(), 100u);
+  zv::test::TempFolder empty;
+  EXPECT_ANY_THROW(loadServerCatalogue(empty.path()));
+
+  EXPECT_EQ(&Environment::instance(), environment.get());
+  EXPECT_EQ(&AssetBundle::instance(), assets.get());
+  EXPECT_EQ(&Preferences::instance(), preferences.get());
+  Preferences::setInstance(preferencesBefore);
+  AssetBundle::setInstance(assetsBefore);
+  Environment::setInstance(environmentBefore);
 }
 
 }  // namespace
