@@ -60,6 +60,9 @@ if [ -n "${ZV_TARGET:-}" ]; then
   cmake --build "$build" -j "$jobs" --target "$ZV_TARGET"
   echo "test: $ZV_TARGET built in $((SECONDS - built_at)) s" >&2
   cd "$build"
+  # The same throwaway data, settings and cache folders as under ctest.
+  export XDG_DATA_HOME="$build/test-home/data" XDG_CONFIG_HOME="$build/test-home/config"
+  export XDG_CACHE_HOME="$build/test-home/cache"
   exec "tests/$ZV_TARGET" "$@"
 fi
 

@@ -54,6 +54,7 @@ class DebugGameplayPanelTest : public test::ScreenFixture {
     DebugGameplaySources sources;
     sources.cardPool = []() -> Task<std::vector<CardRef>> { co_return panelPool(); };
     sources.deckById = [](std::int64_t) -> Task<std::optional<SavedDeck>> { co_return std::nullopt; };
+    sources.localPlayerName = []() -> Task<std::optional<std::string>> { co_return std::nullopt; };
     sources.enabledPersonalities = []() -> Task<std::vector<AIPersonalityRef>> {
       co_return std::vector<AIPersonalityRef>{};
     };

@@ -149,6 +149,8 @@ class DebugGameplayScreenTest : public test::ScreenFixture {
       co_return it == decks.end() ? std::nullopt : std::optional<SavedDeck>(it->second);
     };
     sources.enabledPersonalities = [this]() -> Task<std::vector<AIPersonalityRef>> { co_return enabled; };
+    // No saved player row: the person plays as "Player".
+    sources.localPlayerName = []() -> Task<std::optional<std::string>> { co_return std::nullopt; };
     sources.makeController = [this](GameModeConfig config) {
       events.push_back(built.empty() || built.back()->isDisposed ? "build" : "build over a running controller");
       configs.push_back(config);
