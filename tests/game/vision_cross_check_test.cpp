@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
+#include "game/core/systems/aura_system.h"
 #include "game/game_state.h"
 #include "support/cross_checked_matches.h"
 #include "support/headless_match.h"
@@ -13,6 +17,8 @@
 // matches, short ones, give it every kind of action: moves, summons, attacks, deaths, the Moon.
 namespace zv {
 namespace {
+
+constexpr std::uint64_t kCrossCheckedMatches = 200;
 
 class VisionCrossCheck : public ::testing::Test {
  protected:
@@ -28,6 +34,29 @@ class VisionCrossCheck : public ::testing::Test {
 TEST_F(VisionCrossCheck, FindsNoDifferenceInSeededComputerMatches) {
   // Past the first Moon turns (4 to 6), where sight narrows.
   test::expectCrossCheckedMatchesPlayTheSame<ScopedVisionCrossCheck>(*catalogue, 1, 12, 9);
+}
+
+// How many matches the long run plays: ZV_CROSS_CHECK_MATCHES when set (a longer local run), else
+// as many as CI can afford.
+std::uint64_t crossCheckedMatchCount(std::uint64_t fallback) {
+  const char* text = std::getenv("ZV_CROSS_CHECK_MATCHES");
+  if (text == nullptr || *text == '\0') return fallback;
+  return std::strtoull(text, nullptr, 10);
+}
+
+// Both checks at once over many short matches, each played once: a check raises at the first update
+// that differs from the full recomputation, which ends the match with that failure.
+TEST_F(VisionCrossCheck, AndTheAuraCheckFindNoDifferenceInManyShortSeededMatches) {
+  const ScopedVisionCrossCheck vision;
+  const ScopedAuraCrossCheck auras;
+  const std::uint64_t count = crossCheckedMatchCount(kCrossCheckedMatches);
+  for (std::uint64_t seed = 1000; seed < 1000 + count; ++seed) {
+    SCOPED_TRACE(seed);
+    const test::HeadlessMatchResult result = test::playHeadlessMatch(*catalogue, {.seed = seed, .turnCap = 7});
+    EXPECT_EQ(result.failure, "");
+    EXPECT_TRUE(result.exceptionLines.empty()) << result.exceptionLines.front();
+    EXPECT_GT(result.actions, 0u);
+  }
 }
 
 TEST_F(VisionCrossCheck, IsOffByDefaultAndTheScopeRestoresIt) {
