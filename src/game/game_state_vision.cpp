@@ -171,7 +171,6 @@ class SeenCells {
     _order.push_back(cell);
   }
 
-  PositionSet toSet() const { return setOf(_order); }
   const std::vector<Position>& order() const { return _order; }
 
  private:
@@ -262,14 +261,16 @@ std::atomic<bool>& visionCrossCheckFlag() {
 
 // Its setup zone during mulligan and setup, then what each of its units sees, in placement order,
 // from every cell it covers, then the whole bush group of every bush one of its units stands in:
-// `seen` gets the cells in the order they were first seen, as the full recomputation adds them,
-// and `bushes` the bush cells the side shares.
-void flatSideSight(const GameState& state, const SightGrid& grid, SightMemo& memo, Player player, SeenCells& seen,
-                   std::vector<Position>& bushes) {
+// the cells in the order they were first seen, as the full recomputation adds them (kept in the
+// memo or in `scratch`), and in `bushes` the bush cells the side shares.
+const std::vector<Position>& flatSideSight(const GameState& state, const SightGrid& grid, SightMemo& memo,
+                                           Player player, std::vector<Position>& scratch,
+                                           std::vector<Position>& bushes) {
   const int size = grid.size();
   const bool setupZone = state.phase == GamePhase::mulligan || state.phase == GamePhase::setup;
   const std::vector<UnitRef> units = state.getPlayerUnits(player);
   std::vector<const SightMemo::Lines*> walks;
+  walks.reserve(units.size());
   for (const UnitRef& unit : units) {
     const int range = state.visionRangeOf(*unit);
     const int highVision = cardHighVision(*unit);
@@ -283,9 +284,8 @@ void flatSideSight(const GameState& state, const SightGrid& grid, SightMemo& mem
       last.setupZone == setupZone && last.walks.size() == walks.size() &&
       std::equal(walks.begin(), walks.end(), last.walks.begin(),
                  [](const SightMemo::Lines* walk, std::uint64_t serial) { return walk->serial == serial; });
-  if (sameWalks) {
-    for (const Position& cell : last.cells) seen.add(cell);
-  } else {
+  if (!sameWalks) {
+    SeenCells seen(grid);
     if (setupZone)
       for (const Position& cell : getSetupPhaseVisibility(player, size)) seen.add(cell);
     for (const SightMemo::Lines* walk : walks)
@@ -311,11 +311,16 @@ void flatSideSight(const GameState& state, const SightGrid& grid, SightMemo& mem
       if (visited[grid.index(cell)]) continue;
       visited[grid.index(cell)] = true;
       bushes.push_back(cell);
-      seen.add(cell);
       for (const Position& next : cell.allNeighbors())
         if (grid.onGrid(next) && !visited[grid.index(next)] && grid.isBush(next)) queue.push_back(next);
     }
   }
+  if (bushes.empty()) return last.cells;
+  SeenCells seen(grid);
+  for (const Position& cell : last.cells) seen.add(cell);
+  for (const Position& cell : bushes) seen.add(cell);
+  scratch = seen.order();
+  return scratch;
 }
 
 tsl::ordered_map<std::string, PositionSet> flatNeutralVision(const GameState& state, const SightGrid& grid,
@@ -370,11 +375,11 @@ void GameState::calculateVision(Player player) {
   const auto update = [this, player, &finish] {
     const SightGrid grid(*this);
     _sightMemo.beginUpdate(grid.size(), grid.layout());
-    SeenCells seen(grid);
+    std::vector<Position> scratch;
     std::vector<Position> bushes;
-    flatSideSight(*this, grid, _sightMemo, player, seen, bushes);
+    const std::vector<Position>& seen = flatSideSight(*this, grid, _sightMemo, player, scratch, bushes);
     assignCells(bushVisionPositions[player], bushes);
-    assignCells(visiblePositions[player], seen.order());
+    assignCells(visiblePositions[player], seen);
     finish([&grid](const Position& cell) { return grid.occupant(cell); }, false);
     neutralVisionPositions = flatNeutralVision(*this, grid, _sightMemo);
     _sightMemo.endUpdate();

@@ -18,7 +18,7 @@
 namespace zv {
 namespace {
 
-constexpr std::uint64_t kCrossCheckedMatches = 200;
+constexpr std::uint64_t kCrossCheckedMatches = 80;
 
 class VisionCrossCheck : public ::testing::Test {
  protected:

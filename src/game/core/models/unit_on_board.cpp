@@ -115,11 +115,7 @@ UnitBonus& UnitBonuses::operator[](BonusSource source) {
   return *record;
 }
 
-const UnitBonus& UnitBonuses::operator[](BonusSource source) const {
-  static const UnitBonus kNone{};
-  const std::unique_ptr<UnitBonus>& record = _records[static_cast<std::size_t>(source)];
-  return record != nullptr ? *record : kNone;
-}
+const UnitBonus UnitBonuses::kNone{};
 
 int UnitBonuses::sum(int base, int UnitBonus::*field) const {
   std::int64_t total = base;

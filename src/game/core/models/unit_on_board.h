@@ -94,7 +94,10 @@ class UnitBonuses {
   // Makes the source's record on first use; the reference stays valid while the unit lives.
   UnitBonus& operator[](BonusSource source);
   // An empty record for a source that has none.
-  const UnitBonus& operator[](BonusSource source) const;
+  const UnitBonus& operator[](BonusSource source) const {
+    const std::unique_ptr<UnitBonus>& record = _records[static_cast<std::size_t>(source)];
+    return record != nullptr ? *record : kNone;
+  }
   // Empties one source's record before the source rebuilds it.
   void reset(BonusSource source) {
     if (const auto& record = _records[static_cast<std::size_t>(source)]) *record = UnitBonus{};
@@ -130,6 +133,7 @@ class UnitBonuses {
   Iterator end() const { return {this, kBonusSourceCount}; }
 
  private:
+  static const UnitBonus kNone;
   std::array<std::unique_ptr<UnitBonus>, kBonusSourceCount> _records{};
 };
 

@@ -79,7 +79,9 @@ bool UnitOnBoard::fogCopyIsCurrent(const UnitOnBoard& copy) const {
     const auto bonusSource = static_cast<BonusSource>(source);
     if (bonusSource == BonusSource::buff) continue;
     const UnitBonus& expected = bonusSource == BonusSource::goldScaling ? kNone : bonuses[bonusSource];
-    if (!(expected == copy.bonuses[bonusSource])) return false;
+    const UnitBonus& copied = copy.bonuses[bonusSource];
+    // Two sources without a record answer the same empty one.
+    if (&expected != &copied && !(expected == copied)) return false;
   }
   return true;
 }
