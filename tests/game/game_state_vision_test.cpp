@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -240,6 +241,8 @@ struct LineChange {
   const char* name;
   std::function<void(TestMatch&)> before;  // the board the viewer first looks over
   std::function<void(TestMatch&)> change;
+
+  friend void PrintTo(const LineChange& c, std::ostream* out) { *out << c.name; }
 };
 
 class VisionAfterAChange : public ::testing::TestWithParam<LineChange> {};

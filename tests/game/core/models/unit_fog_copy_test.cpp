@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,8 @@ TEST_F(UnitFogCopy, RebuildsTheBuffBonusesFromTheCopiedBuffs) {
 struct FogChange {
   const char* name;
   std::function<void(UnitOnBoard&)> change;
+
+  friend void PrintTo(const FogChange& c, std::ostream* out) { *out << c.name; }
 };
 
 class FogCopyCurrency : public UnitFogCopy, public ::testing::WithParamInterface<FogChange> {};
