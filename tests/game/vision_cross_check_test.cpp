@@ -12,13 +12,28 @@
 #include "support/cross_checked_matches.h"
 #include "support/headless_match.h"
 
-// The match's vision is gathered over a flat table of the board's cells; the cross-check runs the
-// full recomputation of old after every update and raises on any difference. Seeded computer
+// The match's vision is gathered over a flat table of the board's cells from the sight lines kept
+// since the last update; the cross-check runs the full recomputation of old after every update and
+// raises on any difference. Seeded computer
 // matches, short ones, give it every kind of action: moves, summons, attacks, deaths, the Moon.
 namespace zv {
 namespace {
 
+// The sanitizers' run of this suite looks for memory and undefined-behaviour faults, which a few
+// matches show as well as many, at several times the cost of each: it plays fewer.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZV_CROSS_CHECK_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZV_CROSS_CHECK_SANITIZED 1
+#endif
+#ifdef ZV_CROSS_CHECK_SANITIZED
+constexpr std::uint64_t kCrossCheckedMatches = 16;
+#else
 constexpr std::uint64_t kCrossCheckedMatches = 80;
+#endif
 
 class VisionCrossCheck : public ::testing::Test {
  protected:
