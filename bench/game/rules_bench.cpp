@@ -25,6 +25,45 @@ void VisionRecomputeMidGame(benchmark::State& state) {
 }
 BENCHMARK(VisionRecomputeMidGame)->Unit(benchmark::kMicrosecond);
 
+// The same after one unit of each side has moved a cell and been hit, so each side sees a changed
+// enemy and its own sight has moved.
+void VisionAfterAMoveMidGameBoard(benchmark::State& state) {
+  const std::unique_ptr<GameState> match = bench::midGameBoard(log::nullSink());
+  struct Walker {
+    UnitRef unit;
+    Position home;
+    Position away;
+  };
+  std::vector<Walker> walkers;
+  for (const Player side : {Player::player1, Player::player2}) {
+    for (const UnitRef& unit : match->getPlayerUnits(side)) {
+      if (unit->category != UnitCategory::unit) continue;
+      for (const Position& cell : unit->position.orthogonalNeighbors()) {
+        const Tile* tile = match->getTile(cell);
+        if (tile == nullptr || !tile->canBeEntered() || match->unitAt(cell) != nullptr) continue;
+        walkers.push_back({unit, unit->position, cell});
+        break;
+      }
+      if (!walkers.empty() && walkers.back().unit == unit) break;
+    }
+  }
+  int step = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const Walker& walker : walkers) {
+      walker.unit->hasMoved = false;
+      match->moveUnit(walker.unit, step % 2 == 0 ? walker.away : walker.home);
+      walker.unit->hp = 5 + step % 3;
+    }
+    ++step;
+    state.ResumeTiming();
+    match->calculateVision(Player::player1);
+    match->calculateVision(Player::player2);
+  }
+  state.counters["walkers"] = static_cast<double>(walkers.size());
+}
+BENCHMARK(VisionAfterAMoveMidGameBoard)->Unit(benchmark::kMicrosecond);
+
 // Every cell a unit may end its move on, for a walker of move 2 among the walls and a scout of
 // move 5 in the open middle of the board.
 void reachableCells(benchmark::State& state, int move, Position cell) {

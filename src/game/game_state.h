@@ -27,6 +27,7 @@
 #include "game/fog_memory.h"
 #include "game/log/game_action_log.h"
 #include "game/match/match_context.h"
+#include "game/sight_memo.h"
 
 namespace zv {
 
@@ -352,13 +353,18 @@ class GameState final : private GoldListener {
   // side's bush set.
   PositionSet _expandBushVision(Player player, PositionSet& seen) const;
   void _floodFillBushes(const Position& start, PositionSet& visited, PositionSet& seen) const;
-  void _rememberSeenUnits(Player player, const PositionSet& seen);
+  // `occupantAt(cell)` answers the unit on a seen cell, or null. A side keeps its fog copy of a unit
+  // while the copy still shows the unit as it is, unless `freshCopies` asks for new copies.
+  template <typename OccupantAt>
+  void _rememberSeenUnits(Player player, const PositionSet& seen, const OccupantAt& occupantAt, bool freshCopies);
   bool _isStealthRevealedBy(const UnitOnBoard& unit, Player viewer) const;
   bool _isInvisibilityRevealedBy(const UnitOnBoard& unit, Player viewer) const;
 
   UnitsByPosition _unitsByPosition;
   UnitsById _unitsById;
   MatchContext _context;
+  // The sight lines of the last vision updates (game_state_vision.cpp); not match state.
+  SightMemo _sightMemo;
 };
 
 }  // namespace zv

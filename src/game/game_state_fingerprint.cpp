@@ -20,7 +20,7 @@ namespace {
 // is hashed below (or its leaving out is written down) and the size updated. The sizes are those of
 // libstdc++ on 64-bit targets; elsewhere the guard is off.
 #if defined(__GLIBCXX__) && UINTPTR_MAX == UINT64_MAX
-static_assert(sizeof(UnitOnBoard) == 3368, "UnitOnBoard changed: update the fingerprint's unit inputs");
+static_assert(sizeof(UnitOnBoard) == 816, "UnitOnBoard changed: update the fingerprint's unit inputs");
 static_assert(sizeof(UnitBonus) == 328, "UnitBonus changed: update the fingerprint's unit inputs");
 static_assert(sizeof(BuffDebuffInstance) == 1024, "BuffDebuffInstance changed: update the fingerprint's buff inputs");
 static_assert(sizeof(ShieldInstance) == 440, "ShieldInstance changed: update the fingerprint's shield inputs");
@@ -31,7 +31,7 @@ static_assert(sizeof(TileUpgrade) == 48, "TileUpgrade changed: update the finger
 static_assert(sizeof(PlayerState) == 344, "PlayerState changed: update the fingerprint's side inputs");
 static_assert(sizeof(SocketedCard) == 72, "SocketedCard changed: update the fingerprint's socket inputs");
 static_assert(sizeof(MatchContext) == 432, "MatchContext changed: update the fingerprint's context inputs");
-static_assert(sizeof(GameState) == 3752, "GameState changed: update GameState::fingerprint");
+static_assert(sizeof(GameState) == 3904, "GameState changed: update GameState::fingerprint");
 #endif
 
 // Section marks keep two neighbouring lists from hashing alike when an entry moves between them.
@@ -243,7 +243,8 @@ void add(StableHasher& h, const EquippedItem& item) {
 }
 
 // A unit: its identity, then every number, flag, map and list in one list each, the bonus records
-// last in each (one block per source of bonuses, as the unit keeps them), then its records.
+// last in each (one block per source of bonuses, as the unit keeps them), then its records. Left
+// out: `snapshotDigest`, this hash kept beside a fog copy.
 void add(StableHasher& h, const UnitOnBoard& unit) {
   const UnitBonus& socketBonus = unit.bonuses[BonusSource::socket];
   const UnitBonus& itemBonus = unit.bonuses[BonusSource::item];
@@ -322,6 +323,18 @@ class UnitHashes {
   void add(StableHasher& h, const UnitOnBoard* unit) {
     h.add(unit != nullptr);
     if (unit) h.add(of(*unit));
+  }
+
+  // A fog copy, never changed once taken: its hash is kept beside it for the next fingerprint.
+  void addSnapshot(StableHasher& h, const UnitOnBoard* copy) {
+    h.add(copy != nullptr);
+    if (copy == nullptr) return;
+    std::uint64_t hash = copy->snapshotDigest.get();
+    if (hash == 0) {
+      hash = hashOf(*copy);
+      copy->snapshotDigest.set(hash);
+    }
+    h.add(hash);
   }
 
  private:
@@ -441,7 +454,7 @@ void add(StableHasher& h, const MatchContext& context) {
 }  // namespace
 
 // Left out: `actionLog`, the player-facing log that the screens attach and read from one side's
-// point of view.
+// point of view, and `_sightMemo`, which only saves the vision update work.
 std::uint64_t GameState::fingerprint() const {
   StableHasher h;
   std::size_t remembered = 0;
@@ -494,10 +507,10 @@ std::uint64_t GameState::fingerprint() const {
     h.add(static_cast<std::uint64_t>(lastKnownBuildings[side].size()));
     for (const auto& [cell, building] : lastKnownBuildings[side]) {
       add(h, cell);
-      units.add(h, building.get());
+      units.addSnapshot(h, building.get());
     }
     h.add(static_cast<std::uint64_t>(lastKnownUnitStates[side].size()));
-    for (const auto& [id, copy] : lastKnownUnitStates[side]) units.add(h, copy.get());
+    for (const auto& [id, copy] : lastKnownUnitStates[side]) units.addSnapshot(h, copy.get());
     h.add(static_cast<std::uint64_t>(lastKnownPositions[side].size()));
     for (const auto& [id, cell] : lastKnownPositions[side]) {
       h.add(id);

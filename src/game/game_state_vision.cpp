@@ -35,47 +35,57 @@ bool isTrapDetector(const UnitOnBoard& unit) {
 }
 
 // Each cell of the square board in a flat table, taken once per vision update: whether it has a
-// tile, whether that tile is a bush, and the high vision of the sight-blocking unit on it (or none).
-// Answers the same as GameState::_cellBlocksVisionForUnit for every cell.
+// tile, whether that tile is a bush, the high vision of the sight-blocking unit on it (or none),
+// and the unit on it. Answers the same as GameState::_cellBlocksVisionForUnit for every cell.
 class SightGrid {
  public:
   explicit SightGrid(const GameState& state) : _state(state), _size(std::max(0, state.boardSize())) {
-    _cells.resize(static_cast<std::size_t>(_size) * static_cast<std::size_t>(_size));
-    for (int row = 0; row < _size; ++row) {
-      for (int col = 0; col < _size; ++col) {
-        const Tile* tile = state.getTile(Position{row, col});
-        Cell& cell = _cells[_index(row, col)];
-        cell.hasTile = tile != nullptr;
-        cell.bush = tile != nullptr && tile->blocksVision();
-      }
+    const std::size_t cells = static_cast<std::size_t>(_size) * static_cast<std::size_t>(_size);
+    _layout.resize(cells);
+    _occupants.resize(cells, nullptr);
+    // The board's own lists, walked once, instead of a look-up by cell for each of them.
+    for (const auto& [position, tile] : state.tiles) {
+      if (!_onGrid(position)) continue;
+      SightMemo::CellLayout& cell = _layout[_index(position.row, position.col)];
+      cell.hasTile = true;
+      cell.bush = tile.blocksVision();
     }
     for (const auto& [position, unit] : state.unitsByPosition()) {
       if (!_onGrid(position)) continue;
-      if (unit->blocksVision) _cells[_index(position.row, position.col)].occupantHighVision = cardHighVision(*unit);
+      const std::size_t index = _index(position.row, position.col);
+      _occupants[index] = unit.get();
+      if (unit->blocksVision) {
+        _layout[index].hasBlocker = true;
+        _layout[index].blockerHighVision = cardHighVision(*unit);
+      }
     }
   }
 
   int size() const { return _size; }
+  const std::vector<SightMemo::CellLayout>& layout() const { return _layout; }
 
   bool blocks(const Position& position, int viewerHighVision) const {
     if (!_onGrid(position)) return _blocksOffGrid(position, viewerHighVision);
-    const Cell& cell = _cells[_index(position.row, position.col)];
+    const SightMemo::CellLayout& cell = _layout[_index(position.row, position.col)];
     if (!cell.hasTile) return true;
     if (cell.bush && viewerHighVision <= 0) return true;
-    return cell.occupantHighVision && *cell.occupantHighVision >= viewerHighVision;
+    return cell.hasBlocker && cell.blockerHighVision >= viewerHighVision;
+  }
+
+  // The tile of a cell of the board is a bush (of the terrain or an upgrade).
+  bool isBush(const Position& position) const { return _layout[_index(position.row, position.col)].bush; }
+
+  // The unit covering the cell, or null.
+  const UnitOnBoard* occupant(const Position& position) const {
+    if (!_onGrid(position)) return _state.unitAt(position).get();
+    return _occupants[_index(position.row, position.col)];
   }
 
   bool onGrid(const Position& position) const { return _onGrid(position); }
   std::size_t index(const Position& position) const { return _index(position.row, position.col); }
-  std::size_t cellCount() const { return _cells.size(); }
+  std::size_t cellCount() const { return _layout.size(); }
 
  private:
-  struct Cell {
-    bool hasTile = false;
-    bool bush = false;
-    std::optional<int> occupantHighVision;
-  };
-
   bool _onGrid(const Position& position) const {
     return position.row >= 0 && position.row < _size && position.col >= 0 && position.col < _size;
   }
@@ -93,8 +103,54 @@ class SightGrid {
 
   const GameState& _state;
   int _size = 0;
-  std::vector<Cell> _cells;
+  std::vector<SightMemo::CellLayout> _layout;
+  std::vector<const UnitOnBoard*> _occupants;
 };
+
+// The cells one viewer sees from one cell, in calculateVisionFromPoint's order: from the memo
+// while nothing that decides them changed, else walked (and kept).
+const SightMemo::Lines& linesFrom(const SightGrid& grid, SightMemo& memo, const Position& origin, int range,
+                                  int highVision) {
+  if (const SightMemo::Lines* kept = memo.find(origin, range, highVision)) return *kept;
+  std::vector<Position> walked;
+  const auto blocks = [&grid, highVision](const Position& cell) { return grid.blocks(cell, highVision); };
+  forEachCellSeenFromPoint(origin, range, grid.size(), blocks,
+                           [&walked](const Position& cell) { walked.push_back(cell); });
+  return memo.keep(origin, range, highVision, std::move(walked));
+}
+
+PositionSet setOf(const std::vector<Position>& cells) {
+  PositionSet set;
+  set.reserve(cells.size());
+  for (const Position& cell : cells) set.insert(cell);
+  return set;
+}
+
+// Puts the cells into the set unless it already holds exactly them in that order, which a side's
+// sight often does after an action elsewhere on the board.
+void assignCells(PositionSet& set, const std::vector<Position>& cells) {
+  if (set.size() == cells.size() && std::equal(cells.begin(), cells.end(), set.begin())) return;
+  set = setOf(cells);
+}
+
+// Adds the seen cells the side had not seen before, in their order: a flat mark per cell of the
+// square board instead of a look-up by hash for each, since nearly all of them are already there.
+void addEverSeen(PositionSet& everSeen, const PositionSet& seen, int boardSize) {
+  const int size = std::max(0, boardSize);
+  const auto onBoard = [size](const Position& cell) {
+    return cell.row >= 0 && cell.row < size && cell.col >= 0 && cell.col < size;
+  };
+  const auto index = [size](const Position& cell) {
+    return static_cast<std::size_t>(cell.row) * static_cast<std::size_t>(size) + static_cast<std::size_t>(cell.col);
+  };
+  std::vector<bool> known(static_cast<std::size_t>(size) * static_cast<std::size_t>(size), false);
+  for (const Position& cell : everSeen)
+    if (onBoard(cell)) known[index(cell)] = true;
+  for (const Position& cell : seen) {
+    if (onBoard(cell) && known[index(cell)]) continue;
+    everSeen.insert(cell);
+  }
+}
 
 // The cells one side sees, in the order they were first seen, without repeats: a flat mark per
 // board cell instead of a hash set while they are gathered.
@@ -115,12 +171,7 @@ class SeenCells {
     _order.push_back(cell);
   }
 
-  PositionSet toSet() const {
-    PositionSet set;
-    set.reserve(_order.size());
-    for (const Position& cell : _order) set.insert(cell);
-    return set;
-  }
+  const std::vector<Position>& order() const { return _order; }
 
  private:
   const SightGrid& _grid;
@@ -208,34 +259,80 @@ std::atomic<bool>& visionCrossCheckFlag() {
   return enabled;
 }
 
-// What the side sees before the bushes are added: its setup zone during mulligan and setup, then
-// what each of its units sees, in placement order, from every cell it covers.
-PositionSet flatSeenCells(const GameState& state, const SightGrid& grid, Player player) {
+// Its setup zone during mulligan and setup, then what each of its units sees, in placement order,
+// from every cell it covers, then the whole bush group of every bush one of its units stands in:
+// the cells in the order they were first seen, as the full recomputation adds them (kept in the
+// memo or in `scratch`), and in `bushes` the bush cells the side shares.
+const std::vector<Position>& flatSideSight(const GameState& state, const SightGrid& grid, SightMemo& memo,
+                                           Player player, std::vector<Position>& scratch,
+                                           std::vector<Position>& bushes) {
   const int size = grid.size();
-  SeenCells gathered(grid);
-  if (state.phase == GamePhase::mulligan || state.phase == GamePhase::setup)
-    for (const Position& cell : getSetupPhaseVisibility(player, size)) gathered.add(cell);
-  for (const UnitRef& unit : state.getPlayerUnits(player)) {
+  const bool setupZone = state.phase == GamePhase::mulligan || state.phase == GamePhase::setup;
+  const std::vector<UnitRef> units = state.getPlayerUnits(player);
+  std::vector<const SightMemo::Lines*> walks;
+  walks.reserve(units.size());
+  for (const UnitRef& unit : units) {
     const int range = state.visionRangeOf(*unit);
     const int highVision = cardHighVision(*unit);
-    const auto blocks = [&grid, highVision](const Position& cell) { return grid.blocks(cell, highVision); };
-    const auto see = [&gathered](const Position& cell) { gathered.add(cell); };
     // A larger unit looks out from every cell it covers.
-    for (const Position& cell : unit->getOccupiedPositions()) forEachCellSeenFromPoint(cell, range, size, blocks, see);
+    for (const Position& cell : unit->getOccupiedPositions())
+      walks.push_back(&linesFrom(grid, memo, cell, range, highVision));
   }
-  return gathered.toSet();
+  // The same walks as at the side's last update give the same cells in the same order.
+  SightMemo::SideSight& last = memo.side(player);
+  const bool sameWalks =
+      last.setupZone == setupZone && last.walks.size() == walks.size() &&
+      std::equal(walks.begin(), walks.end(), last.walks.begin(),
+                 [](const SightMemo::Lines* walk, std::uint64_t serial) { return walk->serial == serial; });
+  if (!sameWalks) {
+    SeenCells seen(grid);
+    if (setupZone)
+      for (const Position& cell : getSetupPhaseVisibility(player, size)) seen.add(cell);
+    for (const SightMemo::Lines* walk : walks)
+      for (const Position& cell : walk->cells) seen.add(cell);
+    last.setupZone = setupZone;
+    last.walks.clear();
+    for (const SightMemo::Lines* walk : walks) last.walks.push_back(walk->serial);
+    last.cells = seen.order();
+  }
+
+  // Breadth first from the anchor of each unit in a bush, one visited mark for all of them; every
+  // bush cell reached is seen and shared. Anchors of registered units lie on the board.
+  std::vector<bool> visited;
+  std::vector<Position> queue;  // first in, first out: `head` is its front
+  for (const UnitRef& unit : units) {
+    const Position& start = unit->position;
+    if (!grid.onGrid(start) || !grid.isBush(start)) continue;
+    if (visited.empty()) visited.resize(grid.cellCount(), false);
+    if (visited[grid.index(start)]) continue;
+    queue.assign(1, start);
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+      const Position cell = queue[head];
+      if (visited[grid.index(cell)]) continue;
+      visited[grid.index(cell)] = true;
+      bushes.push_back(cell);
+      for (const Position& next : cell.allNeighbors())
+        if (grid.onGrid(next) && !visited[grid.index(next)] && grid.isBush(next)) queue.push_back(next);
+    }
+  }
+  if (bushes.empty()) return last.cells;
+  SeenCells seen(grid);
+  for (const Position& cell : last.cells) seen.add(cell);
+  for (const Position& cell : bushes) seen.add(cell);
+  scratch = seen.order();
+  return scratch;
 }
 
-tsl::ordered_map<std::string, PositionSet> flatNeutralVision(const GameState& state, const SightGrid& grid) {
+tsl::ordered_map<std::string, PositionSet> flatNeutralVision(const GameState& state, const SightGrid& grid,
+                                                             SightMemo& memo) {
   tsl::ordered_map<std::string, PositionSet> vision;
   for (const UnitRef& unit : state.allUnits()) {
     if (unit->owner || unit->hp <= 0) continue;
-    const int highVision = cardHighVision(*unit);
-    const auto blocks = [&grid, highVision](const Position& cell) { return grid.blocks(cell, highVision); };
     PositionSet cells;
     // A neutral unit looks out from its anchor only, whatever its size.
-    forEachCellSeenFromPoint(unit->position, state.visionRangeOf(*unit), grid.size(), blocks,
-                             [&cells](const Position& cell) { cells.insert(cell); });
+    for (const Position& cell :
+         linesFrom(grid, memo, unit->position, state.visionRangeOf(*unit), cardHighVision(*unit)).cells)
+      cells.insert(cell);
     vision.insert_or_assign(unit->instanceId, std::move(cells));
   }
   return vision;
@@ -268,20 +365,24 @@ SightTest GameState::_sightTestFor(const UnitOnBoard& viewer) const {
 }
 
 void GameState::calculateVision(Player player) {
-  // The tail both ways share: the bushes the side stands in, its ever-seen cells, its memory of the
-  // units it makes out and the traps its detectors find.
-  const auto finish = [this, player](PositionSet seen) {
-    bushVisionPositions[player] = _expandBushVision(player, seen);
-    PositionSet& everSeen = everSeenPositions[player];
-    for (const Position& cell : seen) everSeen.insert(cell);
-    visiblePositions[player] = std::move(seen);
-    _rememberSeenUnits(player, visiblePositions[player]);
+  // The tail both ways share, once the side's visible and bush cells are in place: its ever-seen
+  // cells, its memory of the units it makes out and the traps its detectors find.
+  const auto finish = [this, player](const auto& occupantAt, bool freshCopies) {
+    addEverSeen(everSeenPositions[player], visiblePositions[player], boardSize());
+    _rememberSeenUnits(player, visiblePositions[player], occupantAt, freshCopies);
     calculateTrapVisibility(player);
   };
   const auto update = [this, player, &finish] {
     const SightGrid grid(*this);
-    finish(flatSeenCells(*this, grid, player));
-    neutralVisionPositions = flatNeutralVision(*this, grid);
+    _sightMemo.beginUpdate(grid.size(), grid.layout());
+    std::vector<Position> scratch;
+    std::vector<Position> bushes;
+    const std::vector<Position>& seen = flatSideSight(*this, grid, _sightMemo, player, scratch, bushes);
+    assignCells(bushVisionPositions[player], bushes);
+    assignCells(visiblePositions[player], seen);
+    finish([&grid](const Position& cell) { return grid.occupant(cell); }, false);
+    neutralVisionPositions = flatNeutralVision(*this, grid, _sightMemo);
+    _sightMemo.endUpdate();
   };
   if (!visionCrossCheckFlag().load(std::memory_order_relaxed)) {
     update();
@@ -301,7 +402,9 @@ void GameState::calculateVision(Player player) {
         for (const Position& visible : calculateVisionFromPoint(cell, range, size, sight)) seen.insert(visible);
       }
     }
-    finish(std::move(seen));
+    bushVisionPositions[player] = _expandBushVision(player, seen);
+    visiblePositions[player] = std::move(seen);
+    finish([this](const Position& cell) { return unitAt(cell).get(); }, true);
     neutralVisionPositions.clear();
     for (const UnitRef& unit : getNeutralUnits()) {
       if (unit->hp <= 0) continue;
@@ -364,12 +467,15 @@ void GameState::_floodFillBushes(const Position& start, PositionSet& visited, Po
   }
 }
 
-void GameState::_rememberSeenUnits(Player player, const PositionSet& seen) {
+template <typename OccupantAt>
+void GameState::_rememberSeenUnits(Player player, const PositionSet& seen, const OccupantAt& occupantAt,
+                                   bool freshCopies) {
   // A side remembers only what it could make out: a unit hidden by stealth, invisibility or a
   // bush on a cell it sees is not recorded, so its memory never betrays a concealed unit.
-  std::vector<std::string> recordedIds;
+  auto& memory = lastKnownUnitStates[player];
+  std::vector<std::string_view> recordedIds;
   for (const Position& cell : seen) {
-    const UnitRef unit = unitAt(cell);
+    const UnitOnBoard* unit = occupantAt(cell);
     if (unit == nullptr || unit->owner == player) continue;
     const bool canBeMadeOut = unit->isCastle() || !isUnitConcealed(*unit, player);
     if (!canBeMadeOut) continue;
@@ -377,11 +483,16 @@ void GameState::_rememberSeenUnits(Player player, const PositionSet& seen) {
     UnitSnapshot sighting;
     const auto recorded = std::find(recordedIds.begin(), recordedIds.end(), unit->instanceId);
     if (recorded != recordedIds.end()) {
-      sighting = lastKnownUnitStates[player].at(unit->instanceId);
+      sighting = memory.at(unit->instanceId);
     } else {
-      sighting = unit->copyForFog();
+      // The copy the side holds still shows the unit as it is: keep it rather than take an equal one.
+      const auto known = memory.find(unit->instanceId);
+      if (!freshCopies && known != memory.end() && known->second != nullptr && unit->fogCopyIsCurrent(*known->second))
+        sighting = known->second;
+      else
+        sighting = unit->copyForFog();
       recordedIds.push_back(unit->instanceId);
-      lastKnownUnitStates[player].insert_or_assign(unit->instanceId, sighting);
+      memory.insert_or_assign(unit->instanceId, sighting);
       lastSeenTurns[player].insert_or_assign(unit->instanceId, turnNumber);
       lastKnownPositions[player].insert_or_assign(unit->instanceId, unit->position);
     }
@@ -408,7 +519,12 @@ void GameState::calculateTrapVisibility(Player player) {
   }
 }
 
-void GameState::calculateNeutralVision() { neutralVisionPositions = flatNeutralVision(*this, SightGrid(*this)); }
+void GameState::calculateNeutralVision() {
+  const SightGrid grid(*this);
+  _sightMemo.beginUpdate(grid.size(), grid.layout());
+  neutralVisionPositions = flatNeutralVision(*this, grid, _sightMemo);
+  _sightMemo.endUpdate();
+}
 
 void GameState::seedLastKnownBuildings() {
   for (const UnitRef& unit : unitList()) {

@@ -202,6 +202,38 @@ TEST_F(FogMemory, DamagingTheLiveUnitLeavesItsFogCopyUnchanged) {
   EXPECT_EQ(enemy->hp, 3);
 }
 
+// A sighting of a unit that has not changed keeps the copy the side holds (nothing is copied); a
+// sighting after a change replaces it, and the building memory follows, while the old copy still
+// shows what was seen before.
+TEST_F(FogMemory, ASightingKeepsTheCopyOfAnUnchangedUnitAndReplacesThatOfAChangedOne) {
+  match.unit(Player::player1, {10, 5}, watcherCard());
+  const UnitRef enemy = match.unit(Player::player2, {9, 7}, unitCard("Raider").hp(8));
+  const UnitRef tower =
+      match.unit(Player::player2, {8, 5}, unitCard("Tower").hp(9), UnitOptions{.category = UnitCategory::building});
+  match->calculateVision(Player::player1);
+  const UnitSnapshot first = match->getLastKnownUnitState(enemy->instanceId, Player::player1);
+  const UnitSnapshot firstTower = match->getLastKnownBuilding({8, 5}, Player::player1);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(firstTower, nullptr);
+
+  match->turnNumber = 2;
+  match->calculateVision(Player::player1);
+  EXPECT_EQ(match->getLastKnownUnitState(enemy->instanceId, Player::player1), first);
+  EXPECT_EQ(match->getLastKnownBuilding({8, 5}, Player::player1), firstTower);
+  EXPECT_EQ(match->getUnitLastSeenTurn(enemy->instanceId, Player::player1), 2);
+
+  enemy->hp = 3;
+  tower->hp = 5;
+  match->calculateVision(Player::player1);
+  const UnitSnapshot second = match->getLastKnownUnitState(enemy->instanceId, Player::player1);
+  ASSERT_NE(second, first);
+  EXPECT_EQ(second->hp, 3);
+  EXPECT_EQ(first->hp, 8);
+  EXPECT_EQ(match->getLastKnownBuilding({8, 5}, Player::player1)->hp, 5);
+  EXPECT_EQ(match->getLastKnownBuilding({8, 5}, Player::player1),
+            match->getLastKnownUnitState(tower->instanceId, Player::player1));
+}
+
 TEST_F(FogMemory, AConcealedUnitOnASeenCellIsNotRemembered) {
   match.unit(Player::player1, {10, 3}, watcherCard());
   const UnitRef rogue = match.unit(Player::player2, {10, 5}, stealthyCard());

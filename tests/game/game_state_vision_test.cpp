@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -229,6 +231,88 @@ TEST(Vision, TheBushUpgradeCountsAsABush) {
   match->calculateVision(Player::player1);
   EXPECT_EQ(sortedCells(match->bushVisionPositions[Player::player1]), (std::vector<Position>{{10, 4}}));
 }
+
+// --- Updates after a change ----------------------------------------------------------------------
+
+// The update walks again only the sight lines that a change can reach; a viewer that has not moved
+// must still see every change on its lines. A copy of the match walks every line afresh, so the two
+// agree whatever the update kept.
+struct LineChange {
+  const char* name;
+  std::function<void(TestMatch&)> before;  // the board the viewer first looks over
+  std::function<void(TestMatch&)> change;
+
+  friend void PrintTo(const LineChange& c, std::ostream* out) { *out << c.name; }
+};
+
+class VisionAfterAChange : public ::testing::TestWithParam<LineChange> {};
+
+TEST_P(VisionAfterAChange, AnUnmovedViewerSeesWhatAFreshRecomputationSees) {
+  const LineChange& c = GetParam();
+  TestMatch match;
+  match.unit(Player::player1, {10, 5}, unitCard("Viewer").vision(3));
+  match.unit(Player::player2, {7, 8}, unitCard("Lookout").vision(2));
+  if (c.before) c.before(match);
+  calculateBoth(match.state());
+  const std::vector<Position> seenBefore = sortedCells(match->visiblePositions[Player::player1]);
+  c.change(match);
+  calculateBoth(match.state());
+
+  const std::unique_ptr<GameState> fresh = match->clone();
+  calculateBoth(*fresh);
+  EXPECT_NE(sortedCells(match->visiblePositions[Player::player1]), seenBefore) << "the change is on the viewer's lines";
+  for (const Player side : {Player::player1, Player::player2}) {
+    EXPECT_EQ(sortedCells(match->visiblePositions[side]), sortedCells(fresh->visiblePositions[side]));
+    EXPECT_EQ(sortedCells(match->bushVisionPositions[side]), sortedCells(fresh->bushVisionPositions[side]));
+  }
+  EXPECT_EQ(match->fingerprint(), fresh->fingerprint());
+}
+
+UnitRef placeVisionBlocker(TestMatch& match, Position cell) {
+  return match.unit(Player::player2, cell, unitCard("Tower"),
+                    UnitOptions{.blocksVision = true, .category = UnitCategory::building});
+}
+
+INSTANTIATE_TEST_SUITE_P(Vision, VisionAfterAChange,
+                         ::testing::Values(LineChange{"ABlockerIsPlacedOnALine", nullptr,
+                                                      [](TestMatch& m) {
+                                                        placeVisionBlocker(m, {10, 6});
+                                                      }},
+                                           LineChange{"ABlockerLeavesALine",
+                                                      [](TestMatch& m) {
+                                                        placeVisionBlocker(m, {10, 6});
+                                                      },
+                                                      [](TestMatch& m) {
+                                                        m->removeUnit(m->unitAt({10, 6}));
+                                                      }},
+                                           LineChange{"ABushGrowsOnALine", nullptr,
+                                                      [](TestMatch& m) {
+                                                        m.terrain({11, 5}, TileType::bush);
+                                                      }},
+                                           LineChange{"ABushIsBuiltOnALine", nullptr,
+                                                      [](TestMatch& m) {
+                                                        m.tile({10, 4}).upgrade = TileUpgrade::bush(Player::player2);
+                                                      }},
+                                           LineChange{"ABushIsCleared",
+                                                      [](TestMatch& m) {
+                                                        m.tile({10, 4}).upgrade = TileUpgrade::bush(Player::player2);
+                                                      },
+                                                      [](TestMatch& m) {
+                                                        m.tile({10, 4}).upgrade.reset();
+                                                      }},
+                                           LineChange{"ATileGoes", nullptr,
+                                                      [](TestMatch& m) {
+                                                        m.removeTile({11, 6});
+                                                      }},
+                                           LineChange{"TheViewerStepsIntoABush",
+                                                      [](TestMatch& m) {
+                                                        m.terrain({10, 6}, TileType::bush);
+                                                      },
+                                                      [](TestMatch& m) {
+                                                        const UnitRef viewer = m->unitAt({10, 5});
+                                                        ASSERT_TRUE(m->moveUnit(viewer, {10, 6}));
+                                                      }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- Traps ----------------------------------------------------------------------------------------
 

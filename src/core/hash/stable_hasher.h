@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -62,7 +63,12 @@ class StableHasher {
 
   static std::uint64_t littleEndianWord(const unsigned char* bytes, std::size_t count) {
     std::uint64_t word = 0;
-    for (std::size_t k = 0; k < count; ++k) word |= static_cast<std::uint64_t>(bytes[k]) << (8 * k);
+    if constexpr (std::endian::native == std::endian::little) {
+      // The same value as the loop below, in one copy.
+      std::memcpy(&word, bytes, count);
+    } else {
+      for (std::size_t k = 0; k < count; ++k) word |= static_cast<std::uint64_t>(bytes[k]) << (8 * k);
+    }
     return word;
   }
 

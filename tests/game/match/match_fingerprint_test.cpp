@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "core/async/virtual_scheduler.h"
 #include "game/game_state.h"
@@ -38,7 +39,28 @@ class MatchFingerprint : public MatchTest {
 
 // Pinned, so that a change of the hasher or of the input list shows: the value is the same on
 // every machine and compiler. When a field is added to the inputs on purpose, take the new value.
-TEST_F(MatchFingerprint, IsPinnedForAFixedBoard) { EXPECT_EQ(match->fingerprint(), 2007357495339375443u); }
+TEST_F(MatchFingerprint, IsPinnedForAFixedBoard) {
+  ASSERT_TRUE(match->hasLastKnownState(raider->instanceId, Player::player1)) << "the board has a fog copy";
+  EXPECT_EQ(match->fingerprint(), 2007357495339375443u);
+  EXPECT_EQ(match->fingerprint(), 2007357495339375443u) << "again, with the fog copy's hash kept";
+}
+
+// The hash kept beside a fog copy never travels with a copy of that unit: a copy edited before it is
+// remembered is hashed as it is.
+TEST_F(MatchFingerprint, AFogCopyMadeFromAnotherIsHashedAsItIs) {
+  const std::string& id = raider->instanceId;
+  const UnitSnapshot seen = match->getLastKnownUnitState(id, Player::player1);
+  ASSERT_NE(seen, nullptr);
+  const std::uint64_t before = match->fingerprint();
+
+  auto edited = std::make_shared<UnitOnBoard>(*seen);
+  edited->hp += 1;
+  match->lastKnownUnitStates[Player::player1].insert_or_assign(id, edited);
+  EXPECT_NE(match->fingerprint(), before);
+
+  match->lastKnownUnitStates[Player::player1].insert_or_assign(id, std::make_shared<UnitOnBoard>(*seen));
+  EXPECT_EQ(match->fingerprint(), before);
+}
 
 TEST_F(MatchFingerprint, IsTheSameForTheSameStateBuiltTwice) {
   test::TestMatch twin;

@@ -46,6 +46,9 @@ struct EquippedItem {
   bool canGainKillStacks() const;
   ItemDestination getDestinationOnUnequip() const;
 
+  // The same card object (cards are shared read-only data) and the same counters.
+  friend bool operator==(const EquippedItem&, const EquippedItem&) = default;
+
  private:
   const CardEffect* _killEffect() const;
 };

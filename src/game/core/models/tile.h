@@ -53,7 +53,10 @@ struct Tile {
   friend bool operator==(const Tile&, const Tile&) = default;
 };
 
-// The board: every cell that has a tile, in the order the tiles were made.
-using TileMap = PositionMap<Tile>;
+// The board: every cell that has a tile, in the order the tiles were made. In one vector, like
+// StatMap: tiles are made with the board and never added or removed later (so references to them
+// stay valid), and a copy of the match copies them in one piece.
+using TileMap = tsl::ordered_map<Position, Tile, std::hash<Position>, std::equal_to<Position>,
+                                 std::allocator<std::pair<Position, Tile>>, std::vector<std::pair<Position, Tile>>>;
 
 }  // namespace zv

@@ -96,9 +96,31 @@ FeralBehavior feralBehaviorFromWord(const std::string& word) {
 
 }  // namespace
 
+UnitBonuses& UnitBonuses::operator=(const UnitBonuses& other) {
+  if (this == &other) return *this;
+  for (std::size_t i = 0; i < kBonusSourceCount; ++i) {
+    if (other._records[i] == nullptr)
+      _records[i].reset();
+    else if (_records[i] != nullptr)
+      *_records[i] = *other._records[i];
+    else
+      _records[i] = std::make_unique<UnitBonus>(*other._records[i]);
+  }
+  return *this;
+}
+
+UnitBonus& UnitBonuses::operator[](BonusSource source) {
+  std::unique_ptr<UnitBonus>& record = _records[static_cast<std::size_t>(source)];
+  if (record == nullptr) record = std::make_unique<UnitBonus>();
+  return *record;
+}
+
+const UnitBonus UnitBonuses::kNone{};
+
 int UnitBonuses::sum(int base, int UnitBonus::*field) const {
   std::int64_t total = base;
-  for (const UnitBonus& bonus : _records) total += bonus.*field;
+  for (const std::unique_ptr<UnitBonus>& record : _records)
+    if (record != nullptr) total += (*record).*field;
   return saturateToInt(total);
 }
 
@@ -147,8 +169,9 @@ void UnitOnBoard::applyCardPassives() {
 }
 
 void UnitOnBoard::refreshGoldScalingBonuses(int gold) {
-  StatMap& goldScalingAtk = bonuses[BonusSource::goldScaling].manifestAtk;
-  goldScalingAtk.clear();
+  // The record is made only for a unit that gains something: most cards do not scale with gold.
+  if (!std::as_const(bonuses)[BonusSource::goldScaling].manifestAtk.empty())
+    bonuses[BonusSource::goldScaling].manifestAtk.clear();
   for (const CardEffect& effect : card->effects) {
     if (effect.trigger != "passive" || effect.effect != "gold_scaling_atk") continue;
     const int goldPerPoint = valueMapInt(effect.valueMap, "gold_per_atk", 3);
@@ -158,7 +181,7 @@ void UnitOnBoard::refreshGoldScalingBonuses(int gold) {
     // A cap below 0 inverts the clamp's range; the lower bound wins, so such a passive gives nothing.
     const int bonus = cap < 0 ? 0 : std::clamp(gold / goldPerPoint, 0, cap);
     if (bonus > 0) {
-      int& total = goldScalingAtk[*manifest];
+      int& total = bonuses[BonusSource::goldScaling].manifestAtk[*manifest];
       total = saturatingAdd(total, bonus);
     }
   }

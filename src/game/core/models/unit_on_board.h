@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,24 +73,68 @@ struct UnitBonus {
   StatMap effectiveness;
   std::vector<std::string> grantedAbilities;
   std::vector<std::string> removedAbilities;  // beats every source that grants the ability
+
+  // Maps compare entry by entry in their order.
+  friend bool operator==(const UnitBonus&, const UnitBonus&) = default;
 };
 
-// A unit's bonus records, one per source, indexed by the source; iteration runs in source order.
+// A unit's bonus records, one per source, indexed by the source; iteration runs in source order. A
+// source that has given the unit nothing yet has no record and reads as an empty one: most units
+// hold bonuses from few sources, and a copy of a unit (fog memory, clones) copies only the records
+// it has.
 class UnitBonuses {
  public:
-  UnitBonus& operator[](BonusSource source) { return _records[static_cast<std::size_t>(source)]; }
-  const UnitBonus& operator[](BonusSource source) const { return _records[static_cast<std::size_t>(source)]; }
+  UnitBonuses() = default;
+  UnitBonuses(const UnitBonuses& other) { *this = other; }
+  UnitBonuses& operator=(const UnitBonuses& other);
+  UnitBonuses(UnitBonuses&&) noexcept = default;
+  UnitBonuses& operator=(UnitBonuses&&) noexcept = default;
+  ~UnitBonuses() = default;
+
+  // Makes the source's record on first use; the reference stays valid while the unit lives.
+  UnitBonus& operator[](BonusSource source);
+  // An empty record for a source that has none.
+  const UnitBonus& operator[](BonusSource source) const {
+    const std::unique_ptr<UnitBonus>& record = _records[static_cast<std::size_t>(source)];
+    return record != nullptr ? *record : kNone;
+  }
   // Empties one source's record before the source rebuilds it.
-  void reset(BonusSource source) { (*this)[source] = UnitBonus{}; }
+  void reset(BonusSource source) {
+    if (const auto& record = _records[static_cast<std::size_t>(source)]) *record = UnitBonus{};
+  }
   // Base plus that number of every record, held at the ends of the int range once, at the end.
   int sum(int base, int UnitBonus::*field) const;
-  auto begin() { return _records.begin(); }
-  auto end() { return _records.end(); }
-  auto begin() const { return _records.begin(); }
-  auto end() const { return _records.end(); }
+
+  // Every source's record in source order, the empty ones of sources without a record included.
+  class Iterator {
+   public:
+    using value_type = UnitBonus;
+    using difference_type = std::ptrdiff_t;
+    using reference = const UnitBonus&;
+    Iterator() = default;
+    Iterator(const UnitBonuses* owner, std::size_t index) : _owner(owner), _index(index) {}
+    reference operator*() const { return (*_owner)[static_cast<BonusSource>(_index)]; }
+    Iterator& operator++() {
+      ++_index;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++_index;
+      return before;
+    }
+    friend bool operator==(const Iterator&, const Iterator&) = default;
+
+   private:
+    const UnitBonuses* _owner = nullptr;
+    std::size_t _index = 0;
+  };
+  Iterator begin() const { return {this, 0}; }
+  Iterator end() const { return {this, kBonusSourceCount}; }
 
  private:
-  std::array<UnitBonus, kBonusSourceCount> _records{};
+  static const UnitBonus kNone;
+  std::array<std::unique_ptr<UnitBonus>, kBonusSourceCount> _records{};
 };
 
 // The keywords the rules test on every move, sight line and hit, named by value so that the
@@ -114,6 +160,28 @@ inline constexpr auto kKeywordTable =
                                            {Keyword::damageImmune, "damage_immune"},
                                            {Keyword::firstStrike, "first_strike"},
                                            {Keyword::doubleStrike, "double_strike"}}});
+
+// The fingerprint's hash of a fog copy, kept beside the copy, which nothing changes once it is
+// taken, so that each copy is hashed once however often the match is fingerprinted. Not state: a
+// copy of a unit starts without it (so a unit made from another never carries a stale one), and
+// two threads that fingerprint matches sharing a copy store the same value.
+class SnapshotDigest {
+ public:
+  SnapshotDigest() = default;
+  SnapshotDigest(const SnapshotDigest&) noexcept {}
+  SnapshotDigest& operator=(const SnapshotDigest&) noexcept {
+    _value.store(0, std::memory_order_relaxed);
+    return *this;
+  }
+  ~SnapshotDigest() = default;
+
+  // 0 until taken.
+  std::uint64_t get() const { return _value.load(std::memory_order_relaxed); }
+  void set(std::uint64_t value) const { _value.store(value, std::memory_order_relaxed); }
+
+ private:
+  mutable std::atomic<std::uint64_t> _value{0};
+};
 
 // A card in play on the board: champion, castle, wall, summoned unit, token or neutral unit. It
 // keeps the live numbers copied from the card, its per-turn flags and statuses, and one bonus
@@ -169,6 +237,8 @@ struct UnitOnBoard {
   bool blocksVision = false;
   int width = 1;
   int height = 1;
+  // Set by the match's fingerprint on fog copies only; see SnapshotDigest.
+  SnapshotDigest snapshotDigest;
 
   // --- Card passives and gold -------------------------------------------------------------------
 
@@ -267,6 +337,9 @@ struct UnitOnBoard {
   // A detached snapshot for the opponent's memory: nothing done to this unit later (damage, buffs,
   // items, statuses) reaches the copy. The gold-scaling bonus is not part of what is seen.
   std::shared_ptr<UnitOnBoard> copyForFog() const;
+  // Whether copyForFog() would now give a unit equal to `copy` in every field: an earlier fog
+  // copy of this unit that still shows it as it is. Cheaper than taking a new copy to compare.
+  bool fogCopyIsCurrent(const UnitOnBoard& copy) const;
 
   // --- Experience -------------------------------------------------------------------------------
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,73 @@ TEST_F(UnitFogCopy, RebuildsTheBuffBonusesFromTheCopiedBuffs) {
   live->bonuses[BonusSource::buff].atk = 40;
   const UnitRef copy = live->copyForFog();
   EXPECT_EQ(copy->bonuses[BonusSource::buff].atk, 2);
+}
+
+// A side keeps its copy of a unit while the copy still shows the unit as it is; every change a
+// later sighting would see makes the copy out of date.
+struct FogChange {
+  const char* name;
+  std::function<void(UnitOnBoard&)> change;
+
+  friend void PrintTo(const FogChange& c, std::ostream* out) { *out << c.name; }
+};
+
+class FogCopyCurrency : public UnitFogCopy, public ::testing::WithParamInterface<FogChange> {};
+
+TEST_P(FogCopyCurrency, AChangeTheSideWouldSeeMakesTheCopyOutOfDate) {
+  const UnitRef copy = live->copyForFog();
+  ASSERT_TRUE(live->fogCopyIsCurrent(*copy));
+  GetParam().change(*live);
+  EXPECT_FALSE(live->fogCopyIsCurrent(*copy));
+  EXPECT_TRUE(live->fogCopyIsCurrent(*live->copyForFog())) << "a new copy shows the changed unit";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UnitFogCopy, FogCopyCurrency,
+    ::testing::Values(
+        FogChange{"HitPoints", [](UnitOnBoard& u) { u.hp -= 1; }},
+        FogChange{"Anchor",
+                  [](UnitOnBoard& u) {
+                    u.position = {4, 5};
+                  }},
+        FogChange{"Owner", [](UnitOnBoard& u) { u.owner = Player::player1; }},
+        FogChange{"MoveFlag", [](UnitOnBoard& u) { u.hasMoved = true; }},
+        FogChange{"AttackFlag", [](UnitOnBoard& u) { u.hasAttacked = true; }},
+        FogChange{"Tapped", [](UnitOnBoard& u) { u.isTapped = true; }},
+        FogChange{"Level", [](UnitOnBoard& u) { u.level = 2; }},
+        FogChange{"Experience", [](UnitOnBoard& u) { u.exp = 3; }},
+        FogChange{"BaseAttack", [](UnitOnBoard& u) { u.atk += 1; }},
+        FogChange{"VisionRange", [](UnitOnBoard& u) { u.visionRange += 1; }},
+        FogChange{"ExtraAttacks", [](UnitOnBoard& u) { u.extraAttacks = 1; }},
+        FogChange{"Size", [](UnitOnBoard& u) { u.width = 2; }},
+        FogChange{"BlocksVision", [](UnitOnBoard& u) { u.blocksVision = true; }},
+        FogChange{"Feral", [](UnitOnBoard& u) { u.feralBehavior = FeralBehavior::hostile; }},
+        FogChange{"Status", [](UnitOnBoard& u) { u.statuses.push_back("berserk"); }},
+        FogChange{"StatusOrder", [](UnitOnBoard& u) { std::swap(u.statuses[0], u.statuses[1]); }},
+        FogChange{"ManifestAttack", [](UnitOnBoard& u) { u.setManifestAtk("fire", 5); }},
+        FogChange{"Effectiveness", [](UnitOnBoard& u) { u.effectiveness["healing"] = 2; }},
+        FogChange{"Buildup", [](UnitOnBoard& u) { u.buildupCounters["stealth_buildup"] = 3; }},
+        FogChange{"ItemCooldown", [](UnitOnBoard& u) { u.equippedItems.at(0).currentCooldown = 0; }},
+        FogChange{"ItemKillStacks", [](UnitOnBoard& u) { u.equippedItems.at(0).killStacks = 2; }},
+        FogChange{"ShieldValue", [](UnitOnBoard& u) { u.shields[0].currentValue = 1; }},
+        FogChange{"NewBuff", [](UnitOnBoard& u) { u.addBuff(buffOf("Fury", 1)); }},
+        FogChange{"BuffStacks", [](UnitOnBoard& u) { u.buffs[0].stacks += 1; }},
+        FogChange{"DebuffRemoved", [](UnitOnBoard& u) { u.removeDebuff("bd_Weak"); }},
+        FogChange{"ItemRecord", [](UnitOnBoard& u) { u.bonuses[BonusSource::item].manifestAtk["fire"] = 2; }},
+        FogChange{"AuraRecord", [](UnitOnBoard& u) { u.bonuses[BonusSource::aura].heal = 1; }},
+        FogChange{"PermanentRecord", [](UnitOnBoard& u) { u.bonuses[BonusSource::permanent].hp = 1; }},
+        FogChange{"SocketRecord",
+                  [](UnitOnBoard& u) { u.bonuses[BonusSource::socket].grantedAbilities.push_back("flying"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What a copy takes from elsewhere than the unit's own fields does not make it out of date: the
+// buff record it rebuilds from the buffs, and the gold scaling it never shows.
+TEST_F(UnitFogCopy, StaysCurrentWhenOnlyTheBuffRecordOrTheGoldScalingDiffer) {
+  const UnitRef copy = live->copyForFog();
+  live->bonuses[BonusSource::buff].atk = 40;
+  live->refreshGoldScalingBonuses(5);
+  ASSERT_EQ(live->getEffectiveManifestAtk("fire"), 10);
+  EXPECT_TRUE(live->fogCopyIsCurrent(*copy));
 }
 
 }  // namespace

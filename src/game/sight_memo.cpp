@@ -1,0 +1,74 @@
+#include "game/sight_memo.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace zv {
+
+void SightMemo::beginUpdate(int boardSize, const std::vector<CellLayout>& layout) {
+  ++_update;
+  if (boardSize != _boardSize || layout.size() != _layout.size()) {
+    clear();
+    _boardSize = boardSize;
+    _layout = layout;
+    _byOrigin.resize(layout.size());
+    return;
+  }
+  if (layout.empty() || std::memcmp(layout.data(), _layout.data(), layout.size() * sizeof(CellLayout)) == 0) return;
+  std::vector<Position> changed;
+  const int size = std::max(1, boardSize);
+  for (std::size_t index = 0; index < layout.size(); ++index)
+    if (!(layout[index] == _layout[index]))
+      changed.push_back(Position{static_cast<int>(index) / size, static_cast<int>(index) % size});
+  _layout = layout;
+  // A sight line from the origin to a cell within range only reads cells of the square of that
+  // range around the origin.
+  const auto reachesAChange = [&changed](const Entry& entry) {
+    return std::any_of(changed.begin(), changed.end(), [&entry](const Position& cell) {
+      return entry.origin.chebyshevDistanceTo(cell) <= std::max(entry.range, 0);
+    });
+  };
+  for (std::list<Entry>& walks : _byOrigin) walks.remove_if(reachesAChange);
+  _offBoard.remove_if(reachesAChange);
+}
+
+std::list<SightMemo::Entry>& SightMemo::_from(const Position& origin) {
+  const bool onBoard = origin.row >= 0 && origin.row < _boardSize && origin.col >= 0 && origin.col < _boardSize;
+  if (!onBoard) return _offBoard;
+  return _byOrigin[static_cast<std::size_t>(origin.row) * static_cast<std::size_t>(_boardSize) +
+                   static_cast<std::size_t>(origin.col)];
+}
+
+const SightMemo::Lines* SightMemo::find(const Position& origin, int range, int highVision) {
+  for (Entry& entry : _from(origin)) {
+    if (entry.origin != origin || entry.range != range || entry.highVision != highVision) continue;
+    entry.lastUsed = _update;
+    return &entry.lines;
+  }
+  return nullptr;
+}
+
+const SightMemo::Lines& SightMemo::keep(const Position& origin, int range, int highVision,
+                                        std::vector<Position> cells) {
+  std::list<Entry>& walks = _from(origin);
+  walks.push_back(Entry{origin, range, highVision, _update, Lines{++_serial, std::move(cells)}});
+  return walks.back().lines;
+}
+
+void SightMemo::endUpdate() {
+  const std::uint64_t oldest = _update >= 2 ? _update - 2 : 0;
+  const auto unused = [oldest](const Entry& entry) { return entry.lastUsed < oldest; };
+  for (std::list<Entry>& walks : _byOrigin) walks.remove_if(unused);
+  _offBoard.remove_if(unused);
+}
+
+void SightMemo::clear() {
+  _byOrigin.clear();
+  _offBoard.clear();
+  _layout.clear();
+  _sides = {};
+  _boardSize = -1;
+}
+
+}  // namespace zv

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <vector>
+
+#include "game/core/models/per_player.h"
+#include "game/core/models/position.h"
+
+namespace zv {
+
+// The cells each viewer saw from each cell at the last vision updates, handed out again while
+// nothing that decides those sight lines has changed: the viewer's cell, range and high vision, and
+// what lies on every cell within that range (a tile, a bush, a sight-blocking unit and its high
+// vision). A move, a summon or a death changes the lines of the units it concerns and of those
+// whose range reaches a changed cell; every other unit's lines are not walked again. Not match
+// state: it only saves work, the fingerprint leaves it out, and a copy of the match starts without
+// it.
+class SightMemo {
+ public:
+  // What decides whether a cell blocks a sight line, for any viewer. No padding, so that two
+  // layouts compare as bytes.
+  struct CellLayout {
+    bool hasTile = false;
+    bool bush = false;
+    bool hasBlocker = false;
+    bool unused = false;
+    int blockerHighVision = 0;
+
+    friend bool operator==(const CellLayout&, const CellLayout&) = default;
+  };
+
+  // The cells one viewer sees from one cell: the origin first, then row-major. `serial` names
+  // this walk; a walk taken again after a change has another.
+  struct Lines {
+    std::uint64_t serial = 0;
+    std::vector<Position> cells;
+  };
+
+  // What one side saw from its units at its last update: the walks it used, in order, and the
+  // cells they gave (its setup zone first during mulligan and setup), before the bushes.
+  struct SideSight {
+    bool setupZone = false;
+    std::vector<std::uint64_t> walks;
+    std::vector<Position> cells;
+  };
+
+  SightMemo() = default;
+  SightMemo(const SightMemo&) noexcept {}  // a copied match walks its lines afresh
+  SightMemo& operator=(const SightMemo&) noexcept {
+    clear();
+    return *this;
+  }
+  ~SightMemo() = default;
+
+  // Starts an update over the square board's layout now, one entry per cell in row-major order:
+  // forgets every walk whose range reaches a cell that changed since the last update.
+  void beginUpdate(int boardSize, const std::vector<CellLayout>& layout);
+  // The walk from `origin`, or null when it was not kept or may have changed. Valid until the
+  // update ends.
+  const Lines* find(const Position& origin, int range, int highVision);
+  const Lines& keep(const Position& origin, int range, int highVision, std::vector<Position> cells);
+  SideSight& side(Player player) { return _sides[player]; }
+  // Forgets the walks that the last two updates did not ask for (units that moved or died).
+  void endUpdate();
+  void clear();
+
+ private:
+  struct Entry {
+    Position origin;
+    int range = 0;
+    int highVision = 0;
+    std::uint64_t lastUsed = 0;
+    Lines lines;
+  };
+
+  // The walks from one cell; a list, so that a walk kept during an update leaves the others in place.
+  std::list<Entry>& _from(const Position& origin);
+
+  int _boardSize = -1;
+  std::vector<CellLayout> _layout;
+  std::vector<std::list<Entry>> _byOrigin;  // by cell, row-major
+  std::list<Entry> _offBoard;               // origins off the square board
+  PerPlayer<SideSight> _sides;
+  std::uint64_t _update = 0;
+  std::uint64_t _serial = 0;
+};
+
+}  // namespace zv
