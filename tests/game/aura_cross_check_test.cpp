@@ -16,11 +16,15 @@ class AuraCrossCheck : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     catalogue = test::HeadlessCatalogue::load();
-    test::installHeadlessLogWatch();
+    watch = std::make_unique<test::ScopedHeadlessLogWatch>();
   }
-  static void TearDownTestSuite() { catalogue.reset(); }
+  static void TearDownTestSuite() {
+    watch.reset();
+    catalogue.reset();
+  }
 
   static inline std::shared_ptr<const test::HeadlessCatalogue> catalogue;
+  static inline std::unique_ptr<test::ScopedHeadlessLogWatch> watch;
 };
 
 TEST_F(AuraCrossCheck, FindsNoDifferenceInSeededComputerMatches) {

@@ -126,15 +126,20 @@ std::shared_ptr<const HeadlessCatalogue> HeadlessCatalogue::load() {
   return catalogue;
 }
 
-void installHeadlessLogWatch() {
-  static const bool installed = [] {
-    log::Logger::instance().setConsoleEnabled(false);
-    AIDecisionLogger::setLogLevel(AILogLevel::quiet);
-    log::Logger::instance().addSink(std::make_shared<HeadlessLogWatch>());
-    return true;
-  }();
-  (void)installed;
+ScopedHeadlessLogWatch::ScopedHeadlessLogWatch()
+    : _consoleWas(log::Logger::instance().consoleEnabled()), _aiLevelWas(AIDecisionLogger::logLevel()) {
+  log::Logger::instance().setConsoleEnabled(false);
+  AIDecisionLogger::setLogLevel(AILogLevel::quiet);
+  _sink = log::Logger::instance().addSink(std::make_shared<HeadlessLogWatch>());
 }
+
+ScopedHeadlessLogWatch::~ScopedHeadlessLogWatch() {
+  log::Logger::instance().removeSink(_sink);
+  AIDecisionLogger::setLogLevel(_aiLevelWas);
+  log::Logger::instance().setConsoleEnabled(_consoleWas);
+}
+
+void installHeadlessLogWatch() { static const ScopedHeadlessLogWatch forTheProcess; }
 
 HeadlessMatchResult playHeadlessMatch(const HeadlessCatalogue& catalogue, const HeadlessMatchOptions& options) {
   HeadlessMatchResult result;

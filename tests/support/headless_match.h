@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/json/json.h"
+#include "game/ai/ai_decision_logger.h"
 #include "game/ai/ai_personality.h"
 #include "game/ai/ai_personality_manager.h"
 #include "game/core/models/game_enums.h"
@@ -86,9 +87,25 @@ struct HeadlessMatchResult {
 
 HeadlessMatchResult playHeadlessMatch(const HeadlessCatalogue& catalogue, const HeadlessMatchOptions& options);
 
-// Sends the process log's "Exception during" lines to the match running on the writer's thread.
-// Mutes the console and the computer opponents' decision log; installed once, before the threads
-// start, and kept for the process's life.
+// Sends the process log's "Exception during" lines to the match running on the writer's thread, and
+// mutes the console and the computer opponents' decision log, for as long as it lives; then the
+// console, the decision log's level and the sinks are as it found them, so the suites that run after
+// it in the same process hear what they listen for. Made before the match threads start.
+class ScopedHeadlessLogWatch {
+ public:
+  ScopedHeadlessLogWatch();
+  ScopedHeadlessLogWatch(const ScopedHeadlessLogWatch&) = delete;  // restores the log once
+  ScopedHeadlessLogWatch& operator=(const ScopedHeadlessLogWatch&) = delete;
+  ~ScopedHeadlessLogWatch();
+
+ private:
+  bool _consoleWas = true;
+  AILogLevel _aiLevelWas = AILogLevel::quiet;
+  std::uint64_t _sink = 0;
+};
+
+// The same watch kept for the rest of the process's life (the match runner's whole run); installed
+// once however often it is called.
 void installHeadlessLogWatch();
 
 // The hash a match's actions are compared by, as the runner takes it: FNV-1a 64 over the JSON text of
