@@ -116,13 +116,14 @@ std::shared_ptr<const HeadlessCatalogue> HeadlessCatalogue::load() {
   for (const StarterDeck& deck : starterDecks()) catalogue->decks.push_back(headlessDeck(catalogue->cards, deck));
 
   catalogue->personalities = std::make_unique<AIPersonalityManager>();
-  AssetBundle::setInstance(assets);
+  // The personalities read the process's bundle; the one installed before is put back.
+  std::shared_ptr<AssetBundle> installed = AssetBundle::setInstance(assets);
   {
     log::ScopedCapture quiet;
     VirtualScheduler scheduler;
     runToCompletion(scheduler, catalogue->personalities->loadAll());
   }
-  AssetBundle::setInstance(nullptr);
+  AssetBundle::setInstance(std::move(installed));
   return catalogue;
 }
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <utility>
 
 #include "core/assets/safe_path.h"
 #include "core/log/log.h"
@@ -26,7 +27,9 @@ AssetBundle& AssetBundle::instance() {
   return *bundle;
 }
 
-void AssetBundle::setInstance(std::shared_ptr<AssetBundle> bundle) { installedBundle() = std::move(bundle); }
+std::shared_ptr<AssetBundle> AssetBundle::setInstance(std::shared_ptr<AssetBundle> bundle) {
+  return std::exchange(installedBundle(), std::move(bundle));
+}
 
 FileAssetBundle::FileAssetBundle(std::filesystem::path root) : _root(std::move(root)) {}
 

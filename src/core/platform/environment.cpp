@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #if defined(_WIN32)
 #include <process.h>
@@ -30,8 +31,9 @@ constexpr std::string_view kAppFolderName = "ZephynVantor";
 
 Environment& Environment::instance() { return *installedEnvironment(); }
 
-void Environment::setInstance(std::shared_ptr<Environment> environment) {
-  installedEnvironment() = environment ? std::move(environment) : std::make_shared<SystemEnvironment>();
+std::shared_ptr<Environment> Environment::setInstance(std::shared_ptr<Environment> environment) {
+  return std::exchange(installedEnvironment(),
+                       environment ? std::move(environment) : std::make_shared<SystemEnvironment>());
 }
 
 std::optional<std::string> SystemEnvironment::variable(std::string_view name) const {

@@ -24,8 +24,9 @@ class Environment {
 
   // The process-wide environment: the real one unless replaced. Null restores the real one.
   // Read-only after start-up: the process's variables and folders; replaced only by tests.
+  // `setInstance` answers the environment it replaced.
   static Environment& instance();
-  static void setInstance(std::shared_ptr<Environment> environment);
+  static std::shared_ptr<Environment> setInstance(std::shared_ptr<Environment> environment);
 };
 
 class SystemEnvironment final : public Environment {

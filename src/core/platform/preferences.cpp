@@ -1,5 +1,7 @@
 #include "core/platform/preferences.h"
 
+#include <utility>
+
 namespace zv {
 namespace {
 
@@ -12,8 +14,9 @@ std::shared_ptr<Preferences>& installedPreferences() {
 
 Preferences& Preferences::instance() { return *installedPreferences(); }
 
-void Preferences::setInstance(std::shared_ptr<Preferences> preferences) {
-  installedPreferences() = preferences ? std::move(preferences) : std::make_shared<MemoryPreferences>();
+std::shared_ptr<Preferences> Preferences::setInstance(std::shared_ptr<Preferences> preferences) {
+  return std::exchange(installedPreferences(),
+                       preferences ? std::move(preferences) : std::make_shared<MemoryPreferences>());
 }
 
 std::optional<std::string> MemoryPreferences::getString(std::string_view key) const { return get<std::string>(key); }

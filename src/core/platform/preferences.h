@@ -35,9 +35,9 @@ class Preferences {
   virtual void clear() = 0;
 
   // The process-wide store: in memory until the app installs the persistent one. App-only: the
-  // screens' settings; no match reads or writes it.
+  // screens' settings; no match reads or writes it. `setInstance` answers the store it replaced.
   static Preferences& instance();
-  static void setInstance(std::shared_ptr<Preferences> preferences);
+  static std::shared_ptr<Preferences> setInstance(std::shared_ptr<Preferences> preferences);
 };
 
 class MemoryPreferences final : public Preferences {

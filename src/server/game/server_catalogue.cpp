@@ -51,7 +51,9 @@ class CatalogueFolder {
   fs::path _path;
 };
 
-// The process-wide services the card catalogue reads, replaced while it loads.
+// The process-wide services the card catalogue reads, replaced while it loads and then given
+// back as they were: a process that hosts the server beside its own (a test with its database
+// sandbox) keeps its folders, assets and preferences.
 class CatalogueServices {
  public:
   CatalogueServices(const fs::path& assetRoot, const fs::path& dataHome) {
@@ -60,19 +62,24 @@ class CatalogueServices {
     environment->setVariable("LOCALAPPDATA", dataHome.string());
     environment->setExecutableFolder(assetRoot);
     environment->setProcessId(SystemEnvironment().processId());
-    Environment::setInstance(std::move(environment));
-    AssetBundle::setInstance(std::make_shared<FileAssetBundle>(assetRoot));
-    Preferences::setInstance(std::make_shared<MemoryPreferences>());
+    _environment = Environment::setInstance(std::move(environment));
+    _assets = AssetBundle::setInstance(std::make_shared<FileAssetBundle>(assetRoot));
+    _preferences = Preferences::setInstance(std::make_shared<MemoryPreferences>());
     DatabaseHelper::resetInstance();
   }
   CatalogueServices(const CatalogueServices&) = delete;  // restores the services once
   CatalogueServices& operator=(const CatalogueServices&) = delete;
   ~CatalogueServices() {
     DatabaseHelper::resetInstance();
-    Preferences::setInstance(nullptr);
-    AssetBundle::setInstance(nullptr);
-    Environment::setInstance(nullptr);
+    Preferences::setInstance(std::move(_preferences));
+    AssetBundle::setInstance(std::move(_assets));
+    Environment::setInstance(std::move(_environment));
   }
+
+ private:
+  std::shared_ptr<Environment> _environment;
+  std::shared_ptr<AssetBundle> _assets;
+  std::shared_ptr<Preferences> _preferences;
 };
 
 }  // namespace

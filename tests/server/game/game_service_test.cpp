@@ -4,14 +4,19 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/assets/asset_bundle.h"
 #include "core/async/virtual_scheduler.h"
 #include "core/async/wait.h"
 #include "core/log/log_capture.h"
+#include "core/platform/environment.h"
+#include "core/platform/preferences.h"
 #include "game/network/game_connection.h"
 #include "game/network/match_messages.h"
 #include "game/network/setup_messages.h"
@@ -124,6 +129,33 @@ TEST(ServerCatalogue, TheCopiedCardsLoadAndAFolderWithoutCardsStopsTheStart) {
 
   zv::test::TempFolder empty;
   EXPECT_ANY_THROW(loadServerCatalogue(empty.path()));
+}
+
+// A test that runs the server in its own process has installed its folders, assets and preferences
+// first: loading the cards borrows those places and gives back what stood there, also on failure.
+TEST(ServerCatalogue, ItGivesBackTheProcessWideServicesItBorrowed) {
+  log::ScopedCapture quiet;
+  auto environment = std::make_shared<MemoryEnvironment>();
+  auto assets = std::make_shared<MemoryAssetBundle>();
+  auto preferences = std::make_shared<MemoryPreferences>();
+  Environment::setInstance(environment);
+  AssetBundle::setInstance(assets);
+  Preferences::setInstance(preferences);
+  zv::test::TempFolder empty;
+  for (const std::filesystem::path& root : {zv::test::buildRoot(), empty.path()}) {
+    SCOPED_TRACE(root.string());
+    try {
+      (void)loadServerCatalogue(root);
+    } catch (const std::exception&) {
+      // The folder without cards.
+    }
+    EXPECT_EQ(&Environment::instance(), environment.get());
+    EXPECT_EQ(&AssetBundle::instance(), assets.get());
+    EXPECT_EQ(&Preferences::instance(), preferences.get());
+  }
+  Preferences::setInstance(nullptr);
+  AssetBundle::setInstance(nullptr);
+  Environment::setInstance(nullptr);
 }
 
 }  // namespace
