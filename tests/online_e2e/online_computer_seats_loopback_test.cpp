@@ -31,6 +31,7 @@
 #include "server/support/game_server_process.h"
 #include "services/auth_service.h"
 #include "support/headless_match.h"
+#include "support/loopback_pump.h"
 #include "support/networked_match_support.h"
 #include "vfx/vfx_controller.h"
 
@@ -171,17 +172,14 @@ class OnlineComputerSeatsLoopback : public ::testing::Test {
   // The sockets and virtual time together; the seats' hands are kept and their champions and
   // castles placed as they come up.
   bool pump(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < end) {
-      sockets.deliver();
-      scheduler.runMicrotasks();
-      for (const auto& match : matches)
-        if (match && !match->isLoading() && match->controller()) test::startLocalSeat(*match->controller());
-      if (done()) break;
-      sockets.waitForEvents(std::chrono::milliseconds(1));
-      scheduler.advanceBy(kSeatsLoopbackStepMs);
-    }
-    return done();
+    return test::pumpLoopback(scheduler, sockets,
+                              [&] {
+                                for (const auto& match : matches)
+                                  if (match && !match->isLoading() && match->controller())
+                                    test::startLocalSeat(*match->controller());
+                                return done();
+                              },
+                              {.stepMs = kSeatsLoopbackStepMs, .stepsPerQtPass = 0, .wall = limit});
   }
   bool decided(int number) const {
     const NetworkedMatch* match = matches[static_cast<std::size_t>(number - 1)].get();

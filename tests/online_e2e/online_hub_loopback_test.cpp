@@ -1,7 +1,5 @@
 // The online hub and its login screen against the real account service on a loopback port, as a
 // new player meets them: register, the profile, a deck uploaded twice, logout.
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
 
@@ -41,6 +39,7 @@
 #include "server/support/test_database.h"
 #include "services/matchmaking_service.h"
 #include "support/deck_panel_fixture.h"
+#include "support/loopback_pump.h"
 #include "support/networked_match_support.h"
 #include "support/online_hub_stage.h"
 #include "support/starter_decks.h"
@@ -100,20 +99,11 @@ class OnlineHubLoopback : public test::DeckPanelFixture {
   // in `stepsPerQtPass` steps.
   bool pump(const std::function<bool()>& done, std::int64_t stepMs = kHubLoopbackStepMs, int stepsPerQtPass = 1,
             std::int64_t wallMs = kHubLoopbackWallMs) {
-    QElapsedTimer wall;
-    wall.start();
-    for (int step = 0; !done() && wall.elapsed() < wallMs; ++step) {
-      if (step % stepsPerQtPass == 0) {
-        QApplication::processEvents();
-        test::settleHubEvents();
-      }
-      sockets.deliver();
-      scheduler.runMicrotasks();
-      if (done()) break;
-      sockets.waitForEvents(std::chrono::milliseconds(2));
-      scheduler.advanceBy(stepMs);
-    }
-    return done();
+    return test::pumpLoopback(scheduler, sockets, done,
+                              {.stepMs = stepMs,
+                               .stepsPerQtPass = stepsPerQtPass,
+                               .wall = std::chrono::milliseconds(wallMs),
+                               .socketWait = std::chrono::milliseconds(2)});
   }
   std::int64_t savedStarterDeck() {
     const test::StarterDeck& starter = test::starterDecks().front();
