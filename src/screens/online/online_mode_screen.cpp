@@ -476,7 +476,17 @@ void OnlineModeScreen::_notice(const std::string& text, std::int64_t durationMs)
 // --- Start-up ----------------------------------------------------------------------------------------------
 
 Task<void> OnlineModeScreen::_initialize() {
-  if (!_accounts.token()) co_await _accounts.initialize();
+  if (!_accounts.token()) {
+    co_await _accounts.initialize();
+  } else {
+    // The profile kept since the login may be stale: a match left before its end is decided by
+    // the game server later, and no rating fetch of this machine saw its result.
+    try {
+      (void)co_await _accounts.getProfile();
+    } catch (const std::exception& error) {
+      log::info("[OnlineMode] Error refreshing profile: {}", hubErrorText(error));
+    }
+  }
   if (AutoTestConfig::isAutoLoginEnabled()) {
     const std::string wanted = AutoTestConfig::username().value_or(std::string());
     if (_accounts.token() && _accounts.username() != wanted) {

@@ -152,6 +152,25 @@ TEST_F(OnlineModeScreenTest, AStoredLoginShowsTheProfileTheDecksWithTheirCardsAn
   EXPECT_TRUE(hub.findMatchButton()->isButtonEnabled());
 }
 
+TEST_F(OnlineModeScreenTest, OpenedAgainItShowsTheProfileTheServiceHoldsNowOrKeepsTheOneItHadOnAFailure) {
+  (void)stage.secrets.write(std::string(AuthService::kTokenKey), "tok-1");
+  (void)stage.secrets.write(std::string(AuthService::kUserIdKey), "u-1");
+  stage.preferences.setString(AuthService::kUsernameKey, "ann");
+  http.reply(HttpMethod::get, url("/api/auth/profile"), {200, std::string(kHubProfile)});
+  // A match left before its end: the game server decided it afterwards, as a loss.
+  http.reply(
+      HttpMethod::get, url("/api/auth/profile"),
+      {200,
+       R"({"userId":"u-1","username":"ann","currentElo":1164,"rankTier":"Silver","totalMatchesPlayed":4,"totalWins":2,"totalLosses":2})"});
+  http.reply(HttpMethod::get, url("/api/auth/profile"), {500, "{}"});
+  EXPECT_TRUE(openHub().visibleTexts().contains("ELO: 1180"));
+  const QStringList again = openHub().visibleTexts();
+  for (const char* text : {"ELO: 1164", "2W / 2L (50%)"}) EXPECT_TRUE(again.contains(text)) << text;
+  EXPECT_TRUE(openHub().visibleTexts().contains("ELO: 1164")) << "a failed refresh keeps the profile it had";
+  EXPECT_EQ(sent(HttpMethod::get, "/api/auth/profile").size(), 3u);
+  EXPECT_TRUE(logs.contains("[OnlineMode] Error refreshing profile:"));
+}
+
 TEST_F(OnlineModeScreenTest, ADeckWithoutRelicBlocksAllThreeActions) {
   savedDeck("Bare", std::nullopt);
   storedLogin();
