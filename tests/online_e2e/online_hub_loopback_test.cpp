@@ -106,14 +106,7 @@ class OnlineHubLoopback : public test::DeckPanelFixture {
                                .socketWait = std::chrono::milliseconds(2)});
   }
   std::int64_t savedStarterDeck() {
-    const test::StarterDeck& starter = test::starterDecks().front();
-    DeckSaveRequest request;
-    request.deckName = starter.name;
-    request.kingCardId = starter.champion;
-    request.castleCardId = starter.castle;
-    request.relicCardIds = starter.relic;
-    for (const auto& [id, count] : starter.cards) request.cardCounts[id] = count;
-    return sandbox.run(door().saveDeck(std::move(request)));
+    return sandbox.run(door().saveDeck(test::deckSaveRequest(test::starterDecks().front())));
   }
   // The starter deck as the local deck store hands it to the upload.
   static Json starterDeckJson() {

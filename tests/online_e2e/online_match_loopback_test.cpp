@@ -96,16 +96,8 @@ class OnlineMatchLoopback : public test::DeckPanelFixture {
       names.push_back(test::deckPanelCard(starter.relic, "Starter Relic", "relic"));
     }
     catalogue(std::move(names));
-    for (std::size_t index = 0; index < kMatchLoopbackDecks; ++index) {
-      const test::StarterDeck& starter = test::starterDecks()[index];
-      DeckSaveRequest request;
-      request.deckName = starter.name;
-      request.kingCardId = starter.champion;
-      request.castleCardId = starter.castle;
-      request.relicCardIds = starter.relic;
-      for (const auto& [id, count] : starter.cards) request.cardCounts[id] = count;
-      sandbox.run(door().saveDeck(std::move(request)));
-    }
+    for (std::size_t index = 0; index < kMatchLoopbackDecks; ++index)
+      sandbox.run(door().saveDeck(test::deckSaveRequest(test::starterDecks()[index])));
     ann = player(41);
     bob = player(42);
   }
