@@ -23,7 +23,10 @@
 #include "game/game_state.h"
 #include "game/network/game_connection.h"
 #include "game/network/setup_messages.h"
+#include "game/orchestration/game_manager.h"
+#include "game/orchestration/turn_manager.h"
 #include "game/unified/unified_game_controller.h"
+#include "screens/debug/debug_gameplay_state.h"
 #include "screens/online/networked_match.h"
 #include "server/game/game_server.h"
 #include "server/support/beast_http_client.h"
@@ -160,7 +163,7 @@ class OnlineComputerSeatsLoopback : public ::testing::Test {
     NetworkedMatchInputs inputs;
     inputs.config =
         game_modes::online(number == 1 ? "Ann" : "Bob", number == 1 ? Player::player1 : Player::player2, url);
-    inputs.config.player1IsHuman = false;
+    inputs.config.player1IsHuman = number == 1 && personOnSeatOne;
     inputs.config.player2IsHuman = false;
     inputs.connection = std::move(links[at]);
     inputs.deckId = number;
@@ -208,6 +211,8 @@ class OnlineComputerSeatsLoopback : public ::testing::Test {
   std::unique_ptr<server::test::GameServerProcess> served;
   std::array<std::unique_ptr<GameConnection>, 2> links;
   std::array<std::unique_ptr<NetworkedMatch>, 2> matches;
+  // Seat 1 is played by a person at this machine, through the match screen's own operations.
+  bool personOnSeatOne = false;
   TaskScope joining;
 };
 
@@ -241,6 +246,58 @@ TEST_F(OnlineComputerSeatsLoopback, SeededMatchesArePlayedToTheServersResultWith
     scheduler.runUntilIdle();
     served.reset();
   }
+}
+
+// The person's way of playing a unit differs from the computer's: it is cast first and placed
+// once the cast has resolved. The game server takes a summon only with the card's hand place and
+// id, and the other machine plays it as the server relays it.
+TEST_F(OnlineComputerSeatsLoopback, AUnitAPersonCastsAndThenPlacesIsAcceptedByTheServerAndStandsOnBothMachines) {
+  ledger = std::make_unique<SeatsLedger>();
+  personOnSeatOne = true;
+  startServer(3);
+  seat(1);
+  seat(2);
+  ASSERT_TRUE(pump([&] { return matches[0] && matches[1]; }, std::chrono::seconds(10)));
+  UnifiedGameController* person = nullptr;
+  ASSERT_TRUE(pump(
+      [&] {
+        person = matches[0]->isLoading() ? nullptr : matches[0]->controller();
+        const GameState* state = person ? person->gameState() : nullptr;
+        return state != nullptr && state->phase == GamePhase::mainPhase && state->currentPlayer == Player::player1 &&
+               !person->announcingPhase && person->gameManager->turnManager->isWaitingForPlayerAction;
+      },
+      std::chrono::seconds(30)))
+      << describe(1);
+  // The last unit of the hand the person can pay for, so that its place is not the first.
+  const PlayerState& side = person->gameState()->getPlayerState(Player::player1);
+  int chosen = -1;
+  for (std::size_t index = 0; index < side.hand.size(); ++index) {
+    const CardRef& card = side.hand[index];
+    if (card->isUnit() && person->gameState()->getEffectiveCost(*card, Player::player1) <= side.flow)
+      chosen = static_cast<int>(index);
+  }
+  ASSERT_GE(chosen, 0) << "a unit to cast in the first hand";
+  const CardRef unit = side.hand[static_cast<std::size_t>(chosen)];
+  std::vector<std::string> refusals;
+  person->onError = [&refusals](const std::string& text) { refusals.push_back(text); };
+  person->state->selectCard(chosen);
+  person->onCastCard();
+  ASSERT_TRUE(pump([&] { return person->pendingPlacementCard == unit; }, std::chrono::seconds(10)))
+      << (refusals.empty() ? std::string("no refusal") : refusals.front());
+  const Position cell = person->state->deploymentPositions.front();
+  TaskScope taps;
+  taps.spawn(person->onCellTap(cell, nullptr), "the person's placement");
+  ASSERT_TRUE(pump([&] { return logs.contains("Own action confirmed: summon") || logs.contains("result=invalid"); },
+                   std::chrono::seconds(10)));
+  EXPECT_FALSE(logs.contains("result=invalid")) << "the server took the summon";
+  EXPECT_TRUE(pump(
+      [&] {
+        const GameState* other = matches[1]->controller() ? matches[1]->controller()->gameState() : nullptr;
+        const UnitRef standing = other ? other->unitAt(cell) : nullptr;
+        return standing && standing->card->id == unit->id && standing->owner == Player::player1;
+      },
+      std::chrono::seconds(10)))
+      << unit->name << " on " << cell.toString() << " on the other machine too";
 }
 
 }  // namespace
