@@ -5,8 +5,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -214,6 +217,99 @@ class OnlineComputerSeatsLoopback : public ::testing::Test {
   // Seat 1 is played by a person at this machine, through the match screen's own operations.
   bool personOnSeatOne = false;
   TaskScope joining;
+
+  // The person at seat 1, as far as the match screen's taps go: in each main phase the last unit of
+  // the hand it can pay for is cast and placed on the first cell offered, then the turn is ended;
+  // in the battle phase each of its units attacks what it can reach, else walks toward the
+  // nearest enemy and attacks from there, else waits. One tap at a time.
+  struct Person {
+    UnifiedGameController* controller = nullptr;
+    bool tapping = false;
+    int castInTurn = -1;
+    std::map<std::string, int> battleVisits;
+    std::vector<std::string> refusals;
+    TaskScope taps;
+  };
+  void playAsThePerson(Person& person) {
+    UnifiedGameController& c = *person.controller;
+    test::startLocalSeat(c);
+    if (c.isLoading || c.gameState() == nullptr || c.winnerName) return;
+    if (test::answerLocalWaits(c)) return;
+    if (person.tapping || c.isAnyAnimationActive() || c.announcingPhase || c.showActivationOverlay) return;
+    const GameState& match = *c.gameState();
+    const TurnManager& turns = *c.gameManager->turnManager;
+    if (match.currentPlayer != c.localPlayer()) return;
+    if (c.pendingPlacementCard && !c.state->deploymentPositions.empty()) {
+      tapFor(person, c.state->deploymentPositions.front(), nullptr);
+    } else if (match.phase == GamePhase::mainPhase && turns.isWaitingForPlayerAction && !c.endTurnQueued) {
+      if (person.castInTurn == match.turnNumber) return c.endTurn();
+      person.castInTurn = match.turnNumber;
+      const PlayerState& side = match.getPlayerState(c.localPlayer());
+      int chosen = -1;
+      for (std::size_t index = 0; index < side.hand.size(); ++index)
+        if (side.hand[index]->isUnit() && match.getEffectiveCost(*side.hand[index], c.localPlayer()) <= side.flow)
+          chosen = static_cast<int>(index);
+      if (chosen < 0) return;
+      c.state->selectCard(chosen);
+      c.onCastCard();
+    } else if (turns.isWaitingForBattleAction && turns.battleActionCompleter && c.battleTurnUnit &&
+               c.battleTurnUnit->owner == c.localPlayer()) {
+      person.tapping = true;
+      person.taps.spawn(battleTurn(person, c.battleTurnUnit), "the person's battle turn");
+    }
+  }
+  void tapFor(Person& person, Position cell, UnitRef unit) {
+    person.tapping = true;
+    person.taps.spawn(
+        [](Person& who, Position at, UnitRef on) -> Task<void> {
+          auto tap = who.controller->onCellTap(at, std::move(on));
+          co_await std::move(tap);
+          who.tapping = false;
+        }(person, cell, std::move(unit)),
+        "the person's tap");
+  }
+  static Task<void> battleTurn(Person& person, UnitRef unit) {
+    UnifiedGameController& c = *person.controller;
+    GameManager& engine = *c.gameManager;
+    const int visit = person.battleVisits[fmt::format("{}:{}", c.gameState()->turnNumber, unit->instanceId)]++;
+    auto select = c.onCellTap(unit->position, unit);
+    co_await std::move(select);
+    const std::vector<UnitRef> targets = engine.getValidAttackTargets(unit);
+    if (!targets.empty()) {
+      if (!c.state->showAttacks) c.state->toggleAttacks();
+      auto attack = c.onCellTap(targets.front()->position, targets.front());
+      co_await std::move(attack);
+    } else if (const std::optional<Position> step = visit == 0 ? stepToward(c, unit) : std::nullopt) {
+      if (!c.state->showMoves) c.state->toggleMoves();
+      auto walk = c.onCellTap(*step, nullptr);
+      co_await std::move(walk);
+    } else if (c.battleTurnUnit == unit) {
+      c.onWaitBattleAction();
+    }
+    person.tapping = false;
+  }
+  // The reachable cell nearest to an enemy unit the person can see, when it comes closer.
+  static std::optional<Position> stepToward(UnifiedGameController& c, const UnitRef& unit) {
+    const GameState& match = *c.gameState();
+    const auto distance = [](const Position& a, const Position& b) {
+      return std::abs(a.row - b.row) + std::abs(a.col - b.col);
+    };
+    const auto nearestEnemy = [&](const Position& from) {
+      int best = std::numeric_limits<int>::max();
+      for (const auto& [id, other] : match.unitsById())
+        if (other->owner != unit->owner && match.isVisibleTo(other->position, c.localPlayer()))
+          best = std::min(best, distance(from, other->position));
+      return best;
+    };
+    std::optional<Position> best;
+    int bestDistance = nearestEnemy(unit->position);
+    for (const Position& cell : c.gameManager->getValidMovePositions(unit))
+      if (const int d = nearestEnemy(cell); d < bestDistance) {
+        bestDistance = d;
+        best = cell;
+      }
+    return best;
+  }
 };
 
 TEST_F(OnlineComputerSeatsLoopback, SeededMatchesArePlayedToTheServersResultWithNoActionRefused) {
@@ -298,6 +394,36 @@ TEST_F(OnlineComputerSeatsLoopback, AUnitAPersonCastsAndThenPlacesIsAcceptedByTh
       },
       std::chrono::seconds(10)))
       << unit->name << " on " << cell.toString() << " on the other machine too";
+}
+
+// A person plays seat 1 by the match screen's taps against the computer on seat 2, through the
+// real game server, to the result the server records: the server refuses none of the person's
+// plays, walks or attacks, and both machines name one winner.
+TEST_F(OnlineComputerSeatsLoopback, APersonPlayingByTapsAgainstTheComputerIsPlayedToTheServersResult) {
+  ledger = std::make_unique<SeatsLedger>();
+  personOnSeatOne = true;
+  startServer(3);
+  seat(1);
+  seat(2);
+  ASSERT_TRUE(pump([&] { return matches[0] && matches[1]; }, std::chrono::seconds(10)));
+  Person person;
+  const bool over = pump(
+      [&] {
+        person.controller = matches[0]->controller();
+        if (person.controller) {
+          if (!person.controller->onError)
+            person.controller->onError = [&person](const std::string& text) { person.refusals.push_back(text); };
+          playAsThePerson(person);
+        }
+        return decided(1) && decided(2);
+      },
+      kSeatsLoopbackMatchWall);
+  ASSERT_TRUE(over) << describe(1) << " / " << describe(2);
+  EXPECT_FALSE(logs.contains("result=invalid")) << "the server refused none of the person's actions";
+  EXPECT_FALSE(logs.contains("Not your turn"));
+  EXPECT_EQ(matches[0]->controller()->winnerPlayer, matches[1]->controller()->winnerPlayer);
+  ASSERT_TRUE(pump([&] { return !ledger->winners().empty(); }, std::chrono::seconds(10)));
+  for (const std::string& refusal : person.refusals) ADD_FAILURE() << "refused at this machine: " << refusal;
 }
 
 }  // namespace

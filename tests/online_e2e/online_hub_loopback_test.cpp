@@ -208,7 +208,7 @@ class OnlineHubLoopback : public test::DeckPanelFixture {
     if (controller.isLoading || !controller.gameManager || !controller.gameManager->gameState) return;
     const GameState& match = *controller.gameManager->gameState;
     const TurnManager& turns = *controller.gameManager->turnManager;
-    if (answerLocalWaits(controller)) return;
+    if (test::answerLocalWaits(controller)) return;
     if (controller.isAnyAnimationActive() || match.currentPlayer != controller.localPlayer()) return;
     if (match.phase == GamePhase::mainPhase && turns.isWaitingForPlayerAction && !controller.endTurnQueued)
       controller.endTurn();
@@ -216,23 +216,10 @@ class OnlineHubLoopback : public test::DeckPanelFixture {
              controller.battleTurnUnit->owner == controller.localPlayer())
       controller.onWaitBattleAction();
   }
-  // What this machine alone waits on and the server never hears of: a response window it holds
-  // priority in is passed and the standby ended. True when it answered one.
-  static bool answerLocalWaits(UnifiedGameController& controller) {
-    if (controller.isLoading || !controller.gameManager || !controller.gameManager->gameState) return false;
-    const std::shared_ptr<ResponseWindow>& window = controller.gameManager->responseManager->activeWindow();
-    if (window && window->priorityPlayer == controller.localPlayer()) {
-      controller.passResponse();
-      return true;
-    }
-    if (!controller.isWaitingOnLocalStandby()) return false;
-    controller.endStandby();
-    return true;
-  }
   // Both machines come to rest where the server waits: each passes what only it waits on.
   static bool boardsMeet(NetworkedMatch& first, NetworkedMatch& second) {
     for (NetworkedMatch* match : {&first, &second})
-      if (match->controller()) answerLocalWaits(*match->controller());
+      if (match->controller()) test::answerLocalWaits(*match->controller());
     return boardOf(first) == boardOf(second);
   }
   static std::string describe(const NetworkedMatch& match) {
