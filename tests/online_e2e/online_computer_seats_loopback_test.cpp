@@ -219,13 +219,16 @@ class OnlineComputerSeatsLoopback : public ::testing::Test {
   TaskScope joining;
 
   // The person at seat 1, as far as the match screen's taps go: in each main phase the last unit of
-  // the hand it can pay for is cast and placed on the first cell offered, then the turn is ended;
+  // the hand it can pay for is cast and placed on the first cell offered, then the last spell it
+  // can pay for is cast on the first unit or cell offered (one that asks for more is put back),
+  // then the turn is ended;
   // in the battle phase each of its units attacks what it can reach, else walks toward the
   // nearest enemy and attacks from there, else waits. One tap at a time.
   struct Person {
     UnifiedGameController* controller = nullptr;
     bool tapping = false;
     int castInTurn = -1;
+    int spellInTurn = -1;
     std::map<std::string, int> battleVisits;
     std::vector<std::string> refusals;
     TaskScope taps;
@@ -239,18 +242,42 @@ class OnlineComputerSeatsLoopback : public ::testing::Test {
     const GameState& match = *c.gameState();
     const TurnManager& turns = *c.gameManager->turnManager;
     if (match.currentPlayer != c.localPlayer()) return;
-    if (c.pendingPlacementCard && !c.state->deploymentPositions.empty()) {
-      tapFor(person, c.state->deploymentPositions.front(), nullptr);
+    DebugGameplayState& choice = *c.state;
+    if (c.pendingPlacementCard && !choice.deploymentPositions.empty()) {
+      tapFor(person, choice.deploymentPositions.front(), nullptr);
+    } else if (choice.spellTargetingCard && !choice.validSpellTargets.empty()) {
+      const UnitRef target = choice.validSpellTargets.front();
+      tapFor(person, target->position, target);
+    } else if (choice.spellTileTargetingCard && !choice.validSpellTilePositions.empty()) {
+      tapFor(person, choice.validSpellTilePositions.front(), match.unitAt(choice.validSpellTilePositions.front()));
+    } else if (choice.spellTargetingCard || choice.spellTileTargetingCard || choice.swapTargetingCard ||
+               choice.tributeCard || choice.discardCostCard || choice.socketTargetingCard ||
+               choice.dualSocketTargetingCard) {
+      choice.clearSelection();
     } else if (match.phase == GamePhase::mainPhase && turns.isWaitingForPlayerAction && !c.endTurnQueued) {
-      if (person.castInTurn == match.turnNumber) return c.endTurn();
-      person.castInTurn = match.turnNumber;
       const PlayerState& side = match.getPlayerState(c.localPlayer());
+      const auto lastAffordable = [&](bool units) {
+        int chosen = -1;
+        for (std::size_t index = 0; index < side.hand.size(); ++index) {
+          const CardModel& card = *side.hand[index];
+          const bool spell = !card.isUnit() && !card.isItem() && !card.isSocket() && !card.isTrap();
+          if ((units ? card.isUnit() : spell) && match.getEffectiveCost(card, c.localPlayer()) <= side.flow)
+            chosen = static_cast<int>(index);
+        }
+        return chosen;
+      };
       int chosen = -1;
-      for (std::size_t index = 0; index < side.hand.size(); ++index)
-        if (side.hand[index]->isUnit() && match.getEffectiveCost(*side.hand[index], c.localPlayer()) <= side.flow)
-          chosen = static_cast<int>(index);
+      if (person.castInTurn != match.turnNumber) {
+        person.castInTurn = match.turnNumber;
+        chosen = lastAffordable(true);
+      } else if (person.spellInTurn != match.turnNumber) {
+        person.spellInTurn = match.turnNumber;
+        chosen = lastAffordable(false);
+      } else {
+        return c.endTurn();
+      }
       if (chosen < 0) return;
-      c.state->selectCard(chosen);
+      choice.selectCard(chosen);
       c.onCastCard();
     } else if (turns.isWaitingForBattleAction && turns.battleActionCompleter && c.battleTurnUnit &&
                c.battleTurnUnit->owner == c.localPlayer()) {
