@@ -289,17 +289,22 @@ TEST_F(OnlineModeScreenTest, LeavingWhileTheUploadRunsOpensNothing) {
   savedDeck("Storm", "orb");
   storedLogin();
   http.replyAlways(HttpMethod::get, url("/api/decks"), {200, "[]"});
-  http.reply(HttpMethod::post, url("/api/decks"), {201, R"({"deckId":"srv-1"})"}, 1000);
-  OnlineModeScreen& hub = openHub();
-  hub.selectDeck(0);
-  tapButton(hub.findMatchButton());
-  stage.navigator->pop();
-  scheduler.advanceBy(kHubTransitionMs);
-  test::settleHubEvents();
-  scheduler.advanceBy(1000);
-  test::settleHubEvents();
-  EXPECT_EQ(stage.currentRoute(), "/main-menu");
-  EXPECT_FALSE(stage.matchmaking.has_value());
+  // The answer while the hub still slides away, and once it has gone.
+  for (const std::int64_t answerMs : {200, 1000}) {
+    SCOPED_TRACE(answerMs);
+    stage.matchmaking.reset();
+    http.reply(HttpMethod::post, url("/api/decks"), {201, R"({"deckId":"srv-1"})"}, answerMs);
+    OnlineModeScreen& hub = openHub();
+    hub.selectDeck(0);
+    tapButton(hub.findMatchButton());
+    stage.navigator->pop();
+    scheduler.advanceBy(kHubTransitionMs);
+    test::settleHubEvents();
+    scheduler.advanceBy(1000);
+    test::settleHubEvents();
+    EXPECT_EQ(stage.navigator->routeNames(), std::vector<std::string>{"/main-menu"});
+    EXPECT_FALSE(stage.matchmaking.has_value());
+  }
 }
 
 TEST_F(OnlineModeScreenTest, ARejoinWithoutTokenDoesNothingAndARefusedOneDropsTheBanner) {
