@@ -253,6 +253,28 @@ TEST_F(LanScreensTest, TheHostWaitsWithItsAddressesThenStartsTheMatchForTheJoine
   EXPECT_EQ(navigator->currentPage()->objectName(), "matchStandIn") << "the match replaced the host screen";
 }
 
+TEST_F(LanScreensTest, AHostClosedBeforeItsAutomaticStartOpensNoMatchInPlaceOfTheHub) {
+  network.interfaces.interfaces = {NetworkInterfaceInfo{.name = "eth0", .addresses = {{.ip = "192.168.1.20"}}}};
+  openNavigator(LanModeScreen::kRoute);
+  tap(current<LanModeScreen>()->hostButton());
+  settle();
+  LanHostScreen* host = current<LanHostScreen>();
+  ASSERT_NE(host, nullptr);
+  auto opened = network.webSockets.connect("ws://127.0.0.1:" + std::to_string(host->state().host()->port()), 1 << 20);
+  scheduler.runMicrotasks();
+  std::shared_ptr<WebSocket> player = opened.value();
+  player->sendText(JoinRequest({.playerName = "Bo", .version = "0.1.0"}).encode());
+  scheduler.runMicrotasks();
+  ASSERT_EQ(host->view(), LanHostScreen::View::connected);
+  // The back button just before the match would start by itself, which it does while the host
+  // screen still slides away.
+  scheduler.advanceBy(LanHostState::kAutoStartDelayMs - 100);
+  navigator->pop();
+  settle();
+  EXPECT_TRUE(handedOver.empty());
+  EXPECT_EQ(navigator->routeNames(), std::vector<std::string>{std::string(LanModeScreen::kRoute)});
+}
+
 TEST_F(LanScreensTest, AHostThatCannotBindShowsTheFailureAndItsBackClosesTheScreen) {
   network.sources.lanGamePort = 41990;
   auto squatter = network.webSockets.listen("127.0.0.1", 41990, 1024, {});
@@ -306,6 +328,35 @@ TEST_F(LanScreensTest, TheJoinListsHeardGamesAndATappedOneOpensTheMatch) {
   ASSERT_EQ(handedOver.size(), 1u);
   EXPECT_EQ(handedOver[0]->config.remotePlayerName, "Ann");
   EXPECT_EQ(host.clientName(), "Player");
+  host.onPlayerLeft = {};
+}
+
+TEST_F(LanScreensTest, AJoinClosedWhileItConnectsOpensNoMatchInPlaceOfTheHub) {
+  LanGameHost host(network.webSockets, Random(4), LanGameHostOptions{.bindAddress = "127.0.0.1", .port = 0});
+  TaskScope hosting;
+  hosting.spawn(host.startHosting());
+  scheduler.runMicrotasks();
+  openNavigator(LanModeScreen::kRoute);
+  tap(current<LanModeScreen>()->joinButton());
+  settle();
+  network.udp.inject(test::LanTestNetwork::kDiscoveryPort,
+                     LanAnnounce({.hostName = "Ann",
+                                  .port = host.port(),
+                                  .version = "0.1.0",
+                                  .playerCount = 1,
+                                  .maxPlayers = 2,
+                                  .roomId = "room01"})
+                         .encode(),
+                     "127.0.0.1");
+  settle();
+  LanJoinScreen* join = current<LanJoinScreen>();
+  ASSERT_EQ(join->gameRows().size(), 1u);
+  // The back button right after the tap: the host's answer comes while the screen slides away.
+  tap(join->gameRows()[0]);
+  navigator->pop();
+  settle();
+  EXPECT_TRUE(handedOver.empty());
+  EXPECT_EQ(navigator->routeNames(), std::vector<std::string>{std::string(LanModeScreen::kRoute)});
   host.onPlayerLeft = {};
 }
 
