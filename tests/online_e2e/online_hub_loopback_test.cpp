@@ -63,6 +63,10 @@ constexpr std::int64_t kHubLoopbackResultWallMs = 45'000;
 // Meanwhile the Qt loop, and with it the match screen's paint, runs once in so many steps: a paint
 // costs far more wall time than a step, and a match to its end takes thousands of steps.
 constexpr int kHubLoopbackStepsPerPaint = 32;
+// The served match starts from this seed, so the journey runs the same way each time: the
+// computer breaks through the patient player in about 20 s on a loaded machine (with a random seed
+// the same journey took 15 to over 45 s).
+constexpr std::uint64_t kHubLoopbackSeed = 4;
 
 class OnlineHubLoopback : public test::DeckPanelFixture {
  protected:
@@ -76,6 +80,7 @@ class OnlineHubLoopback : public test::DeckPanelFixture {
     config.gamePort = 0;
     config.gameServerUrl.clear();
     config.serverApiKey = "hub-loopback-key";
+    config.gameSeeds = [] { return kHubLoopbackSeed; };
     config.assetRoot = zv::test::buildRoot();
     accountServer = std::make_unique<server::AccountServer>(config, nullptr, server::PasswordHashCost::minimal());
     accountServer->start();
