@@ -101,6 +101,16 @@ class OnlineComputerSeatsLoopback : public ::testing::Test {
         shipped->cards, *ledger);
   }
 
+  // A room of the server started on `seed`, both seats joined and their matches made.
+  bool seatBoth(std::uint64_t seed, bool person) {
+    ledger = std::make_unique<SeatsLedger>();
+    personOnSeatOne = person;
+    startServer(seed);
+    seat(1);
+    seat(2);
+    return pump([&] { return matches[0] && matches[1]; }, std::chrono::seconds(10));
+  }
+
   // The starter deck of that number as the local deck store keeps it.
   SavedDeck savedDeck(std::size_t index) const {
     const test::HeadlessDeck& deck = shipped->decks[index];
@@ -343,11 +353,7 @@ TEST_F(OnlineComputerSeatsLoopback, SeededMatchesArePlayedToTheServersResultWith
   for (const std::uint64_t seed : {3u, 18u, 27u}) {
     SCOPED_TRACE(fmt::format("seed {}", seed));
     logs.clear();
-    ledger = std::make_unique<SeatsLedger>();
-    startServer(seed);
-    seat(1);
-    seat(2);
-    ASSERT_TRUE(pump([&] { return matches[0] && matches[1]; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(seatBoth(seed, false));
     const bool over = pump([&] { return decided(1) && decided(2); }, kSeatsLoopbackMatchWall);
     const int turnServed = [&] {
       std::lock_guard lock(serverMutex);
@@ -375,12 +381,7 @@ TEST_F(OnlineComputerSeatsLoopback, SeededMatchesArePlayedToTheServersResultWith
 // once the cast has resolved. The game server takes a summon only with the card's hand place and
 // id, and the other machine plays it as the server relays it.
 TEST_F(OnlineComputerSeatsLoopback, AUnitAPersonCastsAndThenPlacesIsAcceptedByTheServerAndStandsOnBothMachines) {
-  ledger = std::make_unique<SeatsLedger>();
-  personOnSeatOne = true;
-  startServer(3);
-  seat(1);
-  seat(2);
-  ASSERT_TRUE(pump([&] { return matches[0] && matches[1]; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(seatBoth(3, true));
   UnifiedGameController* person = nullptr;
   ASSERT_TRUE(pump(
       [&] {
@@ -427,12 +428,7 @@ TEST_F(OnlineComputerSeatsLoopback, AUnitAPersonCastsAndThenPlacesIsAcceptedByTh
 // real game server, to the result the server records: the server refuses none of the person's
 // plays, walks or attacks, and both machines name one winner.
 TEST_F(OnlineComputerSeatsLoopback, APersonPlayingByTapsAgainstTheComputerIsPlayedToTheServersResult) {
-  ledger = std::make_unique<SeatsLedger>();
-  personOnSeatOne = true;
-  startServer(3);
-  seat(1);
-  seat(2);
-  ASSERT_TRUE(pump([&] { return matches[0] && matches[1]; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(seatBoth(3, true));
   Person person;
   const bool over = pump(
       [&] {
