@@ -39,6 +39,7 @@ class AppNavigator final : public QWidget, public Navigator {
   bool openFirst(std::string_view routeName, RouteArgument argument = {});
 
   bool canPop() const override { return _stack.size() > 1; }
+  bool isShowing(const QWidget* screen) const override { return screen != nullptr && currentPage() == screen; }
   void popRoute(RouteResult result) override;
   std::optional<Future<RouteResult>> pushRoute(std::unique_ptr<PageRoute> route) override;
   std::optional<Future<RouteResult>> replaceRoute(std::unique_ptr<PageRoute> route, RouteResult result) override;

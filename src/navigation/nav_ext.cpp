@@ -21,6 +21,11 @@ Navigator* findNavigator(const QWidget* widget) {
   return nullptr;
 }
 
+Navigator* navigatorShowing(const QWidget* screen) {
+  Navigator* navigator = findNavigator(screen);
+  return navigator != nullptr && navigator->isShowing(screen) ? navigator : nullptr;
+}
+
 void toMainMenu(Navigator& navigator) { navigator.replace(kMainMenuRoute); }
 
 void backOrFallback(Navigator& navigator, std::string_view fallbackRoute) {

@@ -24,6 +24,9 @@ class Navigator {
   virtual ~Navigator() = default;
 
   virtual bool canPop() const = 0;
+  // `screen` is the one on top: not closed (also while it still slides away) and not covered by
+  // another screen opened over it.
+  virtual bool isShowing(const QWidget* screen) const = 0;
   // Closes the current screen, showing the one below it; its opener's future completes with
   // `result`. The first screen is never popped.
   virtual void popRoute(RouteResult result) = 0;
@@ -42,6 +45,12 @@ class Navigator {
 // The navigator of the screen that holds `widget`: the nearest widget, starting with `widget`
 // itself, that is a navigator; null when there is none.
 Navigator* findNavigator(const QWidget* widget);
+
+// The navigator that shows `screen` on top, the one that a step finishing after a wait may hand the
+// screen's place over through; null when the screen was closed (also while it still slides away),
+// has another screen over it, or lives in no navigator. A replace from a screen no longer on top
+// would replace the one beneath, which the player went back to.
+Navigator* navigatorShowing(const QWidget* screen);
 
 // The screens' "main menu" action: the main menu replaces the current screen, nothing is popped.
 void toMainMenu(Navigator& navigator);

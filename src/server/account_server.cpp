@@ -95,7 +95,8 @@ struct AccountServer::Impl {
                                                                   .port = *config.gamePort,
                                                                   .tls = tls ? &*tls : nullptr,
                                                                   .maxConnections = budget.gameSockets,
-                                                                  .maxConnectionsPerAddress = kGameSocketsPerAddress},
+                                                                  .maxConnectionsPerAddress = kGameSocketsPerAddress,
+                                                                  .drawSeed = config.gameSeeds},
                                                 catalogue, ledger);
       // With TLS the game port speaks wss:// as the account service speaks https://.
       if (gameServerUrl.empty())

@@ -11,6 +11,7 @@
 
 #include "core/log/log_capture.h"
 #include "navigation/cosmic_fade_page_route.h"
+#include "navigation/nav_ext.h"
 #include "navigation/route_table.h"
 #include "support/screen_fixture.h"
 
@@ -90,6 +91,25 @@ TEST_F(AppNavigatorTest, APushedScreenHandsItsResultToItsOpenerWhenPopped) {
   EXPECT_TRUE(menu->isVisible());
   settle();
   EXPECT_TRUE(settingsPage.isNull());
+}
+
+TEST_F(AppNavigatorTest, OnlyTheScreenOnTopShowsAlsoWhileAClosedOneStillSlidesAway) {
+  navigator.openFirst("/main-menu");
+  QWidget* menu = navigator.currentPage();
+  EXPECT_EQ(navigatorShowing(menu), &navigator);
+  navigator.push("/settings");
+  QPointer<QWidget> settingsPage = navigator.currentPage();
+  EXPECT_TRUE(navigator.isTransitioning());
+  EXPECT_TRUE(navigator.isShowing(settingsPage)) << "a screen coming in is on top at once";
+  EXPECT_FALSE(navigator.isShowing(menu)) << "covered";
+  settle();
+
+  navigator.pop();
+  ASSERT_FALSE(settingsPage.isNull()) << "it slides away";
+  EXPECT_FALSE(navigator.isShowing(settingsPage));
+  EXPECT_EQ(navigatorShowing(settingsPage), nullptr) << "what it would hand over would replace the menu";
+  EXPECT_EQ(navigatorShowing(menu), &navigator);
+  EXPECT_FALSE(navigator.isShowing(nullptr));
 }
 
 TEST_F(AppNavigatorTest, AReplacedScreenHandsBackNothingAndTheScreensBelowStay) {

@@ -17,6 +17,7 @@ class FakeNavigator final : public QWidget, public Navigator {
  public:
   explicit FakeNavigator(std::vector<std::string> stack) : stack(std::move(stack)) {}
   bool canPop() const override { return stack.size() > 1; }
+  bool isShowing(const QWidget* screen) const override { return screen != nullptr && screen == shown; }
   void popRoute(RouteResult) override { stack.pop_back(); }
   std::optional<Future<RouteResult>> pushRoute(std::unique_ptr<PageRoute> route) override {
     stack.push_back(route->name());
@@ -28,6 +29,7 @@ class FakeNavigator final : public QWidget, public Navigator {
   }
 
   std::vector<std::string> stack;
+  const QWidget* shown = nullptr;
 };
 
 using Stack = std::vector<std::string>;

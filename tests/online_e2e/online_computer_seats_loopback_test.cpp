@@ -5,8 +5,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,7 +26,10 @@
 #include "game/game_state.h"
 #include "game/network/game_connection.h"
 #include "game/network/setup_messages.h"
+#include "game/orchestration/game_manager.h"
+#include "game/orchestration/turn_manager.h"
 #include "game/unified/unified_game_controller.h"
+#include "screens/debug/debug_gameplay_state.h"
 #include "screens/online/networked_match.h"
 #include "server/game/game_server.h"
 #include "server/support/beast_http_client.h"
@@ -31,6 +37,7 @@
 #include "server/support/game_server_process.h"
 #include "services/auth_service.h"
 #include "support/headless_match.h"
+#include "support/loopback_pump.h"
 #include "support/networked_match_support.h"
 #include "vfx/vfx_controller.h"
 
@@ -92,6 +99,16 @@ class OnlineComputerSeatsLoopback : public ::testing::Test {
                                       },
                                   .drawSeed = [seed] { return seed; }},
         shipped->cards, *ledger);
+  }
+
+  // A room of the server started on `seed`, both seats joined and their matches made.
+  bool seatBoth(std::uint64_t seed, bool person) {
+    ledger = std::make_unique<SeatsLedger>();
+    personOnSeatOne = person;
+    startServer(seed);
+    seat(1);
+    seat(2);
+    return pump([&] { return matches[0] && matches[1]; }, std::chrono::seconds(10));
   }
 
   // The starter deck of that number as the local deck store keeps it.
@@ -159,7 +176,7 @@ class OnlineComputerSeatsLoopback : public ::testing::Test {
     NetworkedMatchInputs inputs;
     inputs.config =
         game_modes::online(number == 1 ? "Ann" : "Bob", number == 1 ? Player::player1 : Player::player2, url);
-    inputs.config.player1IsHuman = false;
+    inputs.config.player1IsHuman = number == 1 && personOnSeatOne;
     inputs.config.player2IsHuman = false;
     inputs.connection = std::move(links[at]);
     inputs.deckId = number;
@@ -171,17 +188,14 @@ class OnlineComputerSeatsLoopback : public ::testing::Test {
   // The sockets and virtual time together; the seats' hands are kept and their champions and
   // castles placed as they come up.
   bool pump(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < end) {
-      sockets.deliver();
-      scheduler.runMicrotasks();
-      for (const auto& match : matches)
-        if (match && !match->isLoading() && match->controller()) test::startLocalSeat(*match->controller());
-      if (done()) break;
-      sockets.waitForEvents(std::chrono::milliseconds(1));
-      scheduler.advanceBy(kSeatsLoopbackStepMs);
-    }
-    return done();
+    return test::pumpLoopback(scheduler, sockets,
+                              [&] {
+                                for (const auto& match : matches)
+                                  if (match && !match->isLoading() && match->controller())
+                                    test::startLocalSeat(*match->controller());
+                                return done();
+                              },
+                              {.stepMs = kSeatsLoopbackStepMs, .stepsPerQtPass = 0, .wall = limit});
   }
   bool decided(int number) const {
     const NetworkedMatch* match = matches[static_cast<std::size_t>(number - 1)].get();
@@ -210,18 +224,136 @@ class OnlineComputerSeatsLoopback : public ::testing::Test {
   std::unique_ptr<server::test::GameServerProcess> served;
   std::array<std::unique_ptr<GameConnection>, 2> links;
   std::array<std::unique_ptr<NetworkedMatch>, 2> matches;
+  // Seat 1 is played by a person at this machine, through the match screen's own operations.
+  bool personOnSeatOne = false;
   TaskScope joining;
+
+  // The person at seat 1, as far as the match screen's taps go: in each main phase the last unit of
+  // the hand it can pay for is cast and placed on the first cell offered, then the last spell it
+  // can pay for is cast on the first unit or cell offered (one that asks for more is put back),
+  // then the turn is ended;
+  // in the battle phase each of its units attacks what it can reach, else walks toward the
+  // nearest enemy and attacks from there, else waits. One tap at a time.
+  struct Person {
+    UnifiedGameController* controller = nullptr;
+    bool tapping = false;
+    int castInTurn = -1;
+    int spellInTurn = -1;
+    std::map<std::string, int> battleVisits;
+    std::vector<std::string> refusals;
+    TaskScope taps;
+  };
+  void playAsThePerson(Person& person) {
+    UnifiedGameController& c = *person.controller;
+    test::startLocalSeat(c);
+    if (c.isLoading || c.gameState() == nullptr || c.winnerName) return;
+    if (test::answerLocalWaits(c)) return;
+    if (person.tapping || c.isAnyAnimationActive() || c.announcingPhase || c.showActivationOverlay) return;
+    const GameState& match = *c.gameState();
+    const TurnManager& turns = *c.gameManager->turnManager;
+    if (match.currentPlayer != c.localPlayer()) return;
+    DebugGameplayState& choice = *c.state;
+    if (c.pendingPlacementCard && !choice.deploymentPositions.empty()) {
+      tapFor(person, choice.deploymentPositions.front(), nullptr);
+    } else if (choice.spellTargetingCard && !choice.validSpellTargets.empty()) {
+      const UnitRef target = choice.validSpellTargets.front();
+      tapFor(person, target->position, target);
+    } else if (choice.spellTileTargetingCard && !choice.validSpellTilePositions.empty()) {
+      tapFor(person, choice.validSpellTilePositions.front(), match.unitAt(choice.validSpellTilePositions.front()));
+    } else if (choice.spellTargetingCard || choice.spellTileTargetingCard || choice.swapTargetingCard ||
+               choice.tributeCard || choice.discardCostCard || choice.socketTargetingCard ||
+               choice.dualSocketTargetingCard) {
+      choice.clearSelection();
+    } else if (match.phase == GamePhase::mainPhase && turns.isWaitingForPlayerAction && !c.endTurnQueued) {
+      const PlayerState& side = match.getPlayerState(c.localPlayer());
+      const auto lastAffordable = [&](bool units) {
+        int chosen = -1;
+        for (std::size_t index = 0; index < side.hand.size(); ++index) {
+          const CardModel& card = *side.hand[index];
+          const bool spell = !card.isUnit() && !card.isItem() && !card.isSocket() && !card.isTrap();
+          if ((units ? card.isUnit() : spell) && match.getEffectiveCost(card, c.localPlayer()) <= side.flow)
+            chosen = static_cast<int>(index);
+        }
+        return chosen;
+      };
+      int chosen = -1;
+      if (person.castInTurn != match.turnNumber) {
+        person.castInTurn = match.turnNumber;
+        chosen = lastAffordable(true);
+      } else if (person.spellInTurn != match.turnNumber) {
+        person.spellInTurn = match.turnNumber;
+        chosen = lastAffordable(false);
+      } else {
+        return c.endTurn();
+      }
+      if (chosen < 0) return;
+      choice.selectCard(chosen);
+      c.onCastCard();
+    } else if (turns.isWaitingForBattleAction && turns.battleActionCompleter && c.battleTurnUnit &&
+               c.battleTurnUnit->owner == c.localPlayer()) {
+      person.tapping = true;
+      person.taps.spawn(battleTurn(person, c.battleTurnUnit), "the person's battle turn");
+    }
+  }
+  void tapFor(Person& person, Position cell, UnitRef unit) {
+    person.tapping = true;
+    person.taps.spawn(
+        [](Person& who, Position at, UnitRef on) -> Task<void> {
+          auto tap = who.controller->onCellTap(at, std::move(on));
+          co_await std::move(tap);
+          who.tapping = false;
+        }(person, cell, std::move(unit)),
+        "the person's tap");
+  }
+  static Task<void> battleTurn(Person& person, UnitRef unit) {
+    UnifiedGameController& c = *person.controller;
+    GameManager& engine = *c.gameManager;
+    const int visit = person.battleVisits[fmt::format("{}:{}", c.gameState()->turnNumber, unit->instanceId)]++;
+    auto select = c.onCellTap(unit->position, unit);
+    co_await std::move(select);
+    const std::vector<UnitRef> targets = engine.getValidAttackTargets(unit);
+    if (!targets.empty()) {
+      if (!c.state->showAttacks) c.state->toggleAttacks();
+      auto attack = c.onCellTap(targets.front()->position, targets.front());
+      co_await std::move(attack);
+    } else if (const std::optional<Position> step = visit == 0 ? stepToward(c, unit) : std::nullopt) {
+      if (!c.state->showMoves) c.state->toggleMoves();
+      auto walk = c.onCellTap(*step, nullptr);
+      co_await std::move(walk);
+    } else if (c.battleTurnUnit == unit) {
+      c.onWaitBattleAction();
+    }
+    person.tapping = false;
+  }
+  // The reachable cell nearest to an enemy unit the person can see, when it comes closer.
+  static std::optional<Position> stepToward(UnifiedGameController& c, const UnitRef& unit) {
+    const GameState& match = *c.gameState();
+    const auto distance = [](const Position& a, const Position& b) {
+      return std::abs(a.row - b.row) + std::abs(a.col - b.col);
+    };
+    const auto nearestEnemy = [&](const Position& from) {
+      int best = std::numeric_limits<int>::max();
+      for (const auto& [id, other] : match.unitsById())
+        if (other->owner != unit->owner && match.isVisibleTo(other->position, c.localPlayer()))
+          best = std::min(best, distance(from, other->position));
+      return best;
+    };
+    std::optional<Position> best;
+    int bestDistance = nearestEnemy(unit->position);
+    for (const Position& cell : c.gameManager->getValidMovePositions(unit))
+      if (const int d = nearestEnemy(cell); d < bestDistance) {
+        bestDistance = d;
+        best = cell;
+      }
+    return best;
+  }
 };
 
 TEST_F(OnlineComputerSeatsLoopback, SeededMatchesArePlayedToTheServersResultWithNoActionRefused) {
   for (const std::uint64_t seed : {3u, 18u, 27u}) {
     SCOPED_TRACE(fmt::format("seed {}", seed));
     logs.clear();
-    ledger = std::make_unique<SeatsLedger>();
-    startServer(seed);
-    seat(1);
-    seat(2);
-    ASSERT_TRUE(pump([&] { return matches[0] && matches[1]; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(seatBoth(seed, false));
     const bool over = pump([&] { return decided(1) && decided(2); }, kSeatsLoopbackMatchWall);
     const int turnServed = [&] {
       std::lock_guard lock(serverMutex);
@@ -243,6 +375,78 @@ TEST_F(OnlineComputerSeatsLoopback, SeededMatchesArePlayedToTheServersResultWith
     scheduler.runUntilIdle();
     served.reset();
   }
+}
+
+// The person's way of playing a unit differs from the computer's: it is cast first and placed
+// once the cast has resolved. The game server takes a summon only with the card's hand place and
+// id, and the other machine plays it as the server relays it.
+TEST_F(OnlineComputerSeatsLoopback, AUnitAPersonCastsAndThenPlacesIsAcceptedByTheServerAndStandsOnBothMachines) {
+  ASSERT_TRUE(seatBoth(3, true));
+  UnifiedGameController* person = nullptr;
+  ASSERT_TRUE(pump(
+      [&] {
+        person = matches[0]->isLoading() ? nullptr : matches[0]->controller();
+        const GameState* state = person ? person->gameState() : nullptr;
+        return state != nullptr && state->phase == GamePhase::mainPhase && state->currentPlayer == Player::player1 &&
+               !person->announcingPhase && person->gameManager->turnManager->isWaitingForPlayerAction;
+      },
+      std::chrono::seconds(30)))
+      << describe(1);
+  // The last unit of the hand the person can pay for, so that its place is not the first.
+  const PlayerState& side = person->gameState()->getPlayerState(Player::player1);
+  int chosen = -1;
+  for (std::size_t index = 0; index < side.hand.size(); ++index) {
+    const CardRef& card = side.hand[index];
+    if (card->isUnit() && person->gameState()->getEffectiveCost(*card, Player::player1) <= side.flow)
+      chosen = static_cast<int>(index);
+  }
+  ASSERT_GE(chosen, 0) << "a unit to cast in the first hand";
+  const CardRef unit = side.hand[static_cast<std::size_t>(chosen)];
+  std::vector<std::string> refusals;
+  person->onError = [&refusals](const std::string& text) { refusals.push_back(text); };
+  person->state->selectCard(chosen);
+  person->onCastCard();
+  ASSERT_TRUE(pump([&] { return person->pendingPlacementCard == unit; }, std::chrono::seconds(10)))
+      << (refusals.empty() ? std::string("no refusal") : refusals.front());
+  const Position cell = person->state->deploymentPositions.front();
+  TaskScope taps;
+  taps.spawn(person->onCellTap(cell, nullptr), "the person's placement");
+  ASSERT_TRUE(pump([&] { return logs.contains("Own action confirmed: summon") || logs.contains("result=invalid"); },
+                   std::chrono::seconds(10)));
+  EXPECT_FALSE(logs.contains("result=invalid")) << "the server took the summon";
+  EXPECT_TRUE(pump(
+      [&] {
+        const GameState* other = matches[1]->controller() ? matches[1]->controller()->gameState() : nullptr;
+        const UnitRef standing = other ? other->unitAt(cell) : nullptr;
+        return standing && standing->card->id == unit->id && standing->owner == Player::player1;
+      },
+      std::chrono::seconds(10)))
+      << unit->name << " on " << cell.toString() << " on the other machine too";
+}
+
+// A person plays seat 1 by the match screen's taps against the computer on seat 2, through the
+// real game server, to the result the server records: the server refuses none of the person's
+// plays, walks or attacks, and both machines name one winner.
+TEST_F(OnlineComputerSeatsLoopback, APersonPlayingByTapsAgainstTheComputerIsPlayedToTheServersResult) {
+  ASSERT_TRUE(seatBoth(3, true));
+  Person person;
+  const bool over = pump(
+      [&] {
+        person.controller = matches[0]->controller();
+        if (person.controller) {
+          if (!person.controller->onError)
+            person.controller->onError = [&person](const std::string& text) { person.refusals.push_back(text); };
+          playAsThePerson(person);
+        }
+        return decided(1) && decided(2);
+      },
+      kSeatsLoopbackMatchWall);
+  ASSERT_TRUE(over) << describe(1) << " / " << describe(2);
+  EXPECT_FALSE(logs.contains("result=invalid")) << "the server refused none of the person's actions";
+  EXPECT_FALSE(logs.contains("Not your turn"));
+  EXPECT_EQ(matches[0]->controller()->winnerPlayer, matches[1]->controller()->winnerPlayer);
+  ASSERT_TRUE(pump([&] { return !ledger->winners().empty(); }, std::chrono::seconds(10)));
+  for (const std::string& refusal : person.refusals) ADD_FAILURE() << "refused at this machine: " << refusal;
 }
 
 }  // namespace

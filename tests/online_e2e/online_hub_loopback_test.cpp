@@ -1,7 +1,5 @@
 // The online hub and its login screen against the real account service on a loopback port, as a
 // new player meets them: register, the profile, a deck uploaded twice, logout.
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
 
@@ -41,6 +39,7 @@
 #include "server/support/test_database.h"
 #include "services/matchmaking_service.h"
 #include "support/deck_panel_fixture.h"
+#include "support/loopback_pump.h"
 #include "support/networked_match_support.h"
 #include "support/online_hub_stage.h"
 #include "support/starter_decks.h"
@@ -64,6 +63,10 @@ constexpr std::int64_t kHubLoopbackResultWallMs = 45'000;
 // Meanwhile the Qt loop, and with it the match screen's paint, runs once in so many steps: a paint
 // costs far more wall time than a step, and a match to its end takes thousands of steps.
 constexpr int kHubLoopbackStepsPerPaint = 32;
+// The served match starts from this seed, so the journey runs the same way each time: the
+// computer breaks through the patient player in about 20 s on a loaded machine (with a random seed
+// the same journey took 15 to over 45 s).
+constexpr std::uint64_t kHubLoopbackSeed = 4;
 
 class OnlineHubLoopback : public test::DeckPanelFixture {
  protected:
@@ -77,6 +80,7 @@ class OnlineHubLoopback : public test::DeckPanelFixture {
     config.gamePort = 0;
     config.gameServerUrl.clear();
     config.serverApiKey = "hub-loopback-key";
+    config.gameSeeds = [] { return kHubLoopbackSeed; };
     config.assetRoot = zv::test::buildRoot();
     accountServer = std::make_unique<server::AccountServer>(config, nullptr, server::PasswordHashCost::minimal());
     accountServer->start();
@@ -100,30 +104,14 @@ class OnlineHubLoopback : public test::DeckPanelFixture {
   // in `stepsPerQtPass` steps.
   bool pump(const std::function<bool()>& done, std::int64_t stepMs = kHubLoopbackStepMs, int stepsPerQtPass = 1,
             std::int64_t wallMs = kHubLoopbackWallMs) {
-    QElapsedTimer wall;
-    wall.start();
-    for (int step = 0; !done() && wall.elapsed() < wallMs; ++step) {
-      if (step % stepsPerQtPass == 0) {
-        QApplication::processEvents();
-        test::settleHubEvents();
-      }
-      sockets.deliver();
-      scheduler.runMicrotasks();
-      if (done()) break;
-      sockets.waitForEvents(std::chrono::milliseconds(2));
-      scheduler.advanceBy(stepMs);
-    }
-    return done();
+    return test::pumpLoopback(scheduler, sockets, done,
+                              {.stepMs = stepMs,
+                               .stepsPerQtPass = stepsPerQtPass,
+                               .wall = std::chrono::milliseconds(wallMs),
+                               .socketWait = std::chrono::milliseconds(2)});
   }
   std::int64_t savedStarterDeck() {
-    const test::StarterDeck& starter = test::starterDecks().front();
-    DeckSaveRequest request;
-    request.deckName = starter.name;
-    request.kingCardId = starter.champion;
-    request.castleCardId = starter.castle;
-    request.relicCardIds = starter.relic;
-    for (const auto& [id, count] : starter.cards) request.cardCounts[id] = count;
-    return sandbox.run(door().saveDeck(std::move(request)));
+    return sandbox.run(door().saveDeck(test::deckSaveRequest(test::starterDecks().front())));
   }
   // The starter deck as the local deck store hands it to the upload.
   static Json starterDeckJson() {
@@ -225,7 +213,7 @@ class OnlineHubLoopback : public test::DeckPanelFixture {
     if (controller.isLoading || !controller.gameManager || !controller.gameManager->gameState) return;
     const GameState& match = *controller.gameManager->gameState;
     const TurnManager& turns = *controller.gameManager->turnManager;
-    if (answerLocalWaits(controller)) return;
+    if (test::answerLocalWaits(controller)) return;
     if (controller.isAnyAnimationActive() || match.currentPlayer != controller.localPlayer()) return;
     if (match.phase == GamePhase::mainPhase && turns.isWaitingForPlayerAction && !controller.endTurnQueued)
       controller.endTurn();
@@ -233,23 +221,10 @@ class OnlineHubLoopback : public test::DeckPanelFixture {
              controller.battleTurnUnit->owner == controller.localPlayer())
       controller.onWaitBattleAction();
   }
-  // What this machine alone waits on and the server never hears of: a response window it holds
-  // priority in is passed and the standby ended. True when it answered one.
-  static bool answerLocalWaits(UnifiedGameController& controller) {
-    if (controller.isLoading || !controller.gameManager || !controller.gameManager->gameState) return false;
-    const std::shared_ptr<ResponseWindow>& window = controller.gameManager->responseManager->activeWindow();
-    if (window && window->priorityPlayer == controller.localPlayer()) {
-      controller.passResponse();
-      return true;
-    }
-    if (!controller.isWaitingOnLocalStandby()) return false;
-    controller.endStandby();
-    return true;
-  }
   // Both machines come to rest where the server waits: each passes what only it waits on.
   static bool boardsMeet(NetworkedMatch& first, NetworkedMatch& second) {
     for (NetworkedMatch* match : {&first, &second})
-      if (match->controller()) answerLocalWaits(*match->controller());
+      if (match->controller()) test::answerLocalWaits(*match->controller());
     return boardOf(first) == boardOf(second);
   }
   static std::string describe(const NetworkedMatch& match) {

@@ -1,21 +1,27 @@
 // Two players' ways into an online match against the real account service and game server on
-// loopback ports: both find a match, or one hosts a lobby the other joins from the browser, and
-// both networked match screens start the served match with a computer on each local seat.
+// loopback ports: both find a match, or one hosts a lobby the other joins from the browser; both
+// networked match screens start the served match with a computer on each local seat, play it to
+// the server's result and then show the rating the match left each player with.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "audio/sound_manager.h"
 #include "config/auto_test_config.h"
 #include "core/log/log_capture.h"
+#include "game/game_state.h"
 #include "game/unified/unified_game_controller.h"
 #include "screens/online/lobby_browser_screen.h"
 #include "screens/online/lobby_host_screen.h"
@@ -29,12 +35,15 @@
 #include "support/deck_panel_fixture.h"
 #include "support/fake_audio_engine.h"
 #include "support/headless_match.h"
+#include "support/loopback_pump.h"
 #include "support/networked_match_support.h"
+#include "support/networked_screen_support.h"
 #include "support/online_hub_stage.h"
 #include "support/online_match_stage.h"
 #include "support/starter_decks.h"
 #include "support/test_paths.h"
 #include "vfx/player_portrait_vfx_controller.h"
+#include "vfx/vfx_controller.h"
 #include "widgets/dialogs/text_prompt_dialog.h"
 #include "widgets/host_panel_button.h"
 
@@ -45,6 +54,18 @@ namespace {
 constexpr std::int64_t kMatchLoopbackWallMs = 30'000;
 constexpr std::int64_t kOnlineMatchStepMs = 200;
 constexpr std::int64_t kMatchLoopbackTransitionMs = 400;
+// The two computers play the match to its result within this, on the wall clock; the screens are
+// never shown, so the Qt loop's passes cost little.
+constexpr auto kMatchLoopbackResultWall = std::chrono::seconds(90);
+constexpr int kMatchLoopbackStepsPerQtPass = 32;
+// New accounts stand at 1000; one match between two of them moves each by half the K of 32.
+constexpr int kMatchLoopbackRatingStep = 16;
+constexpr std::size_t kMatchLoopbackDecks = 2;
+
+// Every served match of these journeys starts from this seed, so it runs the same way each time:
+// the two starter decks' computers decide it in 12 turns (other seeds take up to three times as
+// long).
+constexpr std::uint64_t kMatchLoopbackSeed = 6;
 
 class OnlineMatchLoopback : public test::DeckPanelFixture {
  protected:
@@ -61,20 +82,22 @@ class OnlineMatchLoopback : public test::DeckPanelFixture {
     config.gamePort = 0;
     config.gameServerUrl.clear();
     config.serverApiKey = "match-loopback-key";
+    config.gameSeeds = [] { return kMatchLoopbackSeed; };
     config.assetRoot = zv::test::buildRoot();
     accountServer = std::make_unique<server::AccountServer>(config, nullptr, server::PasswordHashCost::minimal());
     accountServer->start();
-    const test::StarterDeck& starter = test::starterDecks().front();
-    catalogue({test::deckPanelCard(starter.champion, "Starter Champion", "unit"),
-               test::deckPanelCard(starter.castle, "Starter Castle", "unit"),
-               test::deckPanelCard(starter.relic, "Starter Relic", "relic")});
-    DeckSaveRequest request;
-    request.deckName = starter.name;
-    request.kingCardId = starter.champion;
-    request.castleCardId = starter.castle;
-    request.relicCardIds = starter.relic;
-    for (const auto& [id, count] : starter.cards) request.cardCounts[id] = count;
-    sandbox.run(door().saveDeck(std::move(request)));
+    // The first two starter decks, one for each player: two computers on one deck and one map
+    // circle each other for hundreds of turns, two plans meet in some dozens.
+    std::vector<Json> names;
+    for (std::size_t index = 0; index < kMatchLoopbackDecks; ++index) {
+      const test::StarterDeck& starter = test::starterDecks()[index];
+      names.push_back(test::deckPanelCard(starter.champion, "Starter Champion", "unit"));
+      names.push_back(test::deckPanelCard(starter.castle, "Starter Castle", "unit"));
+      names.push_back(test::deckPanelCard(starter.relic, "Starter Relic", "relic"));
+    }
+    catalogue(std::move(names));
+    for (std::size_t index = 0; index < kMatchLoopbackDecks; ++index)
+      sandbox.run(door().saveDeck(test::deckSaveRequest(test::starterDecks()[index])));
     ann = player(41);
     bob = player(42);
   }
@@ -115,8 +138,10 @@ class OnlineMatchLoopback : public test::DeckPanelFixture {
     sources.makeController = [this](GameModeConfig config) {
       auto controller = std::make_shared<UnifiedGameController>(
           std::move(config), scheduler,
-          UnifiedGameControllerOptions{.personalities = shipped->personalities.get(),
-                                       .audio = std::make_shared<test::SilentMatchAudio>()});
+          UnifiedGameControllerOptions{
+              .gameManager = GameManagerOptions{.logSink = log::nullSink(), .sound = makeSilentVfxSound()},
+              .personalities = shipped->personalities.get(),
+              .audio = std::make_shared<test::SilentMatchAudio>()});
       built.push_back(controller);
       return controller;
     };
@@ -124,27 +149,19 @@ class OnlineMatchLoopback : public test::DeckPanelFixture {
     return sources;
   }
 
-  // Runs the Qt loop, the sockets and virtual time together until `done` holds.
-  bool pump(const std::function<bool()>& done) {
-    QElapsedTimer wall;
-    wall.start();
-    while (!done() && wall.elapsed() < kMatchLoopbackWallMs) {
-      QApplication::processEvents();
-      test::settleHubEvents();
-      sockets.deliver();
-      scheduler.runMicrotasks();
-      if (done()) break;
-      sockets.waitForEvents(std::chrono::milliseconds(1));
-      scheduler.advanceBy(kOnlineMatchStepMs);
-    }
-    return done();
+  // Runs the Qt loop, once in `stepsPerQtPass` steps, the sockets and virtual time together
+  // until `done` holds.
+  bool pump(const std::function<bool()>& done,
+            std::chrono::milliseconds wall = std::chrono::milliseconds(kMatchLoopbackWallMs), int stepsPerQtPass = 1) {
+    return test::pumpLoopback(scheduler, sockets, done,
+                              {.stepMs = kOnlineMatchStepMs, .stepsPerQtPass = stepsPerQtPass, .wall = wall});
   }
   void tapButton(QWidget* button) {
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
     scheduler.runMicrotasks();
   }
-  // Registers `name` and opens the hub with the saved deck chosen.
-  OnlineModeScreen& signedInHub(test::OnlineMatchStage& stage, const std::string& name) {
+  // Registers `name` and opens the hub with the saved deck of that place in its list chosen.
+  OnlineModeScreen& signedInHub(test::OnlineMatchStage& stage, const std::string& name, std::size_t deck) {
     bool registered = false;
     steps.spawn([](AuthService& accounts, std::string username, bool& done) -> Task<void> {
       const AuthResult result = co_await accounts.registerUser(username, username + "@example.org", "a password");
@@ -155,9 +172,9 @@ class OnlineMatchLoopback : public test::DeckPanelFixture {
     auto* hub = stage.current<OnlineModeScreen>();
     EXPECT_TRUE(pump([&] {
       hub = stage.current<OnlineModeScreen>();
-      return hub != nullptr && !hub->isLoading() && hub->decks().size() == 1;
+      return hub != nullptr && !hub->isLoading() && hub->decks().size() == kMatchLoopbackDecks;
     }));
-    hub->selectDeck(0);
+    hub->selectDeck(deck);
     return *hub;
   }
   // Both players' networked match screens show the match, on opposite seats, each naming the other.
@@ -176,6 +193,71 @@ class OnlineMatchLoopback : public test::DeckPanelFixture {
     EXPECT_EQ(ann->navigator->routeNames().back(), "/multiplayer-game");
     EXPECT_EQ(bob->navigator->routeNames().back(), "/multiplayer-game");
   }
+  // The computers play both matches to the server's result: the two banners name one winner and
+  // one reason. 2 s after its game over, on the match's clock, each banner shows the rating the
+  // service now holds for its player and the change, the two changes opposite.
+  void bothPlayToTheResultAndSeeTheirRatings() {
+    const std::array<MultiplayerGameScreen*, 2> screens{ann->current<MultiplayerGameScreen>(),
+                                                        bob->current<MultiplayerGameScreen>()};
+    ASSERT_TRUE(screens[0] != nullptr && screens[1] != nullptr);
+    std::array<std::optional<std::int64_t>, 2> overAt;
+    std::array<std::optional<std::int64_t>, 2> ratedAt;
+    // Each step: the seat's set-up the computer leaves to the person, and when the result and the
+    // rating first stand.
+    const auto watch = [&] {
+      for (std::size_t side = 0; side < screens.size(); ++side) {
+        NetworkedMatch& match = screens[side]->match();
+        if (match.isLoading() || match.controller() == nullptr) continue;
+        test::startLocalSeat(*match.controller());
+        if (!overAt[side] && match.controller()->winnerName) overAt[side] = scheduler.now();
+        const GameResultBanner* banner = test::resultBannerOf(*screens[side]);
+        if (!ratedAt[side] && banner != nullptr && banner->config().eloChangeInfo) ratedAt[side] = scheduler.now();
+      }
+    };
+    const auto describe = [&](std::size_t side) {
+      const GameState* state =
+          screens[side]->match().controller() ? screens[side]->match().controller()->gameState() : nullptr;
+      return state == nullptr ? std::string("no match")
+                              : fmt::format("turn {} {} p{}", state->turnNumber, kGamePhaseTable.name(state->phase),
+                                            playerNumber(state->currentPlayer));
+    };
+    ASSERT_TRUE(pump(
+        [&] {
+          watch();
+          return overAt[0] && overAt[1] && test::resultBannerOf(*screens[0]) && test::resultBannerOf(*screens[1]);
+        },
+        kMatchLoopbackResultWall, kMatchLoopbackStepsPerQtPass))
+        << describe(0) << " / " << describe(1);
+    const std::array<const GameResultBanner*, 2> banners{test::resultBannerOf(*screens[0]),
+                                                         test::resultBannerOf(*screens[1])};
+    ASSERT_TRUE(banners[0] != nullptr && banners[1] != nullptr) << "both matches show their result";
+    EXPECT_EQ(banners[0]->config().winnerName, banners[1]->config().winnerName);
+    EXPECT_EQ(banners[0]->config().reason, banners[1]->config().reason);
+    EXPECT_EQ(screens[0]->match().controller()->winnerPlayer, screens[1]->match().controller()->winnerPlayer);
+    EXPECT_FALSE(logs.contains("result=invalid")) << "the server refused no action of either side";
+    EXPECT_FALSE(logs.contains("Not your turn"));
+
+    ASSERT_TRUE(pump([&] {
+      watch();
+      return ratedAt[0] && ratedAt[1];
+    })) << "both banners show the new rating";
+    std::array<int, 2> changes{};
+    // The banner is built anew on each change: it is looked up again.
+    for (std::size_t side = 0; side < screens.size(); ++side) {
+      SCOPED_TRACE(side == 0 ? "ann" : "bob");
+      const GameResultBanner* banner = test::resultBannerOf(*screens[side]);
+      ASSERT_NE(banner, nullptr);
+      EXPECT_GE(*ratedAt[side] - *overAt[side], NetworkedMatch::kEloFetchDelayMs) << "the rating is asked 2 s later";
+      const EloChangeInfo rating = *banner->config().eloChangeInfo;
+      changes[side] = rating.change;
+      const bool won = banner->config().resultType == GameResultType::victory;
+      EXPECT_EQ(rating.change, won ? kMatchLoopbackRatingStep : -kMatchLoopbackRatingStep);
+      EXPECT_EQ(banner->eloText(), QStringLiteral("ELO: %1").arg(1000 + rating.change));
+      EXPECT_EQ(banner->eloChangeText(),
+                won ? QStringLiteral("(+%1)").arg(rating.change) : QStringLiteral("(%1)").arg(rating.change));
+    }
+    EXPECT_EQ(changes[0], -changes[1]) << "what one won the other lost";
+  }
 
   server::test::TestDatabase database{server::test::Backend::sqlite};
   log::ScopedCapture logs;
@@ -190,8 +272,8 @@ class OnlineMatchLoopback : public test::DeckPanelFixture {
 };
 
 TEST_F(OnlineMatchLoopback, TwoPlayersFindAMatchThroughTheQueueAndBothEnterTheServedMatch) {
-  OnlineModeScreen& annHub = signedInHub(*ann, "ann");
-  OnlineModeScreen& bobHub = signedInHub(*bob, "bob");
+  OnlineModeScreen& annHub = signedInHub(*ann, "ann", 0);
+  OnlineModeScreen& bobHub = signedInHub(*bob, "bob", 1);
   std::vector<std::string> annTrail;
   std::vector<std::string> bobTrail;
   // Keeps every status text a player's matchmaking screen sets, each once in a row.
@@ -220,11 +302,12 @@ TEST_F(OnlineMatchLoopback, TwoPlayersFindAMatchThroughTheQueueAndBothEnterTheSe
   EXPECT_EQ(ann->navigator->routeNames(), (std::vector<std::string>{"/main-menu", "/online-mode", "/multiplayer-game"}))
       << "the match screen replaced the matchmaking screen";
   bothEnterTheMatch("ann", "bob");
+  bothPlayToTheResultAndSeeTheirRatings();
 }
 
 TEST_F(OnlineMatchLoopback, AHostedLobbyIsListedInTheBrowserAndJoinedIntoTheServedMatch) {
-  OnlineModeScreen& annHub = signedInHub(*ann, "Ann");
-  OnlineModeScreen& bobHub = signedInHub(*bob, "bob");
+  OnlineModeScreen& annHub = signedInHub(*ann, "Ann", 0);
+  OnlineModeScreen& bobHub = signedInHub(*bob, "bob", 1);
   // Host Game asks for the lobby's name, offering "<user name>'s Game".
   tapButton(annHub.hostGameButton());
   TextPromptDialog* dialog = nullptr;
@@ -254,6 +337,7 @@ TEST_F(OnlineMatchLoopback, AHostedLobbyIsListedInTheBrowserAndJoinedIntoTheServ
   EXPECT_TRUE(listed[1].endsWith("s ago")) << listed[1].toStdString();
   tapButton(browser->joinButton(0));
   bothEnterTheMatch("Ann", "bob");
+  bothPlayToTheResultAndSeeTheirRatings();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "game/chain/response_manager.h"
 #include "game/game_state.h"
 #include "game/orchestration/game_manager.h"
 #include "game/orchestration/turn_manager.h"
@@ -69,6 +70,18 @@ void startLocalSeat(UnifiedGameController& c) {
     else if (part == SetupSubPhase::placeCastle && !engine.getValidCastlePositions().empty())
       c.startTask(c.handleSetupTap(engine.getValidCastlePositions().front()), "test.setup");
   }
+}
+
+bool answerLocalWaits(UnifiedGameController& controller) {
+  if (controller.isLoading || !controller.gameManager || !controller.gameManager->gameState) return false;
+  const std::shared_ptr<ResponseWindow>& window = controller.gameManager->responseManager->activeWindow();
+  if (window && window->priorityPlayer == controller.localPlayer()) {
+    controller.passResponse();
+    return true;
+  }
+  if (!controller.isWaitingOnLocalStandby()) return false;
+  controller.endStandby();
+  return true;
 }
 
 NetworkedMatchSources NetworkedTestWorld::sources() {

@@ -33,6 +33,11 @@ std::vector<CardRef> quickNetworkedCatalogue();
 // person would: the hand kept, then the champion and the castle on the first cells offered.
 void startLocalSeat(UnifiedGameController& controller);
 
+// What this machine alone waits on and the other machine or the server never hears of, answered
+// as the person would: a response window it holds priority in is passed and the standby ended.
+// True when it answered one.
+bool answerLocalWaits(UnifiedGameController& controller);
+
 // A match audio that plays nothing.
 class SilentMatchAudio final : public MatchAudioPort {
  public:

@@ -171,4 +171,14 @@ const std::vector<StarterDeck>& starterDecks() {
   return decks;
 }
 
+DeckSaveRequest deckSaveRequest(const StarterDeck& deck) {
+  DeckSaveRequest request;
+  request.deckName = deck.name;
+  request.kingCardId = deck.champion;
+  request.castleCardId = deck.castle;
+  request.relicCardIds = deck.relic;
+  for (const auto& [id, count] : deck.cards) request.cardCounts[id] = count;
+  return request;
+}
+
 }  // namespace zv::test

@@ -38,7 +38,18 @@ constexpr std::uint64_t kNetSceneSeed = 31;
 constexpr std::int64_t kNetSceneStepMs = 100;
 constexpr int kNetSceneStepCap = 600;
 
-enum class NetMoment { loading, error, myTurn, waiting, battleUnit, panelSizes, opponentLeft, errorBar };
+enum class NetMoment {
+  loading,
+  error,
+  myTurn,
+  waiting,
+  battleUnit,
+  panelSizes,
+  opponentLeft,
+  errorBar,
+  wonWithRating,
+  lostWithRating
+};
 
 std::vector<CardRef> netShippedPool() {
   std::vector<CardRef> cards;
@@ -156,6 +167,7 @@ class NetworkedMatchScene final : public QWidget, public SceneActor {
       for (QWidget* banner : findChildren<QWidget*>(QStringLiteral("gameResultBanner"))) markAsOverlay(banner);
     }
     if (_moment == NetMoment::errorBar) client.onError("Not enough Flow to cast this card");
+    if (_moment == NetMoment::wonWithRating || _moment == NetMoment::lostWithRating) showRatedResult(scene, client);
     settle(scene, 400);
     if (_screen->errorBar() != nullptr) markAsOverlay(_screen->errorBar());
   }
@@ -196,6 +208,25 @@ class NetworkedMatchScene final : public QWidget, public SceneActor {
     } else if (c.isWaitingOnLocalStandby()) {
       c.endStandby();
     }
+  }
+
+  // The result as an online match ends it: the server's game over, and 2 s later the rating the
+  // account service holds and its change (one match between two new accounts: 16 either way).
+  void showRatedResult(SceneContext& scene, UnifiedGameController& client) {
+    const bool won = _moment == NetMoment::wonWithRating;
+    const GameState& match = *client.gameManager->gameState;
+    const Player winner = won ? client.localPlayer() : opponentOf(client.localPlayer());
+    client.winnerPlayer = winner;
+    client.winnerName = match.getPlayerState(winner).name;
+    client.gameOverReason = match.getPlayerState(opponentOf(winner)).name + "'s Champion was defeated!";
+    client.notifyListeners();
+    settle(scene, NetworkedMatch::kEloFetchDelayMs);
+    client.newElo = won ? 1016 : 984;
+    client.eloChange = won ? 16 : -16;
+    client.notifyListeners();
+    settle(scene, 300);
+    // The banner lies over the whole match by design.
+    for (QWidget* banner : findChildren<QWidget*>(QStringLiteral("gameResultBanner"))) markAsOverlay(banner);
   }
 
   // The panel beside the match at the two small sizes: narrow (130 by 560) and short (200 by 380).
@@ -261,6 +292,8 @@ std::vector<Scene> networkedMatchScenes() {
   scenes.push_back(netScene("networked_panel_narrow_short", NetMoment::panelSizes));
   scenes.push_back(netScene("networked_match_opponent_left", NetMoment::opponentLeft));
   scenes.push_back(netScene("networked_match_error_bar", NetMoment::errorBar));
+  scenes.push_back(netScene("networked_match_won_rating", NetMoment::wonWithRating));
+  scenes.push_back(netScene("networked_match_lost_rating", NetMoment::lostWithRating));
   return scenes;
 }
 

@@ -25,8 +25,8 @@ class AssetBundle {
 
   // The process-wide bundle: the assets beside the executable unless replaced (tests install an
   // in-memory bundle). Replacing it with null restores the default. Read-only after start-up: the
-  // loaders read it before matches start. Answers the bundle it replaced (null for the default), so
-  // that whoever borrows the slot for a while can put back what was there.
+  // loaders read it before matches start. `setInstance` answers the bundle it replaced (null for
+  // the default), so that a step which borrows the place can put it back.
   static AssetBundle& instance();
   static std::shared_ptr<AssetBundle> setInstance(std::shared_ptr<AssetBundle> bundle);
 };

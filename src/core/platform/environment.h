@@ -23,8 +23,8 @@ class Environment {
   virtual std::filesystem::path executableFolder() const = 0;
 
   // The process-wide environment: the real one unless replaced. Null restores the real one.
-  // Read-only after start-up: the process's variables and folders; replaced only by tests and by
-  // loaders that borrow the slot. Answers the environment it replaced, to be put back afterwards.
+  // Read-only after start-up: the process's variables and folders; replaced only by tests.
+  // `setInstance` answers the environment it replaced.
   static Environment& instance();
   static std::shared_ptr<Environment> setInstance(std::shared_ptr<Environment> environment);
 };

@@ -35,8 +35,7 @@ class Preferences {
   virtual void clear() = 0;
 
   // The process-wide store: in memory until the app installs the persistent one. App-only: the
-  // screens' settings; no match reads or writes it.
-  // Answers the store it replaced, to be put back by whoever borrows the slot for a while.
+  // screens' settings; no match reads or writes it. `setInstance` answers the store it replaced.
   static Preferences& instance();
   static std::shared_ptr<Preferences> setInstance(std::shared_ptr<Preferences> preferences);
 };

@@ -356,6 +356,8 @@ void UnifiedGameController::handleActivationStarted(const CardActivationRef& act
     _socketCastCard = nullptr;
     const PlayerState& actor = gameManager->gameState->getPlayerState(activation->player);
     const int handIndex = castingHandIndex(actor.hand, activation->card);
+    if (activation->card->isUnit() && !activation->targetPosition)
+      pendingPlacementHandIndex = handIndex >= 0 ? std::optional<int>(handIndex) : std::nullopt;
     if (const auto message = castingMirror(*activation, handIndex, fromSocket ? socketSlot : std::nullopt))
       broadcastLocalAction(*message);
   }

@@ -194,7 +194,11 @@ Task<void> UnifiedGameController::onCellTap(Position position, UnitRef unit) {
       message(*error);
       co_return;
     }
-    broadcastLocalAction(GameActionMessage({.action = "summon", .position = WirePosition(anchor), .cardId = card->id}));
+    // The game server takes the card from the hand place it held when it was cast.
+    const std::optional<int> handIndex = std::exchange(pendingPlacementHandIndex, std::nullopt);
+    broadcastLocalAction(
+        handIndex ? GameActionMessage::summon(card->id, *handIndex, anchor.row, anchor.col)
+                  : GameActionMessage({.action = "summon", .position = WirePosition(anchor), .cardId = card->id}));
     pendingPlacementCard = nullptr;
     state->awaitingPlacement = false;
     state->deploymentCard = nullptr;

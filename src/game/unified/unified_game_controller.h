@@ -207,8 +207,10 @@ class UnifiedGameController final : public MatchScreenPort {
   CardActivationRef currentActivation;
   std::optional<int> pendingSocketCastSlot;
   bool showActivationOverlay = false;
-  // A unit card cast and waiting for its cell.
+  // A unit card cast and waiting for its cell, and the place it held in the hand when it was cast:
+  // the summon the peer or the game server is told of once the unit stands names both.
   CardRef pendingPlacementCard;
+  std::optional<int> pendingPlacementHandIndex;
   std::optional<ScreenRect> selectedElementRect;
   // The computer's main phases of player 2 (the scenario host shows them).
   int turnCount = 0;

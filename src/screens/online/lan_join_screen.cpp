@@ -138,7 +138,9 @@ LanJoinScreen::~LanJoinScreen() {
 void LanJoinScreen::back() { backOrFallback(this, kMainMenuRoute); }
 
 void LanJoinScreen::_handOver(NetworkedMatchInputs inputs) {
-  Navigator* navigator = findNavigator(this);
+  // Closed meanwhile, also while it still slides away: the match is not opened in place of the
+  // screen the player went back to, and the handed host or link closes with the inputs.
+  Navigator* navigator = navigatorShowing(this);
   if (navigator == nullptr) return;
   navigator->replace(MultiplayerGameScreen::kRoute, std::make_shared<NetworkedMatchInputs>(std::move(inputs)));
 }

@@ -256,8 +256,9 @@ Task<void> LobbyBrowserScreen::_joinLobby(LobbyInfo lobby) {
     Task<LobbyJoinedInfo> joiningLobby = _lobbyService.joinLobby(lobby.lobbyId, serverDeckId);
     const LobbyJoinedInfo joined = co_await std::move(joiningLobby);
     log::info("[LobbyBrowser] Joined lobby, opponent: {}", joined.opponentUsername);
-    // Accepted on the service but no longer shown: no connection is opened.
-    if (!_mounted) co_return;
+    // Accepted on the service but no longer shown (also while it slides away): no connection is
+    // opened.
+    if (!_mounted || navigatorShowing(this) == nullptr) co_return;
     // The seat address carries the seat key in its query, which no log shows.
     log::info("[LobbyBrowser] Connecting to game server at {}", addressWithoutQuery(joined.gameServerUrl));
     Task<std::unique_ptr<GameConnection>> joiningRoom =
@@ -269,7 +270,8 @@ Task<void> LobbyBrowserScreen::_joinLobby(LobbyInfo lobby) {
                                       .logTag = "[LobbyBrowser]",
                                       .rejectedText = online_join_texts::kServerRejected});
     std::unique_ptr<GameConnection> connection = co_await std::move(joiningRoom);
-    if (!_mounted) {
+    Navigator* navigator = _mounted ? navigatorShowing(this) : nullptr;
+    if (navigator == nullptr) {
       connection->disconnect();
       co_return;
     }
@@ -280,8 +282,7 @@ Task<void> LobbyBrowserScreen::_joinLobby(LobbyInfo lobby) {
     inputs->connection = std::move(connection);
     inputs->deckId = *deckId;
     inputs->castleCardId = castle;
-    Navigator* navigator = findNavigator(this);
-    if (navigator == nullptr || !navigator->replace(MultiplayerGameScreen::kRoute, inputs)) {
+    if (!navigator->replace(MultiplayerGameScreen::kRoute, inputs)) {
       if (inputs->connection) inputs->connection->disconnect();
       throw LobbyBrowserError("The match screen could not open");
     }

@@ -198,6 +198,13 @@ Task<void> LobbyHostScreen::_pollStatus() {
 Task<void> LobbyHostScreen::_handOver(std::optional<std::string> opponent) {
   co_await _context.scheduler.delay(kHandOverMs);
   if (!_mounted || !_lobby || !_connection) co_return;
+  // Closed in that half second, also when it still slides away: the lobby stays the guest's, and the
+  // seat is left.
+  Navigator* navigator = navigatorShowing(this);
+  if (navigator == nullptr) {
+    _connection->disconnect();
+    co_return;
+  }
   auto inputs = std::make_shared<NetworkedMatchInputs>();
   inputs->config = game_modes::online(lobbyHostPlayerName(_network.accounts.username()),
                                       _lobby->playerNumber == 2 ? Player::player2 : Player::player1,
@@ -205,8 +212,7 @@ Task<void> LobbyHostScreen::_handOver(std::optional<std::string> opponent) {
   inputs->connection = std::move(_connection);
   inputs->deckId = _arguments.deckId;
   inputs->castleCardId = _arguments.castleCardId;
-  Navigator* navigator = findNavigator(this);
-  if (navigator == nullptr || !navigator->replace(MultiplayerGameScreen::kRoute, inputs)) {
+  if (!navigator->replace(MultiplayerGameScreen::kRoute, inputs)) {
     if (inputs->connection) inputs->connection->disconnect();
     log::info("[LobbyHost] Error: the match screen could not open");
   }

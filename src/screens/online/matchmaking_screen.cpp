@@ -159,7 +159,9 @@ Task<void> MatchmakingScreen::_onMatchFound(MatchFoundInfo info) {
                                       .logTag = "[Matchmaking]",
                                       .rejectedText = online_join_texts::kServerRejected});
     std::unique_ptr<GameConnection> connection = co_await std::move(joining);
-    if (!_mounted) {
+    // Closed meanwhile, also when it still slides away: the player went back, the seat is left.
+    Navigator* navigator = _mounted ? navigatorShowing(this) : nullptr;
+    if (navigator == nullptr) {
       connection->disconnect();
       co_return;
     }
@@ -170,8 +172,7 @@ Task<void> MatchmakingScreen::_onMatchFound(MatchFoundInfo info) {
     inputs->connection = std::move(connection);
     inputs->deckId = _arguments.deckId;
     inputs->castleCardId = _arguments.castleCardId;
-    Navigator* navigator = findNavigator(this);
-    if (navigator == nullptr || !navigator->replace(MultiplayerGameScreen::kRoute, inputs)) {
+    if (!navigator->replace(MultiplayerGameScreen::kRoute, inputs)) {
       if (inputs->connection) inputs->connection->disconnect();
       throw OnlineJoinError("The match screen could not open");
     }

@@ -476,7 +476,17 @@ void OnlineModeScreen::_notice(const std::string& text, std::int64_t durationMs)
 // --- Start-up ----------------------------------------------------------------------------------------------
 
 Task<void> OnlineModeScreen::_initialize() {
-  if (!_accounts.token()) co_await _accounts.initialize();
+  if (!_accounts.token()) {
+    co_await _accounts.initialize();
+  } else {
+    // The profile kept since the login may be stale: a match left before its end is decided by
+    // the game server later, and no rating fetch of this machine saw its result.
+    try {
+      (void)co_await _accounts.getProfile();
+    } catch (const std::exception& error) {
+      log::info("[OnlineMode] Error refreshing profile: {}", hubErrorText(error));
+    }
+  }
   if (AutoTestConfig::isAutoLoginEnabled()) {
     const std::string wanted = AutoTestConfig::username().value_or(std::string());
     if (_accounts.token() && _accounts.username() != wanted) {
@@ -583,7 +593,8 @@ Task<void> OnlineModeScreen::_findMatch() {
   _refresh();
   try {
     const std::string serverDeckId = co_await _uploadSelectedDeck(*deckId);
-    if (Navigator* navigator = findNavigator(this))
+    // Only over the hub on show: the player who went back meanwhile stays where they went.
+    if (Navigator* navigator = navigatorShowing(this))
       navigator->push(kMatchmakingRoute, MatchmakingArguments{serverDeckId, *deckId, castle});
   } catch (const std::exception& error) {
     _notice("Failed to sync deck: " + hubErrorText(error), SnackBar::kDurationMs);
@@ -607,7 +618,7 @@ Task<void> OnlineModeScreen::_hostGame() {
   _refresh();
   try {
     const std::string serverDeckId = co_await _uploadSelectedDeck(*deckId);
-    if (Navigator* navigator = findNavigator(this))
+    if (Navigator* navigator = navigatorShowing(this))
       navigator->push(kLobbyHostRoute, LobbyHostArguments{serverDeckId, *deckId, castle, *lobbyName});
   } catch (const std::exception& error) {
     _notice("Failed to sync deck: " + hubErrorText(error), SnackBar::kDurationMs);
@@ -660,13 +671,18 @@ Task<void> OnlineModeScreen::_reconnectToGame() {
                                       .logTag = "[OnlineMode]",
                                       .rejectedText = online_hub_texts::kRejoinRefused});
     std::unique_ptr<GameConnection> connection = co_await std::move(joining);
+    // The player went back meanwhile: the seat is left again, the match waits for a later rejoin.
+    Navigator* navigator = navigatorShowing(this);
+    if (navigator == nullptr) {
+      connection->disconnect();
+      co_return;
+    }
     auto inputs = std::make_shared<NetworkedMatchInputs>();
     inputs->config =
         game_modes::online(playerName, game.playerNumber == 2 ? Player::player2 : Player::player1, game.gameServerUrl);
     inputs->connection = std::move(connection);
     inputs->rejoin = true;
-    Navigator* navigator = findNavigator(this);
-    if (navigator == nullptr || !navigator->replace(MultiplayerGameScreen::kRoute, inputs)) {
+    if (!navigator->replace(MultiplayerGameScreen::kRoute, inputs)) {
       if (inputs->connection) inputs->connection->disconnect();
       throw OnlineHubError("The match screen could not open");
     }

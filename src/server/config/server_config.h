@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,9 @@ struct ServerConfig {
   // --password-threads, ZV_PASSWORD_THREADS: the threads that hash passwords for logins and
   // registrations, apart from the storage threads every other call runs on.
   int passwordThreads = 2;
+  // The seed of each match the game server starts; empty: a random one. No flag sets it: a test
+  // that plays served matches to their end fixes it, so the matches and their length repeat.
+  std::function<std::uint64_t()> gameSeeds;
 };
 
 struct ConfigOutcome {

@@ -51,9 +51,9 @@ class CatalogueFolder {
   fs::path _path;
 };
 
-// The process-wide services the card catalogue reads, replaced while it loads and then given back
-// as they were: a game server that runs inside another program (the app's end-to-end suites) leaves
-// that program's environment, assets and preferences in place.
+// The process-wide services the card catalogue reads, replaced while it loads and then given
+// back as they were: a process that hosts the server beside its own (a test with its database
+// sandbox) keeps its folders, assets and preferences.
 class CatalogueServices {
  public:
   CatalogueServices(const fs::path& assetRoot, const fs::path& dataHome) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/async/task_scope.h"
 #include "game/network/game_action_message.h"
 #include "game/unified/unified_game_controller.h"
 #include "support/casting_fixture.h"
@@ -356,6 +357,22 @@ TEST_F(CastingActivationTest, ANetworkedSideMirrorsItsHandSocketAndUnitCastsAsTh
              "isLocal=true"));
   EXPECT_EQ(screen->sent.size(), 2u);
   EXPECT_EQ(screen->errors.size(), 1u);
+
+  // Once it stands the peer is told where, and which card of the hand it was: the game server
+  // takes the card by the place it held when it was cast and by its id, and refuses a summon
+  // without them.
+  const Position cell = controller->state->deploymentPositions.back();
+  TaskScope taps;
+  taps.spawn(controller->onCellTap(cell, nullptr), "placement tap");
+  scheduler.advanceBy(100);
+  ASSERT_EQ(screen->sent.size(), 3u);
+  const GameActionMessage summon = GameActionMessage::fromJson(screen->sent[2]);
+  EXPECT_EQ(summon.action, "summon");
+  EXPECT_EQ(summon.cardIndex, 1) << "Squire's place in the hand once Bolt had left it";
+  EXPECT_EQ(summon.cardId, squire->id);
+  EXPECT_EQ(summon.position, WirePosition(cell));
+  EXPECT_FALSE(controller->pendingPlacementCard);
+  EXPECT_FALSE(controller->pendingPlacementHandIndex);
 }
 
 // --- The confirms ------------------------------------------------------------------------------------

@@ -89,6 +89,41 @@ class LanScreensTest : public test::ScreenFixture {
     return dynamic_cast<Screen*>(navigator->currentPage());
   }
   static void tap(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
+  // The host screen opened from the hub on a machine with one network address.
+  LanHostScreen* hostFromTheHub() {
+    network.interfaces.interfaces = {NetworkInterfaceInfo{.name = "eth0", .addresses = {{.ip = "192.168.1.20"}}}};
+    openNavigator(LanModeScreen::kRoute);
+    tap(current<LanModeScreen>()->hostButton());
+    settle();
+    return current<LanHostScreen>();
+  }
+  // A player's link to the host screen's game, joined under `name`.
+  std::shared_ptr<WebSocket> joinAs(LanHostScreen& host, const std::string& name) {
+    auto opened = network.webSockets.connect("ws://127.0.0.1:" + std::to_string(host.state().host()->port()), 1 << 20);
+    scheduler.runMicrotasks();
+    std::shared_ptr<WebSocket> player = opened.value();
+    player->sendText(JoinRequest({.playerName = name, .version = "0.1.0"}).encode());
+    scheduler.runMicrotasks();
+    return player;
+  }
+  // A game hosted on this network, and the join screen opened from the hub.
+  LanJoinScreen* joinBesideAHost(LanGameHost& host, TaskScope& hosting) {
+    hosting.spawn(host.startHosting());
+    scheduler.runMicrotasks();
+    openNavigator(LanModeScreen::kRoute);
+    tap(current<LanModeScreen>()->joinButton());
+    settle();
+    return current<LanJoinScreen>();
+  }
+  // A host's announcement heard from the loopback address.
+  void hear(const std::string& name, const std::string& room, std::int64_t port) {
+    network.udp.inject(
+        test::LanTestNetwork::kDiscoveryPort,
+        LanAnnounce(
+            {.hostName = name, .port = port, .version = "0.1.0", .playerCount = 1, .maxPlayers = 2, .roomId = room})
+            .encode(),
+        "127.0.0.1");
+  }
 
   Localization texts;
   test::LanTestNetwork network{scheduler};
@@ -220,11 +255,7 @@ TEST_F(LanScreensTest, TheHubStandsItsPanelsSideBySideOnlyWhenWideAndScalesWithI
 // --- The host screen ---------------------------------------------------------------------------------
 
 TEST_F(LanScreensTest, TheHostWaitsWithItsAddressesThenStartsTheMatchForTheJoinedPlayer) {
-  network.interfaces.interfaces = {NetworkInterfaceInfo{.name = "eth0", .addresses = {{.ip = "192.168.1.20"}}}};
-  openNavigator(LanModeScreen::kRoute);
-  tap(current<LanModeScreen>()->hostButton());
-  settle();
-  LanHostScreen* host = current<LanHostScreen>();
+  LanHostScreen* host = hostFromTheHub();
   ASSERT_NE(host, nullptr);
   EXPECT_EQ(host->titleBar()->title(), "Host LAN Game");
   ASSERT_EQ(host->view(), LanHostScreen::View::waiting);
@@ -234,11 +265,7 @@ TEST_F(LanScreensTest, TheHostWaitsWithItsAddressesThenStartsTheMatchForTheJoine
   EXPECT_EQ(host->roomText(), "Room: " + QString::fromStdString(host->state().roomId()));
   EXPECT_FALSE(host->startButton()->isButtonEnabled());
 
-  auto opened = network.webSockets.connect("ws://127.0.0.1:" + std::to_string(port), 1 << 20);
-  scheduler.runMicrotasks();
-  std::shared_ptr<WebSocket> player = opened.value();
-  player->sendText(JoinRequest({.playerName = std::string(40, 'b') + "  ", .version = "0.1.0"}).encode());
-  scheduler.runMicrotasks();
+  const std::shared_ptr<WebSocket> player = joinAs(*host, std::string(40, 'b') + "  ");
   EXPECT_EQ(host->view(), LanHostScreen::View::connected);
   EXPECT_EQ(host->headline(), "Player Connected!");
   EXPECT_EQ(host->joinedNameText(), QString(32, 'b')) << "cut to 32 characters";
@@ -251,6 +278,20 @@ TEST_F(LanScreensTest, TheHostWaitsWithItsAddressesThenStartsTheMatchForTheJoine
   ASSERT_NE(handedOver[0]->lanHost, nullptr);
   EXPECT_TRUE(handedOver[0]->lanHost->hasClient());
   EXPECT_EQ(navigator->currentPage()->objectName(), "matchStandIn") << "the match replaced the host screen";
+}
+
+TEST_F(LanScreensTest, AHostClosedBeforeItsAutomaticStartOpensNoMatchInPlaceOfTheHub) {
+  LanHostScreen* host = hostFromTheHub();
+  ASSERT_NE(host, nullptr);
+  const std::shared_ptr<WebSocket> player = joinAs(*host, "Bo");
+  ASSERT_EQ(host->view(), LanHostScreen::View::connected);
+  // The back button just before the match would start by itself, which it does while the host
+  // screen still slides away.
+  scheduler.advanceBy(LanHostState::kAutoStartDelayMs - 100);
+  navigator->pop();
+  settle();
+  EXPECT_TRUE(handedOver.empty());
+  EXPECT_EQ(navigator->routeNames(), std::vector<std::string>{std::string(LanModeScreen::kRoute)});
 }
 
 TEST_F(LanScreensTest, AHostThatCannotBindShowsTheFailureAndItsBackClosesTheScreen) {
@@ -273,26 +314,14 @@ TEST_F(LanScreensTest, AHostThatCannotBindShowsTheFailureAndItsBackClosesTheScre
 TEST_F(LanScreensTest, TheJoinListsHeardGamesAndATappedOneOpensTheMatch) {
   LanGameHost host(network.webSockets, Random(4), LanGameHostOptions{.bindAddress = "127.0.0.1", .port = 0});
   TaskScope hosting;
-  hosting.spawn(host.startHosting());
-  scheduler.runMicrotasks();
-  openNavigator(LanModeScreen::kRoute);
-  tap(current<LanModeScreen>()->joinButton());
-  settle();
-  LanJoinScreen* join = current<LanJoinScreen>();
+  LanJoinScreen* join = joinBesideAHost(host, hosting);
   ASSERT_NE(join, nullptr);
   EXPECT_EQ(join->titleBar()->title(), "Join LAN Game");
   EXPECT_TRUE(join->showsEmptyList());
   EXPECT_EQ(join->addressField()->placeholderText(), "192.168.1.100:41235");
 
-  for (const auto& [name, room, port] : std::vector<std::tuple<std::string, std::string, std::int64_t>>{
-           {"Ann", "room01", host.port()}, {"Cy", "room02", 41235}}) {
-    network.udp.inject(
-        test::LanTestNetwork::kDiscoveryPort,
-        LanAnnounce(
-            {.hostName = name, .port = port, .version = "0.1.0", .playerCount = 1, .maxPlayers = 2, .roomId = room})
-            .encode(),
-        "127.0.0.1");
-  }
+  hear("Ann", "room01", host.port());
+  hear("Cy", "room02", 41235);
   settle();
   ASSERT_EQ(join->gameRows().size(), 2u);
   EXPECT_FALSE(join->showsEmptyList());
@@ -306,6 +335,23 @@ TEST_F(LanScreensTest, TheJoinListsHeardGamesAndATappedOneOpensTheMatch) {
   ASSERT_EQ(handedOver.size(), 1u);
   EXPECT_EQ(handedOver[0]->config.remotePlayerName, "Ann");
   EXPECT_EQ(host.clientName(), "Player");
+  host.onPlayerLeft = {};
+}
+
+TEST_F(LanScreensTest, AJoinClosedWhileItConnectsOpensNoMatchInPlaceOfTheHub) {
+  LanGameHost host(network.webSockets, Random(4), LanGameHostOptions{.bindAddress = "127.0.0.1", .port = 0});
+  TaskScope hosting;
+  LanJoinScreen* join = joinBesideAHost(host, hosting);
+  ASSERT_NE(join, nullptr);
+  hear("Ann", "room01", host.port());
+  settle();
+  ASSERT_EQ(join->gameRows().size(), 1u);
+  // The back button right after the tap: the host's answer comes while the screen slides away.
+  tap(join->gameRows()[0]);
+  navigator->pop();
+  settle();
+  EXPECT_TRUE(handedOver.empty());
+  EXPECT_EQ(navigator->routeNames(), std::vector<std::string>{std::string(LanModeScreen::kRoute)});
   host.onPlayerLeft = {};
 }
 

@@ -232,6 +232,22 @@ TEST_F(MatchmakingScreenTest, WithoutAUserNameItJoinsAsPlayerAndARefusedSeatOffe
   stage.handed->connection->disconnect();
 }
 
+TEST_F(MatchmakingScreenTest, ClosedWhileItsMatchIsJoinedItOpensNoMatchAndLeavesTheSeat) {
+  signIn();
+  replyAlways(HttpMethod::del, kMatchScreensQueue, 200, "{}");
+  replyAlways(HttpMethod::post, kMatchScreensQueue, 200, "{}");
+  reply(HttpMethod::get, kMatchScreensStatus, 200,
+        R"({"status":"matched","match":{"matchId":"m-1",)" + matchScreensSeatReply("token-2", 2) + "}}", 200);
+  openMatchmaking();
+  while (sent(HttpMethod::get, kMatchScreensStatus).empty()) step(50);
+  // The back button as the poll goes out: its answer and the seat come while the screen slides away.
+  stage.navigator->pop();
+  step(kMatchScreensTransitionMs + 200);
+  EXPECT_EQ(stage.navigator->routeNames(), (std::vector<std::string>{"/main-menu", "/online-mode"}));
+  EXPECT_EQ(stage.handed, nullptr) << "no match opens in place of the hub";
+  EXPECT_EQ(sockets.clientEnd(0), nullptr) << "the seat's link is closed";
+}
+
 // --- Lobby host ----------------------------------------------------------------------------------------
 
 constexpr std::string_view kLobbyHostCreated =
@@ -309,6 +325,39 @@ TEST_F(LobbyHostScreenTest, ClosingWhileWaitingDeletesTheLobbyAndAClosedLobbyIsA
   stage.navigator->pop();
   step(kMatchScreensTransitionMs);
   EXPECT_EQ(sent(HttpMethod::del, "/api/lobbies/l-7").size(), 1u);
+  EXPECT_EQ(stage.currentRoute(), "/online-mode");
+}
+
+TEST_F(LobbyHostScreenTest, ClosingOnceTheOpponentCameKeepsTheLobbyAndOpensNoMatchClosingWhileWaitingDeletesIt) {
+  signIn();
+  reply(HttpMethod::post, "/api/lobbies", 200, std::string(kLobbyHostCreated));
+  reply(HttpMethod::get, "/api/lobbies/l-7", 200, R"({"lobbyId":"l-7","status":"in_game","opponentUsername":"bob"})");
+  replyAlways(HttpMethod::del, "/api/lobbies/l-7", 200, "{}");
+  LobbyHostScreen& screen = openHost();
+  // The first poll, 3 s after the seat was taken (the screen opened 400 ms ago).
+  step(LobbyHostScreen::kPollMs - kMatchScreensTransitionMs + 100);
+  ASSERT_EQ(screen.statusText(), "Opponent found: bob!");
+  // The back button in the half second before the match: the screen goes, the lobby stays the
+  // guest's, and the match the screen no longer shown would have opened does not open, also while
+  // the closing screen still slides away.
+  step(LobbyHostScreen::kHandOverMs - 150);
+  stage.navigator->pop();
+  step(kMatchScreensTransitionMs + LobbyHostScreen::kHandOverMs);
+  EXPECT_EQ(stage.navigator->routeNames(), (std::vector<std::string>{"/main-menu", "/online-mode"}));
+  EXPECT_EQ(stage.handed, nullptr);
+  EXPECT_TRUE(sent(HttpMethod::del, "/api/lobbies/l-7").empty());
+
+  reply(
+      HttpMethod::post, "/api/lobbies", 200,
+      R"({"lobbyId":"l-8","roomId":"room-1","gameToken":"token-2","gameServerUrl":"ws://127.0.0.1:5301","playerNumber":1})");
+  replyAlways(HttpMethod::get, "/api/lobbies/l-8", 200, R"({"lobbyId":"l-8","status":"waiting"})");
+  replyAlways(HttpMethod::del, "/api/lobbies/l-8", 200, "{}");
+  stage.navigator->push(LobbyHostScreen::kRoute, LobbyHostArguments{"d-9", 4, std::nullopt, "Ann's Game"});
+  step(kMatchScreensTransitionMs + 3000);
+  ASSERT_EQ(stage.current<LobbyHostScreen>()->statusText(), "Waiting for opponent...");
+  stage.navigator->pop();
+  step(kMatchScreensTransitionMs);
+  EXPECT_EQ(sent(HttpMethod::del, "/api/lobbies/l-8").size(), 1u) << "closed while waiting: the lobby goes";
   EXPECT_EQ(stage.currentRoute(), "/online-mode");
 }
 
@@ -513,15 +562,27 @@ TEST_F(LobbyBrowserScreenTest, LeavingAfterTheServiceAcceptedTheJoinOpensNoConne
   replyAlways(HttpMethod::get, "/api/lobbies", 200, lobbyList("Ann's Game", "ann", 5));
   replyAlways(HttpMethod::get, "/api/decks", 200, "[]");
   replyAlways(HttpMethod::post, "/api/decks", 200, R"({"deckId":"d-4"})");
-  reply(HttpMethod::post, "/api/lobbies/l-7/join", 200,
-        "{\"lobbyId\":\"l-7\"," + matchScreensSeatReply("token-2", 2) + "}", 500);
-  LobbyBrowserScreen& browser = openBrowser(savedDeckArguments());
-  browser.joinLobby(0);
-  step(100);
-  stage.navigator->pop();
-  step(kMatchScreensTransitionMs + 500);
-  EXPECT_EQ(stage.currentRoute(), "/online-mode");
-  EXPECT_EQ(sockets.connectAttempts().size(), 0u);
+  // The service's answer 100 ms after the back button, while the screen still slides away, and
+  // 400 ms after, once it has gone.
+  const LobbyBrowserArguments arguments = savedDeckArguments();
+  openBrowser(arguments);
+  for (const std::int64_t answerMs : {200, 500}) {
+    SCOPED_TRACE(answerMs);
+    reply(HttpMethod::post, "/api/lobbies/l-7/join", 200,
+          "{\"lobbyId\":\"l-7\"," + matchScreensSeatReply("token-2", 2) + "}", answerMs);
+    if (stage.current<LobbyBrowserScreen>() == nullptr) {
+      stage.navigator->push(LobbyBrowserScreen::kRoute, arguments);
+      step(kMatchScreensTransitionMs);
+    }
+    ASSERT_NE(stage.current<LobbyBrowserScreen>(), nullptr);
+    stage.current<LobbyBrowserScreen>()->joinLobby(0);
+    step(100);
+    stage.navigator->pop();
+    step(kMatchScreensTransitionMs + answerMs);
+    EXPECT_EQ(stage.navigator->routeNames(), (std::vector<std::string>{"/main-menu", "/online-mode"}));
+    EXPECT_EQ(stage.handed, nullptr) << "no match opens in place of the hub";
+    EXPECT_EQ(sockets.connectAttempts().size(), 0u);
+  }
 }
 
 }  // namespace

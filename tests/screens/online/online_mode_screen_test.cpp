@@ -152,6 +152,25 @@ TEST_F(OnlineModeScreenTest, AStoredLoginShowsTheProfileTheDecksWithTheirCardsAn
   EXPECT_TRUE(hub.findMatchButton()->isButtonEnabled());
 }
 
+TEST_F(OnlineModeScreenTest, OpenedAgainItShowsTheProfileTheServiceHoldsNowOrKeepsTheOneItHadOnAFailure) {
+  (void)stage.secrets.write(std::string(AuthService::kTokenKey), "tok-1");
+  (void)stage.secrets.write(std::string(AuthService::kUserIdKey), "u-1");
+  stage.preferences.setString(AuthService::kUsernameKey, "ann");
+  http.reply(HttpMethod::get, url("/api/auth/profile"), {200, std::string(kHubProfile)});
+  // A match left before its end: the game server decided it afterwards, as a loss.
+  http.reply(
+      HttpMethod::get, url("/api/auth/profile"),
+      {200,
+       R"({"userId":"u-1","username":"ann","currentElo":1164,"rankTier":"Silver","totalMatchesPlayed":4,"totalWins":2,"totalLosses":2})"});
+  http.reply(HttpMethod::get, url("/api/auth/profile"), {500, "{}"});
+  EXPECT_TRUE(openHub().visibleTexts().contains("ELO: 1180"));
+  const QStringList again = openHub().visibleTexts();
+  for (const char* text : {"ELO: 1164", "2W / 2L (50%)"}) EXPECT_TRUE(again.contains(text)) << text;
+  EXPECT_TRUE(openHub().visibleTexts().contains("ELO: 1164")) << "a failed refresh keeps the profile it had";
+  EXPECT_EQ(sent(HttpMethod::get, "/api/auth/profile").size(), 3u);
+  EXPECT_TRUE(logs.contains("[OnlineMode] Error refreshing profile:"));
+}
+
 TEST_F(OnlineModeScreenTest, ADeckWithoutRelicBlocksAllThreeActions) {
   savedDeck("Bare", std::nullopt);
   storedLogin();
@@ -270,17 +289,22 @@ TEST_F(OnlineModeScreenTest, LeavingWhileTheUploadRunsOpensNothing) {
   savedDeck("Storm", "orb");
   storedLogin();
   http.replyAlways(HttpMethod::get, url("/api/decks"), {200, "[]"});
-  http.reply(HttpMethod::post, url("/api/decks"), {201, R"({"deckId":"srv-1"})"}, 1000);
-  OnlineModeScreen& hub = openHub();
-  hub.selectDeck(0);
-  tapButton(hub.findMatchButton());
-  stage.navigator->pop();
-  scheduler.advanceBy(kHubTransitionMs);
-  test::settleHubEvents();
-  scheduler.advanceBy(1000);
-  test::settleHubEvents();
-  EXPECT_EQ(stage.currentRoute(), "/main-menu");
-  EXPECT_FALSE(stage.matchmaking.has_value());
+  // The answer while the hub still slides away, and once it has gone.
+  for (const std::int64_t answerMs : {200, 1000}) {
+    SCOPED_TRACE(answerMs);
+    stage.matchmaking.reset();
+    http.reply(HttpMethod::post, url("/api/decks"), {201, R"({"deckId":"srv-1"})"}, answerMs);
+    OnlineModeScreen& hub = openHub();
+    hub.selectDeck(0);
+    tapButton(hub.findMatchButton());
+    stage.navigator->pop();
+    scheduler.advanceBy(kHubTransitionMs);
+    test::settleHubEvents();
+    scheduler.advanceBy(1000);
+    test::settleHubEvents();
+    EXPECT_EQ(stage.navigator->routeNames(), std::vector<std::string>{"/main-menu"});
+    EXPECT_FALSE(stage.matchmaking.has_value());
+  }
 }
 
 TEST_F(OnlineModeScreenTest, ARejoinWithoutTokenDoesNothingAndARefusedOneDropsTheBanner) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -130,28 +131,31 @@ TEST(ServerCatalogue, TheCopiedCardsLoadAndAFolderWithoutCardsStopsTheStart) {
   EXPECT_ANY_THROW(loadServerCatalogue(empty.path()));
 }
 
-// A game server started inside another program (the app's end-to-end suites start one beside the
-// app) must leave that program's own environment, assets and preferences in place, or the app's
-// database would open in the user's real data folder afterwards.
-TEST(ServerCatalogue, GivesBackTheEnvironmentAssetsAndPreferencesItFound) {
+// A test that runs the server in its own process has installed its folders, assets and preferences
+// first: loading the cards borrows those places and gives back what stood there, also on failure.
+TEST(ServerCatalogue, ItGivesBackTheProcessWideServicesItBorrowed) {
   log::ScopedCapture quiet;
-  const auto environment = std::make_shared<MemoryEnvironment>();
-  const auto assets = std::make_shared<MemoryAssetBundle>();
-  const auto preferences = std::make_shared<MemoryPreferences>();
-  const auto environmentBefore = Environment::setInstance(environment);
-  const auto assetsBefore = AssetBundle::setInstance(assets);
-  const auto preferencesBefore = Preferences::setInstance(preferences);
-
-  EXPECT_GT(loadServerCatalogue(zv::test::buildRoot()).size(), 100u);
+  auto environment = std::make_shared<MemoryEnvironment>();
+  auto assets = std::make_shared<MemoryAssetBundle>();
+  auto preferences = std::make_shared<MemoryPreferences>();
+  Environment::setInstance(environment);
+  AssetBundle::setInstance(assets);
+  Preferences::setInstance(preferences);
   zv::test::TempFolder empty;
-  EXPECT_ANY_THROW(loadServerCatalogue(empty.path()));
-
-  EXPECT_EQ(&Environment::instance(), environment.get());
-  EXPECT_EQ(&AssetBundle::instance(), assets.get());
-  EXPECT_EQ(&Preferences::instance(), preferences.get());
-  Preferences::setInstance(preferencesBefore);
-  AssetBundle::setInstance(assetsBefore);
-  Environment::setInstance(environmentBefore);
+  for (const std::filesystem::path& root : {zv::test::buildRoot(), empty.path()}) {
+    SCOPED_TRACE(root.string());
+    try {
+      (void)loadServerCatalogue(root);
+    } catch (const std::exception&) {
+      // The folder without cards.
+    }
+    EXPECT_EQ(&Environment::instance(), environment.get());
+    EXPECT_EQ(&AssetBundle::instance(), assets.get());
+    EXPECT_EQ(&Preferences::instance(), preferences.get());
+  }
+  Preferences::setInstance(nullptr);
+  AssetBundle::setInstance(nullptr);
+  Environment::setInstance(nullptr);
 }
 
 }  // namespace
