@@ -116,26 +116,30 @@ std::shared_ptr<const HeadlessCatalogue> HeadlessCatalogue::load() {
   for (const StarterDeck& deck : starterDecks()) catalogue->decks.push_back(headlessDeck(catalogue->cards, deck));
 
   catalogue->personalities = std::make_unique<AIPersonalityManager>();
-  // The personalities read the process's bundle; the one installed before is put back.
-  std::shared_ptr<AssetBundle> installed = AssetBundle::setInstance(assets);
+  const auto previous = AssetBundle::setInstance(assets);
   {
     log::ScopedCapture quiet;
     VirtualScheduler scheduler;
     runToCompletion(scheduler, catalogue->personalities->loadAll());
   }
-  AssetBundle::setInstance(std::move(installed));
+  AssetBundle::setInstance(previous);
   return catalogue;
 }
 
-void installHeadlessLogWatch() {
-  static const bool installed = [] {
-    log::Logger::instance().setConsoleEnabled(false);
-    AIDecisionLogger::setLogLevel(AILogLevel::quiet);
-    log::Logger::instance().addSink(std::make_shared<HeadlessLogWatch>());
-    return true;
-  }();
-  (void)installed;
+ScopedHeadlessLogWatch::ScopedHeadlessLogWatch()
+    : _consoleWas(log::Logger::instance().consoleEnabled()), _aiLevelWas(AIDecisionLogger::logLevel()) {
+  log::Logger::instance().setConsoleEnabled(false);
+  AIDecisionLogger::setLogLevel(AILogLevel::quiet);
+  _sink = log::Logger::instance().addSink(std::make_shared<HeadlessLogWatch>());
 }
+
+ScopedHeadlessLogWatch::~ScopedHeadlessLogWatch() {
+  log::Logger::instance().removeSink(_sink);
+  AIDecisionLogger::setLogLevel(_aiLevelWas);
+  log::Logger::instance().setConsoleEnabled(_consoleWas);
+}
+
+void installHeadlessLogWatch() { static const ScopedHeadlessLogWatch forTheProcess; }
 
 HeadlessMatchResult playHeadlessMatch(const HeadlessCatalogue& catalogue, const HeadlessMatchOptions& options) {
   HeadlessMatchResult result;
