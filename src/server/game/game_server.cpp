@@ -17,10 +17,12 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <random>
@@ -50,6 +52,8 @@ constexpr auto kUpgradeTimeout = std::chrono::seconds(10);
 constexpr auto kGameAcceptRetry = std::chrono::milliseconds(100);
 constexpr std::string_view kInvalidToken = "Invalid game token";
 constexpr std::string_view kUnrebuiltReason = "the match could not be rebuilt after a restart";
+// The most rooms' journal writes one commit takes, so that a commit keeps the database a short while.
+constexpr std::size_t kJournalBatch = 512;
 
 std::int64_t gameServerNowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -240,6 +244,19 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
   // Accept loop only.
   RoomConnectionId nextConnection = 1;
 
+  // Where a written journal's answer goes: the room, its ticket, and its loop, held busy meanwhile.
+  struct QueuedJournalAnswer {
+    std::shared_ptr<GameServerRoom> room;
+    std::uint64_t ticket = 0;
+    asio::any_io_executor loop;
+  };
+  // The journal writes that wait for the storage threads, and whether a storage thread has been
+  // asked to take them.
+  std::mutex journalMutex;
+  std::vector<RoomJournalWrite> journalWrites;
+  std::vector<QueuedJournalAnswer> journalAnswers;
+  bool journalDraining = false;
+
   std::int64_t nowMs() const { return options.clock ? options.clock() : gameServerNowMs(); }
 
   std::shared_ptr<GameServerRoom> roomFor(const std::string& roomId) {
@@ -309,29 +326,69 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
     hooks.onMatchStep = options.onMatchStep;
     if (options.drawSeed) hooks.drawSeed = options.drawSeed;
     // The room hears of each write once it is in, or failed: its frames go out either way.
-    hooks.journal = [weakRoom, weakServer, roomId](std::uint64_t ticket, JournalWrite write) {
+    hooks.journal = [weakRoom, weakServer](std::uint64_t ticket, JournalWrite write) {
       const auto server = weakServer.lock();
       const auto room = weakRoom.lock();
-      if (!server || !room) return;
-      // The network loop waits for the answer while the write is under way, so that a server that
-      // stops lets the room hear it rather than leaving the answer to a loop that has ended.
-      asio::post(room->storage,
-                 [server, room, roomId, ticket, write = std::move(write),
-                  answer = asio::any_io_executor(asio::prefer(room->strand.get_inner_executor(),
-                                                              asio::execution::outstanding_work.tracked))]() mutable {
-                   try {
-                     server->ledger.recordJournal(roomId, write);
-                   } catch (const std::exception& error) {
-                     log::error("[GameServer] Could not write the journal of a room: {}", error.what());
-                   }
-                   asio::dispatch(room->strand, [server, room, ticket] {
-                     if (!room->freed) room->room->journalWritten(ticket, server->nowMs());
-                   });
-                   answer = asio::any_io_executor();
-                 });
+      if (server && room) server->queueJournal(room, ticket, std::move(write));
     };
     entry->room = std::make_unique<GameRoom>(roomId, catalogue, std::move(hooks));
     return entry;
+  }
+
+  // Hands a room's journal write to the storage threads, which take every write waiting at once.
+  void queueJournal(const std::shared_ptr<GameServerRoom>& room, std::uint64_t ticket, JournalWrite write) {
+    bool drain = false;
+    {
+      std::lock_guard lock(journalMutex);
+      journalWrites.push_back(RoomJournalWrite{.roomId = room->id, .write = std::move(write)});
+      // The network loop waits for the answer while the write is under way, so that a server that
+      // stops lets the room hear it rather than leaving the answer to a loop that has ended.
+      journalAnswers.push_back(QueuedJournalAnswer{
+          .room = room,
+          .ticket = ticket,
+          .loop = asio::prefer(room->strand.get_inner_executor(), asio::execution::outstanding_work.tracked)});
+      drain = !journalDraining;
+      journalDraining = true;
+    }
+    if (drain) asio::post(storage, [self = shared_from_this()] { self->drainJournals(); });
+  }
+
+  // On a storage thread: writes what waits in one go (a group commit: every room that moved since
+  // the last one shares this commit), tells each room, and goes again, behind whatever else waits
+  // for the storage threads, while more came meanwhile. A room has one write under way at a time,
+  // so one go holds no two writes of a room and each room's writes go in in order.
+  void drainJournals() {
+    std::vector<RoomJournalWrite> writes;
+    std::vector<QueuedJournalAnswer> answers;
+    {
+      std::lock_guard lock(journalMutex);
+      const std::size_t taken = std::min(journalWrites.size(), kJournalBatch);
+      writes.assign(std::make_move_iterator(journalWrites.begin()),
+                    std::make_move_iterator(journalWrites.begin() + static_cast<std::ptrdiff_t>(taken)));
+      answers.assign(std::make_move_iterator(journalAnswers.begin()),
+                     std::make_move_iterator(journalAnswers.begin() + static_cast<std::ptrdiff_t>(taken)));
+      journalWrites.erase(journalWrites.begin(), journalWrites.begin() + static_cast<std::ptrdiff_t>(taken));
+      journalAnswers.erase(journalAnswers.begin(), journalAnswers.begin() + static_cast<std::ptrdiff_t>(taken));
+    }
+    try {
+      ledger.recordJournals(writes);
+    } catch (const std::exception& error) {
+      log::error("[GameServer] Could not write the journals of {} rooms: {}", writes.size(), error.what());
+    }
+    for (QueuedJournalAnswer& answer : answers) {
+      asio::dispatch(answer.room->strand, [self = shared_from_this(), room = answer.room, ticket = answer.ticket] {
+        if (!room->freed) room->room->journalWritten(ticket, self->nowMs());
+      });
+      answer.loop = asio::any_io_executor();
+    }
+    {
+      std::lock_guard lock(journalMutex);
+      if (journalWrites.empty()) {
+        journalDraining = false;
+        return;
+      }
+    }
+    asio::post(storage, [self = shared_from_this()] { self->drainJournals(); });
   }
 
   // Rebuilds the rooms still playing in the ledger's journals; one that cannot be rebuilt is
@@ -703,6 +760,32 @@ void RoomStoreLedger::abandon(const std::string& roomId, const std::string& reas
 
 void RoomStoreLedger::recordJournal(const std::string& roomId, const JournalWrite& write) {
   (void)MatchJournalStore(_rooms.database()).write(roomId, write, _now());
+}
+
+void SeatLedger::recordJournals(const std::vector<RoomJournalWrite>& writes) {
+  for (const RoomJournalWrite& each : writes) {
+    try {
+      recordJournal(each.roomId, each.write);
+    } catch (const std::exception& error) {
+      log::error("[GameServer] Could not write the journal of a room: {}", error.what());
+    }
+  }
+}
+
+void RoomStoreLedger::recordJournals(const std::vector<RoomJournalWrite>& writes) {
+  if (writes.empty()) return;
+  try {
+    (void)MatchJournalStore(_rooms.database()).writeAll(writes, _now());
+    return;
+  } catch (const std::exception& error) {
+    if (writes.size() == 1) {
+      log::error("[GameServer] Could not write the journal of a room: {}", error.what());
+      return;
+    }
+    log::warning("[GameServer] Could not write the journals of {} rooms at once ({}): each goes on its own",
+                 writes.size(), error.what());
+  }
+  SeatLedger::recordJournals(writes);
 }
 
 std::vector<JournaledMatch> RoomStoreLedger::unfinishedMatches() {
