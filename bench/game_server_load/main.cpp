@@ -258,6 +258,10 @@ int loadRun(const LoadOptions& options) {
   // The loops come first: the server and the bots, whose sockets live on them, go before them.
   asio::io_context serverLoop;
   asio::io_context botLoop;
+  zv::bench::LoadThreads parts;
+  // Each storage thread takes one of the first tasks and holds it until all are taken: one each. The
+  // latch outlives the pool's threads, which may still be leaving it when the last one is taken.
+  std::latch storageTaken(options.storageThreads);
   asio::thread_pool storage(static_cast<std::size_t>(options.storageThreads));
   auto serverWork = asio::make_work_guard(serverLoop);
   auto botWork = asio::make_work_guard(botLoop);
@@ -265,17 +269,11 @@ int loadRun(const LoadOptions& options) {
   // The processor time of the server's threads and of the bots', added up as each thread ends.
   std::atomic<double> serverCpu{0};
   std::atomic<double> botCpu{0};
-  zv::bench::LoadThreads parts;
-  {
-    // Each storage thread takes one of these and holds it until all are taken: one each.
-    std::latch taken(options.storageThreads);
-    for (int i = 0; i < options.storageThreads; ++i)
-      asio::post(storage, [&] {
-        parts.join("storage", options.serverCpus);
-        taken.arrive_and_wait();
-      });
-    taken.wait();
-  }
+  for (int i = 0; i < options.storageThreads; ++i)
+    asio::post(storage, [&] {
+      parts.join("storage", options.serverCpus);
+      storageTaken.arrive_and_wait();
+    });
 
   int code = 0;
   {
