@@ -52,6 +52,8 @@ constexpr auto kUpgradeTimeout = std::chrono::seconds(10);
 constexpr auto kGameAcceptRetry = std::chrono::milliseconds(100);
 constexpr std::string_view kInvalidToken = "Invalid game token";
 constexpr std::string_view kUnrebuiltReason = "the match could not be rebuilt after a restart";
+// A socket's frames that may wait for its room before its reader waits too.
+constexpr int kFramesQueuedForARoom = 16;
 // The most rooms' journal writes one commit takes, so that a commit keeps the database a short while.
 constexpr std::size_t kJournalBatch = 512;
 
@@ -112,9 +114,11 @@ struct GameServerRoom {
 };
 
 // A socket as the rooms see it, over TLS or not: the frames for it wait in a bounded outbox and go
-// out one at a time on its strand, each with the step, if any, that runs once it is out. A client
-// that lets more pile up than the bounds is not reading: its socket is closed, which its room takes
-// as a drop, and the steps of the frames it never got do not run.
+// out one at a time on its strand, each with the step, if any, that runs once it is out. A step
+// stands for its frame and every one before it, so of the frames that go out back to back only the
+// last one's step runs, once nothing more waits (or the socket fails). A client that lets more pile
+// up than the bounds is not reading: its socket is closed, which its room takes as a drop, and the
+// steps of the frames it never got do not run.
 struct GameServerConnection : std::enable_shared_from_this<GameServerConnection> {
   GameServerConnection(RoomConnectionId id, const GameServerOptions& options)
       : id(id), frameLimit(options.outboxFrameLimit), byteLimit(options.outboxByteLimit) {}
@@ -125,7 +129,8 @@ struct GameServerConnection : std::enable_shared_from_this<GameServerConnection>
   virtual asio::any_io_executor executor() = 0;
   // Closes the socket at once, without a closing handshake; on its strand.
   virtual void closeNow() = 0;
-  virtual asio::awaitable<beast::error_code> writeText(const std::string& text) = 0;
+  // Writes `text` (which lives until then) and calls `written` on the strand once it is out or failed.
+  virtual void writeText(const std::string& text) = 0;
 
   void push(std::string text, std::function<void()> out = {}) {
     asio::post(executor(), [self = shared_from_this(), text = std::move(text), out = std::move(out)]() mutable {
@@ -143,27 +148,40 @@ struct GameServerConnection : std::enable_shared_from_this<GameServerConnection>
       self->outbox.push_back({std::move(text), std::move(out)});
       if (self->writing) return;
       self->writing = true;
-      asio::co_spawn(self->executor(), self->drain(), asio::detached);
+      self->writeNext();
     });
   }
   void close() {
     asio::post(executor(), [self = shared_from_this()] { self->closeNow(); });
   }
-  asio::awaitable<void> drain() {
-    auto self = shared_from_this();
-    while (!outbox.empty()) {
-      Outgoing frame = std::move(outbox.front());
-      outbox.pop_front();
-      outboxBytes -= frame.text.size();
-      auto writing = writeText(frame.text);
-      if (co_await std::move(writing)) {
-        outbox.clear();
-        outboxBytes = 0;
-        break;
-      }
-      if (frame.out) frame.out();
+  // On the strand: the next frame goes out, or the step of the last one that went does.
+  void writeNext() {
+    if (outbox.empty()) {
+      writing = false;
+      runSentStep();
+      return;
     }
-    writing = false;
+    current = std::move(outbox.front());
+    outbox.pop_front();
+    outboxBytes -= current.text.size();
+    writeText(current.text);
+  }
+  void written(const beast::error_code& error) {
+    if (error) {
+      outbox.clear();
+      outboxBytes = 0;
+      writing = false;
+      runSentStep();
+      return;
+    }
+    if (current.out) sentStep = std::move(current.out);
+    current = {};
+    writeNext();
+  }
+  void runSentStep() {
+    if (!sentStep) return;
+    const auto step = std::exchange(sentStep, {});
+    step();
   }
 
   struct Outgoing {
@@ -175,9 +193,14 @@ struct GameServerConnection : std::enable_shared_from_this<GameServerConnection>
   const std::size_t frameLimit;
   const std::size_t byteLimit;
   std::deque<Outgoing> outbox;
+  // The frame being written, and the step of the last frame that went out, held while more follow.
+  Outgoing current;
+  std::function<void()> sentStep;
   std::size_t outboxBytes = 0;
   bool writing = false;
   bool overrun = false;
+  // Frames this socket's reader handed its room that the room has not taken yet.
+  std::atomic<int> framesForRoom{0};
   std::shared_ptr<GameServerRoom> room;
   int seat = 0;
 };
@@ -195,11 +218,10 @@ struct GameServerSocket final : GameServerConnection {
     beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
     beast::get_lowest_layer(ws).close();
   }
-  asio::awaitable<beast::error_code> writeText(const std::string& text) override {
-    beast::error_code error;
+  void writeText(const std::string& text) override {
     ws.text(true);
-    co_await ws.async_write(asio::buffer(text), asio::redirect_error(asio::use_awaitable, error));
-    co_return error;
+    ws.async_write(asio::buffer(text),
+                   [self = shared_from_this()](const beast::error_code& error, std::size_t) { self->written(error); });
   }
 
   websocket::stream<Stream> ws;
@@ -619,7 +641,19 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
         }
         if (!room) continue;
       }
-      auto receiving = onRoomStrand(room->strand, [&] { room->room->receive(socket->id, text, nowMs()); });
+      // The room takes the frame on its strand while the next one is read; a client that sends
+      // faster than its room gets through them waits for the room.
+      if (++socket->framesForRoom <= kFramesQueuedForARoom) {
+        asio::post(room->strand, [self = shared_from_this(), socket, room, text = std::move(text)] {
+          --socket->framesForRoom;
+          room->room->receive(socket->id, text, self->nowMs());
+        });
+        continue;
+      }
+      auto receiving = onRoomStrand(room->strand, [&] {
+        --socket->framesForRoom;
+        room->room->receive(socket->id, text, nowMs());
+      });
       co_await std::move(receiving);
     }
 
