@@ -453,6 +453,14 @@ int loadRun(const LoadOptions& options) {
     std::printf("latency, action sent to its result: p50 %.3f ms, p99 %.3f ms, max %.3f ms\n",
                 loadPercentile(latencies, 0.50), loadPercentile(latencies, 0.99),
                 latencies.empty() ? 0.0 : latencies.back());
+    // A bot sends its next action once its last one is answered (after its think time), so a room
+    // has at most one action on its way: the mean latency is at least the actions on their way over
+    // the rate (Little's law), however fast the server. A target below that needs a think time.
+    double meanLatencyMs = 0;
+    for (const double each : latencies) meanLatencyMs += each;
+    if (!latencies.empty()) meanLatencyMs /= static_cast<double>(latencies.size());
+    std::printf("mean latency %.3f ms: %.0f actions on their way on average, for %d rooms\n", meanLatencyMs,
+                window > 0 ? static_cast<double>(actions) / window * meanLatencyMs / 1000 : 0.0, options.rooms);
     for (auto& [name, each] : latenciesByAction) {
       std::sort(each.begin(), each.end());
       std::printf("  %-15s %7zu actions: p50 %.3f ms, p99 %.3f ms\n", name.c_str(), each.size(),
