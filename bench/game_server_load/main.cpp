@@ -122,6 +122,40 @@ class LoadLogProblems final : public zv::log::Sink {
   std::vector<std::string> lines;
 };
 
+// The store's ledger, counting the journal's commits and the rooms' writes they held.
+class LoadCountingLedger final : public zv::server::SeatLedger {
+ public:
+  explicit LoadCountingLedger(zv::server::SeatLedger& store) : _store(store) {}
+
+  std::optional<zv::server::SeatClaim> redeem(const std::string& roomId, const std::string& seatKey,
+                                              const std::string& gameToken) override {
+    return _store.redeem(roomId, seatKey, gameToken);
+  }
+  bool holdsSeat(const std::string& roomId, const std::string& seatKey, int seat) override {
+    return _store.holdsSeat(roomId, seatKey, seat);
+  }
+  void recordResult(const std::string& roomId, int winnerSeat, const std::string& reason) override {
+    _store.recordResult(roomId, winnerSeat, reason);
+  }
+  void abandon(const std::string& roomId, const std::string& reason) override { _store.abandon(roomId, reason); }
+  void recordJournal(const std::string& roomId, const zv::server::JournalWrite& write) override {
+    ++commits;
+    ++writes;
+    _store.recordJournal(roomId, write);
+  }
+  void recordJournals(const std::vector<zv::server::RoomJournalWrite>& batch) override {
+    ++commits;
+    writes += static_cast<std::int64_t>(batch.size());
+    _store.recordJournals(batch);
+  }
+
+  std::atomic<std::int64_t> commits{0};
+  std::atomic<std::int64_t> writes{0};
+
+ private:
+  zv::server::SeatLedger& _store;
+};
+
 std::int64_t loadWallClockMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
@@ -251,7 +285,8 @@ int loadRun(const LoadOptions& options) {
   zv::server::migrateSchema(database);
   const std::vector<LoadRoomPlan> rooms = loadPlanRooms(database, options.rooms, decks);
   zv::server::RoomStore roomStore(database);
-  zv::server::RoomStoreLedger ledger(roomStore, loadWallClockMs);
+  zv::server::RoomStoreLedger store(roomStore, loadWallClockMs);
+  LoadCountingLedger ledger(store);
   std::printf("prepared %d rooms in the account store in %.2f s\n", options.rooms,
               loadSeconds(LoadClock::now() - preparing));
 
@@ -312,6 +347,8 @@ int loadRun(const LoadOptions& options) {
       return joined == options.storageThreads + options.serverThreads + options.botThreads;
     });
     const auto partsAtLaunch = parts.times();
+    const std::int64_t commitsAtLaunch = ledger.commits;
+    const std::int64_t writesAtLaunch = ledger.writes;
     const LoadClock::time_point launch = LoadClock::now();
     const LoadClock::time_point deadline =
         launch + std::chrono::duration_cast<LoadClock::duration>(std::chrono::duration<double>(options.seconds));
@@ -336,6 +373,8 @@ int loadRun(const LoadOptions& options) {
       return roomsDone();
     });
     const auto partsAtStop = parts.times();
+    const std::int64_t commitsWhileSending = ledger.commits - commitsAtLaunch;
+    const std::int64_t writesWhileSending = ledger.writes - writesAtLaunch;
     const double sending = loadSeconds(LoadClock::now() - launch);
 
     // Nothing new is sent; the actions in flight are answered, then every bot waits for every result
@@ -478,6 +517,11 @@ int loadRun(const LoadOptions& options) {
                   available > 0 ? 100.0 * running / available : 0.0, available > 0 ? 100.0 * waiting / available : 0.0,
                   running * perAction);
     }
+    std::printf("journal while the bots sent: %lld rooms' writes in %lld commits (%.1f a commit)\n",
+                static_cast<long long>(writesWhileSending), static_cast<long long>(commitsWhileSending),
+                commitsWhileSending > 0
+                    ? static_cast<double>(writesWhileSending) / static_cast<double>(commitsWhileSending)
+                    : 0.0);
     std::printf("turns reached: %d to %d\n", minTurn, maxTurn);
     const std::int64_t serverErrors = problems->errorCount();
     std::printf(
