@@ -9,17 +9,17 @@
 // arguments.
 //
 //   zv_game_server_load --rooms 200 --seconds 10 [--turns 40] [--think-ms 0] [--server-threads 2]
-//                       [--storage-threads 1] [--bot-threads 4] [--server-cpus 0,1] [--bot-cpus 2-7]
-//                       [--drain-seconds 10] [--verbose]
+//                       [--storage-threads 1] [--bot-threads 4] [--server-cpus 0,1] [--storage-cpus 2]
+//                       [--bot-cpus 3-7] [--drain-seconds 10] [--verbose]
 //
 // Without a think time every bot acts the moment it may, so the run measures the most the server
 // serves, and the latency is mostly the wait in its queue; with one the bots play at a set pace.
-// --server-cpus keeps the server's network and storage threads to those processors, --bot-cpus the
-// bots' threads to theirs. For each part the run prints how much of the time its threads ran and how
-// much they waited for a processor while ready to run: on a busy machine the second is the share
-// the other processes took, and a part whose threads run all the time is the one that holds the
-// rest back (the bots too: a load the bots cannot make is no load on the server).
-// Boost 1.74's awaitable header uses std::exchange without including <utility>.
+// --server-cpus keeps the server's network and storage threads to those processors (the storage
+// threads to --storage-cpus when given), --bot-cpus the bots' threads to theirs. For each part the run prints how much
+// of the time its threads ran and how much they waited for a processor while ready to run: on a busy machine the second
+// is the share the other processes took, and a part whose threads run all the time is the one that holds the rest back
+// (the bots too: a load the bots cannot make is no load on the server). Boost 1.74's awaitable header uses
+// std::exchange without including <utility>.
 #include <utility>
 
 #include <boost/asio/co_spawn.hpp>
@@ -75,8 +75,8 @@ using zv::bench::LoadRoomPlan;
 
 constexpr std::string_view kLoadUsage =
     "usage: zv_game_server_load [--rooms N] [--seconds S] [--turns T] [--think-ms M] [--server-threads N]\n"
-    "                           [--storage-threads N] [--bot-threads N] [--server-cpus LIST] [--bot-cpus LIST]\n"
-    "                           [--drain-seconds S] [--verbose]\n";
+    "                           [--storage-threads N] [--bot-threads N] [--server-cpus LIST] [--storage-cpus LIST]\n"
+    "                           [--bot-cpus LIST] [--drain-seconds S] [--verbose]\n";
 
 // How often the run looks at the bots' counters.
 constexpr auto kLoadPoll = std::chrono::milliseconds(10);
@@ -95,6 +95,8 @@ struct LoadOptions {
   // room their own copy of the rules' work.
   int botThreads = 4;
   std::vector<int> serverCpus;
+  // Empty: the server's.
+  std::vector<int> storageCpus;
   std::vector<int> botCpus;
   double drainSeconds = 10;
   bool verbose = false;
@@ -306,7 +308,7 @@ int loadRun(const LoadOptions& options) {
   std::atomic<double> botCpu{0};
   for (int i = 0; i < options.storageThreads; ++i)
     asio::post(storage, [&] {
-      parts.join("storage", options.serverCpus);
+      parts.join("storage", options.storageCpus.empty() ? options.serverCpus : options.storageCpus);
       storageTaken.arrive_and_wait();
     });
 
@@ -579,6 +581,8 @@ int main(int argc, char** argv) {
         options.botThreads = std::stoi(value);
       } else if (flag == "--server-cpus") {
         options.serverCpus = zv::bench::loadCpuList(value);
+      } else if (flag == "--storage-cpus") {
+        options.storageCpus = zv::bench::loadCpuList(value);
       } else if (flag == "--bot-cpus") {
         options.botCpus = zv::bench::loadCpuList(value);
       } else if (flag == "--drain-seconds") {
