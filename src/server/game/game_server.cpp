@@ -52,6 +52,8 @@ constexpr auto kUpgradeTimeout = std::chrono::seconds(10);
 constexpr auto kGameAcceptRetry = std::chrono::milliseconds(100);
 constexpr std::string_view kInvalidToken = "Invalid game token";
 constexpr std::string_view kUnrebuiltReason = "the match could not be rebuilt after a restart";
+// Of the frames a socket writes back to back, at most this many go out before their room hears so.
+constexpr int kHeldSentSteps = 32;
 // A socket's frames that may wait for its room before its reader waits too.
 constexpr int kFramesQueuedForARoom = 16;
 // The most rooms' journal writes one commit takes, so that a commit keeps the database a short while.
@@ -116,9 +118,9 @@ struct GameServerRoom {
 // A socket as the rooms see it, over TLS or not: the frames for it wait in a bounded outbox and go
 // out one at a time on its strand, each with the step, if any, that runs once it is out. A step
 // stands for its frame and every one before it, so of the frames that go out back to back only the
-// last one's step runs, once nothing more waits (or the socket fails). A client that lets more pile
-// up than the bounds is not reading: its socket is closed, which its room takes as a drop, and the
-// steps of the frames it never got do not run.
+// last one's step runs, once nothing more waits (or the socket fails), or every few dozen frames. A client that lets
+// more pile up than the bounds is not reading: its socket is closed, which its room takes as a drop, and the steps of
+// the frames it never got do not run.
 struct GameServerConnection : std::enable_shared_from_this<GameServerConnection> {
   GameServerConnection(RoomConnectionId id, const GameServerOptions& options)
       : id(id), frameLimit(options.outboxFrameLimit), byteLimit(options.outboxByteLimit) {}
@@ -174,11 +176,16 @@ struct GameServerConnection : std::enable_shared_from_this<GameServerConnection>
       runSentStep();
       return;
     }
-    if (current.out) sentStep = std::move(current.out);
+    if (current.out) {
+      sentStep = std::move(current.out);
+      // A long run of frames (a seat catching up) tells the room now and then that they get out.
+      if (++heldSteps >= kHeldSentSteps) runSentStep();
+    }
     current = {};
     writeNext();
   }
   void runSentStep() {
+    heldSteps = 0;
     if (!sentStep) return;
     const auto step = std::exchange(sentStep, {});
     step();
@@ -196,6 +203,7 @@ struct GameServerConnection : std::enable_shared_from_this<GameServerConnection>
   // The frame being written, and the step of the last frame that went out, held while more follow.
   Outgoing current;
   std::function<void()> sentStep;
+  int heldSteps = 0;
   std::size_t outboxBytes = 0;
   bool writing = false;
   bool overrun = false;
