@@ -119,16 +119,17 @@ asio::awaitable<void> LoadBot::_play() {
     }
     const LoadClock::time_point receivedAt = LoadClock::now();
     ++framesReceived;
+    const std::string text = beast::buffers_to_string(buffer.data());
     MessagePtr message;
     try {
-      message = GameMessage::decode(beast::buffers_to_string(buffer.data()));
+      message = GameMessage::decode(text);
     } catch (const std::exception& caught) {
       _fail(std::string("a frame that is no message: ") + caught.what());
       continue;
     }
     std::vector<MessagePtr> answers;
     try {
-      answers = _handle(*message, receivedAt);
+      answers = _handle(*message, text, receivedAt);
     } catch (const std::exception& caught) {
       _fail(fmt::format("handling \"{}\" failed: {}", message->type(), caught.what()));
       idle = true;
@@ -152,7 +153,8 @@ asio::awaitable<void> LoadBot::_play() {
   }
 }
 
-std::vector<MessagePtr> LoadBot::_handle(const GameMessage& message, LoadClock::time_point receivedAt) {
+std::vector<MessagePtr> LoadBot::_handle(const GameMessage& message, std::string_view text,
+                                         LoadClock::time_point receivedAt) {
   std::vector<MessagePtr> answers;
   const std::string_view type = message.type();
   if (type == PingMessage::kType) {
@@ -186,14 +188,14 @@ std::vector<MessagePtr> LoadBot::_handle(const GameMessage& message, LoadClock::
         --inFlight;
       }
     } else {
-      _recordShared(message);
+      _recordShared(text);
       _applyResult(result, receivedAt);
     }
   } else if (type == StateHashMessage::kType) {
-    _recordShared(message);
+    _recordShared(text);
     _checkHash(static_cast<const StateHashMessage&>(message));
   } else if (type == GameOverMessage::kType) {
-    _recordShared(message);
+    _recordShared(text);
     _gameOver = true;
   }
   // Phase changes, draws and the other state messages are not needed: the copy of the match knows.
@@ -216,9 +218,7 @@ std::vector<MessagePtr> LoadBot::_handle(const GameMessage& message, LoadClock::
   return answers;
 }
 
-void LoadBot::_recordShared(const GameMessage& message) {
-  _record.shared.push_back(loadDigest(message.toJson().dump()));
-}
+void LoadBot::_recordShared(std::string_view text) { _record.shared.push_back(loadDigest(text)); }
 
 void LoadBot::_start(const GameStartFields& start) {
   if (_match) {

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/network/game_action_message.h"
@@ -105,7 +106,7 @@ class LoadBot {
 
   // Read once `ended` is set.
   struct Record {
-    // A digest of each frame both seats get, in arrival order.
+    // A digest of each frame both seats get, as it came, in arrival order.
     std::vector<std::uint64_t> shared;
     // Milliseconds from sending each own action to receiving its result, by action name.
     std::map<std::string, std::vector<double>> latenciesMs;
@@ -126,14 +127,14 @@ class LoadBot {
 
   boost::asio::awaitable<void> _play();
   boost::asio::awaitable<bool> _send(const GameMessage& message);
-  // Handles one frame; answers the frames to send back, in order.
-  std::vector<MessagePtr> _handle(const GameMessage& message, LoadClock::time_point receivedAt);
+  // Handles one frame, decoded and as it came; answers the frames to send back, in order.
+  std::vector<MessagePtr> _handle(const GameMessage& message, std::string_view text, LoadClock::time_point receivedAt);
   void _start(const GameStartFields& start);
   void _applyResult(const ActionResultMessage& result, LoadClock::time_point receivedAt);
   void _checkHash(const StateHashFields& hash);
   // The bot's next action by its copy of the match, none when it waits for the other seat.
   std::optional<GameActionMessage> _nextAction();
-  void _recordShared(const GameMessage& message);
+  void _recordShared(std::string_view text);
   void _fail(std::string text);
 
   boost::beast::websocket::stream<boost::beast::tcp_stream> _ws;

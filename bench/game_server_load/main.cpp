@@ -9,11 +9,17 @@
 // arguments.
 //
 //   zv_game_server_load --rooms 200 --seconds 10 [--turns 40] [--think-ms 0] [--server-threads 2]
-//                       [--bot-threads 2] [--drain-seconds 10] [--verbose]
+//                       [--storage-threads 1] [--bot-threads 4] [--server-cpus 0,1] [--storage-cpus 2]
+//                       [--bot-cpus 3-7] [--drain-seconds 10] [--verbose]
 //
 // Without a think time every bot acts the moment it may, so the run measures the most the server
 // serves, and the latency is mostly the wait in its queue; with one the bots play at a set pace.
-// Boost 1.74's awaitable header uses std::exchange without including <utility>.
+// --server-cpus keeps the server's network and storage threads to those processors (the storage
+// threads to --storage-cpus when given), --bot-cpus the bots' threads to theirs. For each part the run prints how much
+// of the time its threads ran and how much they waited for a processor while ready to run: on a busy machine the second
+// is the share the other processes took, and a part whose threads run all the time is the one that holds the rest back
+// (the bots too: a load the bots cannot make is no load on the server). Boost 1.74's awaitable header uses
+// std::exchange without including <utility>.
 #include <utility>
 
 #include <boost/asio/co_spawn.hpp>
@@ -34,6 +40,7 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <latch>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -44,6 +51,7 @@
 #include <vector>
 
 #include "bench/game_server_load/load_bot.h"
+#include "bench/game_server_load/load_threads.h"
 #include "core/log/log.h"
 #include "screens/deck_builder/models/deck_draft.h"
 #include "server/api/seat_keys.h"
@@ -67,7 +75,8 @@ using zv::bench::LoadRoomPlan;
 
 constexpr std::string_view kLoadUsage =
     "usage: zv_game_server_load [--rooms N] [--seconds S] [--turns T] [--think-ms M] [--server-threads N]\n"
-    "                           [--bot-threads N] [--drain-seconds S] [--verbose]\n";
+    "                           [--storage-threads N] [--bot-threads N] [--server-cpus LIST] [--storage-cpus LIST]\n"
+    "                           [--bot-cpus LIST] [--drain-seconds S] [--verbose]\n";
 
 // How often the run looks at the bots' counters.
 constexpr auto kLoadPoll = std::chrono::milliseconds(10);
@@ -81,7 +90,14 @@ struct LoadOptions {
   int turns = 40;
   int thinkMs = 0;
   int serverThreads = 2;
-  int botThreads = 2;
+  int storageThreads = 1;
+  // Enough bots' threads to make ten thousand actions a second: each action costs both bots of its
+  // room their own copy of the rules' work.
+  int botThreads = 4;
+  std::vector<int> serverCpus;
+  // Empty: the server's.
+  std::vector<int> storageCpus;
+  std::vector<int> botCpus;
   double drainSeconds = 10;
   bool verbose = false;
 };
@@ -106,6 +122,40 @@ class LoadLogProblems final : public zv::log::Sink {
   std::int64_t errors = 0;
   std::int64_t warnings = 0;
   std::vector<std::string> lines;
+};
+
+// The store's ledger, counting the journal's commits and the rooms' writes they held.
+class LoadCountingLedger final : public zv::server::SeatLedger {
+ public:
+  explicit LoadCountingLedger(zv::server::SeatLedger& store) : _store(store) {}
+
+  std::optional<zv::server::SeatClaim> redeem(const std::string& roomId, const std::string& seatKey,
+                                              const std::string& gameToken) override {
+    return _store.redeem(roomId, seatKey, gameToken);
+  }
+  bool holdsSeat(const std::string& roomId, const std::string& seatKey, int seat) override {
+    return _store.holdsSeat(roomId, seatKey, seat);
+  }
+  void recordResult(const std::string& roomId, int winnerSeat, const std::string& reason) override {
+    _store.recordResult(roomId, winnerSeat, reason);
+  }
+  void abandon(const std::string& roomId, const std::string& reason) override { _store.abandon(roomId, reason); }
+  void recordJournal(const std::string& roomId, const zv::server::JournalWrite& write) override {
+    ++commits;
+    ++writes;
+    _store.recordJournal(roomId, write);
+  }
+  void recordJournals(const std::vector<zv::server::RoomJournalWrite>& batch) override {
+    ++commits;
+    writes += static_cast<std::int64_t>(batch.size());
+    _store.recordJournals(batch);
+  }
+
+  std::atomic<std::int64_t> commits{0};
+  std::atomic<std::int64_t> writes{0};
+
+ private:
+  zv::server::SeatLedger& _store;
 };
 
 std::int64_t loadWallClockMs() {
@@ -237,20 +287,30 @@ int loadRun(const LoadOptions& options) {
   zv::server::migrateSchema(database);
   const std::vector<LoadRoomPlan> rooms = loadPlanRooms(database, options.rooms, decks);
   zv::server::RoomStore roomStore(database);
-  zv::server::RoomStoreLedger ledger(roomStore, loadWallClockMs);
+  zv::server::RoomStoreLedger store(roomStore, loadWallClockMs);
+  LoadCountingLedger ledger(store);
   std::printf("prepared %d rooms in the account store in %.2f s\n", options.rooms,
               loadSeconds(LoadClock::now() - preparing));
 
   // The loops come first: the server and the bots, whose sockets live on them, go before them.
   asio::io_context serverLoop;
   asio::io_context botLoop;
-  asio::thread_pool storage(1);
+  zv::bench::LoadThreads parts;
+  // Each storage thread takes one of the first tasks and holds it until all are taken: one each. The
+  // latch outlives the pool's threads, which may still be leaving it when the last one is taken.
+  std::latch storageTaken(options.storageThreads);
+  asio::thread_pool storage(static_cast<std::size_t>(options.storageThreads));
   auto serverWork = asio::make_work_guard(serverLoop);
   auto botWork = asio::make_work_guard(botLoop);
   std::vector<std::thread> threads;
   // The processor time of the server's threads and of the bots', added up as each thread ends.
   std::atomic<double> serverCpu{0};
   std::atomic<double> botCpu{0};
+  for (int i = 0; i < options.storageThreads; ++i)
+    asio::post(storage, [&] {
+      parts.join("storage", options.storageCpus.empty() ? options.serverCpus : options.storageCpus);
+      storageTaken.arrive_and_wait();
+    });
 
   int code = 0;
   {
@@ -261,12 +321,14 @@ int loadRun(const LoadOptions& options) {
                                   ledger);
     server.start();
     for (int i = 0; i < options.serverThreads; ++i)
-      threads.emplace_back([&serverLoop, &serverCpu] {
+      threads.emplace_back([&] {
+        parts.join("network", options.serverCpus);
         serverLoop.run();
         serverCpu += loadThreadCpuSeconds();
       });
     for (int i = 0; i < options.botThreads; ++i)
-      threads.emplace_back([&botLoop, &botCpu] {
+      threads.emplace_back([&] {
+        parts.join("bots", options.botCpus);
         botLoop.run();
         botCpu += loadThreadCpuSeconds();
       });
@@ -280,6 +342,15 @@ int loadRun(const LoadOptions& options) {
       for (int seat = 1; seat <= 2; ++seat)
         bots.push_back(std::make_unique<LoadBot>(asio::make_strand(botLoop), context, room, seat));
 
+    // Every thread has said which part it plays once it runs.
+    loadWaitUntil(LoadClock::now() + std::chrono::seconds(5), [&] {
+      int joined = 0;
+      for (const auto& [part, times] : parts.times()) joined += times.threads;
+      return joined == options.storageThreads + options.serverThreads + options.botThreads;
+    });
+    const auto partsAtLaunch = parts.times();
+    const std::int64_t commitsAtLaunch = ledger.commits;
+    const std::int64_t writesAtLaunch = ledger.writes;
     const LoadClock::time_point launch = LoadClock::now();
     const LoadClock::time_point deadline =
         launch + std::chrono::duration_cast<LoadClock::duration>(std::chrono::duration<double>(options.seconds));
@@ -303,6 +374,10 @@ int loadRun(const LoadOptions& options) {
         startedAfter = loadSeconds(LoadClock::now() - launch);
       return roomsDone();
     });
+    const auto partsAtStop = parts.times();
+    const std::int64_t commitsWhileSending = ledger.commits - commitsAtLaunch;
+    const std::int64_t writesWhileSending = ledger.writes - writesAtLaunch;
+    const double sending = loadSeconds(LoadClock::now() - launch);
 
     // Nothing new is sent; the actions in flight are answered, then every bot waits for every result
     // of its room, and for the frames that follow the last one.
@@ -405,9 +480,11 @@ int loadRun(const LoadOptions& options) {
     storage.join();
     const double perAction = actions > 0 ? 1.0e6 / static_cast<double>(actions) : 0.0;
 
-    std::printf("rooms %d (%zu bots), %d server threads, %d bot threads, turn limit %d, think time %d ms, %.1f s\n",
-                options.rooms, bots.size(), options.serverThreads, options.botThreads, options.turns, options.thinkMs,
-                options.seconds);
+    std::printf(
+        "rooms %d (%zu bots), %d server threads and %d storage threads, %d bot threads, turn limit %d, think time %d "
+        "ms, %.1f s\n",
+        options.rooms, bots.size(), options.serverThreads, options.storageThreads, options.botThreads, options.turns,
+        options.thinkMs, options.seconds);
     if (startedAfter)
       std::printf("all rooms joined and started after %.2f s\n", *startedAfter);
     else
@@ -417,6 +494,14 @@ int loadRun(const LoadOptions& options) {
     std::printf("latency, action sent to its result: p50 %.3f ms, p99 %.3f ms, max %.3f ms\n",
                 loadPercentile(latencies, 0.50), loadPercentile(latencies, 0.99),
                 latencies.empty() ? 0.0 : latencies.back());
+    // A bot sends its next action once its last one is answered (after its think time), so a room
+    // has at most one action on its way: the mean latency is at least the actions on their way over
+    // the rate (Little's law), however fast the server. A target below that needs a think time.
+    double meanLatencyMs = 0;
+    for (const double each : latencies) meanLatencyMs += each;
+    if (!latencies.empty()) meanLatencyMs /= static_cast<double>(latencies.size());
+    std::printf("mean latency %.3f ms: %.0f actions on their way on average, for %d rooms\n", meanLatencyMs,
+                window > 0 ? static_cast<double>(actions) / window * meanLatencyMs / 1000 : 0.0, options.rooms);
     for (auto& [name, each] : latenciesByAction) {
       std::sort(each.begin(), each.end());
       std::printf("  %-15s %7zu actions: p50 %.3f ms, p99 %.3f ms\n", name.c_str(), each.size(),
@@ -424,6 +509,21 @@ int loadRun(const LoadOptions& options) {
     }
     std::printf("processor time: server %.2f s (%.1f us an action), bots %.2f s (%.1f us an action)\n",
                 serverCpu.load(), serverCpu.load() * perAction, botCpu.load(), botCpu.load() * perAction);
+    std::printf("threads while the bots sent (%.2f s), time on a processor and ready but waiting for one:\n", sending);
+    for (const auto& [part, stop] : partsAtStop) {
+      const zv::bench::LoadThreads::Times& start = partsAtLaunch.at(part);
+      const double available = sending * stop.threads;
+      const double running = static_cast<double>(stop.runningNs - start.runningNs) * 1e-9;
+      const double waiting = static_cast<double>(stop.waitingNs - start.waitingNs) * 1e-9;
+      std::printf("  %-8s %d: running %5.1f %%, waiting %5.1f %%, %6.1f us an action\n", part.c_str(), stop.threads,
+                  available > 0 ? 100.0 * running / available : 0.0, available > 0 ? 100.0 * waiting / available : 0.0,
+                  running * perAction);
+    }
+    std::printf("journal while the bots sent: %lld rooms' writes in %lld commits (%.1f a commit)\n",
+                static_cast<long long>(writesWhileSending), static_cast<long long>(commitsWhileSending),
+                commitsWhileSending > 0
+                    ? static_cast<double>(writesWhileSending) / static_cast<double>(commitsWhileSending)
+                    : 0.0);
     std::printf("turns reached: %d to %d\n", minTurn, maxTurn);
     const std::int64_t serverErrors = problems->errorCount();
     std::printf(
@@ -475,8 +575,16 @@ int main(int argc, char** argv) {
         options.thinkMs = std::stoi(value);
       } else if (flag == "--server-threads") {
         options.serverThreads = std::stoi(value);
+      } else if (flag == "--storage-threads") {
+        options.storageThreads = std::stoi(value);
       } else if (flag == "--bot-threads") {
         options.botThreads = std::stoi(value);
+      } else if (flag == "--server-cpus") {
+        options.serverCpus = zv::bench::loadCpuList(value);
+      } else if (flag == "--storage-cpus") {
+        options.storageCpus = zv::bench::loadCpuList(value);
+      } else if (flag == "--bot-cpus") {
+        options.botCpus = zv::bench::loadCpuList(value);
       } else if (flag == "--drain-seconds") {
         options.drainSeconds = std::stod(value);
       } else {
@@ -484,7 +592,7 @@ int main(int argc, char** argv) {
       }
     }
     if (options.rooms < 1 || options.turns < 1 || options.thinkMs < 0 || options.serverThreads < 1 ||
-        options.botThreads < 1 || !(options.seconds > 0) || !(options.drainSeconds > 0))
+        options.storageThreads < 1 || options.botThreads < 1 || !(options.seconds > 0) || !(options.drainSeconds > 0))
       throw std::invalid_argument("every count must be at least 1 and every time above 0");
   } catch (const std::exception& error) {
     std::fprintf(stderr, "zv_game_server_load: %s\n%s", error.what(), kLoadUsage.data());

@@ -7,7 +7,8 @@
 //   zv_match_runner --matches 40 --threads 4 --seed 1 [--personalities a,b,...] [--turn-cap 150] [--list]
 //                   [--messages S]
 //
-// --list adds one line a seed: its pair, result, turns, how it ended, action-log hash and final fingerprint.
+// --list adds one line a seed: its pair, result, turns, how it ended, action-log hash, final fingerprint
+// and how long each of its two runs took.
 // --messages S plays seed S of the series once more with the engine log on the console, then prints its
 // match messages, to read how it went.
 #include <chrono>
@@ -104,11 +105,11 @@ int main(int argc, char** argv) {
     const zv::test::MatchSeriesReport report = zv::test::runMatchSeries(*catalogue, options);
     if (list) {
       for (const zv::test::MatchSeriesGame& game : report.games)
-        std::printf("seed %llu: %s vs %s, %s at turn %d (%s), hash %016llx, fingerprint %016llx\n",
+        std::printf("seed %llu: %s vs %s, %s at turn %d (%s), hash %016llx, fingerprint %016llx, %.3f s and %.3f s\n",
                     static_cast<unsigned long long>(game.seed), game.player1.c_str(), game.player2.c_str(),
                     runnerResult(game.first).c_str(), game.first.turns, game.first.reason.c_str(),
                     static_cast<unsigned long long>(game.first.actionLogHash),
-                    static_cast<unsigned long long>(game.first.fingerprint));
+                    static_cast<unsigned long long>(game.first.fingerprint), game.firstSeconds, game.secondSeconds);
     }
     std::fputs(zv::test::formatMatchSeries(report).c_str(), stdout);
     if (messagesSeed) {

@@ -1,5 +1,7 @@
 #include "support/match_series.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -54,14 +56,21 @@ std::vector<std::pair<AIPersonalityRef, AIPersonalityRef>> seriesPairings(const 
 
 namespace {
 
-// The runs of a series as one queue that idle threads take from: every seed's first run in seed
-// order, then every second run. A thread takes the earliest run it may play; a second run may not
-// go to the thread that played the first (with one thread it may). Every first run is taken before
-// any second run, so a second run always knows its first thread.
+// The runs of a series as one queue that idle threads take from. The first runs go in seed order;
+// a second run may not go to the thread that played the first (with one thread it may), so it is
+// taken once its first is under way. How long a match lasts is known only once it has been played,
+// and one long match can outlast all the others on the other threads together, so the queue keeps
+// the second runs of long matches from coming last:
+// - a second run whose first has already taken kLongRun times the median run so far comes before
+//   the remaining first runs, so that it runs beside its first;
+// - once every first run is taken, the second runs of firsts still under way come first, the
+//   earliest started first, and then those of finished firsts, the longest first.
 class SeriesRunQueue {
  public:
+  using Clock = std::chrono::steady_clock;
+
   SeriesRunQueue(MatchSeriesReport& report, int threads)
-      : _report(report), _taken(report.games.size() * 2, false), _threads(threads) {}
+      : _report(report), _runs(report.games.size()), _threads(threads) {}
 
   struct Run {
     std::size_t game = 0;
@@ -70,31 +79,84 @@ class SeriesRunQueue {
 
   std::optional<Run> take(int thread) {
     const std::lock_guard lock(_mutex);
-    const std::size_t games = _report.games.size();
-    for (std::size_t slot = _next; slot < _taken.size(); ++slot) {
-      if (_taken[slot]) continue;
-      const bool second = slot >= games;
-      const std::size_t index = second ? slot - games : slot;
-      MatchSeriesGame& game = _report.games[index];
-      if (second && _threads > 1 && game.firstThread == thread) continue;
-      _taken[slot] = true;
-      while (_next < _taken.size() && _taken[_next]) ++_next;
-      (second ? game.secondThread : game.firstThread) = thread;
-      return Run{index, second};
+    const Clock::time_point now = Clock::now();
+    const std::optional<std::size_t> longRunning = _longestRunningTwin(thread, now, true);
+    if (longRunning) return _takeSecond(*longRunning, thread);
+    if (_nextFirst < _runs.size()) {
+      const std::size_t index = _nextFirst++;
+      _runs[index].firstStarted = now;
+      _report.games[index].firstThread = thread;
+      return Run{index, false};
     }
+    if (const auto running = _longestRunningTwin(thread, now, false)) return _takeSecond(*running, thread);
+    std::optional<std::size_t> longest;
+    for (std::size_t index = 0; index < _runs.size(); ++index) {
+      if (!_mayTakeSecond(index, thread) || !_runs[index].firstSeconds) continue;
+      if (!longest || *_runs[index].firstSeconds > *_runs[*longest].firstSeconds) longest = index;
+    }
+    if (longest) return _takeSecond(*longest, thread);
     return std::nullopt;
   }
 
+  void finished(const Run& run, double seconds) {
+    const std::lock_guard lock(_mutex);
+    if (!run.second) _runs[run.game].firstSeconds = seconds;
+    _finished.insert(std::upper_bound(_finished.begin(), _finished.end(), seconds), seconds);
+  }
+
  private:
+  // A long match's first run has run this many times the median run.
+  static constexpr double kLongRun = 4.0;
+  // The median means something once this many runs are in.
+  static constexpr std::size_t kRunsForAMedian = 8;
+
+  struct Runs {
+    std::optional<Clock::time_point> firstStarted;
+    std::optional<double> firstSeconds;
+    bool secondTaken = false;
+  };
+
+  bool _mayTakeSecond(std::size_t index, int thread) const {
+    const Runs& runs = _runs[index];
+    return runs.firstStarted && !runs.secondTaken && (_threads == 1 || _report.games[index].firstThread != thread);
+  }
+  // The second run of the first still under way that started earliest; with `longOnly` only one
+  // whose first has outlasted kLongRun medians.
+  std::optional<std::size_t> _longestRunningTwin(int thread, Clock::time_point now, bool longOnly) const {
+    if (longOnly && _finished.size() < kRunsForAMedian) return std::nullopt;
+    const double median = _finished.empty() ? 0 : _finished[_finished.size() / 2];
+    std::optional<std::size_t> earliest;
+    for (std::size_t index = 0; index < _nextFirst; ++index) {
+      const Runs& runs = _runs[index];
+      if (!_mayTakeSecond(index, thread) || runs.firstSeconds) continue;
+      if (longOnly && std::chrono::duration<double>(now - *runs.firstStarted).count() < kLongRun * median) continue;
+      if (!earliest || *runs.firstStarted < *_runs[*earliest].firstStarted) earliest = index;
+    }
+    return earliest;
+  }
+  Run _takeSecond(std::size_t index, int thread) {
+    _runs[index].secondTaken = true;
+    _report.games[index].secondThread = thread;
+    return Run{index, true};
+  }
+
   std::mutex _mutex;
   MatchSeriesReport& _report;
-  std::vector<bool> _taken;
-  std::size_t _next = 0;
+  std::vector<Runs> _runs;
+  std::size_t _nextFirst = 0;
+  // How long each finished run took, in order.
+  std::vector<double> _finished;
   int _threads = 1;
 };
 
 double seriesSecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double seriesThreadCpuSeconds() {
+  timespec used{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+  return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) * 1e-9;
 }
 
 }  // namespace
@@ -119,6 +181,8 @@ MatchSeriesReport runMatchSeries(const HeadlessCatalogue& catalogue, const Match
 
   SeriesRunQueue queue(report, report.threads);
   std::vector<double> busy(static_cast<std::size_t>(report.threads), 0.0);
+  std::vector<double> cpu(static_cast<std::size_t>(report.threads), 0.0);
+  std::vector<double> doneAfter(static_cast<std::size_t>(report.threads), 0.0);
   const auto started = std::chrono::steady_clock::now();
   std::vector<std::thread> workers;
   for (int thread = 0; thread < report.threads; ++thread) {
@@ -130,14 +194,22 @@ MatchSeriesReport runMatchSeries(const HeadlessCatalogue& catalogue, const Match
                                          .player2 = pairings[run->game].second,
                                          .turnCap = options.turnCap};
         const auto playing = std::chrono::steady_clock::now();
+        const double cpuBefore = seriesThreadCpuSeconds();
         (run->second ? game.second : game.first) = playHeadlessMatch(catalogue, match);
-        busy[static_cast<std::size_t>(thread)] += seriesSecondsSince(playing);
+        const double took = seriesSecondsSince(playing);
+        queue.finished(*run, took);
+        (run->second ? game.secondSeconds : game.firstSeconds) = took;
+        busy[static_cast<std::size_t>(thread)] += took;
+        cpu[static_cast<std::size_t>(thread)] += seriesThreadCpuSeconds() - cpuBefore;
       }
+      doneAfter[static_cast<std::size_t>(thread)] = seriesSecondsSince(started);
     });
   }
   for (std::thread& worker : workers) worker.join();
   report.wallSeconds = seriesSecondsSince(started);
   for (const double seconds : busy) report.busySeconds += seconds;
+  for (const double seconds : cpu) report.cpuSeconds += seconds;
+  for (const double seconds : doneAfter) report.idleAtEndSeconds += report.wallSeconds - seconds;
 
   for (const MatchSeriesGame& game : report.games) {
     const std::string name = fmt::format("seed {} ({} vs {})", game.seed, game.player1, game.player2);
@@ -196,6 +268,12 @@ std::string formatMatchSeries(const MatchSeriesReport& report) {
                      report.played(), report.games.size(), report.threads, report.wallSeconds, report.ratePerCore());
   out += fmt::format("speed-up over one thread: {:.2f}x ({:.2f} s of matches in {:.2f} s)\n", report.speedUp(),
                      report.busySeconds, report.wallSeconds);
+  double longest = 0;
+  for (const MatchSeriesGame& game : report.games) longest = std::max({longest, game.firstSeconds, game.secondSeconds});
+  out += fmt::format(
+      "threads: {:.2f} s on a processor of the {:.2f} s in matches; {:.2f} s idle with no run left to take; "
+      "longest run {:.2f} s\n",
+      report.cpuSeconds, report.busySeconds, report.idleAtEndSeconds, longest);
   const auto percentiles = [](const char* name, const std::vector<double>& micros) {
     return fmt::format("{} decisions ({}): p50 {:.2f} ms, p95 {:.2f} ms, max {:.2f} ms\n", name, micros.size(),
                        seriesPercentile(micros, 0.5) / 1000, seriesPercentile(micros, 0.95) / 1000,

@@ -33,6 +33,9 @@ struct MatchSeriesGame {
   HeadlessMatchResult second;
   int firstThread = 0;
   int secondThread = 0;
+  // Wall seconds each run took.
+  double firstSeconds = 0;
+  double secondSeconds = 0;
 };
 
 struct MatchSeriesReport {
@@ -41,6 +44,11 @@ struct MatchSeriesReport {
   double wallSeconds = 0;
   // The time the threads spent in matches, added up: what one thread would have taken.
   double busySeconds = 0;
+  // The processor time the threads used in those matches: below the busy time by what they waited
+  // for a processor that other work held.
+  double cpuSeconds = 0;
+  // The threads' time with no run left to take while the last runs went on, added up.
+  double idleAtEndSeconds = 0;
   // A hash or fingerprint mismatch, a capped match, an exception line or an escaped error: each
   // names its seed.
   std::vector<std::string> problems;

@@ -28,7 +28,8 @@ struct GameRoomHooks {
   std::function<void(RoomConnectionId, const std::string&)> send;
   // Optional: a frame as `send` sends it, and a step the transport runs on the room's strand once
   // that frame and every one before it to the socket have left the server; a socket that goes
-  // first never runs it. With it the journal counts a frame of a seat only once it is out, so that
+  // first never runs it. Of frames that leave back to back the transport may run only the last
+  // one's step, which stands for them all. With it the journal counts a frame of a seat only once it is out, so that
   // frames still queued in the server when it dies are sent again after its restart.
   std::function<void(RoomConnectionId, const std::string&, std::function<void()> out)> sendTracked;
   // Closes a socket (a seat taken over by a newer one).

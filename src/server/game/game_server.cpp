@@ -17,10 +17,12 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <random>
@@ -50,6 +52,12 @@ constexpr auto kUpgradeTimeout = std::chrono::seconds(10);
 constexpr auto kGameAcceptRetry = std::chrono::milliseconds(100);
 constexpr std::string_view kInvalidToken = "Invalid game token";
 constexpr std::string_view kUnrebuiltReason = "the match could not be rebuilt after a restart";
+// Of the frames a socket writes back to back, at most this many go out before their room hears so.
+constexpr int kHeldSentSteps = 32;
+// A socket's frames that may wait for its room before its reader waits too.
+constexpr int kFramesQueuedForARoom = 16;
+// The most rooms' journal writes one commit takes, so that a commit keeps the database a short while.
+constexpr std::size_t kJournalBatch = 512;
 
 std::int64_t gameServerNowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -108,9 +116,11 @@ struct GameServerRoom {
 };
 
 // A socket as the rooms see it, over TLS or not: the frames for it wait in a bounded outbox and go
-// out one at a time on its strand, each with the step, if any, that runs once it is out. A client
-// that lets more pile up than the bounds is not reading: its socket is closed, which its room takes
-// as a drop, and the steps of the frames it never got do not run.
+// out one at a time on its strand, each with the step, if any, that runs once it is out. A step
+// stands for its frame and every one before it, so of the frames that go out back to back only the
+// last one's step runs, once nothing more waits (or the socket fails), or every few dozen frames. A client that lets
+// more pile up than the bounds is not reading: its socket is closed, which its room takes as a drop, and the steps of
+// the frames it never got do not run.
 struct GameServerConnection : std::enable_shared_from_this<GameServerConnection> {
   GameServerConnection(RoomConnectionId id, const GameServerOptions& options)
       : id(id), frameLimit(options.outboxFrameLimit), byteLimit(options.outboxByteLimit) {}
@@ -121,7 +131,8 @@ struct GameServerConnection : std::enable_shared_from_this<GameServerConnection>
   virtual asio::any_io_executor executor() = 0;
   // Closes the socket at once, without a closing handshake; on its strand.
   virtual void closeNow() = 0;
-  virtual asio::awaitable<beast::error_code> writeText(const std::string& text) = 0;
+  // Writes `text` (which lives until then) and calls `written` on the strand once it is out or failed.
+  virtual void writeText(const std::string& text) = 0;
 
   void push(std::string text, std::function<void()> out = {}) {
     asio::post(executor(), [self = shared_from_this(), text = std::move(text), out = std::move(out)]() mutable {
@@ -139,27 +150,45 @@ struct GameServerConnection : std::enable_shared_from_this<GameServerConnection>
       self->outbox.push_back({std::move(text), std::move(out)});
       if (self->writing) return;
       self->writing = true;
-      asio::co_spawn(self->executor(), self->drain(), asio::detached);
+      self->writeNext();
     });
   }
   void close() {
     asio::post(executor(), [self = shared_from_this()] { self->closeNow(); });
   }
-  asio::awaitable<void> drain() {
-    auto self = shared_from_this();
-    while (!outbox.empty()) {
-      Outgoing frame = std::move(outbox.front());
-      outbox.pop_front();
-      outboxBytes -= frame.text.size();
-      auto writing = writeText(frame.text);
-      if (co_await std::move(writing)) {
-        outbox.clear();
-        outboxBytes = 0;
-        break;
-      }
-      if (frame.out) frame.out();
+  // On the strand: the next frame goes out, or the step of the last one that went does.
+  void writeNext() {
+    if (outbox.empty()) {
+      writing = false;
+      runSentStep();
+      return;
     }
-    writing = false;
+    current = std::move(outbox.front());
+    outbox.pop_front();
+    outboxBytes -= current.text.size();
+    writeText(current.text);
+  }
+  void written(const beast::error_code& error) {
+    if (error) {
+      outbox.clear();
+      outboxBytes = 0;
+      writing = false;
+      runSentStep();
+      return;
+    }
+    if (current.out) {
+      sentStep = std::move(current.out);
+      // A long run of frames (a seat catching up) tells the room now and then that they get out.
+      if (++heldSteps >= kHeldSentSteps) runSentStep();
+    }
+    current = {};
+    writeNext();
+  }
+  void runSentStep() {
+    heldSteps = 0;
+    if (!sentStep) return;
+    const auto step = std::exchange(sentStep, {});
+    step();
   }
 
   struct Outgoing {
@@ -171,9 +200,15 @@ struct GameServerConnection : std::enable_shared_from_this<GameServerConnection>
   const std::size_t frameLimit;
   const std::size_t byteLimit;
   std::deque<Outgoing> outbox;
+  // The frame being written, and the step of the last frame that went out, held while more follow.
+  Outgoing current;
+  std::function<void()> sentStep;
+  int heldSteps = 0;
   std::size_t outboxBytes = 0;
   bool writing = false;
   bool overrun = false;
+  // Frames this socket's reader handed its room that the room has not taken yet.
+  std::atomic<int> framesForRoom{0};
   std::shared_ptr<GameServerRoom> room;
   int seat = 0;
 };
@@ -191,11 +226,10 @@ struct GameServerSocket final : GameServerConnection {
     beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
     beast::get_lowest_layer(ws).close();
   }
-  asio::awaitable<beast::error_code> writeText(const std::string& text) override {
-    beast::error_code error;
+  void writeText(const std::string& text) override {
     ws.text(true);
-    co_await ws.async_write(asio::buffer(text), asio::redirect_error(asio::use_awaitable, error));
-    co_return error;
+    ws.async_write(asio::buffer(text),
+                   [self = shared_from_this()](const beast::error_code& error, std::size_t) { self->written(error); });
   }
 
   websocket::stream<Stream> ws;
@@ -239,6 +273,19 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
       ConnectionLimit::make(options.maxConnections, options.maxConnectionsPerAddress);
   // Accept loop only.
   RoomConnectionId nextConnection = 1;
+
+  // Where a written journal's answer goes: the room, its ticket, and its loop, held busy meanwhile.
+  struct QueuedJournalAnswer {
+    std::shared_ptr<GameServerRoom> room;
+    std::uint64_t ticket = 0;
+    asio::any_io_executor loop;
+  };
+  // The journal writes that wait for the storage threads, and whether a storage thread has been
+  // asked to take them.
+  std::mutex journalMutex;
+  std::vector<RoomJournalWrite> journalWrites;
+  std::vector<QueuedJournalAnswer> journalAnswers;
+  bool journalDraining = false;
 
   std::int64_t nowMs() const { return options.clock ? options.clock() : gameServerNowMs(); }
 
@@ -309,29 +356,69 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
     hooks.onMatchStep = options.onMatchStep;
     if (options.drawSeed) hooks.drawSeed = options.drawSeed;
     // The room hears of each write once it is in, or failed: its frames go out either way.
-    hooks.journal = [weakRoom, weakServer, roomId](std::uint64_t ticket, JournalWrite write) {
+    hooks.journal = [weakRoom, weakServer](std::uint64_t ticket, JournalWrite write) {
       const auto server = weakServer.lock();
       const auto room = weakRoom.lock();
-      if (!server || !room) return;
-      // The network loop waits for the answer while the write is under way, so that a server that
-      // stops lets the room hear it rather than leaving the answer to a loop that has ended.
-      asio::post(room->storage,
-                 [server, room, roomId, ticket, write = std::move(write),
-                  answer = asio::any_io_executor(asio::prefer(room->strand.get_inner_executor(),
-                                                              asio::execution::outstanding_work.tracked))]() mutable {
-                   try {
-                     server->ledger.recordJournal(roomId, write);
-                   } catch (const std::exception& error) {
-                     log::error("[GameServer] Could not write the journal of a room: {}", error.what());
-                   }
-                   asio::dispatch(room->strand, [server, room, ticket] {
-                     if (!room->freed) room->room->journalWritten(ticket, server->nowMs());
-                   });
-                   answer = asio::any_io_executor();
-                 });
+      if (server && room) server->queueJournal(room, ticket, std::move(write));
     };
     entry->room = std::make_unique<GameRoom>(roomId, catalogue, std::move(hooks));
     return entry;
+  }
+
+  // Hands a room's journal write to the storage threads, which take every write waiting at once.
+  void queueJournal(const std::shared_ptr<GameServerRoom>& room, std::uint64_t ticket, JournalWrite write) {
+    bool drain = false;
+    {
+      std::lock_guard lock(journalMutex);
+      journalWrites.push_back(RoomJournalWrite{.roomId = room->id, .write = std::move(write)});
+      // The network loop waits for the answer while the write is under way, so that a server that
+      // stops lets the room hear it rather than leaving the answer to a loop that has ended.
+      journalAnswers.push_back(QueuedJournalAnswer{
+          .room = room,
+          .ticket = ticket,
+          .loop = asio::prefer(room->strand.get_inner_executor(), asio::execution::outstanding_work.tracked)});
+      drain = !journalDraining;
+      journalDraining = true;
+    }
+    if (drain) asio::post(storage, [self = shared_from_this()] { self->drainJournals(); });
+  }
+
+  // On a storage thread: writes what waits in one go (a group commit: every room that moved since
+  // the last one shares this commit), tells each room, and goes again, behind whatever else waits
+  // for the storage threads, while more came meanwhile. A room has one write under way at a time,
+  // so one go holds no two writes of a room and each room's writes go in in order.
+  void drainJournals() {
+    std::vector<RoomJournalWrite> writes;
+    std::vector<QueuedJournalAnswer> answers;
+    {
+      std::lock_guard lock(journalMutex);
+      const std::size_t taken = std::min(journalWrites.size(), kJournalBatch);
+      writes.assign(std::make_move_iterator(journalWrites.begin()),
+                    std::make_move_iterator(journalWrites.begin() + static_cast<std::ptrdiff_t>(taken)));
+      answers.assign(std::make_move_iterator(journalAnswers.begin()),
+                     std::make_move_iterator(journalAnswers.begin() + static_cast<std::ptrdiff_t>(taken)));
+      journalWrites.erase(journalWrites.begin(), journalWrites.begin() + static_cast<std::ptrdiff_t>(taken));
+      journalAnswers.erase(journalAnswers.begin(), journalAnswers.begin() + static_cast<std::ptrdiff_t>(taken));
+    }
+    try {
+      ledger.recordJournals(writes);
+    } catch (const std::exception& error) {
+      log::error("[GameServer] Could not write the journals of {} rooms: {}", writes.size(), error.what());
+    }
+    for (QueuedJournalAnswer& answer : answers) {
+      asio::dispatch(answer.room->strand, [self = shared_from_this(), room = answer.room, ticket = answer.ticket] {
+        if (!room->freed) room->room->journalWritten(ticket, self->nowMs());
+      });
+      answer.loop = asio::any_io_executor();
+    }
+    {
+      std::lock_guard lock(journalMutex);
+      if (journalWrites.empty()) {
+        journalDraining = false;
+        return;
+      }
+    }
+    asio::post(storage, [self = shared_from_this()] { self->drainJournals(); });
   }
 
   // Rebuilds the rooms still playing in the ledger's journals; one that cannot be rebuilt is
@@ -562,7 +649,19 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
         }
         if (!room) continue;
       }
-      auto receiving = onRoomStrand(room->strand, [&] { room->room->receive(socket->id, text, nowMs()); });
+      // The room takes the frame on its strand while the next one is read; a client that sends
+      // faster than its room gets through them waits for the room.
+      if (++socket->framesForRoom <= kFramesQueuedForARoom) {
+        asio::post(room->strand, [self = shared_from_this(), socket, room, text = std::move(text)] {
+          --socket->framesForRoom;
+          room->room->receive(socket->id, text, self->nowMs());
+        });
+        continue;
+      }
+      auto receiving = onRoomStrand(room->strand, [&] {
+        --socket->framesForRoom;
+        room->room->receive(socket->id, text, nowMs());
+      });
       co_await std::move(receiving);
     }
 
@@ -703,6 +802,32 @@ void RoomStoreLedger::abandon(const std::string& roomId, const std::string& reas
 
 void RoomStoreLedger::recordJournal(const std::string& roomId, const JournalWrite& write) {
   (void)MatchJournalStore(_rooms.database()).write(roomId, write, _now());
+}
+
+void SeatLedger::recordJournals(const std::vector<RoomJournalWrite>& writes) {
+  for (const RoomJournalWrite& each : writes) {
+    try {
+      recordJournal(each.roomId, each.write);
+    } catch (const std::exception& error) {
+      log::error("[GameServer] Could not write the journal of a room: {}", error.what());
+    }
+  }
+}
+
+void RoomStoreLedger::recordJournals(const std::vector<RoomJournalWrite>& writes) {
+  if (writes.empty()) return;
+  try {
+    (void)MatchJournalStore(_rooms.database()).writeAll(writes, _now());
+    return;
+  } catch (const std::exception& error) {
+    if (writes.size() == 1) {
+      log::error("[GameServer] Could not write the journal of a room: {}", error.what());
+      return;
+    }
+    log::warning("[GameServer] Could not write the journals of {} rooms at once ({}): each goes on its own",
+                 writes.size(), error.what());
+  }
+  SeatLedger::recordJournals(writes);
 }
 
 std::vector<JournaledMatch> RoomStoreLedger::unfinishedMatches() {

@@ -37,6 +37,10 @@ class SeatLedger {
   virtual void abandon(const std::string& roomId, const std::string& reason) = 0;
   // Keeps the room's match journal; a ledger that keeps none lets no match outlive the process.
   virtual void recordJournal(const std::string& /*roomId*/, const JournalWrite& /*write*/) {}
+  // Keeps several rooms' journal writes that came at once, one room's at most, in one commit where
+  // the store can. A write that fails is logged and the others still go in. By default one
+  // `recordJournal` each.
+  virtual void recordJournals(const std::vector<RoomJournalWrite>& writes);
   // The journals of the rooms still playing, for a server that starts again.
   virtual std::vector<JournaledMatch> unfinishedMatches() { return {}; }
 };
@@ -51,6 +55,9 @@ class RoomStoreLedger final : public SeatLedger {
   void recordResult(const std::string& roomId, int winnerSeat, const std::string& reason) override;
   void abandon(const std::string& roomId, const std::string& reason) override;
   void recordJournal(const std::string& roomId, const JournalWrite& write) override;
+  // In one transaction; should it fail, each write in its own, so that one room's fault costs only
+  // that room its write.
+  void recordJournals(const std::vector<RoomJournalWrite>& writes) override;
   std::vector<JournaledMatch> unfinishedMatches() override;
 
  private:

@@ -42,6 +42,12 @@ struct JournalWrite {
   std::array<std::int64_t, 2> delivered{};
 };
 
+// One room's write among several that go in together.
+struct RoomJournalWrite {
+  std::string roomId;
+  JournalWrite write;
+};
+
 // A match the journal holds for a room that is still playing, with its seats' key digests.
 struct JournaledMatch {
   std::string roomId;
@@ -59,10 +65,16 @@ class MatchJournalStore {
   // when the room is not playing any more (it ended meanwhile) or the write continues a journal
   // that has no start.
   bool write(std::string_view roomId, const JournalWrite& write, std::int64_t now);
+  // Appends the writes of several rooms in one transaction, each as `write` would: one commit for
+  // all of them. Answers, write by write, whether it went in. A statement that fails rolls all of
+  // them back and raises.
+  std::vector<bool> writeAll(const std::vector<RoomJournalWrite>& writes, std::int64_t now);
   // The journals of every room still playing, oldest first, actions in order.
   std::vector<JournaledMatch> unfinishedMatches();
 
  private:
+  static bool _write(SqlSession& session, std::string_view roomId, const JournalWrite& write, std::int64_t now);
+
   SqlDatabase& _database;
 };
 

@@ -68,6 +68,7 @@ void lockPlayer(SqlSession& session, std::string_view userId) {
 
 void dropJournal(SqlSession& session, std::string_view roomId) {
   session.execute("DELETE FROM room_actions WHERE room_id = $1", {std::string(roomId)});
+  session.execute("DELETE FROM room_deliveries WHERE room_id = $1", {std::string(roomId)});
   session.execute("DELETE FROM room_matches WHERE room_id = $1", {std::string(roomId)});
 }
 

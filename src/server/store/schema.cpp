@@ -119,6 +119,23 @@ CREATE TABLE room_actions (
 );
 )sql";
 
+// What each seat of a running match has been sent changes with every result: it moves to a small
+// row of its own, so that counting the frames that went out rewrites a few bytes, not the match's
+// start with both decks. The start's row is then written once.
+constexpr std::string_view kMatchDeliveries = R"sql(
+CREATE TABLE room_deliveries (
+  room_id TEXT PRIMARY KEY REFERENCES room_matches (room_id) ON DELETE CASCADE,
+  seat1_delivered INTEGER NOT NULL,
+  seat2_delivered INTEGER NOT NULL,
+  updated_at BIGINT NOT NULL
+);
+INSERT INTO room_deliveries (room_id, seat1_delivered, seat2_delivered, updated_at)
+  SELECT room_id, seat1_delivered, seat2_delivered, updated_at FROM room_matches;
+ALTER TABLE room_matches DROP COLUMN seat1_delivered;
+ALTER TABLE room_matches DROP COLUMN seat2_delivered;
+ALTER TABLE room_matches DROP COLUMN updated_at;
+)sql";
+
 int readVersion(SqlSession& session) {
   const auto row = session.queryOne("SELECT version FROM schema_version", {});
   return row ? static_cast<int>(row->integer(0)) : 0;
@@ -127,14 +144,14 @@ int readVersion(SqlSession& session) {
 }  // namespace
 
 const std::vector<Migration>& schemaMigrations() {
-  static const std::vector<Migration> migrations{{1, kAccountsAndRooms}, {2, kMatchJournal}};
+  static const std::vector<Migration> migrations{{1, kAccountsAndRooms}, {2, kMatchJournal}, {3, kMatchDeliveries}};
   return migrations;
 }
 
 const std::vector<std::string_view>& schemaTables() {
-  static const std::vector<std::string_view> tables{"room_actions", "room_matches", "matchmaking_queue",
-                                                    "lobbies",      "room_seats",   "rooms",
-                                                    "decks",        "sessions",     "users"};
+  static const std::vector<std::string_view> tables{
+      "room_actions", "room_deliveries", "room_matches", "matchmaking_queue", "lobbies",
+      "room_seats",   "rooms",           "decks",        "sessions",          "users"};
   return tables;
 }
 

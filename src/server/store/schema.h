@@ -15,7 +15,7 @@ struct Migration {
 
 // Every step in order; the last one's version is kSchemaVersion.
 const std::vector<Migration>& schemaMigrations();
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 
 // The tables of the current schema, in an order that may be emptied front to back.
 const std::vector<std::string_view>& schemaTables();

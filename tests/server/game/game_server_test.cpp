@@ -20,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -28,6 +29,7 @@
 
 #include <fmt/format.h>
 
+#include "core/log/log_capture.h"
 #include "game/network/game_action_message.h"
 #include "game/network/game_message.h"
 #include "game/network/match_messages.h"
@@ -106,6 +108,13 @@ class TableLedger final : public SeatLedger {
     _events.add(fmt::format("result {} {}", roomId, winner));
   }
   void abandon(const std::string&, const std::string&) override {}
+  // A store that cannot take the journal raises on every write, all rooms' at once.
+  void recordJournals(const std::vector<RoomJournalWrite>& writes) override {
+    if (journalFails) throw std::runtime_error("the disk is full");
+    SeatLedger::recordJournals(writes);
+  }
+
+  std::atomic<bool> journalFails{false};
 
   std::vector<std::pair<std::string, int>> recorded() {
     std::lock_guard lock(_mutex);
@@ -409,6 +418,25 @@ TEST_F(GameServerTest, AMatchEndedByASeatAwayPastTheGraceIsStoredAndItsRoomFreed
   EXPECT_EQ(ledger.recorded(), (std::vector<std::pair<std::string, int>>{{"room-1", 1}})) << "once";
   expectUnseated("key-1");
   expectUnseated("key-2");
+}
+
+// The journal's writes go in for all rooms at once; a store that fails them is logged, and the rooms
+// send what the writes held all the same: the match goes on, only a restart would lose it.
+TEST_F(GameServerTest, AJournalTheStoreCannotTakeIsLoggedAndTheMatchGoesOn) {
+  log::ScopedCapture captured;
+  ledger.journalFails = true;
+  SeatClient first(server.port(), "key-1");
+  SeatClient second(server.port(), "key-2");
+  startMatch(first, second);
+
+  first.send(GameActionMessage({.action = "mulligan_done", .cardIndex = 0}));
+
+  for (SeatClient* seat : {&first, &second}) {
+    const MessagePtr result = seat->readType(ActionResultMessage::kType);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(dynamic_cast<const ActionResultMessage&>(*result).action, "mulligan_done");
+  }
+  EXPECT_TRUE(captured.contains("Could not write the journals of 1 rooms: the disk is full"));
 }
 
 TEST_F(GameServerTest, AnEndedRoomWhoseSocketStaysIsFreedAWhileAfterItsEnd) {

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "server/api/seat_keys.h"
+#include "server/game/game_server.h"
 #include "server/security/secrets.h"
 #include "server/store/room_store.h"
 #include "server/support/backend_fixture.h"
@@ -35,6 +40,25 @@ class MatchJournalTest : public test::BackendFixture {
     ASSERT_TRUE(RoomStore(*database).joinLobby(lobby.value->id, bob.id, addDeck(bob).id, bobKeys.digests, kNow).value);
     ASSERT_TRUE(
         RoomStore(*database).redeemSeat(roomId, secretDigest(annKeys.seatKey), secretDigest(annKeys.gameToken), kNow));
+  }
+
+  // Another playing room, of two other players, its host's seat taken.
+  std::string addRoom(const std::string& host, const std::string& guest) {
+    const UserRecord first = addUser(host);
+    const UserRecord second = addUser(guest);
+    const IssuedSeatKeys hostKeys = issueSeatKeys(kNow);
+    RoomStore rooms(*database);
+    const auto lobby = rooms.createLobby(first.id, addDeck(first).id, host + "'s table", hostKeys.digests, kNow);
+    if (!lobby.value) return {};
+    if (!rooms.joinLobby(lobby.value->id, second.id, addDeck(second).id, issueSeatKeys(kNow).digests, kNow).value ||
+        !rooms.redeemSeat(lobby.value->roomId, secretDigest(hostKeys.seatKey), secretDigest(hostKeys.gameToken), kNow))
+      return {};
+    return lobby.value->roomId;
+  }
+  std::map<std::string, std::vector<JournalAction>> actionsByRoom() {
+    std::map<std::string, std::vector<JournalAction>> byRoom;
+    for (const JournaledMatch& match : journal().unfinishedMatches()) byRoom[match.roomId] = match.actions;
+    return byRoom;
   }
 
   MatchJournalStore journal() { return MatchJournalStore(*database); }
@@ -107,6 +131,47 @@ TEST_P(MatchJournalTest, AnAbandonedRoomLosesItsJournal) {
   EXPECT_EQ(RoomStore(*database).engagementOf(bob.id), Engagement::free);
   database->transact(
       [](SqlSession& session) { EXPECT_EQ(session.queryOne("SELECT count(*) FROM room_actions", {})->integer(0), 0); });
+}
+
+TEST_P(MatchJournalTest, RoomsWrittenInOneGoEachKeepTheirOwnAndOneNoLongerPlayingKeepsNothing) {
+  const std::string other = addRoom("carl", "dora");
+  const std::string ended = addRoom("erin", "finn");
+  ASSERT_FALSE(other.empty());
+  ASSERT_FALSE(ended.empty());
+  ASSERT_TRUE(RoomStore(*database).recordResult(ended, 2, "Castle destroyed", kNow));
+
+  EXPECT_EQ(journal().writeAll({{roomId, startWrite()}, {other, startWrite()}, {ended, startWrite()}}, kNow),
+            (std::vector<bool>{true, true, false}));
+  EXPECT_EQ(journal().writeAll({{other, JournalWrite{.actions = {journalAction(1, 2), journalAction(2, 1, "aa")}}},
+                                {roomId, JournalWrite{.actions = {journalAction(1, 1, "bb")}, .delivered = {2, 2}}}},
+                               kNow + 3),
+            (std::vector<bool>{true, true}));
+
+  const auto byRoom = actionsByRoom();
+  ASSERT_EQ(byRoom.size(), 2u) << "the ended room keeps no journal";
+  EXPECT_EQ(byRoom.at(roomId), (std::vector<JournalAction>{journalAction(1, 1, "bb")}));
+  EXPECT_EQ(byRoom.at(other), (std::vector<JournalAction>{journalAction(1, 2), journalAction(2, 1, "aa")}));
+  EXPECT_EQ(roomUpdatedAt(), kNow + 3);
+}
+
+// The store's ledger writes what came at once in one commit; should that fail, one room's bad write
+// must not cost the other rooms theirs.
+TEST_P(MatchJournalTest, TheLedgerKeepsTheOtherRoomsWritesWhenOneOfAGoFails) {
+  const std::string other = addRoom("carl", "dora");
+  ASSERT_FALSE(other.empty());
+  RoomStore rooms(*database);
+  RoomStoreLedger ledger(rooms, [] { return kNow; });
+  ledger.recordJournals({{roomId, startWrite()}, {other, startWrite()}});
+  ledger.recordJournals({{roomId, JournalWrite{.actions = {journalAction(1, 1)}}}});
+
+  // Action 1 of the first room is in already: writing it again breaks the table's key.
+  ledger.recordJournals({{roomId, JournalWrite{.actions = {journalAction(1, 2)}}},
+                         {other, JournalWrite{.actions = {journalAction(1, 1, "cc")}}}});
+
+  const auto byRoom = actionsByRoom();
+  ASSERT_EQ(byRoom.size(), 2u);
+  EXPECT_EQ(byRoom.at(roomId), (std::vector<JournalAction>{journalAction(1, 1)})) << "the repeat changed nothing";
+  EXPECT_EQ(byRoom.at(other), (std::vector<JournalAction>{journalAction(1, 1, "cc")}));
 }
 
 ZV_INSTANTIATE_FOR_BOTH_BACKENDS(MatchJournalTest);

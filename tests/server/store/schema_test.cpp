@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "server/store/match_journal.h"
 #include "server/support/backend_fixture.h"
 
 namespace zv::server {
@@ -107,6 +109,33 @@ TEST_P(Schema, InstancesStartingTogetherMigrateOnce) {
 
   for (const auto& failure : failures) EXPECT_EQ(failure, "");
   EXPECT_EQ(schemaVersion(*database), kSchemaVersion);
+}
+
+// A match that was running when the server was upgraded: its journal, written while each seat's
+// count of frames stood beside the start, rebuilds with those counts after the move to their own rows.
+TEST_P(Schema, AJournalWrittenBeforeTheFrameCountsMovedRebuildsWithThem) {
+  migrateSchemaTo(*database, 2);
+  database->transact([](SqlSession& session) {
+    session.execute(
+        "INSERT INTO rooms (id, match_id, kind, status, created_at, updated_at) "
+        "VALUES ('room-1', 'match-1', 'lobby', 'playing', 1, 2)");
+    session.execute(
+        "INSERT INTO room_matches (room_id, seed, seat1_entry, seat2_entry, start_hash, seat1_delivered, "
+        "seat2_delivered, started_at, updated_at) VALUES ('room-1', 7, '{}', '[]', 'ab', 3, 4, 1, 2)");
+    session.execute(
+        "INSERT INTO room_actions (room_id, sequence, seat, action, state_hash) VALUES ('room-1', 1, 2, 'x', 'cd')");
+  });
+
+  migrateSchema(*database);
+
+  const auto matches = MatchJournalStore(*database).unfinishedMatches();
+  ASSERT_EQ(matches.size(), 1u);
+  EXPECT_EQ(matches[0].start.seed, 7);
+  EXPECT_EQ(matches[0].delivered, (std::array<std::int64_t, 2>{3, 4}));
+  EXPECT_EQ(matches[0].actions,
+            (std::vector<JournalAction>{{.sequence = 1, .seat = 2, .action = "x", .stateHash = "cd"}}));
+  EXPECT_TRUE(MatchJournalStore(*database).write("room-1", JournalWrite{.delivered = {5, 6}}, 3));
+  EXPECT_EQ(MatchJournalStore(*database).unfinishedMatches()[0].delivered, (std::array<std::int64_t, 2>{5, 6}));
 }
 
 ZV_INSTANTIATE_FOR_BOTH_BACKENDS(Schema);
