@@ -3,6 +3,9 @@ add_library(zv_options INTERFACE)
 # Records built in code use designated initialisers that name only the members they set; g++
 # would flag every omitted member, which is the point of the idiom, so that one warning is off.
 target_compile_options(zv_options INTERFACE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+# The compiler hands its assembly to the assembler through a pipe instead of a temporary file: one
+# batch of the unity build writes hundreds of megabytes of it, more than a nearly full disk holds.
+target_compile_options(zv_options INTERFACE -pipe)
 if(ZV_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # In a batch only the first file is the main file, so g++ would take a type of another file's
   # anonymous namespace, held by that file's own class, for one leaking out of a header.
