@@ -218,8 +218,8 @@ void SplashScreen::onFrame() {
 
 void SplashScreen::repaintFrame() {
   _paintedMs = _scheduler.now();
-  // From the values the last frame handed them.
-  _sky->update();
+  // From the values the last frame handed them; the sky repaints only where it changed.
+  _sky->advance();
   _content->update();
   _version->update();
 }
