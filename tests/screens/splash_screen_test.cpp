@@ -15,6 +15,7 @@
 
 #include "config/app_mode_config.h"
 #include "config/build_settings.h"
+#include "core/async/completer.h"
 #include "core/log/log_capture.h"
 #include "navigation/app_navigator.h"
 #include "navigation/cosmic_fade_page_route.h"
@@ -95,6 +96,24 @@ TEST_F(SplashScreenTest, WaitsOneAndAHalfSecondsAndThenAsksForAnyButton) {
   scheduler.advanceBy(800 + FrameTicker::kFrameIntervalMs);
   EXPECT_DOUBLE_EQ(splash->content()->state().promptFadeIn, 1.0);
   EXPECT_EQ(tool.messages(), (Names{"Splash screen initializing", "Initialization complete, ready for input"}));
+}
+
+// At a start the database and the catalogues come up after the splash's first frame: the splash
+// keeps its loading line until they are up, however long after the wait that is.
+TEST_F(SplashScreenTest, AsksForAKeyOnlyOnceTheServicesBroughtUpAfterItsFirstFrameAreUp) {
+  Completer<void> services;
+  context.servicesReady = [services]() -> Task<void> { co_await services; };
+  SplashScreen starting(context, context.newRandom("splash-sky"));
+  starting.resize(640, 360);
+  scheduler.advanceBy(SplashScreen::kWaitMs + 2000);
+  EXPECT_TRUE(starting.isLoading());
+  EXPECT_FALSE(starting.isReady());
+  QTest::mouseClick(&starting, Qt::LeftButton, Qt::NoModifier, QPoint(300, 200));
+  EXPECT_FALSE(starting.isExiting());
+  services.complete();
+  scheduler.runMicrotasks();
+  EXPECT_FALSE(starting.isLoading());
+  EXPECT_TRUE(starting.isReady());
 }
 
 TEST_F(SplashScreenTest, InputDuringTheWaitDoesNothingAndIsNotRemembered) {

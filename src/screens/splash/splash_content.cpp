@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QRegion>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -147,9 +148,25 @@ void SplashContent::relayout(QSize screen) {
   update();
 }
 
-void SplashContent::setState(const SplashContentState& state) { _state = state; }
+void SplashContent::setState(const SplashContentState& state) {
+  // A column that settles back from the exit is drawn whole once more at rest.
+  if (_state.exitProgress > 0 && state.exitProgress <= 0) _settled = true;
+  _state = state;
+}
+
+QRegion SplashContent::animatedRegion() const {
+  if (_state.exitProgress > 0 || _settled) return rect();
+  const double size = _emblem.width();
+  const double glow = emblemSpread(1, size) + 3 * blurSigmaForRadius(emblemBlur(1, size)) + 2;
+  QRegion region(_emblem.adjusted(-glow, -glow, glow, glow).toAlignedRect());
+  // The prompt grows by 2 % with its pulse.
+  region += _titleBox.adjusted(-2, -2, 2, 2).toAlignedRect();
+  region += _promptBox.adjusted(-0.02 * _promptBox.width(), -2, 0.02 * _promptBox.width(), 2).toAlignedRect();
+  return region & rect();
+}
 
 void SplashContent::paintEvent(QPaintEvent*) {
+  _settled = false;
   if (_state.uiFade <= 0) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
