@@ -26,6 +26,7 @@
 #include "screens/debug/widgets/hand_area_widget.h"
 #include "screens/debug/widgets/info_panel/info_panel_widget.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
+#include "screens/main_menu_screen.h"
 #include "screens/splash/splash_sky_view.h"
 #include "screens/splash_screen.h"
 #include "screenshot_sheet.h"
@@ -109,6 +110,22 @@ void BM_SplashIdleCpu(benchmark::State& state) {
   layout->addWidget(splash);
   window.show();
   measureIdle(state, frames, [splash] { return splash->skyView()->redrawCount(splash::SkyLayer::starField); });
+}
+
+// The main menu of a debug build once its parts have risen in: only the emblem, the mute toggles
+// and "Return to Stars" pulse, and the background's shade drifts.
+void BM_MainMenuIdleCpu(benchmark::State& state) {
+  QtScheduler scheduler;
+  FrameTicker frames(scheduler);
+  UISettings settings;
+  ScreenContext context{scheduler, frames, settings, screenshots::shippedTexts(), fixedRandom(11)};
+  QWidget window;
+  window.resize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new MainMenuScreen(context));
+  window.show();
+  measureIdle(state, frames);
 }
 
 // The match screen at a player's main phase with nothing selected and nothing in flight: the board,
@@ -215,6 +232,7 @@ BENCHMARK(BM_SplashIdleCpu)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+BENCHMARK(BM_MainMenuIdleCpu)->Args({1920, 1080})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_MatchScreenIdleCpu)->Args({1920, 1080})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

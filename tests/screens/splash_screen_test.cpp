@@ -344,6 +344,27 @@ TEST_F(SplashScreenTest, TheWaitingSkyIsPaintedTenTimesASecondAndTheExitAtEveryF
   EXPECT_EQ(splashSkyPaints(*splash) - exiting, 10);
 }
 
+// The splash repaints only the parts of the sky that changed and the moving parts of its column:
+// right after each of its frames the window must show what the splash draws afresh.
+TEST_F(SplashScreenTest, RightAfterEachFrameTheWindowShowsWhatTheSplashDrawsAfresh) {
+  int checked = 0;
+  int painted = splashSkyPaints(*splash);
+  for (int frame = 0; frame < 160 && checked < 4; ++frame) {
+    scheduler.advanceBy(FrameTicker::kFrameIntervalMs);
+    QApplication::processEvents();
+    if (splashSkyPaints(*splash) == painted) continue;
+    painted = splashSkyPaints(*splash);
+    // One frame while the splash waits, the others once it asks for a key.
+    if (frame < 40 && checked > 0) continue;
+    if (frame >= 40 && frame < 100) continue;
+    ++checked;
+    const test::PictureDifference difference =
+        test::differenceOf(test::shownOnScreen(navigator), test::drawnAfresh(navigator));
+    EXPECT_EQ(difference.pixels, 0) << "after frame " << frame << ", by up to " << difference.largest;
+  }
+  EXPECT_EQ(checked, 4);
+}
+
 TEST(SplashEmblem, GlowsWithTheTitleDriver) {
   EXPECT_NEAR(splash::SplashContent::emblemGlowColor(0).alphaF(), 0.3, 1e-3);
   EXPECT_NEAR(splash::SplashContent::emblemGlowColor(1).alphaF(), 0.6, 1e-3);

@@ -82,28 +82,6 @@ TEST_F(SplashSkyViewTest, TheSkyIsLitAndItsRimDarker) {
   EXPECT_GT(lit, 100);
 }
 
-// How many pixels of two pictures of one size differ, and by how much at most.
-struct PictureDifference {
-  int pixels = 0;
-  int largest = 0;
-};
-
-PictureDifference differenceOf(const QImage& a, const QImage& b) {
-  PictureDifference difference;
-  for (int y = 0; y < a.height(); ++y) {
-    const auto* first = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-    const auto* second = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-    for (int x = 0; x < a.width(); ++x) {
-      if (first[x] == second[x]) continue;
-      ++difference.pixels;
-      for (const int shift : {0, 8, 16, 24})
-        difference.largest = std::max(difference.largest, std::abs(static_cast<int>((first[x] >> shift) & 0xFF) -
-                                                                   static_cast<int>((second[x] >> shift) & 0xFF)));
-    }
-  }
-  return difference;
-}
-
 // The sky is composed anew only where a layer changed, from layer images cleared only where they
 // were last drawn: after any run of steps it must show what a sky made at that moment shows. A
 // star, moon or streak drawn outside the pieces its layer reports would be left behind here.
@@ -127,7 +105,7 @@ TEST(SplashSkySteps, ASkyMovedOnStepByStepShowsWhatANewSkyShowsAtThatMoment) {
     fresh.resize(640, 360);
     fresh.setDrivers(drivers);
     fresh.refreshLayers();
-    const PictureDifference difference = differenceOf(stepped.frame(), fresh.frame());
+    const test::PictureDifference difference = test::differenceOf(stepped.frame(), fresh.frame());
     EXPECT_EQ(difference.pixels, 0) << "at step " << step << ", by up to " << difference.largest;
   }
 }
