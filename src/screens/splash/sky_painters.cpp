@@ -358,10 +358,16 @@ const ConstellationData* findAquarius(const std::vector<ConstellationData>& cons
 
 }  // namespace
 
-void ConstellationPainter::paintBackdrop(QPainter& painter, QSizeF size) const {
+template <typename Visit>
+void ConstellationPainter::forEachFigure(QSizeF size, Visit visit) const {
   for (const auto& data : _constellations) {
     const FigureLook look = figureLookOf(data, size, _twinkle, _planet);
-    if (look.pattern == nullptr) continue;
+    if (look.pattern != nullptr) visit(look);
+  }
+}
+
+void ConstellationPainter::paintBackdrop(QPainter& painter, QSizeF size) const {
+  forEachFigure(size, [&](const FigureLook& look) {
     if (look.highlighted()) {
       const double o = look.figure.box * (0.6 + 0.4 * look.m);
       for (int n = 3; n >= 0; --n)
@@ -381,16 +387,14 @@ void ConstellationPainter::paintBackdrop(QPainter& painter, QSizeF size) const {
       stillCircle(_sprites, painter, at, 3.5 * v, withAlpha(color, 0.2 * b), 2.5 * v);
       stillCircle(_sprites, painter, at, 1.8 * v, withAlpha(color, 0.5 * b), 1.2 * v);
     }
-  }
+  });
 }
 
 void ConstellationPainter::paintSteady(QPainter& painter, QSizeF size) const {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  for (const auto& data : _constellations) {
-    const FigureLook look = figureLookOf(data, size, _twinkle, _planet);
+  forEachFigure(size, [&](const FigureLook& look) {
     const ConstellationPattern* pattern = look.pattern;
-    if (pattern == nullptr) continue;
     const Figure& figure = look.figure;
     const bool highlighted = look.highlighted();
     const auto starCount = static_cast<int>(pattern->stars.size());
@@ -408,7 +412,7 @@ void ConstellationPainter::paintSteady(QPainter& painter, QSizeF size) const {
       painter.setPen(QPen(withAlpha(color, alpha), 0.6, Qt::SolidLine, Qt::RoundCap));
       painter.drawLine(figure.place(from.x, from.y), figure.place(to.x, to.y));
     }
-  }
+  });
   painter.restore();
 }
 
@@ -419,10 +423,8 @@ void ConstellationPainter::paint(QPainter& painter, QSizeF size) const {
 
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  for (const auto& data : _constellations) {
-    const FigureLook look = figureLookOf(data, size, _twinkle, _planet);
+  forEachFigure(size, [&](const FigureLook& look) {
     const ConstellationPattern* pattern = look.pattern;
-    if (pattern == nullptr) continue;
     const Figure& figure = look.figure;
     const bool highlighted = look.highlighted();
 
@@ -465,7 +467,7 @@ void ConstellationPainter::paint(QPainter& painter, QSizeF size) const {
         }
       }
     }
-  }
+  });
   painter.restore();
 }
 
@@ -473,9 +475,7 @@ void ConstellationPainter::detailParts(QSizeF size, std::vector<QRectF>& parts) 
   const QRectF screen(QPointF(), size);
   QRectF pisces;
   QRectF waterBearer;
-  for (const auto& data : _constellations) {
-    const FigureLook look = figureLookOf(data, size, _twinkle, _planet);
-    if (look.pattern == nullptr) continue;
+  forEachFigure(size, [&](const FigureLook& look) {
     QRectF figure;
     const auto take = [&](const ConstellationStarData& star, double reach) {
       const QPointF at = look.figure.place(star.x, star.y);
@@ -488,7 +488,7 @@ void ConstellationPainter::detailParts(QSizeF size, std::vector<QRectF>& parts) 
     for (const auto& extra : look.pattern->extraStars) take(extra, 0.8 * look.extraSize(extra));
     if (look.pisces) pisces = figure;
     if (look.aquarius) waterBearer = figure;
-  }
+  });
   // The stream runs between the two figures' stars; a spark reaches 2 + 3 x 2.5 from its centre.
   if (!pisces.isNull() && !waterBearer.isNull()) {
     const QRectF stream = (pisces | waterBearer).adjusted(-10, -10, 10, 10) & screen;

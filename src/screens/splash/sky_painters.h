@@ -124,6 +124,10 @@ class ConstellationPainter {
   }
 
  private:
+  // Calls `visit` with how each figure whose pattern is known shows now, in list order.
+  template <typename Visit>
+  void forEachFigure(QSizeF size, Visit visit) const;
+
   const std::vector<ConstellationData>& _constellations;
   double _twinkle;
   double _planet;

@@ -302,20 +302,15 @@ QRegion SplashSkyView::refreshLayers() {
       jobs, SkyLayer::constellations,
       [this](A k, Layer& layer) { return ConstellationPainter(_sky.constellations, k[0], k[1], &layer.sprites); },
       kConstellationBackdropScale);
-  render(
-      jobs, SkyLayer::moonsBehind,
-      [this](A k, Layer& layer) {
-        return OrbitingMoonsPainter(_sky.orbitingMoons, k[0], k[1], true, &layer.sprites, &layer.laterGlows);
-      },
-      kMoonBackdropScale);
+  const auto moons = [this](bool behind) {
+    return [this, behind](A k, Layer& layer) {
+      return OrbitingMoonsPainter(_sky.orbitingMoons, k[0], k[1], behind, &layer.sprites, &layer.laterGlows);
+    };
+  };
+  render(jobs, SkyLayer::moonsBehind, moons(true), kMoonBackdropScale);
   render(
       jobs, SkyLayer::planet, [](A k, Layer&) { return PlanetPainter(k[0]); }, kPlanetBackdropScale);
-  render(
-      jobs, SkyLayer::moonsFront,
-      [this](A k, Layer& layer) {
-        return OrbitingMoonsPainter(_sky.orbitingMoons, k[0], k[1], false, &layer.sprites, &layer.laterGlows);
-      },
-      kMoonBackdropScale);
+  render(jobs, SkyLayer::moonsFront, moons(false), kMoonBackdropScale);
   render(
       jobs, SkyLayer::shootingStars, [this](A k, Layer&) { return ShootingStarPainter(_sky.shootingStars, k[0]); }, 0);
   runSkyLayerJobs(std::move(jobs));
