@@ -54,7 +54,7 @@ void drawSkyLayer(const Painter& painter, QSizeF size, double backdropScale, boo
 
 // What each of the sky's nine layers costs to draw once at 1920x1080, its soft and steady parts
 // (second argument 1: drawn four times a second) or its parts that change at every frame (0: drawn
-// at every frame of the sky), the drivers moving a little between iterations.
+// at every frame of the sky), the drivers moving a tenth of a second between iterations.
 void BM_SplashSkyLayer(benchmark::State& state) {
   Random random(20260315);
   const splash::SkyObjects sky = splash::generateSpaceObjects(random);
@@ -63,9 +63,12 @@ void BM_SplashSkyLayer(benchmark::State& state) {
   const bool soft = state.range(1) != 0;
   splash::SkySprites sprites;
   double t = 0.37;
+  double orbit = 0.37;
   const double cpuBefore = bench::processCpuClockSeconds();
   for (auto _ : state) {
-    t = std::fmod(t + 0.005, 1.0);
+    // A tenth of a second of the 3 s twinkle, of the 120 s orbit.
+    t = std::fmod(t + 0.1 / 3, 1.0);
+    orbit = std::fmod(orbit + 0.1 / 120, 1.0);
     switch (layer) {
       case splash::SkyLayer::nebulae:
         drawSkyLayer(splash::NebulaPainter(sky.nebulae, t), size, 1.0 / 8.0, soft);
@@ -83,13 +86,13 @@ void BM_SplashSkyLayer(benchmark::State& state) {
         drawSkyLayer(splash::ConstellationPainter(sky.constellations, t, t, &sprites), size, 1.0 / 4.0, soft);
         break;
       case splash::SkyLayer::moonsBehind:
-        drawSkyLayer(splash::OrbitingMoonsPainter(sky.orbitingMoons, t, t, true, &sprites), size, 1.0 / 8.0, soft);
+        drawSkyLayer(splash::OrbitingMoonsPainter(sky.orbitingMoons, orbit, t, true, &sprites), size, 1.0 / 8.0, soft);
         break;
       case splash::SkyLayer::planet:
         drawSkyLayer(splash::PlanetPainter(t), size, 1.0 / 4.0, soft);
         break;
       case splash::SkyLayer::moonsFront:
-        drawSkyLayer(splash::OrbitingMoonsPainter(sky.orbitingMoons, t, t, false, &sprites), size, 1.0 / 8.0, soft);
+        drawSkyLayer(splash::OrbitingMoonsPainter(sky.orbitingMoons, orbit, t, false, &sprites), size, 1.0 / 8.0, soft);
         break;
       case splash::SkyLayer::shootingStars:
         drawSkyLayer(splash::ShootingStarPainter(sky.shootingStars, t), size, 0, soft);

@@ -24,6 +24,7 @@
 #include "screens/splash/sky_sprites.h"
 #include "widgets/painting/blur.h"
 #include "widgets/painting/color_alpha.h"
+#include "widgets/painting/row_bands.h"
 #include "widgets/painting/soft_circle.h"
 
 namespace zv::splash {
@@ -789,7 +790,9 @@ void paintMoon(QPainter& painter, SkySprites* sprites, const OrbitingMoonData& m
   painter.translate(at);
   painter.scale(stretch, stretch);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  NumeralSprites::instance().sprite(moon.numeral, l, k.rgba()).draw(painter);
+  const BlurSprite numeralSprite = NumeralSprites::instance().sprite(moon.numeral, l, k.rgba());
+  drawInRowBands(painter, QRectF(numeralSprite.offset, QSizeF(numeralSprite.image.size())),
+                 [&] { numeralSprite.draw(painter); });
   painter.restore();
 }
 
@@ -846,9 +849,9 @@ void OrbitingMoonsPainter::paint(QPainter& painter, QSizeF size) const {
       draw(p);
       p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
       p.setRenderHint(QPainter::SmoothPixmapTransform);
-      p.drawImage(QRectF(QPointF(), size), *later);
+      drawInRowBands(p, QRectF(box), [&] { p.drawImage(QRectF(QPointF(), size), *later); });
     }
-    painter.drawImage(QRectF(box), alone);
+    drawImageInBands(painter, QRectF(box), alone, QRectF(alone.rect()));
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "widgets/painting/row_bands.h"
 #include "widgets/painting/soft_circle.h"
 
 namespace zv::splash {
@@ -67,7 +68,8 @@ void SkySprites::circle(QPainter& painter, QPointF centre, double radius, const 
   painter.save();
   painter.resetTransform();
   painter.setOpacity(painter.opacity() * color.alphaF());
-  painter.drawImage(anchor + sprite->offset, sprite->image);
+  drawImageInBands(painter, QRectF(anchor + sprite->offset, QSizeF(sprite->image.size())), sprite->image,
+                   QRectF(sprite->image.rect()));
   painter.restore();
 }
 
@@ -104,7 +106,8 @@ void SkySprites::stamp(QPainter& painter, QPointF centre, std::uint64_t look, do
   painter.save();
   painter.resetTransform();
   painter.setOpacity(painter.opacity() * opacity);
-  painter.drawImage(anchor + sprite->offset, sprite->image);
+  drawImageInBands(painter, QRectF(anchor + sprite->offset, QSizeF(sprite->image.size())), sprite->image,
+                   QRectF(sprite->image.rect()));
   painter.restore();
 }
 

@@ -16,6 +16,8 @@
 
 #include "widgets/painting/blur.h"
 #include "widgets/painting/icon_font.h"
+#include "widgets/painting/row_bands.h"
+#include "widgets/painting/soft_circle.h"
 
 namespace zv::splash {
 
@@ -190,8 +192,13 @@ void SplashContent::paintEvent(QPaintEvent*) {
 void SplashContent::paintEmblem(QPainter& painter) const {
   const double g = _state.glow;
   const double size = _emblem.width();
-  paintBoxShadow(painter, _emblem, size / 2.0,
-                 BoxShadow{emblemGlowColor(g), emblemSpread(g, size), emblemBlur(g, size)});
+  // The round emblem's shadow is a blurred disc; its size and blur breathe with the glow at every
+  // frame, so it is filled as one soft circle rather than blurred anew.
+  const double radius = size / 2.0 + emblemSpread(g, size);
+  const double sigma = blurSigmaForRadius(emblemBlur(g, size));
+  const double reach = radius + 3 * sigma;
+  drawInRowBands(painter, QRectF(_emblem.center() - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)),
+                 [&] { paintSoftCircle(painter, _emblem.center(), radius, emblemGlowColor(g), sigma); });
   const QColor icon = emblemIconColor(g);
   if (!IconFont::instance().paint(painter, "star", _emblem.center(), size, icon)) {
     painter.save();

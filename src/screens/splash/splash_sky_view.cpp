@@ -1,5 +1,6 @@
 #include "screens/splash/splash_sky_view.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QThreadPool>
@@ -16,6 +17,7 @@
 
 #include "screens/splash/sky_painters.h"
 #include "screens/splash/soft_upscale.h"
+#include "widgets/painting/row_bands.h"
 
 namespace zv::splash {
 
@@ -62,11 +64,17 @@ QImage blankImage(QSize size) {
   return image;
 }
 
-// Runs every job, on this thread and on whichever threads of the pool are free, and returns when all
-// have run; the first error any of them threw is thrown here. Layers are drawn into images of their
-// own, so the sky's first frame takes as long as its slowest layer rather than all of them.
-void runSkyLayerJobs(std::vector<std::function<void()>> jobs) {
+// Runs every job, on this thread and, when `spread` is set, on whichever threads of the pool are
+// free, and returns when all have run; the first error any of them threw is thrown here. Layers
+// are drawn into images of their own, so the sky's first frame and its soft steps take as long as
+// their slowest layer rather than all of them; the small jobs of the other frames run here, since
+// waking the pool's threads would cost more than it saves.
+void runSkyLayerJobs(std::vector<std::function<void()>> jobs, bool spread) {
   if (jobs.empty()) return;
+  if (!spread) {
+    for (const auto& job : jobs) job();
+    return;
+  }
   struct Shared {
     std::vector<std::function<void()>> jobs;
     std::atomic<std::size_t> next{0};
@@ -313,7 +321,7 @@ QRegion SplashSkyView::refreshLayers() {
   render(jobs, SkyLayer::moonsFront, moons(false), kMoonBackdropScale);
   render(
       jobs, SkyLayer::shootingStars, [this](A k, Layer&) { return ShootingStarPainter(_sky.shootingStars, k[0]); }, 0);
-  runSkyLayerJobs(std::move(jobs));
+  runSkyLayerJobs(std::move(jobs), _softChanged);
   if (std::exchange(_softChanged, false) || _under.size() != pixels) refreshSoftImages();
 
   QRegion changed = std::exchange(_dirty, QRegion());
@@ -394,7 +402,7 @@ void SplashSkyView::compose(const QRegion& region) {
   // Lays the part `within` of an image that covers `where` (images hold device pixels).
   const auto lay = [&painter, ratio](const QImage& image, const QRect& where, const QRect& within) {
     const QRectF source(QPointF(within.topLeft() - where.topLeft()) * ratio, QSizeF(within.size()) * ratio);
-    painter.drawImage(QRectF(within), image, source);
+    drawImageInBands(painter, QRectF(within), image, source);
   };
   const auto sharpOf = [&](SkyLayer which) {
     const Layer& layer = _layers[static_cast<std::size_t>(which)];
@@ -445,11 +453,14 @@ void SplashSkyView::advance() {
   if (!changed.isEmpty()) update(changed);
 }
 
-void SplashSkyView::paintEvent(QPaintEvent*) {
+void SplashSkyView::paintEvent(QPaintEvent* event) {
   refreshLayers();
   if (_frame.isNull()) return;
   QPainter painter(this);
-  painter.drawImage(QPointF(), _frame);
+  const double ratio = devicePixelRatioF();
+  for (const QRect& piece : event->region())
+    drawImageInBands(painter, QRectF(piece), _frame,
+                     QRectF(QPointF(piece.topLeft()) * ratio, QSizeF(piece.size()) * ratio));
 }
 
 void SplashSkyView::resizeEvent(QResizeEvent* event) {
