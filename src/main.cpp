@@ -77,6 +77,7 @@ int main(int argc, char* argv[]) {
   {
     zv::GameServices services(app, scheduler, frames, ui, std::move(window), startedMs);
     zv::GameStartUp startUp(services, windows, scheduler);
+    services.setServicesReady([&startUp]() -> zv::Task<void> { co_await startUp.servicesReady(); });
     int failure = 0;
     zv::TaskScope running;
     running.spawn(startGame(startUp, failure), "start-up");

@@ -139,12 +139,14 @@ void GameStartUp::buildSteps() {
        reported("Failed to connect to Management GUI: ", "", L::Warning, false)},
       {"demo reset", [this] { return resetDemoData(); },
        reported("Demo reset check failed (non-fatal): ", "Demo reset check failed: ", L::Warning, false)},
+      {"ui settings", [this] { return loadUiSettings(); },
+       reported("ERROR: Failed to load UI settings: ", "Failed to load UI settings: ", L::Error, true)},
+      {"ui", [this] { return startUi(); },
+       StartUpFailure{"FATAL ERROR starting app: ", true, "FATAL: Failed to start app: ", L::Error, true}},
       {"database", [this] { return initializeDatabase(); },
        reported("ERROR: Database initialization failed: ", "Database initialization failed: ", L::Error, true)},
       {"card sync", [this] { return syncDeveloperCards(); },
        reported("ERROR: Dev card sync failed: ", "Dev card sync failed: ", L::Error, true)},
-      {"ui settings", [this] { return loadUiSettings(); },
-       reported("ERROR: Failed to load UI settings: ", "Failed to load UI settings: ", L::Error, true)},
       {"tile art", [this] { return initializeTileArt(); },
        reported("WARNING: Tile art manager initialization failed: ", "Tile art manager failed: ", L::Warning, false)},
       {"map", [this] { return initializeMap(); },
@@ -155,8 +157,6 @@ void GameStartUp::buildSteps() {
        reported("WARNING: Audio initialization failed: ", "Audio initialization failed: ", L::Warning, false)},
       {"avatar", [this] { return initializeAvatars(); },
        reported("WARNING: Avatar initialization failed: ", "Avatar initialization failed: ", L::Warning, false)},
-      {"ui", [this] { return startUi(); },
-       StartUpFailure{"FATAL ERROR starting app: ", true, "FATAL: Failed to start app: ", L::Error, true}},
   };
 }
 
@@ -168,6 +168,7 @@ void GameStartUp::insertStepBefore(std::string_view before, StartUpStep step) {
 
 Task<void> GameStartUp::run() {
   for (std::size_t index = 0; index < _steps.size(); ++index) co_await runStep(index);
+  _servicesReady.complete();
 }
 
 Task<void> GameStartUp::runStep(std::size_t index) {
@@ -560,9 +561,10 @@ Task<std::int64_t> GameServices::startUi() {
   if (!_window) throw std::logic_error("the app shell has started already");
   Completer<std::int64_t> firstFrame;
   _network = std::make_unique<PlatformNetwork>();
-  _shell = std::make_unique<MyApp>(ScreenContext{_scheduler, _frames, _settings, Localization::instance(),
-                                                 clockSeededRandom(_scheduler), _network->sources.get()},
-                                   std::move(_window));
+  _shell =
+      std::make_unique<MyApp>(ScreenContext{_scheduler, _frames, _settings, Localization::instance(),
+                                            clockSeededRandom(_scheduler), _network->sources.get(), _servicesReady},
+                              std::move(_window));
   const std::int64_t startedAt = _processStartMs;
   _app.watchFirstPaint(&_shell->window(), [firstFrame, startedAt]() mutable {
     firstFrame.complete(processAgeMs(steadyMs() - startedAt));

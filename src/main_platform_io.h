@@ -15,6 +15,7 @@
 
 #include <tsl/ordered_map.h>
 
+#include "core/async/completer.h"
 #include "core/async/scheduler.h"
 #include "core/async/task.h"
 #include "core/async/task_scope.h"
@@ -105,14 +106,18 @@ class GameStartUp {
   GameStartUp& operator=(const GameStartUp&) = delete;
 
   // The steps in order, by name: "error hook", "ui binding", "app mode", "auto test", "window",
-  // "full screen", "localization", "management", "demo reset", "database", "card sync",
-  // "ui settings", "tile art", "map", "vfx", "audio", "avatar", "ui".
+  // "full screen", "localization", "management", "demo reset", "ui settings", "ui", "database",
+  // "card sync", "tile art", "map", "vfx", "audio", "avatar". The window shows the splash as soon as
+  // it can: the services nothing on the splash needs come up after its first frame, while its sky
+  // turns, and the splash asks for a key only once they are up (`servicesReady`).
   const std::vector<StartUpStep>& steps() const { return _steps; }
   // Puts `step` before the step named `before` (at the end when there is none).
   void insertStepBefore(std::string_view before, StartUpStep step);
 
   // Runs every step in order. Raises what an unguarded step or the UI start raised.
   Task<void> run();
+  // Completes once every step has run, each one done or reported.
+  Future<void> servicesReady() const { return _servicesReady.future(); }
 
   // One command from the management tool.
   void handleCommand(const std::string& command);
@@ -156,6 +161,7 @@ class GameStartUp {
   Scheduler& _scheduler;
   std::vector<StartUpStep> _steps;
   Timer _exitTimer;
+  Completer<void> _servicesReady;
 };
 
 // The application object: it reports an error that escapes an event handler through the UI
@@ -206,6 +212,9 @@ class GameServices final : public StartUpServices {
 
   // Ends what the services started (the management link, pending tasks) before the process goes.
   void shutDown();
+  // What the screens wait on before they reach for the services start-up brings up after the
+  // first frame; unset, they do not wait.
+  void setServicesReady(std::function<Task<void>()> servicesReady) { _servicesReady = std::move(servicesReady); }
 
  private:
   GameApplication& _app;
@@ -218,6 +227,7 @@ class GameServices final : public StartUpServices {
   // Built with the app shell, once the app mode has chosen the account service's address.
   std::unique_ptr<PlatformNetwork> _network;
   std::unique_ptr<MyApp> _shell;
+  std::function<Task<void>()> _servicesReady;
   TaskScope _tasks;
 };
 

@@ -181,15 +181,19 @@ class StartUpTest : public ::testing::Test {
 
 TEST_F(StartUpTest, RunsEveryStepInOrderWithItsLines) {
   ASSERT_EQ(runStartUp(), nullptr);
-  EXPECT_EQ(services.calls, (Lines{"error hook", "ui binding", "localization", "management", "demo reset", "database",
-                                   "database done", "ui settings", "tile art", "map", "vfx", "audio", "avatar", "ui"}));
+  // The window shows the splash first; what it does not need comes up after its first frame.
+  EXPECT_EQ(services.calls,
+            (Lines{"error hook", "ui binding", "localization", "management", "demo reset", "ui settings", "ui",
+                   "database", "database done", "tile art", "map", "vfx", "audio", "avatar"}));
   EXPECT_EQ(console(), (Lines{
                            "[GameClient] App mode: Debug",
                            "[GameClient] Opening at primary display work area: 0,0 1920x1040",
-                           "[GameClient] Initializing database...",
-                           "[GameClient] Database initialization complete",
                            "[GameClient] Loading UI settings...",
                            "[GameClient] UI settings loaded",
+                           "[GameClient] Starting app UI...",
+                           "[GameClient] UI started: first frame 321 ms after process start",
+                           "[GameClient] Initializing database...",
+                           "[GameClient] Database initialization complete",
                            "[GameClient] Initializing tile art manager...",
                            "[GameClient] Loading map data...",
                            "[GameClient] Initializing VFX database...",
@@ -198,35 +202,43 @@ TEST_F(StartUpTest, RunsEveryStepInOrderWithItsLines) {
                            "[GameClient] Audio system initialized: 17 sound spots",
                            "[GameClient] Initializing avatar system...",
                            "[GameClient] Avatar system initialized: 28 items",
-                           "[GameClient] Starting app UI...",
-                           "[GameClient] UI started: first frame 321 ms after process start",
                        }));
   EXPECT_EQ(management.messages(),
-            (Lines{"Game client started", "App mode: Debug", "Database initialized successfully", "UI settings loaded",
-                   "Tile art manager initialized", "Map data loaded", "VFX database initialized: 42 effects loaded",
-                   "Audio system initialized: 17 sound spots loaded", "Avatar system initialized: 28 items loaded",
-                   "Starting app UI", "App UI started successfully"}));
+            (Lines{"Game client started", "App mode: Debug", "UI settings loaded", "Starting app UI",
+                   "App UI started successfully", "Database initialized successfully", "Tile art manager initialized",
+                   "Map data loaded", "VFX database initialized: 42 effects loaded",
+                   "Audio system initialized: 17 sound spots loaded", "Avatar system initialized: 28 items loaded"}));
   EXPECT_EQ(windows.calls(), (Lines{"initialize", "ready 1280x720 centred", "bounds 0,0 1920x1040", "show", "focus"}));
   EXPECT_FALSE(windows.isFullScreen());
   EXPECT_FALSE(services.catalogue.has_value()) << "without a marker the catalogue stays as the database left it";
 }
 
-TEST_F(StartUpTest, AStepThatWaitsHoldsBackTheNextOne) {
+TEST_F(StartUpTest, AStepThatWaitsHoldsBackTheNextOneAndTheServicesAreReadyAfterTheLast) {
   services.scheduler = &scheduler;
   services.databaseDelayMs = 250;
   bool finished = false;
+  bool ready = false;
   scope.spawn(
       [](GameStartUp& sequence, bool& done) -> Task<void> {
         co_await sequence.run();
         done = true;
       }(startUp, finished),
       "start-up");
+  scope.spawn(
+      [](Future<void> servicesReady, bool& done) -> Task<void> {
+        co_await servicesReady;
+        done = true;
+      }(startUp.servicesReady(), ready),
+      "services ready");
   scheduler.advanceBy(249);
   EXPECT_EQ(services.calls.back(), "database");
   EXPECT_FALSE(printed("Database initialization complete"));
+  EXPECT_TRUE(printed("UI started: first frame")) << "the splash is up before the database";
+  EXPECT_FALSE(ready);
   scheduler.advanceBy(1);
   EXPECT_TRUE(finished);
-  EXPECT_EQ(services.calls.back(), "ui");
+  EXPECT_TRUE(ready);
+  EXPECT_EQ(services.calls.back(), "avatar");
 }
 
 TEST_F(StartUpTest, TheWindowStepComesBetweenTheModeLinesAndLocalisation) {
@@ -259,8 +271,11 @@ TEST_F(StartUpTest, ALaterStepGoesInBeforeTheUiStart) {
                                   StartUpFailure{"WARNING: Story initialization failed: ", false,
                                                  "Story initialization failed: ", log::Level::Warning, false}});
   ASSERT_EQ(runStartUp(), nullptr);
-  ASSERT_GE(services.calls.size(), 4u);
-  EXPECT_EQ(Lines(services.calls.end() - 4, services.calls.end()), (Lines{"audio", "avatar", "story", "ui"}));
+  const auto ui = std::find(services.calls.begin(), services.calls.end(), "ui");
+  ASSERT_NE(ui, services.calls.end());
+  ASSERT_NE(ui, services.calls.begin());
+  EXPECT_EQ(*(ui - 1), "story");
+  EXPECT_EQ(services.calls.back(), "avatar");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -293,7 +308,9 @@ TEST_P(StartUpFailureTest, AFailingServiceIsReportedAndTheLaterStepsStillRun) {
   } else {
     EXPECT_NE(std::find(mirrored.begin(), mirrored.end(), failure.mirrored), mirrored.end());
   }
-  EXPECT_EQ(services.calls.back(), "ui") << "start-up went on to the UI";
+  EXPECT_NE(std::find(services.calls.begin(), services.calls.end(), "ui"), services.calls.end())
+      << "start-up went on to the UI";
+  EXPECT_EQ(services.calls.back(), "avatar") << "and to the last step";
   EXPECT_TRUE(printed("[GameClient] UI started"));
 }
 
@@ -352,8 +369,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(StartUpTest, ADatabaseFailureLeavesTheLaterStepsRunning) {
   services.failures["database"] = "no such table: local_player";
   ASSERT_EQ(runStartUp(), nullptr);
-  EXPECT_EQ(services.calls, (Lines{"error hook", "ui binding", "localization", "management", "demo reset", "database",
-                                   "ui settings", "tile art", "map", "vfx", "audio", "avatar", "ui"}));
+  EXPECT_EQ(services.calls, (Lines{"error hook", "ui binding", "localization", "management", "demo reset",
+                                   "ui settings", "ui", "database", "tile art", "map", "vfx", "audio", "avatar"}));
   EXPECT_TRUE(printed("[GameClient] ERROR: Database initialization failed: no such table: local_player"));
   EXPECT_TRUE(printed("[GameClient] Stack trace: "));
   const Mirrored& mirrored = management.lines();
@@ -466,7 +483,8 @@ TEST_F(StartUpTest, AMarkedCheckoutReplacesTheCatalogueWithItsCardFiles) {
   const Lines lines = console();
   const Lines expected{"[GameClient] Database initialization complete",
                        "[GameClient] Dev card sync enabled - reloading cards from disk...",
-                       "[GameClient] Dev card sync complete: 2 cards loaded", "[GameClient] Loading UI settings..."};
+                       "[GameClient] Dev card sync complete: 2 cards loaded",
+                       "[GameClient] Initializing tile art manager..."};
   EXPECT_NE(std::search(lines.begin(), lines.end(), expected.begin(), expected.end()), lines.end())
       << ::testing::PrintToString(lines);
   const Lines mirrored = management.messages();

@@ -26,6 +26,7 @@
 #include "screens/debug/widgets/hand_area_widget.h"
 #include "screens/debug/widgets/info_panel/info_panel_widget.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
+#include "screens/main_menu_screen.h"
 #include "screens/splash/splash_sky_view.h"
 #include "screens/splash_screen.h"
 #include "screenshot_sheet.h"
@@ -93,22 +94,44 @@ void measureIdle(benchmark::State& state, FrameTicker& frames, const std::functi
   }
 }
 
-// The splash on the app's scheduler at the case's size, ready and waiting for a key: its sky
-// animates by design, so the figure is what its frames cost.
-void BM_SplashIdleCpu(benchmark::State& state) {
+// What a front screen stands on in the app: the Qt scheduler, its frame ticker, settings, the
+// shipped texts and a fixed sky.
+struct IdleScreenClock {
+  explicit IdleScreenClock(std::uint64_t seed)
+      : context{scheduler, frames, settings, screenshots::shippedTexts(), fixedRandom(seed)} {}
   QtScheduler scheduler;
-  FrameTicker frames(scheduler);
+  FrameTicker frames{scheduler};
   UISettings settings;
-  ScreenContext context{scheduler, frames, settings, screenshots::shippedTexts(), fixedRandom(20260315)};
-  // In a window of its own, as the navigator holds it.
-  QWidget window;
+  ScreenContext context;
+};
+
+// Shows `screen` filling `window` at the case's size, in a window of its own as the navigator holds
+// a screen.
+void showFilling(QWidget& window, QWidget* screen, const benchmark::State& state) {
   window.resize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   auto* layout = new QVBoxLayout(&window);
   layout->setContentsMargins(0, 0, 0, 0);
-  auto* splash = new SplashScreen(context, context.newRandom("splash-sky"));
-  layout->addWidget(splash);
+  layout->addWidget(screen);
   window.show();
-  measureIdle(state, frames, [splash] { return splash->skyView()->redrawCount(splash::SkyLayer::starField); });
+}
+
+// The splash on the app's scheduler at the case's size, ready and waiting for a key: its sky
+// animates by design, so the figure is what its frames cost.
+void BM_SplashIdleCpu(benchmark::State& state) {
+  IdleScreenClock clock(20260315);
+  QWidget window;
+  auto* splash = new SplashScreen(clock.context, clock.context.newRandom("splash-sky"));
+  showFilling(window, splash, state);
+  measureIdle(state, clock.frames, [splash] { return splash->skyView()->redrawCount(splash::SkyLayer::starField); });
+}
+
+// The main menu of a debug build once its parts have risen in: only the emblem, the mute toggles
+// and "Return to Stars" pulse, and the background's shade drifts.
+void BM_MainMenuIdleCpu(benchmark::State& state) {
+  IdleScreenClock clock(11);
+  QWidget window;
+  showFilling(window, new MainMenuScreen(clock.context), state);
+  measureIdle(state, clock.frames);
 }
 
 // The match screen at a player's main phase with nothing selected and nothing in flight: the board,
@@ -215,6 +238,7 @@ BENCHMARK(BM_SplashIdleCpu)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+BENCHMARK(BM_MainMenuIdleCpu)->Args({1920, 1080})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_MatchScreenIdleCpu)->Args({1920, 1080})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

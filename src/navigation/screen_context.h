@@ -4,6 +4,7 @@
 #include <functional>
 #include <string_view>
 
+#include "core/async/task.h"
 #include "core/random/random.h"
 
 namespace zv {
@@ -34,6 +35,10 @@ struct ScreenContext {
   ScreenRandomSource newRandom;
   // Null where nothing is networked (most suites): the networked screens' routes are then absent.
   NetworkSources* network = nullptr;
+  // Completes once the services start-up brings up after the first frame (the database, the
+  // catalogues, audio) are up; the splash waits on it before it asks for a key. Unset where
+  // everything is up before the first screen (the suites, the review pictures).
+  std::function<Task<void>()> servicesReady;
 };
 
 }  // namespace zv

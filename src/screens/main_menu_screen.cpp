@@ -31,6 +31,11 @@ using main_menu::MenuButtonView;
 using main_menu::SmallButtonView;
 
 constexpr int kButtonSlots = 6;
+// Steps of the ambient pulse between repaints of the parts that breathe with it: about one shade of
+// their strongest colour each.
+constexpr double kPulseSteps = 96;
+// Where the background's drifting shade has faded into its fixed middle colour.
+constexpr double kBackgroundMiddle = 0.55;
 constexpr double kButtonRise = 20;
 constexpr double kDeveloperRise = 15;
 
@@ -163,7 +168,29 @@ void MainMenuScreen::onFrame() {
   // may change them: the toggles show them as they are.
   showAudioState();
   applyAnimation();
-  update();
+  // The parts that rise, fall or fade repaint themselves. The pulse and the background's drift
+  // change by less than a shade from one frame to the next: the breathing parts and the
+  // background repaint when they have changed by about one, each from the values of its moment.
+  const auto pulseStep = std::lround(_ambientController.value() * kPulseSteps);
+  if (pulseStep != _pulsePainted) {
+    _pulsePainted = pulseStep;
+    for (main_menu::MenuPart* part :
+         std::initializer_list<main_menu::MenuPart*>{_header, _sfxToggle, _musicToggle, _back})
+      if (part->showsPulse()) part->update();
+  }
+  const QRgb top = backgroundTop().rgb();
+  if (top != _backgroundPainted) {
+    _backgroundPainted = top;
+    // Below its middle stop the background does not drift.
+    update(QRect(0, 0, width(), static_cast<int>(std::ceil(height() * kBackgroundMiddle)) + 1));
+  }
+}
+
+QColor MainMenuScreen::backgroundTop() const {
+  const double shift = _backgroundController.value();
+  const QColor top = QColor::fromRgba(0xFF1A0B3D);
+  return QColor::fromRgbF(static_cast<float>(top.redF() + 0.03 * shift), static_cast<float>(top.greenF()),
+                          static_cast<float>(top.blueF() + 0.05 * shift));
 }
 
 void MainMenuScreen::applyAnimation() {
@@ -296,13 +323,9 @@ void MainMenuScreen::relayout() {
 
 void MainMenuScreen::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  const double shift = _backgroundController.value();
-  QColor top = QColor::fromRgba(0xFF1A0B3D);
-  top = QColor::fromRgbF(static_cast<float>(top.redF() + 0.03 * shift), static_cast<float>(top.greenF()),
-                         static_cast<float>(top.blueF() + 0.05 * shift));
   QLinearGradient sky(0, 0, 0, height());
-  sky.setColorAt(0, top);
-  sky.setColorAt(0.55, QColor::fromRgba(0xFF0B0618));
+  sky.setColorAt(0, backgroundTop());
+  sky.setColorAt(kBackgroundMiddle, QColor::fromRgba(0xFF0B0618));
   sky.setColorAt(1, Qt::black);
   painter.fillRect(rect(), sky);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 
 #include <cstdint>
@@ -104,6 +105,8 @@ class MainMenuScreen final : public QWidget {
   void relayout();
   void onFrame();
   void applyAnimation();
+  // The background's top shade now, drifting with the background driver.
+  QColor backgroundTop() const;
   void openRoute(std::string_view route, const std::string& label);
   void openGameModeDialog(bool isDemo);
   Task<void> runGameModeDialog(bool isDemo);
@@ -122,6 +125,8 @@ class MainMenuScreen final : public QWidget {
   AnimationDriver _exitController;
   bool _isExiting = false;
   bool _entryStarted = false;
+  long _pulsePainted = -1;
+  QRgb _backgroundPainted = 0;
   MainMenuLayout _layout;
 
   std::vector<MainMenuButton> _specs;

@@ -53,6 +53,7 @@ SplashScreen::SplashScreen(ScreenContext& context, Random random, WarmUp warmUp,
       _frames(context.frames),
       _texts(context.texts),
       _warmUp(std::move(warmUp)),
+      _servicesReady(context.servicesReady),
       _starTwinkleController(_scheduler, kStarTwinkleMs),
       _titleGlowController(_scheduler, kTitleGlowMs),
       _pressButtonController(_scheduler, kPressButtonMs),
@@ -129,6 +130,9 @@ Task<void> SplashScreen::initializeApp() {
     } else {
       co_await _scheduler.delay(kWaitMs);
     }
+    // Start-up brings the database and the catalogues up while the sky turns; the main menu
+    // needs them.
+    if (_servicesReady) co_await _servicesReady();
     mirrorToManagement(log::Level::Info, "Initialization complete, ready for input");
     _isLoading = false;
     _isReady = true;
@@ -218,10 +222,14 @@ void SplashScreen::onFrame() {
 
 void SplashScreen::repaintFrame() {
   _paintedMs = _scheduler.now();
-  // From the values the last frame handed them.
-  _sky->update();
-  _content->update();
-  _version->update();
+  // From the values the last frame handed them; the sky repaints only where it changed, the column
+  // where it moves, the version line when it fades.
+  _sky->advance();
+  _content->update(_content->animatedRegion());
+  if (_version->fade() != _versionFadePainted) {
+    _versionFadePainted = _version->fade();
+    _version->update();
+  }
 }
 
 void SplashScreen::applyFrame() {

@@ -99,6 +99,7 @@ class SplashScreen final : public QWidget {
   FrameTicker& _frames;
   const Localization& _texts;
   WarmUp _warmUp;
+  std::function<Task<void>()> _servicesReady;
 
   bool _isLoading = true;
   bool _isReady = false;
@@ -116,6 +117,7 @@ class SplashScreen final : public QWidget {
   AnimationDriver _exitController;
   std::int64_t _bornMs;
   std::int64_t _paintedMs = 0;
+  double _versionFadePainted = 1.0;
 
   splash::SplashSkyView* _sky;
   splash::SplashContent* _content;

@@ -160,7 +160,6 @@ StreamCursorOverlay::StreamCursorOverlay(FrameTicker& frames, UISettings& settin
     if (now) _layer->update(StreamCursorPainter::bounds(*now).toAlignedRect());
     previous = now;
   });
-  _tick = _frames.addFrameCallback([this](std::int64_t) { onTick(); });
   _settingsListener = _settings.addListener([this] { onSettingsChanged(); });
   // Pointer moves reach the widget under the pointer, not this one: watch them on their way.
   qApp->installEventFilter(this);
@@ -191,7 +190,10 @@ void StreamCursorOverlay::resizeEvent(QResizeEvent* event) {
 }
 
 void StreamCursorOverlay::onTick() {
-  if (!_settings.streamCursorEnabled()) return;
+  if (!_settings.streamCursorEnabled()) {
+    _tick.cancel();
+    return;
+  }
   if (_target) {
     _last = followStep(_last, *_target);
     _displayed.setValue(_last);
@@ -199,6 +201,12 @@ void StreamCursorOverlay::onTick() {
     _last.reset();
     _displayed.setValue(std::nullopt);
   }
+  // A cursor at rest on the pointer, or gone with it, needs no more frames until the pointer moves.
+  if (_last == _target) _tick.cancel();
+}
+
+void StreamCursorOverlay::follow() {
+  if (!_tick.isActive()) _tick = _frames.addFrameCallback([this](std::int64_t) { onTick(); });
 }
 
 void StreamCursorOverlay::onSettingsChanged() {
@@ -219,11 +227,13 @@ void StreamCursorOverlay::pointerAt(QPointF position) {
   if (!rect().contains(position.toPoint())) return;
   _target = position;
   setSystemCursorHidden(true);
+  follow();
 }
 
 void StreamCursorOverlay::pointerLeft() {
   _target.reset();
   setSystemCursorHidden(false);
+  follow();
 }
 
 void StreamCursorOverlay::setSystemCursorHidden(bool hidden) {

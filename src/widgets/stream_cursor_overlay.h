@@ -63,6 +63,8 @@ class StreamCursorOverlay final : public QWidget {
   class CursorLayer;
 
   void onTick();
+  // Runs the frames that bring the drawn cursor to the pointer; they stop once it is there.
+  void follow();
   void onSettingsChanged();
   void pointerAt(QPointF position);
   void pointerLeft();

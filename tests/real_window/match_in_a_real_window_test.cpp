@@ -28,6 +28,7 @@
 #include "game/orchestration/turn_manager.h"
 #include "game/unified/unified_game_controller.h"
 #include "navigation/app_navigator.h"
+#include "navigation/cosmic_fade_page_route.h"
 #include "navigation/route_table.h"
 #include "navigation/screen_context.h"
 #include "real_window/real_pointer.h"
@@ -48,6 +49,7 @@
 #include "screens/debug/widgets/socket_slot_selection_dialog.h"
 #include "screens/main_menu/main_menu_views.h"
 #include "screens/main_menu_screen.h"
+#include "screens/splash_screen.h"
 #include "services/localization.h"
 #include "support/database_sandbox.h"
 #include "support/fake_audio_engine.h"
@@ -148,7 +150,9 @@ class MatchInARealWindow : public test::ScreenFixture {
     return reached();
   }
 
-  void open() {
+  // The window opened on `first`; the main menu shown once its parts have risen in.
+  void open(std::string_view first = "/main-menu") {
+    SplashScreen::registerRoute(routes, context);
     MainMenuScreen::registerRoute(routes, context);
     DebugGameplayScreen::registerRoute(routes, context);
     navigator = std::make_unique<AppNavigator>(routes, frames);
@@ -157,8 +161,8 @@ class MatchInARealWindow : public test::ScreenFixture {
     ASSERT_TRUE(test::RealPointer::waitFor([&] { return navigator->windowHandle()->isExposed(); }, 5000));
     navigator->activateWindow();
     (void)test::RealPointer::waitFor([&] { return navigator->isActiveWindow(); }, 1000);
-    navigator->openFirst("/main-menu");
-    advance(MainMenuScreen::kEntryMs + 100);
+    navigator->openFirst(std::string(first));
+    if (first == "/main-menu") advance(MainMenuScreen::kEntryMs + 100);
   }
 
   // The pointer onto the widget's point, and the window finds that widget there.
@@ -267,6 +271,9 @@ class MatchInARealWindow : public test::ScreenFixture {
   // From the main menu through the developer game's dialog to the mulligan.
   void startAMatch() {
     open();
+    startAMatchFromTheMenu();
+  }
+  void startAMatchFromTheMenu() {
     auto* menu = dynamic_cast<MainMenuScreen*>(navigator->currentPage());
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(clickOn(menu->developerGameButton()));
@@ -443,6 +450,27 @@ TEST_F(MatchInARealWindow, CastingFromTheHandTimeAfterTimeByPointer) {
     // The card that slid into the cast card's place is not selected.
     EXPECT_EQ(controller().state->selectedCard(), nullptr) << "cast " << cast;
   }
+  EXPECT_EQ(warningsWith("Unexpected null receiver"), 0u);
+}
+
+// A start as the game makes it: the splash's sky under the pointer, a click while the stars align
+// does nothing, the click once it asks for one plays the exit into the main menu, and from there a
+// match against the computer begins.
+TEST_F(MatchInARealWindow, FromTheSplashThroughTheMenuIntoAMatchByPointer) {
+  ASSERT_NO_FATAL_FAILURE(open(SplashScreen::kRoute));
+  auto* splash = dynamic_cast<SplashScreen*>(navigator->currentPage());
+  ASSERT_NE(splash, nullptr);
+  ASSERT_TRUE(clickOn(splash));
+  advance(100);
+  EXPECT_TRUE(splash->isLoading());
+  EXPECT_FALSE(splash->isExiting()) << "a click before the prompt starts nothing";
+  ASSERT_TRUE(waitUntil([&] { return splash->isReady(); }, 40, FrameTicker::kFrameIntervalMs * 5));
+  ASSERT_TRUE(clickOn(splash, QPoint(splash->width() / 4, splash->height() / 4)));
+  advance(FrameTicker::kFrameIntervalMs);
+  EXPECT_TRUE(splash->isExiting());
+  advance(SplashScreen::kMainMenuDelayMs + CosmicFadePageRoute::kForwardMs + MainMenuScreen::kEntryMs);
+  ASSERT_EQ(navigator->routeNames(), (Names{"/main-menu"}));
+  ASSERT_NO_FATAL_FAILURE(startAMatchFromTheMenu());
   EXPECT_EQ(warningsWith("Unexpected null receiver"), 0u);
 }
 

@@ -115,6 +115,21 @@ class MainMenuScreenTest : public test::ScreenFixture {
   std::vector<std::optional<GameModeSelection>> hostSelections;
 };
 
+// The menu repaints only the parts that change, and the breathing ones and the background's drift
+// only once they have changed by about a shade: what the window shows must stay what the menu
+// draws afresh, within that shade, through its entry and the pulse that follows.
+TEST_F(MainMenuScreenTest, WhatTheWindowShowsStaysWhatTheMenuDrawsAfresh) {
+  open("debug");
+  for (int frame = 0; frame < 150; ++frame) {
+    scheduler.advanceBy(FrameTicker::kFrameIntervalMs);
+    QApplication::processEvents();
+    if (frame % 50 != 49) continue;
+    const test::PictureDifference difference =
+        test::differenceOf(test::shownOnScreen(*navigator), test::drawnAfresh(*navigator), 3);
+    EXPECT_EQ(difference.pixels, 0) << "after frame " << frame << ", by up to " << difference.largest;
+  }
+}
+
 TEST_F(MainMenuScreenTest, ReleaseShowsTheFullListWithoutDeveloperSectionBadgeOrSuffix) {
   open("release");
   ASSERT_NE(menu, nullptr);

@@ -15,6 +15,7 @@
 
 #include "config/app_mode_config.h"
 #include "config/build_settings.h"
+#include "core/async/completer.h"
 #include "core/log/log_capture.h"
 #include "navigation/app_navigator.h"
 #include "navigation/cosmic_fade_page_route.h"
@@ -95,6 +96,24 @@ TEST_F(SplashScreenTest, WaitsOneAndAHalfSecondsAndThenAsksForAnyButton) {
   scheduler.advanceBy(800 + FrameTicker::kFrameIntervalMs);
   EXPECT_DOUBLE_EQ(splash->content()->state().promptFadeIn, 1.0);
   EXPECT_EQ(tool.messages(), (Names{"Splash screen initializing", "Initialization complete, ready for input"}));
+}
+
+// At a start the database and the catalogues come up after the splash's first frame: the splash
+// keeps its loading line until they are up, however long after the wait that is.
+TEST_F(SplashScreenTest, AsksForAKeyOnlyOnceTheServicesBroughtUpAfterItsFirstFrameAreUp) {
+  Completer<void> services;
+  context.servicesReady = [services]() -> Task<void> { co_await services; };
+  SplashScreen starting(context, context.newRandom("splash-sky"));
+  starting.resize(640, 360);
+  scheduler.advanceBy(SplashScreen::kWaitMs + 2000);
+  EXPECT_TRUE(starting.isLoading());
+  EXPECT_FALSE(starting.isReady());
+  QTest::mouseClick(&starting, Qt::LeftButton, Qt::NoModifier, QPoint(300, 200));
+  EXPECT_FALSE(starting.isExiting());
+  services.complete();
+  scheduler.runMicrotasks();
+  EXPECT_FALSE(starting.isLoading());
+  EXPECT_TRUE(starting.isReady());
 }
 
 TEST_F(SplashScreenTest, InputDuringTheWaitDoesNothingAndIsNotRemembered) {
@@ -323,6 +342,27 @@ TEST_F(SplashScreenTest, TheWaitingSkyIsPaintedTenTimesASecondAndTheExitAtEveryF
   const int exiting = splashSkyPaints(*splash);
   runPaintedSplashFrames(scheduler, 10);
   EXPECT_EQ(splashSkyPaints(*splash) - exiting, 10);
+}
+
+// The splash repaints only the parts of the sky that changed and the moving parts of its column:
+// right after each of its frames the window must show what the splash draws afresh.
+TEST_F(SplashScreenTest, RightAfterEachFrameTheWindowShowsWhatTheSplashDrawsAfresh) {
+  int checked = 0;
+  int painted = splashSkyPaints(*splash);
+  for (int frame = 0; frame < 160 && checked < 4; ++frame) {
+    scheduler.advanceBy(FrameTicker::kFrameIntervalMs);
+    QApplication::processEvents();
+    if (splashSkyPaints(*splash) == painted) continue;
+    painted = splashSkyPaints(*splash);
+    // One frame while the splash waits, the others once it asks for a key.
+    if (frame < 40 && checked > 0) continue;
+    if (frame >= 40 && frame < 100) continue;
+    ++checked;
+    const test::PictureDifference difference =
+        test::differenceOf(test::shownOnScreen(navigator), test::drawnAfresh(navigator));
+    EXPECT_EQ(difference.pixels, 0) << "after frame " << frame << ", by up to " << difference.largest;
+  }
+  EXPECT_EQ(checked, 4);
 }
 
 TEST(SplashEmblem, GlowsWithTheTitleDriver) {

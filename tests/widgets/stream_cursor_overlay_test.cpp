@@ -84,6 +84,28 @@ TEST_F(StreamCursorOverlayTest, AHundredPixelJumpEasesInThenSnapsAndStopsRepaint
   EXPECT_EQ(shown.back(), QPointF(200, 100));
 }
 
+// A cursor at rest wakes nothing: the frames run only while it catches up with the pointer or
+// goes with it.
+TEST_F(StreamCursorOverlayTest, TheFramesRunOnlyWhileTheCursorCatchesUp) {
+  settings.setStreamCursorEnabled(true);
+  EXPECT_FALSE(frames.isRunning());
+  moveTo(QPointF(100, 100));
+  EXPECT_TRUE(frames.isRunning());
+  runFrames(1);
+  EXPECT_FALSE(frames.isRunning()) << "the first frame puts the cursor on the pointer";
+  moveTo(QPointF(200, 100));
+  runFrames(5);
+  EXPECT_TRUE(frames.isRunning());
+  EXPECT_LT(drawnAt()->x(), 200);
+  runFrames(10);
+  EXPECT_EQ(drawnAt(), QPointF(200, 100));
+  EXPECT_FALSE(frames.isRunning());
+  leave();
+  runFrames(1);
+  EXPECT_FALSE(drawnAt().has_value());
+  EXPECT_FALSE(frames.isRunning());
+}
+
 TEST_F(StreamCursorOverlayTest, FollowsPointerMovesOverTheContentsOwnControls) {
   settings.setStreamCursorEnabled(true);
   moveTo(button, QPointF(10, 20));

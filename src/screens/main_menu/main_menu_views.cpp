@@ -76,11 +76,7 @@ void MenuPart::setOpacity(double opacity) {
   update();
 }
 
-void MenuPart::setPulse(double pulse) {
-  if (pulse == _pulse) return;
-  _pulse = pulse;
-  update();
-}
+void MenuPart::setPulse(double pulse) { _pulse = pulse; }
 
 void MenuPart::setScale(double scale) {
   if (scale == _scale) return;
@@ -98,6 +94,8 @@ MenuHeader::MenuHeader(QString title, QString badge, QWidget* parent)
 }
 
 void MenuHeader::setEntry(double emblemFade, double emblemScale, double titleFade, double titleSlide) {
+  if (emblemFade == _emblemFade && emblemScale == _emblemScale && titleFade == _titleFade && titleSlide == _titleSlide)
+    return;
   _emblemFade = emblemFade;
   _emblemScale = emblemScale;
   _titleFade = titleFade;

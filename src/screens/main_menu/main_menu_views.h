@@ -25,8 +25,11 @@ class MenuPart : public TapArea {
 
   void setOpacity(double opacity);
   double opacity() const { return _opacity; }
-  // Pulse of the ambient driver, 0..1, for the parts that breathe with it.
+  // Pulse of the ambient driver, 0..1, for the parts that breathe with it. It is only held: the
+  // screen repaints the breathing parts at the pace the pulse visibly changes.
   void setPulse(double pulse);
+  // Whether the part is drawn with the pulse now.
+  virtual bool showsPulse() const { return false; }
   void setScale(double scale);
   double scale() const { return _scale; }
   void setEnabledForTaps(bool enabled) { setTappable(enabled); }
@@ -44,6 +47,7 @@ class MenuHeader final : public MenuPart {
 
   void setEntry(double emblemFade, double emblemScale, double titleFade, double titleSlide);
   double preferredHeight() const;
+  bool showsPulse() const override { return true; }
   const QString& titleText() const { return _title; }
   const QString& badgeText() const { return _badge; }
 
@@ -136,6 +140,8 @@ class AudioToggleView final : public MenuPart {
                   QWidget* parent = nullptr);
 
   void setMuted(bool muted);
+  // Only the unmuted toggle glows with the pulse.
+  bool showsPulse() const override { return !_muted; }
   bool isMuted() const { return _muted; }
 
  protected:
@@ -154,6 +160,7 @@ class BackPillView final : public MenuPart {
  public:
   explicit BackPillView(QString text, QWidget* parent = nullptr);
   QSize sizeHint() const override;
+  bool showsPulse() const override { return true; }
   const QString& text() const { return _text; }
 
  protected:

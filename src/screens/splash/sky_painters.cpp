@@ -21,8 +21,10 @@
 
 #include "core/random/random.h"
 #include "screens/splash/constellations.h"
+#include "screens/splash/sky_sprites.h"
 #include "widgets/painting/blur.h"
 #include "widgets/painting/color_alpha.h"
+#include "widgets/painting/row_bands.h"
 #include "widgets/painting/soft_circle.h"
 
 namespace zv::splash {
@@ -39,6 +41,16 @@ QColor clear(const QColor& color) { return withAlpha(color, 0.0); }
 
 void circle(QPainter& painter, QPointF centre, double radius, const QColor& color, double sigma = 0) {
   paintSoftCircle(painter, centre, radius, color, sigma);
+}
+
+// A circle that keeps its place from paint to paint: stamped from `sprites` when there are any.
+void stillCircle(SkySprites* sprites, QPainter& painter, QPointF centre, double radius, const QColor& color,
+                 double sigma) {
+  if (sprites != nullptr) {
+    sprites->circle(painter, centre, radius, color, sigma);
+  } else {
+    paintSoftCircle(painter, centre, radius, color, sigma);
+  }
 }
 
 void fillCircle(QPainter& painter, QPointF centre, double radius, const QBrush& brush) {
@@ -134,6 +146,7 @@ constexpr Flare kFlares[] = {{0.15, 0.4, 0xFFFFEB3B},
 void DistantSunPainter::paintBackdrop(QPainter& painter, QSizeF size) const {
   const auto [sun, s, u] = sunFrame(size, _t);
   const QColor c = skyColor(kSunColor);
+  const QRectF screen(QPointF(), size);
   for (int n = 8; n >= 0; --n) {
     const double r = (8 * n + 15) * u;
     circle(painter, sun, r, withAlpha(c, 0.012 * s / (n + 1)), 0.6 * r);
@@ -143,13 +156,7 @@ void DistantSunPainter::paintBackdrop(QPainter& painter, QSizeF size) const {
   wash.setColorAt(0.0, skyColor(0xFFFFF3E0, 0.04 * s));
   wash.setColorAt(0.3, skyColor(0xFFFFE0B2, 0.02 * s));
   wash.setColorAt(1.0, clear(skyColor(0xFFFFE0B2)));
-  painter.fillRect(QRectF(QPointF(), size), wash);
-}
-
-void DistantSunPainter::paint(QPainter& painter, QSizeF size) const {
-  const auto [sun, s, u] = sunFrame(size, _t);
-  const QColor c = skyColor(kSunColor);
-  const QRectF screen(QPointF(), size);
+  painter.fillRect(screen, wash);
 
   const QPointF toCentre = screen.center() - sun;
   const double distance = std::hypot(toCentre.x(), toCentre.y());
@@ -181,31 +188,27 @@ void DistantSunPainter::paint(QPainter& painter, QSizeF size) const {
     const double r = (1.2 * n + 1.5) * u;
     circle(painter, sun, r, withAlpha(c, 0.2 * s / (n + 1)), 0.4 * r);
   }
+}
 
+void DistantSunPainter::paintSteady(QPainter& painter, QSizeF size) const {
+  const auto [sun, s, u] = sunFrame(size, _t);
   QRadialGradient disc(sun, u);
   disc.setColorAt(0.0, kWhite);
   disc.setColorAt(0.3, skyColor(0xFFFFFDE7));
   disc.setColorAt(0.7, skyColor(0xFFFFEB3B));
   disc.setColorAt(1.0, skyColor(0xFFFF9800));
   fillCircle(painter, sun, u, disc);
+}
 
+void DistantSunPainter::paint(QPainter& painter, QSizeF size) const {
+  const auto [sun, s, u] = sunFrame(size, _t);
   circle(painter, sun, 0.4 * u, withAlpha(kWhite, 0.95 * s), 0.2 * u);
 }
 
 QRectF DistantSunPainter::bounds(QSizeF size) const {
   const auto [sun, s, u] = sunFrame(size, _t);
-  // The longest ray with its blur, the core glow and every flare.
-  QRectF area = around(sun, 28 * u + 2 * u);
-  const QRectF screen(QPointF(), size);
-  const QPointF toCentre = screen.center() - sun;
-  const double distance = std::hypot(toCentre.x(), toCentre.y());
-  if (distance > 0) {
-    for (const auto& flare : kFlares) {
-      const QPointF at = sun + toCentre / distance * (flare.fraction * 0.4 * size.width());
-      area |= around(at, 9 * flare.size * u * s);
-    }
-  }
-  return area & screen;
+  // The disc; the hot centre's blur reaches exactly as far.
+  return around(sun, u + 2) & QRectF(QPointF(), size);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -234,10 +237,21 @@ void StarClusterPainter::paint(QPainter& painter, QSizeF size) const {
 }
 
 QRectF StarClusterPainter::bounds(QSizeF size) const {
+  std::vector<QRectF> parts;
+  detailParts(size, parts);
   QRectF area;
-  for (const auto& cluster : _clusters)
-    area |= around({cluster.x * size.width(), cluster.y * size.height()}, cluster.radius * size.width() + 6);
-  return area & QRectF(QPointF(), size);
+  for (const QRectF& part : parts) area |= part;
+  return area;
+}
+
+void StarClusterPainter::detailParts(QSizeF size, std::vector<QRectF>& parts) const {
+  const QRectF screen(QPointF(), size);
+  // The farthest star with its radius and blur.
+  for (const auto& cluster : _clusters) {
+    const QRectF part =
+        around({cluster.x * size.width(), cluster.y * size.height()}, cluster.radius * size.width() + 6) & screen;
+    if (!part.isEmpty()) parts.push_back(part);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -250,9 +264,18 @@ void StarFieldPainter::paint(QPainter& painter, QSizeF size) const {
     const double a = star.brightness * (0.3 + 0.7 * (twinkle + 1) / 2);
     const QColor k = lerpColor(kWhite, lavender, star.tint);
     const QPointF at(star.x * size.width(), star.y * size.height());
-    circle(painter, at, 3 * star.size, withAlpha(k, 0.2 * a), 2 * star.size);
-    circle(painter, at, 1.5 * star.size, withAlpha(k, 0.5 * a), star.size);
-    circle(painter, at, 0.5 * star.size, withAlpha(k, a));
+    stillCircle(_sprites, painter, at, 3 * star.size, withAlpha(k, 0.2 * a), 2 * star.size);
+    stillCircle(_sprites, painter, at, 1.5 * star.size, withAlpha(k, 0.5 * a), star.size);
+    stillCircle(_sprites, painter, at, 0.5 * star.size, withAlpha(k, a), 0);
+  }
+}
+
+void StarFieldPainter::detailParts(QSizeF size, std::vector<QRectF>& parts) const {
+  const QRectF screen(QPointF(), size);
+  for (const auto& star : _stars) {
+    // The widest circle, three times the size, with three sigmas of its blur.
+    const QRectF part = around({star.x * size.width(), star.y * size.height()}, 9 * star.size + 2) & screen;
+    if (!part.isEmpty()) parts.push_back(part);
   }
 }
 
@@ -275,42 +298,106 @@ Figure figureOf(const ConstellationData& data, QSizeF size) {
 
 }  // namespace
 
-void ConstellationPainter::paint(QPainter& painter, QSizeF size) const {
-  const double p = (std::sin(kTau * _planet) + 1) / 2;
-  const double q = 1 - p;
-  const ConstellationData* aquarius = nullptr;
-  for (const auto& data : _constellations)
-    if (data.signKey == "aquarius") aquarius = &data;
+namespace {
 
+// How one figure shows at a twinkle and planet value: its brightness and, for Pisces and Aquarius,
+// the colour and weight of their turn to glow.
+struct FigureLook {
+  const ConstellationPattern* pattern = nullptr;
+  Figure figure;
+  double e = 0;
+  QColor f;
+  double m = 0;
+  bool pisces = false;
+  bool aquarius = false;
+
+  bool highlighted() const { return pisces || aquarius; }
+  double unit() const { return 0.018 * figure.box; }
+  // A star's drawn size and brightness, and its colour.
+  double starSize(const ConstellationStarData& star) const { return unit() * magnitudeToSize(star.magnitude); }
+  double starBrightness(const ConstellationStarData& star) const {
+    const double b = magnitudeToOpacity(star.magnitude) * e;
+    return highlighted() ? b * (1 + 0.5 * m) : b;
+  }
+  QColor starColor(const ConstellationStarData& star) const {
+    const QColor color = skyColor(spectralColor(star.spectralClass));
+    return highlighted() ? lerpColor(color, f, 0.6 * m) : color;
+  }
+  double extraSize(const ConstellationStarData& extra) const { return 0.7 * unit() * magnitudeToSize(extra.magnitude); }
+  double extraBrightness(const ConstellationStarData& extra) const {
+    return magnitudeToOpacity(extra.magnitude) * e * 0.8;
+  }
+};
+
+FigureLook figureLookOf(const ConstellationData& data, QSizeF size, double twinkle, double planet) {
+  const double p = (std::sin(kTau * planet) + 1) / 2;
+  const double q = 1 - p;
+  FigureLook look;
+  look.pattern = findConstellation(data.signKey);
+  look.figure = figureOf(data, size);
+  look.e = 0.25 + 0.1 * std::sin(data.twinklePhase + kTau * twinkle);
+  look.pisces = data.signKey == "pisces";
+  look.aquarius = data.signKey == "aquarius";
+  if (look.pisces) {
+    look.f = lerpColor(skyColor(0xFFFFD700), skyColor(0xFFFF8C00), q);
+    look.m = q;
+    look.e *= 0.6 + 0.4 * q;
+  } else if (look.aquarius) {
+    look.f = lerpColor(skyColor(0xFF87CEEB), skyColor(0xFFE0FFFF), p);
+    look.m = p;
+    look.e *= 0.6 + 0.4 * p;
+  }
+  return look;
+}
+
+const ConstellationData* findAquarius(const std::vector<ConstellationData>& constellations) {
+  const ConstellationData* aquarius = nullptr;
+  for (const auto& data : constellations)
+    if (data.signKey == "aquarius") aquarius = &data;
+  return aquarius;
+}
+
+}  // namespace
+
+template <typename Visit>
+void ConstellationPainter::forEachFigure(QSizeF size, Visit visit) const {
+  for (const auto& data : _constellations) {
+    const FigureLook look = figureLookOf(data, size, _twinkle, _planet);
+    if (look.pattern != nullptr) visit(look);
+  }
+}
+
+void ConstellationPainter::paintBackdrop(QPainter& painter, QSizeF size) const {
+  forEachFigure(size, [&](const FigureLook& look) {
+    if (look.highlighted()) {
+      const double o = look.figure.box * (0.6 + 0.4 * look.m);
+      for (int n = 3; n >= 0; --n)
+        circle(painter, look.figure.centre, (1 + 0.3 * n) * o, withAlpha(look.f, 0.08 * look.m / (n + 1)), 0.4 * o);
+    }
+    for (const auto& extra : look.pattern->extraStars) {
+      const double v = look.extraSize(extra);
+      const QColor color = skyColor(spectralColor(extra.spectralClass));
+      stillCircle(_sprites, painter, look.figure.place(extra.x, extra.y), 2.5 * v,
+                  withAlpha(color, 0.3 * look.extraBrightness(extra)), 2 * v);
+    }
+    for (const auto& star : look.pattern->stars) {
+      const double v = look.starSize(star);
+      const double b = look.starBrightness(star);
+      const QColor color = look.starColor(star);
+      const QPointF at = look.figure.place(star.x, star.y);
+      stillCircle(_sprites, painter, at, 3.5 * v, withAlpha(color, 0.2 * b), 2.5 * v);
+      stillCircle(_sprites, painter, at, 1.8 * v, withAlpha(color, 0.5 * b), 1.2 * v);
+    }
+  });
+}
+
+void ConstellationPainter::paintSteady(QPainter& painter, QSizeF size) const {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  for (const auto& data : _constellations) {
-    const ConstellationPattern* pattern = findConstellation(data.signKey);
-    if (pattern == nullptr) continue;
-    double e = 0.25 + 0.1 * std::sin(data.twinklePhase + kTau * _twinkle);
-
-    const bool pisces = data.signKey == "pisces";
-    const bool isAquarius = data.signKey == "aquarius";
-    const bool highlighted = pisces || isAquarius;
-    QColor f;
-    double m = 0;
-    if (pisces) {
-      f = lerpColor(skyColor(0xFFFFD700), skyColor(0xFFFF8C00), q);
-      m = q;
-      e *= 0.6 + 0.4 * q;
-    } else if (isAquarius) {
-      f = lerpColor(skyColor(0xFF87CEEB), skyColor(0xFFE0FFFF), p);
-      m = p;
-      e *= 0.6 + 0.4 * p;
-    }
-
-    const Figure figure = figureOf(data, size);
-    if (highlighted) {
-      const double o = figure.box * (0.6 + 0.4 * m);
-      for (int n = 3; n >= 0; --n)
-        circle(painter, figure.centre, (1 + 0.3 * n) * o, withAlpha(f, 0.08 * m / (n + 1)), 0.4 * o);
-    }
-
+  forEachFigure(size, [&](const FigureLook& look) {
+    const ConstellationPattern* pattern = look.pattern;
+    const Figure& figure = look.figure;
+    const bool highlighted = look.highlighted();
     const auto starCount = static_cast<int>(pattern->stars.size());
     for (const auto& line : pattern->connections) {
       if (line.from < 0 || line.to < 0 || line.from >= starCount || line.to >= starCount) continue;
@@ -318,45 +405,49 @@ void ConstellationPainter::paint(QPainter& painter, QSizeF size) const {
       const auto& to = pattern->stars[static_cast<std::size_t>(line.to)];
       QColor color =
           lerpColor(skyColor(spectralColor(from.spectralClass)), skyColor(spectralColor(to.spectralClass)), 0.5);
-      double alpha = 0.24 * e;
+      double alpha = 0.24 * look.e;
       if (highlighted) {
-        color = lerpColor(color, f, 0.5 * m);
-        alpha *= 1 + 0.8 * m;
+        color = lerpColor(color, look.f, 0.5 * look.m);
+        alpha *= 1 + 0.8 * look.m;
       }
       painter.setPen(QPen(withAlpha(color, alpha), 0.6, Qt::SolidLine, Qt::RoundCap));
       painter.drawLine(figure.place(from.x, from.y), figure.place(to.x, to.y));
     }
+  });
+  painter.restore();
+}
 
-    const double unit = 0.018 * figure.box;
+void ConstellationPainter::paint(QPainter& painter, QSizeF size) const {
+  const double p = (std::sin(kTau * _planet) + 1) / 2;
+  const double q = 1 - p;
+  const ConstellationData* aquarius = findAquarius(_constellations);
+
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  forEachFigure(size, [&](const FigureLook& look) {
+    const ConstellationPattern* pattern = look.pattern;
+    const Figure& figure = look.figure;
+    const bool highlighted = look.highlighted();
+
     for (const auto& extra : pattern->extraStars) {
-      const double v = 0.7 * unit * magnitudeToSize(extra.magnitude);
-      const double b = magnitudeToOpacity(extra.magnitude) * e * 0.8;
       const QColor color = skyColor(spectralColor(extra.spectralClass));
-      const QPointF at = figure.place(extra.x, extra.y);
-      circle(painter, at, 2.5 * v, withAlpha(color, 0.3 * b), 2 * v);
-      circle(painter, at, 0.8 * v, withAlpha(color, 0.7 * b));
+      stillCircle(_sprites, painter, figure.place(extra.x, extra.y), 0.8 * look.extraSize(extra),
+                  withAlpha(color, 0.7 * look.extraBrightness(extra)), 0);
     }
 
     for (const auto& star : pattern->stars) {
-      const double v = unit * magnitudeToSize(star.magnitude);
-      double b = magnitudeToOpacity(star.magnitude) * e;
-      QColor color = skyColor(spectralColor(star.spectralClass));
-      if (highlighted) {
-        color = lerpColor(color, f, 0.6 * m);
-        b *= 1 + 0.5 * m;
-      }
+      const double v = look.starSize(star);
+      const double b = look.starBrightness(star);
       const QPointF at = figure.place(star.x, star.y);
-      circle(painter, at, 3.5 * v, withAlpha(color, 0.2 * b), 2.5 * v);
-      circle(painter, at, 1.8 * v, withAlpha(color, 0.5 * b), 1.2 * v);
-      circle(painter, at, 0.6 * v, withAlpha(color, 0.9 * b));
+      stillCircle(_sprites, painter, at, 0.6 * v, withAlpha(look.starColor(star), 0.9 * b), 0);
       // The unclamped magnitude decides: every star brighter than 2 sparkles, in any figure.
       if (highlighted || star.magnitude < 2) {
-        const double k = pisces ? 0.8 * q : isAquarius ? 0.8 * p : (2 - star.magnitude) / 2;
-        circle(painter, at, 0.3 * v, withAlpha(highlighted ? f : kWhite, 0.7 * b * k), 0.2 * v);
+        const double k = look.pisces ? 0.8 * q : look.aquarius ? 0.8 * p : (2 - star.magnitude) / 2;
+        stillCircle(_sprites, painter, at, 0.3 * v, withAlpha(highlighted ? look.f : kWhite, 0.7 * b * k), 0.2 * v);
       }
     }
 
-    if (pisces && aquarius != nullptr) {
+    if (look.pisces && aquarius != nullptr) {
       const ConstellationPattern* waterBearer = findConstellation("aquarius");
       if (waterBearer != nullptr && !waterBearer->stars.empty()) {
         const Figure target = figureOf(*aquarius, size);
@@ -377,8 +468,33 @@ void ConstellationPainter::paint(QPainter& painter, QSizeF size) const {
         }
       }
     }
-  }
+  });
   painter.restore();
+}
+
+void ConstellationPainter::detailParts(QSizeF size, std::vector<QRectF>& parts) const {
+  const QRectF screen(QPointF(), size);
+  QRectF pisces;
+  QRectF waterBearer;
+  forEachFigure(size, [&](const FigureLook& look) {
+    QRectF figure;
+    const auto take = [&](const ConstellationStarData& star, double reach) {
+      const QPointF at = look.figure.place(star.x, star.y);
+      const QRectF part = around(at, reach + 2) & screen;
+      if (!part.isEmpty()) parts.push_back(part);
+      figure |= around(at, 0.5);
+    };
+    // A core, or a sparkle with its blur, whichever reaches farther.
+    for (const auto& star : look.pattern->stars) take(star, 0.9 * look.starSize(star));
+    for (const auto& extra : look.pattern->extraStars) take(extra, 0.8 * look.extraSize(extra));
+    if (look.pisces) pisces = figure;
+    if (look.aquarius) waterBearer = figure;
+  });
+  // The stream runs between the two figures' stars; a spark reaches 2 + 3 x 2.5 from its centre.
+  if (!pisces.isNull() && !waterBearer.isNull()) {
+    const QRectF stream = (pisces | waterBearer).adjusted(-10, -10, 10, 10) & screen;
+    if (!stream.isEmpty()) parts.push_back(stream);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -410,7 +526,7 @@ void PlanetPainter::paintBackdrop(QPainter& painter, QSizeF size) const {
   circle(painter, z, 1.05 * r, withAlpha(a, (0.15 + 0.15 * c) * f), 0.1 * r);
 }
 
-void PlanetPainter::paint(QPainter& painter, QSizeF size) const {
+void PlanetPainter::paintSteady(QPainter& painter, QSizeF size) const {
   const auto [z, r, c] = planetFrame(size, _t);
   const double h = size.height();
 
@@ -434,7 +550,11 @@ void PlanetPainter::paint(QPainter& painter, QSizeF size) const {
     if (at.y() >= h + radius) continue;
     circle(painter, at, radius, spotColor, 0.5 * radius);
   }
+}
 
+void PlanetPainter::paintOverlay(QPainter& painter, QSizeF size) const {
+  const auto [z, r, c] = planetFrame(size, _t);
+  const double h = size.height();
   const QColor band = withAlpha(lerpColor(skyColor(0xFF3D2066), skyColor(0xFFB39DDB), c), 0.15);
   for (int j = 0; j < 4; ++j) {
     const double y = z.y() - 0.6 * r + 0.25 * r * j;
@@ -461,9 +581,10 @@ void PlanetPainter::paint(QPainter& painter, QSizeF size) const {
                   0.02 * r, Qt::FlatCap);
 }
 
-QRectF PlanetPainter::bounds(QSizeF size) const {
+QRectF PlanetPainter::steadyBounds(QSizeF size) const {
   const auto [z, r, c] = planetFrame(size, _t);
-  return around(z, 1.05 * r + 0.1 * r) & QRectF(QPointF(), size);
+  // The body; every spot with its blur lies inside 0.8 + 0.1 + 0.15 radii of the centre.
+  return around(z, 1.05 * r + 2) & QRectF(QPointF(), size);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -472,18 +593,28 @@ QRectF PlanetPainter::bounds(QSizeF size) const {
 namespace {
 
 // One numeral drawn once at full strength: the blurred coloured glyphs, then the white glyphs over
-// their two shadows. Kept per numeral, drawn size and colour, since moons change size slowly. The
-// sky's layers may be drawn on other threads than the screen's, so the sprites are handed out by value.
+// their two shadows, cut to the moon's face, with the rim's ring. Kept per numeral, colour and drawn
+// size in steps of a few pixels, and stretched to the moon's size between the steps, since moons
+// grow and shrink slowly. The sky's layers may be
+// drawn on other threads than the screen's, so the sprites are handed out by value.
 class NumeralSprites {
  public:
+  // The moon diameters a numeral is drawn for, this many pixels apart.
+  static constexpr int kSizeStep = 8;
+
   static NumeralSprites& instance() {
     static NumeralSprites sprites;
     return sprites;
   }
 
+  // The moon radius the sprite for a moon of `radius` is drawn for.
+  static double drawnRadius(double radius) {
+    return std::max(1L, std::lround(radius * 2 / kSizeStep)) * kSizeStep / 2.0;
+  }
+
   BlurSprite sprite(const std::string& numeral, double radius, QRgb color) {
     const std::lock_guard lock(_guard);
-    const int sizeKey = static_cast<int>(std::lround(radius * 2));
+    const int sizeKey = static_cast<int>(std::lround(drawnRadius(radius) * 2));
     const Key key{numeral, sizeKey, color};
     if (auto it = _index.find(key); it != _index.end()) {
       _order.splice(_order.begin(), _order, it->second);
@@ -565,6 +696,23 @@ class NumeralSprites {
       p.setRenderHint(QPainter::TextAntialiasing);
       p.setPen(withAlpha(kWhite, 0.95));
       drawCentred(p, crisp, text, centre, 0.5);
+      // Cut to the moon's face, then the rim's coloured ring over the face's edge.
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setPen(Qt::NoPen);
+      p.setBrush(kWhite);
+      QPainterPath outside;
+      outside.addRect(QRectF(0, 0, side, side));
+      QPainterPath face;
+      face.addEllipse(centre, 0.95 * radius, 0.95 * radius);
+      p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+      p.drawPath(outside.subtracted(face));
+      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      QRadialGradient rim(centre, 0.95 * radius);
+      rim.setColorAt(0.0, clear(color));
+      rim.setColorAt(0.65, clear(color));
+      rim.setColorAt(0.88, withAlpha(color, 0.07));
+      rim.setColorAt(1.0, withAlpha(color, 0.18));
+      fillCircle(p, centre, 0.95 * radius, rim);
     }
     return {result, QPointF(-side / 2.0, -side / 2.0)};
   }
@@ -574,10 +722,13 @@ class NumeralSprites {
   std::map<Key, std::list<std::pair<Key, BlurSprite>>::iterator> _index;
 };
 
-void paintDysnomia(QPainter& painter, QPointF at, double l, double s, double o) {
+void paintDysnomiaGlow(QPainter& painter, QPointF at, double l, double s, double o) {
   circle(painter, at, 4 * l, skyColor(0xFFFF0000, 0.15 * s * o), 3.5 * l);
   circle(painter, at, 2.5 * l, skyColor(0xFF8B0000, 0.25 * s * o), 2 * l);
   circle(painter, at, 1.5 * l, skyColor(0xFF8B0000, 0.35 * s * o), 0.8 * l);
+}
+
+void paintDysnomia(QPainter& painter, QPointF at, double l, double s, double o) {
   circle(painter, at, l, skyColor(0xFF0A0A0A));
   QRadialGradient rim(at, 1.02 * l);
   rim.setColorAt(0.0, clear(skyColor(0xFF8B0000)));
@@ -587,37 +738,61 @@ void paintDysnomia(QPainter& painter, QPointF at, double l, double s, double o) 
   circle(painter, at - QPointF(0.3 * l, 0.3 * l), 0.15 * l, skyColor(0xFF330000, 0.4 * s * o), 0.1 * l);
 }
 
-void paintMoon(QPainter& painter, const OrbitingMoonData& moon, QPointF at, double l, double s, double o,
-               bool numeral) {
+void paintMoonGlow(QPainter& painter, const OrbitingMoonData& moon, QPointF at, double l, double s, double o) {
   const QColor k = skyColor(moon.color);
   circle(painter, at, 3.5 * l, withAlpha(k, 0.16 * s * o), 3 * l);
   circle(painter, at, 2 * l, withAlpha(k, 0.32 * s * o), 1.5 * l);
   circle(painter, at, 1.3 * l, withAlpha(lerpColor(k, kWhite, 0.3), 0.448 * s * o), 0.5 * l);
+}
+
+// What a moon's pictures are kept under: which picture, the moon, the painter's scale and the
+// moon's drawn radius in quarter pixels.
+enum class MoonPicture : std::uint64_t { body = 1, highlight = 2 };
+std::uint64_t moonLook(MoonPicture picture, int index, const QPainter& painter, double radius) {
+  const auto scale = static_cast<std::uint64_t>(std::lround(painter.deviceTransform().m11() * 64)) & 0xFFF;
+  const auto quarters = static_cast<std::uint64_t>(std::lround(radius * 4)) & 0xFFFFFF;
+  return (static_cast<std::uint64_t>(picture) << 56) | (static_cast<std::uint64_t>(index & 0xFF) << 40) |
+         (scale << 24) | quarters;
+}
+
+void paintMoonBody(QPainter& painter, const QColor& k, QPointF at, double l) {
   QRadialGradient body(at + QPointF(-0.4 * l, -0.4 * l), l);
   body.setColorAt(0.0, lerpColor(k, kWhite, 0.6));
   body.setColorAt(0.3, lerpColor(k, kWhite, 0.2));
   body.setColorAt(0.7, k);
   body.setColorAt(1.0, lerpColor(k, kBlack, 0.3));
   fillCircle(painter, at, l, body);
-  circle(painter, at - QPointF(0.35 * l, 0.35 * l), 0.25 * l, withAlpha(kWhite, 0.8 * s * o), 0.2 * l);
+}
+
+void paintMoon(QPainter& painter, SkySprites* sprites, const OrbitingMoonData& moon, QPointF at, double l, double s,
+               double o, bool numeral) {
+  const QColor k = skyColor(moon.color);
+  const QPointF highlightAt(-0.35 * l, -0.35 * l);
+  if (sprites != nullptr) {
+    // A moon keeps its look from frame to frame but for its size, which changes slowly: its body and
+    // highlight are kept per quarter pixel of radius and stamped where it now stands.
+    const double kept = std::round(l * 4) / 4;
+    sprites->stamp(painter, at, moonLook(MoonPicture::body, moon.index, painter, kept), kept + 1, 1.0,
+                   [&](QPainter& p) { paintMoonBody(p, k, QPointF(), kept); });
+    sprites->stamp(painter, at, moonLook(MoonPicture::highlight, 0, painter, kept), 1.35 * kept + 1, 0.8 * s * o,
+                   [&](QPainter& p) { circle(p, highlightAt * (kept / l), 0.25 * kept, kWhite, 0.2 * kept); });
+  } else {
+    paintMoonBody(painter, k, at, l);
+    circle(painter, at + highlightAt, 0.25 * l, withAlpha(kWhite, 0.8 * s * o), 0.2 * l);
+  }
   if (!numeral) return;
 
-  const double g = (s - 0.75) / 0.25;
+  // The numeral with its rim, cut to the moon's face, fades in as the twinkle passes 0.75.
+  const double g = std::clamp((s - 0.75) / 0.25, 0.0, 1.0);
+  const double stretch = l / NumeralSprites::drawnRadius(l);
   painter.save();
-  const double base = painter.opacity();
-  QPainterPath face;
-  face.addEllipse(at, 0.95 * l, 0.95 * l);
-  painter.setClipPath(face);
-  painter.setOpacity(base * std::clamp(g, 0.0, 1.0));
-  NumeralSprites::instance().sprite(moon.numeral, l, k.rgba()).draw(painter, at);
-  painter.setOpacity(base);
-  painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-  QRadialGradient rim(at, 0.95 * l);
-  rim.setColorAt(0.0, clear(k));
-  rim.setColorAt(0.65, clear(k));
-  rim.setColorAt(0.88, withAlpha(k, 0.07 * g));
-  rim.setColorAt(1.0, withAlpha(k, 0.18 * g));
-  fillCircle(painter, at, 0.95 * l, rim);
+  painter.setOpacity(painter.opacity() * g);
+  painter.translate(at);
+  painter.scale(stretch, stretch);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  const BlurSprite numeralSprite = NumeralSprites::instance().sprite(moon.numeral, l, k.rgba());
+  drawInRowBands(painter, QRectF(numeralSprite.offset, QSizeF(numeralSprite.image.size())),
+                 [&] { numeralSprite.draw(painter); });
   painter.restore();
 }
 
@@ -640,27 +815,89 @@ OrbitingMoonsPainter::Placement OrbitingMoonsPainter::place(const OrbitingMoonDa
 
 void OrbitingMoonsPainter::paint(QPainter& painter, QSizeF size) const {
   const double o = _behind ? 0.5 : 1.0;
+  const double scale = painter.deviceTransform().m11();
+  for (std::size_t position = 0; position < _moons.size(); ++position) {
+    const auto& moon = _moons[position];
+    const Placement at = place(moon, _orbit, size);
+    if (at.behind != _behind || !at.onScreen) continue;
+    const double s = moonTwinkle(moon, _twinkle);
+    const auto draw = [&](QPainter& target) {
+      if (moon.index == kDysnomiaIndex) {
+        paintDysnomia(target, at.centre, at.radius, s, o);
+      } else {
+        paintMoon(target, _sprites, moon, at.centre, at.radius, s, o, showsNumeral(moon, at.behind, s));
+      }
+    };
+    const QImage* later =
+        _laterGlows != nullptr && position < _laterGlows->size() ? &(*_laterGlows)[position] : nullptr;
+    if (later == nullptr || later->isNull()) {
+      draw(painter);
+      continue;
+    }
+    // The glows of the moons after this one lie over it: the moon is drawn on its own with them
+    // laid over its pixels only, then put in its place.
+    const QRect box = around(at.centre, 1.35 * at.radius + 2).toAlignedRect();
+    QImage alone(
+        QSize(static_cast<int>(std::ceil(box.width() * scale)), static_cast<int>(std::ceil(box.height() * scale))),
+        QImage::Format_ARGB32_Premultiplied);
+    alone.fill(Qt::transparent);
+    {
+      QPainter p(&alone);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.scale(scale, scale);
+      p.translate(-box.topLeft());
+      draw(p);
+      p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      drawInRowBands(p, QRectF(box), [&] { p.drawImage(QRectF(QPointF(), size), *later); });
+    }
+    drawImageInBands(painter, QRectF(box), alone, QRectF(alone.rect()));
+  }
+}
+
+void OrbitingMoonsPainter::paintGlowOf(QPainter& painter, QSizeF size, std::size_t position) const {
+  if (position >= _moons.size()) return;
+  const auto& moon = _moons[position];
+  const Placement at = place(moon, _orbit, size);
+  if (at.behind != _behind || !at.onScreen) return;
+  const double o = _behind ? 0.5 : 1.0;
+  const double s = moonTwinkle(moon, _twinkle);
+  if (moon.index == kDysnomiaIndex) {
+    paintDysnomiaGlow(painter, at.centre, at.radius, s, o);
+  } else {
+    paintMoonGlow(painter, moon, at.centre, at.radius, s, o);
+  }
+}
+
+bool OrbitingMoonsPainter::glows(std::size_t position, QSizeF size) const {
+  if (position >= _moons.size()) return false;
+  const Placement at = place(_moons[position], _orbit, size);
+  return at.behind == _behind && at.onScreen;
+}
+
+void OrbitingMoonsPainter::paintBackdrop(QPainter& painter, QSizeF size) const {
+  const double o = _behind ? 0.5 : 1.0;
   for (const auto& moon : _moons) {
     const Placement at = place(moon, _orbit, size);
     if (at.behind != _behind || !at.onScreen) continue;
     const double s = moonTwinkle(moon, _twinkle);
     if (moon.index == kDysnomiaIndex) {
-      paintDysnomia(painter, at.centre, at.radius, s, o);
+      paintDysnomiaGlow(painter, at.centre, at.radius, s, o);
     } else {
-      paintMoon(painter, moon, at.centre, at.radius, s, o, showsNumeral(moon, at.behind, s));
+      paintMoonGlow(painter, moon, at.centre, at.radius, s, o);
     }
   }
 }
 
-QRectF OrbitingMoonsPainter::bounds(QSizeF size) const {
-  QRectF area;
+void OrbitingMoonsPainter::detailParts(QSizeF size, std::vector<QRectF>& parts) const {
+  const QRectF screen(QPointF(), size);
   for (const auto& moon : _moons) {
     const Placement at = place(moon, _orbit, size);
     if (at.behind != _behind || !at.onScreen) continue;
-    // The widest glow (Dysnomia's) with its blur.
-    area |= around(at.centre, 4 * at.radius + 3 * 3.5 * at.radius);
+    // The body; the highlight's blur, off the body's upper left, reaches 1.35 radii out.
+    const QRectF part = around(at.centre, 1.35 * at.radius + 2) & screen;
+    if (!part.isEmpty()) parts.push_back(part);
   }
-  return area & QRectF(QPointF(), size);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -706,13 +943,22 @@ void ShootingStarPainter::paint(QPainter& painter, QSizeF size) const {
 }
 
 QRectF ShootingStarPainter::bounds(QSizeF size) const {
+  std::vector<QRectF> parts;
+  detailParts(size, parts);
   QRectF area;
+  for (const QRectF& part : parts) area |= part;
+  return area;
+}
+
+void ShootingStarPainter::detailParts(QSizeF size, std::vector<QRectF>& parts) const {
+  const QRectF screen(QPointF(), size);
   for (const auto& star : _stars) {
     const auto streak = streakOf(star, _t, size);
     if (!streak) continue;
-    area |= QRectF(streak->head, streak->tail).normalized().adjusted(-12, -12, 12, 12);
+    // The head's glow reaches 2 + 3 x 3 from its centre.
+    const QRectF part = QRectF(streak->head, streak->tail).normalized().adjusted(-12, -12, 12, 12) & screen;
+    if (!part.isEmpty()) parts.push_back(part);
   }
-  return area & QRectF(QPointF(), size);
 }
 
 }  // namespace zv::splash

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QRegion>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 
 #include "widgets/painting/blur.h"
 #include "widgets/painting/icon_font.h"
+#include "widgets/painting/row_bands.h"
+#include "widgets/painting/soft_circle.h"
 
 namespace zv::splash {
 
@@ -147,9 +150,25 @@ void SplashContent::relayout(QSize screen) {
   update();
 }
 
-void SplashContent::setState(const SplashContentState& state) { _state = state; }
+void SplashContent::setState(const SplashContentState& state) {
+  // A column that settles back from the exit is drawn whole once more at rest.
+  if (_state.exitProgress > 0 && state.exitProgress <= 0) _settled = true;
+  _state = state;
+}
+
+QRegion SplashContent::animatedRegion() const {
+  if (_state.exitProgress > 0 || _settled) return rect();
+  const double size = _emblem.width();
+  const double glow = emblemSpread(1, size) + 3 * blurSigmaForRadius(emblemBlur(1, size)) + 2;
+  QRegion region(_emblem.adjusted(-glow, -glow, glow, glow).toAlignedRect());
+  // The prompt grows by 2 % with its pulse.
+  region += _titleBox.adjusted(-2, -2, 2, 2).toAlignedRect();
+  region += _promptBox.adjusted(-0.02 * _promptBox.width(), -2, 0.02 * _promptBox.width(), 2).toAlignedRect();
+  return region & rect();
+}
 
 void SplashContent::paintEvent(QPaintEvent*) {
+  _settled = false;
   if (_state.uiFade <= 0) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -173,8 +192,13 @@ void SplashContent::paintEvent(QPaintEvent*) {
 void SplashContent::paintEmblem(QPainter& painter) const {
   const double g = _state.glow;
   const double size = _emblem.width();
-  paintBoxShadow(painter, _emblem, size / 2.0,
-                 BoxShadow{emblemGlowColor(g), emblemSpread(g, size), emblemBlur(g, size)});
+  // The round emblem's shadow is a blurred disc; its size and blur breathe with the glow at every
+  // frame, so it is filled as one soft circle rather than blurred anew.
+  const double radius = size / 2.0 + emblemSpread(g, size);
+  const double sigma = blurSigmaForRadius(emblemBlur(g, size));
+  const double reach = radius + 3 * sigma;
+  drawInRowBands(painter, QRectF(_emblem.center() - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)),
+                 [&] { paintSoftCircle(painter, _emblem.center(), radius, emblemGlowColor(g), sigma); });
   const QColor icon = emblemIconColor(g);
   if (!IconFont::instance().paint(painter, "star", _emblem.center(), size, icon)) {
     painter.save();

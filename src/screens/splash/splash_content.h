@@ -50,6 +50,9 @@ class SplashContent final : public QWidget {
   void relayout(QSize screen);
   // Holds the state; the splash screen paints the column at its own pace.
   void setState(const SplashContentState& state);
+  // Where the column changes while it waits: the emblem with its widest glow, the shimmering title
+  // and the box of the prompt or the loading indicator (the whole column once the exit shrinks it).
+  QRegion animatedRegion() const;
   const SplashContentState& state() const { return _state; }
   const SplashLayout& layout() const { return _layout; }
 
@@ -91,6 +94,7 @@ class SplashContent final : public QWidget {
   QRectF _titleBox;
   QRectF _promptBox;
   double _titleFit = 1.0;
+  bool _settled = false;
 };
 
 // The bottom-right line: the "DEMO" badge in demo builds, then the version.

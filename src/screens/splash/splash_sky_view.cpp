@@ -1,5 +1,6 @@
 #include "screens/splash/splash_sky_view.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QThreadPool>
@@ -11,17 +12,51 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <type_traits>
+#include <utility>
 
 #include "screens/splash/sky_painters.h"
+#include "screens/splash/soft_upscale.h"
+#include "widgets/painting/row_bands.h"
 
 namespace zv::splash {
 
 namespace {
 
-// The share of full resolution the soft glows of a layer are kept at.
+// The share of full resolution the soft parts of a layer are kept at.
 constexpr double kNebulaBackdropScale = 1.0 / 8.0;
 constexpr double kSunBackdropScale = 1.0 / 8.0;
+constexpr double kConstellationBackdropScale = 1.0 / 4.0;
+constexpr double kMoonBackdropScale = 1.0 / 8.0;
 constexpr double kPlanetBackdropScale = 1.0 / 4.0;
+// The soft parts of all layers are put together at this share, then brought to full resolution once.
+constexpr double kSoftScale = 1.0 / 4.0;
+
+// The soft parts change by less than a shade between frames; they follow their drivers in steps a
+// quarter of a second apart, all of them on the same beat since the drivers start together, so the
+// whole sky is composed anew four times a second and only where sharp parts moved in between.
+constexpr double kTwinkleSoftSteps = 12;  // of 3 s
+constexpr double kNebulaSoftSteps = 24;   // of 6 s
+constexpr double kPlanetSoftSteps = 120;  // of 30 s; the planet's body follows it likewise
+constexpr double kOrbitSoftSteps = 480;   // of 120 s
+
+double quantized(double value, double steps) { return steps > 0 ? std::round(value * steps) / steps : value; }
+
+std::vector<QRect> alignedParts(const std::vector<QRectF>& parts, const QRect& widget) {
+  std::vector<QRect> aligned;
+  aligned.reserve(parts.size());
+  for (const QRectF& part : parts) {
+    const QRect pixels = part.toAlignedRect() & widget;
+    if (!pixels.isEmpty()) aligned.push_back(pixels);
+  }
+  return aligned;
+}
+
+// What a layer keeps besides its sharp parts.
+struct LayerShape {
+  double backdropScale = 0;  // 0: no soft parts
+  bool overlay = false;      // soft parts over the sharp ones too
+};
 
 QImage blankImage(QSize size) {
   QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
@@ -29,11 +64,17 @@ QImage blankImage(QSize size) {
   return image;
 }
 
-// Runs every job, on this thread and on whichever threads of the pool are free, and returns when all
-// have run; the first error any of them threw is thrown here. Layers are drawn into images of their
-// own, so the sky's first frame takes as long as its slowest layer rather than all of them.
-void runSkyLayerJobs(std::vector<std::function<void()>> jobs) {
+// Runs every job, on this thread and, when `spread` is set, on whichever threads of the pool are
+// free, and returns when all have run; the first error any of them threw is thrown here. Layers
+// are drawn into images of their own, so the sky's first frame and its soft steps take as long as
+// their slowest layer rather than all of them; the small jobs of the other frames run here, since
+// waking the pool's threads would cost more than it saves.
+void runSkyLayerJobs(std::vector<std::function<void()>> jobs, bool spread) {
   if (jobs.empty()) return;
+  if (!spread) {
+    for (const auto& job : jobs) job();
+    return;
+  }
   struct Shared {
     std::vector<std::function<void()>> jobs;
     std::atomic<std::size_t> next{0};
@@ -73,25 +114,18 @@ void runSkyLayerJobs(std::vector<std::function<void()>> jobs) {
 }  // namespace
 
 SplashSkyView::SplashSkyView(SkyObjects sky, QWidget* parent) : QWidget(parent), _sky(std::move(sky)) {
+  for (const SkyLayer which : {SkyLayer::moonsBehind, SkyLayer::moonsFront})
+    _layers[static_cast<std::size_t>(which)].laterGlows.resize(_sky.orbitingMoons.size());
   setObjectName(QStringLiteral("splashSky"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void SplashSkyView::setDrivers(const SkyDrivers& drivers) {
-  if (drivers == _drivers) return;
-  _drivers = drivers;
-}
+void SplashSkyView::setDrivers(const SkyDrivers& drivers) { _drivers = drivers; }
 
-void SplashSkyView::setZoom(double zoom) {
-  if (zoom == _zoom) return;
-  _zoom = zoom;
-}
+void SplashSkyView::setZoom(double zoom) { _zoom = zoom; }
 
-void SplashSkyView::setVignette(double radiusFactor) {
-  if (radiusFactor == _vignette) return;
-  _vignette = radiusFactor;
-}
+void SplashSkyView::setVignette(double radiusFactor) { _vignette = radiusFactor; }
 
 std::array<double, 2> SplashSkyView::keyOf(SkyLayer layer) const {
   switch (layer) {
@@ -114,64 +148,190 @@ std::array<double, 2> SplashSkyView::keyOf(SkyLayer layer) const {
   return {};
 }
 
-template <typename Painter>
-void SplashSkyView::render(std::vector<std::function<void()>>& jobs, SkyLayer which, Painter painter,
+double SplashSkyView::backdropSteps(SkyLayer layer, int driver) {
+  switch (layer) {
+    case SkyLayer::nebulae:
+      return kNebulaSoftSteps;
+    case SkyLayer::distantSun:
+      return kTwinkleSoftSteps;
+    case SkyLayer::constellations:
+      return driver == 0 ? kTwinkleSoftSteps : kPlanetSoftSteps;
+    case SkyLayer::moonsBehind:
+    case SkyLayer::moonsFront:
+      return driver == 0 ? kOrbitSoftSteps : kTwinkleSoftSteps;
+    case SkyLayer::planet:
+      return kPlanetSoftSteps;
+    case SkyLayer::starClusters:
+    case SkyLayer::starField:
+    case SkyLayer::shootingStars:
+      break;
+  }
+  return 0;
+}
+
+template <typename MakePainter>
+void SplashSkyView::render(std::vector<std::function<void()>>& jobs, SkyLayer which, MakePainter make,
                            double backdropScale) {
   Layer& layer = _layers[static_cast<std::size_t>(which)];
-  const auto key = keyOf(which);
-  if (layer.valid && layer.key == key) return;
-  layer.key = key;
-  layer.valid = true;
+  const auto values = keyOf(which);
+  std::array<double, 2> softKey{};
+  std::array<double, 2> sharpKey{};
+  for (int i = 0; i < 2; ++i) {
+    softKey[static_cast<std::size_t>(i)] = quantized(values[static_cast<std::size_t>(i)], backdropSteps(which, i));
+    sharpKey[static_cast<std::size_t>(i)] = values[static_cast<std::size_t>(i)];
+  }
+  const LayerShape shape{backdropScale, which == SkyLayer::planet};
+  const bool soft = shape.backdropScale > 0 && (!layer.backdropValid || layer.backdropKey != softKey);
+  const bool sharp = !layer.detailValid || layer.detailKey != sharpKey;
+  if (!soft && !sharp) return;
   ++layer.redraws;
 
   const QSizeF size = this->size();
-  const QRect area = rect();
+  const QRect widget = rect();
   const double ratio = devicePixelRatioF();
-  // Only the layer's own images are written; the painter reads the sky, which holds still meanwhile.
-  jobs.emplace_back([&layer, painter = std::move(painter), backdropScale, size, area, ratio] {
-    if (backdropScale > 0) {
-      const double scale = ratio * backdropScale;
-      layer.backdrop = blankImage(
-          QSize(static_cast<int>(std::ceil(size.width() * scale)), static_cast<int>(std::ceil(size.height() * scale))));
-      QPainter p(&layer.backdrop);
-      p.setRenderHint(QPainter::Antialiasing);
-      p.scale(scale, scale);
-      painter.paintBackdrop(p, size);
-    } else {
-      layer.backdrop = QImage();
+  auto softPainter = make(softKey, layer);
+  auto sharpPainter = make(sharpKey, layer);
+  if (soft) {
+    layer.backdropKey = softKey;
+    layer.backdropValid = true;
+    _softChanged = true;
+    _dirty = widget;
+  }
+  std::vector<QRect> cleared;
+  QRect area = layer.detailArea;
+  if (sharp) {
+    layer.detailKey = sharpKey;
+    layer.detailValid = true;
+    std::vector<QRectF> parts;
+    sharpPainter.detailParts(size, parts);
+    cleared = std::exchange(layer.parts, alignedParts(parts, widget));
+    QRegion drawn;
+    for (const QRect& part : layer.parts) drawn += part;
+    _dirty += layer.partsRegion;
+    _dirty += drawn;
+    layer.partsRegion = drawn;
+    area = sharpPainter.bounds(size).toAlignedRect() & widget;
+  }
+  // Only the layer's own images are written; the painters read the sky, which holds still meanwhile.
+  jobs.emplace_back([&layer, soft, sharp, shape, softPainter = std::move(softPainter),
+                     sharpPainter = std::move(sharpPainter), cleared = std::move(cleared), area, size, ratio] {
+    if (soft) {
+      const double scale = ratio * shape.backdropScale;
+      const QSize pixels(static_cast<int>(std::ceil(size.width() * scale)),
+                         static_cast<int>(std::ceil(size.height() * scale)));
+      const auto drawSoft = [&](QImage& image, auto paint) {
+        image = blankImage(pixels);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(scale, scale);
+        paint(p);
+      };
+      if constexpr (std::is_same_v<std::decay_t<decltype(softPainter)>, OrbitingMoonsPainter>) {
+        // Each moon's glow lies over the moons before it: the glows after each moon, put together
+        // from the last moon back, are kept for its body; all of them are the backdrop.
+        const std::size_t count = layer.laterGlows.size();
+        QImage later;
+        for (std::size_t position = count; position-- > 0;) {
+          layer.laterGlows[position] = later;
+          if (!softPainter.glows(position, size)) continue;
+          QImage with = blankImage(pixels);
+          QPainter p(&with);
+          p.setRenderHint(QPainter::Antialiasing);
+          p.scale(scale, scale);
+          softPainter.paintGlowOf(p, size, position);
+          p.resetTransform();
+          if (!later.isNull()) p.drawImage(0, 0, later);
+          p.end();
+          later = with;
+        }
+        layer.backdrop = later.isNull() ? blankImage(pixels) : later;
+      } else {
+        drawSoft(layer.backdrop, [&](QPainter& p) { softPainter.paintBackdrop(p, size); });
+      }
+      if (shape.overlay) drawSoft(layer.overlay, [&](QPainter& p) { softPainter.paintOverlay(p, size); });
+      layer.steadyArea = softPainter.steadyBounds(size).toAlignedRect() & QRect(QPoint(), size.toSize());
+      if (layer.steadyArea.isEmpty()) {
+        layer.steady = QImage();
+      } else {
+        layer.steady = blankImage(QSize(static_cast<int>(std::ceil(layer.steadyArea.width() * ratio)),
+                                        static_cast<int>(std::ceil(layer.steadyArea.height() * ratio))));
+        QPainter p(&layer.steady);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(ratio, ratio);
+        p.translate(-layer.steadyArea.topLeft());
+        softPainter.paintSteady(p, size);
+      }
     }
-
-    layer.detailArea = painter.bounds(size).toAlignedRect() & area;
-    if (layer.detailArea.isEmpty()) {
+    if (!sharp) return;
+    if (area.isEmpty()) {
       layer.detail = QImage();
+      layer.detailArea = area;
       return;
     }
-    layer.detail = blankImage(QSize(static_cast<int>(std::ceil(layer.detailArea.width() * ratio)),
-                                    static_cast<int>(std::ceil(layer.detailArea.height() * ratio))));
+    const QSize pixels(static_cast<int>(std::ceil(area.width() * ratio)),
+                       static_cast<int>(std::ceil(area.height() * ratio)));
+    if (layer.detail.isNull() || layer.detailArea != area || layer.detail.size() != pixels) {
+      layer.detail = blankImage(pixels);
+    } else {
+      // The image keeps its size: only what the last drawing covered is cleared.
+      QPainter p(&layer.detail);
+      p.setCompositionMode(QPainter::CompositionMode_Clear);
+      p.scale(ratio, ratio);
+      p.translate(-area.topLeft());
+      for (const QRect& part : cleared) p.fillRect(part, Qt::transparent);
+    }
+    layer.detailArea = area;
     QPainter p(&layer.detail);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(ratio, ratio);
-    p.translate(-layer.detailArea.topLeft());
-    painter.paint(p, size);
+    p.translate(-area.topLeft());
+    sharpPainter.paint(p, size);
   });
 }
 
-void SplashSkyView::refreshLayers() {
-  if (width() <= 0 || height() <= 0) return;
+QRegion SplashSkyView::refreshLayers() {
+  if (width() <= 0 || height() <= 0) return {};
+  const double ratio = devicePixelRatioF();
+  const QSize pixels = (QSizeF(size()) * ratio).toSize();
+  if (_frame.size() != pixels || _frameZoom != _zoom || _frameVignette != _vignette) _dirty = rect();
+
+  using A = std::array<double, 2>;
   std::vector<std::function<void()>> jobs;
-  render(jobs, SkyLayer::nebulae, NebulaPainter(_sky.nebulae, _drivers.nebula), kNebulaBackdropScale);
-  render(jobs, SkyLayer::distantSun, DistantSunPainter(_drivers.twinkle), kSunBackdropScale);
-  render(jobs, SkyLayer::starClusters, StarClusterPainter(_sky.starClusters, _drivers.twinkle), 0);
-  render(jobs, SkyLayer::starField, StarFieldPainter(_sky.stars, _drivers.twinkle), 0);
-  render(jobs, SkyLayer::constellations, ConstellationPainter(_sky.constellations, _drivers.twinkle, _drivers.planet),
-         0);
-  render(jobs, SkyLayer::moonsBehind, OrbitingMoonsPainter(_sky.orbitingMoons, _drivers.orbit, _drivers.twinkle, true),
-         0);
-  render(jobs, SkyLayer::planet, PlanetPainter(_drivers.planet), kPlanetBackdropScale);
-  render(jobs, SkyLayer::moonsFront, OrbitingMoonsPainter(_sky.orbitingMoons, _drivers.orbit, _drivers.twinkle, false),
-         0);
-  render(jobs, SkyLayer::shootingStars, ShootingStarPainter(_sky.shootingStars, _drivers.shootingStar), 0);
-  runSkyLayerJobs(std::move(jobs));
+  render(
+      jobs, SkyLayer::nebulae, [this](A k, Layer&) { return NebulaPainter(_sky.nebulae, k[0]); }, kNebulaBackdropScale);
+  render(
+      jobs, SkyLayer::distantSun, [](A k, Layer&) { return DistantSunPainter(k[0]); }, kSunBackdropScale);
+  render(
+      jobs, SkyLayer::starClusters, [this](A k, Layer&) { return StarClusterPainter(_sky.starClusters, k[0]); }, 0);
+  render(
+      jobs, SkyLayer::starField,
+      [this](A k, Layer& layer) { return StarFieldPainter(_sky.stars, k[0], &layer.sprites); }, 0);
+  render(
+      jobs, SkyLayer::constellations,
+      [this](A k, Layer& layer) { return ConstellationPainter(_sky.constellations, k[0], k[1], &layer.sprites); },
+      kConstellationBackdropScale);
+  const auto moons = [this](bool behind) {
+    return [this, behind](A k, Layer& layer) {
+      return OrbitingMoonsPainter(_sky.orbitingMoons, k[0], k[1], behind, &layer.sprites, &layer.laterGlows);
+    };
+  };
+  render(jobs, SkyLayer::moonsBehind, moons(true), kMoonBackdropScale);
+  render(
+      jobs, SkyLayer::planet, [](A k, Layer&) { return PlanetPainter(k[0]); }, kPlanetBackdropScale);
+  render(jobs, SkyLayer::moonsFront, moons(false), kMoonBackdropScale);
+  render(
+      jobs, SkyLayer::shootingStars, [this](A k, Layer&) { return ShootingStarPainter(_sky.shootingStars, k[0]); }, 0);
+  runSkyLayerJobs(std::move(jobs), _softChanged);
+  if (std::exchange(_softChanged, false) || _under.size() != pixels) refreshSoftImages();
+
+  QRegion changed = std::exchange(_dirty, QRegion());
+  if (changed.isEmpty()) return changed;
+  if (_frame.size() != pixels) {
+    _frame = QImage(pixels.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    _frame.setDevicePixelRatio(ratio);
+  }
+  compose(changed);
+  return changed;
 }
 
 void SplashSkyView::refreshVignette() {
@@ -193,31 +353,127 @@ void SplashSkyView::refreshVignette() {
   p.fillRect(rect(), vignette);
 }
 
-void SplashSkyView::paintEvent(QPaintEvent*) {
-  refreshLayers();
+void SplashSkyView::refreshSoftImages() {
+  const double ratio = devicePixelRatioF();
+  const QSizeF lowSize = QSizeF(size()) * ratio * kSoftScale;
+  const QSize low = QSize(static_cast<int>(std::ceil(lowSize.width())), static_cast<int>(std::ceil(lowSize.height())));
+  const QRectF lowRect(QPointF(), lowSize);
+  const auto softOf = [this](SkyLayer which) -> const QImage& {
+    return _layers[static_cast<std::size_t>(which)].backdrop;
+  };
+  QImage under(low, QImage::Format_ARGB32_Premultiplied);
+  under.fill(QColor::fromRgba(kBackground));
+  QImage over = blankImage(low);
+  {
+    QPainter p(&under);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (SkyLayer which :
+         {SkyLayer::nebulae, SkyLayer::distantSun, SkyLayer::constellations, SkyLayer::moonsBehind, SkyLayer::planet})
+      if (!softOf(which).isNull()) p.drawImage(lowRect, softOf(which));
+  }
+  {
+    QPainter p(&over);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QImage& bands = _layers[static_cast<std::size_t>(SkyLayer::planet)].overlay;
+    if (!bands.isNull()) p.drawImage(lowRect, bands);
+    if (!softOf(SkyLayer::moonsFront).isNull()) p.drawImage(lowRect, softOf(SkyLayer::moonsFront));
+  }
+  const QSize pixels = (QSizeF(size()) * ratio).toSize().expandedTo(QSize(1, 1));
+  const int factor = static_cast<int>(std::lround(1.0 / kSoftScale));
+  _under = upscaleSoftImage(under, factor, pixels);
+  _over = upscaleSoftImage(over, factor, pixels);
+  _under.setDevicePixelRatio(ratio);
+  _over.setDevicePixelRatio(ratio);
+}
+
+void SplashSkyView::compose(const QRegion& region) {
   refreshVignette();
-  QPainter painter(this);
-  painter.fillRect(rect(), QColor::fromRgba(kBackground));
-  painter.save();
+  _frameZoom = _zoom;
+  _frameVignette = _vignette;
+  QPainter painter(&_frame);
   if (_zoom != 1.0) {
-    const QPointF centre = QRectF(rect()).center();
-    painter.translate(centre);
-    painter.scale(_zoom, _zoom);
-    painter.translate(-centre);
+    composeZoomed(painter);
+    return;
   }
+  // The soft parts of every layer lie under all the sharp ones but the front moons', and the
+  // planet's bands and the front moons' glows over the planet's body. Each piece is laid only
+  // where it changed, rectangle by rectangle, and each layer's sharp part only where it has pixels.
+  const double ratio = devicePixelRatioF();
+  // Lays the part `within` of an image that covers `where` (images hold device pixels).
+  const auto lay = [&painter, ratio](const QImage& image, const QRect& where, const QRect& within) {
+    const QRectF source(QPointF(within.topLeft() - where.topLeft()) * ratio, QSizeF(within.size()) * ratio);
+    drawImageInBands(painter, QRectF(within), image, source);
+  };
+  const auto sharpOf = [&](SkyLayer which) {
+    const Layer& layer = _layers[static_cast<std::size_t>(which)];
+    if (!layer.steady.isNull())
+      for (const QRect& piece : region& QRegion(layer.steadyArea)) lay(layer.steady, layer.steadyArea, piece);
+    if (!layer.detail.isNull())
+      for (const QRect& piece : region& layer.partsRegion) lay(layer.detail, layer.detailArea, piece);
+  };
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  for (const QRect& piece : region) lay(_under, rect(), piece);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  for (const SkyLayer which : {SkyLayer::distantSun, SkyLayer::starClusters, SkyLayer::starField,
+                               SkyLayer::constellations, SkyLayer::moonsBehind, SkyLayer::planet})
+    sharpOf(which);
+  for (const QRect& piece : region) lay(_over, rect(), piece);
+  for (const SkyLayer which : {SkyLayer::moonsFront, SkyLayer::shootingStars}) sharpOf(which);
+  for (const QRect& piece : region) lay(_vignetteImage, rect(), piece);
+}
+
+void SplashSkyView::composeZoomed(QPainter& painter) {
+  // The whole sky moves: every piece is laid again, scaled about the centre.
+  if (_zoom < 1.0) painter.fillRect(rect(), QColor::fromRgba(kBackground));
+  painter.save();
+  const QPointF centre = QRectF(rect()).center();
+  painter.translate(centre);
+  painter.scale(_zoom, _zoom);
+  painter.translate(-centre);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  for (const Layer& layer : _layers) {
-    if (!layer.backdrop.isNull()) painter.drawImage(QRectF(rect()), layer.backdrop);
+  const auto sharpOf = [&](SkyLayer which) {
+    const Layer& layer = _layers[static_cast<std::size_t>(which)];
+    if (!layer.steady.isNull()) painter.drawImage(QRectF(layer.steadyArea), layer.steady);
     if (!layer.detail.isNull()) painter.drawImage(QRectF(layer.detailArea), layer.detail);
-  }
+  };
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.drawImage(QRectF(rect()), _under);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  for (const SkyLayer which : {SkyLayer::distantSun, SkyLayer::starClusters, SkyLayer::starField,
+                               SkyLayer::constellations, SkyLayer::moonsBehind, SkyLayer::planet})
+    sharpOf(which);
+  painter.drawImage(QRectF(rect()), _over);
+  for (const SkyLayer which : {SkyLayer::moonsFront, SkyLayer::shootingStars}) sharpOf(which);
   painter.restore();
   painter.drawImage(QRectF(rect()), _vignetteImage);
 }
 
+void SplashSkyView::advance() {
+  const QRegion changed = refreshLayers();
+  if (!changed.isEmpty()) update(changed);
+}
+
+void SplashSkyView::paintEvent(QPaintEvent* event) {
+  refreshLayers();
+  if (_frame.isNull()) return;
+  QPainter painter(this);
+  const double ratio = devicePixelRatioF();
+  for (const QRect& piece : event->region())
+    drawImageInBands(painter, QRectF(piece), _frame,
+                     QRectF(QPointF(piece.topLeft()) * ratio, QSizeF(piece.size()) * ratio));
+}
+
 void SplashSkyView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  for (Layer& layer : _layers) layer.valid = false;
+  for (Layer& layer : _layers) {
+    layer.backdropValid = false;
+    layer.detailValid = false;
+    layer.parts.clear();
+    layer.partsRegion = QRegion();
+    layer.detail = QImage();
+  }
   _vignetteDrawn = -1.0;
+  _dirty = rect();
 }
 
 }  // namespace zv::splash

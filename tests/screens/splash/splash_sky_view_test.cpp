@@ -1,13 +1,20 @@
 #include "screens/splash/splash_sky_view.h"
 
 #include <QImage>
+#include <QPainter>
+#include <QRegion>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
 
 #include "core/random/random.h"
 #include "screens/splash/sky_painters.h"
+#include "screens/splash/soft_upscale.h"
 #include "support/screen_fixture.h"
 #include "widgets/painting/soft_circle.h"
 
@@ -73,6 +80,136 @@ TEST_F(SplashSkyViewTest, TheSkyIsLitAndItsRimDarker) {
   for (int y = 0; y < 360; y += 4)
     for (int x = 0; x < 640; x += 4) lit += image.pixelColor(x, y).lightness() > 60;
   EXPECT_GT(lit, 100);
+}
+
+// The sky is composed anew only where a layer changed, from layer images cleared only where they
+// were last drawn: after any run of steps it must show what a sky made at that moment shows. A
+// star, moon or streak drawn outside the pieces its layer reports would be left behind here.
+TEST(SplashSkySteps, ASkyMovedOnStepByStepShowsWhatANewSkyShowsAtThatMoment) {
+  const SkyObjects sky = skyOf(12);
+  SplashSkyView stepped(sky);
+  stepped.resize(640, 360);
+  SkyDrivers drivers{0.02, 0.9, 0.0, 0.97, 0.2};
+  for (int step = 1; step <= 60; ++step) {
+    // A frame of each driver at the waiting splash's pace, a tenth of a second: the twinkle of
+    // 3 s, the nebula of 6 s, the streaks of 8 s, the planet of 30 s, the orbit of 120 s.
+    drivers.twinkle = std::fmod(drivers.twinkle + 0.1 / 3, 1.0);
+    drivers.nebula = std::fmod(drivers.nebula + 0.1 / 6, 1.0);
+    drivers.shootingStar = std::fmod(drivers.shootingStar + 0.1 / 8, 1.0);
+    drivers.planet = std::fmod(drivers.planet + 0.1 / 30, 1.0);
+    drivers.orbit = std::fmod(drivers.orbit + 0.1 / 120 * 7, 1.0);
+    stepped.setDrivers(drivers);
+    stepped.refreshLayers();
+    if (step % 20 != 0) continue;
+    SplashSkyView fresh(sky);
+    fresh.resize(640, 360);
+    fresh.setDrivers(drivers);
+    fresh.refreshLayers();
+    const test::PictureDifference difference = test::differenceOf(stepped.frame(), fresh.frame());
+    EXPECT_EQ(difference.pixels, 0) << "at step " << step << ", by up to " << difference.largest;
+  }
+}
+
+// The sky lays each layer's sharp part only inside the pieces the layer reports and clears only
+// those: a pixel drawn outside them would be cut off, or left behind when the star moves on.
+template <typename Painter>
+void expectEveryPixelInsideItsPieces(const Painter& painter, QSizeF size, const char* what) {
+  QImage image(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    painter.paint(p, size);
+  }
+  std::vector<QRectF> parts;
+  painter.detailParts(size, parts);
+  QRegion pieces;
+  for (const QRectF& part : parts) pieces += part.toAlignedRect();
+  const QRect bounds = painter.bounds(size).toAlignedRect();
+  int outside = 0;
+  int drawn = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      if (qAlpha(image.pixel(x, y)) == 0) continue;
+      ++drawn;
+      if (!pieces.contains(QPoint(x, y)) || !bounds.contains(QPoint(x, y))) ++outside;
+    }
+  EXPECT_EQ(outside, 0) << what << ": " << outside << " of " << drawn << " drawn pixels lie outside its pieces";
+}
+
+TEST(SplashSkyParts, EveryPixelALayerDrawsAtEachFrameLiesInsideThePiecesItReports) {
+  const SkyObjects sky = skyOf(21);
+  const QSizeF size(800, 450);
+  for (const double t : {0.0, 0.17, 0.43, 0.71, 0.93}) {
+    SkySprites sprites;
+    expectEveryPixelInsideItsPieces(DistantSunPainter(t), size, "sun");
+    expectEveryPixelInsideItsPieces(StarClusterPainter(sky.starClusters, t), size, "clusters");
+    expectEveryPixelInsideItsPieces(StarFieldPainter(sky.stars, t, &sprites), size, "stars");
+    expectEveryPixelInsideItsPieces(ConstellationPainter(sky.constellations, t, 1 - t, &sprites), size,
+                                    "constellations");
+    expectEveryPixelInsideItsPieces(OrbitingMoonsPainter(sky.orbitingMoons, t, t, false, &sprites), size,
+                                    "moons in front");
+    expectEveryPixelInsideItsPieces(OrbitingMoonsPainter(sky.orbitingMoons, t, t, true, &sprites), size,
+                                    "moons behind");
+    expectEveryPixelInsideItsPieces(ShootingStarPainter(sky.shootingStars, t), size, "shooting stars");
+  }
+}
+
+TEST(SplashSkySteps, OnlyWhatChangedIsComposedAgain) {
+  SplashSkyView view(skyOf(3));
+  view.resize(1280, 720);
+  view.setDrivers({0.5, 0.5, 0.0, 0.5, 0.5});
+  EXPECT_EQ(view.refreshLayers(), QRegion(view.rect()));
+  EXPECT_TRUE(view.refreshLayers().isEmpty());
+  // A twinkle a frame on: the stars and the moons' faces change, the soft parts keep their step.
+  view.setDrivers({0.51, 0.5, 0.0, 0.5, 0.5});
+  const QRegion twinkled = view.refreshLayers();
+  EXPECT_FALSE(twinkled.isEmpty());
+  int area = 0;
+  for (const QRect& piece : twinkled) area += piece.width() * piece.height();
+  EXPECT_LT(area, 1280 * 720 / 3) << area;
+  // The next step of the soft parts changes the whole sky.
+  view.setDrivers({0.51 + 1.0 / 12, 0.5, 0.0, 0.5, 0.5});
+  EXPECT_EQ(view.refreshLayers(), QRegion(view.rect()));
+}
+
+TEST(SplashSoftUpscale, EnlargesWithBilinearWeightsAndHeldEdges) {
+  QImage small(9, 7, QImage::Format_ARGB32_Premultiplied);
+  Random random(77);
+  for (int y = 0; y < small.height(); ++y)
+    for (int x = 0; x < small.width(); ++x) {
+      const int alpha = static_cast<int>(random.nextInt(256));
+      const auto channel = [&] { return static_cast<int>(random.nextInt(static_cast<std::uint32_t>(alpha + 1))); };
+      small.setPixel(x, y, qRgba(channel(), channel(), channel(), alpha));
+    }
+  // What a bilinear enlargement gives, sample centres aligned, the edges held.
+  const auto expected = [&](int factor, int x, int y, int shift) {
+    const auto tap = [factor](int i, int count, int& first, int& second) {
+      const double at = std::max(0.0, (i + 0.5) / factor - 0.5);
+      first = std::min(static_cast<int>(at), count - 1);
+      second = std::min(first + 1, count - 1);
+      return at - std::floor(at);
+    };
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    const double fx = tap(x, small.width(), x0, x1);
+    const double fy = tap(y, small.height(), y0, y1);
+    const auto value = [&](int px, int py) { return static_cast<double>((small.pixel(px, py) >> shift) & 0xFF); };
+    return (value(x0, y0) * (1 - fx) + value(x1, y0) * fx) * (1 - fy) +
+           (value(x0, y1) * (1 - fx) + value(x1, y1) * fx) * fy;
+  };
+  for (const int factor : {4, 3}) {
+    const QSize target(small.width() * factor, small.height() * factor);
+    const QImage large = upscaleSoftImage(small, factor, target);
+    ASSERT_EQ(large.size(), target);
+    for (int y = 0; y < target.height(); ++y)
+      for (int x = 0; x < target.width(); ++x)
+        for (const int shift : {0, 8, 16, 24})
+          ASSERT_NEAR((large.pixel(x, y) >> shift) & 0xFF, expected(factor, x, y, shift), 1.5)
+              << "factor " << factor << " at " << x << "," << y;
+  }
+  // A target wider than the source reaches holds its last column.
+  const QImage wide = upscaleSoftImage(small, 4, QSize(small.width() * 4 + 3, 4));
+  EXPECT_EQ(wide.pixel(wide.width() - 1, 0), wide.pixel(small.width() * 4 - 1, 0));
 }
 
 TEST(SplashMoons, EachMoonIsDrawnByExactlyOneOfTheTwoLayers) {

@@ -188,6 +188,18 @@ QColor DialogueBox::borderColor() const {
 
 double DialogueBox::continueOpacity() const { return _isTyping ? 0.0 : _blinkController.value(); }
 
+QPointF DialogueBox::continueMarkCentre() const {
+  const QRectF content = QRectF(panelRect()).adjusted(kInnerPadding, kInnerPadding, -kInnerPadding, -kInnerPadding);
+  return {content.right() - kBoxContinueSize / 2.0, content.bottom() - kBoxContinueSize / 2.0};
+}
+
+QRect DialogueBox::continueMarkRect() const {
+  // The glyph's square with a margin for its antialiased edge.
+  const double reach = kBoxContinueSize / 2.0 + 2;
+  const QPointF centre = continueMarkCentre();
+  return QRectF(centre.x() - reach, centre.y() - reach, 2 * reach, 2 * reach).toAlignedRect();
+}
+
 int DialogueBox::_tabHeight() const {
   if (!hasNameTab()) return 0;
   return static_cast<int>(std::ceil(QFontMetricsF(boxNameFont()).height())) + 2 * kBoxTabPaddingY;
@@ -235,8 +247,9 @@ void DialogueBox::resizeEvent(QResizeEvent* event) {
 void DialogueBox::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (_disposed) return;
+  // Once the text is out only the continue mark blinks: only its square repaints.
   _frame = _frames.addFrameCallback([this](std::int64_t) {
-    if (!_isTyping) update(panelRect());
+    if (!_isTyping) update(continueMarkRect());
   });
 }
 
@@ -275,8 +288,7 @@ void DialogueBox::paintEvent(QPaintEvent*) {
 
   const double opacity = continueOpacity();
   if (opacity > 0) {
-    const QPointF centre(content.right() - kBoxContinueSize / 2.0, content.bottom() - kBoxContinueSize / 2.0);
-    IconFont::instance().paint(painter, "keyboard_arrow_down", centre, kBoxContinueSize,
+    IconFont::instance().paint(painter, "keyboard_arrow_down", continueMarkCentre(), kBoxContinueSize,
                                withAlpha(Qt::white, kBoxContinueInk * opacity));
   }
   _afterFrame->framePainted();

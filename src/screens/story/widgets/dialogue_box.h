@@ -74,6 +74,9 @@ class DialogueBox final : public QWidget {
   double continueOpacity() const;
   QRect nameTabRect() const;
   QRect panelRect() const;
+  // Where the blinking continue mark is drawn.
+  QPointF continueMarkCentre() const;
+  QRect continueMarkRect() const;
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;

@@ -100,6 +100,20 @@ TEST_F(DialogueBoxTest, AClickWhileTypingShowsTheWholeTextAndOnlyTheNextClickAdv
   EXPECT_EQ(advances, 1) << "the name tab advances like the panel";
 }
 
+// Once the text is out the box repaints only its blinking mark: the window must keep showing what
+// the box draws afresh.
+TEST_F(DialogueBoxTest, WhileTheMarkBlinksTheWindowShowsWhatTheBoxDrawsAfresh) {
+  show(boxBeat(BeatType::dialogue, "Hello", "eris", "typewriter"));
+  for (int frame = 0; frame < 90; ++frame) {
+    scheduler.advanceBy(FrameTicker::kFrameIntervalMs);
+    QApplication::processEvents();
+    if (frame % 30 != 29) continue;
+    const test::PictureDifference difference = test::differenceOf(test::shownOnScreen(stage), test::drawnAfresh(stage));
+    EXPECT_EQ(difference.pixels, 0) << "after frame " << frame << ", by up to " << difference.largest;
+  }
+  EXPECT_FALSE(box->isTyping());
+}
+
 TEST_F(DialogueBoxTest, WithoutTheTypewriterEffectTheTextShowsWholeAndTheFirstClickAdvances) {
   for (const std::optional<std::string>& effect :
        {std::optional<std::string>{}, std::optional<std::string>{"fade"}, std::optional<std::string>{"Typewriter"}}) {

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPointF>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <tuple>
+#include <utility>
+
+class QPainter;
+
+namespace zv::splash {
+
+// Soft circles that stand still, each drawn once into a small image at full strength and then
+// stamped at every paint with its alpha as the painter's opacity: a twinkling star only changes how
+// strongly it shows, so its gradient is not filled again frame after frame. An image is kept per
+// colour, size, blur and place within the pixel, so a stamp covers the same pixels a drawn circle
+// would. Moving pictures that keep their look are kept likewise and stamped on whole pixels. Each
+// sky layer owns one; it is not shared between threads.
+class SkySprites {
+ public:
+  // Bytes of images kept at most; the least recently stamped go first.
+  static constexpr std::size_t kByteLimit = 32u << 20;
+
+  // A circle of `radius` in `color` (its alpha included), blurred by `sigma`, as paintSoftCircle
+  // draws it. Falls back to drawing it when the painter turns or shears.
+  void circle(QPainter& painter, QPointF centre, double radius, const QColor& color, double sigma);
+
+  // A picture that moves but keeps its look, such as a moon's body: drawn once per `look` by
+  // `draw` (around the origin, in the painter's units, within `reach` of it) and then stamped with
+  // its centre on the device pixel nearest `centre`, at `opacity`. Falls back to drawing it when
+  // the painter turns or shears.
+  void stamp(QPainter& painter, QPointF centre, std::uint64_t look, double reach, double opacity,
+             const std::function<void(QPainter&)>& draw);
+
+  std::size_t size() const { return _order.size(); }
+  std::size_t bytes() const { return _bytes; }
+
+ private:
+  // Circles: colour without alpha, radius and blur in 1/64 pixel, place within the pixel in 1/16.
+  // Stamps: 0, the look, its reach in pixels, 0, 0.
+  using Key = std::tuple<QRgb, std::uint64_t, int, int, int>;
+  struct Sprite {
+    QImage image;
+    QPointF offset;  // from the anchor pixel to the image's corner
+  };
+
+  const Sprite* find(const Key& key);
+  const Sprite& keep(const Key& key, Sprite sprite);
+
+  std::list<std::pair<Key, Sprite>> _order;  // most recent first
+  std::map<Key, std::list<std::pair<Key, Sprite>>::iterator> _index;
+  std::size_t _bytes = 0;
+};
+
+}  // namespace zv::splash
