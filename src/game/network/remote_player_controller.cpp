@@ -74,7 +74,7 @@ void RemotePlayerController::dispose() {
 bool RemotePlayerController::keepsBattleTurnAfterAttack(const GameManager& manager, const UnitRef& attacker) {
   if (attacker == nullptr || attacker->hp <= 0 || attacker->hasMoved || !manager.gameState) return false;
   if (!manager.gameState->unitsById().contains(attacker->instanceId)) return false;
-  return !manager.getValidMovePositions(attacker).empty();
+  return manager.hasValidMovePosition(attacker);
 }
 
 // --- The queue ----------------------------------------------------------------------------------------
