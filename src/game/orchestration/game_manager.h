@@ -400,7 +400,8 @@ class GameManager {
   // A unit that can still move, in the battle phase, on its battle turn.
   bool _mayMoveInBattle(const UnitRef& unit) const;
   void _recalculateVision();
-  std::function<void(const std::string&)> _logger() const;
+  // Lines to the match's channel, formatted only while it keeps them.
+  log::Relay _logger() const;
   // The generators the systems that outlive a match draw from until a match exists.
   void _seedStandaloneGenerators(std::uint64_t seed);
 
