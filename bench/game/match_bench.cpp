@@ -95,5 +95,18 @@ void MutedLogLine(benchmark::State& state) {
 }
 BENCHMARK(MutedLogLine)->Unit(benchmark::kNanosecond);
 
+// A rule system's line through its relay to a match on the null sink, as on the game server.
+void MutedLogLineThroughARelay(benchmark::State& state) {
+  const log::Channel channel(log::nullSink());
+  const log::Relay onLog = log::Relay::to(channel);
+  const std::string name = "Recruit";
+  int value = 7;
+  for (auto _ : state) {
+    onLog("[OnKill] {} gained {} flow", name, value);
+    benchmark::DoNotOptimize(value);
+  }
+}
+BENCHMARK(MutedLogLineThroughARelay)->Unit(benchmark::kNanosecond);
+
 }  // namespace
 }  // namespace zv

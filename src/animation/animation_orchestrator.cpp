@@ -44,16 +44,14 @@ AnimationOrchestrator::AnimationOrchestrator(std::shared_ptr<VfxController> vfx,
 
 AnimationOrchestrator::~AnimationOrchestrator() { dispose(); }
 
-void AnimationOrchestrator::setLogCallback(std::function<void(const std::string&)> callback) {
-  _onLog = std::move(callback);
-}
+void AnimationOrchestrator::setLogCallback(log::Relay callback) { _onLog = std::move(callback); }
 
 Task<void> AnimationOrchestrator::playAttack(std::shared_ptr<const UnitOnBoard> attacker,
                                              std::optional<std::string> manifest, std::function<void()> onHit,
                                              std::shared_ptr<const UnitOnBoard> defender) {
   const auto config = _configOf(*attacker->card);
-  _log(fmt::format("playAttack: {} \u2192 {} (manifest={})", attacker->card->name, defender->card->name,
-                   manifestText(manifest)));
+  _onLog.tagged(kAnimationOrchestratorTag, "playAttack: {} \u2192 {} (manifest={})", attacker->card->name,
+                defender->card->name, manifestText(manifest));
   std::optional<std::string_view> manifestKey;
   if (manifest) manifestKey = *manifest;
   const auto record = config.getAttackForManifest(manifestKey);
@@ -78,7 +76,7 @@ Task<void> AnimationOrchestrator::playAttack(std::shared_ptr<const UnitOnBoard> 
 Task<void> AnimationOrchestrator::playDeath(std::function<void()> onDeath, std::shared_ptr<const UnitOnBoard> unit) {
   const auto config = _configOf(*unit->card);
   const Position anchor = unit->position;
-  _log(fmt::format("playDeath: {} at {}", unit->card->name, anchor.toString()));
+  _onLog.tagged(kAnimationOrchestratorTag, "playDeath: {} at {}", unit->card->name, anchor.toString());
   if (!config.death) {
     if (onDeath) onDeath();
     co_return;
@@ -93,8 +91,8 @@ Task<void> AnimationOrchestrator::playDeath(std::function<void()> onDeath, std::
 Task<void> AnimationOrchestrator::playSocketActivation(CardRef card, std::optional<Position> source,
                                                        std::vector<Position> targets) {
   const auto config = _configOf(*card);
-  _log(fmt::format("playSocketActivation: {} (source={}, {} target(s))", card->name,
-                   source ? source->toString() : std::string("null"), targets.size()));
+  _onLog.tagged(kAnimationOrchestratorTag, "playSocketActivation: {} (source={}, {} target(s))", card->name,
+                source ? source->toString() : std::string("null"), targets.size());
 
   if (config.socket) {
     _playAt(config.socket->vfxId, source);
@@ -126,7 +124,8 @@ void AnimationOrchestrator::dispose() {
 }
 
 Task<void> AnimationOrchestrator::_playProjectilePhase(ProjectileAnimation projectile, Position from, Position to) {
-  _log(fmt::format("  Projectile phase: {} from {} to {}", projectile.vfxId, from.toString(), to.toString()));
+  _onLog.tagged(kAnimationOrchestratorTag, "  Projectile phase: {} from {} to {}", projectile.vfxId, from.toString(),
+                to.toString());
   if (!_disposed) _vfx->playProjectile(projectile.vfxId, from, to);
   co_await _delayMs(projectileTravelMs(from, to, projectile.speed));
 }
@@ -137,7 +136,7 @@ CardAnimationConfig AnimationOrchestrator::_configOf(const CardModel& card) cons
   std::string error;
   auto config = CardAnimationConfig::tryFromJson(card.vfxConfig, &error);
   if (!config) {
-    _log(fmt::format("Bad vfx_config of {}: {} - playing no animation", card.id, error));
+    _onLog.tagged(kAnimationOrchestratorTag, "Bad vfx_config of {}: {} - playing no animation", card.id, error);
     return CardAnimationConfig{};
   }
   return std::move(*config);
@@ -159,9 +158,7 @@ void AnimationOrchestrator::_playAt(const std::string& effectId, const std::opti
                                   .suit = std::nullopt});
 }
 
-void AnimationOrchestrator::_log(std::string_view text) const {
-  if (_onLog) _onLog(std::string(kAnimationOrchestratorTag) + std::string(text));
-}
+void AnimationOrchestrator::_log(std::string_view text) const { _onLog.tagged(kAnimationOrchestratorTag, "{}", text); }
 
 AnimationOrchestratorSlot& AnimationOrchestratorSlot::instance() {
   static AnimationOrchestratorSlot slot;

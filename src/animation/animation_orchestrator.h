@@ -12,6 +12,7 @@
 
 #include "core/async/delay_group.h"
 #include "core/async/task.h"
+#include "core/log/log.h"
 #include "game/core/models/position.h"
 #include "game/core/models/unit_on_board.h"
 #include "models/card_animation_config.h"
@@ -50,7 +51,7 @@ class AnimationOrchestrator {
   ~AnimationOrchestrator();
 
   // Receives every log line with "[AnimationOrchestrator] " in front; unset: silent.
-  void setLogCallback(std::function<void(const std::string&)> callback);
+  void setLogCallback(log::Relay callback);
 
   // Calls `onHit` at the impact: half-way through a melee record (the halves truncate), or when a
   // projectile lands; at once when the card has no attack record for the manifest nor a general one.
@@ -79,7 +80,7 @@ class AnimationOrchestrator {
 
   std::shared_ptr<VfxController> _vfx;
   AnimationSpeed _speed;
-  std::function<void(const std::string&)> _onLog;
+  log::Relay _onLog;
   DelayGroup _delays;
   // Read by the slot, which the app may ask from another thread than the match's.
   std::atomic<bool> _disposed = false;

@@ -15,9 +15,7 @@ constexpr std::string_view kAnimationQueueTag = "[AnimationQueue] ";
 
 }  // namespace
 
-void AnimationQueue::State::log(const std::string& text) const {
-  if (onLog) onLog(std::string(kAnimationQueueTag) + text);
-}
+void AnimationQueue::State::log(const std::string& text) const { onLog.tagged(kAnimationQueueTag, "{}", text); }
 
 std::vector<std::string> AnimationQueue::State::labels() const {
   std::vector<std::string> out;
@@ -28,9 +26,7 @@ std::vector<std::string> AnimationQueue::State::labels() const {
 
 AnimationQueue::AnimationQueue(Scheduler& scheduler) : _scheduler(scheduler), _state(std::make_shared<State>()) {}
 
-void AnimationQueue::setLogCallback(std::function<void(const std::string&)> callback) {
-  _state->onLog = std::move(callback);
-}
+void AnimationQueue::setLogCallback(log::Relay callback) { _state->onLog = std::move(callback); }
 
 Completer<void> AnimationQueue::registerAnimation(std::string label) {
   const auto id = _state->nextId++;

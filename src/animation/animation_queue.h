@@ -13,6 +13,7 @@
 #include "core/async/scheduler.h"
 #include "core/async/subscription.h"
 #include "core/async/task.h"
+#include "core/log/log.h"
 
 namespace zv {
 
@@ -32,7 +33,7 @@ class AnimationQueue {
   ~AnimationQueue() = default;
 
   // Receives every log line with the "[AnimationQueue] " tag in front; unset: silent.
-  void setLogCallback(std::function<void(const std::string&)> callback);
+  void setLogCallback(log::Relay callback);
 
   // Adds a new completion under `label`; the caller completes it when its sequence ends (or fails
   // it when the sequence fails). Never fails.
@@ -60,7 +61,7 @@ class AnimationQueue {
   struct State {
     tsl::ordered_map<std::uint64_t, Entry> active;
     std::uint64_t nextId = 1;
-    std::function<void(const std::string&)> onLog;
+    log::Relay onLog;
 
     void log(const std::string& text) const;
     std::vector<std::string> labels() const;

@@ -48,8 +48,10 @@ GameAnimationHelper::GameAnimationHelper(std::shared_ptr<VfxController> vfx, Ani
       _orchestrator(std::make_shared<AnimationOrchestrator>(_vfx, _speed)),
       _queue(_vfx->scheduler()),
       _delays(_vfx->scheduler()) {
-  _queue.setLogCallback([this](const std::string& line) { _log(line); });
-  _orchestrator->setLogCallback([this](const std::string& line) { _log(line); });
+  // Their lines come through this helper's, formatted only while someone keeps them.
+  const log::Relay ours([this](const std::string& line) { _log(line); }, [this] { return _onLog.wants(); });
+  _queue.setLogCallback(ours);
+  _orchestrator->setLogCallback(ours);
 }
 
 GameAnimationHelper::~GameAnimationHelper() {
@@ -57,9 +59,7 @@ GameAnimationHelper::~GameAnimationHelper() {
   _orchestrator->setLogCallback(nullptr);
 }
 
-void GameAnimationHelper::setLogCallback(std::function<void(const std::string&)> callback) {
-  _onLog = std::move(callback);
-}
+void GameAnimationHelper::setLogCallback(log::Relay callback) { _onLog = std::move(callback); }
 
 Future<void> GameAnimationHelper::playSummonVfx(CardRef card, Position position) {
   auto entry = _queue.registerAnimation(fmt::format("summon_vfx_{}_{}", card->name, cellLabel(position)));
@@ -88,7 +88,7 @@ Task<void> GameAnimationHelper::_summonSequence(Completer<void> entry, CardRef c
 }
 
 void GameAnimationHelper::playLevelUpVfx(const UnitOnBoard& unit) {
-  _log(fmt::format("playLevelUpVfx: {} at {}", unit.card->name, unit.position.toString()));
+  _onLog.tagged(kGameAnimationHelperTag, "playLevelUpVfx: {} at {}", unit.card->name, unit.position.toString());
   std::string effectId;
   if (const auto levelUp = _readEntry(*unit.card, "level_up")) {
     effectId = levelUp->vfxId.value_or("level_up_neutral");
@@ -105,7 +105,7 @@ void GameAnimationHelper::playLevelUpVfx(const UnitOnBoard& unit) {
 Task<void> GameAnimationHelper::playDeathAnimation(std::function<void()> onDeath,
                                                    std::shared_ptr<const UnitOnBoard> unit) {
   const Position anchor = unit->position;
-  _log(fmt::format("playDeathAnimation: {} at {}", unit->card->name, anchor.toString()));
+  _onLog.tagged(kGameAnimationHelperTag, "playDeathAnimation: {} at {}", unit->card->name, anchor.toString());
   EntryGuard guard(_queue.registerAnimation(fmt::format("death_{}_{}", unit->card->name, cellLabel(anchor))));
   co_await _orchestrator->playDeath(std::move(onDeath), std::move(unit));
   guard.complete();
@@ -114,8 +114,8 @@ Task<void> GameAnimationHelper::playDeathAnimation(std::function<void()> onDeath
 Task<void> GameAnimationHelper::playAttackAnimation(std::shared_ptr<const UnitOnBoard> attacker,
                                                     std::optional<std::string> manifest, std::function<void()> onHit,
                                                     std::shared_ptr<const UnitOnBoard> defender) {
-  _log(fmt::format("playAttackAnimation: {} \u2192 {} (manifest={})", attacker->card->name, defender->card->name,
-                   manifest.value_or("null")));
+  _onLog.tagged(kGameAnimationHelperTag, "playAttackAnimation: {} \u2192 {} (manifest={})", attacker->card->name,
+                defender->card->name, manifest.value_or("null"));
   EntryGuard guard(
       _queue.registerAnimation(fmt::format("attack_{}_to_{}", attacker->card->name, defender->card->name)));
   co_await _orchestrator->playAttack(std::move(attacker), std::move(manifest), std::move(onHit), std::move(defender));
@@ -148,8 +148,9 @@ Future<void> GameAnimationHelper::playAttackVfx(std::shared_ptr<const UnitOnBoar
     nothing.complete();
     return nothing.future();
   }
-  _log(fmt::format("playAttackVfx: {} -> {} (vfx={}, projectile={}, sunPhase={})", attacker->card->name,
-                   target.toString(), stats->effectiveAttackVfxId(), stats->usesProjectile, sunPhase));
+  _onLog.tagged(kGameAnimationHelperTag, "playAttackVfx: {} -> {} (vfx={}, projectile={}, sunPhase={})",
+                attacker->card->name, target.toString(), stats->effectiveAttackVfxId(), stats->usesProjectile,
+                sunPhase);
   auto entry = _queue.registerAnimation(fmt::format("attack_vfx_{}_{}", attacker->card->name, cellLabel(target)));
   return _start(_attackVfxSequence(entry, std::move(attacker), target, sunPhase), "playAttackVfx");
 }
@@ -170,7 +171,8 @@ Task<void> GameAnimationHelper::_attackVfxSequence(Completer<void> entry, std::s
         speed = attack->projectile->speed;
       }
     } else {
-      _log(fmt::format("Bad vfx_config of {}: {} - projectile speed {}", card.id, error, kDefaultProjectileSpeed));
+      _onLog.tagged(kGameAnimationHelperTag, "Bad vfx_config of {}: {} - projectile speed {}", card.id, error,
+                    kDefaultProjectileSpeed);
     }
     co_await _delayMs(projectileTravelMs(anchor, target, speed));
   } else {
@@ -206,7 +208,7 @@ void GameAnimationHelper::_playEquippedItemAttackVfx(const UnitOnBoard& attacker
         }
       }
     }
-    _log(fmt::format("  Playing item attack VFX: {} -> {}", item.card->name, effectId));
+    _onLog.tagged(kGameAnimationHelperTag, "  Playing item attack VFX: {} -> {}", item.card->name, effectId);
     _play(effectId, target, attacker.position);
   }
 }
@@ -228,7 +230,7 @@ std::optional<GameAnimationHelper::ConfigEntry> GameAnimationHelper::_readEntry(
   const auto it = card.vfxConfig->find(key);
   if (it == card.vfxConfig->end() || it->is_null()) return std::nullopt;
   const auto ignore = [&](std::string_view reason) -> std::optional<ConfigEntry> {
-    _log(fmt::format("Ignoring vfx_config \"{}\" of {}: {}", key, card.id, reason));
+    _onLog.tagged(kGameAnimationHelperTag, "Ignoring vfx_config \"{}\" of {}: {}", key, card.id, reason);
     return std::nullopt;
   };
   if (!it->is_object()) return ignore("not an object");
@@ -265,7 +267,7 @@ Task<void> GameAnimationHelper::_settle(Task<void> sequence, Completer<void> don
     failure = std::current_exception();
   }
   if (failure) {
-    _log(fmt::format("{} failed: {}", label, errorText(failure)));
+    _onLog.tagged(kGameAnimationHelperTag, "{} failed: {}", label, errorText(failure));
     done.fail(failure);
   } else {
     done.complete();
@@ -279,8 +281,6 @@ void GameAnimationHelper::_play(const std::string& effectId, const Position& tar
   _vfx->play(effectId, target, std::move(source));
 }
 
-void GameAnimationHelper::_log(std::string_view text) const {
-  if (_onLog) _onLog(std::string(kGameAnimationHelperTag) + std::string(text));
-}
+void GameAnimationHelper::_log(std::string_view text) const { _onLog.tagged(kGameAnimationHelperTag, "{}", text); }
 
 }  // namespace zv

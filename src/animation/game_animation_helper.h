@@ -14,6 +14,7 @@
 #include "core/async/delay_group.h"
 #include "core/async/task.h"
 #include "core/async/task_scope.h"
+#include "core/log/log.h"
 #include "game/core/models/position.h"
 #include "game/core/models/unit_on_board.h"
 #include "game/orchestration/ports/match_animator.h"
@@ -48,7 +49,7 @@ class GameAnimationHelper final : public MatchAnimator {
 
   // Receives every log line, "[GameAnimationHelper] " in front, the queue's and the orchestrator's
   // included (their own tag follows). Unset: silent.
-  void setLogCallback(std::function<void(const std::string&)> callback);
+  void setLogCallback(log::Relay callback);
 
   // The card's summon effect at the cell ("summon" in its vfx_config, else the karma's), held for
   // its duration. Runs on its own; the future settles when its entry completes.
@@ -104,7 +105,7 @@ class GameAnimationHelper final : public MatchAnimator {
   AnimationSpeed _speed;
   std::shared_ptr<AnimationOrchestrator> _orchestrator;
   AnimationQueue _queue;
-  std::function<void(const std::string&)> _onLog;
+  log::Relay _onLog;
   DelayGroup _delays;
   bool _disposed = false;
   // Last, so that a running sequence goes before anything it touches.

@@ -355,8 +355,8 @@ class GameState final : private GoldListener {
   void _floodFillBushes(const Position& start, PositionSet& visited, PositionSet& seen) const;
   // `occupantAt(cell)` answers the unit on a seen cell, or null. A side keeps its fog copy of a unit
   // while the copy still shows the unit as it is, unless `freshCopies` asks for new copies.
-  template <typename OccupantAt>
-  void _rememberSeenUnits(Player player, const PositionSet& seen, const OccupantAt& occupantAt, bool freshCopies);
+  template <typename Cells, typename OccupantAt>
+  void _rememberSeenUnits(Player player, const Cells& seen, const OccupantAt& occupantAt, bool freshCopies);
   bool _isStealthRevealedBy(const UnitOnBoard& unit, Player viewer) const;
   bool _isInvisibilityRevealedBy(const UnitOnBoard& unit, Player viewer) const;
 

@@ -20,18 +20,10 @@
 namespace zv {
 namespace {
 
-constexpr std::string_view kTrapDetection = "trap_detection";
-
 int cardHighVision(const UnitOnBoard& unit) {
   if (!unit.card->stats) return 0;
   return static_cast<int>(std::clamp<std::int64_t>(unit.card->stats->highVision, std::numeric_limits<int>::min(),
                                                    std::numeric_limits<int>::max()));
-}
-
-bool isTrapDetector(const UnitOnBoard& unit) {
-  return std::any_of(unit.card->effects.begin(), unit.card->effects.end(), [](const CardEffect& effect) {
-    return effect.trigger == kTrapDetection || effect.effect == kTrapDetection;
-  });
 }
 
 // Each cell of the square board in a flat table, taken once per vision update: whether it has a
@@ -39,10 +31,15 @@ bool isTrapDetector(const UnitOnBoard& unit) {
 // and the unit on it. Answers the same as GameState::_cellBlocksVisionForUnit for every cell.
 class SightGrid {
  public:
-  explicit SightGrid(const GameState& state) : _state(state), _size(std::max(0, state.boardSize())) {
+  // Fills the memo's scratch tables, which it reads until it goes.
+  SightGrid(const GameState& state, SightMemo& memo)
+      : _state(state),
+        _size(std::max(0, state.boardSize())),
+        _layout(memo.layoutScratch()),
+        _occupants(memo.occupantScratch()) {
     const std::size_t cells = static_cast<std::size_t>(_size) * static_cast<std::size_t>(_size);
-    _layout.resize(cells);
-    _occupants.resize(cells, nullptr);
+    _layout.assign(cells, SightMemo::CellLayout{});
+    _occupants.assign(cells, nullptr);
     // The board's own lists, walked once, instead of a look-up by cell for each of them.
     for (const auto& [position, tile] : state.tiles) {
       if (!_onGrid(position)) continue;
@@ -103,8 +100,8 @@ class SightGrid {
 
   const GameState& _state;
   int _size = 0;
-  std::vector<SightMemo::CellLayout> _layout;
-  std::vector<const UnitOnBoard*> _occupants;
+  std::vector<SightMemo::CellLayout>& _layout;
+  std::vector<const UnitOnBoard*>& _occupants;
 };
 
 // The cells one viewer sees from one cell, in calculateVisionFromPoint's order: from the memo
@@ -126,11 +123,19 @@ PositionSet setOf(const std::vector<Position>& cells) {
   return set;
 }
 
-// Puts the cells into the set unless it already holds exactly them in that order, which a side's
-// sight often does after an action elsewhere on the board.
+// Leaves the set holding exactly the cells, in their order: what it already holds in that order (a
+// side's sight often is as it was, or begins as it did) stays, the rest is taken off and put in.
 void assignCells(PositionSet& set, const std::vector<Position>& cells) {
-  if (set.size() == cells.size() && std::equal(cells.begin(), cells.end(), set.begin())) return;
-  set = setOf(cells);
+  std::size_t kept = 0;
+  for (auto it = set.begin(); it != set.end() && kept < cells.size() && *it == cells[kept]; ++it) ++kept;
+  if (kept == cells.size() && kept == set.size()) return;
+  // Taking most of the set off one cell at a time costs more than starting again.
+  if (kept < set.size() / 2) {
+    set = setOf(cells);
+    return;
+  }
+  while (set.size() > kept) set.pop_back();
+  for (std::size_t i = kept; i < cells.size(); ++i) set.insert(cells[i]);
 }
 
 // Adds the seen cells the side had not seen before, in their order: a flat mark per cell of the
@@ -156,13 +161,24 @@ void addEverSeen(PositionSet& everSeen, const PositionSet& seen, int boardSize) 
 // board cell instead of a hash set while they are gathered.
 class SeenCells {
  public:
-  explicit SeenCells(const SightGrid& grid) : _grid(grid), _marks(grid.cellCount(), false) {}
+  // Marks in the memo's table, all clear again when the gathering ends; `order` receives the cells.
+  SeenCells(const SightGrid& grid, SightMemo& memo, std::vector<Position>& order)
+      : _grid(grid), _marks(memo.marks()), _order(order) {
+    if (_marks.size() != grid.cellCount()) _marks.assign(grid.cellCount(), 0);
+    _order.clear();
+  }
+  SeenCells(const SeenCells&) = delete;  // one gathering clears its marks once
+  SeenCells& operator=(const SeenCells&) = delete;
+  ~SeenCells() {
+    for (const Position& cell : _order)
+      if (_grid.onGrid(cell)) _marks[_grid.index(cell)] = 0;
+  }
 
   void add(const Position& cell) {
     if (_grid.onGrid(cell)) {
       const std::size_t index = _grid.index(cell);
-      if (_marks[index]) return;
-      _marks[index] = true;
+      if (_marks[index] != 0) return;
+      _marks[index] = 1;
     } else if (std::find(_offGrid.begin(), _offGrid.end(), cell) != _offGrid.end()) {
       return;
     } else {
@@ -175,9 +191,9 @@ class SeenCells {
 
  private:
   const SightGrid& _grid;
-  std::vector<bool> _marks;
+  std::vector<std::uint8_t>& _marks;
   std::vector<Position> _offGrid;
-  std::vector<Position> _order;
+  std::vector<Position>& _order;
 };
 
 // Everything a vision update writes, to put back or compare.
@@ -261,22 +277,28 @@ std::atomic<bool>& visionCrossCheckFlag() {
 
 // Its setup zone during mulligan and setup, then what each of its units sees, in placement order,
 // from every cell it covers, then the whole bush group of every bush one of its units stands in:
-// the cells in the order they were first seen, as the full recomputation adds them (kept in the
-// memo or in `scratch`), and in `bushes` the bush cells the side shares.
-const std::vector<Position>& flatSideSight(const GameState& state, const SightGrid& grid, SightMemo& memo,
-                                           Player player, std::vector<Position>& scratch,
-                                           std::vector<Position>& bushes) {
+// the cells in the order they were first seen, as the full recomputation adds them, and the bush
+// cells the side shares (the side's `seen` and `bushes` in the memo). Gathered again only when a
+// walk, a bush anchor or the layout changed since the side's last update.
+const SightMemo::SideSight& flatSideSight(const GameState& state, const SightGrid& grid, SightMemo& memo,
+                                          Player player) {
   const int size = grid.size();
   const bool setupZone = state.phase == GamePhase::mulligan || state.phase == GamePhase::setup;
-  const std::vector<UnitRef> units = state.getPlayerUnits(player);
   std::vector<const SightMemo::Lines*> walks;
-  walks.reserve(units.size());
-  for (const UnitRef& unit : units) {
+  std::vector<Position> bushStarts;
+  for (const UnitRef& unit : state.allUnits()) {
+    if (unit->owner != player) continue;
     const int range = state.visionRangeOf(*unit);
     const int highVision = cardHighVision(*unit);
     // A larger unit looks out from every cell it covers.
-    for (const Position& cell : unit->getOccupiedPositions())
-      walks.push_back(&linesFrom(grid, memo, cell, range, highVision));
+    if (!unit->isMultiTile()) {
+      walks.push_back(&linesFrom(grid, memo, unit->position, range, highVision));
+    } else {
+      for (const Position& cell : unit->getOccupiedPositions())
+        walks.push_back(&linesFrom(grid, memo, cell, range, highVision));
+    }
+    // Anchors of registered units lie on the board.
+    if (grid.onGrid(unit->position) && grid.isBush(unit->position)) bushStarts.push_back(unit->position);
   }
   // The same walks as at the side's last update give the same cells in the same order.
   SightMemo::SideSight& last = memo.side(player);
@@ -285,57 +307,73 @@ const std::vector<Position>& flatSideSight(const GameState& state, const SightGr
       std::equal(walks.begin(), walks.end(), last.walks.begin(),
                  [](const SightMemo::Lines* walk, std::uint64_t serial) { return walk->serial == serial; });
   if (!sameWalks) {
-    SeenCells seen(grid);
-    if (setupZone)
-      for (const Position& cell : getSetupPhaseVisibility(player, size)) seen.add(cell);
-    for (const SightMemo::Lines* walk : walks)
-      for (const Position& cell : walk->cells) seen.add(cell);
+    {
+      SeenCells seen(grid, memo, last.cells);
+      if (setupZone)
+        for (const Position& cell : getSetupPhaseVisibility(player, size)) seen.add(cell);
+      for (const SightMemo::Lines* walk : walks)
+        for (const Position& cell : walk->cells) seen.add(cell);
+    }
     last.setupZone = setupZone;
     last.walks.clear();
     for (const SightMemo::Lines* walk : walks) last.walks.push_back(walk->serial);
-    last.cells = seen.order();
+    last.gathered = false;
   }
+  if (last.gathered && last.bushStarts == bushStarts && last.layoutGeneration == memo.layoutGeneration()) return last;
 
   // Breadth first from the anchor of each unit in a bush, one visited mark for all of them; every
-  // bush cell reached is seen and shared. Anchors of registered units lie on the board.
-  std::vector<bool> visited;
+  // bush cell reached is seen and shared.
+  last.bushes.clear();
+  std::vector<std::uint8_t> visited;
   std::vector<Position> queue;  // first in, first out: `head` is its front
-  for (const UnitRef& unit : units) {
-    const Position& start = unit->position;
-    if (!grid.onGrid(start) || !grid.isBush(start)) continue;
-    if (visited.empty()) visited.resize(grid.cellCount(), false);
-    if (visited[grid.index(start)]) continue;
+  for (const Position& start : bushStarts) {
+    if (visited.empty()) visited.resize(grid.cellCount(), 0);
+    if (visited[grid.index(start)] != 0) continue;
     queue.assign(1, start);
     for (std::size_t head = 0; head < queue.size(); ++head) {
       const Position cell = queue[head];
-      if (visited[grid.index(cell)]) continue;
-      visited[grid.index(cell)] = true;
-      bushes.push_back(cell);
+      if (visited[grid.index(cell)] != 0) continue;
+      visited[grid.index(cell)] = 1;
+      last.bushes.push_back(cell);
       for (const Position& next : cell.allNeighbors())
-        if (grid.onGrid(next) && !visited[grid.index(next)] && grid.isBush(next)) queue.push_back(next);
+        if (grid.onGrid(next) && visited[grid.index(next)] == 0 && grid.isBush(next)) queue.push_back(next);
     }
   }
-  if (bushes.empty()) return last.cells;
-  SeenCells seen(grid);
-  for (const Position& cell : last.cells) seen.add(cell);
-  for (const Position& cell : bushes) seen.add(cell);
-  scratch = seen.order();
-  return scratch;
+  if (last.bushes.empty()) {
+    last.seen = last.cells;
+  } else {
+    SeenCells seen(grid, memo, last.seen);
+    for (const Position& cell : last.cells) seen.add(cell);
+    for (const Position& cell : last.bushes) seen.add(cell);
+  }
+  last.bushStarts = std::move(bushStarts);
+  last.layoutGeneration = memo.layoutGeneration();
+  last.gathered = true;
+  last.result = memo.nextResult();
+  return last;
 }
 
-tsl::ordered_map<std::string, PositionSet> flatNeutralVision(const GameState& state, const SightGrid& grid,
-                                                             SightMemo& memo) {
-  tsl::ordered_map<std::string, PositionSet> vision;
+// Rebuilds the living neutral units' sight unless the match already holds exactly it, as it
+// mostly does.
+void updateNeutralVision(tsl::ordered_map<std::string, PositionSet>& vision, const GameState& state,
+                         const SightGrid& grid, SightMemo& memo) {
+  std::vector<std::pair<const std::string*, const SightMemo::Lines*>> sights;
   for (const UnitRef& unit : state.allUnits()) {
     if (unit->owner || unit->hp <= 0) continue;
-    PositionSet cells;
     // A neutral unit looks out from its anchor only, whatever its size.
-    for (const Position& cell :
-         linesFrom(grid, memo, unit->position, state.visionRangeOf(*unit), cardHighVision(*unit)).cells)
-      cells.insert(cell);
-    vision.insert_or_assign(unit->instanceId, std::move(cells));
+    sights.emplace_back(&unit->instanceId,
+                        &linesFrom(grid, memo, unit->position, state.visionRangeOf(*unit), cardHighVision(*unit)));
   }
-  return vision;
+  bool same = vision.size() == sights.size();
+  auto held = vision.begin();
+  for (std::size_t i = 0; same && i < sights.size(); ++i, ++held) {
+    const std::vector<Position>& cells = sights[i].second->cells;
+    same = held->first == *sights[i].first && held->second.size() == cells.size() &&
+           std::equal(cells.begin(), cells.end(), held->second.begin());
+  }
+  if (same) return;
+  vision.clear();
+  for (const auto& [id, lines] : sights) vision.insert_or_assign(*id, setOf(lines->cells));
 }
 
 }  // namespace
@@ -367,21 +405,27 @@ SightTest GameState::_sightTestFor(const UnitOnBoard& viewer) const {
 void GameState::calculateVision(Player player) {
   // The tail both ways share, once the side's visible and bush cells are in place: its ever-seen
   // cells, its memory of the units it makes out and the traps its detectors find.
-  const auto finish = [this, player](const auto& occupantAt, bool freshCopies) {
-    addEverSeen(everSeenPositions[player], visiblePositions[player], boardSize());
-    _rememberSeenUnits(player, visiblePositions[player], occupantAt, freshCopies);
+  const auto finish = [this, player](const auto& seen, const auto& occupantAt, bool freshCopies) {
+    _rememberSeenUnits(player, seen, occupantAt, freshCopies);
     calculateTrapVisibility(player);
   };
   const auto update = [this, player, &finish] {
-    const SightGrid grid(*this);
+    const SightGrid grid(*this, _sightMemo);
     _sightMemo.beginUpdate(grid.size(), grid.layout());
-    std::vector<Position> scratch;
-    std::vector<Position> bushes;
-    const std::vector<Position>& seen = flatSideSight(*this, grid, _sightMemo, player, scratch, bushes);
-    assignCells(bushVisionPositions[player], bushes);
-    assignCells(visiblePositions[player], seen);
-    finish([&grid](const Position& cell) { return grid.occupant(cell); }, false);
-    neutralVisionPositions = flatNeutralVision(*this, grid, _sightMemo);
+    SightMemo::SideSight& sight = _sightMemo.side(player);
+    flatSideSight(*this, grid, _sightMemo, player);
+    assignCells(bushVisionPositions[player], sight.bushes);
+    assignCells(visiblePositions[player], sight.seen);
+    // The cells the side saw last time are among those it has ever seen, unless these changed.
+    PositionSet& everSeen = everSeenPositions[player];
+    if (sight.everSeenResult != sight.result || sight.everSeenSize != everSeen.size()) {
+      addEverSeen(everSeen, visiblePositions[player], boardSize());
+      sight.everSeenResult = sight.result;
+      sight.everSeenSize = everSeen.size();
+    }
+    finish(
+        sight.seen, [&grid](const Position& cell) { return grid.occupant(cell); }, false);
+    updateNeutralVision(neutralVisionPositions, *this, grid, _sightMemo);
     _sightMemo.endUpdate();
   };
   if (!visionCrossCheckFlag().load(std::memory_order_relaxed)) {
@@ -404,7 +448,9 @@ void GameState::calculateVision(Player player) {
     }
     bushVisionPositions[player] = _expandBushVision(player, seen);
     visiblePositions[player] = std::move(seen);
-    finish([this](const Position& cell) { return unitAt(cell).get(); }, true);
+    addEverSeen(everSeenPositions[player], visiblePositions[player], size);
+    finish(
+        visiblePositions[player], [this](const Position& cell) { return unitAt(cell).get(); }, true);
     neutralVisionPositions.clear();
     for (const UnitRef& unit : getNeutralUnits()) {
       if (unit->hp <= 0) continue;
@@ -467,43 +513,58 @@ void GameState::_floodFillBushes(const Position& start, PositionSet& visited, Po
   }
 }
 
-template <typename OccupantAt>
-void GameState::_rememberSeenUnits(Player player, const PositionSet& seen, const OccupantAt& occupantAt,
-                                   bool freshCopies) {
+template <typename Cells, typename OccupantAt>
+void GameState::_rememberSeenUnits(Player player, const Cells& seen, const OccupantAt& occupantAt, bool freshCopies) {
   // A side remembers only what it could make out: a unit hidden by stealth, invisibility or a
   // bush on a cell it sees is not recorded, so its memory never betrays a concealed unit.
   auto& memory = lastKnownUnitStates[player];
-  std::vector<std::string_view> recordedIds;
+  auto& turns = lastSeenTurns[player];
+  auto& positions = lastKnownPositions[player];
+  // The units recorded so far, with the copy each was recorded with.
+  std::vector<std::pair<const UnitOnBoard*, UnitSnapshot>> recorded;
   for (const Position& cell : seen) {
     const UnitOnBoard* unit = occupantAt(cell);
     if (unit == nullptr || unit->owner == player) continue;
-    const bool canBeMadeOut = unit->isCastle() || !isUnitConcealed(*unit, player);
-    if (!canBeMadeOut) continue;
     // A unit covering several seen cells is the same sighting: one copy serves every cell.
-    UnitSnapshot sighting;
-    const auto recorded = std::find(recordedIds.begin(), recordedIds.end(), unit->instanceId);
-    if (recorded != recordedIds.end()) {
-      sighting = memory.at(unit->instanceId);
-    } else {
+    const auto already =
+        std::find_if(recorded.begin(), recorded.end(), [unit](const auto& entry) { return entry.first == unit; });
+    if (already == recorded.end()) {
+      const bool canBeMadeOut = unit->isCastle() || !isUnitConcealed(*unit, player);
+      if (!canBeMadeOut) continue;
+      // The three memories share the key, so its hash is taken once.
+      const std::size_t hash = memory.hash_function()(unit->instanceId);
+      UnitSnapshot sighting;
       // The copy the side holds still shows the unit as it is: keep it rather than take an equal one.
-      const auto known = memory.find(unit->instanceId);
-      if (!freshCopies && known != memory.end() && known->second != nullptr && unit->fogCopyIsCurrent(*known->second))
+      auto known = memory.find(unit->instanceId, hash);
+      if (!freshCopies && known != memory.end() && known->second != nullptr && unit->fogCopyIsCurrent(*known->second)) {
         sighting = known->second;
-      else
+      } else {
         sighting = unit->copyForFog();
-      recordedIds.push_back(unit->instanceId);
-      memory.insert_or_assign(unit->instanceId, sighting);
-      lastSeenTurns[player].insert_or_assign(unit->instanceId, turnNumber);
-      lastKnownPositions[player].insert_or_assign(unit->instanceId, unit->position);
+        if (known != memory.end())
+          known.value() = sighting;
+        else
+          memory.insert_or_assign(unit->instanceId, sighting);
+      }
+      if (auto turn = turns.find(unit->instanceId, hash); turn != turns.end())
+        turn.value() = turnNumber;
+      else
+        turns.insert_or_assign(unit->instanceId, turnNumber);
+      if (auto where = positions.find(unit->instanceId, hash); where != positions.end())
+        where.value() = unit->position;
+      else
+        positions.insert_or_assign(unit->instanceId, unit->position);
+      recorded.emplace_back(unit, sighting);
+      if (unit->category == UnitCategory::building) lastKnownBuildings[player].insert_or_assign(cell, sighting);
+    } else if (unit->category == UnitCategory::building) {
+      lastKnownBuildings[player].insert_or_assign(cell, already->second);
     }
-    if (unit->category == UnitCategory::building) lastKnownBuildings[player].insert_or_assign(cell, sighting);
   }
 }
 
 void GameState::calculateTrapVisibility(Player player) {
   const PositionSet& visible = visiblePositions[player];
-  for (const UnitRef& detector : getPlayerUnits(player)) {
-    if (!isTrapDetector(*detector)) continue;
+  for (const UnitRef& detector : allUnits()) {
+    if (detector->owner != player || !_sightMemo.detectsTraps(detector->card)) continue;
     // Detection reaches as far as the unit's full vision: the Moon does not shorten it.
     const int range = detector->effectiveVisionWithItems();
     const std::vector<Position> occupied = detector->getOccupiedPositions();
@@ -520,9 +581,9 @@ void GameState::calculateTrapVisibility(Player player) {
 }
 
 void GameState::calculateNeutralVision() {
-  const SightGrid grid(*this);
+  const SightGrid grid(*this, _sightMemo);
   _sightMemo.beginUpdate(grid.size(), grid.layout());
-  neutralVisionPositions = flatNeutralVision(*this, grid, _sightMemo);
+  updateNeutralVision(neutralVisionPositions, *this, grid, _sightMemo);
   _sightMemo.endUpdate();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace zv {
@@ -13,9 +14,11 @@ void SightMemo::beginUpdate(int boardSize, const std::vector<CellLayout>& layout
     _boardSize = boardSize;
     _layout = layout;
     _byOrigin.resize(layout.size());
+    ++_layoutGeneration;
     return;
   }
   if (layout.empty() || std::memcmp(layout.data(), _layout.data(), layout.size() * sizeof(CellLayout)) == 0) return;
+  ++_layoutGeneration;
   std::vector<Position> changed;
   const int size = std::max(1, boardSize);
   for (std::size_t index = 0; index < layout.size(); ++index)
@@ -57,10 +60,23 @@ const SightMemo::Lines& SightMemo::keep(const Position& origin, int range, int h
 }
 
 void SightMemo::endUpdate() {
+  // A sweep visits every cell's list; one every few updates keeps the memo small all the same.
+  constexpr std::uint64_t kSweepEvery = 32;
+  if (_update % kSweepEvery != 0) return;
   const std::uint64_t oldest = _update >= 2 ? _update - 2 : 0;
   const auto unused = [oldest](const Entry& entry) { return entry.lastUsed < oldest; };
   for (std::list<Entry>& walks : _byOrigin) walks.remove_if(unused);
   _offBoard.remove_if(unused);
+}
+
+bool SightMemo::detectsTraps(const CardRef& card) {
+  const auto known = _detectors.find(card.get());
+  if (known != _detectors.end()) return known->second.second;
+  constexpr std::string_view kTrapDetection = "trap_detection";
+  const bool detects = std::any_of(card->effects.begin(), card->effects.end(), [&](const CardEffect& effect) {
+    return effect.trigger == kTrapDetection || effect.effect == kTrapDetection;
+  });
+  return _detectors.emplace(card.get(), std::pair{card, detects}).first->second.second;
 }
 
 void SightMemo::clear() {

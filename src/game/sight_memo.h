@@ -2,12 +2,17 @@
 
 #include <cstdint>
 #include <list>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "game/core/models/per_player.h"
 #include "game/core/models/position.h"
+#include "models/card_model.h"
 
 namespace zv {
+
+class UnitOnBoard;
 
 // The cells each viewer saw from each cell at the last vision updates, handed out again while
 // nothing that decides those sight lines has changed: the viewer's cell, range and high vision, and
@@ -38,11 +43,23 @@ class SightMemo {
   };
 
   // What one side saw from its units at its last update: the walks it used, in order, and the
-  // cells they gave (its setup zone first during mulligan and setup), before the bushes.
+  // cells they gave (its setup zone first during mulligan and setup), before the bushes; then the
+  // bush anchors it flood-filled from, in order, over the layout of `layoutGeneration`, and what
+  // that gave: the bush cells it shares and every cell it sees. `result` names those last two: it
+  // changes whenever they are gathered again.
   struct SideSight {
     bool setupZone = false;
     std::vector<std::uint64_t> walks;
     std::vector<Position> cells;
+    std::vector<Position> bushStarts;
+    std::uint64_t layoutGeneration = 0;
+    bool gathered = false;
+    std::vector<Position> bushes;
+    std::vector<Position> seen;
+    std::uint64_t result = 0;
+    // The result last added to the side's ever-seen cells, and how many those were then.
+    std::uint64_t everSeenResult = 0;
+    std::size_t everSeenSize = 0;
   };
 
   SightMemo() = default;
@@ -61,7 +78,18 @@ class SightMemo {
   const Lines* find(const Position& origin, int range, int highVision);
   const Lines& keep(const Position& origin, int range, int highVision, std::vector<Position> cells);
   SideSight& side(Player player) { return _sides[player]; }
-  // Forgets the walks that the last two updates did not ask for (units that moved or died).
+  // Counts the updates whose layout differed from the one before (the first included).
+  std::uint64_t layoutGeneration() const { return _layoutGeneration; }
+  // A new name for a side's gathered result.
+  std::uint64_t nextResult() { return ++_serial; }
+  // The scratch tables of one update, kept for their memory: a cell's entry by row-major index.
+  std::vector<CellLayout>& layoutScratch() { return _layoutScratch; }
+  std::vector<const UnitOnBoard*>& occupantScratch() { return _occupantScratch; }
+  std::vector<std::uint8_t>& marks() { return _marks; }
+  // Whether the card has an effect whose trigger or effect word is "trap_detection"; read once a card.
+  bool detectsTraps(const CardRef& card);
+  // Forgets, now and then, the walks that the last two updates did not ask for (units that moved or
+  // died): they only take memory.
   void endUpdate();
   void clear();
 
@@ -84,6 +112,12 @@ class SightMemo {
   PerPlayer<SideSight> _sides;
   std::uint64_t _update = 0;
   std::uint64_t _serial = 0;
+  std::uint64_t _layoutGeneration = 0;
+  std::vector<CellLayout> _layoutScratch;
+  std::vector<const UnitOnBoard*> _occupantScratch;
+  std::vector<std::uint8_t> _marks;
+  // Holding the card keeps its address from naming another.
+  std::unordered_map<const CardModel*, std::pair<CardRef, bool>> _detectors;
 };
 
 }  // namespace zv

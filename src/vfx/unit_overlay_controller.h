@@ -12,6 +12,7 @@
 #include "core/async/broadcast.h"
 #include "core/async/change_notifier.h"
 #include "core/async/scheduler.h"
+#include "core/log/log.h"
 #include "game/chain/unit_overlay_sink.h"
 #include "game/core/models/position.h"
 #include "game/core/models/unit_on_board.h"
@@ -35,7 +36,7 @@ class UnitOverlayController : public ChangeNotifier, public UnitOverlaySink {
   explicit UnitOverlayController(Scheduler& scheduler) : _scheduler(scheduler), _events(scheduler) {}
 
   // Receives every log line with the "[UnitOverlayController] " tag in front; unset: silent.
-  std::function<void(const std::string&)> onLog;
+  log::Relay onLog;
 
   const tsl::ordered_map<std::string, UnitOverlay>& overlays() const { return _overlays; }
   Broadcast<UnitOverlayEvent>& events() { return _events; }

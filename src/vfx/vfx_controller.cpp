@@ -13,6 +13,8 @@
 namespace zv {
 namespace {
 
+constexpr std::string_view kVfxControllerTag = "[VfxController] ";
+
 class GameVfxSound final : public VfxSoundPort {
  public:
   Task<std::optional<VoiceHandle>> playSfx(std::string sfxId) override {
@@ -104,7 +106,8 @@ void VfxController::initialize() {
 std::optional<VfxInstance> VfxController::playEffect(const VfxPlayRequest& request) {
   if (_disposed) return std::nullopt;
   const auto& database = _database();
-  _log(fmt::format("playEffect: request.effectId={}, dbInitialized={}", request.effectId, database.isInitialized()));
+  onLog.tagged(kVfxControllerTag, "playEffect: request.effectId={}, dbInitialized={}", request.effectId,
+               database.isInitialized());
   auto definition = database.getVfx(request.effectId);
   if (!definition) {
     _log("VFX not found: " + request.effectId);
@@ -142,7 +145,7 @@ std::optional<VfxInstance> VfxController::playEffect(const VfxPlayRequest& reque
     }
   }
 
-  _log(fmt::format("Playing VFX: {} ({})", request.effectId, instance.id));
+  onLog.tagged(kVfxControllerTag, "Playing VFX: {} ({})", request.effectId, instance.id);
   return instance;
 }
 
@@ -158,7 +161,7 @@ std::optional<VfxInstance> VfxController::play(const std::string& effectId, cons
 
 std::optional<VfxInstance> VfxController::playDamage(const std::string& effectId, const Position& position,
                                                      std::optional<Position> sourcePosition) {
-  _log(fmt::format("playDamage called: effectId={}, position={}", effectId, position.toString()));
+  onLog.tagged(kVfxControllerTag, "playDamage called: effectId={}, position={}", effectId, position.toString());
   auto instance = play(effectId, position, std::move(sourcePosition));
   if (!instance) _log("playDamage failed - no instance created");
   return instance;
@@ -206,8 +209,8 @@ std::optional<VfxInstance> VfxController::playAbilityDamage(const Position& targ
 
 Task<std::int64_t> VfxController::playAbilitySequence(Position caster, std::string karma, std::string targetEffectId,
                                                       Position target) {
-  _log(fmt::format("playAbilitySequence: caster={}, target={}, karma={}, effect={}", caster.toString(),
-                   target.toString(), karma, targetEffectId));
+  onLog.tagged(kVfxControllerTag, "playAbilitySequence: caster={}, target={}, karma={}, effect={}", caster.toString(),
+               target.toString(), karma, targetEffectId);
   playAbilityCast(caster, karma);
   co_await _pauses.wait(kAbilityPauseMs);
 
@@ -227,8 +230,8 @@ Task<std::int64_t> VfxController::playHealAbilitySequence(Position caster, std::
     std::string effectId = "ability_heal_" + size;
     co_return co_await playAbilitySequence(caster, std::move(karma), std::move(effectId), target);
   }
-  _log(fmt::format("playHealAbilitySequence: caster={}, target={}, karma={}, size={}", caster.toString(),
-                   target.toString(), karma, size));
+  onLog.tagged(kVfxControllerTag, "playHealAbilitySequence: caster={}, target={}, karma={}, size={}", caster.toString(),
+               target.toString(), karma, size);
   playAbilityCast(caster, karma);
   co_await _pauses.wait(kAbilityPauseMs);
   playAbilityHeal(target, caster, size);
@@ -238,8 +241,8 @@ Task<std::int64_t> VfxController::playHealAbilitySequence(Position caster, std::
 Task<std::int64_t> VfxController::playCustomAbilitySequence(Position caster, std::string defaultTargetEffectId,
                                                             std::string karma, Position target, Json configuration) {
   const bool isMap = configuration.is_object();
-  _log(fmt::format("playCustomAbilitySequence: caster={}, target={}, config={}", caster.toString(), target.toString(),
-                   isMap ? configuration.dump() : std::string("{}")));
+  onLog.tagged(kVfxControllerTag, "playCustomAbilitySequence: caster={}, target={}, config={}", caster.toString(),
+               target.toString(), isMap ? configuration.dump() : std::string("{}"));
   // Read leniently: a value of the wrong kind counts as absent.
   const auto text = [&](const char* key) -> std::optional<std::string> {
     if (!isMap) return std::nullopt;
@@ -265,7 +268,7 @@ Task<std::int64_t> VfxController::playCustomAbilitySequence(Position caster, std
   const std::string effectId = targetEffectId.value_or(defaultTargetEffectId);
   const auto definition = _database().getVfx(effectId);
   if (!definition) {
-    _log(fmt::format("Warning: Custom effect not found: {}, using default", effectId));
+    onLog.tagged(kVfxControllerTag, "Warning: Custom effect not found: {}, using default", effectId);
     playAbilityDamage(target, caster);
     co_return kCustomFallbackSequenceMs;
   }
@@ -304,9 +307,7 @@ void VfxController::dispose() {
   for (const auto& id : ids) _end(id);
 }
 
-void VfxController::_log(std::string_view text) const {
-  if (onLog) onLog("[VfxController] " + std::string(text));
-}
+void VfxController::_log(std::string_view text) const { onLog.tagged(kVfxControllerTag, "{}", text); }
 
 const VfxDatabase& VfxController::_database() const {
   return _databaseOverride ? *_databaseOverride : VfxDatabase::instance();

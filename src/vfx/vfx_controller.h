@@ -17,6 +17,7 @@
 #include "core/async/task.h"
 #include "core/async/task_scope.h"
 #include "core/json/json.h"
+#include "core/log/log.h"
 #include "game/chain/vfx_player.h"
 #include "game/core/models/position.h"
 #include "vfx/vfx_database.h"
@@ -115,7 +116,7 @@ class VfxController final : public VfxPlayer {
   static void resetInstance();
 
   // Receives every log line, "[VfxController] " in front. Unset: nothing is written.
-  std::function<void(const std::string&)> onLog;
+  log::Relay onLog;
 
   // Starts the periodic clean-up; a second call does nothing.
   void initialize();

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -115,6 +119,60 @@ class Channel {
 
   std::shared_ptr<Sink> _sink;
   Level _lowest;
+};
+
+// Where a rule system sends its developer lines: a function that takes whole lines and, beside it,
+// whether anyone keeps them, so that a line nobody would read is never formatted. Built from a plain
+// function, it keeps every line (each is formatted and handed over); `Relay::to` a channel keeps
+// what the channel keeps.
+//
+//   onLog = log::Relay::to(channel);
+//   onLog("[Tag] {} took {} damage", name, amount);  // formatted only while the channel keeps Info
+class Relay {
+ public:
+  using Write = std::function<void(const std::string&)>;
+
+  Relay() = default;
+  Relay(std::nullptr_t) {}  // `onLog = nullptr` unwires it
+  template <typename F>
+  requires(std::is_invocable_v<F&, const std::string&> && !std::is_same_v<std::decay_t<F>, Relay> &&
+           !std::is_same_v<std::decay_t<F>, std::nullptr_t>) Relay(F write)
+      : _write(std::move(write)) {}
+  // Every line to `write`, formatted only while `wants()` answers true.
+  Relay(Write write, std::function<bool()> wants) : _write(std::move(write)), _wants(std::move(wants)) {}
+
+  // Info lines to the channel, which must outlive the relay and its copies.
+  static Relay to(const Channel& channel) {
+    return Relay([&channel](const std::string& line) { channel.info(line); },
+                 [&channel] { return channel.isEnabled(Level::Info); });
+  }
+  // The lines through `next`, kept as it keeps them when they come; `next` must outlive the relay.
+  static Relay through(const Relay& next) {
+    return Relay([&next](const std::string& line) { next(line); }, [&next] { return next.wants(); });
+  }
+
+  explicit operator bool() const { return static_cast<bool>(_write); }
+  bool wants() const { return _write && (!_wants || _wants()); }
+
+  void operator()(const std::string& line) const {
+    if (wants()) _write(line);
+  }
+  template <typename... Args>
+  requires(sizeof...(Args) > 0) void operator()(fmt::format_string<Args...> format, Args&&... args) const {
+    if (wants()) _write(fmt::format(format, std::forward<Args>(args)...));
+  }
+  // The line with `tag` (such as "[Combat] ") before it.
+  template <typename... Args>
+  void tagged(std::string_view tag, fmt::format_string<Args...> format, Args&&... args) const {
+    if (!wants()) return;
+    std::string line(tag);
+    fmt::format_to(std::back_inserter(line), format, std::forward<Args>(args)...);
+    _write(line);
+  }
+
+ private:
+  Write _write;
+  std::function<bool()> _wants;  // empty: keeps every line
 };
 
 // The process log as a channel, for code that belongs to no match (start-up, loaders, screens).

@@ -86,7 +86,7 @@ std::optional<CombatCondition> combatConditionOf(EffectResolver& resolver, const
   try {
     return CombatCondition::fromJson(*condition);
   } catch (const JsonTypeError& error) {
-    resolver.logLine(fmt::format("Ignoring an unreadable combat condition: {}", error.what()));
+    resolver.logLine("Ignoring an unreadable combat condition: {}", error.what());
     return std::nullopt;
   }
 }
@@ -123,7 +123,7 @@ EffectResolutionResult applyBuff(EffectResolver& resolver, const ChainLink& link
   playApplyVfx(resolver, applied.applyVfxId, *unit);
 
   const std::string& unitName = unit->card->name;
-  resolver.logLine(fmt::format("Applied buff \"{}\" to {}", applied.name, unitName));
+  resolver.logLine("Applied buff \"{}\" to {}", applied.name, unitName);
   std::string message = fmt::format("Applied {} to {}", applied.name, unitName);
   if (!applied.statModifiers.empty()) {
     std::vector<std::string> parts;
@@ -193,7 +193,7 @@ EffectResolutionResult applyDebuff(EffectResolver& resolver, const ChainLink& li
   playApplyVfx(resolver, applied.applyVfxId, *unit);
 
   const std::string& unitName = unit->card->name;
-  resolver.logLine(fmt::format("Applied debuff \"{}\" to {}", applied.name, unitName));
+  resolver.logLine("Applied debuff \"{}\" to {}", applied.name, unitName);
   std::vector<std::string> parts;
   for (const auto& [key, value] : applied.statModifiers) parts.push_back(fmt::format("{} {}", value, upperCased(key)));
   for (const auto& [manifest, value] : applied.manifestAtkModifiers)
@@ -249,7 +249,7 @@ EffectResolutionResult applyShield(EffectResolver& resolver, const ChainLink& li
   }
 
   const std::string& unitName = unit->card->name;
-  resolver.logLine(fmt::format("Applied {} shield ({}) to {}", kindName, applied.currentValue, unitName));
+  resolver.logLine("Applied {} shield ({}) to {}", kindName, applied.currentValue, unitName);
   std::string message;
   switch (applied.type) {
     case ShieldType::timed:
@@ -368,7 +368,7 @@ EffectResolutionResult rally(EffectResolver& resolver, const ChainLink& link, Ga
         .appliedBattlePhase = 0,
     });
     ++buffed;
-    resolver.logLine(fmt::format("Rally: {} gained +{} ATK until end of turn", unit->card->name, amount));
+    resolver.logLine("Rally: {} gained +{} ATK until end of turn", unit->card->name, amount);
   }
   if (buffed == 0) return EffectResolutionResult::succeeded("Rally resolved but no allies to buff");
   return EffectResolutionResult::succeeded(
@@ -453,11 +453,11 @@ EffectResolutionResult buffAdjacent(EffectResolver& resolver, const ChainLink& l
       const auto vfxId = buff.applyVfxId;
       unit->addBuff(std::move(buff));
       if (resolver.vfx && vfxId) {
-        resolver.logLine(fmt::format("  >>> PLAYING VFX: {} at {}", *vfxId, unit->position.toString()));
+        resolver.logLine("  >>> PLAYING VFX: {} at {}", *vfxId, unit->position.toString());
         resolver.vfx->playVfx(*vfxId, unit->position);
       } else {
-        resolver.logLine(fmt::format("  >>> VFX SKIPPED: controller={}, vfxApply={}", resolver.vfx != nullptr,
-                                     vfxId.value_or("null")));
+        resolver.logLine("  >>> VFX SKIPPED: controller={}, vfxApply={}", resolver.vfx != nullptr,
+                         vfxId.value_or("null"));
       }
     } else if (value.is_object()) {
       for (auto& text : raiseOwnStats(*unit, value)) addOnce(descriptions, std::move(text));
@@ -534,7 +534,7 @@ EffectResolutionResult buffStartingChampionHp(EffectResolver& resolver, const Ch
   champion->hp = saturatingAdd(champion->hp, amount);
   champion->bonuses[BonusSource::permanent].hp = saturatingAdd(champion->bonuses[BonusSource::permanent].hp, amount);
   const std::string& championName = champion->card->name;
-  resolver.logLine(fmt::format("{} gained +{} HP from {}", championName, amount, effect.name));
+  resolver.logLine("{} gained +{} HP from {}", championName, amount, effect.name);
   if (resolver.hitsplats) {
     resolver.hitsplats->showHealing(
         amount, champion->position, champion->instanceId,

@@ -83,7 +83,8 @@ bool isTrue(const Json& data, const char* key) {
 }  // namespace
 
 ChainController::ChainController() {
-  effectResolver.onLog = [this](const std::string& text) { _channel().debug("[ChainController] {}", text); };
+  effectResolver.onLog = log::Relay([this](const std::string& text) { _channel().debug("[ChainController] {}", text); },
+                                    [this] { return _channel().isEnabled(log::Level::Debug); });
 }
 
 const log::Channel& ChainController::_channel() const {

@@ -18,6 +18,8 @@
 namespace zv {
 namespace {
 
+constexpr std::string_view kContinuousSocketTag = "[ContinuousSocketSystem] ";
+
 constexpr std::array<Player, 2> kSides = {Player::player1, Player::player2};
 constexpr std::string_view kMarkerPrefix = "aura_";
 // Buffs that the unit aura system makes carry this source; they are never socket markers.
@@ -74,7 +76,8 @@ void ContinuousSocketSystem::applyPassiveModifiers() {
         if (std::find(abilities.begin(), abilities.end(), grant.ability) == abilities.end()) {
           abilities.push_back(grant.ability);
         }
-        _log(fmt::format("Granted {} to {} from socket {}", grant.ability, unit->card->name, grant.socketId));
+        onLog.tagged(kContinuousSocketTag, "Granted {} to {} from socket {}", grant.ability, unit->card->name,
+                     grant.socketId);
         bySocket[grant.socketId].push_back(grant.ability);
       }
       for (const auto& [socketId, reaching] : bySocket) {
@@ -216,14 +219,14 @@ void ContinuousSocketSystem::_applyStatModifier(UnitOnBoard& unit, const SocketS
   const std::string& unitName = unit.card->name;
   if (const auto manifest = manifestOf(stat, "Atk")) {
     addTo(unit.bonuses[BonusSource::socket].manifestAtk, *manifest, modifier.amount);
-    _log(fmt::format("Applied {} ATK +{} to {} from socket {}", *manifest, modifier.amount, unitName,
-                     modifier.socketId));
+    onLog.tagged(kContinuousSocketTag, "Applied {} ATK +{} to {} from socket {}", *manifest, modifier.amount, unitName,
+                 modifier.socketId);
     return;
   }
   if (const auto manifest = manifestOf(stat, "Def")) {
     addTo(unit.bonuses[BonusSource::socket].manifestDef, *manifest, modifier.amount);
-    _log(fmt::format("Applied {} DEF +{} to {} from socket {}", *manifest, modifier.amount, unitName,
-                     modifier.socketId));
+    onLog.tagged(kContinuousSocketTag, "Applied {} DEF +{} to {} from socket {}", *manifest, modifier.amount, unitName,
+                 modifier.socketId);
     return;
   }
   const std::string lower = toLowerAscii(stat);
@@ -235,7 +238,8 @@ void ContinuousSocketSystem::_applyStatModifier(UnitOnBoard& unit, const SocketS
   if (lower == "speed") field = &unit.bonuses[BonusSource::socket].speed;
   if (field) *field = saturatingAdd(*field, modifier.amount);
   // An unrecognised stat changes nothing but is still reported, so that a card typo shows.
-  _log(fmt::format("Applied {} +{} to {} from socket {}", stat, modifier.amount, unitName, modifier.socketId));
+  onLog.tagged(kContinuousSocketTag, "Applied {} +{} to {} from socket {}", stat, modifier.amount, unitName,
+               modifier.socketId);
 }
 
 void ContinuousSocketSystem::_cleanupStaleAuraBuffs(const tsl::ordered_set<std::string>& activeMarkerIds) {
@@ -267,19 +271,17 @@ void ContinuousSocketSystem::_processStartOfTurnEffect(const SocketedCard& socke
     // A maximum below 0 would invert the range; its lower bound, 0, wins.
     const int gained = saturatingAdd(playerState.flow, amount);
     playerState.flow = playerState.maxFlow < 0 ? 0 : std::clamp(gained, 0, playerState.maxFlow);
-    _log(fmt::format("{}: Gained {} Flow (now {})", name, amount, playerState.flow));
+    onLog.tagged(kContinuousSocketTag, "{}: Gained {} Flow (now {})", name, amount, playerState.flow);
   } else if (effect.effect == "draw_card") {
-    if (playerState.drawCard()) _log(fmt::format("{}: Drew a card", name));
+    if (playerState.drawCard()) onLog.tagged(kContinuousSocketTag, "{}: Drew a card", name);
   } else if (effect.effect == "heal_all") {
     for (const UnitRef& unit : gameState->getPlayerUnits(playerState.player)) unit->heal(amount);
-    _log(fmt::format("{}: Healed all units for {}", name, amount));
+    onLog.tagged(kContinuousSocketTag, "{}: Healed all units for {}", name, amount);
   } else {
-    _log(fmt::format("Unknown start_of_turn effect: {}", effect.effect));
+    onLog.tagged(kContinuousSocketTag, "Unknown start_of_turn effect: {}", effect.effect);
   }
 }
 
-void ContinuousSocketSystem::_log(const std::string& text) const {
-  if (onLog) onLog("[ContinuousSocketSystem] " + text);
-}
+void ContinuousSocketSystem::_log(const std::string& text) const { onLog.tagged(kContinuousSocketTag, "{}", text); }
 
 }  // namespace zv

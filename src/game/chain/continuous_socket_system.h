@@ -7,6 +7,7 @@
 
 #include <tsl/ordered_set.h>
 
+#include "core/log/log.h"
 #include "game/core/models/game_enums.h"
 #include "game/core/models/player_state.h"
 #include "game/core/models/socketed_card.h"
@@ -46,7 +47,7 @@ class ContinuousSocketSystem {
   // every query is empty.
   GameState* gameState = nullptr;
   // Receives each line with the "[ContinuousSocketSystem] " tag.
-  std::function<void(const std::string&)> onLog;
+  log::Relay onLog;
 
   // Rebuilds every unit's socket bonuses for both sides and their aura markers: a marker is added
   // once per socket and unit (an existing one is left as it is, description included) and removed

@@ -28,7 +28,7 @@ EffectResolutionResult immobilize(EffectResolver& resolver, const ChainLink& lin
   if (!unit) return EffectResolutionResult::fizzled("No target unit for immobilize");
   unit->addStatusEffect(kImmobilizedStatus);
   const std::string& name = unit->card->name;
-  resolver.logLine(fmt::format("Immobilized {}", name));
+  resolver.logLine("Immobilized {}", name);
   return EffectResolutionResult::succeeded(fmt::format("{} immobilized", name));
 }
 
@@ -40,8 +40,8 @@ EffectResolutionResult disarmTrap(EffectResolver& resolver, const ChainLink& lin
   if (!tile) return EffectResolutionResult::fizzled("Invalid tile position");
   const auto trap = tile->removeTrap(EffectResolver::opponentOf(effect.owner));
   if (!trap) return EffectResolutionResult::fizzled("No enemy trap at target position");
-  resolver.logLine(fmt::format("Disarmed trap \"{}\" at ({}, {})", trap->cardName, effect.targetPosition->row,
-                               effect.targetPosition->col));
+  resolver.logLine("Disarmed trap \"{}\" at ({}, {})", trap->cardName, effect.targetPosition->row,
+                   effect.targetPosition->col);
   return EffectResolutionResult::succeeded(fmt::format("Disarmed {}", trap->cardName));
 }
 
@@ -82,7 +82,7 @@ EffectResolutionResult grantDamageImmunity(EffectResolver& resolver, const Chain
     resolver.vfx->playVfx(impact.value_or("divine_intervention"), unit->position);
   }
   const std::string& name = unit->card->name;
-  resolver.logLine(fmt::format("Granted damage immunity to {} until end of cycle", name));
+  resolver.logLine("Granted damage immunity to {} until end of cycle", name);
   return EffectResolutionResult::succeeded(
       fmt::format("Granted Divine Protection to {} (immune to damage until end of cycle)", name),
       Json{{"buffId", buffId}, {"immunity", true}});
@@ -91,21 +91,21 @@ EffectResolutionResult grantDamageImmunity(EffectResolver& resolver, const Chain
 // The unit an attack or champion-damage event is about to hurt: the event's defender, else its
 // champion, else (when the event's unit is gone too) the link's target.
 UnitRef protectedUnit(EffectResolver& resolver, const ChainLink& link, const GameState& state) {
-  resolver.logLine(fmt::format("  Link context: {}, effect context: {}", link.contextData ? "set" : "none",
-                               link.effect->contextData ? "set" : "none"));
+  resolver.logLine("  Link context: {}, effect context: {}", link.contextData ? "set" : "none",
+                   link.effect->contextData ? "set" : "none");
   UnitRef unit;
   if (const ContextData* context = EffectResolver::contextOf(link)) {
     if (const UnitRef defender = contextUnit(*context, "defender")) {
       unit = EffectResolver::getCurrentUnit(defender, state);
-      resolver.logLine(fmt::format("  Defender {}: {}", defender->instanceId, unit ? "on the board" : "gone"));
+      resolver.logLine("  Defender {}: {}", defender->instanceId, unit ? "on the board" : "gone");
     } else if (const UnitRef champion = contextUnit(*context, "champion")) {
       unit = EffectResolver::getCurrentUnit(champion, state);
-      resolver.logLine(fmt::format("  Champion {}: {}", champion->instanceId, unit ? "on the board" : "gone"));
+      resolver.logLine("  Champion {}: {}", champion->instanceId, unit ? "on the board" : "gone");
     }
   }
   if (!unit) {
     unit = EffectResolver::getCurrentUnit(link.targetUnit, state);
-    resolver.logLine(fmt::format("  Falling back to the link's target: {}", unit ? unit->instanceId : "none"));
+    resolver.logLine("  Falling back to the link's target: {}", unit ? unit->instanceId : "none");
   }
   return unit;
 }

@@ -122,7 +122,7 @@ EffectResolutionResult damageAllVisibleEnemies(EffectResolver& resolver, const C
     resolver.vfx->playVfx(card->impactVfxId().value_or("burst_plague_storm"), source ? source->position : kBoardCentre);
   }
   const Strike strike = strikeAll(resolver, link, state, state.getVisibleEnemyUnits(link.activatingPlayer), amount);
-  resolver.logLine(fmt::format("Plague Storm: Dealt {} damage to {} visible enemies", amount, strike.hit));
+  resolver.logLine("Plague Storm: Dealt {} damage to {} visible enemies", amount, strike.hit);
   return EffectResolutionResult::succeeded(fmt::format("Dealt {} damage to {} visible enemy units ({} destroyed)",
                                                        amount, strike.hit, strike.destroyed.size()),
                                            Json{{"killed", strike.destroyed.size()}});
@@ -205,11 +205,11 @@ int killerDamageOf(EffectResolver& resolver, const ChainLink& link, const Contex
   }
   if (context) {
     if (const auto atk = wholeJsonNumber(contextJson(*context, "deadUnitAtk"))) {
-      resolver.logLine(fmt::format("Using dead unit ATK from context: {}", *atk));
+      resolver.logLine("Using dead unit ATK from context: {}", *atk);
       return *atk;
     }
     if (const UnitRef dead = contextUnit(*context, "deadUnit")) {
-      resolver.logLine(fmt::format("Using dead unit ATK from unit: {}", dead->atk));
+      resolver.logLine("Using dead unit ATK from unit: {}", dead->atk);
       return dead->atk;
     }
   }

@@ -25,14 +25,14 @@ EffectResolutionResult stealGold(EffectResolver& resolver, const ChainLink& link
   const PlayerState& opponent = state.getPlayerState(EffectResolver::opponentOf(link.activatingPlayer));
   const int stolen = takeOpponentGold(link, state);
   activating.addGold(stolen);
-  resolver.logLine(fmt::format("{} stole {} Gold from {}", activating.name, stolen, opponent.name));
+  resolver.logLine("{} stole {} Gold from {}", activating.name, stolen, opponent.name);
   return EffectResolutionResult::succeeded(fmt::format("{} stole {} Gold", activating.name, stolen));
 }
 
 EffectResolutionResult drainGold(EffectResolver& resolver, const ChainLink& link, GameState& state) {
   const PlayerState& opponent = state.getPlayerState(EffectResolver::opponentOf(link.activatingPlayer));
   const int lost = takeOpponentGold(link, state);
-  resolver.logLine(fmt::format("{} lost {} Gold", opponent.name, lost));
+  resolver.logLine("{} lost {} Gold", opponent.name, lost);
   return EffectResolutionResult::succeeded(fmt::format("Drained {} Gold from {}", lost, opponent.name));
 }
 
@@ -41,7 +41,7 @@ EffectResolutionResult gainGold(EffectResolver& resolver, const ChainLink& link,
   PlayerState& player = state.getPlayerState(link.activatingPlayer);
   const int amount = std::max(0, amountOf(link));
   player.addGold(amount);
-  resolver.logLine(fmt::format("{} gained {} Gold (now {})", player.name, amount, player.gold()));
+  resolver.logLine("{} gained {} Gold (now {})", player.name, amount, player.gold());
   return EffectResolutionResult::succeeded(fmt::format("{} gained {} Gold", player.name, amount));
 }
 
@@ -53,11 +53,11 @@ EffectResolutionResult refundFlow(EffectResolver& resolver, const ChainLink& lin
   if (amount <= 0) return EffectResolutionResult::fizzled("No Flow to refund");
   const int refunded = std::min(amount, std::max(0, player.maxFlow - player.flow));
   if (refunded == 0) {
-    resolver.logLine(fmt::format("{} is at maximum Flow ({}) - nothing refunded", player.name, player.flow));
+    resolver.logLine("{} is at maximum Flow ({}) - nothing refunded", player.name, player.flow);
     return EffectResolutionResult::fizzled("Flow already at maximum");
   }
   player.flow += refunded;
-  resolver.logLine(fmt::format("{} refunded {} Flow (now {})", player.name, refunded, player.flow));
+  resolver.logLine("{} refunded {} Flow (now {})", player.name, refunded, player.flow);
   return EffectResolutionResult::succeeded(fmt::format("{} refunded {} Flow", player.name, refunded));
 }
 

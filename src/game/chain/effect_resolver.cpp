@@ -110,16 +110,16 @@ void EffectResolver::_registerHandlers() {
 EffectResolutionResult EffectResolver::resolve(const ChainLink& link, GameState& state) {
   assert(link.effect && "a chain link always carries its effect");
   const ActivatableEffect& effect = *link.effect;
-  logLine(fmt::format("Resolving: {} (action: {})", effect.name, effect.action));
+  logLine("Resolving: {} (action: {})", effect.name, effect.action);
 
   if (effect.sourceUnit && !sourceUnitExists(effect.sourceUnit, state)) {
-    logLine(fmt::format("Source unit {} no longer exists - effect fizzles", effect.sourceUnit->instanceId));
+    logLine("Source unit {} no longer exists - effect fizzles", effect.sourceUnit->instanceId);
     return EffectResolutionResult::fizzled("Source unit no longer on field");
   }
 
   const auto handler = _handlers.find(effect.action);
   if (handler == _handlers.end()) {
-    logLine(fmt::format("WARNING: No handler for effect action: {}", effect.action));
+    logLine("WARNING: No handler for effect action: {}", effect.action);
     return EffectResolutionResult::fizzled("Unknown effect action: " + effect.action);
   }
 
@@ -138,9 +138,7 @@ void EffectResolver::afterDelay(std::int64_t delayMs, std::function<void(EffectR
   _delayedFeedback.push_back(Timer::oneShot(*scheduler, delayMs, [this, step = std::move(step)] { step(*this); }));
 }
 
-void EffectResolver::logLine(std::string_view text) const {
-  if (onLog) onLog(fmt::format("[EffectResolver] {}", text));
-}
+void EffectResolver::logLine(std::string_view text) const { onLog.tagged("[EffectResolver] ", "{}", text); }
 
 std::optional<int> EffectResolver::getIntValue(const Json& value) {
   if (value.is_number_integer()) return wholeJsonNumber(value);

@@ -11,6 +11,7 @@
 
 #include "core/async/scheduler.h"
 #include "core/json/json.h"
+#include "core/log/log.h"
 #include "game/chain/chain_link.h"
 #include "game/chain/context_data.h"
 #include "game/chain/hitsplat_sink.h"
@@ -68,7 +69,7 @@ class EffectResolver {
   EffectResolver& operator=(const EffectResolver&) = delete;
 
   // Set by the chain controller.
-  std::function<void(const std::string&)> onLog;
+  log::Relay onLog;
   std::function<void(const ChainLink&, const EffectResolutionResult&)> onResolved;
   // (source card, cell, text, the card effect's "notification_popup" map or null, activating side).
   std::function<void(const CardRef&, const Position&, const std::string&, const Json&, Player)> onSpecialNotification;
@@ -95,6 +96,10 @@ class EffectResolver {
   void afterDelay(std::int64_t delayMs, std::function<void(EffectResolver&)> step);
   // "[EffectResolver] <text>" to `onLog`, when set.
   void logLine(std::string_view text) const;
+  template <typename... Args>
+  requires(sizeof...(Args) > 0) void logLine(fmt::format_string<Args...> format, Args&&... args) const {
+    onLog.tagged("[EffectResolver] ", format, std::forward<Args>(args)...);
+  }
   // A whole number, or the whole number under "amount" of a map; anything else (texts, reals,
   // null, a map without "amount") is null, and the handler's default applies.
   static std::optional<int> getIntValue(const Json& value);

@@ -131,13 +131,13 @@ EffectResolutionResult healSelfAndAdjacent(EffectResolver& resolver, const Chain
   const bool selfRose = selfRise > 0;
   if (selfRose) {
     pending.push_back({selfRise, source->instanceId, source->position});
-    resolver.logLine(fmt::format("Healed self ({}) for {} HP", sourceName, selfRise));
+    resolver.logLine("Healed self ({}) for {} HP", sourceName, selfRise);
   }
   int adjacent = 0;
   healSurroundingAllies(source, state, amount, overheal, [&](const UnitOnBoard& unit, int rise) {
     ++adjacent;
     pending.push_back({rise, unit.instanceId, unit.position});
-    resolver.logLine(fmt::format("Healed {} for {} HP", unit.card->name, rise));
+    resolver.logLine("Healed {} for {} HP", unit.card->name, rise);
   });
 
   if (pending.empty()) {
@@ -170,7 +170,7 @@ EffectResolutionResult healAdjacent(EffectResolver& resolver, const ChainLink& l
   int healed = 0;
   healSurroundingAllies(source, state, amount, link.effect->overheal, [&](const UnitOnBoard& unit, int rise) {
     ++healed;
-    resolver.logLine(fmt::format("Healed {} for {} HP", unit.card->name, rise));
+    resolver.logLine("Healed {} for {} HP", unit.card->name, rise);
     if (resolver.hitsplats) {
       resolver.hitsplats->showHealing(rise, unit.position, unit.instanceId, source->instanceId);
     }

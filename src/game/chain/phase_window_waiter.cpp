@@ -12,9 +12,7 @@ PhaseWindowWaiter::PhaseWindowWaiter(Scheduler& scheduler, ResponseManager& resp
   _responseManager.onWindowOpened = [this](ResponseWindow&) { _handleResponseWindowOpened(); };
   _responseManager.onWindowClosed = [this] { _handleResponseWindowClosed(); };
   _responseManager.onPriorityChanged = [this](ResponseWindow&) { _scheduleAutoPass(); };
-  _responseManager.onLog = [this](const std::string& text) {
-    if (onLog) onLog(text);
-  };
+  _responseManager.onLog = log::Relay::through(onLog);
 }
 
 PhaseWindowWaiter::~PhaseWindowWaiter() {

@@ -8,6 +8,7 @@
 #include "core/async/completer.h"
 #include "core/async/scheduler.h"
 #include "core/async/task.h"
+#include "core/log/log.h"
 #include "game/chain/chain_enums.h"
 #include "game/chain/response_manager.h"
 #include "game/chain/response_window.h"
@@ -37,7 +38,7 @@ class PhaseWindowWaiter {
   // as false.
   std::function<bool()> passesEveryWindow;
   // Receives the response manager's lines.
-  std::function<void(const std::string&)> onLog;
+  log::Relay onLog;
 
   // Opens the point's window and waits until it has closed; returns at once when none opens, and
   // fails with AsyncError when the waiter is disposed meanwhile.

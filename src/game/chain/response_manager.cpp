@@ -54,7 +54,15 @@ bool isQuickSpell(const CardModel& card) {
 // To the match's log; the manager writes only while it serves a match.
 const log::Channel& channelOf(const GameState* state) { return state ? state->log() : log::nullChannel(); }
 
-void logLine(const GameState* state, std::string_view text) { channelOf(state).debug("[ResponseManager] {}", text); }
+constexpr std::string_view kResponseManagerTag = "[ResponseManager] ";
+
+// A trace line at the debug level, formatted only while the match's channel keeps it.
+template <typename... Args>
+void logLine(const GameState* state, fmt::format_string<Args...> format, Args&&... args) {
+  const log::Channel& channel = channelOf(state);
+  if (!channel.isEnabled(log::Level::Debug)) return;
+  channel.debug("{}{}", kResponseManagerTag, fmt::format(format, std::forward<Args>(args)...));
+}
 
 }  // namespace
 
@@ -70,7 +78,7 @@ ResponseManager::ResponseManager() {
 
 bool ResponseManager::openPhaseResponseWindow(PhaseResponsePoint point) {
   if (!gameState) return false;
-  logLine(gameState, "openPhaseResponseWindow: " + kPhaseResponsePointTable.textForm(point));
+  logLine(gameState, "openPhaseResponseWindow: {}", kPhaseResponsePointTable.textForm(point));
   const Player turnPlayer = gameState->currentPlayer;
   const Player otherPlayer = opponentOf(turnPlayer);
 
@@ -83,11 +91,11 @@ bool ResponseManager::openPhaseResponseWindow(PhaseResponsePoint point) {
       return std::vector<ActivatableEffectRef>{};
     }
   };
-  logLine(gameState, "Collecting effects for turn player: " + kPlayerTable.textForm(turnPlayer));
+  logLine(gameState, "Collecting effects for turn player: {}", kPlayerTable.textForm(turnPlayer));
   const auto turnEffects = collect(turnPlayer, "turn player");
-  logLine(gameState, fmt::format("Turn player effects: {}", turnEffects.size()));
+  logLine(gameState, "Turn player effects: {}", turnEffects.size());
   const auto otherEffects = collect(otherPlayer, "non-turn player");
-  logLine(gameState, fmt::format("Non-turn player effects: {}", otherEffects.size()));
+  logLine(gameState, "Non-turn player effects: {}", otherEffects.size());
   if (turnEffects.empty() && otherEffects.empty()) {
     logLine(gameState, "No effects, skipping response window");
     return false;
@@ -95,16 +103,15 @@ bool ResponseManager::openPhaseResponseWindow(PhaseResponsePoint point) {
 
   const auto validTurnEffects = _filterActivatableEffects(turnEffects, turnPlayer);
   const auto validOtherEffects = _filterActivatableEffects(otherEffects, otherPlayer);
-  logLine(gameState, fmt::format("Valid turn player effects: {}/{}", validTurnEffects.size(), turnEffects.size()));
-  logLine(gameState,
-          fmt::format("Valid non-turn player effects: {}/{}", validOtherEffects.size(), otherEffects.size()));
+  logLine(gameState, "Valid turn player effects: {}/{}", validTurnEffects.size(), turnEffects.size());
+  logLine(gameState, "Valid non-turn player effects: {}/{}", validOtherEffects.size(), otherEffects.size());
   if (validTurnEffects.empty() && validOtherEffects.empty()) {
     logLine(gameState, "No valid activatable effects, auto-passing response window");
     return false;
   }
 
-  logLine(gameState, fmt::format("Opening response window with {} total valid effects",
-                                 validTurnEffects.size() + validOtherEffects.size()));
+  logLine(gameState, "Opening response window with {} total valid effects",
+          validTurnEffects.size() + validOtherEffects.size());
   ContextData triggerData;
   triggerData.emplace("phase", Json(std::string(kPhaseResponsePointTable.name(point))));
   chainManager.openResponseWindow(triggerOf(point), std::move(triggerData), turnPlayer, validTurnEffects,
@@ -207,7 +214,7 @@ std::vector<ActivatableEffectRef> ResponseManager::_filterActivatableEffects(
     if (!effect->target || effect->target->empty() || _hasValidTargets(*effect, player)) {
       valid.push_back(effect);
     } else {
-      logLine(gameState, fmt::format("Filtering out {} - no valid targets", effect->name));
+      logLine(gameState, "Filtering out {} - no valid targets", effect->name);
     }
   }
   return valid;
@@ -233,7 +240,7 @@ bool ResponseManager::_hasValidTargets(const ActivatableEffect& effect, Player p
 void ResponseManager::_resolveChainLink(const ChainLinkRef& link) {
   if (!gameState || !link || !link->effect) return;
   _executeEffect(*link->effect, *link);
-  _send(fmt::format("Chain Link {}: {} resolves", link->linkNumber, link->effect->name));
+  onLog.tagged(kResponseManagerTag, "Chain Link {}: {} resolves", link->linkNumber, link->effect->name);
 }
 
 Json ResponseManager::_executeEffect(const ActivatableEffect& effect, const ChainLink& link) {
@@ -340,8 +347,6 @@ void ResponseManager::_reportPriority() {
   if (window && onPriorityChanged) onPriorityChanged(*window);
 }
 
-void ResponseManager::_send(const std::string& text) const {
-  if (onLog) onLog("[ResponseManager] " + text);
-}
+void ResponseManager::_send(const std::string& text) const { onLog.tagged(kResponseManagerTag, "{}", text); }
 
 }  // namespace zv

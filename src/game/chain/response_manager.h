@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/json/json.h"
+#include "core/log/log.h"
 #include "game/chain/activatable_effect.h"
 #include "game/chain/chain_enums.h"
 #include "game/chain/chain_link.h"
@@ -40,7 +41,7 @@ class ResponseManager {
   std::function<void(ResponseWindow&)> onWindowOpened;
   std::function<void()> onWindowClosed;
   // Receives the priority and resolution lines, each with the "[ResponseManager] " tag.
-  std::function<void(const std::string&)> onLog;
+  log::Relay onLog;
   // Called with the window after an activation or a pass that leaves it open, so that the turn
   // loop can pass for the new priority holder when that side cannot answer.
   std::function<void(ResponseWindow&)> onPriorityChanged;

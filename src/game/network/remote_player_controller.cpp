@@ -74,15 +74,15 @@ void RemotePlayerController::dispose() {
 bool RemotePlayerController::keepsBattleTurnAfterAttack(const GameManager& manager, const UnitRef& attacker) {
   if (attacker == nullptr || attacker->hp <= 0 || attacker->hasMoved || !manager.gameState) return false;
   if (!manager.gameState->unitsById().contains(attacker->instanceId)) return false;
-  return !manager.getValidMovePositions(attacker).empty();
+  return manager.hasValidMovePosition(attacker);
 }
 
 // --- The queue ----------------------------------------------------------------------------------------
 
 void RemotePlayerController::handleGameAction(const GameActionMessage& message) {
-  _log(fmt::format("[RemotePlayer] Received action: {} (slotIndex={}, faceUp={}, cardId={})", message.action,
-                   remoteFieldText(message.slotIndex), remoteFieldText(message.faceUp),
-                   remoteFieldText(message.cardId)));
+  gameManager.log().info("[RemotePlayer] Received action: {} (slotIndex={}, faceUp={}, cardId={})", message.action,
+                         remoteFieldText(message.slotIndex), remoteFieldText(message.faceUp),
+                         remoteFieldText(message.cardId));
   if (_disposed) {
     _log("[RemotePlayer] Ignoring action after dispose: " + message.action);
     return;
@@ -120,8 +120,8 @@ void RemotePlayerController::_dropLateSkips() {
     _timedOutUnits.erase(timedOut);
     GameActionMessage late = std::move(_queue.front());
     _queue.pop_front();
-    _log(fmt::format("[RemotePlayer] Dropping skip_battle for {}: its battle turn already timed out here",
-                     *late.unitId));
+    gameManager.log().info("[RemotePlayer] Dropping skip_battle for {}: its battle turn already timed out here",
+                           *late.unitId);
     _finish(late);
   }
 }
@@ -152,14 +152,14 @@ bool RemotePlayerController::_headMayRun() {
   if (_options.holdMainPhaseActions && held) {
     if (!_loggedHeldPlay) {
       _loggedHeldPlay = true;
-      _log(fmt::format("[RemotePlayer] Holding {} until the remote side's turn begins here", head.action));
+      gameManager.log().info("[RemotePlayer] Holding {} until the remote side's turn begins here", head.action);
     }
     return false;
   }
   if (!isRemoteBattleAction(head) || isBattleWaitPending()) return true;
   if (!_loggedWaitingHead) {
     _loggedWaitingHead = true;
-    _log(fmt::format("[RemotePlayer] Queuing {} (battle completer not ready)", head.action));
+    gameManager.log().info("[RemotePlayer] Queuing {} (battle completer not ready)", head.action);
   }
   return false;
 }
@@ -170,8 +170,8 @@ Task<void> RemotePlayerController::_runAction(GameActionMessage message) {
   if (_replaysLeft > 0) {
     --_replaysLeft;
     if (_battleUnit)
-      _log(fmt::format("[RemotePlayer] Processing queued battle action: {} for {}", message.action,
-                       _battleUnit->card->name));
+      gameManager.log().info("[RemotePlayer] Processing queued battle action: {} for {}", message.action,
+                             _battleUnit->card->name);
   }
   std::exception_ptr failure;
   try {
@@ -186,7 +186,7 @@ Task<void> RemotePlayerController::_runAction(GameActionMessage message) {
   if (failure) {
     // A broken step is answered like a refusal, and the queue goes on with the next action.
     const std::string reason = errorText(failure);
-    _log(fmt::format("[RemotePlayer] Action {} failed: {}", message.action, reason));
+    gameManager.log().info("[RemotePlayer] Action {} failed: {}", message.action, reason);
     _sendInvalidResult(message, reason);
   }
   _finish(message);
@@ -291,9 +291,9 @@ Task<void> RemotePlayerController::processRemoteMainPhase() {
 }
 
 Task<void> RemotePlayerController::processRemoteBattleUnit(UnitRef unit) {
-  _log(fmt::format("[RemotePlayer] Waiting for battle action for unit: {} ({}), owner={}, remotePlayer={}",
-                   unit->card->name, unit->instanceId, unit->owner ? remoteSideText(*unit->owner) : "null",
-                   remoteSideText(remotePlayer)));
+  gameManager.log().info("[RemotePlayer] Waiting for battle action for unit: {} ({}), owner={}, remotePlayer={}",
+                         unit->card->name, unit->instanceId, unit->owner ? remoteSideText(*unit->owner) : "null",
+                         remoteSideText(remotePlayer));
   if (_disposed) co_return;
   _battleCompleter.emplace();
   _battleUnit = unit;
@@ -314,11 +314,11 @@ Task<void> RemotePlayerController::processRemoteBattleUnit(UnitRef unit) {
     if (_options.battleTurnTimeLimit) {
       const bool inTime = co_await waitWithTimeout(gameManager.scheduler(), done, _options.battleTurnLimitMs);
       if (!inTime) {
-        _log(fmt::format(
+        gameManager.log().info(
             "[RemotePlayer] ⚠ TIMEOUT: No battle action received for {} ({}) after {} seconds. unitOwner={}, "
             "remotePlayer={}, pendingActions={}. Auto-skipping to prevent deadlock.",
             unit->card->name, unit->instanceId, _options.battleTurnLimitMs / 1000,
-            unit->owner ? remoteSideText(*unit->owner) : "null", remoteSideText(remotePlayer), _queue.size()));
+            unit->owner ? remoteSideText(*unit->owner) : "null", remoteSideText(remotePlayer), _queue.size());
         _timedOutUnits.push_back(unit->instanceId);
         // A unit that attacked has acted: its open turn just closes.
         if (_openAfterAttack) {
@@ -382,7 +382,7 @@ CardRef RemotePlayerController::_findCardInHand(const PlayerState& playerState,
       return playerState.hand[static_cast<std::size_t>(*cardIndex)];
     for (const CardRef& card : playerState.hand)
       if (card->id == *cardId) return card;
-    _log(fmt::format("[RemotePlayer] Card ID {} not found in hand, trying index", *cardId));
+    gameManager.log().info("[RemotePlayer] Card ID {} not found in hand, trying index", *cardId);
   }
   if (indexInHand) return playerState.hand[static_cast<std::size_t>(*cardIndex)];
   return nullptr;

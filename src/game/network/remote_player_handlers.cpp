@@ -64,7 +64,7 @@ std::optional<Position> remoteTileUpgradeCell(const std::string& defenderId) {
 Task<void> RemotePlayerController::_resolveAfterDisplay(const GameActionMessage& message, std::string_view kind) {
   co_await _pause(gameManager.scaledDuration(AnimationConfig::kActivationDisplayBaseMs));
   if (const auto error = gameManager.resolveCurrentActivation())
-    _log(fmt::format("[RemotePlayer] {} resolve error: {}", kind, *error));
+    gameManager.log().info("[RemotePlayer] {} resolve error: {}", kind, *error);
   _sendSuccessResult(message);
 }
 
@@ -83,8 +83,9 @@ Task<void> RemotePlayerController::_handleSummon(const GameActionMessage& messag
 }
 
 Task<void> RemotePlayerController::_handleCastSpell(const GameActionMessage& message) {
-  _log(fmt::format("[RemotePlayer] _handleCastSpell: cardIndex={}, cardId={}",
-                   message.cardIndex ? std::to_string(*message.cardIndex) : "null", message.cardId.value_or("null")));
+  gameManager.log().info("[RemotePlayer] _handleCastSpell: cardIndex={}, cardId={}",
+                         message.cardIndex ? std::to_string(*message.cardIndex) : "null",
+                         message.cardId.value_or("null"));
   if (!message.cardIndex && !message.cardId)
     co_return _sendInvalidResult(message, "Missing both cardIndex and cardId for cast_spell");
   const CardRef card = _findCardInHand(_getPlayerState(), message.cardId, message.cardIndex);
@@ -163,9 +164,9 @@ void RemotePlayerController::_handleMove(const GameActionMessage& message) {
   const std::optional<Position> target = remoteCell(message.to);
   if (!target) return _sendInvalidResult(message, "Invalid position data");
   const UnitRef& current = gameManager.turnManager->currentBattleUnit;
-  _log(fmt::format("[RemotePlayer] _handleMove: {} ({}) from {} → {}, currentBattleUnit={}, phase={}", unit->card->name,
-                   unit->instanceId, unit->position.toString(), target->toString(),
-                   current ? current->card->name : "null", kGamePhaseTable.name(gameManager.gameState->phase)));
+  gameManager.log().info("[RemotePlayer] _handleMove: {} ({}) from {} → {}, currentBattleUnit={}, phase={}",
+                         unit->card->name, unit->instanceId, unit->position.toString(), target->toString(),
+                         current ? current->card->name : "null", kGamePhaseTable.name(gameManager.gameState->phase));
   const bool closesAttackTurn = _openAfterAttack == unit;
   std::optional<std::string> refusal = _checkActor(unit, true);
   if (!refusal) refusal = gameManager.moveUnit(unit, *target);
@@ -188,23 +189,23 @@ Task<void> RemotePlayerController::_handleAttack(const GameActionMessage& messag
   const std::optional<Position> upgradeCell = remoteTileUpgradeCell(*message.defenderId);
   const UnitRef defender = upgradeCell ? nullptr : _findUnit(message.defenderId);
   if (!attacker || (!defender && !upgradeCell)) {
-    _log(fmt::format(
+    gameManager.log().info(
         "[RemotePlayer] Attack: Unit not found (attacker={}: {}, defender={}: {}) — completing battle to prevent stall",
         *message.attackerId, attacker ? "true" : "false", *message.defenderId,
-        defender || upgradeCell ? "true" : "false"));
+        defender || upgradeCell ? "true" : "false");
     _sendInvalidResult(message, "Unit not found");
     _openAfterAttack = nullptr;
     _endBattleWait();
     co_return;
   }
   const UnitRef& current = gameManager.turnManager->currentBattleUnit;
-  _log(fmt::format(
+  gameManager.log().info(
       "[RemotePlayer] _handleAttack: {} → {}, currentPlayer={}, phase={}, currentBattleUnit={}, isAttacker={}, "
       "hasAttacked={}, hasMoved={}, attackRange={}",
       attacker->card->name, defender ? defender->card->name : *message.defenderId,
       kPlayerTable.name(gameManager.gameState->currentPlayer), kGamePhaseTable.name(gameManager.gameState->phase),
       current ? current->card->name : "null", current == attacker ? "true" : "false",
-      attacker->hasAttacked ? "true" : "false", attacker->hasMoved ? "true" : "false", attacker->attackRange));
+      attacker->hasAttacked ? "true" : "false", attacker->hasMoved ? "true" : "false", attacker->attackRange);
   std::optional<std::string> refusal = _checkActor(attacker, true);
   if (!refusal) {
     if (upgradeCell) {
@@ -230,8 +231,8 @@ Task<void> RemotePlayerController::_handleBattleAbility(const GameActionMessage&
   if (!message.unitId) co_return _sendInvalidResult(message, "Missing unitId for battle_ability");
   const UnitRef unit = _findUnit(message.unitId);
   if (!unit) {
-    _log(fmt::format("[RemotePlayer] Battle ability: Unit not found: {} — completing battle to prevent stall",
-                     *message.unitId));
+    gameManager.log().info("[RemotePlayer] Battle ability: Unit not found: {} — completing battle to prevent stall",
+                           *message.unitId);
     _sendInvalidResult(message, "Unit not found: " + *message.unitId);
     _endBattleWait();
     co_return;

@@ -190,8 +190,7 @@ Task<void> BattleActionExecutor::_showDebuff(UnitRef unit, BattleAbilityResult r
     co_await paused;
     co_return;
   }
-  _log(fmt::format("[BattleAbility] Playing debuff VFX: {} from {} to {}", *effectId, caster.toString(),
-                   target.toString()));
+  onLog("[BattleAbility] Playing debuff VFX: {} from {} to {}", *effectId, caster.toString(), target.toString());
   if (vfxController == nullptr) co_return;
   const std::string karma = unit->card->karma;
   co_await vfxController->playAbilitySequence(caster, karma, *effectId, target);
@@ -372,7 +371,7 @@ Task<void> BattleActionExecutor::processEndOfBattlePhaseEffects() {
 void BattleActionExecutor::registerTokenCards(const std::vector<CardRef>& cards) {
   for (const CardRef& card : cards) {
     if (!card || !card->isToken()) continue;
-    _log(fmt::format("[BattleActionExecutor] Registered token: {}", card->id));
+    onLog("[BattleActionExecutor] Registered token: {}", card->id);
     _tokenCards.add(card);
   }
 }

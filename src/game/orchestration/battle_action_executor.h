@@ -10,6 +10,7 @@
 #include "core/async/delay_group.h"
 #include "core/async/scheduler.h"
 #include "core/async/task.h"
+#include "core/log/log.h"
 #include "game/core/models/position.h"
 #include "game/core/models/unit_on_board.h"
 #include "game/core/systems/battle_ability_system.h"
@@ -62,7 +63,7 @@ class BattleActionExecutor {
   EndOfBattlePhaseSystem& endOfBattlePhaseSystem;
 
   // Developer lines, unchanged; unset: silent.
-  std::function<void(const std::string&)> onLog;
+  log::Relay onLog;
   // The match owner's game-over check and aura recalculation.
   std::function<void()> onCheckGameOver;
   std::function<void()> onRecalculateAuras;

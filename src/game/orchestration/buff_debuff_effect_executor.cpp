@@ -270,28 +270,28 @@ void BuffDebuffEffectExecutor::executeGrantImmunity(const CardEffect& effect, Pl
   _syncBuffDebuffOverlays(*target);
   _playAt(card.impactVfxId().value_or("divine_intervention"), *target);
   _message(fmt::format("  → {} gained Divine Protection (damage immunity{})", target->card->name, suffix));
-  _log(fmt::format("[DivineIntervention] Applied damage immunity to {}{}", target->card->name, suffix));
+  onLog("[DivineIntervention] Applied damage immunity to {}{}", target->card->name, suffix);
 }
 
 void BuffDebuffEffectExecutor::_syncBuffDebuffOverlays(const UnitOnBoard& unit) {
-  _log(fmt::format("[BuffDebuff] _syncBuffDebuffOverlays: unit={}, controller={}", unit.card->name,
-                   _overlays ? "present" : "NULL"));
+  onLog("[BuffDebuff] _syncBuffDebuffOverlays: unit={}, controller={}", unit.card->name,
+        _overlays ? "present" : "NULL");
   if (!_overlays) return _log("[BuffDebuff]   -> Skipped: unitOverlayController is NULL");
-  _log(fmt::format("[BuffDebuff]   -> Syncing {} buffs, {} debuffs", unit.buffs.size(), unit.debuffs.size()));
+  onLog("[BuffDebuff]   -> Syncing {} buffs, {} debuffs", unit.buffs.size(), unit.debuffs.size());
   for (const BuffDebuffInstance& buff : unit.buffs) {
-    _log(fmt::format("[BuffDebuff]   -> Creating buff overlay: {} ({}) iconId={}", buff.id, buff.name,
-                     buff.iconId.value_or("null")));
+    onLog("[BuffDebuff]   -> Creating buff overlay: {} ({}) iconId={}", buff.id, buff.name,
+          buff.iconId.value_or("null"));
     _overlays->updateBuffOverlay(unit.instanceId, buff.id, std::string(kBuffDebuffCategoryTable.name(buff.category)),
                                  buff.stacks, buff.maxStacks.value_or(buff.stacks), buff.iconId);
   }
   for (const BuffDebuffInstance& debuff : unit.debuffs) {
-    _log(fmt::format("[BuffDebuff]   -> Creating debuff overlay: {} ({}) iconId={}", debuff.id, debuff.name,
-                     debuff.iconId.value_or("null")));
+    onLog("[BuffDebuff]   -> Creating debuff overlay: {} ({}) iconId={}", debuff.id, debuff.name,
+          debuff.iconId.value_or("null"));
     _overlays->updateDebuffOverlay(unit.instanceId, debuff.id,
                                    std::string(kBuffDebuffCategoryTable.name(debuff.category)), debuff.stacks,
                                    debuff.maxStacks.value_or(debuff.stacks), false, debuff.iconId);
   }
-  _log(fmt::format("[BuffDebuff]   -> Overlay sync complete. Total overlays: {}", _overlays->overlayCount()));
+  onLog("[BuffDebuff]   -> Overlay sync complete. Total overlays: {}", _overlays->overlayCount());
 }
 
 void BuffDebuffEffectExecutor::_playAt(const std::string& effectId, const UnitOnBoard& unit) {

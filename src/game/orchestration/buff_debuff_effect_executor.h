@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/json/json.h"
+#include "core/log/log.h"
 #include "game/chain/vfx_player.h"
 #include "game/core/models/buff_debuff.h"
 #include "game/core/models/game_enums.h"
@@ -30,7 +31,7 @@ class BuffDebuffEffectExecutor {
   BuffDebuffEffectExecutor(GameState& gameState, VfxPlayer* vfx, UnitOverlayController* overlays);
 
   // Receives every developer line unchanged; unset: silent.
-  std::function<void(const std::string&)> onLog;
+  log::Relay onLog;
 
   // `card` is the spell; `target` may be null. Any unit can take a buff or a debuff.
   void executeBuff(const CardEffect& effect, const UnitRef& target, const CardModel& card);

@@ -219,8 +219,8 @@ std::optional<std::string> CardActivationExecutor::resolve() {
   // Held here: marking it resolved makes the next activation current.
   const CardActivationRef activation = _activationManager.currentActivation();
   if (!activation) return "No active activation";
-  _log(fmt::format("[CardActivationExecutor] resolve: {}, type: {}", activation->card->name,
-                   kCardActivationTypeTable.textForm(activation->type)));
+  onLog("[CardActivationExecutor] resolve: {}, type: {}", activation->card->name,
+        kCardActivationTypeTable.textForm(activation->type));
   std::optional<std::string> result;
   switch (activation->type) {
     case CardActivationType::summon:
@@ -250,18 +250,17 @@ std::optional<std::string> CardActivationExecutor::_resolveUnitSummon(const Card
   const CardRef& card = activation.card;
   if (activation.requiresTribute()) {
     const std::vector<UnitRef> tributes = distinctUnits(activation.tributeUnits);
-    _log(fmt::format("[CardActivationExecutor] Paying tribute cost: {} units", tributes.size()));
+    onLog("[CardActivationExecutor] Paying tribute cost: {} units", tributes.size());
     OnTributeSystem onTribute;
     onTribute.onLog = [this](const std::string& line) { _log(line); };
     for (const UnitRef& unit : tributes) {
       const CardRef& tributed = unit->card;
       // A unit that left the board since the play started can no longer be given up.
       if (!_gameState.isOnBoard(*unit)) {
-        _log(fmt::format("[CardActivationExecutor]   -> {} is no longer on the board", tributed->name));
+        onLog("[CardActivationExecutor]   -> {} is no longer on the board", tributed->name);
         continue;
       }
-      _log(
-          fmt::format("[CardActivationExecutor]   -> Sacrificing {} at {}", tributed->name, unit->position.toString()));
+      onLog("[CardActivationExecutor]   -> Sacrificing {} at {}", tributed->name, unit->position.toString());
       if (_vfx != nullptr) _vfx->playVfx(std::string(kSacrificeVfx), unit->position);
       const OnTributeResult gift = onTribute.processOnTributeEffects(*unit);
       if (gift.flowGained > 0) player.flow = std::clamp(saturatingAdd(player.flow, gift.flowGained), 0, player.maxFlow);
@@ -295,10 +294,10 @@ std::optional<std::string> CardActivationExecutor::_resolveUnitSummon(const Card
 void CardActivationExecutor::_resolveSpell(const CardActivation& activation) {
   const CardRef& card = activation.card;
   PlayerState& player = _gameState.getPlayerState(activation.player);
-  _log(fmt::format("[SpellResolve] _resolveSpell called for {}", card->name));
+  onLog("[SpellResolve] _resolveSpell called for {}", card->name);
   const std::optional<std::string> targetName =
       activation.targetUnit ? std::optional<std::string>(activation.targetUnit->card->name) : std::nullopt;
-  _log(fmt::format("[SpellResolve]   activation.targetUnit: {}", targetName.value_or("null")));
+  onLog("[SpellResolve]   activation.targetUnit: {}", targetName.value_or("null"));
   _payDiscardCost(activation, player);
   player.discardCard(card);
   _gameState.messages.push_back(fmt::format("{} cast {}", player.name, card->name));
@@ -321,7 +320,7 @@ void CardActivationExecutor::_payDiscardCost(const CardActivation& activation, P
     if (discarded == activation.card) continue;
     player.hand.erase(player.hand.begin() + index);
     player.scrapPile.push_back(discarded);
-    _log(fmt::format("[SpellResolve] Discarded {} as cast cost", discarded->name));
+    onLog("[SpellResolve] Discarded {} as cast cost", discarded->name);
     _gameState.messages.push_back(fmt::format("  → Discarded {}", discarded->name));
   }
 }
@@ -338,7 +337,7 @@ void CardActivationExecutor::_resolveTrap(const CardActivation& activation) {
 void CardActivationExecutor::_resolveItemEquip(const CardActivation& activation) {
   const CardRef& item = activation.card;
   PlayerState& player = _gameState.getPlayerState(activation.player);
-  _log(fmt::format("[ItemResolve] _resolveItemEquip called for {}", item->name));
+  onLog("[ItemResolve] _resolveItemEquip called for {}", item->name);
   const UnitRef& unit = activation.targetUnit;
   if (!unit) return _fizzleItem(activation, player, "fizzled (no target)");
   // A unit that has left the board would carry the item off with it.

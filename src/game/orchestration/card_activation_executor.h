@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/log/log.h"
 #include "game/card_activation.h"
 #include "game/chain/vfx_player.h"
 #include "game/core/models/game_enums.h"
@@ -46,7 +47,7 @@ class CardActivationExecutor {
   // owner before any play.
   SummonExecutor* summonExecutor = nullptr;
   // Developer lines, unchanged; unset: silent.
-  std::function<void(const std::string&)> onLog;
+  log::Relay onLog;
 
   // The refusal the screen shows, with nothing paid, queued or moved; unset when the play was
   // paid (all but an item) and started. The card stays in the hand until it resolves.

@@ -151,7 +151,7 @@ void CombatExecutor::_handleDeathInstant(const UnitRef& unit, const UnitRef& oth
 void CombatExecutor::_awardExpForKill(const UnitRef& killer, const UnitRef& victim, const Position& victimCell) {
   // A killer that left the board alive (a response took it away) earns nothing more.
   if (killer->hp > 0 && !_isOnBoard(killer)) {
-    _log(fmt::format("[OnKill] {} left the board - no rewards for {}", killer->card->name, victim->card->name));
+    onLog("[OnKill] {} left the board - no rewards for {}", killer->card->name, victim->card->name);
     return;
   }
   _processKillStacksForUnit(*killer, victimCell);
@@ -202,28 +202,28 @@ void CombatExecutor::_processOnKillEffects(const UnitRef& killer, const UnitRef&
 
   if (result.extraAttacks > 0) {
     killer->extraAttacks = saturatingAdd(killer->extraAttacks, result.extraAttacks);
-    _log(fmt::format("[OnKill] {} gained {} extra attack(s)", name, result.extraAttacks));
+    onLog("[OnKill] {} gained {} extra attack(s)", name, result.extraAttacks);
   }
   if (result.cardsToDraw > 0 && owner != nullptr) {
     for (int drawn = 0; drawn < result.cardsToDraw; ++drawn) owner->drawCard();
-    _log(fmt::format("[OnKill] {} drew {} card(s)", name, result.cardsToDraw));
+    onLog("[OnKill] {} drew {} card(s)", name, result.cardsToDraw);
   }
   if (result.healAmount > 0) {
     const int before = killer->hp;
     killer->heal(result.healAmount);
     const int gained = killer->hp - before;
     if (gained > 0 && _hitsplats) _hitsplats->showHealing(gained, killer->position, killer->instanceId);
-    _log(fmt::format("[OnKill] {} healed {} HP", name, gained));
+    onLog("[OnKill] {} healed {} HP", name, gained);
   }
   if (result.flowGain > 0 && owner != nullptr) {
     // Above the maximum if need be: a kill's Flow is a windfall.
     owner->flow = saturatingAdd(owner->flow, result.flowGain);
-    _log(fmt::format("[OnKill] {} gained {} flow", name, result.flowGain));
+    onLog("[OnKill] {} gained {} flow", name, result.flowGain);
   }
   if (result.goldEarned > 0 && owner != nullptr) {
     const int gold = result.goldEarned;
     owner->addGold(gold);
-    _log(fmt::format("[OnKill] {}'s owner gained {} gold", name, gold));
+    onLog("[OnKill] {}'s owner gained {} gold", name, gold);
     // Only the side that earned it sees the number, unless nobody here plays a side.
     if ((!humanPlayer || humanPlayer == killer->owner) && _hitsplats) {
       HitsplatController* hitsplats = _hitsplats;
@@ -237,7 +237,7 @@ void CombatExecutor::_processOnKillEffects(const UnitRef& killer, const UnitRef&
     if (result.buffApplyVfx && _vfx != nullptr) _vfx->playVfx(*result.buffApplyVfx, killer->position);
     if (result.buffId && _overlays != nullptr)
       _overlays->updateBuffOverlay(killer->instanceId, *result.buffId, "physical", 1, 1, result.buffIconId);
-    _log(fmt::format("[OnKill] {} buff applied: {}", name, result.buffName.value_or("unknown")));
+    onLog("[OnKill] {} buff applied: {}", name, result.buffName.value_or("unknown"));
   }
   if (result.permanentBuffSourceCardId && result.currentStatBonus > 0 && _overlays != nullptr) {
     // The overlay's "no cap" is -1, the rule's 0.
@@ -248,13 +248,13 @@ void CombatExecutor::_processOnKillEffects(const UnitRef& killer, const UnitRef&
   if (result.moveToTargetTile && !result.returnToHand && !_gameState.unitAt(victimCell)) {
     const Position from = killer->position;
     if (_gameState.shiftUnit(killer, victimCell)) {
-      _log(fmt::format("[OnKill] {} trampled into {} from {}", name, victimCell.toString(), from.toString()));
+      onLog("[OnKill] {} trampled into {} from {}", name, victimCell.toString(), from.toString());
     }
   }
   if (result.returnToHand && owner != nullptr) {
     if (_vfx != nullptr) _vfx->playVfx(std::string(kReturnToHandVfx), killer->position);
     _returnToHand(killer);
-    _log(fmt::format("[OnKill] {} returned to hand", name));
+    onLog("[OnKill] {} returned to hand", name);
   }
   for (std::string& line : result.messages) _message(std::move(line));
 }
@@ -284,8 +284,8 @@ CombatExecutor::DeathOutcome CombatExecutor::_processOnDeathEffects(const UnitRe
     });
     for (const UnitRef& target : targets)
       _dealDeathDamage(target, result.damageVisibleEnemies, dying, handledLater, removed);
-    _log(fmt::format("[OnDeath] {} dealt {} damage to {} visible non-structure enemies", name,
-                     result.damageVisibleEnemies, targets.size()));
+    onLog("[OnDeath] {} dealt {} damage to {} visible non-structure enemies", name, result.damageVisibleEnemies,
+          targets.size());
   }
   if (result.damageToKiller > 0 && killer->hp > 0 && _isOnBoard(killer)) {
     killer->takeRawDamage(result.damageToKiller);
@@ -314,13 +314,13 @@ CombatExecutor::DeathOutcome CombatExecutor::_processOnDeathEffects(const UnitRe
         _pulses->pulseGoldSpent(loser.player, amount);
         _pulses->pulse(gainer.player, kGoldPulseColor, fmt::format("+{} Gold", amount), kGoldPulseMs);
       }
-      _log(fmt::format("[OnDeath] {} hoard transferred: {} Gold from {} to {}", name, amount, loser.name, gainer.name));
+      onLog("[OnDeath] {} hoard transferred: {} Gold from {} to {}", name, amount, loser.name, gainer.name);
     }
   }
   if (result.returnToHand && owner) {
     if (_vfx != nullptr) _vfx->playVfx(std::string(kReturnToHandVfx), dying->position);
     _returnToHand(dying);
-    _log(fmt::format("[OnDeath] {} returned to hand instead of being destroyed", name));
+    onLog("[OnDeath] {} returned to hand instead of being destroyed", name);
     outcome.returnedToHand = true;
   }
   outcome.tokens = std::move(result.tokensToSummon);
@@ -344,8 +344,8 @@ void CombatExecutor::_explode(const UnitRef& dying, int amount, const UnitRef& h
     if (unit && unit != dying && unit->owner == other && !contains(caught, unit)) caught.push_back(unit);
   }
   for (const UnitRef& unit : caught) _dealDeathDamage(unit, amount, dying, handledLater, removed);
-  _log(fmt::format("[OnDeath] {} exploded: {} damage to {} unit(s) around {}", dying->card->name, amount, caught.size(),
-                   dying->position.toString()));
+  onLog("[OnDeath] {} exploded: {} damage to {} unit(s) around {}", dying->card->name, amount, caught.size(),
+        dying->position.toString());
 }
 
 void CombatExecutor::_removeFelled(const UnitRef& unit, const UnitRef& handledLater, RemovedUnits& removed) {
@@ -384,7 +384,7 @@ void CombatExecutor::_placeDeathTokens(const UnitOnBoard& dying, const std::vect
   for (const std::string& tokenId : tokens) {
     const CardRef card = getTokenCard ? getTokenCard(tokenId) : nullptr;
     if (!card) {
-      _log(fmt::format("[OnDeath] {} left no {}: no such token card", dying.card->name, tokenId));
+      onLog("[OnDeath] {} left no {}: no such token card", dying.card->name, tokenId);
       continue;
     }
     auto token = std::make_shared<UnitOnBoard>(card, std::string(), dying.owner, anchor);
@@ -399,7 +399,7 @@ void CombatExecutor::_placeDeathTokens(const UnitOnBoard& dying, const std::vect
       }
     }
     if (!cell) {
-      _log(fmt::format("[OnDeath] {} left no {}: no free cell at {}", dying.card->name, card->name, anchor.toString()));
+      onLog("[OnDeath] {} left no {}: no free cell at {}", dying.card->name, card->name, anchor.toString());
       continue;
     }
     const std::string owner = dying.owner ? std::string(kPlayerTable.name(*dying.owner)) : std::string("neutral");
@@ -407,7 +407,7 @@ void CombatExecutor::_placeDeathTokens(const UnitOnBoard& dying, const std::vect
     token->applyCardPassives();
     if (!_gameState.placeUnit(token, *cell)) continue;
     _message(fmt::format("{} appears at {}", card->name, cell->toString()));
-    _log(fmt::format("[OnDeath] {} left {} at {}", dying.card->name, card->name, cell->toString()));
+    onLog("[OnDeath] {} left {} at {}", dying.card->name, card->name, cell->toString());
     if (_animator != nullptr) _animator->playSummonVfx(card, *cell);
     _gameState.calculateVision(Player::player1);
     _gameState.calculateVision(Player::player2);

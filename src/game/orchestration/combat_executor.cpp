@@ -101,8 +101,7 @@ bool CombatExecutor::_bothOnBoard(const UnitRef& attacker, const UnitRef& defend
 
 void CombatExecutor::_endAfterRemoval(const UnitRef& attacker, const UnitRef& defender, std::string_view window) {
   const UnitRef& gone = _isOnBoard(attacker) ? defender : attacker;
-  _log(fmt::format("[Attack] {} left the board in the {} window - the attack goes no further", gone->card->name,
-                   window));
+  onLog("[Attack] {} left the board in the {} window - the attack goes no further", gone->card->name, window);
   if (_isOnBoard(attacker)) attacker->hasAttacked = true;
   if (onRecalculateAuras) onRecalculateAuras();
   if (onCheckGameOver) onCheckGameOver();
@@ -233,14 +232,14 @@ void CombatExecutor::_applyOnAttackEffects(const UnitRef& attacker, const UnitRe
   if (result.pushed && result.pushDestination) {
     const Position from = defender->position;
     if (_gameState.shiftUnit(defender, *result.pushDestination)) {
-      _log(fmt::format("[Attack] Push back: {} pushed from {} to {}", defender->card->name, from.toString(),
-                       result.pushDestination->toString()));
+      onLog("[Attack] Push back: {} pushed from {} to {}", defender->card->name, from.toString(),
+            result.pushDestination->toString());
     }
   }
   for (BuffDebuffInstance& debuff : result.debuffsApplied) {
     const std::string name = debuff.name;
     defender->addDebuff(std::move(debuff));
-    _log(fmt::format("[Attack] Applied {} to {}", name, defender->card->name));
+    onLog("[Attack] Applied {} to {}", name, defender->card->name);
   }
   for (std::string& line : result.messages) _message(std::move(line));
 }
@@ -256,7 +255,7 @@ void CombatExecutor::_hit(ResolvedAttack& attack) {
     defender.processOnDamaged(attack.manifest);
     if (defender.feralBehavior == FeralBehavior::hostileAfterAttacked && !defender.hasStatus("has_been_attacked")) {
       defender.addStatusEffect("has_been_attacked");
-      _log(fmt::format("[Feral] {} has been attacked \u2014 now hostile!", defender.card->name));
+      onLog("[Feral] {} has been attacked \u2014 now hostile!", defender.card->name);
     }
     // Damage took the statuses off already, except from a damage-immune defender.
     _loseConcealment(defender, "took damage");
@@ -281,7 +280,7 @@ void CombatExecutor::_loseConcealment(UnitOnBoard& unit, std::string_view why) {
   for (const std::string_view status : {"Stealthed", "Invisible"}) {
     if (!unit.hasStatus(status)) continue;
     unit.removeBuffsByName(status);
-    _log(fmt::format("[Stealth] {} lost {} ({})", unit.card->name, status, why));
+    onLog("[Stealth] {} lost {} ({})", unit.card->name, status, why);
   }
 }
 
@@ -292,7 +291,7 @@ void CombatExecutor::_applyLifesteal(const ResolvedAttack& attack) {
   if (healed <= 0) return;
   if (_hitsplats) _hitsplats->showHealing(healed, attack.attackerCell, attacker.instanceId);
   _message(fmt::format("{} healed {} HP (lifesteal)", attacker.card->name, healed));
-  _log(fmt::format("[Attack] Lifesteal: {} healed {} HP", attacker.card->name, healed));
+  onLog("[Attack] Lifesteal: {} healed {} HP", attacker.card->name, healed);
 }
 
 void CombatExecutor::_applyCounter(const ResolvedAttack& attack) {
@@ -334,7 +333,7 @@ void CombatExecutor::_applyOnHitEffects(const ResolvedAttack& attack) {
   for (BuffDebuffInstance& debuff : result.debuffsApplied) {
     const std::string name = debuff.name;
     defender.addDebuff(std::move(debuff));
-    _log(fmt::format("[Attack] On-hit: Applied {} to {}", name, defender.card->name));
+    onLog("[Attack] On-hit: Applied {} to {}", name, defender.card->name);
   }
   for (std::string& line : result.messages) _message(std::move(line));
 }
@@ -347,8 +346,7 @@ void CombatExecutor::_applyThorns(const ResolvedAttack& attack) {
   attacker.applyDamage(total);
   if (_hitsplats)
     _hitsplats->showRawDamage(total, attack.attackerCell, attacker.instanceId, attack.defender->instanceId);
-  _log(fmt::format("[Attack] Thorns: {} dealt {} damage to {}", attack.defender->card->name, total,
-                   attacker.card->name));
+  onLog("[Attack] Thorns: {} dealt {} damage to {}", attack.defender->card->name, total, attacker.card->name);
   for (const std::string& line : attack.whenAttacked.messages) _message(line);
 }
 

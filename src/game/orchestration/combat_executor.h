@@ -11,6 +11,7 @@
 #include "core/async/scheduler.h"
 #include "core/async/task.h"
 #include "core/async/task_scope.h"
+#include "core/log/log.h"
 #include "game/chain/vfx_player.h"
 #include "game/core/models/game_enums.h"
 #include "game/core/models/position.h"
@@ -65,7 +66,7 @@ class CombatExecutor {
   std::optional<Player> humanPlayer;
 
   // Developer lines, unchanged; unset: silent.
-  std::function<void(const std::string&)> onLog;
+  log::Relay onLog;
   // After every attack: whether a champion or castle fell.
   std::function<void()> onCheckGameOver;
   // After an attack in which a unit died.

@@ -59,8 +59,8 @@ void DamageEffectExecutor::execute(const CardEffect& effect, Player caster, cons
                                    const CardModel& card) {
   const int amount = static_cast<int>(effect.effectiveIntValue().value_or(0));
   const std::string targetMode = effect.target.value_or("null");
-  _log(fmt::format("[SpellDamage] executeDamageEffect: value={}, effect.effect={}, effect.target={}, target={}", amount,
-                   effect.effect, targetMode, nameOf(target)));
+  onLog("[SpellDamage] executeDamageEffect: value={}, effect.effect={}, effect.target={}, target={}", amount,
+        effect.effect, targetMode, nameOf(target));
 
   const bool visibleOnly = effect.effect == "damage_all_visible_enemies" || targetMode == "all_visible_enemies";
   const bool allEnemies = effect.effect == "damage_all_enemies" || targetMode == "all_enemies" || visibleOnly;
@@ -68,14 +68,13 @@ void DamageEffectExecutor::execute(const CardEffect& effect, Player caster, cons
       (targetMode == "target_unit" || targetMode == "target_enemy_unit" || targetMode == "target_ally") && target;
 
   const std::optional<std::string> manifest = getDamageManifest(effect);
-  if (manifest) _log(fmt::format("[SpellDamage]   -> Damage manifest: {}", *manifest));
+  if (manifest) onLog("[SpellDamage]   -> Damage manifest: {}", *manifest);
 
   if (single) return _executeSingleTargetDamage(target, amount, card, manifest);
   if (allEnemies) return _executeAoeDamage(caster, amount, visibleOnly, targetMode, card, manifest);
 
-  _log(fmt::format("[SpellDamage] WARNING: No targeting mode matched for effect.target={}, target={}", targetMode,
-                   nameOf(target)));
-  _log(fmt::format("[SpellDamage]   -> isSingleTarget={}, isAllEnemies={}", flag(single), flag(allEnemies)));
+  onLog("[SpellDamage] WARNING: No targeting mode matched for effect.target={}, target={}", targetMode, nameOf(target));
+  onLog("[SpellDamage]   -> isSingleTarget={}, isAllEnemies={}", flag(single), flag(allEnemies));
   _message(fmt::format("  → Damage effect fizzled: unknown target type \"{}\"", targetMode));
 }
 
@@ -83,21 +82,21 @@ void DamageEffectExecutor::_executeSingleTargetDamage(const UnitRef& unit, int a
                                                       const std::optional<std::string>& manifest) {
   const std::string& name = unit->card->name;
   if (PassiveAbilitySystem::hasImmunity(*unit)) {
-    _log(fmt::format("[SpellDamage]   -> Target {} is immune to spells!", name));
+    onLog("[SpellDamage]   -> Target {} is immune to spells!", name);
     return _message(fmt::format("  → {} is immune to spell effects!", name));
   }
   const std::string vfxId = card.impactVfxId().value_or("default_damage");
-  _log(fmt::format("[SpellDamage]   -> Playing VFX: {}", vfxId));
+  onLog("[SpellDamage]   -> Playing VFX: {}", vfxId);
   if (_vfx) _vfx->playDamageVfx(vfxId, unit->position, std::nullopt);
 
   const int dealt = spellDamageDealt(*unit, amount, manifest);
   if (manifest)
-    _log(fmt::format("[SpellDamage]   -> {} damage: {} - {} DEF = {}", *manifest, amount,
-                     unit->getEffectiveManifestDef(*manifest), dealt));
+    onLog("[SpellDamage]   -> {} damage: {} - {} DEF = {}", *manifest, amount, unit->getEffectiveManifestDef(*manifest),
+          dealt);
   const int before = unit->hp;
   applySpellDamage(*unit, dealt, manifest);
   const int after = unit->hp;
-  _log(fmt::format("[SpellDamage]   -> Dealt {} damage to {} ({} -> {})", dealt, name, before, after));
+  onLog("[SpellDamage]   -> Dealt {} damage to {} ({} -> {})", dealt, name, before, after);
   _message(fmt::format("  → Dealt {} {}damage to {} ({} → {})", dealt, manifestWord(manifest), name, before, after));
   if (_hitsplats) {
     if (manifest)
@@ -117,18 +116,18 @@ void DamageEffectExecutor::_executeAoeDamage(Player caster, int amount, bool vis
   std::vector<UnitRef> targets = _gameState.getPlayerUnits(opponentOf(caster));
   if (targetMode.find("structure") == std::string::npos) {
     const auto removed = std::erase_if(targets, [](const UnitRef& unit) { return isStructureUnit(*unit); });
-    if (removed > 0) _log(fmt::format("[SpellDamage]   -> Filtering out {} structure(s) from AOE", removed));
+    if (removed > 0) onLog("[SpellDamage]   -> Filtering out {} structure(s) from AOE", removed);
   }
   if (visibleOnly) {
     const std::size_t total = targets.size();
     const PositionSet& visible = _gameState.getVisiblePositions(caster);
     std::erase_if(targets, [&](const UnitRef& unit) { return visible.count(unit->position) == 0; });
-    _log(fmt::format("[SpellDamage]   -> Vision-based AOE: {} visible of {} total enemies", targets.size(), total));
+    onLog("[SpellDamage]   -> Vision-based AOE: {} visible of {} total enemies", targets.size(), total);
     if (targets.empty()) return _message("  → No visible enemies to damage!");
   }
   const auto immune =
       std::erase_if(targets, [](const UnitRef& unit) { return PassiveAbilitySystem::hasImmunity(*unit); });
-  if (immune > 0) _log(fmt::format("[SpellDamage]   -> {} unit(s) are immune to spells", immune));
+  if (immune > 0) onLog("[SpellDamage]   -> {} unit(s) are immune to spells", immune);
 
   // Every enemy takes its hit before any of them leaves the board.
   const std::string vfxId = card.impactVfxId().value_or("explosion_shadow");
@@ -162,7 +161,7 @@ void DamageEffectExecutor::executeTileAreaDamage(const CardEffect& effect, const
   const int crush = _mapInt(valueMap, "crush_damage", card).value_or(0);
   const int splash = _mapInt(valueMap, "splash_damage", card).value_or(1);
   const std::string splashType = _mapText(valueMap, "splash_damage_type", card).value_or("fire");
-  _log(fmt::format("[TileAreaDamage] Center={}, fire={}, crush={}, splash={}", center.toString(), fire, crush, splash));
+  onLog("[TileAreaDamage] Center={}, fire={}, crush={}, splash={}", center.toString(), fire, crush, splash);
   if (_vfx) _vfx->playDamageVfx(card.impactVfxId().value_or("meteor_impact"), center, std::nullopt);
 
   std::vector<UnitRef> fallen;
@@ -173,7 +172,7 @@ void DamageEffectExecutor::executeTileAreaDamage(const CardEffect& effect, const
   if (const UnitRef unit = _gameState.unitAt(center)) {
     const std::string& name = unit->card->name;
     if (PassiveAbilitySystem::hasImmunity(*unit)) {
-      _log(fmt::format("[TileAreaDamage] Center unit {} is immune", name));
+      onLog("[TileAreaDamage] Center unit {} is immune", name);
       _message(fmt::format("  → {} is immune to spell effects!", name));
     } else {
       // Both parts count at least 1, so a hit on the centre unit always deals at least 2.
@@ -184,8 +183,8 @@ void DamageEffectExecutor::executeTileAreaDamage(const CardEffect& effect, const
       if (!unit->isDamageImmune()) unit->hp = std::max(0, unit->hp - total);
       unit->processOnDamaged("fire");
       if (crush > 0) unit->processOnDamaged("crush");
-      _log(fmt::format("[TileAreaDamage] Center hit {}: {} fire + {} crush = {} ({} -> {})", name, firePart, crushPart,
-                       total, before, unit->hp));
+      onLog("[TileAreaDamage] Center hit {}: {} fire + {} crush = {} ({} -> {})", name, firePart, crushPart, total,
+            before, unit->hp);
       _message(fmt::format("  → Meteor struck {} for {} fire + {} crush damage ({} → {})", name, firePart, crushPart,
                            before, unit->hp));
       if (_hitsplats)
@@ -198,7 +197,7 @@ void DamageEffectExecutor::executeTileAreaDamage(const CardEffect& effect, const
     const std::string shown = tile->upgrade->displayName();
     const bool destroyed = tile->upgrade->takeDamage(fire + crush);
     const char* ending = destroyed ? " — destroyed!" : "";
-    _log(fmt::format("[TileAreaDamage] Center tile upgrade {} took {} damage{}", shown, fire + crush, ending));
+    onLog("[TileAreaDamage] Center tile upgrade {} took {} damage{}", shown, fire + crush, ending);
     _message(fmt::format("  → {} took {} damage{}", shown, fire + crush, ending));
     if (destroyed) tile->upgrade.reset();
   }
@@ -213,7 +212,7 @@ void DamageEffectExecutor::executeTileAreaDamage(const CardEffect& effect, const
       const int before = unit->hp;
       applySpellDamage(*unit, dealt, splashManifest);
       const std::string& name = unit->card->name;
-      _log(fmt::format("[TileAreaDamage] Splash hit {}: {} {} ({} -> {})", name, dealt, splashType, before, unit->hp));
+      onLog("[TileAreaDamage] Splash hit {}: {} {} ({} -> {})", name, dealt, splashType, before, unit->hp);
       _message(fmt::format("  → Meteor splash dealt {} {} damage to {} ({} → {})", dealt, splashType, name, before,
                            unit->hp));
       if (_hitsplats)
@@ -242,7 +241,7 @@ std::optional<int> DamageEffectExecutor::_mapInt(const Json& valueMap, const std
   const auto found = valueMap.find(key);
   if (found == valueMap.end() || found->is_null()) return std::nullopt;
   if (!found->is_number() || (found->is_number_float() && !std::isfinite(found->get<double>()))) {
-    _log(fmt::format("[TileAreaDamage] Ignoring value_map \"{}\" of {}: not a number", key, card.id));
+    onLog("[TileAreaDamage] Ignoring value_map \"{}\" of {}: not a number", key, card.id);
     return std::nullopt;
   }
   const double number = std::trunc(found->get<double>());
@@ -255,7 +254,7 @@ std::optional<std::string> DamageEffectExecutor::_mapText(const Json& valueMap, 
   const auto found = valueMap.find(key);
   if (found == valueMap.end() || found->is_null()) return std::nullopt;
   if (!found->is_string()) {
-    _log(fmt::format("[TileAreaDamage] Ignoring value_map \"{}\" of {}: not a text", key, card.id));
+    onLog("[TileAreaDamage] Ignoring value_map \"{}\" of {}: not a text", key, card.id);
     return std::nullopt;
   }
   return found->get<std::string>();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/json/json.h"
+#include "core/log/log.h"
 #include "game/chain/vfx_player.h"
 #include "game/core/models/game_enums.h"
 #include "game/core/models/position.h"
@@ -27,7 +28,7 @@ class DamageEffectExecutor {
   DamageEffectExecutor(GameState& gameState, HitsplatController* hitsplats, VfxPlayer* vfx);
 
   // Receives every developer line unchanged; unset: silent.
-  std::function<void(const std::string&)> onLog;
+  log::Relay onLog;
 
   // The manifest a damage effect deals; the one rule the chain and the computer opponent share.
   static std::optional<std::string> getDamageManifest(const CardEffect& effect);

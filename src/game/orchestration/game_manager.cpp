@@ -58,9 +58,7 @@ GameManager::GameManager(Scheduler& scheduler, GameManagerOptions options)
 
 GameManager::~GameManager() { dispose(); }
 
-std::function<void(const std::string&)> GameManager::_logger() const {
-  return [this](const std::string& line) { _log.info(line); };
-}
+log::Relay GameManager::_logger() const { return log::Relay::to(_log); }
 
 void GameManager::_seedStandaloneGenerators(std::uint64_t seed) {
   _seed = seed;

@@ -235,6 +235,8 @@ class GameManager {
   std::vector<Position> getAttackableTileUpgradePositions(const UnitRef& unit) const;
   // The cells the current battle unit can end a move on.
   std::vector<Position> getValidMovePositions(const UnitRef& unit) const;
+  // Whether getValidMovePositions holds any cell; stops at the first.
+  bool hasValidMovePosition(const UnitRef& unit) const;
   // The cheapest path to the cell for a unit that can still move, whatever the phase.
   std::optional<PathResult> getPathTo(const UnitRef& unit, const Position& target) const;
   std::vector<ActivatedAbility> getUnitActivatedAbilities(const UnitRef& unit) const {
@@ -395,8 +397,11 @@ class GameManager {
   // Whether the unit may attack now: untapped, not yet attacked, and the current battle unit.
   bool _isReadyToAttack(const UnitOnBoard& unit) const;
   bool _isCurrentBattleUnit(const UnitOnBoard& unit) const;
+  // A unit that can still move, in the battle phase, on its battle turn.
+  bool _mayMoveInBattle(const UnitRef& unit) const;
   void _recalculateVision();
-  std::function<void(const std::string&)> _logger() const;
+  // Lines to the match's channel, formatted only while it keeps them.
+  log::Relay _logger() const;
   // The generators the systems that outlive a match draw from until a match exists.
   void _seedStandaloneGenerators(std::uint64_t seed);
 

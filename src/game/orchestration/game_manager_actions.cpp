@@ -144,8 +144,7 @@ std::optional<std::string> GameManager::moveUnit(const UnitRef& unit, const Posi
   if (!unit->canMove()) return "Unit has already moved this turn";
   const Position start = unit->position;
   // Only as far as its path leads this turn, whoever asks: a peer or a script cannot teleport it.
-  if (!Pathfinder(state).getReachablePositions(*unit).contains(target) || !state.moveUnit(unit, target))
-    return "Cannot move unit there";
+  if (!Pathfinder(state).canReach(*unit, target) || !state.moveUnit(unit, target)) return "Cannot move unit there";
 
   _recalculateVision();
   recalculateAuras();
@@ -365,13 +364,20 @@ std::vector<Position> GameManager::getAttackableTileUpgradePositions(const UnitR
   return cells;
 }
 
+bool GameManager::_mayMoveInBattle(const UnitRef& unit) const {
+  return unit && gameState && unit->canMove() && gameState->phase == GamePhase::battlePhase &&
+         _isCurrentBattleUnit(*unit);
+}
+
 std::vector<Position> GameManager::getValidMovePositions(const UnitRef& unit) const {
-  if (!unit || !gameState || !unit->canMove() || gameState->phase != GamePhase::battlePhase ||
-      !_isCurrentBattleUnit(*unit))
-    return {};
+  if (!_mayMoveInBattle(unit)) return {};
   std::vector<Position> cells;
   for (const auto& [cell, path] : Pathfinder(*gameState).getReachablePositions(*unit)) cells.push_back(cell);
   return cells;
+}
+
+bool GameManager::hasValidMovePosition(const UnitRef& unit) const {
+  return _mayMoveInBattle(unit) && Pathfinder(*gameState).canReachAnyCell(*unit);
 }
 
 std::optional<PathResult> GameManager::getPathTo(const UnitRef& unit, const Position& target) const {

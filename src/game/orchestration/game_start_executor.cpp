@@ -47,8 +47,8 @@ void GameStartExecutor::_applyStartResult(Player player, const GameStartResult& 
   PlayerState& side = gameState.getPlayerState(player);
   if (result.flowBonus > 0) {
     side.startingFlowBonus += result.flowBonus;
-    _log(fmt::format("[GameStart] {} {}starting flow bonus increased by {}", labelOf(player), isRelic ? "relic " : "",
-                     result.flowBonus));
+    onLog("[GameStart] {} {}starting flow bonus increased by {}", labelOf(player), isRelic ? "relic " : "",
+          result.flowBonus);
   }
   for (int drawn = 0; drawn < result.extraCards; ++drawn) side.drawCard();
   if (castle != nullptr) _playDrawVfx(result.drawVisuals, *castle, player);
@@ -67,7 +67,7 @@ void GameStartExecutor::processCastleTurnStartEffects(Player player) {
   if (result.extraCards <= 0) return;
   for (int count = 0; count < result.extraCards; ++count) {
     if (const CardRef card = side.drawCard())
-      _log(fmt::format("[TurnStart] {} draws {} from {}", side.name, card->name, castle->card->name));
+      onLog("[TurnStart] {} draws {} from {}", side.name, card->name, castle->card->name);
   }
   _playDrawVfx(result.drawVisuals, *castle, player);
   for (const std::string& message : result.messages) gameState.messages.push_back(message);
@@ -85,8 +85,7 @@ void GameStartExecutor::processUnitTurnStartEffects(Player player) {
   if (result.totalFlowGain <= 0) return;
   const int before = side.flow;
   side.flow = std::clamp(side.flow + result.totalFlowGain, 0, std::max(0, side.maxFlow));
-  if (side.flow > before)
-    _log(fmt::format("[UnitTurnStart] {} gains +{} Flow from unit effects", side.name, side.flow - before));
+  if (side.flow > before) onLog("[UnitTurnStart] {} gains +{} Flow from unit effects", side.name, side.flow - before);
   for (const std::string& message : result.messages) gameState.messages.push_back(message);
   for (const UnitRef& unit : result.flowUnits) _play("flow_gain_sparkle", unit->position);
   if (gameState.actionLog) gameState.actionLog->logFlowChange(result.totalFlowGain, player);
@@ -95,7 +94,7 @@ void GameStartExecutor::processUnitTurnStartEffects(Player player) {
 void GameStartExecutor::_playDrawVfx(const std::vector<DrawVfxInfo>& visuals, const UnitOnBoard& castle,
                                      Player player) {
   for (const DrawVfxInfo& info : visuals) {
-    _log(fmt::format("[DrawVFX] Playing {} at {} for {}", info.vfxId, castle.position.toString(), info.sourceCardName));
+    onLog("[DrawVFX] Playing {} at {} for {}", info.vfxId, castle.position.toString(), info.sourceCardName);
     _play(info.vfxId, castle.position);
     if (onDrawNotification) {
       DrawVfxInfo anchored = info;
@@ -110,8 +109,7 @@ void GameStartExecutor::applySummonBonusHp(UnitOnBoard& unit, const Position& po
   if (bonus.bonusHp <= 0) return;
   unit.hp += bonus.bonusHp;
   unit.bonuses[BonusSource::permanent].hp += bonus.bonusHp;
-  _log(fmt::format("[Summon] {} gained +{} HP from {}", unit.card->name, bonus.bonusHp,
-                   bonus.sourceName.value_or("Castle")));
+  onLog("[Summon] {} gained +{} HP from {}", unit.card->name, bonus.bonusHp, bonus.sourceName.value_or("Castle"));
   if (bonus.message) gameState.messages.push_back(*bonus.message);
   _play("buff_hp_glow", position, unit.instanceId);
 }

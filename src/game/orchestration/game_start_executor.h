@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/log/log.h"
 #include "game/chain/vfx_player.h"
 #include "game/core/models/game_enums.h"
 #include "game/core/models/position.h"
@@ -27,7 +28,7 @@ class GameStartExecutor {
 
   GameState& gameState;
   VfxPlayer* vfx;
-  std::function<void(const std::string&)> onLog;
+  log::Relay onLog;
   // A card draw to show the players; the info's position is the castle's cell.
   std::function<void(const DrawVfxInfo&, Player)> onDrawNotification;
 

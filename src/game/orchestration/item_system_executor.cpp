@@ -160,7 +160,7 @@ std::vector<UnitRef> ItemSystemExecutor::getValidEquipTargets(const CardModel& c
 void ItemSystemExecutor::executeItemEquipEffects(const CardModel& item, UnitOnBoard& unit) {
   for (const CardEffect& effect : item.effects) {
     if (effect.trigger != kOnEquip) continue;
-    _log(fmt::format("[ItemEffect] on_equip: {} on {}", effect.effect, unit.card->name));
+    onLog("[ItemEffect] on_equip: {} on {}", effect.effect, unit.card->name);
     if (effect.effect == "heal_equipped_unit") {
       _healEquippedUnit(effect, unit, false);
     } else if (effect.effect == "apply_buff") {
@@ -176,17 +176,16 @@ void ItemSystemExecutor::_executeItemUnequipEffects(const CardModel& item, UnitO
   const auto removed = std::erase_if(unit.buffs, fromItem);
   if (removed > 0) {
     unit.recalculateBuffDebuffBonuses();
-    _log(fmt::format("[ItemEffect] removed {} buff(s) from {} sourced by {}", removed, unit.card->name, item.id));
+    onLog("[ItemEffect] removed {} buff(s) from {} sourced by {}", removed, unit.card->name, item.id);
   }
   for (const CardEffect& effect : item.effects)
-    if (effect.trigger == kOnUnequip)
-      _log(fmt::format("[ItemEffect] on_unequip: {} on {}", effect.effect, unit.card->name));
+    if (effect.trigger == kOnUnequip) onLog("[ItemEffect] on_unequip: {} on {}", effect.effect, unit.card->name);
 }
 
 void ItemSystemExecutor::_executeItemActivateEffects(const CardModel& item, UnitOnBoard& unit) {
   for (const CardEffect& effect : item.effects) {
     if (effect.trigger != kOnItemActivate) continue;
-    _log(fmt::format("[ItemEffect] on_item_activate: {} on {}", effect.effect, unit.card->name));
+    onLog("[ItemEffect] on_item_activate: {} on {}", effect.effect, unit.card->name);
     // "damage_target" and "buff_equipped_unit" are recognised and do nothing yet.
     if (effect.effect == "heal_equipped_unit") _healEquippedUnit(effect, unit, true);
   }
@@ -221,13 +220,13 @@ void ItemSystemExecutor::handleEquippedItemsOnDeath(const UnitRef& unit) {
 
 void ItemSystemExecutor::_executeItemDestroyedEffects(const CardModel& item) {
   for (const CardEffect& effect : item.effects)
-    if (effect.trigger == kOnItemDestroyed) _log(fmt::format("[ItemEffect] on_item_destroyed: {}", effect.effect));
+    if (effect.trigger == kOnItemDestroyed) onLog("[ItemEffect] on_item_destroyed: {}", effect.effect);
 }
 
 void ItemSystemExecutor::_executeItemSpiritReleasedEffects(const CardModel& item, const UnitOnBoard& dying) {
   for (const CardEffect& effect : item.effects) {
     if (effect.trigger != kOnSpiritReleased) continue;
-    _log(fmt::format("[ItemEffect] on_spirit_released: {}", effect.effect));
+    onLog("[ItemEffect] on_spirit_released: {}", effect.effect);
     if (effect.effect == "deal_damage_to_enemies_nearby") {
       _executeDealDamageNearby(effect, dying);
     } else if (effect.effect == "spirit_light_burst") {
@@ -286,8 +285,7 @@ void ItemSystemExecutor::_executeSpiritLightBurst(const CardEffect& effect, cons
     }
   }
   _playAt("lightning_burst", dying);
-  _log(
-      fmt::format("[SpiritLightBurst] {} damage to {} enemies, healed {} allies for {}", damage, hit, healed, healing));
+  onLog("[SpiritLightBurst] {} damage to {} enemies, healed {} allies for {}", damage, hit, healed, healing);
 }
 
 void ItemSystemExecutor::_removeFelledUnit(const UnitRef& unit) {

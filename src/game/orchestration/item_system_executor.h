@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/log/log.h"
 #include "game/chain/vfx_player.h"
 #include "game/core/models/equipped_item.h"
 #include "game/core/models/unit_on_board.h"
@@ -37,7 +38,7 @@ class ItemSystemExecutor {
                      UnitOverlayController* overlays);
 
   // Developer lines, unchanged; unset: silent.
-  std::function<void(const std::string&)> onLog;
+  log::Relay onLog;
   // After a possessed item's spirit was released, which may have felled a champion or castle.
   std::function<void()> onCheckGameOver;
   // First thing when a unit with items dies: the match owner takes down its buff and debuff

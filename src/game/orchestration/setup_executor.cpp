@@ -198,7 +198,7 @@ UnitRef SetupExecutor::_placeCastle(Player player, const Position& position) {
 }
 
 void SetupExecutor::aiAutoPlaceSetup() {
-  _log(fmt::format("[SetupExecutor] aiAutoPlaceSetup called, p1IsAI: {}, p2IsAI: {}", player1IsAI, player2IsAI));
+  onLog("[SetupExecutor] aiAutoPlaceSetup called, p1IsAI: {}, p2IsAI: {}", player1IsAI, player2IsAI);
   if (player1IsAI) _autoPlaceFor(Player::player1);
   if (player2IsAI) _autoPlaceFor(Player::player2);
   if (player1IsAI && player2IsAI) {
@@ -209,8 +209,7 @@ void SetupExecutor::aiAutoPlaceSetup() {
     return;
   }
   gameState.currentPlayer = player1IsAI ? Player::player2 : Player::player1;
-  _log(fmt::format("[SetupExecutor] Switched currentPlayer to {} for human setup",
-                   kPlayerTable.textForm(gameState.currentPlayer)));
+  onLog("[SetupExecutor] Switched currentPlayer to {} for human setup", kPlayerTable.textForm(gameState.currentPlayer));
 }
 
 void SetupExecutor::autoPlaceRemainingSides() {
@@ -231,7 +230,7 @@ void SetupExecutor::_autoPlaceFor(Player player) {
   const PlayerState& side = gameState.getPlayerState(player);
   const auto [width, height] = footprintOf(side.championCard.get());
   const std::string label = kPlayerTable.textForm(player);
-  _log(fmt::format("[SetupExecutor] Auto-placing for {}, champion size: {}x{}", label, width, height));
+  onLog("[SetupExecutor] Auto-placing for {}, champion size: {}x{}", label, width, height);
 
   const int championRow = player == Player::player1 ? 13 : 1;
   const Position championCell{championRow, kCentreColumn};
@@ -241,7 +240,7 @@ void SetupExecutor::_autoPlaceFor(Player player) {
   }
   _placeChampion(player, champion);
   _message(side.name + " placed Champion");
-  _log(fmt::format("[SetupExecutor] AI placed Champion at {} for {}", champion.toString(), label));
+  onLog("[SetupExecutor] AI placed Champion at {} for {}", champion.toString(), label);
 
   const int castleRow = player == Player::player1 ? 14 : 0;
   const Position castleCell{castleRow, kCentreColumn};
@@ -252,7 +251,7 @@ void SetupExecutor::_autoPlaceFor(Player player) {
   }
   _placeCastle(player, castle);
   _message(side.name + " placed Castle");
-  _log(fmt::format("[SetupExecutor] AI placed Castle at {} for {}", castle.toString(), label));
+  onLog("[SetupExecutor] AI placed Castle at {} for {}", castle.toString(), label);
   gameState.currentPlayer = before;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/log/log.h"
 #include "core/text/enum_table.h"
 #include "game/core/models/game_enums.h"
 #include "game/core/models/per_player.h"
@@ -62,7 +63,7 @@ class SetupExecutor {
   SetupSubPhase player2SubPhase = SetupSubPhase::placeChampion;
   bool isMultiplayer = false;
 
-  std::function<void(const std::string&)> onLog;
+  log::Relay onLog;
   // Both sides have placed: the match owner starts the game.
   std::function<void()> onSetupComplete;
   std::function<void(SetupSubPhase)> onSetupSubPhaseChanged;

@@ -38,8 +38,8 @@ ShieldEffectExecutor::ShieldEffectExecutor(GameState& gameState, VfxPlayer* vfx,
 
 void ShieldEffectExecutor::execute(const CardEffect& effect, const UnitRef& target, const CardModel& card) {
   const std::string targetMode = effect.target.value_or("null");
-  _log(fmt::format("[ShieldEffect] executeApplyShieldEffect: effect.target={}, target={}", targetMode,
-                   target ? target->card->name : "null"));
+  onLog("[ShieldEffect] executeApplyShieldEffect: effect.target={}, target={}", targetMode,
+        target ? target->card->name : "null");
 
   int amount = 0;
   std::string shieldType = "permanent";
@@ -66,7 +66,7 @@ void ShieldEffectExecutor::execute(const CardEffect& effect, const UnitRef& targ
 
   if (effect.statMods) {
     const auto& changes = effect.statMods->statChanges;
-    _log(fmt::format("[ShieldEffect]   -> Found stat_mods with {} stat changes", changes.size()));
+    onLog("[ShieldEffect]   -> Found stat_mods with {} stat changes", changes.size());
     for (const auto& [key, change] : changes) {
       if (change == 0) continue;
       const int value = static_cast<int>(change);
@@ -130,7 +130,7 @@ void ShieldEffectExecutor::applyToUnit(UnitOnBoard& unit, std::optional<int> dur
   std::string message = fmt::format("  → Applied {} shield to {}", amount, name);
   if (!grants.empty()) message += fmt::format(" ({})", join(grants, ", "));
   _gameState.messages.push_back(std::move(message));
-  _log(fmt::format("[ShieldEffect]   -> Applied {} {} shield to {}", amount, shieldType, name));
+  onLog("[ShieldEffect]   -> Applied {} {} shield to {}", amount, shieldType, name);
 }
 
 void ShieldEffectExecutor::_log(const std::string& line) const {

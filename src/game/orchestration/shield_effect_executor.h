@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/log/log.h"
 #include "game/chain/vfx_player.h"
 #include "game/core/models/unit_on_board.h"
 #include "game/core/models/unit_types.h"
@@ -24,7 +25,7 @@ class ShieldEffectExecutor {
   ShieldEffectExecutor(GameState& gameState, VfxPlayer* vfx, UnitOverlayController* overlays);
 
   // Receives every developer line unchanged; unset: silent.
-  std::function<void(const std::string&)> onLog;
+  log::Relay onLog;
 
   // `target` may be null.
   void execute(const CardEffect& effect, const UnitRef& target, const CardModel& card);

@@ -98,15 +98,15 @@ Task<void> SpellEffectExecutor::executeSpellEffects(CardActivation activation) {
   // The card is shared and never changed, so its effect list stays put across the pauses.
   const CardRef card = activation.card;
   const Player caster = activation.player;
-  _log(fmt::format("[SpellEffect] executeSpellEffects called for {}", card->name));
-  _log(fmt::format("[SpellEffect]   Effects count: {}", card->effects.size()));
-  _log(fmt::format("[SpellEffect]   Target unit: {}",
-                   activation.targetUnit ? activation.targetUnit->card->name : std::string("null")));
-  _log(fmt::format("[SpellEffect]   Card impactVfxId: {}", orNull(card->impactVfxId())));
+  onLog("[SpellEffect] executeSpellEffects called for {}", card->name);
+  onLog("[SpellEffect]   Effects count: {}", card->effects.size());
+  onLog("[SpellEffect]   Target unit: {}",
+        activation.targetUnit ? activation.targetUnit->card->name : std::string("null"));
+  onLog("[SpellEffect]   Card impactVfxId: {}", orNull(card->impactVfxId()));
 
   for (const CardEffect& effect : card->effects) {
-    _log(fmt::format("[SpellEffect]   Processing effect: trigger={}, effect={}, target={}", effect.trigger,
-                     effect.effect, orNull(effect.target)));
+    onLog("[SpellEffect]   Processing effect: trigger={}, effect={}, target={}", effect.trigger, effect.effect,
+          orNull(effect.target));
     if (effect.trigger != "on_play") {
       _log("[SpellEffect]   -> Skipped (trigger != on_play)");
       continue;
@@ -115,12 +115,12 @@ Task<void> SpellEffectExecutor::executeSpellEffects(CardActivation activation) {
       PlayerState& state = _gameState.getPlayerState(caster);
       const int amount = clampedInt(effect.costConfig->amount);
       if (state.gold() < amount) {
-        _log(fmt::format("[SpellEffect]   -> Skipped (insufficient gold: {} < {})", state.gold(), amount));
+        onLog("[SpellEffect]   -> Skipped (insufficient gold: {} < {})", state.gold(), amount);
         _message("  → Spell fizzled: not enough Gold");
         continue;
       }
       state.spendGold(amount);
-      _log(fmt::format("[SpellEffect]   -> Paid {} Gold (now {})", amount, state.gold()));
+      onLog("[SpellEffect]   -> Paid {} Gold (now {})", amount, state.gold());
       _firePlayerVfx(effect, caster, amount, kGoldPulseColor, kGoldPulseMs, fmt::format("-{} Gold", amount));
     }
     co_await _dispatch(effect, activation);
@@ -180,7 +180,7 @@ Task<void> SpellEffectExecutor::_dispatch(const CardEffect& effect, const CardAc
   } else if (keyword == "poker_gambit") {
     co_await _executePokerGambitEffect();
   } else {
-    _log(fmt::format("[SpellEffect] Unknown spell effect: {}", keyword));
+    onLog("[SpellEffect] Unknown spell effect: {}", keyword);
   }
 }
 
@@ -237,7 +237,7 @@ void SpellEffectExecutor::_executeGainFlowEffect(const CardEffect& effect, Playe
   state.flow = static_cast<int>(
       std::clamp<std::int64_t>(static_cast<std::int64_t>(before) + amount, 0, std::max(0, state.maxFlow)));
   const int gain = state.flow - before;
-  _log(fmt::format("[SpellEffect] Gained {} Flow ({} → {})", amount, before, state.flow));
+  onLog("[SpellEffect] Gained {} Flow ({} → {})", amount, before, state.flow);
   _firePlayerVfx(effect, caster, gain, kFlowPulseColor, kFlowPulseMs, fmt::format("+{} Flow", gain));
   std::string text = paysGold(effect)
                          ? fmt::format("{} spent {} Gold to gain {} Flow", state.name, effect.costConfig->amount, gain)
@@ -263,7 +263,7 @@ Task<void> SpellEffectExecutor::_executeDestroyZephynSocketEffect(Player caster,
     co_return;
   }
   if (!_gameState.getPlayerState(*owner).socketSlots[static_cast<std::size_t>(*slot)]) {
-    _log(fmt::format("[SpellEffect] destroy_zephyn_socket: Target socket slot {} is empty (fizzle)", *slot));
+    onLog("[SpellEffect] destroy_zephyn_socket: Target socket slot {} is empty (fizzle)", *slot);
     _message("  → Zephyn Severance fizzled (socket empty)");
     co_return;
   }
@@ -289,7 +289,7 @@ Task<void> SpellEffectExecutor::_destroySocket(Player owner, int slot, Player ca
   held.reset();
   state.scrapPile.push_back(card);
   _message(fmt::format("  → Destroyed {} from {}'s Zephyn Socket!", card->name, state.name));
-  _log(fmt::format("[SpellEffect] {}: Destroyed {} from slot {}", keyword, card->name, slot));
+  onLog("[SpellEffect] {}: Destroyed {} from slot {}", keyword, card->name, slot);
   if (onStateChanged) onStateChanged();
   co_await _scheduler.delay(kSocketDestroyedPauseMs);
   // The response window this opens is the chain's; the spell goes on without waiting for it.
@@ -326,8 +326,8 @@ Task<void> SpellEffectExecutor::_executeSwapPositionsEffect(const CardEffect& ef
   first->hasAttacked = true;
   second->hasAttacked = true;
   _message(fmt::format("  → Swapped {} and {}!", first->card->name, second->card->name));
-  _log(fmt::format("[SpellEffect] swap_positions: Swapped {} at {} with {} at {}", first->card->name,
-                   firstCell.toString(), second->card->name, secondCell.toString()));
+  onLog("[SpellEffect] swap_positions: Swapped {} at {} with {} at {}", first->card->name, firstCell.toString(),
+        second->card->name, secondCell.toString());
   if (onStateChanged) onStateChanged();
 }
 

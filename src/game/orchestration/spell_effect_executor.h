@@ -9,6 +9,7 @@
 #include "core/async/scheduler.h"
 #include "core/async/task.h"
 #include "core/async/task_scope.h"
+#include "core/log/log.h"
 #include "game/card_activation.h"
 #include "game/chain/vfx_player.h"
 #include "game/core/models/game_enums.h"
@@ -50,7 +51,7 @@ class SpellEffectExecutor {
   ~SpellEffectExecutor();
 
   // Developer lines of the executor and its sub-executors, unchanged; unset: silent.
-  std::function<void(const std::string&)> onLog;
+  log::Relay onLog;
   // A socketed card was destroyed by a spell: (card, its owner, the caster). The match owner opens
   // the chain's socket-destroyed window here; the spell does not wait for it.
   std::function<void(const CardRef&, Player, Player)> onSocketDestroyed;

@@ -118,7 +118,7 @@ Task<void> SpellEffectExecutor::_executeKarmicBalanceEffect(const CardEffect& ef
   const std::int64_t p1 = karmaScore(_gameState.player1.scrapPile);
   const std::int64_t p2 = karmaScore(_gameState.player2.scrapPile);
   const std::int64_t remainder = p1 + p2;
-  _log(fmt::format("[SpellEffect] karmic_balance: p1={}, p2={}, remainder={}", p1, p2, remainder));
+  onLog("[SpellEffect] karmic_balance: p1={}, p2={}, remainder={}", p1, p2, remainder);
   _message(fmt::format("  → Karma tally: P1={}, P2={}, remainder={}", p1, p2, remainder));
   const Position cell = unit->position;
   const std::string& name = unit->card->name;
@@ -212,7 +212,7 @@ Task<void> SpellEffectExecutor::_executePokerGambitEffect() {
     for (const Player side : {Player::player1, Player::player2})
       if (_gameState.getPlayerState(side).drawCard()) _message(fmt::format("  → {} drew a card", gambitSideName(side)));
   }
-  _log(fmt::format("[SpellEffect] poker_gambit: Complete (comparison={})", comparison));
+  onLog("[SpellEffect] poker_gambit: Complete (comparison={})", comparison);
   if (onStateChanged) onStateChanged();
 }
 

@@ -113,7 +113,7 @@ Task<void> SpellEffectExecutor::_executeSummonStructureEffect(const CardEffect& 
   assert(placed && "canPlaceUnit agreed to this cell");
   (void)placed;
   _recalculateVision();
-  _log(fmt::format("[SpellEffect] summon_structure: Placed {} at {}", token->name, cell.toString()));
+  onLog("[SpellEffect] summon_structure: Placed {} at {}", token->name, cell.toString());
   _message(fmt::format("  → Summoned {} at {}", token->name, cell.toString()));
   if (onStateChanged) onStateChanged();
 }
@@ -157,8 +157,8 @@ Task<void> SpellEffectExecutor::_executeSummonHostileTokenEffect(const CardEffec
   const bool seen = _gameState.isVisibleTo(cell, caster);
   _message(seen ? fmt::format("  → A Restless Specter materialized at {}!", cell.toString())
                 : std::string("  → A Restless Specter materialized somewhere on the battlefield..."));
-  _log(fmt::format("[SpellEffect] summon_hostile_token: Placed {} at {} (visible to caster: {})", token->name,
-                   cell.toString(), seen));
+  onLog("[SpellEffect] summon_hostile_token: Placed {} at {} (visible to caster: {})", token->name, cell.toString(),
+        seen);
   if (onStateChanged) onStateChanged();
 }
 
@@ -218,7 +218,7 @@ Task<void> SpellEffectExecutor::_executePlaceTileUpgradeEffect(const CardEffect&
   // A bush hides what lies behind it.
   _recalculateVision();
   const std::string name = upgrade->displayName();
-  _log(fmt::format("[SpellEffect] place_tile_upgrade: Placed {} at {}", name, cell.toString()));
+  onLog("[SpellEffect] place_tile_upgrade: Placed {} at {}", name, cell.toString());
   _message(fmt::format("  → Placed {} at {}", name, cell.toString()));
 
   if (upgrade->isWoodBridge()) {
@@ -234,7 +234,7 @@ Task<void> SpellEffectExecutor::_executePlaceTileUpgradeEffect(const CardEffect&
       // a Flow lifted above the limit by an opening bonus is not cut down by it either.
       if (refunded > state.flow) {
         state.flow = refunded;
-        _log(fmt::format("[SpellEffect] Builder refund: +1 Flow (now {})", state.flow));
+        onLog("[SpellEffect] Builder refund: +1 Flow (now {})", state.flow);
         _message("  → Builder refund: +1 Flow");
       }
     }

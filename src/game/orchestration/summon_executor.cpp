@@ -96,10 +96,10 @@ std::vector<Position> SummonExecutor::getValidPlacementPositions(const CardModel
   std::vector<std::string> validTexts;
   validTexts.reserve(valid.size());
   for (const Position& cell : valid) validTexts.push_back(cell.toString());
-  _log(
-      fmt::format("[SummonExecutor] getValidPlacementPositions: player={}, multiTile={}x{}, zone occupied: {}, "
-                  "valid: {} positions: {}",
-                  kPlayerTable.textForm(side), width, height, listText(occupied), valid.size(), listText(validTexts)));
+  onLog(
+      "[SummonExecutor] getValidPlacementPositions: player={}, multiTile={}x{}, zone occupied: {}, "
+      "valid: {} positions: {}",
+      kPlayerTable.textForm(side), width, height, listText(occupied), valid.size(), listText(validTexts));
   return valid;
 }
 
@@ -175,8 +175,8 @@ UnitRef SummonExecutor::_placeUnit(const CardRef& card, const Position& position
 
 void SummonExecutor::_finishSummon(const UnitRef& unit, const CardRef& card, const Position& position, Player player) {
   if (!_gameState.actionLog) {
-    _log(fmt::format("[SummonExecutor] WARNING: structuredLog is NULL when summoning {}! (gameState hash: {})",
-                     card->name, _gameState.fingerprint()));
+    onLog("[SummonExecutor] WARNING: structuredLog is NULL when summoning {}! (gameState hash: {})", card->name,
+          _gameState.fingerprint());
   } else {
     _gameState.actionLog->logSummon(card->name, summonLogCell(position), player, card);
   }
@@ -190,8 +190,7 @@ bool SummonExecutor::_applySummonBonusHp(UnitOnBoard& unit, const Position& posi
   if (bonus.bonusHp < 1) return false;
   unit.hp += bonus.bonusHp;
   unit.bonuses[BonusSource::permanent].hp += bonus.bonusHp;
-  _log(fmt::format("[Summon] {} gained +{} HP from {}", unit.card->name, bonus.bonusHp,
-                   bonus.sourceName.value_or("Castle")));
+  onLog("[Summon] {} gained +{} HP from {}", unit.card->name, bonus.bonusHp, bonus.sourceName.value_or("Castle"));
   if (bonus.message) _gameState.messages.push_back(*bonus.message);
   return true;
 }

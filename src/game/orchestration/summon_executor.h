@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/async/task_scope.h"
+#include "core/log/log.h"
 #include "game/chain/vfx_player.h"
 #include "game/core/models/game_enums.h"
 #include "game/core/models/position.h"
@@ -35,7 +36,7 @@ class SummonExecutor {
   ~SummonExecutor();
 
   // Developer lines, unchanged; unset: silent.
-  std::function<void(const std::string&)> onLog;
+  log::Relay onLog;
   // The match owner's aura recalculation, after every summon.
   std::function<void()> onRecalculateAuras;
   // A side's display name; unset: the side's player-state name.

@@ -110,9 +110,9 @@ void TurnManager::_log(const std::string& line) const {
   if (onLog) onLog(line);
 }
 
-void TurnManager::_console(const std::string& line) const {
-  (gameState ? gameState->log() : log::nullChannel()).info(line);
-}
+const log::Channel& TurnManager::_channel() const { return gameState ? gameState->log() : log::nullChannel(); }
+
+void TurnManager::_console(const std::string& line) const { _channel().info(line); }
 
 // --- The cycle loop -------------------------------------------------------------------------------
 
@@ -126,7 +126,7 @@ Task<void> TurnManager::processTurn() {
     // The match was reset meanwhile; its fields belong to the next loop now.
     co_return;
   } catch (const AsyncError& error) {
-    _console(fmt::format("[TurnManager] Turn processing interrupted: {}", error.what()));
+    _channel().info("[TurnManager] Turn processing interrupted: {}", error.what());
   } catch (...) {
     if (generation == _generation) isProcessingTurn = false;
     throw;
@@ -142,12 +142,12 @@ Task<void> TurnManager::_runCycles(std::uint64_t generation) {
     const Player first = sun ? Player::player1 : Player::player2;
     const Player second = opponentOf(first);
     gameState->currentPlayer = first;
-    _log(fmt::format("=== {} TURN: {} (goes first in {} Phase) ===", sun ? "SOLAR" : "LUNAR",
-                     gameState->getPlayerState(first).name, sun ? "Sun" : "Moon"));
+    onLog("=== {} TURN: {} (goes first in {} Phase) ===", sun ? "SOLAR" : "LUNAR",
+          gameState->getPlayerState(first).name, sun ? "Sun" : "Moon");
     co_await _processPlayerTurnPhases(generation, first);
     if (_isOver()) break;
     gameState->currentPlayer = second;
-    _log(fmt::format("=== {} TURN: {} ===", sun ? "LUNAR" : "SOLAR", gameState->getPlayerState(second).name));
+    onLog("=== {} TURN: {} ===", sun ? "LUNAR" : "SOLAR", gameState->getPlayerState(second).name);
     co_await _processPlayerTurnPhases(generation, second);
     if (_isOver()) break;
     co_await _processPreCombatPhase(generation);
@@ -157,7 +157,7 @@ Task<void> TurnManager::_runCycles(std::uint64_t generation) {
     co_await _processPostCombatPhase(generation);
     if (_isOver()) break;
     gameState->turnNumber += 1;
-    _log(fmt::format("=== Zephyn Cycle {} Complete ===", gameState->turnNumber - 1));
+    onLog("=== Zephyn Cycle {} Complete ===", gameState->turnNumber - 1);
   }
   if (gameState && gameState->phase == GamePhase::gameOver && onPhaseChanged) onPhaseChanged(GamePhase::gameOver);
 }
@@ -167,7 +167,7 @@ Task<void> TurnManager::_checkForZephynShift(std::uint64_t generation) {
   const bool sun = gameState->isSunPhase();
   if (lastSunPhase && *lastSunPhase == sun) co_return;
   lastSunPhase = sun;
-  _log(fmt::format("=== ZEPHYN SHIFT: {} Phase begins! ===", sun ? "Sun" : "Moon"));
+  onLog("=== ZEPHYN SHIFT: {} Phase begins! ===", sun ? "Sun" : "Moon");
   gameState->recalculateAllUnitBonuses();
   gameState->calculateVision(Player::player1);
   gameState->calculateVision(Player::player2);
@@ -200,7 +200,7 @@ Task<void> TurnManager::_processPlayerTurnPhases(std::uint64_t generation, Playe
   // A champion felled by its own poison ends the match here: the draw phase would otherwise set
   // a playing phase over the game over.
   if (_isOver()) co_return;
-  _log(fmt::format("{} starts turn (Flow: {}/{})", side.name, side.flow, side.maxFlow));
+  onLog("{} starts turn (Flow: {}/{})", side.name, side.flow, side.maxFlow);
   co_await _processDrawPhase(generation);
   if (_isOver()) co_return;
   co_await _processStandbyPhase(generation);
@@ -218,12 +218,12 @@ void TurnManager::_processDotDamage(Player player) {
       if (tick.damage <= 0) continue;
       if (!unit->isDamageImmune()) unit->hp = std::max(0, unit->hp - tick.damage);
       // An immune unit still shows the tick it shrugged off.
-      _log(fmt::format("{} takes {} {} damage", unitName(*unit), tick.damage, tick.manifest.value_or("DOT")));
+      onLog("{} takes {} {} damage", unitName(*unit), tick.damage, tick.manifest.value_or("DOT"));
       if (unit->hp < 1 && std::find(killed.begin(), killed.end(), unit) == killed.end()) killed.push_back(unit);
     }
   }
   for (const auto& unit : killed) {
-    _log(fmt::format("{} was killed by damage over time!", unitName(*unit)));
+    onLog("{} was killed by damage over time!", unitName(*unit));
     gameState->removeUnit(unit);
   }
   if (!killed.empty()) _checkGameOver();
@@ -238,11 +238,11 @@ Task<void> TurnManager::_processDrawPhase(std::uint64_t generation) {
   if (computer) co_await _pause(generation, 300);
   PlayerState& side = gameState->getCurrentPlayerState();
   if (side.drawCard()) {
-    _log(fmt::format("{} drew a card", side.name));
+    onLog("{} drew a card", side.name);
   } else {
     // Deliberately no damage here: the line only tells the table the deck is empty. The cost of
     // decking out is the Flow rule's, paid at the start of the turn.
-    _log(fmt::format("{} takes 1 damage (deck out)", side.name));
+    onLog("{} takes 1 damage (deck out)", side.name);
     _checkGameOver();
   }
   co_await _openWindow(generation, PhaseResponsePoint::drawPhaseEnd);
@@ -297,8 +297,8 @@ void TurnManager::endStandbyPhase() {
 Task<void> TurnManager::_processMainPhase(std::uint64_t generation) {
   _setPhase(GamePhase::mainPhase);
   const bool computer = _isCurrentPlayerAI();
-  _console(fmt::format("[TurnManager] _processMainPhase: currentPlayer={}, isAI={}",
-                       kPlayerTable.name(gameState->currentPlayer), boolText(computer)));
+  _channel().info("[TurnManager] _processMainPhase: currentPlayer={}, isAI={}",
+                  kPlayerTable.name(gameState->currentPlayer), boolText(computer));
   if (computer) co_await _pause(generation, aiPacingDelayMs);
   co_await _announce(generation, GamePhase::mainPhase);
   _log("=== Main Phase ===");
@@ -321,7 +321,7 @@ Task<void> TurnManager::_processMainPhase(std::uint64_t generation) {
         CardRef card = current.hand.back();
         current.hand.pop_back();
         current.scrapPile.push_back(card);
-        _log(fmt::format("{} discards {}", current.name, card->name));
+        onLog("{} discards {}", current.name, card->name);
       }
     }
   } else {
@@ -336,12 +336,12 @@ Task<void> TurnManager::_processMainPhase(std::uint64_t generation) {
       PlayerState& side = gameState->getCurrentPlayerState();
       const int count = static_cast<int>(side.hand.size());
       if (count <= kHandLimit) break;
-      _log(fmt::format("{} must discard to hand limit ({}/{})", side.name, count, kHandLimit));
+      onLog("{} must discard to hand limit ({}/{})", side.name, count, kHandLimit);
       if (!onDiscardToHandLimit) break;
       const bool discarded = co_await onDiscardToHandLimit(&side);
       _stopIfSuperseded(generation);
       if (discarded) break;
-      _log(fmt::format("{} returned to main phase", gameState->getCurrentPlayerState().name));
+      onLog("{} returned to main phase", gameState->getCurrentPlayerState().name);
     }
     if (_isOver()) co_return;
   }
@@ -353,18 +353,18 @@ Task<void> TurnManager::_processMainPhase(std::uint64_t generation) {
 
 void TurnManager::endMainPhase() {
   if (isWaitingForPlayerAction && actionCompleter && !actionCompleter->isCompleted()) {
-    _console(fmt::format("[TurnManager] endMainPhase: completing action completer (currentPlayer={})",
-                         gameState ? kPlayerTable.name(gameState->currentPlayer) : "null"));
+    _channel().info("[TurnManager] endMainPhase: completing action completer (currentPlayer={})",
+                    gameState ? kPlayerTable.name(gameState->currentPlayer) : "null");
     actionCompleter->complete();
     return;
   }
   if (!isProcessingTurn) return;
-  _console(
-      fmt::format("[TurnManager] WARNING: endMainPhase called but not waiting for player action! isProcessingTurn={}, "
-                  "isWaitingForPlayerAction={}, phase={}, currentPlayer={}",
-                  boolText(isProcessingTurn), boolText(isWaitingForPlayerAction),
-                  gameState ? kGamePhaseTable.name(gameState->phase) : "null",
-                  gameState ? kPlayerTable.name(gameState->currentPlayer) : "null"));
+  _channel().info(
+      "[TurnManager] WARNING: endMainPhase called but not waiting for player action! isProcessingTurn={}, "
+      "isWaitingForPlayerAction={}, phase={}, currentPlayer={}",
+      boolText(isProcessingTurn), boolText(isWaitingForPlayerAction),
+      gameState ? kGamePhaseTable.name(gameState->phase) : "null",
+      gameState ? kPlayerTable.name(gameState->currentPlayer) : "null");
 }
 
 Task<void> TurnManager::_processEndPhase(std::uint64_t generation) {
@@ -383,7 +383,7 @@ Task<void> TurnManager::_processEndPhase(std::uint64_t generation) {
     if (unit->hp <= 0 || (unit->buffs.empty() && unit->debuffs.empty())) continue;
     ticked = true;
     for (std::size_t i = 0, n = unit->tickBuffsDebuffsTurn().size(); i < n; ++i) {
-      _log(fmt::format("{}: Effect expired", unitName(*unit)));
+      onLog("{}: Effect expired", unitName(*unit));
     }
   }
   if (ticked && onSyncUnitOverlays) onSyncUnitOverlays();
@@ -409,13 +409,13 @@ void TurnManager::_tickAllUnitShields() {
   for (const auto& unit : gameState->unitList()) {
     if (unit->hp <= 0 || unit->shields.empty()) continue;
     for (const std::string& id : unit->tickShieldsBattlePhase()) {
-      _log(fmt::format("{}: Shield expired ({})", unitName(*unit), id));
+      onLog("{}: Shield expired ({})", unitName(*unit), id);
     }
     if (unit->shields.empty()) continue;
     for (const Json& entry : unit->getShieldBreakdown()) {
       if (entry.value("type", std::string()) != "decaying") continue;
-      _log(fmt::format("{}: {} decayed to {}", unitName(*unit), entry.value("displayName", std::string()),
-                       entry.contains("value") ? entry["value"].dump() : std::string("0")));
+      onLog("{}: {} decayed to {}", unitName(*unit), entry.value("displayName", std::string()),
+            entry.contains("value") ? entry["value"].dump() : std::string("0"));
     }
   }
 }
@@ -432,13 +432,13 @@ void TurnManager::_tickAllUnitBuffsDebuffsBattlePhase() {
     });
     if (lastBattle) crumbling.push_back(unit);
     for (std::size_t i = 0, n = unit->tickBuffsDebuffsBattlePhase().size(); i < n; ++i) {
-      _log(fmt::format("{}: Effect expired", unitName(*unit)));
+      onLog("{}: Effect expired", unitName(*unit));
     }
   }
   for (const auto& unit : crumbling) {
     // A unit that fell meanwhile has been removed already.
     if (unit->hp <= 0) continue;
-    _log(fmt::format("{} crumbles away!", unitName(*unit)));
+    onLog("{} crumbles away!", unitName(*unit));
     gameState->messages.push_back(fmt::format("{} self-destructed!", unitName(*unit)));
     gameState->removeUnit(unit);
   }
@@ -488,8 +488,8 @@ void TurnManager::initializeBattlePhase() {
   if (!gameState) return;
   battleOrder = _buildSharedBattleOrder();
   currentBattleIndex = 0;
-  _log(fmt::format("Battle Phase initialized with {} units", battleOrder.size()));
-  _log(fmt::format("Battle order: {}", battleOrderText(battleOrder)));
+  onLog("Battle Phase initialized with {} units", battleOrder.size());
+  onLog("Battle order: {}", battleOrderText(battleOrder));
 }
 
 void TurnManager::completeBattleAction() {
@@ -499,7 +499,7 @@ void TurnManager::completeBattleAction() {
 }
 
 void TurnManager::skipBattleAction() {
-  if (currentBattleUnit) _log(fmt::format("{} waits", unitName(*currentBattleUnit)));
+  if (currentBattleUnit) onLog("{} waits", unitName(*currentBattleUnit));
   completeBattleAction();
 }
 
@@ -517,14 +517,14 @@ Task<void> TurnManager::_processSharedBattlePhase(std::uint64_t generation) {
     _log("No units to act");
     co_return;
   }
-  _log(fmt::format("Battle order: {}", battleOrderText(battleOrder)));
+  onLog("Battle order: {}", battleOrderText(battleOrder));
   // The order may shrink or grow while units act: read its length at every step.
   for (std::size_t index = 0; index < battleOrder.size(); ++index) {
     if (!gameState || !isProcessingTurn) co_return;
     currentBattleUnit = battleOrder[index];
     const UnitRef unit = currentBattleUnit;
     if (unit->hp <= 0) {
-      _log(fmt::format("{} is dead, skipping", unitName(*unit)));
+      onLog("{} is dead, skipping", unitName(*unit));
     } else if (_keepsBattleTurn(*unit)) {
       co_await _processBattleUnitTurn(generation, unit, /*scenario=*/false);
     }
@@ -540,11 +540,11 @@ Task<void> TurnManager::_processSharedBattlePhase(std::uint64_t generation) {
 Task<void> TurnManager::_processBattleUnitTurn(std::uint64_t generation, UnitRef unit, bool scenario) {
   const std::optional<Player> owner = unit->owner;
   const std::string ownerLabel = owner ? gameState->getPlayerState(*owner).name : std::string("Neutral");
-  _log(fmt::format("--- {} [{}] (Speed: {}) ---", unitName(*unit), ownerLabel, unit->speed));
+  onLog("--- {} [{}] (Speed: {}) ---", unitName(*unit), ownerLabel, unit->speed);
   if (owner) gameState->currentPlayer = *owner;
 
   if (unit->hasStatus("auto_nova") && onAutoNovaAction) {
-    _log(fmt::format("{} erupts with flame!", unitName(*unit)));
+    onLog("{} erupts with flame!", unitName(*unit));
     co_await onAutoNovaAction(unit);
     _stopIfSuperseded(generation);
   } else {
@@ -566,8 +566,8 @@ Task<void> TurnManager::_processBattleUnitTurn(std::uint64_t generation, UnitRef
       if (isPlayerAI) {
         computer = isPlayerAI(*owner);
         if (!scenario) {
-          _console(fmt::format("[TurnManager] Battle: {} owner={}, isPlayerAI={}", unitName(*unit),
-                               kPlayerTable.name(*owner), boolText(computer)));
+          _channel().info("[TurnManager] Battle: {} owner={}, isPlayerAI={}", unitName(*unit),
+                          kPlayerTable.name(*owner), boolText(computer));
         }
       } else if (!scenario) {
         _console("[TurnManager] WARNING: isPlayerAI callback not set! Falling back to P2=AI assumption");
@@ -580,11 +580,11 @@ Task<void> TurnManager::_processBattleUnitTurn(std::uint64_t generation, UnitRef
           co_await _pause(generation, aiActionDelayMs);
         }
       } else if (!scenario && unit->hasStatus("berserk") && onBerserkAction) {
-        _log(fmt::format("{} is BERSERKED!", unitName(*unit)));
+        onLog("{} is BERSERKED!", unitName(*unit));
         co_await onBerserkAction(unit);
         _stopIfSuperseded(generation);
       } else {
-        if (!scenario) _console(fmt::format("[TurnManager] Battle: Waiting for human to act with {}", unitName(*unit)));
+        if (!scenario) _channel().info("[TurnManager] Battle: Waiting for human to act with {}", unitName(*unit));
         isWaitingForBattleAction = true;
         if (onWaitingForBattleAction) onWaitingForBattleAction();
         battleActionCompleter.emplace();
@@ -603,7 +603,7 @@ Task<void> TurnManager::_processBattleUnitTurn(std::uint64_t generation, UnitRef
   if (currentBattleUnit && currentBattleUnit->hp > 0) {
     const std::vector<std::string> expired = currentBattleUnit->expireEndOfTurnBuffs();
     if (!expired.empty()) {
-      _log(fmt::format("{}: buffs expired: {}", unitName(*currentBattleUnit), fmt::join(expired, ", ")));
+      onLog("{}: buffs expired: {}", unitName(*currentBattleUnit), fmt::join(expired, ", "));
     }
   }
   co_await _pause(generation, 200);
@@ -639,7 +639,7 @@ Task<void> TurnManager::processBattlePhaseOnly() {
   } catch (const Superseded&) {
     co_return;
   } catch (const AsyncError& error) {
-    _console(fmt::format("[TurnManager] Battle phase processing interrupted: {}", error.what()));
+    _channel().info("[TurnManager] Battle phase processing interrupted: {}", error.what());
   } catch (...) {
     if (generation == _generation) isProcessingTurn = false;
     throw;
@@ -659,7 +659,7 @@ Task<void> TurnManager::_runScenarioBattlePhase(std::uint64_t generation) {
     currentBattleUnit = battleOrder[index];
     const UnitRef unit = currentBattleUnit;
     if (unit->hp <= 0) {
-      _log(fmt::format("{} is dead, skipping", unitName(*unit)));
+      onLog("{} is dead, skipping", unitName(*unit));
     } else if (_keepsBattleTurn(*unit)) {
       co_await _processBattleUnitTurn(generation, unit, /*scenario=*/true);
     }

@@ -11,6 +11,7 @@
 #include "core/async/delay_group.h"
 #include "core/async/scheduler.h"
 #include "core/async/task.h"
+#include "core/log/log.h"
 #include "game/chain/phase_window_waiter.h"
 #include "game/chain/response_manager.h"
 #include "game/core/models/game_enums.h"
@@ -48,7 +49,7 @@ class TurnManager {
   // --- Slots, every one optional ---------------------------------------------------------------
   std::function<void(GamePhase)> onPhaseChanged;
   std::function<void(Player)> onPlayerTurnStart;
-  std::function<void(const std::string&)> onLog;
+  log::Relay onLog;
   std::function<Task<void>(GamePhase)> onPhaseAnnouncement;
   std::function<void(const UnitRef&)> onBattlePhaseUnitTurn;
   std::function<Task<void>(UnitRef)> onBattleTurnStart;
@@ -164,6 +165,8 @@ class TurnManager {
   void _resetUnitFlags(Player player) const;
   void _log(const std::string& line) const;
   void _console(const std::string& line) const;
+  // The match's channel, or the null channel while the manager has no match.
+  const log::Channel& _channel() const;
 
   Scheduler& _scheduler;
   // The phase response windows: opening, waiting, and passing for the sides that cannot answer.

@@ -77,12 +77,17 @@ class Pathfinder {
   // Every cell the unit may end on within its move allowance, with the first cheapest path found
   // to it. Cells it may only pass through, and its own cell, are left out.
   PositionMap<PathResult> getReachablePositions(const UnitOnBoard& unit) const;
+  // Whether `target` is among getReachablePositions' cells; stops searching once it is found.
+  bool canReach(const UnitOnBoard& unit, const Position& target) const;
+  // Whether getReachablePositions holds any cell; stops at the first.
+  bool canReachAnyCell(const UnitOnBoard& unit) const;
 
  private:
   bool _isOnBoard(const Position& cell) const;
   bool _isFootprintOnBoard(const Position& anchor, int width, int height) const;
-  bool _canPassThroughTile(const UnitOnBoard& unit, const Position& cell) const;
-  bool _canPassThrough(const UnitOnBoard& unit, const Position& anchor) const;
+  // `moverFlies`: whether `unit` flies, taken once a search.
+  bool _canPassThroughTile(const UnitOnBoard& unit, bool moverFlies, const Position& cell) const;
+  bool _canPassThrough(const UnitOnBoard& unit, bool moverFlies, const Position& anchor) const;
   bool _canEndAt(const UnitOnBoard& unit, const Position& anchor) const;
   // Whether the cell's tile is on the unit's movement terrain (and is no wood bridge).
   bool _isOnTerrain(const std::vector<std::string>& terrain, const Position& cell) const;
@@ -90,6 +95,11 @@ class Pathfinder {
   bool _isGoalStandable(const UnitOnBoard& unit, const Position& goal) const;
   int _getMoveCost(const Position& cell) const;
   static PathResult _buildPathResult(const PathNode& goal);
+  // The breadth-first search of getReachablePositions: `found(cell, cost, pathTo)` hears every cell
+  // the first time it is reached at a cost, in the order found (`pathTo()` builds the path to it),
+  // and answers true to stop the search.
+  template <typename Found>
+  void _searchReachable(const UnitOnBoard& unit, const Found& found) const;
 
   const GameState& _state;
 };

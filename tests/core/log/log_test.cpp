@@ -76,6 +76,57 @@ TEST(LogChannel, FormatsALineOnlyWhenItsLevelIsOn) {
   EXPECT_EQ(sink->lines, (std::vector<std::string>{"[Test] 1", "[Test] 2"}));
 }
 
+// A relay formats a line only while the one behind it keeps lines, and hands over whole lines.
+TEST(LogRelay, FormatsOnlyTheLinesItsChannelKeeps) {
+  int formatted = 0;
+  const log::Channel muted(log::nullSink());
+  const log::Relay toMuted = log::Relay::to(muted);
+  EXPECT_FALSE(toMuted.wants());
+  toMuted("[Test] {}", Counted{&formatted});
+  toMuted.tagged("[Tag] ", "{}", Counted{&formatted});
+  EXPECT_EQ(formatted, 0);
+
+  auto sink = std::make_shared<WarningsOnly>();
+  log::Channel channel(sink, log::Level::Debug);
+  const log::Relay toChannel = log::Relay::to(channel);
+  toChannel("[Test] {}", Counted{&formatted});
+  EXPECT_EQ(formatted, 0) << "the relay writes info, which the sink refuses";
+  auto keepsAll = std::make_shared<log::CapturingSink>();
+  log::Channel open(keepsAll);
+  const log::Relay toOpen = log::Relay::to(open);
+  toOpen("[Test] {}", Counted{&formatted});
+  toOpen.tagged("[Tag] ", "line {}", Counted{&formatted});
+  toOpen("[Test] plain");
+  open.setLowestLevel(log::Level::Warning);
+  toOpen("[Test] {}", Counted{&formatted});
+  EXPECT_EQ(formatted, 2) << "the relay follows the channel's level as it is when a line comes";
+  ASSERT_EQ(keepsAll->lines.size(), 3u);
+  EXPECT_EQ(keepsAll->lines[0].text, "[Test] 1");
+  EXPECT_EQ(keepsAll->lines[1].text, "[Tag] line 2");
+  EXPECT_EQ(keepsAll->lines[2].text, "[Test] plain");
+  EXPECT_EQ(keepsAll->lines[2].level, log::Level::Info);
+}
+
+TEST(LogRelay, APlainFunctionKeepsEveryLineAndARelayThroughAnotherFollowsItsWiring) {
+  std::vector<std::string> lines;
+  log::Relay next;
+  const log::Relay through = log::Relay::through(next);
+  int formatted = 0;
+  through("[Test] {}", Counted{&formatted});
+  EXPECT_FALSE(through.wants()) << "nothing is wired behind it yet";
+  EXPECT_EQ(formatted, 0);
+
+  next = [&lines](const std::string& line) { lines.push_back(line); };
+  EXPECT_TRUE(next.wants());
+  through("[Test] {}", Counted{&formatted});
+  through.tagged("[Tag] ", "{} and {}", "this", 2);
+  next = nullptr;
+  EXPECT_FALSE(static_cast<bool>(next));
+  through("[Test] {}", Counted{&formatted});
+  EXPECT_EQ(formatted, 1);
+  EXPECT_EQ(lines, (std::vector<std::string>{"[Test] 1", "[Tag] this and 2"}));
+}
+
 TEST(LogChannel, ANullSinkStandsInForNone) {
   const log::Channel channel(nullptr);
   EXPECT_FALSE(channel.isEnabled(log::Level::Error));

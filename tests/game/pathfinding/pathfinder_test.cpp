@@ -247,6 +247,78 @@ TEST_F(Pathfinding, ReachableCellsCarryTheSameLeastCostAsTheCheapestPath) {
   EXPECT_EQ(reach.at({9, 7}).cost, 4);
 }
 
+// --- Early answers --------------------------------------------------------------------------------
+
+// The questions that stop at the first cell found (may the unit end on this cell, on any cell) give
+// the full search's answers on every board the cases build: a stop that came too early or too late
+// shows as a cell that differs.
+struct EarlyAnswerCase {
+  const char* name;
+  void (*build)(test::TestMatch& match);
+  Position mover;
+};
+
+class PathfindingEarlyAnswer : public Pathfinding, public ::testing::WithParamInterface<EarlyAnswerCase> {};
+
+TEST_P(PathfindingEarlyAnswer, AgreesWithTheReachableCells) {
+  GetParam().build(match);
+  const UnitRef mover = match.state().unitAt(GetParam().mover);
+  ASSERT_NE(mover, nullptr);
+  const PositionMap<PathResult> reach = reachOf(mover);
+  const Pathfinder pathfinder(match.state());
+  EXPECT_EQ(pathfinder.canReachAnyCell(*mover), !reach.empty());
+  for (int row = -1; row <= 15; ++row)
+    for (int col = -1; col <= 15; ++col)
+      EXPECT_EQ(pathfinder.canReach(*mover, {row, col}), reach.contains({row, col})) << Position{row, col};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pathfinding, PathfindingEarlyAnswer,
+    ::testing::Values(EarlyAnswerCase{"WalkerByTheRiver",
+                                      [](test::TestMatch& m) {
+                                        m.unit(Player::player1, {8, 3}, unitCard("Walker").move(3));
+                                      },
+                                      {8, 3}},
+                      EarlyAnswerCase{"WalkerInTheWater",
+                                      [](test::TestMatch& m) {
+                                        m.unit(Player::player1, {7, 3}, unitCard("Walker").move(2));
+                                      },
+                                      {7, 3}},
+                      EarlyAnswerCase{"ThroughAFriendPastAnEnemy",
+                                      [](test::TestMatch& m) {
+                                        m.unit(Player::player1, {10, 4}, unitCard("Walker").move(4));
+                                        m.unit(Player::player1, {10, 5});
+                                        m.unit(Player::player2, {9, 4});
+                                        m.terrain({11, 4}, TileType::blocked);
+                                      },
+                                      {10, 4}},
+                      EarlyAnswerCase{"FlyerOverUnits",
+                                      [](test::TestMatch& m) {
+                                        m.unit(Player::player1, {10, 4}, unitCard("Hawk").move(3).passive("flying"));
+                                        m.unit(Player::player2, {10, 5});
+                                        m.unit(Player::player2, {9, 4}, unitCard("Crow").passive("flying"));
+                                      },
+                                      {10, 4}},
+                      EarlyAnswerCase{"LargeUnitBesideAFriend",
+                                      [](test::TestMatch& m) {
+                                        m.unit(Player::player1, {10, 6}, unitCard("Giant").size(2, 2).move(2));
+                                        m.unit(Player::player1, {9, 7});
+                                      },
+                                      {10, 6}},
+                      EarlyAnswerCase{"BoxedInWithNoEndCell",
+                                      [](test::TestMatch& m) {
+                                        m.unit(Player::player1, {10, 7}, unitCard("Walker").move(1));
+                                        for (const Position& cell : Position{10, 7}.orthogonalNeighbors())
+                                          m.unit(Player::player1, cell);
+                                      },
+                                      {10, 7}},
+                      EarlyAnswerCase{"WithoutMovePoints",
+                                      [](test::TestMatch& m) {
+                                        m.unit(Player::player1, {10, 7}, unitCard("Walker").move(0));
+                                      },
+                                      {10, 7}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- Search records -------------------------------------------------------------------------------
 
 TEST(PathSearchQueue, TakesLowestTotalFirstLandBeforeWaterThenArrivalOrder) {

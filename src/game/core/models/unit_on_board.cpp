@@ -96,6 +96,12 @@ FeralBehavior feralBehaviorFromWord(const std::string& word) {
 
 }  // namespace
 
+// A field added to the record changes its size, and the build stops here until onlyHealAndReduction takes it
+// (libstdc++'s size on 64-bit targets; elsewhere the guard is off).
+#if defined(__GLIBCXX__) && UINTPTR_MAX == UINT64_MAX
+static_assert(sizeof(UnitBonus) == 328, "UnitBonus changed: take the new field into UnitBonus::onlyHealAndReduction");
+#endif
+
 UnitBonuses& UnitBonuses::operator=(const UnitBonuses& other) {
   if (this == &other) return *this;
   for (std::size_t i = 0; i < kBonusSourceCount; ++i) {

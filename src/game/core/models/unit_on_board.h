@@ -74,6 +74,15 @@ struct UnitBonus {
   std::vector<std::string> grantedAbilities;
   std::vector<std::string> removedAbilities;  // beats every source that grants the ability
 
+  // Every number but heal and damage reduction 0 and every map and list empty: all an aura gives.
+  bool onlyHealAndReduction() const {
+    return hp == 0 && atk == 0 && def == 0 && speed == 0 && move == 0 && vision == 0 && stealthVision == 0 &&
+           invisibilityVision == 0 && manifestAtk.empty() && manifestDef.empty() && effectiveness.empty() &&
+           grantedAbilities.empty() && removedAbilities.empty();
+  }
+  // Every number 0 and every map and list empty, as a new record is.
+  bool isEmpty() const { return heal == 0 && damageReduction == 0 && onlyHealAndReduction(); }
+
   // Maps compare entry by entry in their order.
   friend bool operator==(const UnitBonus&, const UnitBonus&) = default;
 };
@@ -100,7 +109,8 @@ class UnitBonuses {
   }
   // Empties one source's record before the source rebuilds it.
   void reset(BonusSource source) {
-    if (const auto& record = _records[static_cast<std::size_t>(source)]) *record = UnitBonus{};
+    if (const auto& record = _records[static_cast<std::size_t>(source)]; record && !record->isEmpty())
+      *record = UnitBonus{};
   }
   // Base plus that number of every record, held at the ends of the int range once, at the end.
   int sum(int base, int UnitBonus::*field) const;

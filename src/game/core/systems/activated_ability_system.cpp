@@ -16,6 +16,8 @@ namespace zv {
 
 namespace {
 
+constexpr std::string_view kActivatedAbilityTag = "[ActivatedAbility] ";
+
 constexpr std::string_view kActivatedTrigger = "activated_ability";
 
 // The first of the keys that holds a number, truncated toward zero; else the fallback.
@@ -209,17 +211,17 @@ AbilityUseResult ActivatedAbilitySystem::useAbility(UnitOnBoard& unit, int abili
   PlayerState& owner = state.getPlayerState(*unit.owner);
   const std::string& cardName = unit.card->name;
 
-  _log(fmt::format("{} using ability: {}", cardName, ability.effect));
+  onLog.tagged(kActivatedAbilityTag, "{} using ability: {}", cardName, ability.effect);
 
   const int amount = ability.costAmount;
   switch (ability.costType) {
     case AbilityCostType::payGold:
       owner.spendGold(amount);
-      _log(fmt::format("  Paid {} gold", amount));
+      onLog.tagged(kActivatedAbilityTag, "  Paid {} gold", amount);
       break;
     case AbilityCostType::payFlow:
       owner.spendFlow(amount);
-      _log(fmt::format("  Paid {} flow", amount));
+      onLog.tagged(kActivatedAbilityTag, "  Paid {} flow", amount);
       break;
     case AbilityCostType::discardCard:
       if (!cardToDiscard) return AbilityUseResult::failure("Must select a card to discard");
@@ -227,11 +229,11 @@ AbilityUseResult ActivatedAbilitySystem::useAbility(UnitOnBoard& unit, int abili
         return AbilityUseResult::failure("Card not in hand");
       // One card, whatever the amount: the check only asks that the hand could pay it.
       owner.discardCard(cardToDiscard);
-      _log(fmt::format("  Discarded: {}", cardToDiscard->name));
+      onLog.tagged(kActivatedAbilityTag, "  Discarded: {}", cardToDiscard->name);
       break;
     case AbilityCostType::sacrificeHp:
       unit.hp -= amount;
-      _log(fmt::format("  Sacrificed {} HP", amount));
+      onLog.tagged(kActivatedAbilityTag, "  Sacrificed {} HP", amount);
       break;
     case AbilityCostType::tap:
       unit.isTapped = true;
@@ -252,13 +254,13 @@ AbilityUseResult ActivatedAbilitySystem::useAbility(UnitOnBoard& unit, int abili
     const int gain = intParamOr(params, {"flow_gain", "value"}, 1);
     owner.flow += gain;
     result.flowGained = gain;
-    _log(fmt::format("  Gained {} flow", gain));
+    onLog.tagged(kActivatedAbilityTag, "  Gained {} flow", gain);
   } else if (ability.effect == "draw_cards") {
     const int count = intParamOr(params, {"card_count", "value"}, 1);
     for (int i = 0; i < count; ++i) {
       if (const CardRef drawn = owner.drawCard()) {
         result.cardsDrawn += 1;
-        _log(fmt::format("  Drew: {}", drawn->name));
+        onLog.tagged(kActivatedAbilityTag, "  Drew: {}", drawn->name);
       } else {
         _log("  Deck empty, cannot draw");
       }
@@ -267,15 +269,16 @@ AbilityUseResult ActivatedAbilitySystem::useAbility(UnitOnBoard& unit, int abili
     const int before = unit.hp;
     unit.heal(intParamOr(params, {"amount", "value"}, 1));
     result.hpHealed = unit.hp - before;
-    _log(fmt::format("  Healed {} HP ({}/{})", result.hpHealed, unit.hp, unit.maxHp()));
+    onLog.tagged(kActivatedAbilityTag, "  Healed {} HP ({}/{})", result.hpHealed, unit.hp, unit.maxHp());
   } else if (ability.effect == "sacrifice_for_damage") {
-    _log(fmt::format("  Would deal {} damage (needs target selection)", intParamOr(params, {"damage", "value"}, 0)));
+    onLog.tagged(kActivatedAbilityTag, "  Would deal {} damage (needs target selection)",
+                 intParamOr(params, {"damage", "value"}, 0));
   } else if (ability.effect == "tap_for_buff") {
     _log("  Would apply buff (needs buff system)");
   } else if (ability.effect == "summon_token") {
     _log("  summon_token: cost paid, spawning handled by game manager");
   } else {
-    _log(fmt::format("  Unknown effect type: {}", ability.effect));
+    onLog.tagged(kActivatedAbilityTag, "  Unknown effect type: {}", ability.effect);
   }
   return result;
 }
@@ -285,8 +288,6 @@ void ActivatedAbilitySystem::resetTurnUsage() {
   _log("Reset all ability usage for new turn");
 }
 
-void ActivatedAbilitySystem::_log(const std::string& text) const {
-  if (onLog) onLog("[ActivatedAbility] " + text);
-}
+void ActivatedAbilitySystem::_log(const std::string& text) const { onLog.tagged(kActivatedAbilityTag, "{}", text); }
 
 }  // namespace zv

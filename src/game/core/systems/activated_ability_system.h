@@ -9,6 +9,7 @@
 #include <tsl/ordered_map.h>
 
 #include "core/json/json.h"
+#include "core/log/log.h"
 #include "core/text/enum_table.h"
 #include "game/core/models/game_phase.h"
 #include "game/core/models/unit_on_board.h"
@@ -104,7 +105,7 @@ class ActivatedAbilitySystem {
  public:
   AbilityUsageTracker usageTracker;
   // Receives every log line with the "[ActivatedAbility] " tag in front; unset: silent.
-  std::function<void(const std::string&)> onLog;
+  log::Relay onLog;
 
   // One per "activated_ability" effect of the unit's card, in card order.
   static std::vector<ActivatedAbility> getActivatedAbilities(const UnitOnBoard& unit);

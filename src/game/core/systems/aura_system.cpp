@@ -358,16 +358,12 @@ void AuraSystem::_recalculateChanged(const std::vector<UnitRef>& units, int turn
     const auto found = lastIndex.find(unit);
     return found != lastIndex.end() ? &_records[found->second] : nullptr;
   };
-  std::vector<TargetRecord> records(units.size());
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    UnitOnBoard& unit = *units[i];
-    TargetRecord& record = records[i];
-    if (TargetRecord* last = lastRecordOf(i, &unit)) record = std::move(*last);
-    record.unit = &unit;
+  const auto update = [this, turn, battlePhase](UnitOnBoard& unit, TargetRecord& record,
+                                                std::vector<Application>& taken) {
     const bool unchanged =
-        record.instanceId == unit.instanceId && _takesTheSame(record, _taken[i]) && _stillCarries(unit, record);
+        record.instanceId == unit.instanceId && _takesTheSame(record, taken) && _stillCarries(unit, record);
     if (!unchanged) {
-      std::swap(record.applied, _taken[i]);
+      std::swap(record.applied, taken);
       _rebuild(unit, record, turn, battlePhase);
     } else {
       restamp(unit.buffs, record.buffTail.size(), turn, battlePhase);
@@ -376,6 +372,23 @@ void AuraSystem::_recalculateChanged(const std::vector<UnitRef>& units, int turn
       restamp(record.debuffTail, record.debuffTail.size(), turn, battlePhase);
       unit.recalculateBuffDebuffBonuses();
     }
+  };
+  // The same units in the same order as last time: their records are updated where they lie.
+  const bool sameUnits =
+      _records.size() == units.size() &&
+      std::equal(units.begin(), units.end(), _records.begin(),
+                 [](const UnitRef& unit, const TargetRecord& record) { return unit.get() == record.unit; });
+  if (sameUnits) {
+    for (std::size_t i = 0; i < units.size(); ++i) update(*units[i], _records[i], _taken[i]);
+    return;
+  }
+  std::vector<TargetRecord> records(units.size());
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    UnitOnBoard& unit = *units[i];
+    TargetRecord& record = records[i];
+    if (TargetRecord* last = lastRecordOf(i, &unit)) record = std::move(*last);
+    record.unit = &unit;
+    update(unit, record, _taken[i]);
   }
   _records = std::move(records);
 }
@@ -389,11 +402,11 @@ bool AuraSystem::_takesTheSame(const TargetRecord& record, const std::vector<App
 }
 
 bool AuraSystem::_stillCarries(const UnitOnBoard& unit, const TargetRecord& record) {
-  UnitBonus expected;
-  expected.heal = record.heal;
-  expected.damageReduction = record.damageReduction;
-  return sameBonus(unit.bonuses[BonusSource::aura], expected) && endsInTail(unit.buffs, record.buffTail) &&
-         endsInTail(unit.debuffs, record.debuffTail);
+  // The aura record holds the heal and the reduction the rebuild left and nothing else.
+  const UnitBonus& aura = unit.bonuses[BonusSource::aura];
+  const bool onlyThose =
+      aura.heal == record.heal && aura.damageReduction == record.damageReduction && aura.onlyHealAndReduction();
+  return onlyThose && endsInTail(unit.buffs, record.buffTail) && endsInTail(unit.debuffs, record.debuffTail);
 }
 
 void AuraSystem::_rebuild(UnitOnBoard& target, TargetRecord& record, int turn, int battlePhase) {

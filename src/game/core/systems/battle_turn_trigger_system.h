@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/log/log.h"
 #include "game/core/models/buff_debuff.h"
 #include "game/core/models/game_enums.h"
 #include "game/core/models/position.h"
@@ -36,7 +37,7 @@ struct BattleTurnTriggerResult {
 class BattleTurnTriggerSystem {
  public:
   // Trace lines, each prefixed "[BattleTurnTriggerSystem] "; the match owner prints them.
-  std::function<void(const std::string&)> onLog;
+  log::Relay onLog;
 
   // The unit's "on_battle_phase_start" effects: "buff_stats" and "heal_self". The buffs are put on
   // the unit, each replacing an earlier instance of the same trigger instead of stacking with it.

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/log/log.h"
 #include "core/random/random.h"
 #include "core/text/enum_table.h"
 #include "game/core/models/position.h"
@@ -58,7 +59,7 @@ class BerserkSystem {
   // Draws only when a unit wanders at random: one real, and one integer on the random branch.
   Random& random;
   // Trace lines, each prefixed "[Berserk] "; the match owner prints them.
-  std::function<void(const std::string&)> onLog;
+  log::Relay onLog;
 
   // Attack the weakest enemy in range, else close in on the nearest one, else lurk toward grass
   // or wander. A unit that is not berserked waits, and nothing is logged.

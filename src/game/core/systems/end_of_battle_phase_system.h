@@ -10,6 +10,7 @@
 #include <tsl/ordered_map.h>
 
 #include "core/json/json.h"
+#include "core/log/log.h"
 #include "core/random/random.h"
 #include "game/core/models/unit_on_board.h"
 #include "game/match/match_context.h"
@@ -42,7 +43,7 @@ class EndOfBattlePhaseSystem {
   static EndOfBattlePhaseSystem forMatch(MatchContext& context);
 
   // Receives every trace line with its "[EndOfBattlePhaseSystem] " tag; unset: silent.
-  std::function<void(const std::string&)> onLog;
+  log::Relay onLog;
 
   // Units act in list order; one at 0 HP or less neither acts nor is healed or struck, and each
   // effect sees the HP the earlier ones left. Heals and damage are applied to the units here.

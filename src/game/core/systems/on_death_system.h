@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/json/json.h"
+#include "core/log/log.h"
 #include "game/core/models/unit_on_board.h"
 
 namespace zv {
@@ -43,7 +44,7 @@ struct OnDeathResult {
 class OnDeathSystem {
  public:
   // Receives every trace line with its "[OnDeathSystem] " tag; unset: silent.
-  std::function<void(const std::string&)> onLog;
+  log::Relay onLog;
 
   OnDeathResult processOnDeathEffects(const UnitOnBoard& dyingUnit, const DeathContext& context);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/json/json.h"
+#include "core/log/log.h"
 #include "game/core/models/unit_on_board.h"
 #include "game/core/models/unit_types.h"
 #include "game/match/match_ids.h"
@@ -47,7 +48,7 @@ struct OnKillResult {
 class OnKillSystem {
  public:
   // Receives every trace line with its "[OnKillSystem] " tag; unset: silent.
-  std::function<void(const std::string&)> onLog;
+  log::Relay onLog;
 
   // `currentTurn` stamps the buffs that apply_buff makes, which the match's ids name. Never throws;
   // unknown keywords are logged and skipped.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/log/log.h"
 #include "game/core/models/unit_on_board.h"
 
 namespace zv {
@@ -19,7 +20,7 @@ struct OnTributeResult {
 class OnTributeSystem {
  public:
   // Receives every trace line with its "[OnTributeSystem] " tag; unset: silent.
-  std::function<void(const std::string&)> onLog;
+  log::Relay onLog;
 
   OnTributeResult processOnTributeEffects(const UnitOnBoard& tributedUnit);
 

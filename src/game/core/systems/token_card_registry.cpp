@@ -24,11 +24,11 @@ std::vector<std::string> TokenCardRegistry::ids() const {
 
 CardRef TokenCardRegistry::getTokenCard(const std::string& tokenCardId) const {
   if (const auto it = _cards.find(tokenCardId); it != _cards.end()) {
-    _log(fmt::format("[BattleAbility] Found token card: {}", tokenCardId));
+    onLog("[BattleAbility] Found token card: {}", tokenCardId);
     return it->second;
   }
-  _log(fmt::format("[BattleAbility] Token card not found: {}", tokenCardId));
-  _log(fmt::format("[BattleAbility] Available tokens: {}", join(ids(), ", ")));
+  onLog("[BattleAbility] Token card not found: {}", tokenCardId);
+  onLog("[BattleAbility] Available tokens: {}", join(ids(), ", "));
   return nullptr;
 }
 

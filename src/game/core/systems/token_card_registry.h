@@ -6,6 +6,7 @@
 
 #include <tsl/ordered_map.h>
 
+#include "core/log/log.h"
 #include "game/core/systems/battle_ability_system.h"
 #include "models/card_model.h"
 
@@ -17,7 +18,7 @@ namespace zv {
 class TokenCardRegistry {
  public:
   // Receives the lookup's developer lines, "[BattleAbility] ..."; unset: silent.
-  std::function<void(const std::string&)> onLog;
+  log::Relay onLog;
 
   // Keeps the card under its id, replacing an earlier card of the same id in its place.
   void add(CardRef card);
