@@ -281,6 +281,7 @@ void GameBoardWidget::buildMovingUnits() {
       }
       // Only a new position moves the piece; the same map repaints nothing.
       if (piece->geometry() != box) piece->setGeometry(box);
+      piece->followUnit();
     }
   }
   for (auto it = _movingPieces.begin(); it != _movingPieces.end();) {
@@ -338,6 +339,7 @@ void GameBoardWidget::buildLargeUnits() {
         entry.piece->show();
       }
       if (entry.piece->geometry() != box) entry.piece->setGeometry(box);
+      entry.piece->followUnit();
       entry.glow->setSelected(selected && selected->instanceId == unit->instanceId);
       const bool dimmed = vision && unit->owner == vision && gameBoardIsStealthed(*unit) &&
                           !state->isStealthOrInvisibilityRevealed(*unit);
