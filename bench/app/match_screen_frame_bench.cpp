@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QImage>
+#include <QPaintEvent>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -230,6 +232,60 @@ void BM_MatchScreenWalkFrame(benchmark::State& state) {
   runMatchFrames(state, [](MatchFrameScene& scene) { scene.walkStep(); });
 }
 
+// The paint events every widget of the application receives, and the pixels they cover (a
+// widget's region counts once for each widget painted over it).
+class ShownFramePaints final : public QObject {
+ public:
+  ShownFramePaints() { QApplication::instance()->installEventFilter(this); }
+  ShownFramePaints(const ShownFramePaints&) = delete;  // the application holds it as a filter
+  ShownFramePaints& operator=(const ShownFramePaints&) = delete;
+  ~ShownFramePaints() override { QApplication::instance()->removeEventFilter(this); }
+  double paints = 0;
+  double pixels = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::Paint) return false;
+    ++paints;
+    for (const QRect& rect : static_cast<QPaintEvent*>(event)->region()) pixels += rect.width() * rect.height();
+    return false;
+  }
+};
+
+// What a frame of the shown screen costs as the window system would have it drawn: each frame's
+// step of virtual time moves the effects, hitsplats and overlays on, and their widgets mark what
+// changed (not timed); then the event loop paints the marked regions into the window, timed. The
+// first frames, which paint the whole window, are left out.
+void BM_MatchScreenShownFrame(benchmark::State& state) {
+  MatchFrameScene scene(QSize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
+  for (int i = 0; i < 8; ++i) {
+    scene.scheduler().advanceBy(FrameTicker::kFrameIntervalMs);
+    QApplication::processEvents();
+  }
+  ShownFramePaints counted;
+  std::vector<double> millis;
+  std::vector<double> cpuMillis;
+  for (auto _ : state) {
+    scene.scheduler().advanceBy(FrameTicker::kFrameIntervalMs);
+    scene.keepBusy();
+    const double cpuStart = bench::processCpuClockSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    QApplication::processEvents();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpuMillis.push_back((bench::processCpuClockSeconds() - cpuStart) * 1000.0);
+    state.SetIterationTime(seconds);
+    millis.push_back(seconds * 1000.0);
+  }
+  const double frames = std::max<double>(1, static_cast<double>(millis.size()));
+  state.counters["p50_ms"] = matchFramePercentile(millis, 0.50);
+  state.counters["p95_ms"] = matchFramePercentile(millis, 0.95);
+  state.counters["cpu_p50_ms"] = matchFramePercentile(cpuMillis, 0.50);
+  state.counters["cpu_p95_ms"] = matchFramePercentile(cpuMillis, 0.95);
+  state.counters["paints_per_frame"] = counted.paints / frames;
+  state.counters["painted_kpx_per_frame"] = counted.pixels / frames / 1000.0;
+  state.counters["effects_running"] = static_cast<double>(scene.effectsRunning());
+}
+
 BENCHMARK(BM_MatchScreenFrame)
     ->Args({1920, 1080})
     ->Args({1280, 720})
@@ -237,6 +293,12 @@ BENCHMARK(BM_MatchScreenFrame)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0);
 BENCHMARK(BM_MatchScreenWalkFrame)->Args({1920, 1080})->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_MatchScreenShownFrame)
+    ->Args({1920, 1080})
+    ->Args({1280, 720})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
 
 }  // namespace
 }  // namespace zv
