@@ -1,11 +1,11 @@
 #include "widgets/unit_art_widget.h"
 
 #include <QApplication>
-#include <QEvent>
 
 #include <gtest/gtest.h>
 
 #include "support/match_builder.h"
+#include "support/paint_events.h"
 #include "support/screen_fixture.h"
 
 namespace zv {
@@ -70,19 +70,6 @@ TEST_F(UnitArtWidgetTest, ASelectedBuildingShowsNoHighlight) {
   EXPECT_EQ(test::renderWidget(*wall).pixelColor(0, 30).rgb(), QColor::fromRgba(0xFF5C4A3D).rgb());
 }
 
-// Counts the paint events one widget receives.
-class TilePaints final : public QObject {
- public:
-  explicit TilePaints(QWidget& widget) { widget.installEventFilter(this); }
-  int count = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++count;
-    return false;
-  }
-};
-
 // A board sets every tile's flags at every build: only a change of what the tile shows (its flags,
 // its hit points, its attack) repaints it, and the board beneath it.
 TEST_F(UnitArtWidgetTest, ATileRepaintsOnlyWhenItsLookChanges) {
@@ -91,7 +78,7 @@ TEST_F(UnitArtWidgetTest, ATileRepaintsOnlyWhenItsLookChanges) {
   tile->setGeometry(100, 100, 60, 60);
   board.show();
   QApplication::processEvents();
-  TilePaints paints(*tile);
+  test::PaintEvents paints(*tile);
 
   tile->setFlags({});
   tile->followUnit();
