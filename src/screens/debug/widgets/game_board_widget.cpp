@@ -197,11 +197,9 @@ void GameBoardWidget::rebuild() {
   if (_geometry.cameraMode != _cameraMode) makeSurface(_geometry.cameraMode);
   const bool shown = _geometry.hasCells();
   _grid->setVisible(shown);
-  // The walking units' layer shows only during a walk (its build decides): showing it for a moment
-  // at every build would repaint the whole board beneath it.
   for (int i = 0; i < kBoardLayerCount; ++i) {
     QWidget* widget = _layers[static_cast<std::size_t>(i)];
-    if (widget != nullptr && static_cast<BoardLayer>(i) != BoardLayer::movingUnits) widget->setVisible(shown);
+    if (widget != nullptr) widget->setVisible(shown);
   }
   if (!shown) {
     buildMovingUnits();
@@ -292,7 +290,9 @@ void GameBoardWidget::buildMovingUnits() {
     delete it->second.data();
     it = _movingPieces.erase(it);
   }
-  if (container != nullptr) container->setVisible(_geometry.hasCells() && !_inputs.animatingPositions.empty());
+  // The layer draws nothing itself and stays shown: showing and hiding it about each walk would
+  // repaint the whole board beneath it twice.
+  if (container != nullptr) container->setVisible(_geometry.hasCells());
 }
 
 void GameBoardWidget::buildLargeUnits() {
