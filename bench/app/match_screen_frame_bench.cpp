@@ -16,6 +16,7 @@
 
 #include "core/async/wait.h"
 #include "feedback_board.h"
+#include "frame_times.h"
 #include "game/game_state.h"
 #include "game/hitsplat/hitsplat_controller.h"
 #include "game/hitsplat/socket_notification.h"
@@ -34,13 +35,6 @@
 
 namespace zv {
 namespace {
-
-double matchFramePercentile(std::vector<double> samples, double share) {
-  if (samples.empty()) return 0;
-  std::sort(samples.begin(), samples.end());
-  const auto at = static_cast<std::size_t>(share * static_cast<double>(samples.size() - 1) + 0.5);
-  return samples[std::min(at, samples.size() - 1)];
-}
 
 // The whole match screen in the middle of a battle turn: the framed regions, the info panel, the
 // board with 30 units (both champions among them), each carrying an overlay, two effects in flight,
@@ -198,8 +192,7 @@ template <typename Frame>
 void runMatchFrames(benchmark::State& state, Frame frame) {
   MatchFrameScene scene(QSize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
   QImage image(scene.window().size(), QImage::Format_ARGB32_Premultiplied);
-  std::vector<double> millis;
-  std::vector<double> cpuMillis;
+  bench::FrameTimes times;
   for (auto _ : state) {
     scene.scheduler().advanceBy(FrameTicker::kFrameIntervalMs);
     scene.keepBusy();
@@ -208,16 +201,11 @@ void runMatchFrames(benchmark::State& state, Frame frame) {
     frame(scene);
     scene.window().render(&image);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    cpuMillis.push_back((bench::processCpuClockSeconds() - cpuStart) * 1000.0);
+    times.add(seconds * 1000.0, (bench::processCpuClockSeconds() - cpuStart) * 1000.0);
     state.SetIterationTime(seconds);
-    millis.push_back(seconds * 1000.0);
     benchmark::DoNotOptimize(image.constBits());
   }
-  state.counters["p50_ms"] = matchFramePercentile(millis, 0.50);
-  state.counters["p95_ms"] = matchFramePercentile(millis, 0.95);
-  state.counters["max_ms"] = matchFramePercentile(millis, 1.0);
-  state.counters["cpu_p50_ms"] = matchFramePercentile(cpuMillis, 0.50);
-  state.counters["cpu_p95_ms"] = matchFramePercentile(cpuMillis, 0.95);
+  times.report(state);
   state.counters["effects_running"] = static_cast<double>(scene.effectsRunning());
 }
 
@@ -263,8 +251,7 @@ void BM_MatchScreenShownFrame(benchmark::State& state) {
     QApplication::processEvents();
   }
   ShownFramePaints counted;
-  std::vector<double> millis;
-  std::vector<double> cpuMillis;
+  bench::FrameTimes times;
   for (auto _ : state) {
     scene.scheduler().advanceBy(FrameTicker::kFrameIntervalMs);
     scene.keepBusy();
@@ -272,15 +259,11 @@ void BM_MatchScreenShownFrame(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     QApplication::processEvents();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    cpuMillis.push_back((bench::processCpuClockSeconds() - cpuStart) * 1000.0);
+    times.add(seconds * 1000.0, (bench::processCpuClockSeconds() - cpuStart) * 1000.0);
     state.SetIterationTime(seconds);
-    millis.push_back(seconds * 1000.0);
   }
-  const double frames = std::max<double>(1, static_cast<double>(millis.size()));
-  state.counters["p50_ms"] = matchFramePercentile(millis, 0.50);
-  state.counters["p95_ms"] = matchFramePercentile(millis, 0.95);
-  state.counters["cpu_p50_ms"] = matchFramePercentile(cpuMillis, 0.50);
-  state.counters["cpu_p95_ms"] = matchFramePercentile(cpuMillis, 0.95);
+  const double frames = std::max<double>(1, static_cast<double>(times.wall.size()));
+  times.report(state);
   state.counters["paints_per_frame"] = counted.paints / frames;
   state.counters["painted_kpx_per_frame"] = counted.pixels / frames / 1000.0;
   state.counters["effects_running"] = static_cast<double>(scene.effectsRunning());
