@@ -63,6 +63,9 @@ MatchRegionFrame::MatchRegionFrame(const QString& key, QWidget* parent)
   _veil->hide();
   _borderGlowLayer->setObjectName(key + QStringLiteral("BorderGlow"));
   _tutorialGlowLayer->setObjectName(key + QStringLiteral("TutorialGlow"));
+  // Both glows grow and fade every frame they show: their layers stay as large as they grow.
+  _borderGlowLayer->keepReach(BoxShadowLayer::reachOf(regionBorderGlow(Qt::white, 1.0)));
+  _tutorialGlowLayer->keepReach(BoxShadowLayer::reachOf(tutorialPanelGlow(1.0)));
 }
 
 MatchRegionFrame::~MatchRegionFrame() {
