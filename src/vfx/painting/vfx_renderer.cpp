@@ -81,7 +81,10 @@ void VfxRenderer::repaintEffect(const std::optional<QRect>& box) {
 }
 
 std::optional<QRegion> VfxRenderer::frameRegion() const {
-  if (flashColor()) return std::nullopt;
+  const std::optional<QColor> flash = flashColor();
+  // A flash faded out for the rest of its shake draws nothing: only the frame after its last one
+  // repaints the whole layer, to clear it.
+  if ((flash && flash->alpha() > 0) || _flashAsked) return std::nullopt;
   QRegion region;
   for (const auto& [id, box] : _effectBoxes) {
     if (!box) return std::nullopt;
@@ -101,11 +104,13 @@ void VfxRenderer::onScreenEffect(const VfxScreenConfig& config) {
 // not the board beneath the whole layer. Their boxes hold them from start to end, so a box
 // repainted this frame also clears what the effect drew there last frame.
 void VfxRenderer::onFrame() {
+  const std::optional<QColor> flash = flashColor();
   if (const std::optional<QRegion> region = frameRegion()) {
     update(*region);
   } else {
     update();
   }
+  _flashAsked = flash && flash->alpha() > 0;
   if (!_screen) return;
   _screenElapsed += kScreenStep;
   if (_screenElapsed > _screen->flashDuration + _screen->shakeDuration) {

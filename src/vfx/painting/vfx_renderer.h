@@ -84,6 +84,8 @@ class VfxRenderer : public QWidget {
   Subscription _screenEffects;
   Subscription _frames;
   int _paintersMade = 0;
+  // The last frame asked for a flash over the whole layer, which the next one must clear.
+  bool _flashAsked = false;
 };
 
 }  // namespace zv

@@ -161,6 +161,12 @@ TEST_F(VfxRendererTest, AFrameRepaintsTheBoxesOfTheRunningEffectsOnly) {
   vfx.play("flash", Position{1, 1});
   deliver();
   EXPECT_FALSE(renderer.frameRegion().has_value());
+  // Faded out, the flash is held on through its shake but draws nothing: after the frame that
+  // clears it, the frames repaint the boxes again.
+  runFrames(12);
+  ASSERT_TRUE(renderer.screenEffect());
+  EXPECT_EQ(renderer.flashColor()->alpha(), 0);
+  EXPECT_TRUE(renderer.frameRegion().has_value());
 }
 
 TEST_F(VfxRendererTest, DisposingTheRendererLeavesTheControllerItsEffects) {
