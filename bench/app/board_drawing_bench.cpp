@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "feedback_board.h"
+#include "frame_times.h"
 #include "process_cpu_clock.h"
 #include "screenshot_sheet.h"
 
@@ -28,13 +29,6 @@ class Window : public QWidget {
   void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0xFF0E1116)); }
 };
 
-double percentile(std::vector<double> samples, double share) {
-  if (samples.empty()) return 0;
-  std::sort(samples.begin(), samples.end());
-  const auto at = static_cast<std::size_t>(share * static_cast<double>(samples.size() - 1) + 0.5);
-  return samples[std::min(at, samples.size() - 1)];
-}
-
 // One frame of the full board drawn in software: the tile art, 30 unit tiles each with an
 // overlay, two effects with their particles, hitsplats and a popup, everything that has run its
 // course started again so that no frame is quieter than the first. Only the drawing is timed; the
@@ -52,8 +46,7 @@ void BM_FullBoardFrame(benchmark::State& state) {
   scheduler.advanceBy(400);
 
   QImage image(size, QImage::Format_ARGB32_Premultiplied);
-  std::vector<double> millis;
-  std::vector<double> cpuMillis;
+  bench::FrameTimes times;
   for (auto _ : state) {
     scheduler.advanceBy(FrameTicker::kFrameIntervalMs);
     board->keepBusy();
@@ -61,17 +54,12 @@ void BM_FullBoardFrame(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     window.render(&image);
     const auto end = std::chrono::steady_clock::now();
-    cpuMillis.push_back((bench::processCpuClockSeconds() - cpuStart) * 1000.0);
     const double seconds = std::chrono::duration<double>(end - start).count();
+    times.add(seconds * 1000.0, (bench::processCpuClockSeconds() - cpuStart) * 1000.0);
     state.SetIterationTime(seconds);
-    millis.push_back(seconds * 1000.0);
     benchmark::DoNotOptimize(image.constBits());
   }
-  state.counters["p50_ms"] = percentile(millis, 0.50);
-  state.counters["p95_ms"] = percentile(millis, 0.95);
-  state.counters["max_ms"] = percentile(millis, 1.0);
-  state.counters["cpu_p50_ms"] = percentile(cpuMillis, 0.50);
-  state.counters["cpu_p95_ms"] = percentile(cpuMillis, 0.95);
+  times.report(state);
   state.counters["effects_running"] = static_cast<double>(board->effects().activeEffects().size());
 }
 

@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QImage>
+#include <QPaintEvent>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -14,6 +16,7 @@
 
 #include "core/async/wait.h"
 #include "feedback_board.h"
+#include "frame_times.h"
 #include "game/game_state.h"
 #include "game/hitsplat/hitsplat_controller.h"
 #include "game/hitsplat/socket_notification.h"
@@ -32,13 +35,6 @@
 
 namespace zv {
 namespace {
-
-double matchFramePercentile(std::vector<double> samples, double share) {
-  if (samples.empty()) return 0;
-  std::sort(samples.begin(), samples.end());
-  const auto at = static_cast<std::size_t>(share * static_cast<double>(samples.size() - 1) + 0.5);
-  return samples[std::min(at, samples.size() - 1)];
-}
 
 // The whole match screen in the middle of a battle turn: the framed regions, the info panel, the
 // board with 30 units (both champions among them), each carrying an overlay, two effects in flight,
@@ -196,8 +192,7 @@ template <typename Frame>
 void runMatchFrames(benchmark::State& state, Frame frame) {
   MatchFrameScene scene(QSize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
   QImage image(scene.window().size(), QImage::Format_ARGB32_Premultiplied);
-  std::vector<double> millis;
-  std::vector<double> cpuMillis;
+  bench::FrameTimes times;
   for (auto _ : state) {
     scene.scheduler().advanceBy(FrameTicker::kFrameIntervalMs);
     scene.keepBusy();
@@ -206,16 +201,11 @@ void runMatchFrames(benchmark::State& state, Frame frame) {
     frame(scene);
     scene.window().render(&image);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    cpuMillis.push_back((bench::processCpuClockSeconds() - cpuStart) * 1000.0);
+    times.add(seconds * 1000.0, (bench::processCpuClockSeconds() - cpuStart) * 1000.0);
     state.SetIterationTime(seconds);
-    millis.push_back(seconds * 1000.0);
     benchmark::DoNotOptimize(image.constBits());
   }
-  state.counters["p50_ms"] = matchFramePercentile(millis, 0.50);
-  state.counters["p95_ms"] = matchFramePercentile(millis, 0.95);
-  state.counters["max_ms"] = matchFramePercentile(millis, 1.0);
-  state.counters["cpu_p50_ms"] = matchFramePercentile(cpuMillis, 0.50);
-  state.counters["cpu_p95_ms"] = matchFramePercentile(cpuMillis, 0.95);
+  times.report(state);
   state.counters["effects_running"] = static_cast<double>(scene.effectsRunning());
 }
 
@@ -230,6 +220,55 @@ void BM_MatchScreenWalkFrame(benchmark::State& state) {
   runMatchFrames(state, [](MatchFrameScene& scene) { scene.walkStep(); });
 }
 
+// The paint events every widget of the application receives, and the pixels they cover (a
+// widget's region counts once for each widget painted over it).
+class ShownFramePaints final : public QObject {
+ public:
+  ShownFramePaints() { QApplication::instance()->installEventFilter(this); }
+  ShownFramePaints(const ShownFramePaints&) = delete;  // the application holds it as a filter
+  ShownFramePaints& operator=(const ShownFramePaints&) = delete;
+  ~ShownFramePaints() override { QApplication::instance()->removeEventFilter(this); }
+  double paints = 0;
+  double pixels = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::Paint) return false;
+    ++paints;
+    for (const QRect& rect : static_cast<QPaintEvent*>(event)->region()) pixels += rect.width() * rect.height();
+    return false;
+  }
+};
+
+// What a frame of the shown screen costs as the window system would have it drawn: each frame's
+// step of virtual time moves the effects, hitsplats and overlays on, and their widgets mark what
+// changed (not timed); then the event loop paints the marked regions into the window, timed. The
+// first frames, which paint the whole window, are left out.
+void BM_MatchScreenShownFrame(benchmark::State& state) {
+  MatchFrameScene scene(QSize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
+  for (int i = 0; i < 8; ++i) {
+    scene.scheduler().advanceBy(FrameTicker::kFrameIntervalMs);
+    QApplication::processEvents();
+  }
+  ShownFramePaints counted;
+  bench::FrameTimes times;
+  for (auto _ : state) {
+    scene.scheduler().advanceBy(FrameTicker::kFrameIntervalMs);
+    scene.keepBusy();
+    const double cpuStart = bench::processCpuClockSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    QApplication::processEvents();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    times.add(seconds * 1000.0, (bench::processCpuClockSeconds() - cpuStart) * 1000.0);
+    state.SetIterationTime(seconds);
+  }
+  const double frames = std::max<double>(1, static_cast<double>(times.wall.size()));
+  times.report(state);
+  state.counters["paints_per_frame"] = counted.paints / frames;
+  state.counters["painted_kpx_per_frame"] = counted.pixels / frames / 1000.0;
+  state.counters["effects_running"] = static_cast<double>(scene.effectsRunning());
+}
+
 BENCHMARK(BM_MatchScreenFrame)
     ->Args({1920, 1080})
     ->Args({1280, 720})
@@ -237,6 +276,12 @@ BENCHMARK(BM_MatchScreenFrame)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0);
 BENCHMARK(BM_MatchScreenWalkFrame)->Args({1920, 1080})->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_MatchScreenShownFrame)
+    ->Args({1920, 1080})
+    ->Args({1280, 720})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
 
 }  // namespace
 }  // namespace zv

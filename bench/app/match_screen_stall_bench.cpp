@@ -5,8 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/animation_config.h"
@@ -44,6 +46,15 @@ std::vector<CardRef> stallCatalogue() {
     }
   }
   return cards;
+}
+
+// The processor time the UI thread has had, in milliseconds: a gap between two beats in which the
+// thread was busy the whole time is a stall of its own making, one in which it was kept off its
+// core (the shared machine) is not.
+double stallThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 constexpr int kStallTurnCap = 30;
@@ -85,7 +96,9 @@ ActionPanelBuilder stallPanelBuilder(StallPanel kind, UnifiedGameController& con
 // `StallPanel`), at the spectator's speed setting (the second: 1 for the normal speed, which plays
 // the first turns before a two-minute cap; 16 for the developer section's fastest stop, which plays the match
 // on to its end or its 40th turn). A 1 ms heartbeat timer measures the event loop: the longest gap between two
-// of its beats is the longest time the UI thread was kept from its events.
+// of its beats is the longest time the UI thread was kept from its events, and `max_stall_cpu_ms`
+// the most processor time the thread spent between two beats (on a loaded machine the first also
+// counts the time other programs held the core).
 void BM_MatchScreenLongestStall(benchmark::State& state) {
   const auto panel = static_cast<StallPanel>(state.range(0));
   AnimationConfig::instance().setSpeedMultiplier(1.0 / static_cast<double>(state.range(1)));
@@ -124,12 +137,18 @@ void BM_MatchScreenLongestStall(benchmark::State& state) {
     view->show();
 
     std::vector<double> gaps;
+    std::vector<double> busy;
     QElapsedTimer beat;
     beat.start();
+    double threadCpuAtBeat = stallThreadCpuMs();
     QTimer heartbeat;
     heartbeat.setTimerType(Qt::PreciseTimer);
     heartbeat.setInterval(1);
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] { gaps.push_back(static_cast<double>(beat.restart())); });
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+      gaps.push_back(static_cast<double>(beat.restart()));
+      const double now = stallThreadCpuMs();
+      busy.push_back(now - std::exchange(threadCpuAtBeat, now));
+    });
     heartbeat.start();
     // The spectating host starts the turn loop itself: no person's castle tap starts it.
     tasks.spawn(controller->startTurnProcessing(), "turn processing");
@@ -142,6 +161,7 @@ void BM_MatchScreenLongestStall(benchmark::State& state) {
 
     std::sort(gaps.begin(), gaps.end());
     state.counters["max_stall_ms"] = gaps.empty() ? 0 : gaps.back();
+    state.counters["max_stall_cpu_ms"] = busy.empty() ? 0 : *std::max_element(busy.begin(), busy.end());
     state.counters["p99_gap_ms"] = gaps.empty() ? 0 : gaps[static_cast<std::size_t>(0.99 * (gaps.size() - 1))];
     state.counters["turns"] = match.turnNumber;
     state.counters["game_over"] = match.phase == GamePhase::gameOver ? 1 : 0;

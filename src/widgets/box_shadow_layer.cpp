@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -35,18 +36,38 @@ void BoxShadowLayer::setShadows(std::vector<BoxShadow> shadows, double cornerRad
   if (!changed) return;
   // The same list again (every build of a board sets it) keeps the picture and repaints nothing.
   _paintedValid = false;
-  update();
+  repaintShadows();
 }
 
-int BoxShadowLayer::reach() const {
+void BoxShadowLayer::keepReach(int reach) {
+  if (reach == _keptReach) return;
+  _keptReach = reach;
+  _paintedValid = false;
+  followTarget();
+}
+
+void BoxShadowLayer::repaintShadows() {
+  if (_target == nullptr || !_target->testAttribute(Qt::WA_OpaquePaintEvent) ||
+      _target->parentWidget() != parentWidget()) {
+    update();
+    return;
+  }
+  update(QRegion(rect()) - QRegion(_target->geometry().translated(-pos())));
+}
+
+int BoxShadowLayer::placedReach() const { return std::max(reach(), _keptReach); }
+
+int BoxShadowLayer::reach() const { return reachOf(_shadows); }
+
+int BoxShadowLayer::reachOf(const std::vector<BoxShadow>& shadows) {
   double reach = 0;
-  for (const BoxShadow& shadow : _shadows)
+  for (const BoxShadow& shadow : shadows)
     reach = std::max(reach, shadow.spreadRadius + 3.0 * blurSigmaForRadius(shadow.blurRadius) +
                                 std::max(std::abs(shadow.offset.x()), std::abs(shadow.offset.y())));
   return static_cast<int>(std::ceil(reach)) + 2;
 }
 
-void BoxShadowLayer::followTarget() { placeHaloAround(*this, _target, reach(), !_shadows.empty()); }
+void BoxShadowLayer::followTarget() { placeHaloAround(*this, _target, placedReach(), !_shadows.empty()); }
 
 bool BoxShadowLayer::eventFilter(QObject* watched, QEvent* event) {
   if (watched == _target && movesHaloTarget(event->type())) followTarget();
@@ -65,7 +86,7 @@ void BoxShadowLayer::paintEvent(QPaintEvent*) {
     _painted.fill(Qt::transparent);
     QPainter shadows(&_painted);
     shadows.setRenderHint(QPainter::Antialiasing);
-    const int r = reach();
+    const int r = placedReach();
     const QRectF box(r, r, _target->width(), _target->height());
     for (const BoxShadow& shadow : _shadows) paintBoxShadow(shadows, box, _cornerRadius, shadow);
     _paintedTarget = _target->size();

@@ -25,6 +25,10 @@ class BoxShadowLayer final : public QWidget {
   const std::vector<BoxShadow>& shadows() const { return _shadows; }
   // How far past the target's box the shadows reach.
   int reach() const;
+  static int reachOf(const std::vector<BoxShadow>& shadows);
+  // The layer keeps at least this reach whatever its shadows, so a glow that grows and fades
+  // repaints in place instead of moving and resizing its layer (which repaints all beneath it).
+  void keepReach(int reach);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -32,10 +36,15 @@ class BoxShadowLayer final : public QWidget {
 
  private:
   void followTarget();
+  int placedReach() const;
+  // Repaints the shadows: a target that paints its whole box opaquely hides their inside, so only
+  // the ring about it.
+  void repaintShadows();
 
   QPointer<QWidget> _target;
   std::vector<BoxShadow> _shadows;
   double _cornerRadius = 0;
+  int _keptReach = 0;
   // The shadows as last painted, for the target's size then, until they change.
   QPixmap _painted;
   QSize _paintedTarget;

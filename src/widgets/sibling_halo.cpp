@@ -12,10 +12,13 @@ void placeHaloAround(QWidget& halo, QWidget* target, int reach, bool wanted) {
     halo.hide();
     return;
   }
-  halo.setGeometry(target->geometry().adjusted(-reach, -reach, reach, reach));
-  halo.stackUnder(target);
-  halo.show();
-  halo.update();
+  // A halo already in place is left alone: a board places every halo again at every build, and
+  // restacking one repaints it and everything over it.
+  const QRect box = target->geometry().adjusted(-reach, -reach, reach, reach);
+  if (halo.geometry() != box) halo.setGeometry(box);
+  const QObjectList& siblings = parent->children();
+  if (siblings.indexOf(&halo) + 1 != siblings.indexOf(target)) halo.stackUnder(target);
+  if (halo.isHidden()) halo.show();
 }
 
 bool movesHaloTarget(QEvent::Type type) {

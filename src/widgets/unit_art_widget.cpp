@@ -17,6 +17,7 @@ constexpr int kCellSize = 48;
 
 UnitArtWidget::UnitArtWidget(UnitRef unit, UnitArtFlags flags, QWidget* parent)
     : QWidget(parent), _unit(std::move(unit)), _flags(flags) {
+  if (_unit) _shownLook = UnitArtPainter::tileLook(*_unit, _flags);
   setObjectName(QStringLiteral("unitArt"));
   if (_unit && _unit->card) setAccessibleName(toQString(_unit->card->name));
   setAttribute(Qt::WA_TranslucentBackground);
@@ -35,6 +36,14 @@ QSize UnitArtWidget::sizeHint() const {
 void UnitArtWidget::setFlags(const UnitArtFlags& flags) {
   _flags = flags;
   updateGlows();
+  followUnit();
+}
+
+void UnitArtWidget::followUnit() {
+  if (!_unit) return;
+  UnitTileLook look = UnitArtPainter::tileLook(*_unit, _flags);
+  if (look == _shownLook) return;
+  _shownLook = std::move(look);
   update();
 }
 

@@ -11,6 +11,7 @@ namespace zv {
 
 // One unit of the board as a tile that fills the space its parent gives it, drawn by
 // UnitArtPainter. Its highlight glow lies beneath it among its siblings, reaching past its edges.
+// It repaints only when its look changes.
 class UnitArtWidget final : public QWidget {
   Q_OBJECT
 
@@ -20,7 +21,12 @@ class UnitArtWidget final : public QWidget {
 
   const UnitRef& unit() const { return _unit; }
   const UnitArtFlags& flags() const { return _flags; }
+  // Repaints only when the tile's look changes with them.
   void setFlags(const UnitArtFlags& flags);
+  // Repaints when the unit no longer looks as the tile last drew it (its hit points, its attack);
+  // a board calls it at every build.
+  void followUnit();
+
   // The layer that draws the glows; null while the tile has no parent.
   BoxShadowLayer* glowLayer() const { return _glows; }
 
@@ -36,6 +42,8 @@ class UnitArtWidget final : public QWidget {
   UnitRef _unit;
   UnitArtFlags _flags;
   QPointer<BoxShadowLayer> _glows;
+  // The look last asked to be shown.
+  UnitTileLook _shownLook;
 };
 
 }  // namespace zv

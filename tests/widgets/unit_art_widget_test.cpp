@@ -1,8 +1,11 @@
 #include "widgets/unit_art_widget.h"
 
+#include <QApplication>
+
 #include <gtest/gtest.h>
 
 #include "support/match_builder.h"
+#include "support/paint_events.h"
 #include "support/screen_fixture.h"
 
 namespace zv {
@@ -65,6 +68,35 @@ TEST_F(UnitArtWidgetTest, ASelectedBuildingShowsNoHighlight) {
   board.show();
   EXPECT_TRUE(wall->glowLayer()->shadows().empty());
   EXPECT_EQ(test::renderWidget(*wall).pixelColor(0, 30).rgb(), QColor::fromRgba(0xFF5C4A3D).rgb());
+}
+
+// A board sets every tile's flags at every build: only a change of what the tile shows (its flags,
+// its hit points, its attack) repaints it, and the board beneath it.
+TEST_F(UnitArtWidgetTest, ATileRepaintsOnlyWhenItsLookChanges) {
+  const UnitRef unit = widgetTestUnitOf(unitCard(), Player::player1);
+  auto* tile = new UnitArtWidget(unit, {}, &board);
+  tile->setGeometry(100, 100, 60, 60);
+  board.show();
+  QApplication::processEvents();
+  test::PaintEvents paints(*tile);
+
+  tile->setFlags({});
+  tile->followUnit();
+  QApplication::processEvents();
+  EXPECT_EQ(paints.count, 0);
+
+  unit->hp -= 1;
+  tile->followUnit();
+  QApplication::processEvents();
+  EXPECT_EQ(paints.count, 1) << "new hit points";
+
+  tile->setFlags({.canAct = true});
+  QApplication::processEvents();
+  const int afterFlags = paints.count;
+  EXPECT_GT(afterFlags, 1) << "new flags (and the glow that comes with them)";
+  tile->setFlags({.canAct = true});
+  QApplication::processEvents();
+  EXPECT_EQ(paints.count, afterFlags);
 }
 
 }  // namespace

@@ -566,7 +566,6 @@ QRectF MultiUnitOverlayPainter::paintedBounds(const UnitOverlay& overlay, const 
   switch (overlay.type) {
     case UnitOverlayType::killStack: {
       const double elapsed = static_cast<double>(nowMillis - overlay.lastUpdated / 1000) / 1000;
-      if (elapsed < kAbsorptionSeconds) return {};
       KillStackOverlayConfig config = overlay.killStackConfig.value_or(KillStackOverlayConfig{});
       const int side = std::max({1, placement.footprint.width(), placement.footprint.height()});
       const double orbit = config.orbitRadius * side;
@@ -574,7 +573,11 @@ QRectF MultiUnitOverlayPainter::paintedBounds(const UnitOverlay& overlay, const 
       const double orbs = orbit + 2.5 * config.orbSize * side;
       // The badge beneath the ring: 16 high, and its text wider than its box.
       const double badge = orbit + 12 + 10;
-      bounds = around(std::max(orbs, badge) + kSlack);
+      double reach = std::max(orbs, badge);
+      // While the soul is absorbed, its wisps close in from 140 of the cell's fiftieths away, with
+      // the dots that trail them and their glows: 175 such steps hold it all.
+      if (elapsed < kAbsorptionSeconds) reach = std::max(reach, 175 * cellSize.width() / 50);
+      bounds = around(reach + kSlack);
       break;
     }
     case UnitOverlayType::buff: {

@@ -104,9 +104,9 @@ class MultiUnitOverlayPainter {
   // A full shield draws at 1, an empty one at 0.4; one without a maximum at 1.
   static double shieldStrength(const UnitOverlay& overlay);
 
-  // The box, in the layer's coordinates, that everything the overlay draws stays inside at any
-  // moment of its loop, so a frame repaints only these boxes; none (a null box) while a kill
-  // stack's soul flies in from afar, when the frame must repaint the whole layer.
+  // The box, in the layer's coordinates, that everything the overlay draws now stays inside at any
+  // moment of its loop, so a frame repaints only these boxes; while a kill stack's soul flies in,
+  // the wider box its wisps close in from.
   static QRectF paintedBounds(const UnitOverlay& overlay, const OverlayUnitPlacement& placement, QSizeF cellSize,
                               std::int64_t nowMillis);
 

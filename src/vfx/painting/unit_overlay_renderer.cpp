@@ -62,6 +62,8 @@ QPointF UnitOverlayRenderer::screenPositionFor(const UnitOnBoard& unit, const Un
 void UnitOverlayRenderer::rebuild() {
   _pendingRebuild.cancel();
   ++_rebuilds;
+  // What the overlays drew before, for the repaint below.
+  const std::optional<QRegion> before = frameRegion();
   _shown.clear();
   _placements.clear();
   for (const UnitRef& unit : _inputs.units) {
@@ -75,8 +77,15 @@ void UnitOverlayRenderer::rebuild() {
     }
   }
   updateTicking();
-  _lastFrameRegion.reset();
-  update();
+  // A board's build rebuilds the maps at every notification, mostly to the same overlays in the
+  // same places: only the boxes of the overlays before and after are repainted, not the board.
+  const std::optional<QRegion> after = frameRegion();
+  if (!before || !after || !_lastFrameRegion) {
+    update();
+  } else {
+    update(*before | *after | *_lastFrameRegion);
+  }
+  _lastFrameRegion = after;
 }
 
 void UnitOverlayRenderer::updateTicking() {

@@ -390,6 +390,124 @@ void VfxPainter::paintBeam(QPainter& painter, const VfxLayer& layer, QPointF sou
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
+namespace {
+
+// The least and most the layer's easing reaches over its progress (back and elastic overshoot).
+std::pair<double, double> vfxEaseRange(VfxEasing easing) {
+  constexpr int kSamples = 1000;
+  double least = 0;
+  double most = 1;
+  for (int i = 0; i <= kSamples; ++i) {
+    const double e = vfxEase(easing, static_cast<double>(i) / kSamples);
+    least = std::min(least, e);
+    most = std::max(most, e);
+  }
+  // Between two samples the curve may reach a little further.
+  const double slack = 0.02 * (most - least);
+  return {least - slack, most + slack};
+}
+
+QRectF vfxSquareAbout(QPointF centre, double radius) {
+  return {centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius};
+}
+
+// How far from its emission point a particle of the system can be drawn, its radius included;
+// none when drag can speed it up. Integration adds at most one longest step to a particle's life.
+std::optional<double> vfxParticleReach(const VfxParticleConfig& config) {
+  if (config.drag < 0 || config.drag * VfxPaintClock::kLongestStep > 2) return std::nullopt;
+  const double speed = std::abs(config.speed) + std::abs(config.speedVariance);
+  const double life = std::abs(config.lifetime) + std::abs(config.lifetimeVariance) + VfxPaintClock::kLongestStep;
+  const double fall = std::abs(config.gravity) * (0.5 * life * life + life * VfxPaintClock::kLongestStep);
+  const double size = (std::abs(config.size) + std::abs(config.sizeVariance)) * std::max(1.0, config.sizeOverLife);
+  return std::abs(config.emitRadius) + speed * life + fall + size;
+}
+
+}  // namespace
+
+std::optional<QRectF> VfxPainter::paintedBounds(const VfxEffectState& effect) {
+  const VfxInstance& instance = effect.instance;
+  if (!instance.definition) return QRectF();
+  // Antialiased edges reach a pixel past a shape.
+  constexpr double kEdge = 2;
+  const std::optional<QPointF> source = pointOf(instance.sourceOffset);
+  const std::optional<QPointF> target = pointOf(instance.targetOffset);
+  QRectF bounds;
+  const auto add = [&bounds](const QRectF& box) { bounds = bounds.isNull() ? box : bounds.united(box); };
+
+  for (const VfxLayer& layer : instance.definition->layers) {
+    const auto [least, most] = vfxEaseRange(layer.easing);
+    switch (layer.category) {
+      case VfxCategory::projectile: {
+        const double r = std::abs(kProjectileRadius * layer.scale) + kEdge;
+        QRectF flight;
+        if (source && target) {
+          const QPointF from = *source + (*target - *source) * least;
+          const QPointF to = *source + (*target - *source) * most;
+          flight = QRectF(from, to).normalized();
+          const double arc = layer.projectileArc && *layer.projectileArc > 0 ? *layer.projectileArc : 0;
+          flight.adjust(0, -arc, 0, arc);
+        } else {
+          const QPointF rest = target ? *target : (source ? *source : QPointF(0, 0));
+          flight = QRectF(rest, rest);
+        }
+        add(flight.adjusted(-r, -r, r, r));
+        break;
+      }
+      case VfxCategory::impact:
+      case VfxCategory::aura:
+      case VfxCategory::trail:
+      case VfxCategory::screen: {
+        const bool fromSource = (layer.category == VfxCategory::impact || layer.category == VfxCategory::aura) &&
+                                layer.anchor == kVfxAnchorSource;
+        const std::optional<QPointF> point = fromSource ? (source ? source : target) : (target ? target : source);
+        if (!point) break;
+        double r = kDiscRadius * layer.scale;
+        if (layer.category == VfxCategory::impact) {
+          r = layer.impactRadius.value_or(kImpactRadius) * layer.scale;
+          if (layer.impactGrow.value_or(false)) r *= std::max(std::abs(least), std::abs(most));
+        } else if (layer.category == VfxCategory::aura) {
+          r = layer.auraRadius.value_or(kAuraRadius) * layer.scale * 1.15;
+        }
+        // The ring about an impact or an aura lies inside the disc but for half its pen.
+        add(vfxSquareAbout(*point, std::abs(r) + 2 + kEdge));
+        break;
+      }
+      case VfxCategory::beam:
+        if (source && target) {
+          const double half = std::abs(6 * layer.scale) + kEdge;
+          add(QRectF(*source, *target).normalized().adjusted(-half, -half, half, half));
+        }
+        break;
+    }
+  }
+
+  const std::optional<QPointF> origin = target ? target : source;
+  if (origin) {
+    for (const VfxParticleSystem& system : effect.particleSystems) {
+      const std::optional<double> reach = vfxParticleReach(system.config());
+      if (!reach) return std::nullopt;
+      add(vfxSquareAbout(*origin, *reach + kEdge));
+    }
+    if (instance.suit) {
+      // The mark rises from 25 px below its place to 20 px above it, at most 1.4 times its size.
+      const VfxSuitInfo info = vfxSuitInfo(*instance.suit);
+      QRectF mark = suitGlyph(info.symbol).boundingRect();
+      for (const auto& [color, blur] :
+           {std::pair{QColor::fromRgba(info.color), 16.0}, std::pair{QColor::fromRgba(info.color), 24.0},
+            std::pair{QColor(Qt::white), 6.0}}) {
+        const BlurSprite& glow = suitGlow(info.symbol, color, blur);
+        mark = mark.united(QRectF(glow.offset, QSizeF(glow.image.size())));
+      }
+      constexpr double kMostSuitScale = 1.4;
+      const QRectF scaled(mark.topLeft() * kMostSuitScale, mark.size() * kMostSuitScale);
+      const QRectF low = scaled.translated(origin->x(), origin->y() + 25 - 15);
+      const QRectF high = scaled.translated(origin->x(), origin->y() - 20 - 15);
+      add(low.united(high).adjusted(-kEdge, -kEdge, kEdge, kEdge));
+    }
+  }
+  return bounds;
+}
+
 void VfxPainter::paintSuit(QPainter& painter, QPointF point, std::string_view suit, double elapsed, double duration) {
   const VfxSuitFrame frame = vfxSuitFrame(elapsed, duration);
   if (frame.opacity <= 0.01) return;

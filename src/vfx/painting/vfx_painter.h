@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 
 #include <optional>
@@ -141,6 +142,12 @@ class VfxPainter {
 
   void paint(QPainter& painter);
   static constexpr bool shouldRepaint() { return true; }
+
+  // A box, in the layer's coordinates, that holds everything the effect draws from its start to
+  // its end (its shots' whole flight, its rings at their widest, its particles as far as their
+  // speed, gravity and life can take them, its suit mark), so a frame repaints that box alone.
+  // None when its particles' drag lets them speed up, which no box can hold.
+  static std::optional<QRectF> paintedBounds(const VfxEffectState& effect);
 
   static constexpr double kProjectileRadius = 12;
   static constexpr double kImpactRadius = 30;

@@ -49,15 +49,48 @@ void VfxRenderer::onEffectStarted(const VfxInstance& instance) {
   VfxInstance placed = instance.withScreenPositions(screenPoint(instance.source), screenPoint(instance.target));
   std::vector<VfxParticleSystem> systems =
       instance.definition ? VfxEffectState::particleSystemsFor(*instance.definition) : std::vector<VfxParticleSystem>{};
-  _effects.insert_or_assign(instance.id, VfxEffectState{std::move(placed), std::move(systems)});
+  VfxEffectState state{std::move(placed), std::move(systems)};
+  const std::optional<QRectF> bounds = VfxPainter::paintedBounds(state);
+  const std::optional<QRect> box = bounds ? std::optional<QRect>(bounds->toAlignedRect()) : std::nullopt;
+  // An effect started again under the same id repaints where the old one drew too.
+  if (const auto old = _effectBoxes.find(instance.id); old != _effectBoxes.end()) repaintEffect(old->second);
+  _effects.insert_or_assign(instance.id, std::move(state));
+  _effectBoxes.insert_or_assign(instance.id, box);
   updateTicking();
-  update();
+  repaintEffect(box);
 }
 
 void VfxRenderer::onEffectEnded(const std::string& id) {
   if (_effects.erase(id) == 0) return;
+  const auto box = _effectBoxes.find(id);
+  if (box != _effectBoxes.end()) {
+    repaintEffect(box->second);
+    _effectBoxes.erase(box);
+  } else {
+    update();
+  }
   updateTicking();
-  update();
+}
+
+void VfxRenderer::repaintEffect(const std::optional<QRect>& box) {
+  if (!box) {
+    update();
+  } else if (!box->isEmpty()) {
+    update(*box);
+  }
+}
+
+std::optional<QRegion> VfxRenderer::frameRegion() const {
+  const std::optional<QColor> flash = flashColor();
+  // A flash faded out for the rest of its shake draws nothing: only the frame after its last one
+  // repaints the whole layer, to clear it.
+  if ((flash && flash->alpha() > 0) || _flashAsked) return std::nullopt;
+  QRegion region;
+  for (const auto& [id, box] : _effectBoxes) {
+    if (!box) return std::nullopt;
+    region += *box;
+  }
+  return region;
 }
 
 void VfxRenderer::onScreenEffect(const VfxScreenConfig& config) {
@@ -67,8 +100,17 @@ void VfxRenderer::onScreenEffect(const VfxScreenConfig& config) {
   update();
 }
 
+// The effects move every frame, but each only within its own box: the frame repaints those boxes,
+// not the board beneath the whole layer. Their boxes hold them from start to end, so a box
+// repainted this frame also clears what the effect drew there last frame.
 void VfxRenderer::onFrame() {
-  update();
+  const std::optional<QColor> flash = flashColor();
+  if (const std::optional<QRegion> region = frameRegion()) {
+    update(*region);
+  } else {
+    update();
+  }
+  _flashAsked = flash && flash->alpha() > 0;
   if (!_screen) return;
   _screenElapsed += kScreenStep;
   if (_screenElapsed > _screen->flashDuration + _screen->shakeDuration) {

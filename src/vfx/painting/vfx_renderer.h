@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QPointF>
+#include <QRect>
+#include <QRegion>
 #include <QSizeF>
 #include <QWidget>
 
@@ -8,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "core/async/subscription.h"
 #include "core/random/random.h"
@@ -21,8 +24,9 @@ class FrameTicker;
 // The effect layer over the board, above the unit overlays and below the hitsplats: it follows a
 // match's effect controller from the moment it is first shown, keeps one state per running effect
 // placed at the centres of its cells, paints them every frame, and lays the flash of a screen
-// effect over the whole board. It takes no pointer input; its subscriptions end with it, and the
-// controller's effects end on their own as usual.
+// effect over the whole board. A frame repaints the boxes its running effects draw in, not the
+// board between them (the whole layer while a flash shows). It takes no pointer input; its
+// subscriptions end with it, and the controller's effects end on their own as usual.
 class VfxRenderer : public QWidget {
  public:
   // The particles' own draws: a board's effects never draw from the match's generator.
@@ -47,6 +51,8 @@ class VfxRenderer : public QWidget {
   std::optional<QColor> flashColor() const;
   bool isFollowing() const { return _started.isActive(); }
   int paintersMade() const { return _paintersMade; }
+  // What a frame repaints now: the running effects' boxes, or none for the whole layer.
+  std::optional<QRegion> frameRegion() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -59,12 +65,16 @@ class VfxRenderer : public QWidget {
   void onScreenEffect(const VfxScreenConfig& config);
   void onFrame();
   void updateTicking();
+  // Repaints the box of one effect, or the whole layer for one without a box.
+  void repaintEffect(const std::optional<QRect>& box);
 
   VfxController& _controller;
   FrameTicker& _ticker;
   std::function<QPointF(int, int)> _tileToScreen;
   QSizeF _cellSize;
   VfxEffectStates _effects;
+  // The box each running effect draws in over its whole run; none: the whole layer.
+  std::unordered_map<std::string, std::optional<QRect>> _effectBoxes;
   std::optional<VfxScreenConfig> _screen;
   double _screenElapsed = 0;
   VfxPaintClock _clock;
@@ -74,6 +84,8 @@ class VfxRenderer : public QWidget {
   Subscription _screenEffects;
   Subscription _frames;
   int _paintersMade = 0;
+  // The last frame asked for a flash over the whole layer, which the next one must clear.
+  bool _flashAsked = false;
 };
 
 }  // namespace zv

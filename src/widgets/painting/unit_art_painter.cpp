@@ -217,6 +217,20 @@ double UnitArtPainter::cornerRadiusOf(const UnitOnBoard& unit) {
   return kCornerRadius;
 }
 
+UnitTileLook UnitArtPainter::tileLook(const UnitOnBoard& unit, const UnitArtFlags& flags) {
+  UnitTileLook look{.look = lookOf(unit),
+                    .owner = unit.owner,
+                    .flags = flags,
+                    .star = hasStar(unit),
+                    .stats = statsText(unit),
+                    .hp = unit.hp};
+  if (unit.card && unit.card->art) {
+    look.hasArt = true;
+    look.artPath = unit.card->art->imagePath;
+  }
+  return look;
+}
+
 void UnitArtPainter::paintGlows(QPainter& painter, const QRectF& tile, const UnitOnBoard& unit,
                                 const UnitArtFlags& flags) {
   for (const BoxShadow& shadow : glowsFor(unit, flags)) paintBoxShadow(painter, tile, cornerRadiusOf(unit), shadow);

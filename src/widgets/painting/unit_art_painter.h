@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "game/core/models/game_enums.h"
@@ -24,6 +25,8 @@ struct UnitArtFlags {
   bool isSelected = false;         // the selected unit
   bool isTributeTarget = false;    // may be chosen as a tribute
   bool isTributeSelected = false;  // chosen as a tribute
+
+  bool operator==(const UnitArtFlags&) const = default;
 };
 
 // The border and outer glow of a highlighted unit tile.
@@ -34,6 +37,21 @@ struct UnitHighlight {
 };
 
 enum class UnitLook { castle, building, unit };
+
+// Everything a tile is painted from: two tiles of the same size with the same look are the same
+// picture, so a tile can keep its picture until its look changes.
+struct UnitTileLook {
+  UnitLook look = UnitLook::unit;
+  std::optional<Player> owner{};
+  UnitArtFlags flags{};
+  bool hasArt = false;
+  std::string artPath{};
+  bool star = false;
+  QString stats{};
+  int hp = 0;
+
+  bool operator==(const UnitTileLook&) const = default;
+};
 
 // One unit on the board as a small tile: its art or its owner's colour, an owner tint and dot, a
 // band with its attack and hit points, and the highlight border and glow of the first flag that
@@ -55,6 +73,7 @@ class UnitArtPainter {
   // The glows around the tile: none on buildings, which show no highlight.
   static std::vector<BoxShadow> glowsFor(const UnitOnBoard& unit, const UnitArtFlags& flags);
   static double cornerRadiusOf(const UnitOnBoard& unit);
+  static UnitTileLook tileLook(const UnitOnBoard& unit, const UnitArtFlags& flags);
 
   // Paints the tile into `tile` (its glows are left to `paintGlows`).
   static void paint(QPainter& painter, const QRectF& tile, const UnitOnBoard& unit, const UnitArtFlags& flags);

@@ -557,6 +557,52 @@ TEST_F(MatchPlayedOnScreen, FromTheIntroToTheResultBannerByTapsAlone) {
   RecordProperty("waits", inputs.waits);
 }
 
+// A frame repaints only the parts of the screen that changed, so what the window shows after each
+// frame must be what a fresh render of the whole screen shows: a part whose picture changed without
+// asking to be repainted would go on showing its old picture there. Looked at every few steps of
+// the first turns of a match, with either side panel.
+TEST_F(MatchPlayedOnScreen, EveryFrameLeavesInTheWindowWhatAFreshRenderShows) {
+  constexpr int kLookEvery = 20;
+  constexpr int kMostLooks = 30;
+  for (const bool withHostPanel : {false, true}) {
+    SCOPED_TRACE(withHostPanel ? "the match host's panel" : "the plain panel");
+    open(PlayedSetup{.hostPanel = withHostPanel});
+    const GameState& match = *controller->gameManager->gameState;
+    int looks = 0;
+    int stale = 0;
+    const auto look = [&](int step) {
+      QApplication::processEvents();
+      const QImage onScreen = view->screen()->grabWindow(view->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+      const QImage fresh = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      ++looks;
+      if (onScreen == fresh || stale >= 3) return;
+      ++stale;
+      QRect differs;
+      for (int y = 0; y < fresh.height(); ++y)
+        for (int x = 0; x < fresh.width(); ++x)
+          if (onScreen.pixel(x, y) != fresh.pixel(x, y)) differs |= QRect(x, y, 1, 1);
+      const QWidget* under = view->childAt(differs.center());
+      ADD_FAILURE() << "step " << step << ", turn " << match.turnNumber << ", phase " << static_cast<int>(match.phase)
+                    << ": the window differs from a fresh render in " << differs.x() << "," << differs.y() << " "
+                    << differs.width() << "x" << differs.height() << ", under "
+                    << (under != nullptr
+                            ? under->objectName().toStdString() + " (" + under->metaObject()->className() + ")"
+                            : std::string("nothing"));
+    };
+    for (int step = 0; step < kPlayedStepCap && match.phase != GamePhase::gameOver &&
+                       match.turnNumber <= kPlayedTurnCap && looks < kMostLooks;
+         ++step) {
+      if (!actOnce()) {
+        scheduler.advanceBy(50);
+        QApplication::processEvents();
+      }
+      if (step % kLookEvery == 0) look(step);
+    }
+    EXPECT_EQ(looks, kMostLooks);
+    EXPECT_EQ(stale, 0);
+  }
+}
+
 // A unit the person selected stays selected through the end of the turn (and through WAIT); when its
 // battle turn comes the board must report its cell again, or its popup never shows and nothing
 // brings it back.

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "vfx/buff_icon_registry.h"
 #include "widgets/painting/icon_font.h"
@@ -200,7 +202,7 @@ TEST_F(OverlayPainting, EveryKindDrawsOverItsOwnUnitOnly) {
 
 // A frame repaints only the overlays' boxes: whatever each kind draws, at any moment of its loop,
 // on a unit of one cell or of two by two, lies inside its box (a pixel outside would stay behind
-// on the screen), and a kill stack still absorbing its soul asks for the whole layer.
+// on the screen), and the same while a kill stack absorbs its soul.
 TEST(OverlayPaintedBounds, HoldEveryPixelTheOverlayDrawsThroughItsLoop) {
   UnitOverlay flames = UnitOverlay::buff("u1", "f", "magical", 3, 5, "buff_inner_flame");
   UnitOverlay glyph = UnitOverlay::buff("u1", "g", "physical", 4, 5, "buff_power");
@@ -240,9 +242,39 @@ TEST(OverlayPaintedBounds, HoldEveryPixelTheOverlayDrawsThroughItsLoop) {
       }
     }
   }
-  const UnitOverlay absorbing = killStack(3, 200);
-  EXPECT_TRUE(
-      MultiUnitOverlayPainter::paintedBounds(absorbing, {origin, Position{5, 5}, {1, 1}}, kCell, kNowMillis).isNull());
+  // The soul's wisps come from every side in turn: each frame of the absorption lies in that
+  // frame's box, which is wider than the settled stack's.
+  const QPointF middle(600, 600);
+  for (const QSize footprint : {QSize(1, 1), QSize(2, 2)}) {
+    const OverlayPlacements placements{{"u1", {middle, Position{5, 5}, footprint}}};
+    for (std::int64_t age = 0; age < 800; age += 40) {
+      UnitOverlay absorbing = killStack(3, age);
+      constexpr std::array<std::pair<int, int>, 5> kFrom{{{-1, -1}, {0, 3}, {4, 0}, {-2, 5}, {3, -3}}};
+      const auto [dRow, dCol] = kFrom[static_cast<std::size_t>(age / 40) % kFrom.size()];
+      absorbing.sourceRow = 5 + dRow;
+      absorbing.sourceCol = 5 + dCol;
+      const QRect box =
+          MultiUnitOverlayPainter::paintedBounds(absorbing, placements.at("u1"), kCell, kNowMillis).toAlignedRect();
+      EXPECT_GT(box.width(), MultiUnitOverlayPainter::paintedBounds(stack, placements.at("u1"), kCell, kNowMillis)
+                                 .toAlignedRect()
+                                 .width());
+      QImage image(1400, 1400, QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::transparent);
+      {
+        QPainter painter(&image);
+        const OverlaysByKey overlays{{absorbing.key, absorbing}};
+        MultiUnitOverlayPainter(overlays, placements, kNowMillis, kCell).paint(painter);
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.fillRect(box, Qt::transparent);
+      }
+      int outside = 0;
+      for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) outside += qAlpha(line[x]) > 0 ? 1 : 0;
+      }
+      EXPECT_EQ(outside, 0) << footprint.width() << "x" << footprint.height() << " at " << age << " ms";
+    }
+  }
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ TEST_F(UnitOverlayRendererTest, TakesNoPointerInput) {
 }
 
 // A frame repaints the boxes about the units that carry overlays, not the board between them;
-// while a kill stack absorbs its soul (which flies in from cells away) it repaints everything.
+// while a kill stack absorbs its soul (which flies in from cells away) its box widens to hold it.
 TEST_F(UnitOverlayRendererTest, AFrameRepaintsTheBoxesOfTheOverlaysOnly) {
   unit("a", Player::player1, {1, 1});
   unit("b", Player::player2, {10, 12});
@@ -142,7 +142,10 @@ TEST_F(UnitOverlayRendererTest, AFrameRepaintsTheBoxesOfTheOverlaysOnly) {
   const UnitRef killer = inputs.units.front();
   store.updateKillStackOverlay(*killer, "item_blade", 3, 10);
   scheduler.advanceBy(1);
-  EXPECT_FALSE(renderer.frameRegion().has_value());
+  const std::optional<QRegion> absorbing = renderer.frameRegion();
+  ASSERT_TRUE(absorbing.has_value());
+  EXPECT_TRUE(absorbing->contains(QRect(boardTile(1, 1).toPoint() - QPoint(90, 90), QSize(200, 200))));
+  EXPECT_FALSE(absorbing->intersects(QRect(boardTile(10, 12).toPoint() - QPoint(60, 60), QSize(20, 20))));
 }
 
 }  // namespace

@@ -8,6 +8,14 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <string>
+
+#include "core/assets/asset_bundle.h"
+#include "core/async/virtual_scheduler.h"
+#include "core/async/wait.h"
+#include "core/log/log_capture.h"
+#include "support/test_paths.h"
+#include "vfx/vfx_database.h"
 
 namespace zv {
 namespace {
@@ -303,6 +311,83 @@ TEST_F(VfxPainterPicture, AnImpactAnchoredAtTheSourceIsDrawnThere) {
   const QImage image = paint(definition, VfxScreenPoint{40, 40}, VfxScreenPoint{160, 160});
   EXPECT_GT(qAlpha(image.pixel(40, 40)), 150);
   EXPECT_EQ(qAlpha(image.pixel(160, 160)), 0);
+}
+
+// A frame of the effect layer repaints only its effects' boxes, so whatever a shipped effect
+// draws from its start to its end, suited, shot across the board or played on one cell, lies
+// inside its box: a pixel outside would stay behind on the screen.
+class VfxPaintedBounds : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    AssetBundle::setInstance(std::make_shared<FileAssetBundle>(test::sourceRoot()));
+    VirtualScheduler scheduler;
+    log::ScopedCapture quiet;
+    runToCompletion(scheduler, database().initialize());
+    AssetBundle::setInstance(nullptr);
+  }
+  static VfxDatabase& database() {
+    static VfxDatabase shipped;
+    return shipped;
+  }
+
+  // The pixels drawn outside the box over the effect's run, painted as the layer paints it, every
+  // third frame.
+  static int strayPixels(const std::shared_ptr<const VfxDefinition>& definition, std::optional<VfxScreenPoint> source,
+                         VfxScreenPoint target, std::optional<std::string> suit) {
+    VfxInstance instance{.id = "vfx_1", .definition = definition, .startMicros = 1'000'000};
+    instance.sourceOffset = source;
+    instance.targetOffset = target;
+    instance.suit = std::move(suit);
+    VfxEffectStates effects;
+    effects.insert({instance.id, VfxEffectState{instance, VfxEffectState::particleSystemsFor(*definition)}});
+    const std::optional<QRectF> bounds = VfxPainter::paintedBounds(effects.begin()->second);
+    if (!bounds) return -1;
+    const QRect box = bounds->toAlignedRect();
+    VfxPaintClock clock;
+    Random random{7};
+    QImage image(kCanvas, kCanvas, QImage::Format_ARGB32_Premultiplied);
+    int stray = 0;
+    const std::int64_t end =
+        instance.startMicros + static_cast<std::int64_t>(definition->calculatedDuration() * 1e6) + 500'000;
+    for (std::int64_t now = instance.startMicros; now <= end; now += 48'000) {
+      image.fill(Qt::transparent);
+      QPainter painter(&image);
+      VfxPainter(effects, now, clock, random).paint(painter);
+      painter.setCompositionMode(QPainter::CompositionMode_Clear);
+      painter.fillRect(box, Qt::transparent);
+      painter.end();
+      const auto* pixels = reinterpret_cast<const QRgb*>(image.constBits());
+      for (qsizetype i = 0, n = image.width() * image.height(); i < n; ++i) stray += qAlpha(pixels[i]) != 0 ? 1 : 0;
+    }
+    return stray;
+  }
+
+  static constexpr int kCanvas = 720;
+};
+
+TEST_F(VfxPaintedBounds, HoldEveryPixelAShippedEffectDrawsFromStartToEnd) {
+  ASSERT_GT(database().allVfx().size(), 20u);
+  for (const auto& [id, definition] : database().allVfx()) {
+    SCOPED_TRACE(id);
+    // A shot across three cells with a suit mark, and one played on a single cell.
+    EXPECT_EQ(strayPixels(definition, VfxScreenPoint{250, 450}, VfxScreenPoint{430, 300}, "clubs"), 0);
+    EXPECT_EQ(strayPixels(definition, std::nullopt, VfxScreenPoint{360, 360}, std::nullopt), 0);
+  }
+}
+
+TEST(VfxPaintedBoundsOf, ParticlesThatDragSpeedsUpAskForTheWholeLayer) {
+  VfxDefinition definition;
+  VfxLayer sparks = timedLayer(0, 1);
+  sparks.category = VfxCategory::impact;
+  sparks.particles = VfxParticleConfig{.drag = -2};
+  definition.layers = {sparks};
+  const auto shared = std::make_shared<const VfxDefinition>(definition);
+  VfxEffectState effect{VfxInstance{.id = "vfx_1", .definition = shared, .targetOffset = VfxScreenPoint{50, 50}},
+                        VfxEffectState::particleSystemsFor(definition)};
+  EXPECT_FALSE(VfxPainter::paintedBounds(effect).has_value());
+  effect.particleSystems.clear();
+  ASSERT_TRUE(VfxPainter::paintedBounds(effect).has_value());
+  EXPECT_TRUE(VfxPainter::paintedBounds(effect)->contains(QPointF(50, 50)));
 }
 
 }  // namespace

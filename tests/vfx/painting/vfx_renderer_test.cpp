@@ -145,6 +145,30 @@ TEST_F(VfxRendererTest, AFlashWithoutALengthShowsNothingButTheEffectStillDraws) 
   EXPECT_GT(qAlpha(picture.pixel(3 * 61 + 8 + 30, 3 * 61 + 8 + 30)), 0);
 }
 
+// A frame repaints the boxes of the running effects, not the board between them, and the whole
+// layer while a flash covers it.
+TEST_F(VfxRendererTest, AFrameRepaintsTheBoxesOfTheRunningEffectsOnly) {
+  define("burst", {layerOf(VfxCategory::impact)});
+  define("flash", {flashLayer(std::nullopt, 0.16)});
+  vfx.play("burst", Position{2, 2});
+  deliver();
+  const auto centre = [](int row, int col) { return QPoint(col * 61 + 8 + 30, row * 61 + 8 + 30); };
+  std::optional<QRegion> region = renderer.frameRegion();
+  ASSERT_TRUE(region.has_value());
+  EXPECT_TRUE(region->contains(QRect(centre(2, 2) - QPoint(25, 25), QSize(50, 50))));
+  EXPECT_FALSE(region->intersects(QRect(centre(10, 10), QSize(60, 60))));
+
+  vfx.play("flash", Position{1, 1});
+  deliver();
+  EXPECT_FALSE(renderer.frameRegion().has_value());
+  // Faded out, the flash is held on through its shake but draws nothing: after the frame that
+  // clears it, the frames repaint the boxes again.
+  runFrames(12);
+  ASSERT_TRUE(renderer.screenEffect());
+  EXPECT_EQ(renderer.flashColor()->alpha(), 0);
+  EXPECT_TRUE(renderer.frameRegion().has_value());
+}
+
 TEST_F(VfxRendererTest, DisposingTheRendererLeavesTheControllerItsEffects) {
   auto shortLived = std::make_unique<VfxRenderer>(vfx, frames);
   shortLived->show();

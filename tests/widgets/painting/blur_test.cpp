@@ -71,6 +71,35 @@ TEST(Blur, NinePieceShadowMatchesAWholeBlur) {
   EXPECT_EQ(qAlpha(large.pixel(1, 1)), 0);
 }
 
+// A widget repaints only the part of the screen that changed, so a shadow painted in pieces, each
+// clipped to one part, must leave the pixels it leaves painted whole: any seam at a clip's edge stays
+// on screen. Cut across its stretched sides and its middle, at full and half strength.
+TEST(Blur, AShadowPaintedInClippedPartsMatchesItPaintedWhole) {
+  clearShadowSpriteCache();
+  const QSize size(280, 240);
+  const QRectF box(40.5, 40.25, 200, 160);
+  for (const QColor& colour : {QColor(0xFF, 0xC1, 0x07), QColor(0xFF, 0xC1, 0x07, 153)}) {
+    SCOPED_TRACE(colour.alpha());
+    const BoxShadow shadow{colour, 15, 40};
+    const QImage whole = shadowOn(box, 24, shadow, size);
+    QImage parts(size, QImage::Format_ARGB32_Premultiplied);
+    parts.fill(Qt::transparent);
+    QPainter painter(&parts);
+    const int xs[] = {0, 37, 135, 141, 213, size.width()};
+    const int ys[] = {0, 55, 122, 198, size.height()};
+    for (std::size_t i = 0; i + 1 < std::size(xs); ++i)
+      for (std::size_t j = 0; j + 1 < std::size(ys); ++j) {
+        painter.setClipRect(QRect(QPoint(xs[i], ys[j]), QPoint(xs[i + 1] - 1, ys[j + 1] - 1)));
+        paintBoxShadow(painter, box, 24, shadow);
+      }
+    painter.end();
+    int differing = 0;
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < size.width(); ++x) differing += whole.pixel(x, y) != parts.pixel(x, y) ? 1 : 0;
+    EXPECT_EQ(differing, 0);
+  }
+}
+
 TEST(Blur, AnOffsetShadowFallsBelowItsBox) {
   clearShadowSpriteCache();
   const BoxShadow drop{.color = QColor(Qt::black), .spreadRadius = 0, .blurRadius = 4, .offset = QPointF(0, 6)};

@@ -111,7 +111,7 @@ CardActivationAnnouncement::CardActivationAnnouncement(FrameTicker& frames, Card
       _displayInfo(std::move(displayInfo)),
       _playerName(std::move(playerName)),
       _timeline(
-          frames, durationMs, [this] { update(); }, std::move(onComplete)) {
+          frames, durationMs, [this] { repaintFrame(); }, std::move(onComplete)) {
   setObjectName(QStringLiteral("cardActivationAnnouncement"));
   setAttribute(Qt::WA_NoSystemBackground);
   if (parent != nullptr) setGeometry(parent->rect());
@@ -152,6 +152,14 @@ QRectF CardActivationAnnouncement::panelRect() const {
   if (targetChipText()) content += kActivationChipGap + activationChipHeight();
   const double height = content + 2 * kPanelInset;
   return QRectF(this->width() / 2.0 - width / 2, this->height() / 2.0 - height / 2, width, height);
+}
+
+void CardActivationAnnouncement::repaintFrame() {
+  const std::array<double, 3> frame{opacity(), scale(), slideOffset()};
+  if (frame == _lastFrame) return;
+  _lastFrame = frame;
+  // The backdrop covers the whole screen: any change of the picture is a change all over.
+  update();
 }
 
 void CardActivationAnnouncement::paintEvent(QPaintEvent*) {

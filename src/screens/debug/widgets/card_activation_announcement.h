@@ -2,8 +2,10 @@
 
 #include <QColor>
 #include <QRectF>
+
 #include <QString>
 #include <QWidget>
+#include <array>
 
 #include <cstdint>
 #include <functional>
@@ -66,9 +68,14 @@ class CardActivationAnnouncement final : public QWidget {
   void wheelEvent(QWheelEvent* event) override;
 
  private:
+  // Repaints when the backdrop, the panel's size or its place has changed since the last frame;
+  // while the announcement holds, nothing.
+  void repaintFrame();
+
   CardActivationDisplayInfo _displayInfo;
   QString _playerName;
   OverlayTimeline _timeline;
+  std::array<double, 3> _lastFrame{-1, -1, -1};
 };
 
 }  // namespace zv

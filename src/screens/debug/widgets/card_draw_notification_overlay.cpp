@@ -79,7 +79,7 @@ CardDrawNotificationOverlay::CardDrawNotificationOverlay(FrameTicker& frames, Dr
       _cellToBoard(std::move(cellToBoard)),
       _cellSize(cellSize),
       _timeline(
-          frames, _timing.totalMs(), [this] { update(); }, std::move(onComplete)) {
+          frames, _timing.totalMs(), [this] { repaintFrame(); }, std::move(onComplete)) {
   setObjectName(QStringLiteral("cardDrawNotificationOverlay"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
@@ -177,6 +177,26 @@ CardDrawNotificationOverlay::Layout CardDrawNotificationOverlay::layout() const 
 
 QRectF CardDrawNotificationOverlay::bannerRect() const { return layout().banner; }
 
+namespace {
+
+// The banner's largest size over its run, and the wider of its two shadows.
+constexpr double kDrawMostScale = 1.05;
+constexpr double kDrawGlowSpread = 4;
+constexpr double kDrawGlowBlur = 20;
+
+}  // namespace
+
+QRect CardDrawNotificationOverlay::paintedBounds() const {
+  return overlayPanelBounds(bannerRect(), kDrawMostScale, kDrawGlowSpread, kDrawGlowBlur);
+}
+
+void CardDrawNotificationOverlay::repaintFrame() {
+  const std::pair<double, double> frame{opacity(), scale()};
+  if (frame == _lastFrame) return;
+  _lastFrame = frame;
+  update(paintedBounds());
+}
+
 void CardDrawNotificationOverlay::paintEvent(QPaintEvent*) {
   const double alpha = opacity();
   if (alpha <= 0) return;
@@ -191,8 +211,9 @@ void CardDrawNotificationOverlay::paintEvent(QPaintEvent*) {
 
   paintBoxShadow(painter, parts.banner, kDrawCornerRadius,
                  BoxShadow{.color = withAlpha(QColor(Qt::black), 0.3), .blurRadius = 10, .offset = QPointF(0, 4)});
-  paintBoxShadow(painter, parts.banner, kDrawCornerRadius,
-                 BoxShadow{.color = withAlpha(_theme.accent, 0.4), .spreadRadius = 4, .blurRadius = 20});
+  paintBoxShadow(
+      painter, parts.banner, kDrawCornerRadius,
+      BoxShadow{.color = withAlpha(_theme.accent, 0.4), .spreadRadius = kDrawGlowSpread, .blurRadius = kDrawGlowBlur});
   QLinearGradient fill(parts.banner.topLeft(), parts.banner.bottomRight());
   fill.setColorAt(0, withAlpha(_theme.deep, 0.92));
   fill.setColorAt(1, withAlpha(_theme.middle, 0.92));

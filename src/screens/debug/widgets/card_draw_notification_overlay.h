@@ -88,6 +88,8 @@ class CardDrawNotificationOverlay final : public QWidget {
   QPointF anchorPoint() const;
   // The banner at full size.
   QRectF bannerRect() const;
+  // Where the banner draws at its largest, its shadows included: all a frame repaints.
+  QRect paintedBounds() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -95,6 +97,9 @@ class CardDrawNotificationOverlay final : public QWidget {
  private:
   struct Layout;
   Layout layout() const;
+  // Repaints the banner when its opacity or size has changed since the last frame; while it holds,
+  // nothing.
+  void repaintFrame();
 
   DrawVfxInfo _info;
   QString _playerName;
@@ -104,6 +109,7 @@ class CardDrawNotificationOverlay final : public QWidget {
   CellToBoard _cellToBoard;
   double _cellSize;
   OverlayTimeline _timeline;
+  std::pair<double, double> _lastFrame{-1, -1};
 };
 
 // The board's layer of the draw banner: one banner per notification. A notification is known by

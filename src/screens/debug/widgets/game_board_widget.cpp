@@ -197,11 +197,9 @@ void GameBoardWidget::rebuild() {
   if (_geometry.cameraMode != _cameraMode) makeSurface(_geometry.cameraMode);
   const bool shown = _geometry.hasCells();
   _grid->setVisible(shown);
-  // The walking units' layer shows only during a walk (its build decides): showing it for a moment
-  // at every build would repaint the whole board beneath it.
   for (int i = 0; i < kBoardLayerCount; ++i) {
     QWidget* widget = _layers[static_cast<std::size_t>(i)];
-    if (widget != nullptr && static_cast<BoardLayer>(i) != BoardLayer::movingUnits) widget->setVisible(shown);
+    if (widget != nullptr) widget->setVisible(shown);
   }
   if (!shown) {
     buildMovingUnits();
@@ -281,6 +279,7 @@ void GameBoardWidget::buildMovingUnits() {
       }
       // Only a new position moves the piece; the same map repaints nothing.
       if (piece->geometry() != box) piece->setGeometry(box);
+      piece->followUnit();
     }
   }
   for (auto it = _movingPieces.begin(); it != _movingPieces.end();) {
@@ -291,7 +290,9 @@ void GameBoardWidget::buildMovingUnits() {
     delete it->second.data();
     it = _movingPieces.erase(it);
   }
-  if (container != nullptr) container->setVisible(_geometry.hasCells() && !_inputs.animatingPositions.empty());
+  // The layer draws nothing itself and stays shown: showing and hiding it about each walk would
+  // repaint the whole board beneath it twice.
+  if (container != nullptr) container->setVisible(_geometry.hasCells());
 }
 
 void GameBoardWidget::buildLargeUnits() {
@@ -338,6 +339,7 @@ void GameBoardWidget::buildLargeUnits() {
         entry.piece->show();
       }
       if (entry.piece->geometry() != box) entry.piece->setGeometry(box);
+      entry.piece->followUnit();
       entry.glow->setSelected(selected && selected->instanceId == unit->instanceId);
       const bool dimmed = vision && unit->owner == vision && gameBoardIsStealthed(*unit) &&
                           !state->isStealthOrInvisibilityRevealed(*unit);

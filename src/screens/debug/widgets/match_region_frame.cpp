@@ -63,6 +63,10 @@ MatchRegionFrame::MatchRegionFrame(const QString& key, QWidget* parent)
   _veil->hide();
   _borderGlowLayer->setObjectName(key + QStringLiteral("BorderGlow"));
   _tutorialGlowLayer->setObjectName(key + QStringLiteral("TutorialGlow"));
+  // The glows' layers follow the reach of their glows (no `keepReach`): a layer kept at its largest
+  // reach no longer repaints the region whole while its glow grows and fades, and the Zephyn shift's
+  // card, held over the board meanwhile, then shows seams along the edges of the parts repainted
+  // beneath it.
 }
 
 MatchRegionFrame::~MatchRegionFrame() {

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <utility>
 
+#include "screens/debug/widgets/overlay_timeline.h"
 #include "widgets/frame_ticker.h"
 #include "widgets/painting/blur.h"
 #include "widgets/painting/color_alpha.h"
@@ -575,7 +576,7 @@ ZephynShiftOverlay::ZephynShiftOverlay(FrameTicker& frames, bool isSun, int turn
   setAttribute(Qt::WA_TransparentForMouseEvents);
   _entrance.forward();
   _frame = frames.addFrameCallback([this](std::int64_t) {
-    update();
+    update(paintedBounds());
     if (!_entrance.isAnimating()) _frame.cancel();
   });
 }
@@ -592,6 +593,33 @@ QString ZephynShiftOverlay::cycleText() const {
   return QStringLiteral("Cycle %1 begins").arg((std::max(1, _turnNumber) - 1) / 6 + 1);
 }
 
+namespace {
+
+constexpr double kShiftShadowSpread = 15;
+constexpr double kShiftShadowBlur = 40;
+
+QFont shiftHeadFont() { return bannerFont(16, true, 4); }
+QFont shiftTitleFont() { return bannerFont(36, true, 6); }
+QFont shiftCycleFont() { return bannerFont(18, false, 0, true); }
+
+}  // namespace
+
+QRectF ZephynShiftOverlay::cardRect() const {
+  const QFont headFont = shiftHeadFont();
+  const QFont titleFont = shiftTitleFont();
+  const QFont cycleFont = shiftCycleFont();
+  const double contentWidth = std::max({bannerTextWidth(headFont, headline()), bannerTextWidth(titleFont, phaseTitle()),
+                                        bannerTextWidth(cycleFont, cycleText())});
+  const double contentHeight =
+      bannerLineHeight(headFont) + 16 + 80 + 16 + bannerLineHeight(titleFont) + 12 + bannerLineHeight(cycleFont);
+  return {width() / 2.0 - (contentWidth + 120) / 2, height() / 2.0 - (contentHeight + 80) / 2, contentWidth + 120,
+          contentHeight + 80};
+}
+
+QRect ZephynShiftOverlay::paintedBounds() const {
+  return overlayPanelBounds(cardRect(), 1.0, kShiftShadowSpread, kShiftShadowBlur);
+}
+
 void ZephynShiftOverlay::paintEvent(QPaintEvent*) {
   const double v = std::clamp(entrance(), 0.0, 1.0);
   if (v <= 0) return;
@@ -603,21 +631,19 @@ void ZephynShiftOverlay::paintEvent(QPaintEvent*) {
   const QColor s900(_isSun ? 0xFFFF6F00 : 0xFF1A237E);
   const QColor main(_isSun ? 0xFFFFC107 : 0xFF3F51B5);
 
-  const QFont headFont = bannerFont(16, true, 4);
-  const QFont titleFont = bannerFont(36, true, 6);
-  const QFont cycleFont = bannerFont(18, false, 0, true);
-  const double contentWidth = std::max({bannerTextWidth(headFont, headline()), bannerTextWidth(titleFont, phaseTitle()),
-                                        bannerTextWidth(cycleFont, cycleText())});
-  const double contentHeight =
-      bannerLineHeight(headFont) + 16 + 80 + 16 + bannerLineHeight(titleFont) + 12 + bannerLineHeight(cycleFont);
-  const QRectF card(width() / 2.0 - (contentWidth + 120) / 2, height() / 2.0 - (contentHeight + 80) / 2,
-                    contentWidth + 120, contentHeight + 80);
+  const QFont headFont = shiftHeadFont();
+  const QFont titleFont = shiftTitleFont();
+  const QFont cycleFont = shiftCycleFont();
+  const QRectF card = cardRect();
+  const double contentWidth = card.width() - 120;
 
   painter.setOpacity(v);
   painter.translate(card.center());
   painter.scale(0.5 + 0.5 * v, 0.5 + 0.5 * v);
   painter.translate(-card.center());
-  paintBoxShadow(painter, card, 24, BoxShadow{.color = withAlpha(main, 0.6), .spreadRadius = 15, .blurRadius = 40});
+  paintBoxShadow(
+      painter, card, 24,
+      BoxShadow{.color = withAlpha(main, 0.6), .spreadRadius = kShiftShadowSpread, .blurRadius = kShiftShadowBlur});
   QRadialGradient fill(card.center(), std::max(card.width(), card.height()) / 2);
   fill.setColorAt(0, withAlpha(s300, 0.9));
   fill.setColorAt(0.6, withAlpha(s700, 0.9));

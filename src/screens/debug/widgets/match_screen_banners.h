@@ -270,6 +270,10 @@ class ZephynShiftOverlay final : public QWidget {
   static QString headline();
   // v: 0 to 1 over the entrance.
   double entrance() const { return _entrance.value(); }
+  // The card at full size in the middle of the overlay, and where it draws, its glow included: all
+  // a frame of the entrance repaints.
+  QRectF cardRect() const;
+  QRect paintedBounds() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

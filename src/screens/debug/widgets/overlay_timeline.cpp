@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "widgets/frame_ticker.h"
+#include "widgets/painting/blur.h"
 
 namespace zv {
 
@@ -21,6 +22,14 @@ double tweenSequence(double t, std::initializer_list<TweenSegment> segments) {
     start += weight;
   }
   return (segments.end() - 1)->end;
+}
+
+QRect overlayPanelBounds(const QRectF& panel, double mostScale, double shadowSpread, double shadowBlur) {
+  const QSizeF size = panel.size() * std::max(1.0, mostScale);
+  const QRectF scaled(panel.center() - QPointF(size.width() / 2, size.height() / 2), size);
+  // The shadow fades out three deviations past its grown box; antialiasing reaches a pixel further.
+  const double reach = (shadowSpread + 3.0 * blurSigmaForRadius(shadowBlur)) * std::max(1.0, mostScale) + 2;
+  return scaled.adjusted(-reach, -reach, reach, reach).toAlignedRect();
 }
 
 OverlayTimeline::OverlayTimeline(FrameTicker& frames, std::int64_t durationMs, std::function<void()> onFrame,

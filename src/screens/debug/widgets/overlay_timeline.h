@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QRect>
+#include <QRectF>
+
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -23,6 +26,10 @@ struct TweenSegment {
 // The value at linear progress t (0 to 1) of pieces laid end to end by their weights. Pieces of no
 // weight are skipped; before the first piece the value is its start, after the last its end.
 double tweenSequence(double t, std::initializer_list<TweenSegment> segments);
+
+// The box a panel drawn scaled by up to `mostScale` about its centre covers, with its box shadow of
+// that spread and blur: a timed overlay repaints that box, not the whole screen it lies over.
+QRect overlayPanelBounds(const QRectF& panel, double mostScale, double shadowSpread, double shadowBlur);
 
 // The single run of a timed overlay: a linear progress from 0 to 1 over its duration, started at
 // once, with a repaint on every frame while it runs. It answers `onComplete` exactly once: when the

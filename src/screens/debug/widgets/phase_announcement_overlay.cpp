@@ -113,7 +113,7 @@ PhaseAnnouncementOverlay::PhaseAnnouncementOverlay(FrameTicker& frames, const An
       _announcement(std::move(announcement)),
       _info(_getPhaseInfo(_announcement)),
       _timeline(
-          frames, speed.phaseAnnouncementDuration(), [this] { update(); }, std::move(onComplete)) {
+          frames, speed.phaseAnnouncementDuration(), [this] { repaintFrame(); }, std::move(onComplete)) {
   setObjectName(QStringLiteral("phaseAnnouncementOverlay"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
@@ -166,6 +166,26 @@ QRectF PhaseAnnouncementOverlay::panelRect() const {
   return QRectF(QPointF(rect().center()) - QPointF(size.width() / 2, size.height() / 2), size);
 }
 
+namespace {
+
+// The panel's largest size over its run, and its shadow.
+constexpr double kPhaseMostScale = 1.1;
+constexpr double kPhaseShadowSpread = 10;
+constexpr double kPhaseShadowBlur = 30;
+
+}  // namespace
+
+QRect PhaseAnnouncementOverlay::paintedBounds() const {
+  return overlayPanelBounds(panelRect(), kPhaseMostScale, kPhaseShadowSpread, kPhaseShadowBlur);
+}
+
+void PhaseAnnouncementOverlay::repaintFrame() {
+  const std::pair<double, double> frame{opacity(), scale()};
+  if (frame == _lastFrame) return;
+  _lastFrame = frame;
+  update(paintedBounds());
+}
+
 void PhaseAnnouncementOverlay::paintEvent(QPaintEvent*) {
   const double alpha = opacity();
   if (alpha <= 0) return;
@@ -180,7 +200,9 @@ void PhaseAnnouncementOverlay::paintEvent(QPaintEvent*) {
   painter.translate(-centre);
 
   paintBoxShadow(painter, panel, kCornerRadius,
-                 BoxShadow{.color = withAlpha(_info.primaryColor, 0.5), .spreadRadius = 10, .blurRadius = 30});
+                 BoxShadow{.color = withAlpha(_info.primaryColor, 0.5),
+                           .spreadRadius = kPhaseShadowSpread,
+                           .blurRadius = kPhaseShadowBlur});
   QLinearGradient fill(panel.topLeft(), panel.bottomRight());
   fill.setColorAt(0, withAlpha(_info.primaryColor, 0.9));
   fill.setColorAt(1, withAlpha(_info.secondaryColor, 0.9));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "game/core/models/game_enums.h"
 #include "game/core/models/game_phase.h"
@@ -78,14 +80,21 @@ class PhaseAnnouncementOverlay final : public QWidget {
 
   // The panel at full size, centred in the overlay.
   QRectF panelRect() const;
+  // Where the panel draws at its largest, its shadow included: all a frame repaints.
+  QRect paintedBounds() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // Repaints the panel when its opacity or size has changed since the last frame; while it holds,
+  // nothing.
+  void repaintFrame();
+
   PhaseAnnouncement _announcement;
   _PhaseDisplayInfo _info;
   OverlayTimeline _timeline;
+  std::pair<double, double> _lastFrame{-1, -1};
 };
 
 }  // namespace zv

@@ -29,9 +29,8 @@ constexpr QRgb kSunGlow = 0xFFFFC107;
 constexpr QRgb kMoonGlow = 0xFF2196F3;
 constexpr double kMinActionPanelWidth = 80;
 
-// The black behind the regions shows as the separators between them. It is not marked opaque: the
-// body must draw whenever it is asked to, since its paint tells the after-frame queue that a frame
-// has been drawn.
+// The black behind the regions shows as the separators between them. It is not marked opaque, so
+// the body beneath it still hears of each frame it is part of.
 class BlackBox final : public QWidget {
  public:
   BlackBox(const QString& name, QWidget* parent) : QWidget(parent) { setObjectName(name); }
@@ -193,6 +192,26 @@ class MatchFadeVeil final : public QWidget {
   double _strength = 1;
 };
 
+// One pixel at the body's corner that draws nothing: the after-frame queue asks it for the next
+// frame, so a step that waits for a frame costs the repaint of a pixel, not of the whole screen.
+// The body raises it over every layer and dialog before it asks, so no widget hides it from the frame.
+class MatchFrameMark final : public QWidget {
+ public:
+  explicit MatchFrameMark(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("frameMark"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setGeometry(0, 0, 1, 1);
+  }
+
+  std::function<void()> onPainted;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (onPainted) onPainted();
+  }
+};
+
 UnifiedGameScreenBody::UnifiedGameScreenBody(MatchScreenPort& controller, FrameTicker& frames, UISettings& settings,
                                              ActionPanelBuilder actionPanelBuilder, MatchScreenBodyOptions options,
                                              QWidget* parent)
@@ -203,8 +222,7 @@ UnifiedGameScreenBody::UnifiedGameScreenBody(MatchScreenPort& controller, FrameT
       _actionPanelBuilder(std::move(actionPanelBuilder)),
       _options(std::move(options)),
       _borderGlowController(controller.scheduler(), kBorderGlowMs),
-      _tutorialGlowController(controller.scheduler(), kTutorialPulseMs),
-      _afterFrame(std::make_unique<AfterFrameQueue>(controller.scheduler(), *this)) {
+      _tutorialGlowController(controller.scheduler(), kTutorialPulseMs) {
   setObjectName(QStringLiteral("unifiedGameScreenBody"));
   setAttribute(Qt::WA_OpaquePaintEvent);
 
@@ -220,6 +238,10 @@ UnifiedGameScreenBody::UnifiedGameScreenBody(MatchScreenPort& controller, FrameT
     _regionFrames[static_cast<int>(region)] =
         new MatchRegionFrame(QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size())), holder);
   }
+
+  _frameMark = new MatchFrameMark(this);
+  _afterFrame = std::make_unique<AfterFrameQueue>(controller.scheduler(), *_frameMark);
+  _frameMark->onPainted = [this] { _afterFrame->framePainted(); };
 
   _initBorderGlowAnimation();
   _facts = _controller.screenFacts();
@@ -375,9 +397,8 @@ void UnifiedGameScreenBody::refresh() {
   updateLayers();
   applyAnimationValues();
   if (isAnimating()) ensureTicking();
+  // Each part repaints where its own picture changed: a notification repaints no more of the screen.
   Q_EMIT controllerChanged();
-  if (_actionPanel != nullptr) _actionPanel->update();
-  update();
 }
 
 void UnifiedGameScreenBody::relayout() {
@@ -579,6 +600,7 @@ QWidget* UnifiedGameScreenBody::layerWidget(MatchLayer layer) const {
 
 void UnifiedGameScreenBody::afterFrame(std::function<void()> step) {
   if (_disposed) return;
+  _frameMark->raise();
   _afterFrame->schedule(std::move(step));
 }
 

@@ -30,6 +30,7 @@ class DiscardDialog;
 class FrameTicker;
 class GameState;
 class MatchFadeVeil;
+class MatchFrameMark;
 class PokerGambitDialog;
 class UISettings;
 class UnifiedGameController;
@@ -323,6 +324,7 @@ class UnifiedGameScreenBody final : public QWidget {
   std::array<MatchRegionFrame*, 5> _regionFrames{};
   QPointer<QWidget> _actionPanel;
   MatchFadeVeil* _fadeVeil = nullptr;
+  MatchFrameMark* _frameMark = nullptr;
   LayerSlot _intro;
   std::array<LayerSlot, kMatchLayerCount> _layers;
 

@@ -13,6 +13,7 @@
 
 #include "config/animation_config.h"
 #include "support/match_builder.h"
+#include "support/paint_events.h"
 #include "support/screen_fixture.h"
 #include "widgets/painting/icon_font.h"
 
@@ -185,6 +186,21 @@ TEST_F(CardActivationAnnouncementTest, RemovedEarlyItCompletesOnceOnRemoval) {
   EXPECT_EQ(completions, 1);
   at(10000);
   EXPECT_EQ(completions, 1);
+}
+
+// The backdrop dims the whole screen, so a changing frame repaints it all; while the announcement
+// holds, its picture is the same and nothing repaints.
+TEST_F(CardActivationAnnouncementTest, WhileItHoldsNothingRepaints) {
+  show(announcedActivation(CardActivationType::spell));
+  at(1500);
+  QApplication::processEvents();
+  test::PaintEvents paints(*panel);
+  at(2000);
+  QApplication::processEvents();
+  EXPECT_EQ(paints.count, 0);
+  at(2900);
+  QApplication::processEvents();
+  EXPECT_GT(paints.count, 0) << "the fade out";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "screens/debug/widgets/card_draw_notification_overlay.h"
 
+#include <QApplication>
 #include <QPointer>
+#include <QRegion>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/paint_events.h"
 #include "support/screen_fixture.h"
 #include "widgets/painting/icon_font.h"
 
@@ -261,6 +264,41 @@ TEST_F(CardDrawNotificationSlotTest, ANotificationWithAnotherKeyReplacesTheBanne
   EXPECT_TRUE(first.isNull());
   EXPECT_EQ(completions, 1);
   EXPECT_EQ(slot.banner()->theme().icon, "monetization_on");
+}
+
+// The banner lies over the whole board but repaints only its own box: whatever it draws through
+// its run, at its largest, lies inside that box, the board beneath repaints only there, and while
+// it holds nothing repaints at all.
+TEST_F(CardDrawNotificationOverlayTest, AFrameRepaintsTheBannersBoxAndTheHoldNothing) {
+  show(drawInfo("card_draw_gold", 3));
+  const QRect box = banner->paintedBounds();
+  EXPECT_LT(box.width() * box.height(), board.width() * board.height() / 4);
+  for (const std::int64_t ms : {0, 100, 285, 475, 1000, 1700, 1850}) {
+    SCOPED_TRACE(ms);
+    at(ms);
+    const QImage image = test::renderWithoutBackground(*banner);
+    int outside = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) outside += !box.contains(x, y) && qAlpha(image.pixel(x, y)) != 0;
+    EXPECT_EQ(outside, 0);
+  }
+
+  auto* beneath = new QWidget(&board);
+  beneath->setGeometry(board.rect());
+  beneath->show();
+  show(drawInfo());
+  QApplication::processEvents();
+  test::PaintEvents painted(*beneath);
+  at(100);
+  QApplication::processEvents();
+  EXPECT_GT(painted.count, 0) << "the banner pops in";
+  EXPECT_TRUE(QRegion(banner->paintedBounds()).contains(painted.region.boundingRect()));
+  at(700);
+  QApplication::processEvents();
+  const int shown = painted.count;
+  at(1200);
+  QApplication::processEvents();
+  EXPECT_EQ(painted.count, shown) << "the hold";
 }
 
 }  // namespace

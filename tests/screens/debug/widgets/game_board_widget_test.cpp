@@ -32,6 +32,7 @@
 #include "screens/debug/widgets/game_colors.h"
 #include "support/match_builder.h"
 #include "support/match_screen_stand_in.h"
+#include "support/paint_events.h"
 #include "support/screen_fixture.h"
 #include "support/shown_widget.h"
 #include "support/test_paths.h"
@@ -783,7 +784,7 @@ TEST_F(GameBoardMovingUnits, AWalkingUnitIsDrawnOnlyAsAMovingPieceAtItsFractiona
   const UnitRef giant = place(Player::player1, {8, 8}, unitCard("Giant").size(2, 2));
   sees({{3, 4}, {3, 5}, {8, 8}});
   showBoard();
-  EXPECT_FALSE(board->layer(BoardLayer::movingUnits)->isVisible());
+  EXPECT_TRUE(board->layer(BoardLayer::movingUnits)->findChildren<UnitArtWidget*>().empty());
   ASSERT_NE(board->largePiece(giant->instanceId), nullptr);
 
   animating.insert_or_assign(runner->instanceId, VisualPosition{3, 4.5});
@@ -820,16 +821,6 @@ TEST_F(GameBoardMovingUnits, AWalkingUnitIsDrawnOnlyAsAMovingPieceAtItsFractiona
   EXPECT_NE(board->largePiece(giant->instanceId), nullptr);
 }
 
-// Counts the paint events a widget receives.
-class GameBoardPaintCounter final : public QObject {
- public:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
-    return false;
-  }
-  int paints = 0;
-};
-
 TEST_F(GameBoardMovingUnits, AWalkFrameRepaintsOnlyAroundTheWalker) {
   const UnitRef runner = place(Player::player1, {3, 4});
   sees({{3, 4}, {3, 5}, {12, 12}});
@@ -837,20 +828,54 @@ TEST_F(GameBoardMovingUnits, AWalkFrameRepaintsOnlyAroundTheWalker) {
   animating.insert_or_assign(runner->instanceId, VisualPosition{3, 4.125});
   rebuild();
   QApplication::processEvents();
-  GameBoardPaintCounter far;
-  GameBoardPaintCounter near;
-  cell({12, 12}).installEventFilter(&far);
-  board->movingPiece(runner->instanceId)->installEventFilter(&near);
+  test::PaintEvents far(cell({12, 12}));
+  test::PaintEvents near(*board->movingPiece(runner->instanceId));
   for (int frame = 2; frame <= 6; ++frame) {
     animating.insert_or_assign(runner->instanceId, VisualPosition{3, 4 + frame / 8.0});
     rebuild();
     QApplication::processEvents();
   }
-  EXPECT_GT(near.paints, 0);
-  EXPECT_EQ(far.paints, 0);
+  EXPECT_GT(near.count, 0);
+  EXPECT_EQ(far.count, 0);
+}
+
+// A walk's first and last frames repaint the walker's cells too, but never the board far from it.
+TEST_F(GameBoardMovingUnits, AWalksStartAndEndRepaintNothingFarFromTheWalker) {
+  const UnitRef runner = place(Player::player1, {3, 4});
+  sees({{3, 4}, {3, 5}, {12, 12}});
+  showBoard();
+  QApplication::processEvents();
+  test::PaintEvents far(cell({12, 12}));
+  animating.insert_or_assign(runner->instanceId, VisualPosition{3, 4.125});
+  rebuild();
+  QApplication::processEvents();
+  ASSERT_NE(board->movingPiece(runner->instanceId), nullptr);
+  animating.clear();
+  rebuild();
+  QApplication::processEvents();
+  EXPECT_EQ(board->movingPiece(runner->instanceId), nullptr);
+  EXPECT_EQ(far.count, 0);
 }
 
 using BoardCellRepaints = GameBoardFixture;
+
+// The overlays' layer is built again at every build of the board: only the boxes of the overlays
+// it shows repaint, not the cells far from them.
+TEST_F(BoardCellRepaints, ABuildRepaintsTheUnitOverlaysBoxesOnly) {
+  withPresentation = true;
+  const UnitRef knight = place(Player::player1, {10, 6});
+  sees({{10, 6}, {0, 14}});
+  overlays.updateShieldOverlay(knight->instanceId, "ward", 3, 8);
+  showBoard();
+  scheduler.runMicrotasks();
+  QApplication::processEvents();
+  test::PaintEvents far(cell({0, 14}));
+  test::PaintEvents carrier(cell({10, 6}));
+  rebuild();
+  QApplication::processEvents();
+  EXPECT_EQ(far.count, 0);
+  EXPECT_GT(carrier.count, 0);
+}
 
 TEST_F(BoardCellRepaints, ABuildRepaintsOnlyTheCellsWhosePictureChanged) {
   const UnitRef knight = place(Player::player1, {10, 6}, boardFighter("Knight", {"slash"}));
@@ -866,22 +891,20 @@ TEST_F(BoardCellRepaints, ABuildRepaintsOnlyTheCellsWhosePictureChanged) {
   ASSERT_TRUE(step.has_value());
   const QPoint middle = cell(*step).rect().center();
   const QRgb before = cell(*step).grab().toImage().pixel(middle);
-  GameBoardPaintCounter far;
-  GameBoardPaintCounter lit;
-  cell({0, 14}).installEventFilter(&far);
-  cell(*step).installEventFilter(&lit);
+  test::PaintEvents far(cell({0, 14}));
+  test::PaintEvents lit(cell(*step));
 
   rebuild();
   QApplication::processEvents();
-  EXPECT_EQ(far.paints, 0);
-  EXPECT_EQ(lit.paints, 0);
+  EXPECT_EQ(far.count, 0);
+  EXPECT_EQ(lit.count, 0);
 
   // Showing the moves lights the step and nothing far away; the step's picture is painted again.
   gameplay.toggleMoves();
   rebuild();
   QApplication::processEvents();
-  EXPECT_EQ(far.paints, 0);
-  EXPECT_GT(lit.paints, 0);
+  EXPECT_EQ(far.count, 0);
+  EXPECT_GT(lit.count, 0);
   EXPECT_EQ(cell(*step).look().highlight, boardArgb(0xFF4CAF50, 0.5));
   EXPECT_NE(cell(*step).grab().toImage().pixel(middle), before);
 }

@@ -247,5 +247,22 @@ TEST_F(MatchBannerTest, AButtonRunsOnlyWhenPressAndReleaseMeetOnIt) {
   EXPECT_TRUE(calls.empty());
 }
 
+// The shift's card grows in the middle of the screen: whatever a frame of its entrance draws lies
+// inside the box a frame repaints.
+TEST_F(MatchBannerTest, TheShiftDrawsOnlyInsideTheBoxItsFramesRepaint) {
+  auto& shift = place(new ZephynShiftOverlay(frames, true, 7, nullptr), {1280, 720});
+  const QRect box = shift.paintedBounds();
+  EXPECT_LT(box.width() * box.height(), 1280 * 720 / 3);
+  for (int step = 0; step <= 8; ++step) {
+    SCOPED_TRACE(step);
+    const QImage image = test::renderWithoutBackground(shift);
+    int outside = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) outside += !box.contains(x, y) && qAlpha(image.pixel(x, y)) != 0;
+    EXPECT_EQ(outside, 0);
+    scheduler.advanceBy(100);
+  }
+}
+
 }  // namespace
 }  // namespace zv

@@ -1,5 +1,6 @@
 #include "screens/debug/widgets/phase_announcement_overlay.h"
 
+#include <QApplication>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "config/animation_config.h"
+#include "support/paint_events.h"
 #include "support/screen_fixture.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
@@ -187,6 +189,42 @@ TEST_F(PhaseAnnouncementOverlayTest, ItPaintsThePanelInTheMiddleAtFullStrength) 
   const QColor inside = image.pixelColor(QPointF(panel.left() + 20, panel.center().y()).toPoint());
   EXPECT_GT(inside.alpha(), 200);
   EXPECT_EQ(image.pixelColor(5, 5).alpha(), 0);
+}
+
+// The overlay lies over the whole screen but repaints only the panel's box: whatever the panel
+// draws through its run, at its largest, lies inside that box, the board beneath repaints only
+// there, and while the panel holds nothing repaints at all.
+TEST_F(PhaseAnnouncementOverlayTest, AFrameRepaintsThePanelsBoxAndTheHoldNothing) {
+  show(PhaseAnnouncement{.phase = GamePhase::mainPhase,
+                         .playerName = QStringLiteral("Vessa"),
+                         .announcedPlayer = Player::player1,
+                         .isSunPhase = true});
+  const QRect box = overlay->paintedBounds();
+  EXPECT_TRUE(window.rect().contains(box));
+  EXPECT_LT(box.width() * box.height(), window.width() * window.height() / 4);
+  for (const std::int64_t ms : {0, 60, 120, 180, 240, 300, 600, 960, 1080, 1140, 1190}) {
+    SCOPED_TRACE(ms);
+    at(ms);
+    const QImage image = test::renderWidget(*overlay);
+    int outside = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) outside += !box.contains(x, y) && qAlpha(image.pixel(x, y)) != 0;
+    EXPECT_EQ(outside, 0);
+  }
+
+  show(PhaseAnnouncement{.phase = GamePhase::drawPhase});
+  QApplication::processEvents();
+  test::PaintEvents beneath(*board);
+  at(120);
+  QApplication::processEvents();
+  EXPECT_GT(beneath.count, 0) << "the panel pops in";
+  EXPECT_TRUE(QRegion(overlay->paintedBounds()).contains(beneath.region.boundingRect()));
+  at(600);
+  QApplication::processEvents();
+  const int popped = beneath.count;
+  at(800);
+  QApplication::processEvents();
+  EXPECT_EQ(beneath.count, popped) << "the hold";
 }
 
 }  // namespace

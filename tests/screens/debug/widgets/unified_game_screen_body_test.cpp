@@ -14,6 +14,7 @@
 
 #include "config/ui_settings.h"
 #include "support/match_screen_fixture.h"
+#include "support/paint_events.h"
 
 namespace zv {
 namespace {
@@ -594,6 +595,24 @@ TEST_F(MatchScreenFixture, TheControllersAfterFrameStepsRunOnceAfterTheNextPaint
   EXPECT_EQ(runs, 1) << "never after disposal";
   EXPECT_FALSE(match.hasAfterFrameRunner());
   EXPECT_EQ(match.recorder.calls, (std::vector<std::string>{"afterFrameRunner set", "afterFrameRunner cleared"}));
+}
+
+// Each part repaints where its own picture changed: a notification that changes nothing, and a
+// step that waits for the next frame, repaint none of the regions.
+TEST_F(MatchScreenFixture, ANotificationOrAStepAfterTheFrameRepaintsNoRegionThatStayedTheSame) {
+  match.toPhase(GamePhase::mainPhase, 2);
+  buildBody();
+  notifyAndDraw();
+  test::PaintEvents board(*body->regionFrame(MatchRegion::gameBoard));
+  test::PaintEvents panel(*body->regionFrame(MatchRegion::actionPanel));
+  notifyAndDraw();
+  int runs = 0;
+  match.runAfterFrame([&runs] { ++runs; });
+  QApplication::processEvents();
+  scheduler.runMicrotasks();
+  EXPECT_EQ(runs, 1) << "the step still runs after the next frame";
+  EXPECT_EQ(board.count, 0);
+  EXPECT_EQ(panel.count, 0);
 }
 
 TEST_F(MatchScreenFixture, ADisposedBodyHearsNothingMore) {

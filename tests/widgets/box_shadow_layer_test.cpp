@@ -1,0 +1,97 @@
+#include "widgets/box_shadow_layer.h"
+
+#include <QApplication>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "support/paint_events.h"
+#include "support/screen_fixture.h"
+#include "support/shown_widget.h"
+
+namespace zv {
+namespace {
+
+// A box that paints all of itself, or only a thin outline, over a content widget of its own.
+class ShadowedBox final : public QWidget {
+ public:
+  ShadowedBox(bool opaque, QWidget* parent) : QWidget(parent), _opaque(opaque) {
+    if (opaque) setAttribute(Qt::WA_OpaquePaintEvent);
+    content = new QWidget(this);
+    content->setGeometry(10, 10, 100, 100);
+  }
+  QWidget* content = nullptr;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    if (_opaque) {
+      painter.fillRect(rect(), QColor(0xFF203040));
+    } else {
+      painter.setPen(Qt::white);
+      painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+  }
+
+ private:
+  bool _opaque;
+};
+
+std::vector<BoxShadow> shadowGlow(double v) { return {BoxShadow{QColor(255, 190, 0, 200), 8 * v, 30 * v}}; }
+
+struct ShadowedScene {
+  explicit ShadowedScene(bool opaque, int keptReach = 0) {
+    window.resize(420, 420);
+    window.setAutoFillBackground(true);
+    box = new ShadowedBox(opaque, &window);
+    box->setGeometry(120, 120, 180, 180);
+    layer = new BoxShadowLayer(box);
+    if (keptReach > 0) layer->keepReach(keptReach);
+  }
+  QWidget window;
+  ShadowedBox* box = nullptr;
+  BoxShadowLayer* layer = nullptr;
+};
+
+// A glow that grows and fades about a box that paints all of itself repaints the ring about the
+// box alone, and its layer stays where it is; about a see-through box it repaints the box too.
+TEST(BoxShadowLayerRepaints, AGlowAboutAnOpaqueBoxRepaintsOnlyTheRingAboutIt) {
+  const int most = BoxShadowLayer::reachOf(shadowGlow(1.0));
+  for (const bool opaque : {true, false}) {
+    SCOPED_TRACE(opaque ? "opaque" : "see-through");
+    ShadowedScene scene(opaque, most);
+    scene.layer->setShadows(shadowGlow(0.3), 0);
+    ASSERT_TRUE(test::showExposed(scene.window));
+    QApplication::processEvents();
+    const QRect placed = scene.layer->geometry();
+    test::PaintEvents inside(*scene.box->content);
+    for (const double v : {0.4, 0.6, 0.8, 1.0, 0.7}) {
+      scene.layer->setShadows(shadowGlow(v), 0);
+      QApplication::processEvents();
+      EXPECT_EQ(scene.layer->geometry(), placed) << v;
+    }
+    if (opaque) {
+      EXPECT_EQ(inside.count, 0);
+    } else {
+      EXPECT_GT(inside.count, 0);
+    }
+  }
+}
+
+// A layer that keeps a larger reach draws the same glow in the same place as one that fits it.
+TEST(BoxShadowLayerRepaints, AKeptReachLeavesTheGlowWhereItWas) {
+  ShadowedScene fitted(true);
+  ShadowedScene kept(true, BoxShadowLayer::reachOf(shadowGlow(1.0)));
+  for (ShadowedScene* scene : {&fitted, &kept}) {
+    scene->layer->setShadows(shadowGlow(0.5), 0);
+    ASSERT_TRUE(test::showExposed(scene->window));
+  }
+  EXPECT_LT(fitted.layer->geometry().width(), kept.layer->geometry().width());
+  EXPECT_EQ(test::renderWidget(fitted.window), test::renderWidget(kept.window));
+}
+
+}  // namespace
+}  // namespace zv
