@@ -12,7 +12,7 @@
 
 namespace zv {
 
-class UnitOnBoard;
+struct UnitOnBoard;
 
 // The cells each viewer saw from each cell at the last vision updates, handed out again while
 // nothing that decides those sight lines has changed: the viewer's cell, range and high vision, and

@@ -43,11 +43,16 @@ class GameServerProcess {
     }
     _thread.join();
     if (_crashed) {
-      // What the loop had still to do goes now, while the storage threads its rooms' strands belong
-      // to stand; the server then has nothing left to post when it goes.
+      // The storage thread ends the write it is in, whose answers it hands to the stopped loop, and
+      // starts none of those still queued. What the loop had still to do goes after that (a storage
+      // thread handing over an answer while the loop is dropped would race with it), while the
+      // stopped storage threads its rooms' strands belong to still stand; the server then has
+      // nothing left to post when it goes.
+      _storage.stop();
+      _storage.join();
       server.stop();
       _network.shutdown();
-      _storage.stop();
+      return;
     }
     _storage.join();
   }
