@@ -465,7 +465,11 @@ TEST_F(OnlineHubLoopback, ARunningMatchTheServiceReportsIsRejoinedWithTheBoardTh
       << describe(rejoined) << " / " << describe(*bob);
   EXPECT_EQ(rejoined.controller()->winnerPlayer, bob->controller()->winnerPlayer) << "both name one winner";
   EXPECT_EQ(rejoined.controller()->winnerPlayer, bob->controller()->localPlayer()) << "the computer broke through";
-  EXPECT_EQ(rejoined.controller()->gameOverReason, bob->controller()->gameOverReason);
+  // A machine that sees the end first names it from its own board, where the other side may still
+  // be called "Player"; the server's result, which both hear after that, names it for both.
+  EXPECT_TRUE(pump([&] { return rejoined.controller()->gameOverReason == bob->controller()->gameOverReason; },
+                   kMatchLoopbackStepMs))
+      << rejoined.controller()->gameOverReason.value_or("") << " / " << bob->controller()->gameOverReason.value_or("");
   EXPECT_FALSE(logs.contains("result=invalid")) << "the server refused no action of either side";
   // The service has the result: it reports no running match to rejoin any more.
   bool asking = false;
