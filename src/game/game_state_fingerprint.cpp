@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -152,28 +153,22 @@ void addNumbers(StableHasher& h, const std::array<int, N>& numbers) {
   if (i < N) h.add(numbers[i]);
 }
 
-// Which maps of the list hold anything, as one word, then the entries of those that do: a unit's
-// maps are mostly empty.
-template <std::size_t N>
-void addMaps(StableHasher& h, const std::array<const StatMap*, N>& maps) {
+// Which maps (or lists) of the list hold anything, as one word, then the entries of those that do: a
+// unit's maps are mostly empty. A null entry is empty: a map of a bonus record the unit does not hold.
+template <typename List, std::size_t N>
+void addFilled(StableHasher& h, const std::array<const List*, N>& lists) {
   static_assert(N <= 64);
   std::uint64_t filled = 0;
   for (std::size_t i = 0; i < N; ++i)
-    if (!maps[i]->empty()) filled |= std::uint64_t{1} << i;
+    if (lists[i] != nullptr && !lists[i]->empty()) filled |= std::uint64_t{1} << i;
   h.add(filled);
-  for (const StatMap* map : maps)
-    if (!map->empty()) add(h, *map);
+  for (std::uint64_t rest = filled; rest != 0; rest &= rest - 1) add(h, *lists[std::countr_zero(rest)]);
 }
 
-template <std::size_t N>
-void addLists(StableHasher& h, const std::array<const std::vector<std::string>*, N>& lists) {
-  static_assert(N <= 64);
-  std::uint64_t filled = 0;
-  for (std::size_t i = 0; i < N; ++i)
-    if (!lists[i]->empty()) filled |= std::uint64_t{1} << i;
-  h.add(filled);
-  for (const std::vector<std::string>* list : lists)
-    if (!list->empty()) add(h, *list);
+// A map or list of the source's record, or null for a source that has given the unit nothing.
+template <typename Part>
+const Part* partOf(const UnitBonus* record, Part UnitBonus::*part) {
+  return record != nullptr ? &(record->*part) : nullptr;
 }
 
 // --- Units ----------------------------------------------------------------------------------------
@@ -214,9 +209,9 @@ void add(StableHasher& h, const BuffDebuffInstance& buff) {
   addOptionalTexts(h, std::array<const std::optional<std::string>*, 9>{
                           &buff.description, &buff.sourceCardId, &buff.sourceName, &buff.iconId, &buff.dotManifest,
                           &buff.applyVfxId, &buff.tickVfxId, &buff.expireVfxId, &buff.onExpireEffect});
-  addMaps(h,
-          std::array<const StatMap*, 3>{&buff.statModifiers, &buff.manifestAtkModifiers, &buff.manifestDefModifiers});
-  addLists(h, std::array<const std::vector<std::string>*, 2>{&buff.grantedAbilities, &buff.removedAbilities});
+  addFilled(h,
+            std::array<const StatMap*, 3>{&buff.statModifiers, &buff.manifestAtkModifiers, &buff.manifestDefModifiers});
+  addFilled(h, std::array<const std::vector<std::string>*, 2>{&buff.grantedAbilities, &buff.removedAbilities});
   h.add(buff.combatCondition.has_value());
   if (buff.combatCondition) add(h, *buff.combatCondition);
 }
@@ -252,7 +247,6 @@ void add(StableHasher& h, const UnitOnBoard& unit) {
   const UnitBonus& shieldBonus = unit.bonuses[BonusSource::shield];
   const UnitBonus& buffBonus = unit.bonuses[BonusSource::buff];
   const UnitBonus& auraBonus = unit.bonuses[BonusSource::aura];
-  const UnitBonus& goldScalingBonus = unit.bonuses[BonusSource::goldScaling];
   const UnitBonus& permanentBonus = unit.bonuses[BonusSource::permanent];
   add(h, Mark::unit);
   h.add(unit.instanceId);
@@ -283,21 +277,34 @@ void add(StableHasher& h, const UnitOnBoard& unit) {
                            permanentBonus.atk, permanentBonus.def, permanentBonus.hp, permanentBonus.speed,
                            permanentBonus.move});
   add(h, Mark::bonusGroups);
-  addMaps(h, std::array<const StatMap*, 21>{
-                 &unit.manifestAtk, &unit.manifestDef, &unit.effectiveness, &unit.buildupCounters,
-                 // Bonus records.
-                 &socketBonus.manifestAtk, &socketBonus.manifestDef,  //
-                 &itemBonus.manifestAtk, &itemBonus.manifestDef, &itemBonus.effectiveness, &equipmentBonus.manifestAtk,
-                 &equipmentBonus.manifestDef, &equipmentBonus.effectiveness, &shieldBonus.manifestAtk,
-                 &shieldBonus.manifestDef,                        //
-                 &buffBonus.manifestAtk, &buffBonus.manifestDef,  //
-                 &auraBonus.manifestAtk, &goldScalingBonus.manifestAtk, &auraBonus.manifestDef,
-                 &permanentBonus.manifestAtk, &permanentBonus.manifestDef});
-  addLists(h, std::array<const std::vector<std::string>*, 8>{
-                  &unit.basicAttackManifests, &unit.statuses,
-                  // Bonus records.
-                  &socketBonus.grantedAbilities, &itemBonus.grantedAbilities, &equipmentBonus.grantedAbilities,
-                  &shieldBonus.grantedAbilities, &buffBonus.grantedAbilities, &buffBonus.removedAbilities});
+  const UnitBonus* socketRecord = unit.bonuses.find(BonusSource::socket);
+  const UnitBonus* itemRecord = unit.bonuses.find(BonusSource::item);
+  const UnitBonus* equipmentRecord = unit.bonuses.find(BonusSource::equipment);
+  const UnitBonus* shieldRecord = unit.bonuses.find(BonusSource::shield);
+  const UnitBonus* buffRecord = unit.bonuses.find(BonusSource::buff);
+  const UnitBonus* auraRecord = unit.bonuses.find(BonusSource::aura);
+  const UnitBonus* goldScalingRecord = unit.bonuses.find(BonusSource::goldScaling);
+  const UnitBonus* permanentRecord = unit.bonuses.find(BonusSource::permanent);
+  constexpr auto kAtk = &UnitBonus::manifestAtk;
+  constexpr auto kDef = &UnitBonus::manifestDef;
+  constexpr auto kEffectiveness = &UnitBonus::effectiveness;
+  constexpr auto kGranted = &UnitBonus::grantedAbilities;
+  addFilled(h, std::array<const StatMap*, 21>{
+                   &unit.manifestAtk, &unit.manifestDef, &unit.effectiveness, &unit.buildupCounters,
+                   // Bonus records.
+                   partOf(socketRecord, kAtk), partOf(socketRecord, kDef),  //
+                   partOf(itemRecord, kAtk), partOf(itemRecord, kDef), partOf(itemRecord, kEffectiveness),
+                   partOf(equipmentRecord, kAtk), partOf(equipmentRecord, kDef),
+                   partOf(equipmentRecord, kEffectiveness), partOf(shieldRecord, kAtk), partOf(shieldRecord, kDef),  //
+                   partOf(buffRecord, kAtk), partOf(buffRecord, kDef),                                               //
+                   partOf(auraRecord, kAtk), partOf(goldScalingRecord, kAtk), partOf(auraRecord, kDef),
+                   partOf(permanentRecord, kAtk), partOf(permanentRecord, kDef)});
+  addFilled(h, std::array<const std::vector<std::string>*, 8>{
+                   &unit.basicAttackManifests, &unit.statuses,
+                   // Bonus records.
+                   partOf(socketRecord, kGranted), partOf(itemRecord, kGranted), partOf(equipmentRecord, kGranted),
+                   partOf(shieldRecord, kGranted), partOf(buffRecord, kGranted),
+                   partOf(buffRecord, &UnitBonus::removedAbilities)});
   h.add(static_cast<std::uint64_t>(unit.equippedItems.size()) | static_cast<std::uint64_t>(unit.buffs.size()) << 16 |
         static_cast<std::uint64_t>(unit.debuffs.size()) << 32 | static_cast<std::uint64_t>(unit.shields.size()) << 48);
   for (const auto& [slot, item] : unit.equippedItems) {

@@ -14,11 +14,12 @@ namespace zv {
 // can compare what they hashed. Order matters. Not for security.
 class StableHasher {
  public:
-  // Four lanes take the words in turn, so consecutive words mix in parallel; `finish` folds them.
+  // The words wait in a block and are mixed a whole block at a time, four lanes taking them in turn
+  // so that consecutive words mix in parallel; `finish` folds the lanes. The value depends only on
+  // the sequence of words, not on how they were handed over.
   StableHasher& add(std::uint64_t value) {
-    std::uint64_t& lane = _lanes[_words & 3];
-    lane = std::rotl(lane ^ value, 29) * kMultiplier2;
-    ++_words;
+    if (_pending == kBlockWords) mixBlock();
+    _block[_pending++] = value;
     return *this;
   }
   StableHasher& add(std::int64_t value) { return add(static_cast<std::uint64_t>(value)); }
@@ -31,13 +32,15 @@ class StableHasher {
   }
   // The bit pattern, so 0.0 and -0.0 differ.
   StableHasher& add(double value) { return add(std::bit_cast<std::uint64_t>(value)); }
-  // The length, then the bytes eight at a time in little-endian order.
+  // The length, then the bytes eight at a time in little-endian order, the last word padded with
+  // zero bytes.
   StableHasher& add(std::string_view text) {
     add(static_cast<std::uint64_t>(text.size()));
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
     std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) add(littleEndianWord(bytes + i, 8));
-    if (i < text.size()) add(littleEndianWord(bytes + i, text.size() - i));
+    for (; i + 8 <= size; i += 8) add(littleEndianWord(bytes + i));
+    if (i < size) add(tailWord(bytes, i, size));
     return *this;
   }
   StableHasher& add(const char* text) { return add(std::string_view(text)); }
@@ -50,8 +53,19 @@ class StableHasher {
   }
 
   std::uint64_t finish() const {
-    std::uint64_t z = _words * kMultiplier1;
-    for (const std::uint64_t lane : _lanes) z = std::rotl(z ^ lane, 31) * kMultiplier2;
+    std::uint64_t a = _lanes[0], b = _lanes[1], c = _lanes[2], d = _lanes[3];
+    std::uint32_t i = 0;
+    for (; i + 4 <= _pending; i += 4) {
+      a = mix(a, _block[i]);
+      b = mix(b, _block[i + 1]);
+      c = mix(c, _block[i + 2]);
+      d = mix(d, _block[i + 3]);
+    }
+    if (i < _pending) a = mix(a, _block[i]);
+    if (i + 1 < _pending) b = mix(b, _block[i + 1]);
+    if (i + 2 < _pending) c = mix(c, _block[i + 2]);
+    std::uint64_t z = (_mixedWords + _pending) * kMultiplier1;
+    for (const std::uint64_t lane : {a, b, c, d}) z = std::rotl(z ^ lane, 31) * kMultiplier2;
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
     return z ^ (z >> 31);
@@ -60,21 +74,65 @@ class StableHasher {
  private:
   static constexpr std::uint64_t kMultiplier1 = 0x9E3779B97F4A7C15ULL;
   static constexpr std::uint64_t kMultiplier2 = 0xC2B2AE3D27D4EB4FULL;
+  // A multiple of the four lanes, so a block always starts on the first lane.
+  static constexpr std::uint32_t kBlockWords = 32;
 
-  static std::uint64_t littleEndianWord(const unsigned char* bytes, std::size_t count) {
+  static std::uint64_t mix(std::uint64_t lane, std::uint64_t value) {
+    return std::rotl(lane ^ value, 29) * kMultiplier2;
+  }
+
+  void mixBlock() {
+    std::uint64_t a = _lanes[0], b = _lanes[1], c = _lanes[2], d = _lanes[3];
+    for (std::uint32_t i = 0; i < kBlockWords; i += 4) {
+      a = mix(a, _block[i]);
+      b = mix(b, _block[i + 1]);
+      c = mix(c, _block[i + 2]);
+      d = mix(d, _block[i + 3]);
+    }
+    _lanes = {a, b, c, d};
+    _mixedWords += kBlockWords;
+    _pending = 0;
+  }
+
+  static std::uint64_t littleEndianWord(const unsigned char* bytes) {
     std::uint64_t word = 0;
     if constexpr (std::endian::native == std::endian::little) {
-      // The same value as the loop below, in one copy.
-      std::memcpy(&word, bytes, count);
+      std::memcpy(&word, bytes, 8);
     } else {
-      for (std::size_t k = 0; k < count; ++k) word |= static_cast<std::uint64_t>(bytes[k]) << (8 * k);
+      for (std::size_t k = 0; k < 8; ++k) word |= static_cast<std::uint64_t>(bytes[k]) << (8 * k);
     }
     return word;
   }
 
+  // The bytes from `start` to `size` (one to seven of them) as a little-endian word. A text of eight
+  // bytes or more reads its last eight and drops those already hashed, so no byte past the end is
+  // read and no copy of a varying length is made.
+  static std::uint64_t tailWord(const unsigned char* bytes, std::size_t start, std::size_t size) {
+    const std::size_t count = size - start;
+    if (size >= 8) return littleEndianWord(bytes + size - 8) >> (8 * (8 - count));
+    // A short text is all tail: two loads that may overlap cover it, the shared bytes landing on
+    // the same places.
+    if (count >= 4) return littleEndianHalf(bytes) | littleEndianHalf(bytes + count - 4) << (8 * (count - 4));
+    return static_cast<std::uint64_t>(bytes[0]) | static_cast<std::uint64_t>(bytes[count / 2]) << (8 * (count / 2)) |
+           static_cast<std::uint64_t>(bytes[count - 1]) << (8 * (count - 1));
+  }
+
+  static std::uint64_t littleEndianHalf(const unsigned char* bytes) {
+    std::uint32_t half = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&half, bytes, 4);
+    } else {
+      for (std::size_t k = 0; k < 4; ++k) half |= static_cast<std::uint32_t>(bytes[k]) << (8 * k);
+    }
+    return half;
+  }
+
   std::array<std::uint64_t, 4> _lanes{0x243F6A8885A308D3ULL, 0x13198A2E03707344ULL, 0xA4093822299F31D0ULL,
                                       0x082EFA98EC4E6C89ULL};
-  std::uint64_t _words = 0;
+  std::uint64_t _mixedWords = 0;
+  // 32 bits, so a store into the block is never taken to change the count.
+  std::uint32_t _pending = 0;
+  std::array<std::uint64_t, kBlockWords> _block;
 };
 
 }  // namespace zv

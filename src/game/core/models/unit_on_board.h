@@ -107,6 +107,8 @@ class UnitBonuses {
     const std::unique_ptr<UnitBonus>& record = _records[static_cast<std::size_t>(source)];
     return record != nullptr ? *record : kNone;
   }
+  // The source's record, or null when the source has given the unit nothing yet.
+  const UnitBonus* find(BonusSource source) const { return _records[static_cast<std::size_t>(source)].get(); }
   // Empties one source's record before the source rebuilds it.
   void reset(BonusSource source) {
     if (const auto& record = _records[static_cast<std::size_t>(source)]; record && !record->isEmpty())

@@ -1,0 +1,111 @@
+#include "core/hash/stable_hasher.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zv {
+namespace {
+
+// The hash as defined, one word at a time: lane `n mod 4` takes the n-th word; a text is its length,
+// then its bytes in little-endian words, the last one padded with zero bytes. The hasher mixes in
+// blocks and reads texts a word at a time; it must give these values for every split.
+class WordByWord {
+ public:
+  void add(std::uint64_t value) {
+    std::uint64_t& lane = _lanes[_words & 3];
+    lane = std::rotl(lane ^ value, 29) * 0xC2B2AE3D27D4EB4FULL;
+    ++_words;
+  }
+  void add(const std::string& text) {
+    add(static_cast<std::uint64_t>(text.size()));
+    for (std::size_t i = 0; i < text.size(); i += 8) {
+      std::uint64_t word = 0;
+      for (std::size_t k = 0; k < 8 && i + k < text.size(); ++k)
+        word |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[i + k])) << (8 * k);
+      add(word);
+    }
+  }
+  std::uint64_t finish() const {
+    std::uint64_t z = _words * 0x9E3779B97F4A7C15ULL;
+    for (const std::uint64_t lane : _lanes) z = std::rotl(z ^ lane, 31) * 0xC2B2AE3D27D4EB4FULL;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+  }
+
+ private:
+  std::uint64_t _lanes[4]{0x243F6A8885A308D3ULL, 0x13198A2E03707344ULL, 0xA4093822299F31D0ULL, 0x082EFA98EC4E6C89ULL};
+  std::uint64_t _words = 0;
+};
+
+std::uint64_t sampleWord(std::size_t i) { return 0x0123456789ABCDEFULL * (i + 1) ^ (i << 40); }
+
+// Texts whose bytes all differ, high bit set in some, so a byte read from the wrong place shows.
+std::string sampleText(std::size_t length) {
+  std::string result;
+  for (std::size_t i = 0; i < length; ++i) result.push_back(static_cast<char>(0x41 + i * 37 % 190));
+  return result;
+}
+
+TEST(StableHasher, GivesTheDefinedValueForEveryCountOfWordsAcrossBlocks) {
+  for (std::size_t count = 0; count <= 100; ++count) {
+    StableHasher hasher;
+    WordByWord reference;
+    for (std::size_t i = 0; i < count; ++i) {
+      hasher.add(sampleWord(i));
+      reference.add(sampleWord(i));
+    }
+    EXPECT_EQ(hasher.finish(), reference.finish()) << count << " words";
+  }
+}
+
+TEST(StableHasher, GivesTheDefinedValueForTextsOfEveryLengthAtEveryLane) {
+  for (std::size_t before = 0; before < 36; ++before) {
+    for (std::size_t length = 0; length <= 40; ++length) {
+      StableHasher hasher;
+      WordByWord reference;
+      for (std::size_t i = 0; i < before; ++i) {
+        hasher.add(sampleWord(i));
+        reference.add(sampleWord(i));
+      }
+      // A longer buffer behind the text: a read past its end would pick up these bytes.
+      const std::string backing = sampleText(length) + "\xFF\xFE\xFD\xFC\xFB\xFA\xF9\xF8";
+      hasher.add(std::string_view(backing.data(), length));
+      reference.add(backing.substr(0, length));
+      hasher.add(sampleWord(99));
+      reference.add(sampleWord(99));
+      EXPECT_EQ(hasher.finish(), reference.finish()) << before << " words before a text of " << length;
+    }
+  }
+}
+
+TEST(StableHasher, FinishingTwiceOrCopyingMidwayChangesNothing) {
+  StableHasher hasher;
+  for (std::size_t i = 0; i < 45; ++i) hasher.add(sampleWord(i));
+  const StableHasher copy = hasher;
+  const std::uint64_t first = hasher.finish();
+  EXPECT_EQ(hasher.finish(), first);
+  EXPECT_EQ(copy.finish(), first);
+  hasher.add(sampleWord(45));
+  EXPECT_NE(hasher.finish(), first);
+  EXPECT_EQ(copy.finish(), first);
+}
+
+// Pinned: every fingerprint of a seeded match rests on these values.
+TEST(StableHasher, PinnedValues) {
+  EXPECT_EQ(StableHasher().finish(), 0x95d71dee755c7c85ULL);
+  StableHasher numbers;
+  numbers.add(1).add(-1).add(true).addPair(3, -4).add(0.5).add(std::string_view("sword_of_dawn"));
+  EXPECT_EQ(numbers.finish(), 0x0c06d5ff5798ce15ULL);
+  StableHasher longer;
+  for (std::uint64_t i = 0; i < 70; ++i) longer.add(static_cast<std::uint64_t>(i * 0x9E3779B97F4A7C15ULL));
+  longer.add(std::string_view("a text of twenty-nine bytes.."));
+  EXPECT_EQ(longer.finish(), 0xfba21417091bb90bULL);
+}
+
+}  // namespace
+}  // namespace zv
