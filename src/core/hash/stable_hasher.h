@@ -39,7 +39,7 @@ class StableHasher {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
     std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) add(littleEndianWord(bytes + i));
+    for (; i + 8 <= size; i += 8) add(littleEndian(bytes + i));
     if (i < size) add(tailWord(bytes, i, size));
     return *this;
   }
@@ -94,12 +94,14 @@ class StableHasher {
     _pending = 0;
   }
 
-  static std::uint64_t littleEndianWord(const unsigned char* bytes) {
-    std::uint64_t word = 0;
+  // The first bytes at `bytes`, as many as `Word` holds, as a little-endian number.
+  template <typename Word = std::uint64_t>
+  static std::uint64_t littleEndian(const unsigned char* bytes) {
+    Word word = 0;
     if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(&word, bytes, 8);
+      std::memcpy(&word, bytes, sizeof(Word));
     } else {
-      for (std::size_t k = 0; k < 8; ++k) word |= static_cast<std::uint64_t>(bytes[k]) << (8 * k);
+      for (std::size_t k = 0; k < sizeof(Word); ++k) word |= static_cast<Word>(bytes[k]) << (8 * k);
     }
     return word;
   }
@@ -109,22 +111,13 @@ class StableHasher {
   // read and no copy of a varying length is made.
   static std::uint64_t tailWord(const unsigned char* bytes, std::size_t start, std::size_t size) {
     const std::size_t count = size - start;
-    if (size >= 8) return littleEndianWord(bytes + size - 8) >> (8 * (8 - count));
+    if (size >= 8) return littleEndian(bytes + size - 8) >> (8 * (8 - count));
     // A short text is all tail: two loads that may overlap cover it, the shared bytes landing on
     // the same places.
-    if (count >= 4) return littleEndianHalf(bytes) | littleEndianHalf(bytes + count - 4) << (8 * (count - 4));
+    if (count >= 4)
+      return littleEndian<std::uint32_t>(bytes) | littleEndian<std::uint32_t>(bytes + count - 4) << (8 * (count - 4));
     return static_cast<std::uint64_t>(bytes[0]) | static_cast<std::uint64_t>(bytes[count / 2]) << (8 * (count / 2)) |
            static_cast<std::uint64_t>(bytes[count - 1]) << (8 * (count - 1));
-  }
-
-  static std::uint64_t littleEndianHalf(const unsigned char* bytes) {
-    std::uint32_t half = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(&half, bytes, 4);
-    } else {
-      for (std::size_t k = 0; k < 4; ++k) half |= static_cast<std::uint32_t>(bytes[k]) << (8 * k);
-    }
-    return half;
   }
 
   std::array<std::uint64_t, 4> _lanes{0x243F6A8885A308D3ULL, 0x13198A2E03707344ULL, 0xA4093822299F31D0ULL,

@@ -44,6 +44,14 @@ class WordByWord {
 
 std::uint64_t sampleWord(std::size_t i) { return 0x0123456789ABCDEFULL * (i + 1) ^ (i << 40); }
 
+// The first `count` sample words into both.
+void addSampleWords(StableHasher& hasher, WordByWord& reference, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    hasher.add(sampleWord(i));
+    reference.add(sampleWord(i));
+  }
+}
+
 // Texts whose bytes all differ, high bit set in some, so a byte read from the wrong place shows.
 std::string sampleText(std::size_t length) {
   std::string result;
@@ -55,10 +63,7 @@ TEST(StableHasher, GivesTheDefinedValueForEveryCountOfWordsAcrossBlocks) {
   for (std::size_t count = 0; count <= 100; ++count) {
     StableHasher hasher;
     WordByWord reference;
-    for (std::size_t i = 0; i < count; ++i) {
-      hasher.add(sampleWord(i));
-      reference.add(sampleWord(i));
-    }
+    addSampleWords(hasher, reference, count);
     EXPECT_EQ(hasher.finish(), reference.finish()) << count << " words";
   }
 }
@@ -68,10 +73,7 @@ TEST(StableHasher, GivesTheDefinedValueForTextsOfEveryLengthAtEveryLane) {
     for (std::size_t length = 0; length <= 40; ++length) {
       StableHasher hasher;
       WordByWord reference;
-      for (std::size_t i = 0; i < before; ++i) {
-        hasher.add(sampleWord(i));
-        reference.add(sampleWord(i));
-      }
+      addSampleWords(hasher, reference, before);
       // A longer buffer behind the text: a read past its end would pick up these bytes.
       const std::string backing = sampleText(length) + "\xFF\xFE\xFD\xFC\xFB\xFA\xF9\xF8";
       hasher.add(std::string_view(backing.data(), length));
