@@ -155,6 +155,40 @@ TEST(SplashSkyParts, EveryPixelALayerDrawsAtEachFrameLiesInsideThePiecesItReport
   }
 }
 
+// A layer's steady sharp part (the sun's disc, the constellations' lines, the planet's body) is
+// laid only inside the bounds the layer reports for it: a pixel outside them would be cut off.
+template <typename Painter>
+void expectSteadyPixelsInsideTheirBounds(const Painter& painter, QSizeF size, const char* what) {
+  QImage image(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    painter.paintSteady(p, size);
+  }
+  const QRect bounds = painter.steadyBounds(size).toAlignedRect();
+  int outside = 0;
+  int drawn = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      if (qAlpha(image.pixel(x, y)) == 0) continue;
+      ++drawn;
+      if (!bounds.contains(QPoint(x, y))) ++outside;
+    }
+  EXPECT_GT(drawn, 0) << what;
+  EXPECT_EQ(outside, 0) << what << ": " << outside << " of " << drawn << " drawn pixels lie outside its bounds";
+}
+
+TEST(SplashSkyParts, EveryPixelALayersSteadyPartDrawsLiesInsideItsSteadyBounds) {
+  const SkyObjects sky = skyOf(21);
+  for (const QSizeF size : {QSizeF(800, 450), QSizeF(450, 800)})
+    for (const double t : {0.0, 0.17, 0.43, 0.71, 0.93}) {
+      expectSteadyPixelsInsideTheirBounds(DistantSunPainter(t), size, "sun");
+      expectSteadyPixelsInsideTheirBounds(ConstellationPainter(sky.constellations, t, 1 - t), size, "constellations");
+      expectSteadyPixelsInsideTheirBounds(PlanetPainter(t), size, "planet");
+    }
+}
+
 TEST(SplashSkySteps, OnlyWhatChangedIsComposedAgain) {
   SplashSkyView view(skyOf(3));
   view.resize(1280, 720);
