@@ -380,19 +380,22 @@ void SplashSkyView::refreshSoftImages() {
   QImage under(low, QImage::Format_ARGB32_Premultiplied);
   under.fill(QColor::fromRgba(kBackground));
   QImage over = blankImage(low);
+  // Each soft image is enlarged over the whole small one, band by band on this thread.
+  const auto enlarge = [&lowRect](QPainter& p, const QImage& image) {
+    if (!image.isNull()) drawInRowBands(p, lowRect, [&] { p.drawImage(lowRect, image); });
+  };
   {
     QPainter p(&under);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     for (SkyLayer which :
          {SkyLayer::nebulae, SkyLayer::distantSun, SkyLayer::constellations, SkyLayer::moonsBehind, SkyLayer::planet})
-      if (!softOf(which).isNull()) p.drawImage(lowRect, softOf(which));
+      enlarge(p, softOf(which));
   }
   {
     QPainter p(&over);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QImage& bands = _layers[static_cast<std::size_t>(SkyLayer::planet)].overlay;
-    if (!bands.isNull()) p.drawImage(lowRect, bands);
-    if (!softOf(SkyLayer::moonsFront).isNull()) p.drawImage(lowRect, softOf(SkyLayer::moonsFront));
+    enlarge(p, _layers[static_cast<std::size_t>(SkyLayer::planet)].overlay);
+    enlarge(p, softOf(SkyLayer::moonsFront));
   }
   const QSize pixels = (QSizeF(size()) * ratio).toSize().expandedTo(QSize(1, 1));
   const int factor = static_cast<int>(std::lround(1.0 / kSoftScale));
