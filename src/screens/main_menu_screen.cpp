@@ -33,9 +33,9 @@ using main_menu::MenuButtonView;
 using main_menu::SmallButtonView;
 
 constexpr int kButtonSlots = 6;
-// Steps of the ambient pulse between repaints of the parts that breathe with it: about one shade of
-// their strongest colour each.
-constexpr double kPulseSteps = 96;
+// Steps of the ambient pulse between repaints of the parts that breathe with it: a shade or two of
+// their strongest colour each, twelve repaints a second.
+constexpr double kPulseSteps = 48;
 // Where the background's drifting shade has faded into its fixed middle colour.
 constexpr double kBackgroundMiddle = 0.55;
 constexpr double kButtonRise = 20;

@@ -11,7 +11,6 @@
 
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
-#include "widgets/painting/row_bands.h"
 #include "widgets/painting/soft_circle.h"
 
 namespace zv::main_menu {
@@ -131,26 +130,23 @@ void MenuHeader::paintEvent(QPaintEvent*) {
   const double emblem = layout.emblemSize;
   const QPointF centre = emblemCentre(emblem);
 
-  // The emblem: a glowing disc with a star, the glow and tint breathing with the ambient driver. It
-  // is repainted alone at every step of the pulse, band by band on this thread.
-  drawInRowBands(painter, QRectF(pulseArea()), [&] {
-    painter.save();
-    painter.setOpacity(_opacity * _emblemFade);
-    painter.translate(centre);
-    painter.scale(_emblemScale, _emblemScale);
-    const double radius = emblem / 2;
-    paintSoftCircle(painter, {0, 0}, radius * (1.0 + 0.1 * _pulse),
-                    withAlpha(QColor::fromRgba(kDeepPurple), 0.4 + 0.3 * _pulse), radius * 0.2);
-    QRadialGradient disc(QPointF(-radius * 0.3, -radius * 0.3), radius * 1.4);
-    disc.setColorAt(0, QColor::fromRgba(0xFF7E57C2));
-    disc.setColorAt(1, QColor::fromRgba(0xFF311B92));
-    painter.setBrush(disc);
-    painter.setPen(QPen(withAlpha(QColor::fromRgba(kDeepPurple200), 0.7), std::max(1.0, 1.5 * _scale)));
-    painter.drawEllipse(QPointF(0, 0), radius, radius);
-    const QColor star = mix(QColor::fromRgba(kDeepPurple200), Qt::white, 0.4 + 0.6 * _pulse);
-    IconFont::instance().paint(painter, "star", {0, 0}, emblem * 0.62, star);
-    painter.restore();
-  });
+  // The emblem: a glowing disc with a star, the glow and tint breathing with the ambient driver.
+  painter.save();
+  painter.setOpacity(_opacity * _emblemFade);
+  painter.translate(centre);
+  painter.scale(_emblemScale, _emblemScale);
+  const double radius = emblem / 2;
+  paintSoftCircle(painter, {0, 0}, radius * (1.0 + 0.1 * _pulse),
+                  withAlpha(QColor::fromRgba(kDeepPurple), 0.4 + 0.3 * _pulse), radius * 0.2);
+  QRadialGradient disc(QPointF(-radius * 0.3, -radius * 0.3), radius * 1.4);
+  disc.setColorAt(0, QColor::fromRgba(0xFF7E57C2));
+  disc.setColorAt(1, QColor::fromRgba(0xFF311B92));
+  painter.setBrush(disc);
+  painter.setPen(QPen(withAlpha(QColor::fromRgba(kDeepPurple200), 0.7), std::max(1.0, 1.5 * _scale)));
+  painter.drawEllipse(QPointF(0, 0), radius, radius);
+  const QColor star = mix(QColor::fromRgba(kDeepPurple200), Qt::white, 0.4 + 0.6 * _pulse);
+  IconFont::instance().paint(painter, "star", {0, 0}, emblem * 0.62, star);
+  painter.restore();
 
   // The title in capitals, sliding into place, and the demo badge beneath it.
   painter.setOpacity(_opacity * _titleFade);
