@@ -1,6 +1,7 @@
 #include "screens/main_menu_screen.h"
 
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "widgets/fullscreen_handler.h"
 #include "widgets/localized_text.h"
 #include "widgets/painting/curves.h"
+#include "widgets/painting/row_bands.h"
 
 namespace zv {
 
@@ -31,9 +33,9 @@ using main_menu::MenuButtonView;
 using main_menu::SmallButtonView;
 
 constexpr int kButtonSlots = 6;
-// Steps of the ambient pulse between repaints of the parts that breathe with it: about one shade of
-// their strongest colour each.
-constexpr double kPulseSteps = 96;
+// Steps of the ambient pulse between repaints of the parts that breathe with it: a shade or two of
+// their strongest colour each, twelve repaints a second.
+constexpr double kPulseSteps = 48;
 // Where the background's drifting shade has faded into its fixed middle colour.
 constexpr double kBackgroundMiddle = 0.55;
 constexpr double kButtonRise = 20;
@@ -176,7 +178,7 @@ void MainMenuScreen::onFrame() {
     _pulsePainted = pulseStep;
     for (main_menu::MenuPart* part :
          std::initializer_list<main_menu::MenuPart*>{_header, _sfxToggle, _musicToggle, _back})
-      if (part->showsPulse()) part->update();
+      if (part->showsPulse()) part->update(part->pulseArea());
   }
   const QRgb top = backgroundTop().rgb();
   if (top != _backgroundPainted) {
@@ -321,13 +323,16 @@ void MainMenuScreen::relayout() {
   update();
 }
 
-void MainMenuScreen::paintEvent(QPaintEvent*) {
+void MainMenuScreen::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   QLinearGradient sky(0, 0, 0, height());
   sky.setColorAt(0, backgroundTop());
   sky.setColorAt(kBackgroundMiddle, QColor::fromRgba(0xFF0B0618));
   sky.setColorAt(1, Qt::black);
-  painter.fillRect(rect(), sky);
+  // Only what is asked for, band by band on this thread: under a breathing part that is a few
+  // rows, which waking the raster engine's threads would cost more than it saves.
+  for (const QRect& piece : event->region())
+    drawInRowBands(painter, QRectF(piece), [&painter, &sky, piece] { painter.fillRect(piece, sky); });
 }
 
 // --- Actions --------------------------------------------------------------------------------------

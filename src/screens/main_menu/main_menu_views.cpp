@@ -112,13 +112,23 @@ double MenuHeader::preferredHeight() const {
   return emblem + 6 * _scale + title + badge + 18 * _scale;
 }
 
+QPointF MenuHeader::emblemCentre(double emblem) const { return {width() / 2.0, emblem * 0.72}; }
+
+QRect MenuHeader::pulseArea() const {
+  const double emblem = MainMenuLayout::forContentHeight(800 * _scale).emblemSize;
+  // The glow at its widest, 1.1 radii and three of its blurs, or the disc's rim, and a pixel of edge.
+  const double reach = emblem / 2 * std::max(1.1 + 3 * 0.2, 1.0) * std::max(_emblemScale, 1.0) + 2;
+  const QPointF centre = emblemCentre(emblem);
+  return QRectF(centre - QPointF(reach, reach), centre + QPointF(reach, reach)).toAlignedRect() & rect();
+}
+
 void MenuHeader::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setOpacity(_opacity);
   const auto layout = MainMenuLayout::forContentHeight(800 * _scale);
   const double emblem = layout.emblemSize;
-  const QPointF centre(width() / 2.0, emblem * 0.72);
+  const QPointF centre = emblemCentre(emblem);
 
   // The emblem: a glowing disc with a star, the glow and tint breathing with the ambient driver.
   painter.save();

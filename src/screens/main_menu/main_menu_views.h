@@ -28,8 +28,9 @@ class MenuPart : public TapArea {
   // Pulse of the ambient driver, 0..1, for the parts that breathe with it. It is only held: the
   // screen repaints the breathing parts at the pace the pulse visibly changes.
   void setPulse(double pulse);
-  // Whether the part is drawn with the pulse now.
+  // Whether the part is drawn with the pulse now, and where.
   virtual bool showsPulse() const { return false; }
+  virtual QRect pulseArea() const { return rect(); }
   void setScale(double scale);
   double scale() const { return _scale; }
   void setEnabledForTaps(bool enabled) { setTappable(enabled); }
@@ -48,6 +49,8 @@ class MenuHeader final : public MenuPart {
   void setEntry(double emblemFade, double emblemScale, double titleFade, double titleSlide);
   double preferredHeight() const;
   bool showsPulse() const override { return true; }
+  // The emblem and its glow; the title and the badge do not breathe.
+  QRect pulseArea() const override;
   const QString& titleText() const { return _title; }
   const QString& badgeText() const { return _badge; }
 
@@ -55,6 +58,8 @@ class MenuHeader final : public MenuPart {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  QPointF emblemCentre(double emblem) const;
+
   QString _title;
   QString _badge;
   double _emblemFade = 1.0;

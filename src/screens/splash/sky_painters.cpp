@@ -391,30 +391,55 @@ void ConstellationPainter::paintBackdrop(QPainter& painter, QSizeF size) const {
   });
 }
 
-void ConstellationPainter::paintSteady(QPainter& painter, QSizeF size) const {
+namespace {
+
+// Each line between two of a figure's stars, the stars' indices both below its star count.
+template <typename Visit>
+void forEachFigureLine(const FigureLook& look, Visit visit) {
+  const ConstellationPattern& pattern = *look.pattern;
+  const auto starCount = static_cast<int>(pattern.stars.size());
+  for (const auto& line : pattern.connections) {
+    if (line.from < 0 || line.to < 0 || line.from >= starCount || line.to >= starCount) continue;
+    visit(pattern.stars[static_cast<std::size_t>(line.from)], pattern.stars[static_cast<std::size_t>(line.to)]);
+  }
+}
+
+}  // namespace
+
+template <typename Visit>
+void ConstellationPainter::paintFigures(QPainter& painter, QSizeF size, Visit visit) const {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  forEachFigure(size, [&](const FigureLook& look) {
-    const ConstellationPattern* pattern = look.pattern;
-    const Figure& figure = look.figure;
-    const bool highlighted = look.highlighted();
-    const auto starCount = static_cast<int>(pattern->stars.size());
-    for (const auto& line : pattern->connections) {
-      if (line.from < 0 || line.to < 0 || line.from >= starCount || line.to >= starCount) continue;
-      const auto& from = pattern->stars[static_cast<std::size_t>(line.from)];
-      const auto& to = pattern->stars[static_cast<std::size_t>(line.to)];
+  forEachFigure(size, visit);
+  painter.restore();
+}
+
+void ConstellationPainter::paintSteady(QPainter& painter, QSizeF size) const {
+  paintFigures(painter, size, [&](const FigureLook& look) {
+    forEachFigureLine(look, [&](const ConstellationStarData& from, const ConstellationStarData& to) {
       QColor color =
           lerpColor(skyColor(spectralColor(from.spectralClass)), skyColor(spectralColor(to.spectralClass)), 0.5);
       double alpha = 0.24 * look.e;
-      if (highlighted) {
+      if (look.highlighted()) {
         color = lerpColor(color, look.f, 0.5 * look.m);
         alpha *= 1 + 0.8 * look.m;
       }
       painter.setPen(QPen(withAlpha(color, alpha), 0.6, Qt::SolidLine, Qt::RoundCap));
-      painter.drawLine(figure.place(from.x, from.y), figure.place(to.x, to.y));
-    }
+      painter.drawLine(look.figure.place(from.x, from.y), look.figure.place(to.x, to.y));
+    });
   });
-  painter.restore();
+}
+
+QRectF ConstellationPainter::steadyBounds(QSizeF size) const {
+  // A line's round caps and its antialiased edge reach less than two pixels past its ends.
+  QRectF lines;
+  forEachFigure(size, [&](const FigureLook& look) {
+    forEachFigureLine(look, [&](const ConstellationStarData& from, const ConstellationStarData& to) {
+      lines |=
+          QRectF(look.figure.place(from.x, from.y), look.figure.place(to.x, to.y)).normalized().adjusted(-2, -2, 2, 2);
+    });
+  });
+  return lines & QRectF(QPointF(), size);
 }
 
 void ConstellationPainter::paint(QPainter& painter, QSizeF size) const {
@@ -422,9 +447,7 @@ void ConstellationPainter::paint(QPainter& painter, QSizeF size) const {
   const double q = 1 - p;
   const ConstellationData* aquarius = findAquarius(_constellations);
 
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  forEachFigure(size, [&](const FigureLook& look) {
+  paintFigures(painter, size, [&](const FigureLook& look) {
     const ConstellationPattern* pattern = look.pattern;
     const Figure& figure = look.figure;
     const bool highlighted = look.highlighted();
@@ -469,7 +492,6 @@ void ConstellationPainter::paint(QPainter& painter, QSizeF size) const {
       }
     }
   });
-  painter.restore();
 }
 
 void ConstellationPainter::detailParts(QSizeF size, std::vector<QRectF>& parts) const {

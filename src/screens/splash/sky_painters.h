@@ -116,7 +116,8 @@ class ConstellationPainter {
   void paintOverlay(QPainter&, QSizeF) const {}
   // The lines between the stars.
   void paintSteady(QPainter& painter, QSizeF size) const;
-  QRectF steadyBounds(QSizeF size) const { return {QPointF(), size}; }
+  // Where the lines lie.
+  QRectF steadyBounds(QSizeF size) const;
   QRectF bounds(QSizeF size) const { return {QPointF(), size}; }
   void detailParts(QSizeF size, std::vector<QRectF>& parts) const;
   bool shouldRepaint(const ConstellationPainter& previous) const {
@@ -127,6 +128,9 @@ class ConstellationPainter {
   // Calls `visit` with how each figure whose pattern is known shows now, in list order.
   template <typename Visit>
   void forEachFigure(QSizeF size, Visit visit) const;
+  // The same, antialiased, the painter's state kept.
+  template <typename Visit>
+  void paintFigures(QPainter& painter, QSizeF size, Visit visit) const;
 
   const std::vector<ConstellationData>& _constellations;
   double _twinkle;

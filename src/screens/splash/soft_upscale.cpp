@@ -121,10 +121,18 @@ void mixRows(const std::uint32_t* upper, const std::uint32_t* lower, int width, 
 }  // namespace
 
 QImage upscaleSoftImage(const QImage& source, int factor, QSize target) {
-  QImage result(target.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+  QImage result;
+  upscaleSoftImageInto(source, factor, target, result);
+  return result;
+}
+
+void upscaleSoftImageInto(const QImage& source, int factor, QSize target, QImage& result) {
+  const QSize pixels = target.expandedTo(QSize(1, 1));
+  if (result.size() != pixels || result.format() != QImage::Format_ARGB32_Premultiplied)
+    result = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
   if (source.isNull() || factor <= 0) {
     result.fill(Qt::transparent);
-    return result;
+    return;
   }
   const QImage small = source.format() == QImage::Format_ARGB32_Premultiplied
                            ? source
@@ -142,7 +150,7 @@ QImage upscaleSoftImage(const QImage& source, int factor, QSize target) {
               static_cast<int>(row.weight), mixed.data());
       widenFourTimes(mixed.data(), width, reinterpret_cast<std::uint32_t*>(result.scanLine(y)), result.width());
     }
-    return result;
+    return;
   }
 #endif
   std::vector<std::uint64_t> line(static_cast<std::size_t>(width));
@@ -159,7 +167,6 @@ QImage upscaleSoftImage(const QImage& source, int factor, QSize target) {
                                        line[static_cast<std::size_t>(column.second)], column.weight));
     }
   }
-  return result;
 }
 
 }  // namespace zv::splash

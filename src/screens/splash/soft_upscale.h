@@ -11,5 +11,8 @@ namespace zv::splash {
 // with four channels at once in plain integers, it costs a few operations a pixel: the sky enlarges
 // its soft parts to the whole screen four times a second.
 QImage upscaleSoftImage(const QImage& source, int factor, QSize target);
+// The same into `result`, whose pixels are written over where it already has that size and format,
+// so the screen-sized image is not made anew at every step.
+void upscaleSoftImageInto(const QImage& source, int factor, QSize target, QImage& result);
 
 }  // namespace zv::splash

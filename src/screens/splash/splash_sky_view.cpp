@@ -56,7 +56,13 @@ std::vector<QRect> alignedParts(const std::vector<QRectF>& parts, const QRect& w
 struct LayerShape {
   double backdropScale = 0;  // 0: no soft parts
   bool overlay = false;      // soft parts over the sharp ones too
+  bool keptPerStep = false;  // soft parts kept per step of their drivers
 };
+
+// The nebulae swing forth and back and the sun follows the twinkle round: their soft parts come
+// back to the same few steps every few seconds. The other layers' soft parts follow the planet or
+// the orbit as well, whose steps come back only after half a minute or two.
+bool keepsSoftSteps(SkyLayer layer) { return layer == SkyLayer::nebulae || layer == SkyLayer::distantSun; }
 
 QImage blankImage(QSize size) {
   QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
@@ -180,7 +186,7 @@ void SplashSkyView::render(std::vector<std::function<void()>>& jobs, SkyLayer wh
     softKey[static_cast<std::size_t>(i)] = quantized(values[static_cast<std::size_t>(i)], backdropSteps(which, i));
     sharpKey[static_cast<std::size_t>(i)] = values[static_cast<std::size_t>(i)];
   }
-  const LayerShape shape{backdropScale, which == SkyLayer::planet};
+  const LayerShape shape{backdropScale, which == SkyLayer::planet, keepsSoftSteps(which)};
   const bool soft = shape.backdropScale > 0 && (!layer.backdropValid || layer.backdropKey != softKey);
   const bool sharp = !layer.detailValid || layer.detailKey != sharpKey;
   if (!soft && !sharp) return;
@@ -189,6 +195,10 @@ void SplashSkyView::render(std::vector<std::function<void()>>& jobs, SkyLayer wh
   const QSizeF size = this->size();
   const QRect widget = rect();
   const double ratio = devicePixelRatioF();
+  if (layer.softStepsRatio != ratio) {
+    layer.softSteps.clear();
+    layer.softStepsRatio = ratio;
+  }
   auto softPainter = make(softKey, layer);
   auto sharpPainter = make(sharpKey, layer);
   if (soft) {
@@ -213,9 +223,14 @@ void SplashSkyView::render(std::vector<std::function<void()>>& jobs, SkyLayer wh
     area = sharpPainter.bounds(size).toAlignedRect() & widget;
   }
   // Only the layer's own images are written; the painters read the sky, which holds still meanwhile.
-  jobs.emplace_back([&layer, soft, sharp, shape, softPainter = std::move(softPainter),
+  jobs.emplace_back([&layer, soft, sharp, shape, softKey, softPainter = std::move(softPainter),
                      sharpPainter = std::move(sharpPainter), cleared = std::move(cleared), area, size, ratio] {
-    if (soft) {
+    const auto kept = shape.keptPerStep && soft ? layer.softSteps.find(softKey) : layer.softSteps.end();
+    if (kept != layer.softSteps.end()) {
+      layer.backdrop = kept->second.backdrop;
+      layer.steady = kept->second.steady;
+      layer.steadyArea = kept->second.steadyArea;
+    } else if (soft) {
       const double scale = ratio * shape.backdropScale;
       const QSize pixels(static_cast<int>(std::ceil(size.width() * scale)),
                          static_cast<int>(std::ceil(size.height() * scale)));
@@ -261,6 +276,7 @@ void SplashSkyView::render(std::vector<std::function<void()>>& jobs, SkyLayer wh
         p.translate(-layer.steadyArea.topLeft());
         softPainter.paintSteady(p, size);
       }
+      if (shape.keptPerStep) layer.softSteps[softKey] = {layer.backdrop, layer.steady, layer.steadyArea};
     }
     if (!sharp) return;
     if (area.isEmpty()) {
@@ -364,24 +380,27 @@ void SplashSkyView::refreshSoftImages() {
   QImage under(low, QImage::Format_ARGB32_Premultiplied);
   under.fill(QColor::fromRgba(kBackground));
   QImage over = blankImage(low);
+  // Each soft image is enlarged over the whole small one, band by band on this thread.
+  const auto enlarge = [&lowRect](QPainter& p, const QImage& image) {
+    if (!image.isNull()) drawInRowBands(p, lowRect, [&] { p.drawImage(lowRect, image); });
+  };
   {
     QPainter p(&under);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     for (SkyLayer which :
          {SkyLayer::nebulae, SkyLayer::distantSun, SkyLayer::constellations, SkyLayer::moonsBehind, SkyLayer::planet})
-      if (!softOf(which).isNull()) p.drawImage(lowRect, softOf(which));
+      enlarge(p, softOf(which));
   }
   {
     QPainter p(&over);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QImage& bands = _layers[static_cast<std::size_t>(SkyLayer::planet)].overlay;
-    if (!bands.isNull()) p.drawImage(lowRect, bands);
-    if (!softOf(SkyLayer::moonsFront).isNull()) p.drawImage(lowRect, softOf(SkyLayer::moonsFront));
+    enlarge(p, _layers[static_cast<std::size_t>(SkyLayer::planet)].overlay);
+    enlarge(p, softOf(SkyLayer::moonsFront));
   }
   const QSize pixels = (QSizeF(size()) * ratio).toSize().expandedTo(QSize(1, 1));
   const int factor = static_cast<int>(std::lround(1.0 / kSoftScale));
-  _under = upscaleSoftImage(under, factor, pixels);
-  _over = upscaleSoftImage(over, factor, pixels);
+  upscaleSoftImageInto(under, factor, pixels, _under);
+  upscaleSoftImageInto(over, factor, pixels, _over);
   _under.setDevicePixelRatio(ratio);
   _over.setDevicePixelRatio(ratio);
 }
@@ -471,6 +490,7 @@ void SplashSkyView::resizeEvent(QResizeEvent* event) {
     layer.parts.clear();
     layer.partsRegion = QRegion();
     layer.detail = QImage();
+    layer.softSteps.clear();
   }
   _vignetteDrawn = -1.0;
   _dirty = rect();

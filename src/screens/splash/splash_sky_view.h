@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "screens/splash/sky_sprites.h"
@@ -89,6 +90,15 @@ class SplashSkyView final : public QWidget {
     SkySprites sprites;
     // The moon layers: for each moon the glows of the moons after it, at the backdrop's resolution.
     std::vector<QImage> laterGlows;
+    // The layers whose soft parts follow only drivers that run round in a few steps (the nebulae,
+    // the sun) keep them per step, so each step is drawn once per size.
+    struct SoftStep {
+      QImage backdrop;
+      QImage steady;
+      QRect steadyArea;
+    };
+    std::map<std::array<double, 2>, SoftStep> softSteps;
+    double softStepsRatio = 0;  // the device pixel ratio they were drawn at
   };
 
   // Queues the drawing of the parts of the layer whose driver values moved since they were drawn,

@@ -110,31 +110,45 @@ TEST(SplashSkySteps, ASkyMovedOnStepByStepShowsWhatANewSkyShowsAtThatMoment) {
   }
 }
 
-// The sky lays each layer's sharp part only inside the pieces the layer reports and clears only
-// those: a pixel drawn outside them would be cut off, or left behind when the star moves on.
-template <typename Painter>
-void expectEveryPixelInsideItsPieces(const Painter& painter, QSizeF size, const char* what) {
+// The pixels `paint` draws on a clear picture of `size`, antialiased: how many, and how many of them
+// lie where `allowed` says no pixel may.
+struct DrawnPixels {
+  int drawn = 0;
+  int outside = 0;
+};
+template <typename Paint, typename Allowed>
+DrawnPixels drawnPixels(QSizeF size, Paint paint, Allowed allowed) {
   QImage image(size.toSize(), QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   {
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    painter.paint(p, size);
+    paint(p);
   }
+  DrawnPixels pixels;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      if (qAlpha(image.pixel(x, y)) == 0) continue;
+      ++pixels.drawn;
+      if (!allowed(QPoint(x, y))) ++pixels.outside;
+    }
+  return pixels;
+}
+
+// The sky lays each layer's sharp part only inside the pieces the layer reports and clears only
+// those: a pixel drawn outside them would be cut off, or left behind when the star moves on.
+template <typename Painter>
+void expectEveryPixelInsideItsPieces(const Painter& painter, QSizeF size, const char* what) {
   std::vector<QRectF> parts;
   painter.detailParts(size, parts);
   QRegion pieces;
   for (const QRectF& part : parts) pieces += part.toAlignedRect();
   const QRect bounds = painter.bounds(size).toAlignedRect();
-  int outside = 0;
-  int drawn = 0;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) {
-      if (qAlpha(image.pixel(x, y)) == 0) continue;
-      ++drawn;
-      if (!pieces.contains(QPoint(x, y)) || !bounds.contains(QPoint(x, y))) ++outside;
-    }
-  EXPECT_EQ(outside, 0) << what << ": " << outside << " of " << drawn << " drawn pixels lie outside its pieces";
+  const DrawnPixels pixels = drawnPixels(
+      size, [&](QPainter& p) { painter.paint(p, size); },
+      [&](QPoint at) { return pieces.contains(at) && bounds.contains(at); });
+  EXPECT_EQ(pixels.outside, 0) << what << ": " << pixels.outside << " of " << pixels.drawn
+                               << " drawn pixels lie outside its pieces";
 }
 
 TEST(SplashSkyParts, EveryPixelALayerDrawsAtEachFrameLiesInsideThePiecesItReports) {
@@ -153,6 +167,28 @@ TEST(SplashSkyParts, EveryPixelALayerDrawsAtEachFrameLiesInsideThePiecesItReport
                                     "moons behind");
     expectEveryPixelInsideItsPieces(ShootingStarPainter(sky.shootingStars, t), size, "shooting stars");
   }
+}
+
+// A layer's steady sharp part (the sun's disc, the constellations' lines, the planet's body) is
+// laid only inside the bounds the layer reports for it: a pixel outside them would be cut off.
+template <typename Painter>
+void expectSteadyPixelsInsideTheirBounds(const Painter& painter, QSizeF size, const char* what) {
+  const QRect bounds = painter.steadyBounds(size).toAlignedRect();
+  const DrawnPixels pixels = drawnPixels(
+      size, [&](QPainter& p) { painter.paintSteady(p, size); }, [&](QPoint at) { return bounds.contains(at); });
+  EXPECT_GT(pixels.drawn, 0) << what;
+  EXPECT_EQ(pixels.outside, 0) << what << ": " << pixels.outside << " of " << pixels.drawn
+                               << " drawn pixels lie outside its bounds";
+}
+
+TEST(SplashSkyParts, EveryPixelALayersSteadyPartDrawsLiesInsideItsSteadyBounds) {
+  const SkyObjects sky = skyOf(21);
+  for (const QSizeF size : {QSizeF(800, 450), QSizeF(450, 800)})
+    for (const double t : {0.0, 0.17, 0.43, 0.71, 0.93}) {
+      expectSteadyPixelsInsideTheirBounds(DistantSunPainter(t), size, "sun");
+      expectSteadyPixelsInsideTheirBounds(ConstellationPainter(sky.constellations, t, 1 - t), size, "constellations");
+      expectSteadyPixelsInsideTheirBounds(PlanetPainter(t), size, "planet");
+    }
 }
 
 TEST(SplashSkySteps, OnlyWhatChangedIsComposedAgain) {
