@@ -3,17 +3,22 @@
 // SQLite file), the server runs on its own threads and the bots on theirs. Each bot joins, sends its
 // deck, keeps its hand, places its champion and castle, then ends its main phases and lets its units
 // wait, turn after turn, until the turn limit, the match's end or the time is up. It prints the
-// accepted actions per second and the latency from sending an action to its result, and checks that
+// accepted actions per second and the latency from an action falling due to its result, and checks that
 // every result reached both bots of its room in the same order and matched what each bot sent.
 // Exit code 0 when nothing was lost, reordered or refused and no bot failed, 1 otherwise, 2 for bad
 // arguments.
 //
-//   zv_game_server_load --rooms 200 --seconds 10 [--turns 40] [--think-ms 0] [--server-threads 2]
+//   zv_game_server_load --rooms 200 --seconds 10 [--turns 40] [--think-ms 0 | --rate 0] [--server-threads 2]
 //                       [--storage-threads 1] [--bot-threads 4] [--server-cpus 0,1] [--storage-cpus 2]
 //                       [--bot-cpus 3-7] [--drain-seconds 10] [--verbose]
 //
-// Without a think time every bot acts the moment it may, so the run measures the most the server
-// serves, and the latency is mostly the wait in its queue; with one the bots play at a set pace.
+// Without a think time or a rate every bot acts the moment it may, so the run measures the most the
+// server serves, and the latency is mostly the wait in its queue (a room has one action on its way at
+// most). With a think time each bot waits that long after the result before its action. With a rate
+// (actions a second over all rooms) each room's actions fall due at an even pace, whenever the result
+// before came, and each latency counts from the moment its action fell due: what a player who acts
+// on time sees, also of a server that falls behind. The run then measures a load the server should
+// carry; a rate above what it serves shows as latencies that grow with the run.
 // --server-cpus keeps the server's network and storage threads to those processors (the storage
 // threads to --storage-cpus when given), --bot-cpus the bots' threads to theirs. For each part the run prints how much
 // of the time its threads ran and how much they waited for a processor while ready to run: on a busy machine the second
@@ -74,7 +79,7 @@ using zv::bench::LoadClock;
 using zv::bench::LoadRoomPlan;
 
 constexpr std::string_view kLoadUsage =
-    "usage: zv_game_server_load [--rooms N] [--seconds S] [--turns T] [--think-ms M] [--server-threads N]\n"
+    "usage: zv_game_server_load [--rooms N] [--seconds S] [--turns T] [--think-ms M | --rate A] [--server-threads N]\n"
     "                           [--storage-threads N] [--bot-threads N] [--server-cpus LIST] [--storage-cpus LIST]\n"
     "                           [--bot-cpus LIST] [--drain-seconds S] [--verbose]\n";
 
@@ -89,6 +94,8 @@ struct LoadOptions {
   double seconds = 10;
   int turns = 40;
   int thinkMs = 0;
+  // Actions a second offered over all rooms; 0: as fast as the server answers.
+  double rate = 0;
   int serverThreads = 2;
   int storageThreads = 1;
   // Enough bots' threads to make ten thousand actions a second: each action costs both bots of its
@@ -337,10 +344,19 @@ int loadRun(const LoadOptions& options) {
                                    .server = {asio::ip::make_address("127.0.0.1"), server.port()},
                                    .turnLimit = options.turns,
                                    .thinkTime = std::chrono::milliseconds(options.thinkMs)};
+    // Each room's pace starts a share of the interval later than the one before it.
+    std::vector<std::unique_ptr<zv::bench::LoadRoomPace>> paces;
+    if (options.rate > 0) {
+      const auto interval = std::chrono::duration_cast<LoadClock::duration>(
+          std::chrono::duration<double>(static_cast<double>(options.rooms) / options.rate));
+      for (int room = 0; room < options.rooms; ++room)
+        paces.push_back(std::make_unique<zv::bench::LoadRoomPace>(interval, interval * room / options.rooms));
+    }
     std::vector<std::unique_ptr<LoadBot>> bots;
-    for (const LoadRoomPlan& room : rooms)
+    for (std::size_t room = 0; room < rooms.size(); ++room)
       for (int seat = 1; seat <= 2; ++seat)
-        bots.push_back(std::make_unique<LoadBot>(asio::make_strand(botLoop), context, room, seat));
+        bots.push_back(std::make_unique<LoadBot>(asio::make_strand(botLoop), context, rooms[room], seat,
+                                                 paces.empty() ? nullptr : paces[room].get()));
 
     // Every thread has said which part it plays once it runs.
     loadWaitUntil(LoadClock::now() + std::chrono::seconds(5), [&] {
@@ -422,6 +438,7 @@ int loadRun(const LoadOptions& options) {
     int minTurn = 0;
     int maxTurn = 0;
     std::vector<double> latencies;
+    std::vector<double> sentToResult;
     std::map<std::string, std::vector<double>> latenciesByAction;
     std::optional<LoadClock::time_point> firstSend;
     std::optional<LoadClock::time_point> lastResult;
@@ -439,6 +456,7 @@ int loadRun(const LoadOptions& options) {
         auto& kind = latenciesByAction[name];
         kind.insert(kind.end(), each.begin(), each.end());
       }
+      sentToResult.insert(sentToResult.end(), record.sentToResultMs.begin(), record.sentToResultMs.end());
       if (record.firstSend && (!firstSend || *record.firstSend < *firstSend)) firstSend = record.firstSend;
       if (record.lastResult && (!lastResult || *record.lastResult > *lastResult)) lastResult = record.lastResult;
       minTurn = i == 0 ? bot.turn.load() : std::min(minTurn, bot.turn.load());
@@ -466,6 +484,7 @@ int loadRun(const LoadOptions& options) {
       }
     }
     std::sort(latencies.begin(), latencies.end());
+    std::sort(sentToResult.begin(), sentToResult.end());
     const double window = firstSend && lastResult ? loadSeconds(*lastResult - *firstSend) : 0;
 
     server.stop();
@@ -485,18 +504,24 @@ int loadRun(const LoadOptions& options) {
         "ms, %.1f s\n",
         options.rooms, bots.size(), options.serverThreads, options.storageThreads, options.botThreads, options.turns,
         options.thinkMs, options.seconds);
+    if (options.rate > 0)
+      std::printf("offered %.0f actions/s: each room's actions fall due %.1f ms apart\n", options.rate,
+                  1000.0 * options.rooms / options.rate);
     if (startedAfter)
       std::printf("all rooms joined and started after %.2f s\n", *startedAfter);
     else
       std::printf("not every room started\n");
     std::printf("actions %lld in %.2f s: %.0f actions/s, each result delivered to both seats\n",
                 static_cast<long long>(actions), window, window > 0 ? static_cast<double>(actions) / window : 0.0);
-    std::printf("latency, action sent to its result: p50 %.3f ms, p99 %.3f ms, max %.3f ms\n",
-                loadPercentile(latencies, 0.50), loadPercentile(latencies, 0.99),
+    std::printf("latency, action due to its result: p50 %.3f ms, p95 %.3f ms, p99 %.3f ms, max %.3f ms\n",
+                loadPercentile(latencies, 0.50), loadPercentile(latencies, 0.95), loadPercentile(latencies, 0.99),
                 latencies.empty() ? 0.0 : latencies.back());
-    // A bot sends its next action once its last one is answered (after its think time), so a room
-    // has at most one action on its way: the mean latency is at least the actions on their way over
-    // the rate (Little's law), however fast the server. A target below that needs a think time.
+    std::printf("         action sent to its result: p50 %.3f ms, p95 %.3f ms, p99 %.3f ms\n",
+                loadPercentile(sentToResult, 0.50), loadPercentile(sentToResult, 0.95),
+                loadPercentile(sentToResult, 0.99));
+    // A bot sends its next action once its last one is answered, so a room has at most one action on
+    // its way: without a pace the mean latency is at least the actions on their way over the rate
+    // (Little's law), however fast the server.
     double meanLatencyMs = 0;
     for (const double each : latencies) meanLatencyMs += each;
     if (!latencies.empty()) meanLatencyMs /= static_cast<double>(latencies.size());
@@ -573,6 +598,8 @@ int main(int argc, char** argv) {
         options.turns = std::stoi(value);
       } else if (flag == "--think-ms") {
         options.thinkMs = std::stoi(value);
+      } else if (flag == "--rate") {
+        options.rate = std::stod(value);
       } else if (flag == "--server-threads") {
         options.serverThreads = std::stoi(value);
       } else if (flag == "--storage-threads") {
@@ -591,8 +618,11 @@ int main(int argc, char** argv) {
         throw std::invalid_argument("unknown option " + std::string(flag));
       }
     }
-    if (options.rooms < 1 || options.turns < 1 || options.thinkMs < 0 || options.serverThreads < 1 ||
-        options.storageThreads < 1 || options.botThreads < 1 || !(options.seconds > 0) || !(options.drainSeconds > 0))
+    if (options.thinkMs > 0 && options.rate > 0)
+      throw std::invalid_argument("a run has a think time or a rate, not both");
+    if (options.rooms < 1 || options.turns < 1 || options.thinkMs < 0 || options.rate < 0 ||
+        options.serverThreads < 1 || options.storageThreads < 1 || options.botThreads < 1 || !(options.seconds > 0) ||
+        !(options.drainSeconds > 0))
       throw std::invalid_argument("every count must be at least 1 and every time above 0");
   } catch (const std::exception& error) {
     std::fprintf(stderr, "zv_game_server_load: %s\n%s", error.what(), kLoadUsage.data());
