@@ -35,6 +35,8 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include <fmt/format.h>
+
 #include <sys/resource.h>
 #include <time.h>
 
@@ -49,6 +51,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -365,6 +368,7 @@ int loadRun(const LoadOptions& options) {
       return joined == options.storageThreads + options.serverThreads + options.botThreads;
     });
     const auto partsAtLaunch = parts.times();
+    const auto stolenAtLaunch = zv::bench::loadStolenNs();
     const std::int64_t commitsAtLaunch = ledger.commits;
     const std::int64_t writesAtLaunch = ledger.writes;
     const LoadClock::time_point launch = LoadClock::now();
@@ -391,6 +395,7 @@ int loadRun(const LoadOptions& options) {
       return roomsDone();
     });
     const auto partsAtStop = parts.times();
+    const auto stolenAtStop = zv::bench::loadStolenNs();
     const std::int64_t commitsWhileSending = ledger.commits - commitsAtLaunch;
     const std::int64_t writesWhileSending = ledger.writes - writesAtLaunch;
     const double sending = loadSeconds(LoadClock::now() - launch);
@@ -535,14 +540,34 @@ int loadRun(const LoadOptions& options) {
     std::printf("processor time: server %.2f s (%.1f us an action), bots %.2f s (%.1f us an action)\n",
                 serverCpu.load(), serverCpu.load() * perAction, botCpu.load(), botCpu.load() * perAction);
     std::printf("threads while the bots sent (%.2f s), time on a processor and ready but waiting for one:\n", sending);
+    // The share of its processors' time the machine under the system took, where a part was kept to
+    // processors of its own: its threads ran that much slower than on a machine of their own.
+    const auto stolenShare = [&](const std::vector<int>& cpus) -> std::optional<double> {
+      if (cpus.empty() || !(sending > 0)) return std::nullopt;
+      std::int64_t stolen = 0;
+      for (const int cpu : cpus) {
+        const auto before = stolenAtLaunch.find(cpu);
+        const auto after = stolenAtStop.find(cpu);
+        if (before == stolenAtLaunch.end() || after == stolenAtStop.end()) return std::nullopt;
+        stolen += after->second - before->second;
+      }
+      return static_cast<double>(stolen) * 1e-9 / (sending * static_cast<double>(cpus.size()));
+    };
+    const std::map<std::string, std::vector<int>> partCpus{
+        {"bots", options.botCpus},
+        {"network", options.serverCpus},
+        {"storage", options.storageCpus.empty() ? options.serverCpus : options.storageCpus}};
     for (const auto& [part, stop] : partsAtStop) {
       const zv::bench::LoadThreads::Times& start = partsAtLaunch.at(part);
       const double available = sending * stop.threads;
       const double running = static_cast<double>(stop.runningNs - start.runningNs) * 1e-9;
       const double waiting = static_cast<double>(stop.waitingNs - start.waitingNs) * 1e-9;
-      std::printf("  %-8s %d: running %5.1f %%, waiting %5.1f %%, %6.1f us an action\n", part.c_str(), stop.threads,
+      const auto cpus = partCpus.find(part);
+      const std::optional<double> stolen = cpus == partCpus.end() ? std::nullopt : stolenShare(cpus->second);
+      std::printf("  %-8s %d: running %5.1f %%, waiting %5.1f %%, %6.1f us an action%s\n", part.c_str(), stop.threads,
                   available > 0 ? 100.0 * running / available : 0.0, available > 0 ? 100.0 * waiting / available : 0.0,
-                  running * perAction);
+                  running * perAction,
+                  stolen ? fmt::format(", its processors taken by the host {:.1f} %", 100.0 * *stolen).c_str() : "");
     }
     std::printf("journal while the bots sent: %lld rooms' writes in %lld commits (%.1f a commit)\n",
                 static_cast<long long>(writesWhileSending), static_cast<long long>(commitsWhileSending),
