@@ -152,7 +152,8 @@ asio::awaitable<void> LoadBot::_play() {
           co_await std::move(waiting);
         }
         action.sentAt = LoadClock::now();
-        if (!_record.firstSend) _record.firstSend = action.sentAt;
+        action.measured = _context.measuring;
+        if (action.measured && !_record.firstSend) _record.firstSend = action.sentAt;
       }
       auto sending = _send(*answer);
       if (!co_await std::move(sending)) {
@@ -271,13 +272,16 @@ void LoadBot::_applyResult(const ActionResultMessage& result, LoadClock::time_po
       const Pending sentAction = std::move(_pending.front());
       _pending.pop_front();
       --inFlight;
+      ++_record.answered;
       if (sentAction.action.action != result.action || sentAction.action.unitId != result.unitId) {
         ++_record.reordered;
         _fail(fmt::format("sent \"{}\", answered \"{}\"", sentAction.action.action, result.action));
       }
-      _record.latenciesMs[sentAction.action.action].push_back(loadMilliseconds(receivedAt - sentAction.dueAt));
-      _record.sentToResultMs.push_back(loadMilliseconds(receivedAt - sentAction.sentAt));
-      _record.lastResult = receivedAt;
+      if (sentAction.measured) {
+        _record.latenciesMs[sentAction.action.action].push_back(loadMilliseconds(receivedAt - sentAction.dueAt));
+        _record.sentToResultMs.push_back(loadMilliseconds(receivedAt - sentAction.sentAt));
+        _record.lastResult = receivedAt;
+      }
     }
   }
   if (!_match) {

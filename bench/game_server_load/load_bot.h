@@ -81,6 +81,9 @@ struct LoadContext {
   // How long a bot thinks before each of its actions, from the result before it.
   std::chrono::milliseconds thinkTime{0};
   std::atomic<bool> stopSending{false};
+  // Set once every room has started: the actions sent before (the rooms' joins still under way)
+  // count in no figure, only in the checks.
+  std::atomic<bool> measuring{false};
 };
 
 // One scripted player of a load room on its own WebSocket: it joins with its seat's token, sends
@@ -135,6 +138,8 @@ class LoadBot {
     std::map<std::string, std::vector<double>> latenciesMs;
     // Milliseconds from writing each own action to receiving its result.
     std::vector<double> sentToResultMs;
+    // Own actions answered, also those sent before the figures began.
+    std::int64_t answered = 0;
     std::vector<std::string> errors;
     std::int64_t reordered = 0;
     std::int64_t desynced = 0;
@@ -149,6 +154,7 @@ class LoadBot {
     GameActionMessage action;
     LoadClock::time_point dueAt;
     LoadClock::time_point sentAt;
+    bool measured = false;
   };
 
   boost::asio::awaitable<void> _play();

@@ -390,8 +390,10 @@ int loadRun(const LoadOptions& options) {
     };
     std::optional<double> startedAfter;
     loadWaitUntil(deadline, [&] {
-      if (!startedAfter && allOf([](const LoadBot& bot) { return bot.started.load(); }))
+      if (!startedAfter && allOf([](const LoadBot& bot) { return bot.started.load(); })) {
         startedAfter = loadSeconds(LoadClock::now() - launch);
+        context.measuring = true;
+      }
       return roomsDone();
     });
     const auto partsAtStop = parts.times();
@@ -435,6 +437,7 @@ int loadRun(const LoadOptions& options) {
 
     // The figures and the checks.
     std::int64_t actions = 0;
+    std::int64_t answered = 0;
     std::int64_t lost = 0;
     std::int64_t reordered = 0;
     std::int64_t desynced = 0;
@@ -461,6 +464,7 @@ int loadRun(const LoadOptions& options) {
         auto& kind = latenciesByAction[name];
         kind.insert(kind.end(), each.begin(), each.end());
       }
+      answered += record.answered;
       sentToResult.insert(sentToResult.end(), record.sentToResultMs.begin(), record.sentToResultMs.end());
       if (record.firstSend && (!firstSend || *record.firstSend < *firstSend)) firstSend = record.firstSend;
       if (record.lastResult && (!lastResult || *record.lastResult > *lastResult)) lastResult = record.lastResult;
@@ -502,7 +506,8 @@ int loadRun(const LoadOptions& options) {
     serverLoop.stop();
     for (std::thread& thread : threads) thread.join();
     storage.join();
-    const double perAction = actions > 0 ? 1.0e6 / static_cast<double>(actions) : 0.0;
+    // The processor times cover the whole run, the joins too: they are shared among all the actions.
+    const double perAction = answered > 0 ? 1.0e6 / static_cast<double>(answered) : 0.0;
 
     std::printf(
         "rooms %d (%zu bots), %d server threads and %d storage threads, %d bot threads, turn limit %d, think time %d "
@@ -516,8 +521,9 @@ int loadRun(const LoadOptions& options) {
       std::printf("all rooms joined and started after %.2f s\n", *startedAfter);
     else
       std::printf("not every room started\n");
-    std::printf("actions %lld in %.2f s: %.0f actions/s, each result delivered to both seats\n",
-                static_cast<long long>(actions), window, window > 0 ? static_cast<double>(actions) / window : 0.0);
+    std::printf(
+        "actions %lld in %.2f s, once every room had started: %.0f actions/s, each result delivered to both seats\n",
+        static_cast<long long>(actions), window, window > 0 ? static_cast<double>(actions) / window : 0.0);
     std::printf("latency, action due to its result: p50 %.3f ms, p95 %.3f ms, p99 %.3f ms, max %.3f ms\n",
                 loadPercentile(latencies, 0.50), loadPercentile(latencies, 0.95), loadPercentile(latencies, 0.99),
                 latencies.empty() ? 0.0 : latencies.back());
