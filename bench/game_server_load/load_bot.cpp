@@ -38,8 +38,15 @@ double loadMilliseconds(LoadClock::duration duration) {
 
 }  // namespace
 
-LoadBot::LoadBot(asio::any_io_executor strand, LoadContext& context, const LoadRoomPlan& room, int seat)
-    : _ws(std::move(strand)), _context(context), _room(room), _seat(seat) {}
+LoadClock::time_point LoadRoomPace::claim(LoadClock::time_point now) {
+  std::lock_guard lock(_mutex);
+  _next = _next ? *_next + _interval : now + _offset;
+  return *_next;
+}
+
+LoadBot::LoadBot(asio::any_io_executor strand, LoadContext& context, const LoadRoomPlan& room, int seat,
+                 LoadRoomPace* pace)
+    : _ws(std::move(strand)), _context(context), _room(room), _seat(seat), _pace(pace) {}
 
 LoadBot::~LoadBot() = default;
 
@@ -136,13 +143,17 @@ asio::awaitable<void> LoadBot::_play() {
     }
     for (const MessagePtr& answer : answers) {
       if (answer->type() == GameActionMessage::kType) {
-        if (_context.thinkTime.count() > 0) {
-          asio::steady_timer thinking(_ws.get_executor(), _context.thinkTime);
+        Pending& action = _pending.back();
+        const LoadClock::time_point now = LoadClock::now();
+        action.dueAt = _pace ? _pace->claim(now) : now + _context.thinkTime;
+        if (action.dueAt > now) {
+          asio::steady_timer thinking(_ws.get_executor(), action.dueAt);
           auto waiting = thinking.async_wait(asio::redirect_error(asio::use_awaitable, error));
           co_await std::move(waiting);
         }
-        _pending.back().sentAt = LoadClock::now();
-        if (!_record.firstSend) _record.firstSend = _pending.back().sentAt;
+        action.sentAt = LoadClock::now();
+        action.measured = _context.measuring;
+        if (action.measured && !_record.firstSend) _record.firstSend = action.sentAt;
       }
       auto sending = _send(*answer);
       if (!co_await std::move(sending)) {
@@ -211,8 +222,8 @@ std::vector<MessagePtr> LoadBot::_handle(const GameMessage& message, std::string
     idle = true;
     return answers;
   }
-  // The time it leaves is set when it is written.
-  _pending.push_back(Pending{.action = *next, .sentAt = LoadClock::now()});
+  // When it falls due and when it leaves are set as it is written.
+  _pending.push_back(Pending{.action = *next, .dueAt = receivedAt, .sentAt = receivedAt});
   ++sent;
   answers.push_back(std::make_unique<GameActionMessage>(std::move(*next)));
   return answers;
@@ -261,12 +272,16 @@ void LoadBot::_applyResult(const ActionResultMessage& result, LoadClock::time_po
       const Pending sentAction = std::move(_pending.front());
       _pending.pop_front();
       --inFlight;
+      ++_record.answered;
       if (sentAction.action.action != result.action || sentAction.action.unitId != result.unitId) {
         ++_record.reordered;
         _fail(fmt::format("sent \"{}\", answered \"{}\"", sentAction.action.action, result.action));
       }
-      _record.latenciesMs[sentAction.action.action].push_back(loadMilliseconds(receivedAt - sentAction.sentAt));
-      _record.lastResult = receivedAt;
+      if (sentAction.measured) {
+        _record.latenciesMs[sentAction.action.action].push_back(loadMilliseconds(receivedAt - sentAction.dueAt));
+        _record.sentToResultMs.push_back(loadMilliseconds(receivedAt - sentAction.sentAt));
+        _record.lastResult = receivedAt;
+      }
     }
   }
   if (!_match) {

@@ -16,6 +16,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,15 +54,36 @@ struct LoadRoomPlan {
   std::array<LoadSeatPlan, 2> seats;
 };
 
+// The pace of a room whose players act at a set rate: its actions fall due one interval apart,
+// whichever seat acts, from the room's first action on (put off by `offset`, so that the rooms of a
+// run do not all act at once). An action is due at its time even when the result before it came
+// late: its latency counts from then, so that a server that falls behind is charged for every
+// action its players would have sent meanwhile, not just the ones they could.
+class LoadRoomPace {
+ public:
+  LoadRoomPace(LoadClock::duration interval, LoadClock::duration offset) : _interval(interval), _offset(offset) {}
+  // When the room's next action falls due; called once for each action, by either seat's bot.
+  LoadClock::time_point claim(LoadClock::time_point now);
+
+ private:
+  const LoadClock::duration _interval;
+  const LoadClock::duration _offset;
+  std::mutex _mutex;
+  std::optional<LoadClock::time_point> _next;
+};
+
 // What every bot of a run shares: the catalogue, the limits and the order to stop sending.
 struct LoadContext {
   const std::vector<CardRef>& catalogue;
   boost::asio::ip::tcp::endpoint server;
   // A bot sends nothing once its match has passed this turn.
   int turnLimit = 0;
-  // How long a bot thinks before each of its actions.
+  // How long a bot thinks before each of its actions, from the result before it.
   std::chrono::milliseconds thinkTime{0};
   std::atomic<bool> stopSending{false};
+  // Set once every room has started: the actions sent before (the rooms' joins still under way)
+  // count in no figure, only in the checks.
+  std::atomic<bool> measuring{false};
 };
 
 // One scripted player of a load room on its own WebSocket: it joins with its seat's token, sends
@@ -69,14 +91,17 @@ struct LoadContext {
 // ends each of its main phases and lets each of its units wait in battle. It keeps its own copy of
 // the room's match, built from the same start and fed with every accepted action in the order they
 // arrive, to know when it is its turn; the copy's hash is checked against each "state_hash". At most
-// one of its actions is in flight at a time.
+// one of its actions is in flight at a time; it goes once the bot may send it, after a think time,
+// or at its time in the room's pace.
 //
 // Every frame both seats get (the accepted actions, the hashes, the end) is recorded in order, so
 // that the two bots of a room can be compared afterwards. The counters are read from other threads;
 // the records only once `ended` is set.
 class LoadBot {
  public:
-  LoadBot(boost::asio::any_io_executor strand, LoadContext& context, const LoadRoomPlan& room, int seat);
+  // `pace` is the room's when the run sets one, else null.
+  LoadBot(boost::asio::any_io_executor strand, LoadContext& context, const LoadRoomPlan& room, int seat,
+          LoadRoomPace* pace);
   LoadBot(const LoadBot&) = delete;  // its coroutine points at it
   LoadBot& operator=(const LoadBot&) = delete;
   ~LoadBot();
@@ -108,8 +133,13 @@ class LoadBot {
   struct Record {
     // A digest of each frame both seats get, as it came, in arrival order.
     std::vector<std::uint64_t> shared;
-    // Milliseconds from sending each own action to receiving its result, by action name.
+    // Milliseconds from each own action falling due to receiving its result, by action name: from
+    // the end of the think time, or its time in the room's pace, or (neither) when it could go.
     std::map<std::string, std::vector<double>> latenciesMs;
+    // Milliseconds from writing each own action to receiving its result.
+    std::vector<double> sentToResultMs;
+    // Own actions answered, also those sent before the figures began.
+    std::int64_t answered = 0;
     std::vector<std::string> errors;
     std::int64_t reordered = 0;
     std::int64_t desynced = 0;
@@ -122,7 +152,9 @@ class LoadBot {
  private:
   struct Pending {
     GameActionMessage action;
+    LoadClock::time_point dueAt;
     LoadClock::time_point sentAt;
+    bool measured = false;
   };
 
   boost::asio::awaitable<void> _play();
@@ -141,6 +173,7 @@ class LoadBot {
   LoadContext& _context;
   const LoadRoomPlan& _room;
   const int _seat;
+  LoadRoomPace* const _pace;
   std::unique_ptr<server::RoomMatch> _match;
   std::deque<Pending> _pending;
   std::atomic<bool> _closing{false};

@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -22,6 +23,26 @@ int loadCpuNumber(std::string_view text) {
 }
 
 }  // namespace
+
+std::map<int, std::int64_t> loadStolenNs() {
+  std::map<int, std::int64_t> stolen;
+  const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+  if (ticksPerSecond <= 0) return stolen;
+  std::ifstream stat("/proc/stat");
+  std::string line;
+  while (std::getline(stat, line)) {
+    // "cpuN user nice system idle iowait irq softirq steal …"; the line "cpu" sums them all.
+    std::istringstream fields(line);
+    std::string name;
+    fields >> name;
+    if (name.size() <= 3 || !name.starts_with("cpu")) continue;
+    std::int64_t ticks[8] = {};
+    for (std::int64_t& each : ticks) fields >> each;
+    if (!fields) continue;
+    stolen[loadCpuNumber(std::string_view(name).substr(3))] = ticks[7] * (1'000'000'000 / ticksPerSecond);
+  }
+  return stolen;
+}
 
 std::vector<int> loadCpuList(std::string_view text) {
   std::vector<int> cpus;

@@ -3,17 +3,22 @@
 // SQLite file), the server runs on its own threads and the bots on theirs. Each bot joins, sends its
 // deck, keeps its hand, places its champion and castle, then ends its main phases and lets its units
 // wait, turn after turn, until the turn limit, the match's end or the time is up. It prints the
-// accepted actions per second and the latency from sending an action to its result, and checks that
+// accepted actions per second and the latency from an action falling due to its result, and checks that
 // every result reached both bots of its room in the same order and matched what each bot sent.
 // Exit code 0 when nothing was lost, reordered or refused and no bot failed, 1 otherwise, 2 for bad
 // arguments.
 //
-//   zv_game_server_load --rooms 200 --seconds 10 [--turns 40] [--think-ms 0] [--server-threads 2]
+//   zv_game_server_load --rooms 200 --seconds 10 [--turns 40] [--think-ms 0 | --rate 0] [--server-threads 2]
 //                       [--storage-threads 1] [--bot-threads 4] [--server-cpus 0,1] [--storage-cpus 2]
 //                       [--bot-cpus 3-7] [--drain-seconds 10] [--verbose]
 //
-// Without a think time every bot acts the moment it may, so the run measures the most the server
-// serves, and the latency is mostly the wait in its queue; with one the bots play at a set pace.
+// Without a think time or a rate every bot acts the moment it may, so the run measures the most the
+// server serves, and the latency is mostly the wait in its queue (a room has one action on its way at
+// most). With a think time each bot waits that long after the result before its action. With a rate
+// (actions a second over all rooms) each room's actions fall due at an even pace, whenever the result
+// before came, and each latency counts from the moment its action fell due: what a player who acts
+// on time sees, also of a server that falls behind. The run then measures a load the server should
+// carry; a rate above what it serves shows as latencies that grow with the run.
 // --server-cpus keeps the server's network and storage threads to those processors (the storage
 // threads to --storage-cpus when given), --bot-cpus the bots' threads to theirs. For each part the run prints how much
 // of the time its threads ran and how much they waited for a processor while ready to run: on a busy machine the second
@@ -30,6 +35,8 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include <fmt/format.h>
+
 #include <sys/resource.h>
 #include <time.h>
 
@@ -44,6 +51,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -74,7 +82,7 @@ using zv::bench::LoadClock;
 using zv::bench::LoadRoomPlan;
 
 constexpr std::string_view kLoadUsage =
-    "usage: zv_game_server_load [--rooms N] [--seconds S] [--turns T] [--think-ms M] [--server-threads N]\n"
+    "usage: zv_game_server_load [--rooms N] [--seconds S] [--turns T] [--think-ms M | --rate A] [--server-threads N]\n"
     "                           [--storage-threads N] [--bot-threads N] [--server-cpus LIST] [--storage-cpus LIST]\n"
     "                           [--bot-cpus LIST] [--drain-seconds S] [--verbose]\n";
 
@@ -89,6 +97,8 @@ struct LoadOptions {
   double seconds = 10;
   int turns = 40;
   int thinkMs = 0;
+  // Actions a second offered over all rooms; 0: as fast as the server answers.
+  double rate = 0;
   int serverThreads = 2;
   int storageThreads = 1;
   // Enough bots' threads to make ten thousand actions a second: each action costs both bots of its
@@ -337,10 +347,19 @@ int loadRun(const LoadOptions& options) {
                                    .server = {asio::ip::make_address("127.0.0.1"), server.port()},
                                    .turnLimit = options.turns,
                                    .thinkTime = std::chrono::milliseconds(options.thinkMs)};
+    // Each room's pace starts a share of the interval later than the one before it.
+    std::vector<std::unique_ptr<zv::bench::LoadRoomPace>> paces;
+    if (options.rate > 0) {
+      const auto interval = std::chrono::duration_cast<LoadClock::duration>(
+          std::chrono::duration<double>(static_cast<double>(options.rooms) / options.rate));
+      for (int room = 0; room < options.rooms; ++room)
+        paces.push_back(std::make_unique<zv::bench::LoadRoomPace>(interval, interval * room / options.rooms));
+    }
     std::vector<std::unique_ptr<LoadBot>> bots;
-    for (const LoadRoomPlan& room : rooms)
+    for (std::size_t room = 0; room < rooms.size(); ++room)
       for (int seat = 1; seat <= 2; ++seat)
-        bots.push_back(std::make_unique<LoadBot>(asio::make_strand(botLoop), context, room, seat));
+        bots.push_back(std::make_unique<LoadBot>(asio::make_strand(botLoop), context, rooms[room], seat,
+                                                 paces.empty() ? nullptr : paces[room].get()));
 
     // Every thread has said which part it plays once it runs.
     loadWaitUntil(LoadClock::now() + std::chrono::seconds(5), [&] {
@@ -349,6 +368,7 @@ int loadRun(const LoadOptions& options) {
       return joined == options.storageThreads + options.serverThreads + options.botThreads;
     });
     const auto partsAtLaunch = parts.times();
+    const auto stolenAtLaunch = zv::bench::loadStolenNs();
     const std::int64_t commitsAtLaunch = ledger.commits;
     const std::int64_t writesAtLaunch = ledger.writes;
     const LoadClock::time_point launch = LoadClock::now();
@@ -370,11 +390,14 @@ int loadRun(const LoadOptions& options) {
     };
     std::optional<double> startedAfter;
     loadWaitUntil(deadline, [&] {
-      if (!startedAfter && allOf([](const LoadBot& bot) { return bot.started.load(); }))
+      if (!startedAfter && allOf([](const LoadBot& bot) { return bot.started.load(); })) {
         startedAfter = loadSeconds(LoadClock::now() - launch);
+        context.measuring = true;
+      }
       return roomsDone();
     });
     const auto partsAtStop = parts.times();
+    const auto stolenAtStop = zv::bench::loadStolenNs();
     const std::int64_t commitsWhileSending = ledger.commits - commitsAtLaunch;
     const std::int64_t writesWhileSending = ledger.writes - writesAtLaunch;
     const double sending = loadSeconds(LoadClock::now() - launch);
@@ -414,6 +437,7 @@ int loadRun(const LoadOptions& options) {
 
     // The figures and the checks.
     std::int64_t actions = 0;
+    std::int64_t answered = 0;
     std::int64_t lost = 0;
     std::int64_t reordered = 0;
     std::int64_t desynced = 0;
@@ -422,6 +446,7 @@ int loadRun(const LoadOptions& options) {
     int minTurn = 0;
     int maxTurn = 0;
     std::vector<double> latencies;
+    std::vector<double> sentToResult;
     std::map<std::string, std::vector<double>> latenciesByAction;
     std::optional<LoadClock::time_point> firstSend;
     std::optional<LoadClock::time_point> lastResult;
@@ -439,6 +464,8 @@ int loadRun(const LoadOptions& options) {
         auto& kind = latenciesByAction[name];
         kind.insert(kind.end(), each.begin(), each.end());
       }
+      answered += record.answered;
+      sentToResult.insert(sentToResult.end(), record.sentToResultMs.begin(), record.sentToResultMs.end());
       if (record.firstSend && (!firstSend || *record.firstSend < *firstSend)) firstSend = record.firstSend;
       if (record.lastResult && (!lastResult || *record.lastResult > *lastResult)) lastResult = record.lastResult;
       minTurn = i == 0 ? bot.turn.load() : std::min(minTurn, bot.turn.load());
@@ -466,6 +493,7 @@ int loadRun(const LoadOptions& options) {
       }
     }
     std::sort(latencies.begin(), latencies.end());
+    std::sort(sentToResult.begin(), sentToResult.end());
     const double window = firstSend && lastResult ? loadSeconds(*lastResult - *firstSend) : 0;
 
     server.stop();
@@ -478,25 +506,33 @@ int loadRun(const LoadOptions& options) {
     serverLoop.stop();
     for (std::thread& thread : threads) thread.join();
     storage.join();
-    const double perAction = actions > 0 ? 1.0e6 / static_cast<double>(actions) : 0.0;
+    // The processor times cover the whole run, the joins too: they are shared among all the actions.
+    const double perAction = answered > 0 ? 1.0e6 / static_cast<double>(answered) : 0.0;
 
     std::printf(
         "rooms %d (%zu bots), %d server threads and %d storage threads, %d bot threads, turn limit %d, think time %d "
         "ms, %.1f s\n",
         options.rooms, bots.size(), options.serverThreads, options.storageThreads, options.botThreads, options.turns,
         options.thinkMs, options.seconds);
+    if (options.rate > 0)
+      std::printf("offered %.0f actions/s: each room's actions fall due %.1f ms apart\n", options.rate,
+                  1000.0 * options.rooms / options.rate);
     if (startedAfter)
       std::printf("all rooms joined and started after %.2f s\n", *startedAfter);
     else
       std::printf("not every room started\n");
-    std::printf("actions %lld in %.2f s: %.0f actions/s, each result delivered to both seats\n",
-                static_cast<long long>(actions), window, window > 0 ? static_cast<double>(actions) / window : 0.0);
-    std::printf("latency, action sent to its result: p50 %.3f ms, p99 %.3f ms, max %.3f ms\n",
-                loadPercentile(latencies, 0.50), loadPercentile(latencies, 0.99),
+    std::printf(
+        "actions %lld in %.2f s, once every room had started: %.0f actions/s, each result delivered to both seats\n",
+        static_cast<long long>(actions), window, window > 0 ? static_cast<double>(actions) / window : 0.0);
+    std::printf("latency, action due to its result: p50 %.3f ms, p95 %.3f ms, p99 %.3f ms, max %.3f ms\n",
+                loadPercentile(latencies, 0.50), loadPercentile(latencies, 0.95), loadPercentile(latencies, 0.99),
                 latencies.empty() ? 0.0 : latencies.back());
-    // A bot sends its next action once its last one is answered (after its think time), so a room
-    // has at most one action on its way: the mean latency is at least the actions on their way over
-    // the rate (Little's law), however fast the server. A target below that needs a think time.
+    std::printf("         action sent to its result: p50 %.3f ms, p95 %.3f ms, p99 %.3f ms\n",
+                loadPercentile(sentToResult, 0.50), loadPercentile(sentToResult, 0.95),
+                loadPercentile(sentToResult, 0.99));
+    // A bot sends its next action once its last one is answered, so a room has at most one action on
+    // its way: without a pace the mean latency is at least the actions on their way over the rate
+    // (Little's law), however fast the server.
     double meanLatencyMs = 0;
     for (const double each : latencies) meanLatencyMs += each;
     if (!latencies.empty()) meanLatencyMs /= static_cast<double>(latencies.size());
@@ -510,14 +546,34 @@ int loadRun(const LoadOptions& options) {
     std::printf("processor time: server %.2f s (%.1f us an action), bots %.2f s (%.1f us an action)\n",
                 serverCpu.load(), serverCpu.load() * perAction, botCpu.load(), botCpu.load() * perAction);
     std::printf("threads while the bots sent (%.2f s), time on a processor and ready but waiting for one:\n", sending);
+    // The share of its processors' time the machine under the system took, where a part was kept to
+    // processors of its own: its threads ran that much slower than on a machine of their own.
+    const auto stolenShare = [&](const std::vector<int>& cpus) -> std::optional<double> {
+      if (cpus.empty() || !(sending > 0)) return std::nullopt;
+      std::int64_t stolen = 0;
+      for (const int cpu : cpus) {
+        const auto before = stolenAtLaunch.find(cpu);
+        const auto after = stolenAtStop.find(cpu);
+        if (before == stolenAtLaunch.end() || after == stolenAtStop.end()) return std::nullopt;
+        stolen += after->second - before->second;
+      }
+      return static_cast<double>(stolen) * 1e-9 / (sending * static_cast<double>(cpus.size()));
+    };
+    const std::map<std::string, std::vector<int>> partCpus{
+        {"bots", options.botCpus},
+        {"network", options.serverCpus},
+        {"storage", options.storageCpus.empty() ? options.serverCpus : options.storageCpus}};
     for (const auto& [part, stop] : partsAtStop) {
       const zv::bench::LoadThreads::Times& start = partsAtLaunch.at(part);
       const double available = sending * stop.threads;
       const double running = static_cast<double>(stop.runningNs - start.runningNs) * 1e-9;
       const double waiting = static_cast<double>(stop.waitingNs - start.waitingNs) * 1e-9;
-      std::printf("  %-8s %d: running %5.1f %%, waiting %5.1f %%, %6.1f us an action\n", part.c_str(), stop.threads,
+      const auto cpus = partCpus.find(part);
+      const std::optional<double> stolen = cpus == partCpus.end() ? std::nullopt : stolenShare(cpus->second);
+      std::printf("  %-8s %d: running %5.1f %%, waiting %5.1f %%, %6.1f us an action%s\n", part.c_str(), stop.threads,
                   available > 0 ? 100.0 * running / available : 0.0, available > 0 ? 100.0 * waiting / available : 0.0,
-                  running * perAction);
+                  running * perAction,
+                  stolen ? fmt::format(", its processors taken by the host {:.1f} %", 100.0 * *stolen).c_str() : "");
     }
     std::printf("journal while the bots sent: %lld rooms' writes in %lld commits (%.1f a commit)\n",
                 static_cast<long long>(writesWhileSending), static_cast<long long>(commitsWhileSending),
@@ -573,6 +629,8 @@ int main(int argc, char** argv) {
         options.turns = std::stoi(value);
       } else if (flag == "--think-ms") {
         options.thinkMs = std::stoi(value);
+      } else if (flag == "--rate") {
+        options.rate = std::stod(value);
       } else if (flag == "--server-threads") {
         options.serverThreads = std::stoi(value);
       } else if (flag == "--storage-threads") {
@@ -591,8 +649,11 @@ int main(int argc, char** argv) {
         throw std::invalid_argument("unknown option " + std::string(flag));
       }
     }
-    if (options.rooms < 1 || options.turns < 1 || options.thinkMs < 0 || options.serverThreads < 1 ||
-        options.storageThreads < 1 || options.botThreads < 1 || !(options.seconds > 0) || !(options.drainSeconds > 0))
+    if (options.thinkMs > 0 && options.rate > 0)
+      throw std::invalid_argument("a run has a think time or a rate, not both");
+    if (options.rooms < 1 || options.turns < 1 || options.thinkMs < 0 || options.rate < 0 ||
+        options.serverThreads < 1 || options.storageThreads < 1 || options.botThreads < 1 || !(options.seconds > 0) ||
+        !(options.drainSeconds > 0))
       throw std::invalid_argument("every count must be at least 1 and every time above 0");
   } catch (const std::exception& error) {
     std::fprintf(stderr, "zv_game_server_load: %s\n%s", error.what(), kLoadUsage.data());

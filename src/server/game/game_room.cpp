@@ -357,14 +357,23 @@ void GameRoom::_afterMatchStep(std::int64_t nowMs) {
     if (!hash) hash = _hash();
     return *hash;
   };
-  // The journal's last action of the step vouches for the state the step left.
-  if (!_unwritten.empty() && !_unwritten.back().stateHash) _unwritten.back().stateHash = stateHash();
+  const bool newTurn = _match->turnNumber() != _hashedTurn;
+  const std::optional<int> winner = _match->winnerSeat();
+  // The journal's last action of a step vouches for the state the step left when the step began a
+  // turn (whose hash the seats get anyway), ended the match, or closed a run of unhashed actions: a
+  // replay that parts from the match is caught within that run, and a hash costs more than most
+  // actions.
+  if (!_unwritten.empty() && !_unwritten.back().stateHash &&
+      (newTurn || winner || _accepted - _journalHashedAt >= kJournalHashInterval)) {
+    _unwritten.back().stateHash = stateHash();
+    _journalHashedAt = _accepted;
+  }
   if (_hooks.onMatchStep && !_replaying) _hooks.onMatchStep(*_match, _accepted);
-  if (_match->turnNumber() != _hashedTurn) {
+  if (newTurn) {
     _hashedTurn = _match->turnNumber();
     _share(StateHashMessage({.turn = _hashedTurn, .hash = stateHash()}));
   }
-  if (const auto winner = _match->winnerSeat()) {
+  if (winner) {
     _end(*winner, _match->overReason(), nowMs);
     return;
   }

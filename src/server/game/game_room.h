@@ -85,6 +85,9 @@ class GameRoom {
   // A seat whose frames have not got out of the server for this long is not reading: its socket is
   // closed and the seat waits for it as for any drop (the journal waits on its frames meanwhile).
   static constexpr std::int64_t kStalledSendMs = 10'000;
+  // The most accepted actions the journal keeps in a row without the state's hash; a step that
+  // begins a turn or ends the match always has it.
+  static constexpr std::size_t kJournalHashInterval = 16;
 
   // The catalogue outlives the room.
   GameRoom(std::string roomId, const std::vector<CardRef>& catalogue, GameRoomHooks hooks);
@@ -117,9 +120,9 @@ class GameRoom {
   void journalWritten(std::uint64_t ticket, std::int64_t nowMs);
   // Rebuilds the match of a room that was running when the server stopped, on a room that has
   // neither seats nor a match yet: the start and every action are replayed in order, and the state
-  // must hash as recorded after each step. Both seats are then away since `nowMs` and have the
-  // grace to come back, each with the frames the journal says it holds. The reason, for the log,
-  // when the journal cannot be replayed; the room is then of no use.
+  // must hash as recorded after each step the journal kept a hash of. Both seats are then away since `nowMs` and have
+  // the grace to come back, each with the frames the journal says it holds. The reason, for the log, when the journal
+  // cannot be replayed; the room is then of no use.
   std::optional<std::string> restore(const JournaledMatch& journal, std::int64_t nowMs);
 
   // The seat a socket holds, 0 for none.
@@ -205,6 +208,8 @@ class GameRoom {
   std::vector<std::string> _shared;
   int _hashedTurn = 0;
   std::size_t _accepted = 0;
+  // The accepted actions when the journal last kept the state's hash.
+  std::size_t _journalHashedAt = 0;
   // The battle unit the match waits on, its seat, and since when.
   std::optional<std::pair<int, std::string>> _waitingUnit;
   std::int64_t _waitingSince = 0;

@@ -405,12 +405,18 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
     } catch (const std::exception& error) {
       log::error("[GameServer] Could not write the journals of {} rooms: {}", writes.size(), error.what());
     }
-    for (QueuedJournalAnswer& answer : answers) {
-      asio::dispatch(answer.room->strand, [self = shared_from_this(), room = answer.room, ticket = answer.ticket] {
-        if (!room->freed) room->room->journalWritten(ticket, self->nowMs());
-      });
-      answer.loop = asio::any_io_executor();
-    }
+    // One step on the network loop hands each room its answer, so that the loop is woken once for the
+    // whole commit, not once a room; the step holds the loop busy from here on.
+    std::vector<std::pair<std::shared_ptr<GameServerRoom>, std::uint64_t>> written;
+    written.reserve(answers.size());
+    for (const QueuedJournalAnswer& answer : answers) written.emplace_back(answer.room, answer.ticket);
+    asio::post(network, [self = shared_from_this(), written = std::move(written)] {
+      for (const auto& answer : written)
+        asio::dispatch(answer.first->strand, [self, room = answer.first, ticket = answer.second] {
+          if (!room->freed) room->room->journalWritten(ticket, self->nowMs());
+        });
+    });
+    answers.clear();
     {
       std::lock_guard lock(journalMutex);
       if (journalWrites.empty()) {

@@ -841,7 +841,6 @@ TEST_F(JournaledRoomTest, NothingAWriteCoversReachesASeatBeforeTheWriteIsInAndAn
   ASSERT_EQ(keep.actions.size(), 1u);
   EXPECT_EQ(keep.actions.front().sequence, 1);
   EXPECT_EQ(keep.actions.front().seat, 1);
-  EXPECT_EQ(keep.actions.front().stateHash, fmt::format("{:016x}", room->match()->fingerprint()));
   journal.admit(*room, now);
   const std::vector<std::string> texts = sent[1];
   EXPECT_EQ(types(sent, 1), (std::vector<std::string>{"action_result", "action_result"}));
@@ -874,11 +873,53 @@ TEST_F(JournaledRoomTest, ActionsTakenWhileAWriteIsOnItsWayGoTogetherInTheNextWr
   ASSERT_EQ(next.actions.size(), 2u);
   EXPECT_EQ(next.actions[0].sequence, 2);
   EXPECT_EQ(next.actions[1].sequence, 3);
-  EXPECT_TRUE(next.actions[0].stateHash && next.actions[1].stateHash) << "each step vouches for its state";
-  EXPECT_EQ(next.actions[1].stateHash, fmt::format("{:016x}", room->match()->fingerprint()));
   EXPECT_EQ(next.delivered, (std::array<std::int64_t, 2>{2, 2}));
   journal.admit(*room, now);
   EXPECT_EQ(types(sent, 1), (std::vector<std::string>{"action_result", "action_result"}));
+}
+
+// A hash costs more than most actions: the journal keeps the state's hash on the step that begins
+// each turn, on the one that ends the match, and at least once in every few actions between, and
+// each hash it keeps is the state the step left.
+TEST_F(JournaledRoomTest, TheJournalKeepsTheStateHashAtEachTurnAndWithinEveryFewActions) {
+  HeldJournal journal;
+  // The state after each step, by the actions accepted so far, and the steps that began a turn.
+  std::map<std::size_t, std::string> hashAfter;
+  std::map<std::size_t, bool> beganTurn;
+  int turn = 0;
+  const auto room = std::make_unique<GameRoom>(
+      "room-j", roomCatalogue(),
+      GameRoomHooks{.send = [this](RoomConnectionId to, const std::string& text) { sent[to].push_back(text); },
+                    .drawSeed = [] { return std::uint64_t{77}; },
+                    .onMatchStep =
+                        [&](const RoomMatch& match, std::size_t accepted) {
+                          hashAfter[accepted] = fmt::format("{:016x}", match.fingerprint());
+                          beganTurn[accepted] = beganTurn[accepted] || match.turnNumber() != turn;
+                          turn = match.turnNumber();
+                        },
+                    .journal = journal.hook()});
+  start(*room, journal);
+  play(*room, journal, 6);
+  const JournaledMatch stored = journal.stored("room-j");
+  ASSERT_GT(stored.actions.size(), GameRoom::kJournalHashInterval);
+  std::size_t unhashed = 0;
+  int hashedTurns = 0;
+  for (const JournalAction& row : stored.actions) {
+    const auto accepted = static_cast<std::size_t>(row.sequence);
+    if (!row.stateHash) {
+      EXPECT_FALSE(beganTurn[accepted]) << "action " << row.sequence << " began a turn";
+      EXPECT_LT(++unhashed, GameRoom::kJournalHashInterval) << "action " << row.sequence;
+      continue;
+    }
+    unhashed = 0;
+    hashedTurns += beganTurn[accepted] ? 1 : 0;
+    EXPECT_EQ(*row.stateHash, hashAfter[accepted]) << "action " << row.sequence;
+  }
+  EXPECT_EQ(hashedTurns, 6) << "every turn the play began";
+  EXPECT_LT(std::count_if(stored.actions.begin(), stored.actions.end(),
+                          [](const JournalAction& row) { return row.stateHash.has_value(); }),
+            static_cast<std::ptrdiff_t>(stored.actions.size()))
+      << "not every action";
 }
 
 TEST_F(JournaledRoomTest, ARoomRebuiltFromItsJournalIsTheSameMatchAndItsSeatsGetWhatTheyMissed) {
@@ -959,6 +1000,13 @@ TEST_F(JournaledRoomTest, AJournalThatDoesNotReplayIsNotRebuilt) {
       {"an action that is no message", [](JournaledMatch& m) { m.actions[2].action = "{\"type\":"; }},
       {"an action of the wrong seat", [](JournaledMatch& m) { m.actions.back().seat = 3 - m.actions.back().seat; }},
       {"a state that hashes otherwise", [](JournaledMatch& m) { m.actions.back().stateHash = "0000000000000000"; }},
+      {"a state halfway that hashes otherwise",
+       [](JournaledMatch& m) {
+         const auto hashed = std::find_if(m.actions.begin() + 1, m.actions.end(),
+                                          [](const JournalAction& row) { return row.stateHash.has_value(); });
+         ASSERT_NE(hashed, m.actions.end());
+         hashed->stateHash = "0000000000000000";
+       }},
       {"another seed", [](JournaledMatch& m) { m.start.seed += 1; }},
       {"a seat entry that is no entry", [](JournaledMatch& m) { m.start.seatEntries[1] = "[]"; }},
       {"more frames held than the match makes", [](JournaledMatch& m) { m.delivered[0] = 100'000; }}};
