@@ -5,13 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
-#include <ctime>
 #include <vector>
 
 #include "feedback_board.h"
 #include "frame_times.h"
-#include "process_cpu_clock.h"
 #include "screenshot_sheet.h"
 
 namespace zv {
@@ -50,13 +47,7 @@ void BM_FullBoardFrame(benchmark::State& state) {
   for (auto _ : state) {
     scheduler.advanceBy(FrameTicker::kFrameIntervalMs);
     board->keepBusy();
-    const double cpuStart = bench::processCpuClockSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    window.render(&image);
-    const auto end = std::chrono::steady_clock::now();
-    const double seconds = std::chrono::duration<double>(end - start).count();
-    times.add(seconds * 1000.0, (bench::processCpuClockSeconds() - cpuStart) * 1000.0);
-    state.SetIterationTime(seconds);
+    times.time(state, [&] { window.render(&image); });
     benchmark::DoNotOptimize(image.constBits());
   }
   times.report(state);

@@ -3,8 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <vector>
+
+#include "process_cpu_clock.h"
 
 namespace zv::bench {
 
@@ -17,6 +20,18 @@ struct FrameTimes {
   void add(double wallMs, double cpuMs) {
     wall.push_back(wallMs);
     cpu.push_back(cpuMs);
+  }
+
+  // Runs one frame's timed part, keeps its times and gives its wall time to the benchmark as the
+  // iteration's manual time.
+  template <typename Frame>
+  void time(benchmark::State& state, Frame&& frame) {
+    const double cpuStart = processCpuClockSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    frame();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    add(seconds * 1000.0, (processCpuClockSeconds() - cpuStart) * 1000.0);
+    state.SetIterationTime(seconds);
   }
 
   static double percentile(std::vector<double> samples, double share) {

@@ -7,8 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,7 +18,6 @@
 #include "game/game_state.h"
 #include "game/hitsplat/hitsplat_controller.h"
 #include "game/hitsplat/socket_notification.h"
-#include "process_cpu_clock.h"
 #include "screens/debug/debug_gameplay_state.h"
 #include "screens/debug/widgets/game_board_widget.h"
 #include "screens/debug/widgets/hand_area_widget.h"
@@ -196,13 +193,10 @@ void runMatchFrames(benchmark::State& state, Frame frame) {
   for (auto _ : state) {
     scene.scheduler().advanceBy(FrameTicker::kFrameIntervalMs);
     scene.keepBusy();
-    const double cpuStart = bench::processCpuClockSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    frame(scene);
-    scene.window().render(&image);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    times.add(seconds * 1000.0, (bench::processCpuClockSeconds() - cpuStart) * 1000.0);
-    state.SetIterationTime(seconds);
+    times.time(state, [&] {
+      frame(scene);
+      scene.window().render(&image);
+    });
     benchmark::DoNotOptimize(image.constBits());
   }
   times.report(state);
@@ -255,12 +249,7 @@ void BM_MatchScreenShownFrame(benchmark::State& state) {
   for (auto _ : state) {
     scene.scheduler().advanceBy(FrameTicker::kFrameIntervalMs);
     scene.keepBusy();
-    const double cpuStart = bench::processCpuClockSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    QApplication::processEvents();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    times.add(seconds * 1000.0, (bench::processCpuClockSeconds() - cpuStart) * 1000.0);
-    state.SetIterationTime(seconds);
+    times.time(state, [] { QApplication::processEvents(); });
   }
   const double frames = std::max<double>(1, static_cast<double>(times.wall.size()));
   times.report(state);

@@ -73,11 +73,13 @@ void SelectedGlow::setSelected(bool selected) {
 }
 
 void SelectedGlow::setGlowColor(const QColor& color) {
+  if (color == _color) return;
   _color = color;
   update();
 }
 
 void SelectedGlow::setCornerRadius(double radius) {
+  if (radius == _cornerRadius) return;
   _cornerRadius = radius;
   update();
 }

@@ -1,6 +1,7 @@
 #include "widgets/unit_art_widget.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "services/qt/qt_text.h"
@@ -44,6 +45,7 @@ void UnitArtWidget::followUnit() {
   UnitTileLook look = UnitArtPainter::tileLook(*_unit, _flags);
   if (look == _shownLook) return;
   _shownLook = std::move(look);
+  _picture.invalidate();
   update();
 }
 
@@ -61,10 +63,11 @@ bool UnitArtWidget::event(QEvent* event) {
   return QWidget::event(event);
 }
 
-void UnitArtWidget::paintEvent(QPaintEvent*) {
+void UnitArtWidget::paintEvent(QPaintEvent* event) {
   if (!_unit) return;
   QPainter painter(this);
-  UnitArtPainter::paint(painter, QRectF(rect()), *_unit, _flags);
+  _picture.paint(painter, rect(), event->region(),
+                 [this](QPainter& onto) { UnitArtPainter::paint(onto, QRectF(rect()), *_unit, _flags); });
 }
 
 }  // namespace zv

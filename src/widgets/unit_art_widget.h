@@ -5,13 +5,15 @@
 
 #include "game/core/models/unit_on_board.h"
 #include "widgets/box_shadow_layer.h"
+#include "widgets/painting/backdrop_picture.h"
 #include "widgets/painting/unit_art_painter.h"
 
 namespace zv {
 
 // One unit of the board as a tile that fills the space its parent gives it, drawn by
 // UnitArtPainter. Its highlight glow lies beneath it among its siblings, reaching past its edges.
-// It repaints only when its look changes.
+// It repaints only when its look changes, and a repaint for what moved beneath or over it copies
+// its last picture while the pixels beneath are the same.
 class UnitArtWidget final : public QWidget {
   Q_OBJECT
 
@@ -44,6 +46,7 @@ class UnitArtWidget final : public QWidget {
   QPointer<BoxShadowLayer> _glows;
   // The look last asked to be shown.
   UnitTileLook _shownLook;
+  BackdropPicture _picture;
 };
 
 }  // namespace zv

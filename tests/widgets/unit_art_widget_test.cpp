@@ -1,6 +1,7 @@
 #include "widgets/unit_art_widget.h"
 
 #include <QApplication>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,34 @@ TEST_F(UnitArtWidgetTest, ATileRepaintsOnlyWhenItsLookChanges) {
   tile->setFlags({.canAct = true});
   QApplication::processEvents();
   EXPECT_EQ(paints.count, afterFlags);
+}
+
+// A tile keeps its picture while nothing beneath it changes; a change of its own look must still
+// show, and show as a tile made with that look would.
+TEST_F(UnitArtWidgetTest, ATileWhoseLookChangesOverTheSameGroundShowsItsNewLook) {
+  const UnitRef unit = widgetTestUnitOf(unitCard(), Player::player1);
+  auto* tile = new UnitArtWidget(unit, {}, &board);
+  tile->setGeometry(100, 100, 60, 60);
+  board.show();
+  QImage image(board.size(), QImage::Format_ARGB32_Premultiplied);
+  const auto rendered = [&image](QWidget& widget) {
+    image.fill(QColor(0xFF20301C));
+    widget.render(&image);
+    return image.copy(100, 100, 60, 60);
+  };
+  const QImage before = rendered(board);
+  unit->hp -= 3;
+  tile->followUnit();
+  tile->setFlags({.canAct = true});
+  const QImage after = rendered(board);
+  EXPECT_NE(after, before);
+
+  QWidget fresh;
+  fresh.resize(board.size());
+  auto* same = new UnitArtWidget(unit, {.canAct = true}, &fresh);
+  same->setGeometry(100, 100, 60, 60);
+  fresh.show();
+  EXPECT_EQ(rendered(fresh), after);
 }
 
 }  // namespace

@@ -79,7 +79,11 @@ CardDrawNotificationOverlay::CardDrawNotificationOverlay(FrameTicker& frames, Dr
       _cellToBoard(std::move(cellToBoard)),
       _cellSize(cellSize),
       _timeline(
-          frames, _timing.totalMs(), [this] { repaintFrame(); }, std::move(onComplete)) {
+          frames, _timing.totalMs(),
+          [this] {
+            if (_frame.changedTo(opacity(), scale())) update(paintedBounds());
+          },
+          std::move(onComplete)) {
   setObjectName(QStringLiteral("cardDrawNotificationOverlay"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
@@ -188,13 +192,6 @@ constexpr double kDrawGlowBlur = 20;
 
 QRect CardDrawNotificationOverlay::paintedBounds() const {
   return overlayPanelBounds(bannerRect(), kDrawMostScale, kDrawGlowSpread, kDrawGlowBlur);
-}
-
-void CardDrawNotificationOverlay::repaintFrame() {
-  const std::pair<double, double> frame{opacity(), scale()};
-  if (frame == _lastFrame) return;
-  _lastFrame = frame;
-  update(paintedBounds());
 }
 
 void CardDrawNotificationOverlay::paintEvent(QPaintEvent*) {

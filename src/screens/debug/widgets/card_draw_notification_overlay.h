@@ -97,10 +97,6 @@ class CardDrawNotificationOverlay final : public QWidget {
  private:
   struct Layout;
   Layout layout() const;
-  // Repaints the banner when its opacity or size has changed since the last frame; while it holds,
-  // nothing.
-  void repaintFrame();
-
   DrawVfxInfo _info;
   QString _playerName;
   NotificationPopupConfig _cfg;
@@ -108,8 +104,9 @@ class CardDrawNotificationOverlay final : public QWidget {
   _DrawNotificationTheme _theme;
   CellToBoard _cellToBoard;
   double _cellSize;
+  // Before the timeline, whose frames read it.
+  PanelFrame _frame;
   OverlayTimeline _timeline;
-  std::pair<double, double> _lastFrame{-1, -1};
 };
 
 // The board's layer of the draw banner: one banner per notification. A notification is known by

@@ -285,9 +285,13 @@ void HandAreaWidget::refresh() {
       _viewport->setGraphicsEffect(nullptr);
     }
   }
+  const bool wasEmpty = _shownEmpty;
+  _shownEmpty = _cards.empty();
   rebuildCards();
   relayout();
-  update();
+  // The cards and arrows repaint themselves where they change; the area's own picture, its ground
+  // and the empty hand's words, changes only with an empty hand.
+  if (_shownEmpty || wasEmpty) update();
 }
 
 void HandAreaWidget::rebuildCards() {
@@ -324,6 +328,7 @@ void HandAreaWidget::rebuildCards() {
       slot.preview->setAttribute(Qt::WA_TransparentForMouseEvents);
       slot.glow = new SelectedGlow(slot.preview, _frames, look.glowActive, look.glowColor, radius);
       slot.preview->show();
+      _restack = true;
     } else {
       if (slot.preview->look().glowColor != look.accent) slot.preview->setGlow(look.accent, kHandAccentOpacity);
       slot.preview->setDimmed(look.dimmed);
@@ -368,15 +373,19 @@ void HandAreaWidget::relayout() {
     HandCardBox* box = _getCardKey(i);
     box->setGeometry(tile);
     box->show();
-    box->raise();
+    // Raising a box that is in its place already would repaint it and the card beneath.
+    if (_restack) box->raise();
   }
   // The arrows' strips stand at the row's edges.
   const bool compact = inner < 80;
   const int strip = compact ? 22 : 32;
   _leftArrow->setGeometry(kMargin, kMargin, strip, inner);
   _rightArrow->setGeometry(kMargin + available - strip, kMargin, strip, inner);
-  _leftArrow->raise();
-  _rightArrow->raise();
+  if (_restack) {
+    _leftArrow->raise();
+    _rightArrow->raise();
+    _restack = false;
+  }
   // A shorter row or a wider strip may leave the offset past the end.
   setOffset(std::clamp(_offset, 0.0, maxScrollExtent()));
   _row->move(static_cast<int>(-std::round(_offset)), 0);
@@ -577,6 +586,8 @@ HandCardBox::HandCardBox(HandAreaWidget& hand, FrameTicker& frames, int index, Q
 }
 
 void HandCardBox::setLook(const HandCardLook& look, double scale) {
+  // A notification of the controller sets every card's look again, mostly the look it has.
+  if (look == _look && scale == _scale) return;
   const bool hintStarts = look.showHint && !_look.showHint;
   _look = look;
   _scale = scale;

@@ -213,6 +213,10 @@ class HandAreaWidget final : public QWidget {
   bool _canScrollRight = false;
   bool _hintDismissed = false;
   bool _dimmedRow = false;
+  // The hand showed no cards at its last refresh.
+  bool _shownEmpty = true;
+  // A card's tile was made since the boxes and arrows were last raised over the tiles.
+  bool _restack = true;
   Timer _scrollTimer;
 };
 

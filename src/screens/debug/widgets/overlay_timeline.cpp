@@ -32,6 +32,13 @@ QRect overlayPanelBounds(const QRectF& panel, double mostScale, double shadowSpr
   return scaled.adjusted(-reach, -reach, reach, reach).toAlignedRect();
 }
 
+bool PanelFrame::changedTo(double opacity, double scale) {
+  const std::pair<double, double> now{opacity, scale};
+  if (now == _last) return false;
+  _last = now;
+  return true;
+}
+
 OverlayTimeline::OverlayTimeline(FrameTicker& frames, std::int64_t durationMs, std::function<void()> onFrame,
                                  std::function<void()> onComplete)
     : _durationMs(std::max<std::int64_t>(0, durationMs)),

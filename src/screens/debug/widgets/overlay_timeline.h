@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <utility>
 
 #include "animation/animation_driver.h"
 #include "core/async/scheduler.h"
@@ -30,6 +31,17 @@ double tweenSequence(double t, std::initializer_list<TweenSegment> segments);
 // The box a panel drawn scaled by up to `mostScale` about its centre covers, with its box shadow of
 // that spread and blur: a timed overlay repaints that box, not the whole screen it lies over.
 QRect overlayPanelBounds(const QRectF& panel, double mostScale, double shadowSpread, double shadowBlur);
+
+// The opacity and scale a timed overlay's panel was last drawn at: a frame repaints the panel's
+// box only when either has changed, and nothing while the panel holds.
+class PanelFrame {
+ public:
+  // Whether the panel now looks other than at the last call; the new look is remembered.
+  bool changedTo(double opacity, double scale);
+
+ private:
+  std::pair<double, double> _last{-1, -1};
+};
 
 // The single run of a timed overlay: a linear progress from 0 to 1 over its duration, started at
 // once, with a repaint on every frame while it runs. It answers `onComplete` exactly once: when the

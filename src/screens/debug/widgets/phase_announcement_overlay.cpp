@@ -113,7 +113,11 @@ PhaseAnnouncementOverlay::PhaseAnnouncementOverlay(FrameTicker& frames, const An
       _announcement(std::move(announcement)),
       _info(_getPhaseInfo(_announcement)),
       _timeline(
-          frames, speed.phaseAnnouncementDuration(), [this] { repaintFrame(); }, std::move(onComplete)) {
+          frames, speed.phaseAnnouncementDuration(),
+          [this] {
+            if (_frame.changedTo(opacity(), scale())) update(paintedBounds());
+          },
+          std::move(onComplete)) {
   setObjectName(QStringLiteral("phaseAnnouncementOverlay"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
@@ -177,13 +181,6 @@ constexpr double kPhaseShadowBlur = 30;
 
 QRect PhaseAnnouncementOverlay::paintedBounds() const {
   return overlayPanelBounds(panelRect(), kPhaseMostScale, kPhaseShadowSpread, kPhaseShadowBlur);
-}
-
-void PhaseAnnouncementOverlay::repaintFrame() {
-  const std::pair<double, double> frame{opacity(), scale()};
-  if (frame == _lastFrame) return;
-  _lastFrame = frame;
-  update(paintedBounds());
 }
 
 void PhaseAnnouncementOverlay::paintEvent(QPaintEvent*) {

@@ -87,14 +87,11 @@ class PhaseAnnouncementOverlay final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  // Repaints the panel when its opacity or size has changed since the last frame; while it holds,
-  // nothing.
-  void repaintFrame();
-
   PhaseAnnouncement _announcement;
   _PhaseDisplayInfo _info;
+  // Before the timeline, whose frames read it.
+  PanelFrame _frame;
   OverlayTimeline _timeline;
-  std::pair<double, double> _lastFrame{-1, -1};
 };
 
 }  // namespace zv

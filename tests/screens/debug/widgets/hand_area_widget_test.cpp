@@ -15,6 +15,7 @@
 #include "game/game_state.h"
 #include "screens/debug/debug_gameplay_state.h"
 #include "support/match_screen_fixture.h"
+#include "support/paint_events.h"
 #include "widgets/card_detail_dialog.h"
 #include "widgets/game_card_preview.h"
 #include "widgets/painting/color_alpha.h"
@@ -333,6 +334,41 @@ TEST_F(HandAreaTest, AnUnaffordableCardIsDimmedAndStillSelectable) {
   EXPECT_FALSE(hand->flagsAt(0).playable);
   hand->tapCard(0);
   EXPECT_EQ(gameplay->selectedHandIndex, 0);
+}
+
+// Every notification of the controller refreshes the hand; a card whose tile did not change must
+// not be painted again, nor the strip under it.
+TEST_F(HandAreaTest, ARefreshRepaintsOnlyTheCardsThatChanged) {
+  alice().hand = {unitCard("A"), unitCard("B"), unitCard("C")};
+  build();
+  QApplication::processEvents();
+  const QList<GameCardPreview*> tiles = window->findChildren<GameCardPreview*>();
+  ASSERT_EQ(tiles.size(), 3);
+  test::PaintEvents strip(*hand);
+  test::PaintEvents first(*tiles.front());
+
+  hand->refresh();
+  QApplication::processEvents();
+  EXPECT_EQ(strip.count, 0);
+  EXPECT_EQ(first.count, 0) << "nothing changed";
+
+  hand->tapCard(2);
+  QApplication::processEvents();
+  EXPECT_EQ(gameplay->selectedHandIndex, 2);
+  EXPECT_FALSE(strip.region.intersects(tiles.front()->geometry().translated(tiles.front()->parentWidget()->pos())))
+      << "only the selected card's glow repaints the strip";
+  EXPECT_EQ(first.count, 0) << "another card was selected";
+
+  alice().hand.push_back(unitCard("D"));
+  hand->refresh();
+  QApplication::processEvents();
+  EXPECT_EQ(hand->cardCount(), 4);
+  EXPECT_TRUE(window->findChildren<GameCardPreview*>().back()->isVisible());
+
+  alice().hand.clear();
+  hand->refresh();
+  QApplication::processEvents();
+  EXPECT_GT(strip.count, 0) << "the empty hand's words";
 }
 
 TEST_F(HandAreaTest, InTheScreenBodyItFollowsTheControllersNotifications) {

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -116,14 +117,17 @@ QWidget* sectionsKarmaSuitChip(const QString& name, const QColor& color, std::st
 InfoPanelBox::InfoPanelBox(QColor fill, double radius, QWidget* parent, QColor border, double borderWidth)
     : QWidget(parent), _fill(fill), _border(border), _radius(radius), _borderWidth(borderWidth) {}
 
-void InfoPanelBox::paintEvent(QPaintEvent*) {
+// The box never changes its look: a repaint for what moved over it copies its last picture.
+void InfoPanelBox::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const double inset = _borderWidth / 2;
-  const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-  painter.setPen(_borderWidth > 0 && _border.alpha() > 0 ? QPen(_border, _borderWidth) : QPen(Qt::NoPen));
-  painter.setBrush(_fill);
-  painter.drawRoundedRect(box, _radius, _radius);
+  _picture.paint(painter, rect(), event->region(), [this](QPainter& onto) {
+    onto.setRenderHint(QPainter::Antialiasing);
+    const double inset = _borderWidth / 2;
+    const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    onto.setPen(_borderWidth > 0 && _border.alpha() > 0 ? QPen(_border, _borderWidth) : QPen(Qt::NoPen));
+    onto.setBrush(_fill);
+    onto.drawRoundedRect(box, _radius, _radius);
+  });
 }
 
 QLabel* infoPanelLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent, bool wrap,
@@ -175,14 +179,16 @@ void InfoPanelPortrait::resizeEvent(QResizeEvent*) {
   _art->setGeometry(rect().adjusted(border, border, -border, -border));
 }
 
-void InfoPanelPortrait::paintEvent(QPaintEvent*) {
+void InfoPanelPortrait::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const double border = 2 * _scale;
-  const QRectF box = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
-  painter.setPen(QPen(_color, border));
-  painter.setBrush(withAlpha(_color, 0.3));
-  painter.drawRoundedRect(box, 8 * _scale, 8 * _scale);
+  _picture.paint(painter, rect(), event->region(), [this](QPainter& onto) {
+    onto.setRenderHint(QPainter::Antialiasing);
+    const double border = 2 * _scale;
+    const QRectF box = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
+    onto.setPen(QPen(_color, border));
+    onto.setBrush(withAlpha(_color, 0.3));
+    onto.drawRoundedRect(box, 8 * _scale, 8 * _scale);
+  });
 }
 
 InfoPanelNameHeader::InfoPanelNameHeader(const QString& name, const QString& subtitle, QColor subtitleColor,

@@ -15,6 +15,7 @@
 #include "game/core/models/unit_on_board.h"
 #include "models/card_model.h"
 #include "models/json_maps.h"
+#include "widgets/painting/backdrop_picture.h"
 
 class QLabel;
 
@@ -38,6 +39,7 @@ class InfoPanelBox : public QWidget {
   QColor _border;
   double _radius;
   double _borderWidth;
+  BackdropPicture _picture;
 };
 
 // A plain-text label in the info panel's style.
@@ -76,6 +78,7 @@ class InfoPanelPortrait final : public QWidget {
   bool _tempStamp = false;
   double _scale;
   QWidget* _art = nullptr;
+  BackdropPicture _picture;
 };
 
 // The name, bold and centred, over a centred subtitle in its colour.
