@@ -125,7 +125,8 @@ class StableHasher {
   std::uint64_t _mixedWords = 0;
   // 32 bits, so a store into the block is never taken to change the count.
   std::uint32_t _pending = 0;
-  std::array<std::uint64_t, kBlockWords> _block;
+  // Zeroed, so a hasher copied with a block half full copies no indeterminate words.
+  std::array<std::uint64_t, kBlockWords> _block{};
 };
 
 }  // namespace zv
