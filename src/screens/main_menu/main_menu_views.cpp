@@ -24,6 +24,9 @@ constexpr QRgb kPurple300 = 0xFFBA68C8;
 constexpr QRgb kGrey = 0xFF9E9E9E;
 constexpr QRgb kGrey600 = 0xFF757575;
 constexpr QRgb kOrange = 0xFFFF9800;
+// The emblem's glow grows by this share of its radius at the pulse's peak, softened over this share.
+constexpr double kEmblemGlowGrowth = 0.1;
+constexpr double kEmblemGlowBlur = 0.2;
 
 QFont textFont(double pixelSize, QFont::Weight weight = QFont::Normal, bool italic = false) {
   QFont f(QStringLiteral("DejaVu Sans"));
@@ -117,7 +120,8 @@ QPointF MenuHeader::emblemCentre(double emblem) const { return {width() / 2.0, e
 QRect MenuHeader::pulseArea() const {
   const double emblem = MainMenuLayout::forContentHeight(800 * _scale).emblemSize;
   // The glow at its widest, 1.1 radii and three of its blurs, or the disc's rim, and a pixel of edge.
-  const double reach = emblem / 2 * std::max(1.1 + 3 * 0.2, 1.0) * std::max(_emblemScale, 1.0) + 2;
+  const double reach =
+      emblem / 2 * std::max(1.0 + kEmblemGlowGrowth + 3 * kEmblemGlowBlur, 1.0) * std::max(_emblemScale, 1.0) + 2;
   const QPointF centre = emblemCentre(emblem);
   return QRectF(centre - QPointF(reach, reach), centre + QPointF(reach, reach)).toAlignedRect() & rect();
 }
@@ -136,8 +140,8 @@ void MenuHeader::paintEvent(QPaintEvent*) {
   painter.translate(centre);
   painter.scale(_emblemScale, _emblemScale);
   const double radius = emblem / 2;
-  paintSoftCircle(painter, {0, 0}, radius * (1.0 + 0.1 * _pulse),
-                  withAlpha(QColor::fromRgba(kDeepPurple), 0.4 + 0.3 * _pulse), radius * 0.2);
+  paintSoftCircle(painter, {0, 0}, radius * (1.0 + kEmblemGlowGrowth * _pulse),
+                  withAlpha(QColor::fromRgba(kDeepPurple), 0.4 + 0.3 * _pulse), radius * kEmblemGlowBlur);
   QRadialGradient disc(QPointF(-radius * 0.3, -radius * 0.3), radius * 1.4);
   disc.setColorAt(0, QColor::fromRgba(0xFF7E57C2));
   disc.setColorAt(1, QColor::fromRgba(0xFF311B92));
