@@ -52,6 +52,7 @@ shards="${ZV_TEST_SHARDS:-0}"
 # A binary run on its own (ZV_TARGET) runs as this many processes side by side; CI runs one a job.
 processes="${ZV_TARGET_PROCESSES:-1}"
 [ "${CI:-}" = "true" ] && processes="${ZV_TARGET_PROCESSES:-$jobs}"
+[[ "$processes" =~ ^[1-9][0-9]*$ ]] || { echo "ZV_TARGET_PROCESSES must be a count, not '$processes'" >&2 && exit 2; }
 
 cmake -S "$root" -B "$build" -G Ninja "${compiler_flags[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$debug_flags" \
   -DZV_SANITIZE="$sanitize" -DZV_WERROR="$werror" -DZV_BUILD_TESTS=ON -DZV_BUILD_BENCH=ON \
