@@ -11,7 +11,7 @@
 #   ZV_TEST_SHARDS=n split each test binary into n ctest tests, each one process (CI: 4);
 #                    0 makes every case a ctest test of its own (the default)
 #   ZV_TARGET_PROCESSES=n  run the ZV_TARGET binary as n processes, each its share of the cases
-#                    (CI: one a job; 1 otherwise, the default, which keeps a debugger's single process)
+#                    (CI: two a job; 1 otherwise, the default, which keeps a debugger's single process)
 #   ZV_UNITY=ON|OFF  build in batches of sources; on in CI and for clang, so a clash of two files'
 #                    local names shows before CI, off otherwise (an edit recompiles one file)
 set -euo pipefail
@@ -49,9 +49,10 @@ debug_flags="-g"
 # CI runs each test binary as a few processes instead of one per case.
 shards="${ZV_TEST_SHARDS:-0}"
 [ "${CI:-}" = "true" ] && shards="${ZV_TEST_SHARDS:-4}"
-# A binary run on its own (ZV_TARGET) runs as this many processes side by side; CI runs one a job.
+# A binary run on its own (ZV_TARGET) runs as this many processes side by side. CI runs two a job:
+# GoogleTest deals the cases out in turn, and with more, smaller shares the long cases spread evenly.
 processes="${ZV_TARGET_PROCESSES:-1}"
-[ "${CI:-}" = "true" ] && processes="${ZV_TARGET_PROCESSES:-$jobs}"
+[ "${CI:-}" = "true" ] && processes="${ZV_TARGET_PROCESSES:-$((2 * jobs))}"
 [[ "$processes" =~ ^[1-9][0-9]*$ ]] || { echo "ZV_TARGET_PROCESSES must be a count, not '$processes'" >&2 && exit 2; }
 
 cmake -S "$root" -B "$build" -G Ninja "${compiler_flags[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$debug_flags" \
