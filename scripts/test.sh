@@ -10,6 +10,8 @@
 #   ZV_COMPILER=clang  build with clang++ instead of the default g++ (build/test-clang)
 #   ZV_TEST_SHARDS=n split each test binary into n ctest tests, each one process (CI: 4);
 #                    0 makes every case a ctest test of its own (the default)
+#   ZV_TARGET_PROCESSES=n  run the ZV_TARGET binary as n processes, each its share of the cases
+#                    (CI: two a job; 1 otherwise, the default, which keeps a debugger's single process)
 #   ZV_UNITY=ON|OFF  build in batches of sources; on in CI and for clang, so a clash of two files'
 #                    local names shows before CI, off otherwise (an edit recompiles one file)
 set -euo pipefail
@@ -47,6 +49,11 @@ debug_flags="-g"
 # CI runs each test binary as a few processes instead of one per case.
 shards="${ZV_TEST_SHARDS:-0}"
 [ "${CI:-}" = "true" ] && shards="${ZV_TEST_SHARDS:-4}"
+# A binary run on its own (ZV_TARGET) runs as this many processes side by side. CI runs two a job:
+# GoogleTest deals the cases out in turn, and with more, smaller shares the long cases spread evenly.
+processes="${ZV_TARGET_PROCESSES:-1}"
+[ "${CI:-}" = "true" ] && processes="${ZV_TARGET_PROCESSES:-$((2 * jobs))}"
+[[ "$processes" =~ ^[1-9][0-9]*$ ]] || { echo "ZV_TARGET_PROCESSES must be a count, not '$processes'" >&2 && exit 2; }
 
 cmake -S "$root" -B "$build" -G Ninja "${compiler_flags[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$debug_flags" \
   -DZV_SANITIZE="$sanitize" -DZV_WERROR="$werror" -DZV_BUILD_TESTS=ON -DZV_BUILD_BENCH=ON \
@@ -63,7 +70,24 @@ if [ -n "${ZV_TARGET:-}" ]; then
   # The same throwaway data, settings and cache folders as under ctest.
   export XDG_DATA_HOME="$build/test-home/data" XDG_CONFIG_HOME="$build/test-home/config"
   export XDG_CACHE_HOME="$build/test-home/cache"
-  exec "tests/$ZV_TARGET" "$@"
+  [ "$processes" -le 1 ] && exec "tests/$ZV_TARGET" "$@"
+  # Each process runs its share of the cases (GoogleTest's sharding, as under ctest); their
+  # outputs follow one another once all have ended, and any failed process fails the run.
+  logs="$(mktemp -d)"
+  pids=()
+  for ((shard = 0; shard < processes; shard++)); do
+    GTEST_TOTAL_SHARDS="$processes" GTEST_SHARD_INDEX="$shard" "tests/$ZV_TARGET" "$@" >"$logs/$shard.log" 2>&1 &
+    pids+=($!)
+  done
+  status=0
+  for ((shard = 0; shard < processes; shard++)); do
+    wait "${pids[$shard]}" || status=1
+    echo "test: $ZV_TARGET, process $((shard + 1)) of $processes:"
+    cat "$logs/$shard.log"
+  done
+  rm -rf "$logs"
+  [ "$status" -eq 0 ] || echo "test: $ZV_TARGET failed" >&2
+  exit "$status"
 fi
 
 cmake --build "$build" -j "$jobs"
