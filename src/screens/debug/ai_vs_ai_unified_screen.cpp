@@ -68,17 +68,9 @@ AIvsAIUnifiedScreen::AIvsAIUnifiedScreen(ScreenContext& context, AIvsAISources s
   if (!_sources.makeController) _sources.makeController = shipped.makeController;
   if (!_sources.initialize) _sources.initialize = shipped.initialize;
 
-  setObjectName(QStringLiteral("aiVsAiScreen"));
-  setAutoFillBackground(true);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, QColor::fromRgba(kMatchHostBackground));
-  setPalette(palette);
-
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  _topBar = new HostTopBar(this);
-  layout->addWidget(_topBar);
+  const HostScreenColumn column = setUpHostScreen(*this, QStringLiteral("aiVsAiScreen"));
+  QVBoxLayout* layout = column.layout;
+  _topBar = column.topBar;
   _pages = new QStackedWidget(this);
   _loadingPage = new HostLoadingView(context.frames, _pages);
   _pages->addWidget(_loadingPage);

@@ -109,17 +109,9 @@ DebugGameplayScreen::DebugGameplayScreen(ScreenContext& context, DebugGameplayOp
   if (!_sources.makeController) _sources.makeController = shipped.makeController;
   if (!_sources.initialize) _sources.initialize = shipped.initialize;
 
-  setObjectName(QStringLiteral("debugGameplayScreen"));
-  setAutoFillBackground(true);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, QColor::fromRgba(kMatchHostBackground));
-  setPalette(palette);
-
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  _topBar = new HostTopBar(this);
-  layout->addWidget(_topBar);
+  const HostScreenColumn column = setUpHostScreen(*this, QStringLiteral("debugGameplayScreen"));
+  QVBoxLayout* layout = column.layout;
+  _topBar = column.topBar;
   _pages = new QStackedWidget(this);
   _loadingPage = _buildLoadingPage();
   _errorPage = _buildErrorPage();

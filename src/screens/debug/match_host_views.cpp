@@ -42,6 +42,22 @@ QFont hostFontWithSymbols(double pixelSize, QFont::Weight weight) {
   return font;
 }
 
+HostScreenColumn setUpHostScreen(QWidget& screen, const QString& objectName) {
+  screen.setObjectName(objectName);
+  screen.setAutoFillBackground(true);
+  QPalette palette = screen.palette();
+  palette.setColor(QPalette::Window, QColor::fromRgba(kMatchHostBackground));
+  screen.setPalette(palette);
+
+  HostScreenColumn column;
+  column.layout = new QVBoxLayout(&screen);
+  column.layout->setContentsMargins(0, 0, 0, 0);
+  column.layout->setSpacing(0);
+  column.topBar = new HostTopBar(&screen);
+  column.layout->addWidget(column.topBar);
+  return column;
+}
+
 QLabel* hostLabel(QWidget* parent, const QFont& font, QColor ink) {
   auto* label = new QLabel(parent);
   label->setFont(font);

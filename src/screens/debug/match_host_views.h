@@ -14,6 +14,7 @@
 #include "core/async/subscription.h"
 
 class QLabel;
+class QVBoxLayout;
 
 namespace zv {
 
@@ -55,6 +56,14 @@ class HostTopBar final : public QWidget {
   QString _title;
   std::optional<QColor> _tint;
 };
+
+// What every host screen starts from: its object name, the hosts' dark page behind everything and
+// a column without margins whose first row is the top bar; the screen adds its pages below.
+struct HostScreenColumn {
+  QVBoxLayout* layout = nullptr;
+  HostTopBar* topBar = nullptr;
+};
+HostScreenColumn setUpHostScreen(QWidget& screen, const QString& objectName);
 
 // A ring turning once a second on the frame ticker while it shows.
 class HostSpinner final : public QWidget {

@@ -236,18 +236,10 @@ ScenarioGameplayScreen::ScenarioGameplayScreen(ScreenContext& context, ScenarioR
   if (!_sources.makeController) _sources.makeController = shipped.makeController;
   if (!_sources.initialize) _sources.initialize = shipped.initialize;
 
-  setObjectName(QStringLiteral("scenarioGameplayScreen"));
-  setAutoFillBackground(true);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, QColor::fromRgba(kMatchHostBackground));
-  setPalette(palette);
-
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  _topBar = new HostTopBar(this);
+  const HostScreenColumn column = setUpHostScreen(*this, QStringLiteral("scenarioGameplayScreen"));
+  QVBoxLayout* layout = column.layout;
+  _topBar = column.topBar;
   _topBar->setTitle(QStringLiteral("Scenario: ") + QString::fromStdString(_scenario->name));
-  layout->addWidget(_topBar);
   _pages = new QStackedWidget(this);
   _loadingPage = new HostLoadingView(context.frames, _pages);
   _pages->addWidget(_loadingPage);

@@ -150,17 +150,13 @@ LobbyBrowserScreen::LobbyBrowserScreen(ScreenContext& context, NetworkSources& n
       _arguments(std::move(arguments)),
       _database(database != nullptr ? *database : DatabaseHelper::instance()),
       _lobbyService(network.accounts) {
-  setObjectName(QStringLiteral("lobbyBrowserScreen"));
-  applyOnlineGround(this);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  _titleBar = new OnlineTitleBar(this);
-  _titleBar->setTitle(QStringLiteral("Browse Lobbies"));
+  const OnlineScreenColumn parts =
+      setUpOnlineScreen(*this, QStringLiteral("lobbyBrowserScreen"), QStringLiteral("Browse Lobbies"));
+  QVBoxLayout* column = parts.column;
+  _titleBar = parts.titleBar;
   connect(_titleBar->backButton(), &TapArea::tapped, this, &LobbyBrowserScreen::back);
   _refreshButton = _titleBar->addAction("refresh", QStringLiteral("Refresh"), QStringLiteral("browserRefreshButton"));
   connect(_refreshButton, &TapArea::tapped, this, &LobbyBrowserScreen::refresh);
-  column->addWidget(_titleBar);
   _pages = new QStackedWidget(this);
   column->addWidget(_pages, 1);
   _joiningPage = _buildSpinnerPage(QStringLiteral("Joining game..."));

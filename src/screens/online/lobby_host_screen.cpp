@@ -59,25 +59,17 @@ LobbyHostScreen::LobbyHostScreen(ScreenContext& context, NetworkSources& network
       _network(network),
       _arguments(std::move(arguments)),
       _lobbies(network.accounts) {
-  setObjectName(QStringLiteral("lobbyHostScreen"));
-  applyOnlineGround(this);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  _titleBar = new OnlineTitleBar(this);
-  _titleBar->setTitle(QStringLiteral("Hosting Game"));
+  const OnlineScreenColumn parts =
+      setUpOnlineScreen(*this, QStringLiteral("lobbyHostScreen"), QStringLiteral("Hosting Game"));
+  QVBoxLayout* column = parts.column;
+  _titleBar = parts.titleBar;
   _titleBar->backButton()->setIcon("close");
   connect(_titleBar->backButton(), &TapArea::tapped, this, &LobbyHostScreen::cancelLobby);
-  column->addWidget(_titleBar);
 
-  auto* body = new QWidget(this);
-  auto* rows = new QVBoxLayout(body);
-  rows->setContentsMargins(24, 24, 24, 24);
-  rows->setSpacing(0);
-  rows->addStretch(1);
-  _icon = new OnlinePulseIcon(context.frames, kLobbyHostIconPx, body);
-  rows->addWidget(_icon, 0, Qt::AlignHCenter);
-  rows->addSpacing(24);
+  const OnlineWaitingBody waiting = addOnlineWaitingBody(*this, context.frames, kLobbyHostIconPx);
+  QWidget* body = waiting.body;
+  QVBoxLayout* rows = waiting.rows;
+  _icon = waiting.icon;
   _name = onlineLabel(toQString(_arguments.lobbyName), 28, Qt::white, body, true, Qt::AlignCenter);
   _name->setObjectName(QStringLiteral("lobbyHostName"));
   _name->setWordWrap(true);

@@ -124,14 +124,10 @@ using login_views::LoginField;
 
 LoginScreen::LoginScreen(ScreenContext& context, AuthService& accounts, QWidget* parent)
     : QWidget(parent), _context(context), _accounts(accounts) {
-  setObjectName(QStringLiteral("loginScreen"));
-  applyOnlineGround(this);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  _titleBar = new OnlineTitleBar(this);
+  const OnlineScreenColumn parts = setUpOnlineScreen(*this, QStringLiteral("loginScreen"));
+  QVBoxLayout* column = parts.column;
+  _titleBar = parts.titleBar;
   connect(_titleBar->backButton(), &TapArea::tapped, this, [this] { backOrFallback(this, kMainMenuRoute); });
-  column->addWidget(_titleBar);
 
   _scroll = onlineScrollArea(this, QStringLiteral("loginScroll"));
   column->addWidget(_scroll, 1);

@@ -42,25 +42,17 @@ MatchmakingScreen::MatchmakingScreen(ScreenContext& context, NetworkSources& net
       _network(network),
       _arguments(std::move(arguments)),
       _matchmaking(std::make_shared<MatchmakingService>(network.accounts, context.scheduler)) {
-  setObjectName(QStringLiteral("matchmakingScreen"));
-  applyOnlineGround(this);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  _titleBar = new OnlineTitleBar(this);
-  _titleBar->setTitle(QStringLiteral("Finding Match"));
+  const OnlineScreenColumn parts =
+      setUpOnlineScreen(*this, QStringLiteral("matchmakingScreen"), QStringLiteral("Finding Match"));
+  QVBoxLayout* column = parts.column;
+  _titleBar = parts.titleBar;
   _titleBar->backButton()->setIcon("close");
   connect(_titleBar->backButton(), &TapArea::tapped, this, &MatchmakingScreen::cancelSearch);
-  column->addWidget(_titleBar);
 
-  auto* body = new QWidget(this);
-  auto* rows = new QVBoxLayout(body);
-  rows->setContentsMargins(24, 24, 24, 24);
-  rows->setSpacing(0);
-  rows->addStretch(1);
-  _icon = new OnlinePulseIcon(context.frames, kMatchmakingIconPx, body);
-  rows->addWidget(_icon, 0, Qt::AlignHCenter);
-  rows->addSpacing(24);
+  const OnlineWaitingBody waiting = addOnlineWaitingBody(*this, context.frames, kMatchmakingIconPx);
+  QWidget* body = waiting.body;
+  QVBoxLayout* rows = waiting.rows;
+  _icon = waiting.icon;
   _status = onlineLabel(QString(), 20, Qt::white, body, true, Qt::AlignCenter);
   _status->setObjectName(QStringLiteral("matchmakingStatus"));
   _status->setWordWrap(true);

@@ -15,6 +15,7 @@
 #include "navigation/nav_ext.h"
 #include "navigation/route_table.h"
 #include "navigation/screen_context.h"
+#include "screens/debug/match_host_views.h"
 #include "screens/debug/match_screen_view.h"
 #include "screens/online/network_sources.h"
 #include "screens/online/networked_side_panel.h"
@@ -39,17 +40,6 @@ constexpr int kMultiplayerBackSize = 40;
 constexpr int kMultiplayerErrorIconSize = 64;
 constexpr QRgb kMultiplayerBarColor = 0xFF1E1E1E;
 constexpr QRgb kMultiplayerGround = 0xFF121212;
-
-QLabel* multiplayerLabel(QWidget* parent, const QFont& font, QColor ink) {
-  auto* label = new QLabel(parent);
-  label->setFont(font);
-  label->setAlignment(Qt::AlignCenter);
-  label->setWordWrap(true);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, ink);
-  label->setPalette(palette);
-  return label;
-}
 
 // Keeps a controller alive until the match view over it has gone, however late the view is
 // deleted after the screen let go of it.
@@ -306,7 +296,7 @@ QWidget* MultiplayerGameScreen::_buildLoadingPage() {
   ring->setObjectName(QStringLiteral("loadingSpinner"));
   column->addWidget(ring, 0, Qt::AlignHCenter);
   column->addSpacing(16);
-  _status = multiplayerLabel(page, weightedFont(15), QColor(0xFFBDBDBD));
+  _status = hostLabel(page, weightedFont(15), QColor(0xFFBDBDBD));
   _status->setObjectName(QStringLiteral("loadingStatus"));
   column->addWidget(_status);
   column->addStretch(1);
@@ -324,7 +314,7 @@ QWidget* MultiplayerGameScreen::_buildErrorPage() {
   icon->setFixedSize(kMultiplayerErrorIconSize, kMultiplayerErrorIconSize);
   column->addWidget(icon, 0, Qt::AlignHCenter);
   column->addSpacing(16);
-  _errorLabel = multiplayerLabel(page, weightedFont(16), QColor(0xFFEF9A9A));
+  _errorLabel = hostLabel(page, weightedFont(16), QColor(0xFFEF9A9A));
   _errorLabel->setObjectName(QStringLiteral("errorText"));
   _errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
   column->addWidget(_errorLabel);
@@ -348,7 +338,7 @@ QWidget* MultiplayerGameScreen::_buildNoControllerPage() {
   black.setColor(QPalette::Window, Qt::black);
   page->setPalette(black);
   auto* column = new QVBoxLayout(page);
-  QLabel* text = multiplayerLabel(page, weightedFont(16), Qt::white);
+  QLabel* text = hostLabel(page, weightedFont(16), Qt::white);
   text->setText(QStringLiteral("No controller"));
   column->addWidget(text);
   return page;

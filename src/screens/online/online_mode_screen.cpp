@@ -236,17 +236,13 @@ OnlineModeScreen::OnlineModeScreen(ScreenContext& context, NetworkSources& netwo
       _network(network),
       _accounts(network.accounts),
       _database(database != nullptr ? *database : DatabaseHelper::instance()) {
-  setObjectName(QStringLiteral("onlineModeScreen"));
-  applyOnlineGround(this);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  _titleBar = new OnlineTitleBar(this);
-  _titleBar->setTitle(QStringLiteral("Online Play"));
+  const OnlineScreenColumn parts =
+      setUpOnlineScreen(*this, QStringLiteral("onlineModeScreen"), QStringLiteral("Online Play"));
+  QVBoxLayout* column = parts.column;
+  _titleBar = parts.titleBar;
   connect(_titleBar->backButton(), &TapArea::tapped, this, [this] { backOrFallback(this, kMainMenuRoute); });
   _logoutButton = _titleBar->addAction("logout", QStringLiteral("Logout"), QStringLiteral("hubLogoutButton"));
   connect(_logoutButton, &TapArea::tapped, this, &OnlineModeScreen::logout);
-  column->addWidget(_titleBar);
   _pages = new QStackedWidget(this);
   column->addWidget(_pages, 1);
   _loadingPage = _buildLoadingPage();

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "screens/online/online_pulse_icon.h"
 #include "widgets/host_panel_button.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/text_painting.h"
@@ -122,6 +123,32 @@ void OnlineIcon::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   IconFont::instance().paint(painter, _icon, QRectF(rect()).center(), _size, _color);
+}
+
+OnlineScreenColumn setUpOnlineScreen(QWidget& screen, const QString& objectName, const QString& title) {
+  screen.setObjectName(objectName);
+  applyOnlineGround(&screen);
+  OnlineScreenColumn parts;
+  parts.column = new QVBoxLayout(&screen);
+  parts.column->setContentsMargins(0, 0, 0, 0);
+  parts.column->setSpacing(0);
+  parts.titleBar = new OnlineTitleBar(&screen);
+  if (!title.isEmpty()) parts.titleBar->setTitle(title);
+  parts.column->addWidget(parts.titleBar);
+  return parts;
+}
+
+OnlineWaitingBody addOnlineWaitingBody(QWidget& screen, FrameTicker& frames, int iconPx) {
+  OnlineWaitingBody parts;
+  parts.body = new QWidget(&screen);
+  parts.rows = new QVBoxLayout(parts.body);
+  parts.rows->setContentsMargins(24, 24, 24, 24);
+  parts.rows->setSpacing(0);
+  parts.rows->addStretch(1);
+  parts.icon = new OnlinePulseIcon(frames, iconPx, parts.body);
+  parts.rows->addWidget(parts.icon, 0, Qt::AlignHCenter);
+  parts.rows->addSpacing(24);
+  return parts;
 }
 
 void applyOnlineGround(QWidget* screen) {

@@ -94,6 +94,15 @@ class OnlineIcon final : public QWidget {
 // The online screens' dark palette on `screen`, whatever the window's.
 void applyOnlineGround(QWidget* screen);
 
+// What every online screen starts from: its object name, the online ground and a column without
+// margins whose first row is the title bar (with `title`, which may be empty); the screen wires the
+// bar's back button and adds its own rows below.
+struct OnlineScreenColumn {
+  QVBoxLayout* column = nullptr;
+  OnlineTitleBar* titleBar = nullptr;
+};
+OnlineScreenColumn setUpOnlineScreen(QWidget& screen, const QString& objectName, const QString& title = {});
+
 // A scroll area of the online screens on their dark ground, whatever the window's palette.
 QScrollArea* onlineScrollArea(QWidget* parent, const QString& objectName);
 
@@ -110,5 +119,18 @@ struct OnlineCancelRetry {
   HostPanelButton* retry = nullptr;
 };
 OnlineCancelRetry addOnlineCancelRetry(QVBoxLayout* rows, QWidget* body, const QString& objectPrefix);
+
+class FrameTicker;
+class OnlinePulseIcon;
+
+// A waiting screen's body under its title bar: rows in 24 px margins that start with a stretch and
+// the pulsing icon `iconPx` across, then a 24 px gap; the screen adds its status rows, then a
+// stretch, and puts `body` into its column.
+struct OnlineWaitingBody {
+  QWidget* body = nullptr;
+  QVBoxLayout* rows = nullptr;
+  OnlinePulseIcon* icon = nullptr;
+};
+OnlineWaitingBody addOnlineWaitingBody(QWidget& screen, FrameTicker& frames, int iconPx);
 
 }  // namespace zv

@@ -26,6 +26,7 @@
 #include "game/unified/unified_game_controller.h"
 #include "navigation/nav_ext.h"
 #include "navigation/screen_context.h"
+#include "screens/debug/match_host_views.h"
 #include "screens/debug/match_screen_view.h"
 #include "screens/debug/scenarios/definitions/scenario_definitions.h"
 #include "screens/debug/widgets/player_panel_column.h"
@@ -60,17 +61,6 @@ constexpr QRgb kStoryErrorBar = 0xFF1F1F1F;
 constexpr int kStoryErrorBarHeight = 56;
 constexpr int kStoryErrorIconSize = 64;
 constexpr int kStoryLoadingRing = 48;
-
-QLabel* storyScreenLabel(QWidget* parent, const QFont& font, QColor ink) {
-  auto* label = new QLabel(parent);
-  label->setFont(font);
-  label->setAlignment(Qt::AlignCenter);
-  label->setWordWrap(true);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, ink);
-  label->setPalette(palette);
-  return label;
-}
 
 // A page in one colour that fills the screen.
 QWidget* storyScreenPage(QWidget* parent, QRgb colour, const char* name) {
@@ -562,7 +552,7 @@ void StoryGameplayScreen::_buildLoadingPage() {
       new ProgressRing(_context.frames, kStoryLoadingRing, QColor::fromRgba(material::kAmber), _loadingPage), 0,
       Qt::AlignHCenter);
   column->addSpacing(16);
-  _loadingLabel = storyScreenLabel(_loadingPage, weightedFont(16), QColor(0xFFBDBDBD));
+  _loadingLabel = hostLabel(_loadingPage, weightedFont(16), QColor(0xFFBDBDBD));
   _loadingLabel->setText(QStringLiteral("Loading episode..."));
   column->addWidget(_loadingLabel);
   column->addStretch(1);
@@ -586,7 +576,7 @@ void StoryGameplayScreen::_buildErrorPage() {
   _errorTitleBack->setObjectName(QStringLiteral("storyErrorTitleBack"));
   _errorTitleBack->setFixedSize(48, 48);
   row->addWidget(_errorTitleBack);
-  auto* title = storyScreenLabel(bar, weightedFont(20, QFont::DemiBold), Qt::white);
+  auto* title = hostLabel(bar, weightedFont(20, QFont::DemiBold), Qt::white);
   title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   title->setText(QStringLiteral("Story Mode"));
   row->addWidget(title, 1);
@@ -600,7 +590,7 @@ void StoryGameplayScreen::_buildErrorPage() {
   icon->setFixedSize(kStoryErrorIconSize, kStoryErrorIconSize);
   body->addWidget(icon, 0, Qt::AlignHCenter);
   body->addSpacing(16);
-  _errorLabel = storyScreenLabel(_errorPage, weightedFont(16), Qt::white);
+  _errorLabel = hostLabel(_errorPage, weightedFont(16), Qt::white);
   _errorLabel->setObjectName(QStringLiteral("storyErrorText"));
   body->addWidget(_errorLabel);
   body->addSpacing(24);
