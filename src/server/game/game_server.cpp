@@ -515,6 +515,16 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
                              std::optional<DeckRecord> heldDeck = std::nullopt) {
     bool taken = false;
     auto seating = onRoomStrand(room->strand, [&] {
+      // The socket leaves the list of those waiting for a seat before the room can answer it: once
+      // its player has read the answer, a sweep of the late ones must not close it.
+      std::optional<std::pair<std::int64_t, std::weak_ptr<GameServerConnection>>> waiting;
+      {
+        std::lock_guard lock(mutex);
+        if (const auto found = unjoined.find(socket->id); found != unjoined.end()) {
+          waiting = std::move(found->second);
+          unjoined.erase(found);
+        }
+      }
       room->sockets[socket->id] = socket;
       if (resume) {
         taken = room->room->resumeSeat(seatNumber, socket->id, nowMs());
@@ -523,13 +533,15 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
         room->room->joinSeat(seatNumber, socket->id, std::move(playerName), nowMs(), std::move(heldDeck));
         taken = true;
       }
+      if (!taken && waiting) {
+        std::lock_guard lock(mutex);
+        unjoined.emplace(socket->id, std::move(*waiting));
+      }
     });
     co_await std::move(seating);
     if (taken) {
       socket->room = room;
       socket->seat = seatNumber;
-      std::lock_guard lock(mutex);
-      unjoined.erase(socket->id);
     }
     co_return taken;
   }
