@@ -1,8 +1,10 @@
 #include "screens/splash_screen.h"
 
+#include <QImage>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegion>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -363,6 +365,58 @@ TEST_F(SplashScreenTest, RightAfterEachFrameTheWindowShowsWhatTheSplashDrawsAfre
     EXPECT_EQ(difference.pixels, 0) << "after frame " << frame << ", by up to " << difference.largest;
   }
   EXPECT_EQ(checked, 4);
+}
+
+QImage paintedColumn(splash::SplashContent& column, const splash::SplashContentState& state) {
+  column.setState(state);
+  QImage image(column.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  column.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  return image;
+}
+
+// The splash repaints only the column's animated region while it waits: every pixel that differs
+// between two moments of the wait, and between the loading indicator and the prompt, lies in it.
+TEST(SplashColumn, EverythingThatMovesWhileTheSplashWaitsLiesInItsAnimatedRegion) {
+  const auto waiting = [](bool loading, double glow, double pulse, std::int64_t spinnerMs) {
+    splash::SplashContentState state;
+    state.loading = loading;
+    state.glow = glow;
+    state.pressPulse = pulse;
+    state.promptFadeIn = 1;
+    state.spinnerMs = spinnerMs;
+    return state;
+  };
+  const struct {
+    const char* name;
+    splash::SplashContentState from;
+    splash::SplashContentState to;
+  } cases[] = {
+      {"the spinner turns", waiting(true, 0.2, 0, 100), waiting(true, 0.9, 0, 900)},
+      {"the prompt pulses", waiting(false, 0.0, 0, 0), waiting(false, 1.0, 1, 0)},
+      {"the prompt replaces the spinner", waiting(true, 0.5, 0, 400), waiting(false, 0.5, 1, 400)},
+  };
+  for (const QSize screen : {QSize(1920, 1080), QSize(1280, 720), QSize(400, 300)}) {
+    splash::SplashContent column(QStringLiteral("Zephyn Vantor"), QStringLiteral("Press any button"),
+                                 QStringLiteral("Aligning the stars"));
+    column.relayout(screen);
+    for (const auto& c : cases) {
+      const QImage before = paintedColumn(column, c.from);
+      const QImage after = paintedColumn(column, c.to);
+      const QRegion animated = column.animatedRegion();
+      int changed = 0;
+      int outside = 0;
+      for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x) {
+          if (before.pixel(x, y) == after.pixel(x, y)) continue;
+          ++changed;
+          if (!animated.contains(QPoint(x, y))) ++outside;
+        }
+      EXPECT_GT(changed, 0) << c.name;
+      EXPECT_EQ(outside, 0) << c.name << " at " << screen.width() << "x" << screen.height() << ": " << outside << " of "
+                            << changed << " changed pixels lie outside the animated region";
+    }
+  }
 }
 
 TEST(SplashEmblem, GlowsWithTheTitleDriver) {

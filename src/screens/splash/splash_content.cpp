@@ -161,10 +161,58 @@ QRegion SplashContent::animatedRegion() const {
   const double size = _emblem.width();
   const double glow = emblemSpread(1, size) + 3 * blurSigmaForRadius(emblemBlur(1, size)) + 2;
   QRegion region(_emblem.adjusted(-glow, -glow, glow, glow).toAlignedRect());
-  // The prompt grows by 2 % with its pulse.
-  region += _titleBox.adjusted(-2, -2, 2, 2).toAlignedRect();
-  region += _promptBox.adjusted(-0.02 * _promptBox.width(), -2, 0.02 * _promptBox.width(), 2).toAlignedRect();
+  // Only the letters shimmer and pulse, not the rest of their lines; the prompt grows by 2 % with
+  // its pulse.
+  const QFont title = titleFont();
+  const QString capitals = _title.toUpper();
+  const QPointF titleAt(_titleBox.center().x() - inkWidth(title, capitals) / 2, _titleBox.top());
+  region += inkBox(title, capitals).translated(titleAt).adjusted(-2, -2, 2, 2).toAlignedRect();
+  region += aroundPromptCentre(promptInk(), promptFit() * 1.02);
+  region += aroundPromptCentre(loadingInk(), loadingFit());
   return region & rect();
+}
+
+// Where a line of text drawn from the top-left corner of its line box may leave ink: its letters'
+// box with the spacing after the last letter left out, and their drawn bounds.
+QRectF SplashContent::inkBox(const QFont& font, const QString& text) {
+  const QFontMetricsF metrics(font);
+  return QRectF(0, 0, inkWidth(font, text), metrics.height()) |
+         metrics.boundingRect(text).translated(0, metrics.ascent());
+}
+
+// `box` (around the prompt box's centre, before the scale) scaled by `scale` and put in its place,
+// in whole pixels with room for the antialiased rim.
+QRect SplashContent::aroundPromptCentre(const QRectF& box, double scale) const {
+  const QRectF scaled(box.left() * scale, box.top() * scale, box.width() * scale, box.height() * scale);
+  return scaled.translated(_promptBox.center()).adjusted(-3, -3, 3, 3).toAlignedRect();
+}
+
+double SplashContent::promptFit() const {
+  const QFont font = promptFont();
+  return std::min({1.0, _promptBox.height() / QFontMetricsF(font).height(),
+                   _promptBox.width() / std::max(1.0, inkWidth(font, _prompt))});
+}
+
+QRectF SplashContent::promptInk() const {
+  const QFont font = promptFont();
+  return inkBox(font, _prompt).translated(-inkWidth(font, _prompt) / 2, -QFontMetricsF(font).height() / 2);
+}
+
+QSizeF SplashContent::loadingColumn() const {
+  const QFont font = loadingFont();
+  return {std::max(kSpinnerSize, inkWidth(font, _loading)), kSpinnerSize + kSpinnerGap + QFontMetricsF(font).height()};
+}
+
+double SplashContent::loadingFit() const {
+  const QSizeF column = loadingColumn();
+  return std::min({1.0, _promptBox.height() / column.height(), _promptBox.width() / column.width()});
+}
+
+QRectF SplashContent::loadingInk() const {
+  const QFont font = loadingFont();
+  const double top = -loadingColumn().height() / 2;
+  return QRectF(-kSpinnerSize / 2, top, kSpinnerSize, kSpinnerSize) |
+         inkBox(font, _loading).translated(-inkWidth(font, _loading) / 2, top + kSpinnerSize + kSpinnerGap);
 }
 
 void SplashContent::paintEvent(QPaintEvent*) {
@@ -232,13 +280,11 @@ void SplashContent::paintTitle(QPainter& painter) const {
 void SplashContent::paintLoading(QPainter& painter) const {
   const QFont font = loadingFont();
   const QFontMetricsF metrics(font);
-  const double columnHeight = kSpinnerSize + kSpinnerGap + metrics.height();
-  const double columnWidth = std::max(kSpinnerSize, inkWidth(font, _loading));
-  const double fit = std::min({1.0, _promptBox.height() / columnHeight, _promptBox.width() / columnWidth});
+  const double fit = loadingFit();
   painter.save();
   painter.translate(_promptBox.center());
   painter.scale(fit, fit);
-  painter.translate(0, -columnHeight / 2);
+  painter.translate(0, -loadingColumn().height() / 2);
 
   // An arc that turns and breathes, like the toolkit's indeterminate progress ring.
   const double turn = 360.0 * static_cast<double>(_state.spinnerMs % kSpinnerTurnMs) / kSpinnerTurnMs;
@@ -261,9 +307,7 @@ void SplashContent::paintPrompt(QPainter& painter) const {
   if (opacity <= 0) return;
   const double v = _state.pressPulse;
   const QFont font = promptFont();
-  const QFontMetricsF metrics(font);
-  const double fit = std::min(
-      {1.0, _promptBox.height() / metrics.height(), _promptBox.width() / std::max(1.0, inkWidth(font, _prompt))});
+  const double fit = promptFit();
   painter.save();
   painter.setOpacity(painter.opacity() * opacity);
   painter.translate(_promptBox.center());

@@ -50,8 +50,9 @@ class SplashContent final : public QWidget {
   void relayout(QSize screen);
   // Holds the state; the splash screen paints the column at its own pace.
   void setState(const SplashContentState& state);
-  // Where the column changes while it waits: the emblem with its widest glow, the shimmering title
-  // and the box of the prompt or the loading indicator (the whole column once the exit shrinks it).
+  // Where the column changes while it waits: the emblem with its widest glow, the letters of the
+  // shimmering title and those of the prompt or the loading indicator at their largest (the whole
+  // column once the exit shrinks it).
   QRegion animatedRegion() const;
   const SplashContentState& state() const { return _state; }
   const SplashLayout& layout() const { return _layout; }
@@ -84,6 +85,15 @@ class SplashContent final : public QWidget {
   void paintTitle(QPainter& painter) const;
   void paintLoading(QPainter& painter) const;
   void paintPrompt(QPainter& painter) const;
+  static QRectF inkBox(const QFont& font, const QString& text);
+  QRect aroundPromptCentre(const QRectF& box, double scale) const;
+  // How the prompt and the loading indicator are fitted into the prompt's box, and where they may
+  // leave ink around its centre before the fit's scale.
+  double promptFit() const;
+  QRectF promptInk() const;
+  QSizeF loadingColumn() const;
+  double loadingFit() const;
+  QRectF loadingInk() const;
 
   QString _title;
   QString _prompt;

@@ -59,6 +59,11 @@ struct LayerShape {
   bool keptPerStep = false;  // soft parts kept per step of their drivers
 };
 
+// The layers whose sharp parts lie under the soft parts over the planet, and those over them.
+constexpr std::array kUnderSoftOverlay{SkyLayer::distantSun,     SkyLayer::starClusters, SkyLayer::starField,
+                                       SkyLayer::constellations, SkyLayer::moonsBehind,  SkyLayer::planet};
+constexpr std::array kOverSoftOverlay{SkyLayer::moonsFront, SkyLayer::shootingStars};
+
 // The nebulae swing forth and back and the sun follows the twinkle round: their soft parts come
 // back to the same few steps every few seconds. The other layers' soft parts follow the planet or
 // the orbit as well, whose steps come back only after half a minute or two.
@@ -70,17 +75,18 @@ QImage blankImage(QSize size) {
   return image;
 }
 
-// Runs every job, on this thread and, when `spread` is set, on whichever threads of the pool are
-// free, and returns when all have run; the first error any of them threw is thrown here. Layers
-// are drawn into images of their own, so the sky's first frame and its soft steps take as long as
-// their slowest layer rather than all of them; the small jobs of the other frames run here, since
-// waking the pool's threads would cost more than it saves.
-void runSkyLayerJobs(std::vector<std::function<void()>> jobs, bool spread) {
+// Where the sky's layer jobs run once the sky is up: together on one thread of the pool, this one
+// waiting. The raster engine shares any large fill made on another thread out to the pool's
+// threads, waking several of them for each: made on a thread of the pool, the soft steps' large
+// fills and the moons' pictures cost one wake-up a frame instead. A new sky (a first frame, a new
+// size) spreads its layers over this thread and whichever threads of the pool are free, so its
+// first frame takes as long as its slowest layer rather than all of them.
+enum class SkyJobs { aside, spread };
+
+// Runs every job where `where` says and returns when all have run; the first error any of them
+// threw is thrown here.
+void runSkyLayerJobs(std::vector<std::function<void()>> jobs, SkyJobs where) {
   if (jobs.empty()) return;
-  if (!spread) {
-    for (const auto& job : jobs) job();
-    return;
-  }
   struct Shared {
     std::vector<std::function<void()>> jobs;
     std::atomic<std::size_t> next{0};
@@ -108,10 +114,15 @@ void runSkyLayerJobs(std::vector<std::function<void()>> jobs, bool spread) {
     }
   };
   QThreadPool& pool = *QThreadPool::globalInstance();
-  const auto helpers =
-      std::min<std::size_t>(shared->jobs.size() - 1, static_cast<std::size_t>(std::max(0, pool.maxThreadCount() - 1)));
-  for (std::size_t i = 0; i < helpers; ++i) pool.start(work);
-  work();
+  if (where == SkyJobs::aside) {
+    // With every thread of the pool busy, the jobs run here rather than wait for one.
+    if (!pool.tryStart(work)) work();
+  } else {
+    const auto helpers = std::min<std::size_t>(shared->jobs.size() - 1,
+                                               static_cast<std::size_t>(std::max(0, pool.maxThreadCount() - 1)));
+    for (std::size_t i = 0; i < helpers; ++i) pool.start(work);
+    work();
+  }
   std::unique_lock lock(shared->mutex);
   shared->finished.wait(lock, [&shared] { return shared->done == shared->jobs.size(); });
   if (shared->error) std::rethrow_exception(shared->error);
@@ -312,6 +323,8 @@ QRegion SplashSkyView::refreshLayers() {
   if (_frame.size() != pixels || _frameZoom != _zoom || _frameVignette != _vignette) _dirty = rect();
 
   using A = std::array<double, 2>;
+  const bool firstDrawing =
+      std::any_of(_layers.begin(), _layers.end(), [](const Layer& layer) { return !layer.detailValid; });
   std::vector<std::function<void()>> jobs;
   render(
       jobs, SkyLayer::nebulae, [this](A k, Layer&) { return NebulaPainter(_sky.nebulae, k[0]); }, kNebulaBackdropScale);
@@ -337,7 +350,7 @@ QRegion SplashSkyView::refreshLayers() {
   render(jobs, SkyLayer::moonsFront, moons(false), kMoonBackdropScale);
   render(
       jobs, SkyLayer::shootingStars, [this](A k, Layer&) { return ShootingStarPainter(_sky.shootingStars, k[0]); }, 0);
-  runSkyLayerJobs(std::move(jobs), _softChanged);
+  runSkyLayerJobs(std::move(jobs), firstDrawing ? SkyJobs::spread : SkyJobs::aside);
   if (std::exchange(_softChanged, false) || _under.size() != pixels) refreshSoftImages();
 
   QRegion changed = std::exchange(_dirty, QRegion());
@@ -433,11 +446,9 @@ void SplashSkyView::compose(const QRegion& region) {
   painter.setCompositionMode(QPainter::CompositionMode_Source);
   for (const QRect& piece : region) lay(_under, rect(), piece);
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  for (const SkyLayer which : {SkyLayer::distantSun, SkyLayer::starClusters, SkyLayer::starField,
-                               SkyLayer::constellations, SkyLayer::moonsBehind, SkyLayer::planet})
-    sharpOf(which);
+  for (const SkyLayer which : kUnderSoftOverlay) sharpOf(which);
   for (const QRect& piece : region) lay(_over, rect(), piece);
-  for (const SkyLayer which : {SkyLayer::moonsFront, SkyLayer::shootingStars}) sharpOf(which);
+  for (const SkyLayer which : kOverSoftOverlay) sharpOf(which);
   for (const QRect& piece : region) lay(_vignetteImage, rect(), piece);
 }
 
@@ -458,11 +469,9 @@ void SplashSkyView::composeZoomed(QPainter& painter) {
   painter.setCompositionMode(QPainter::CompositionMode_Source);
   painter.drawImage(QRectF(rect()), _under);
   painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  for (const SkyLayer which : {SkyLayer::distantSun, SkyLayer::starClusters, SkyLayer::starField,
-                               SkyLayer::constellations, SkyLayer::moonsBehind, SkyLayer::planet})
-    sharpOf(which);
+  for (const SkyLayer which : kUnderSoftOverlay) sharpOf(which);
   painter.drawImage(QRectF(rect()), _over);
-  for (const SkyLayer which : {SkyLayer::moonsFront, SkyLayer::shootingStars}) sharpOf(which);
+  for (const SkyLayer which : kOverSoftOverlay) sharpOf(which);
   painter.restore();
   painter.drawImage(QRectF(rect()), _vignetteImage);
 }
