@@ -45,8 +45,14 @@ LoadClock::time_point LoadRoomPace::claim(LoadClock::time_point now) {
 }
 
 LoadBot::LoadBot(asio::any_io_executor strand, LoadContext& context, const LoadRoomPlan& room, int seat,
-                 LoadRoomPace* pace)
-    : _ws(std::move(strand)), _context(context), _room(room), _seat(seat), _pace(pace) {}
+                 LoadRoomPace* pace, LoadRoomCopy& copy)
+    : _ws(std::move(strand)),
+      _context(context),
+      _room(room),
+      _seat(seat),
+      _pace(pace),
+      _copy(copy),
+      _match(copy.match) {}
 
 LoadBot::~LoadBot() = default;
 
@@ -199,12 +205,10 @@ std::vector<MessagePtr> LoadBot::_handle(const GameMessage& message, std::string
         --inFlight;
       }
     } else {
-      _recordShared(text);
-      _applyResult(result, receivedAt);
+      _applyResult(result, receivedAt, _recordShared(text));
     }
   } else if (type == StateHashMessage::kType) {
-    _recordShared(text);
-    _checkHash(static_cast<const StateHashMessage&>(message));
+    if (_recordShared(text)) _checkHash(static_cast<const StateHashMessage&>(message));
   } else if (type == GameOverMessage::kType) {
     _recordShared(text);
     _gameOver = true;
@@ -229,13 +233,28 @@ std::vector<MessagePtr> LoadBot::_handle(const GameMessage& message, std::string
   return answers;
 }
 
-void LoadBot::_recordShared(std::string_view text) { _record.shared.push_back(loadDigest(text)); }
+bool LoadBot::_recordShared(std::string_view text) {
+  const std::uint64_t digest = loadDigest(text);
+  const std::size_t at = _record.shared.size();
+  _record.shared.push_back(digest);
+  if (at < _copy.taken.size()) {
+    // The other seat's bot had it first: the same frame must stand in the same place.
+    if (_copy.taken[at] != digest) {
+      ++_record.reordered;
+      _fail(fmt::format("frame {} differs from the one the other seat got", at + 1));
+    }
+    return false;
+  }
+  _copy.taken.push_back(digest);
+  return true;
+}
 
 void LoadBot::_start(const GameStartFields& start) {
-  if (_match) {
+  if (_started) {
     _fail("a second game_start");
     return;
   }
+  _started = true;
   if (start.yourPlayer != _seat) _fail(fmt::format("game_start names side {} for seat {}", start.yourPlayer, _seat));
   if (!start.seed) {
     _fail("game_start without a seed");
@@ -252,8 +271,10 @@ void LoadBot::_start(const GameStartFields& start) {
                                                             .deckCardIds = _room.seats[seat - 1].deck.cards,
                                                             .relicId = first ? start.p1Relic : start.p2Relic}};
   };
-  _match = std::make_unique<server::RoomMatch>(_context.catalogue, static_cast<std::uint64_t>(*start.seed), entry(1),
-                                               entry(2));
+  // The room's other bot may have built the copy already; its start is the same all match long.
+  if (!_match)
+    _match = std::make_unique<server::RoomMatch>(_context.catalogue, static_cast<std::uint64_t>(*start.seed), entry(1),
+                                                 entry(2));
   if (_match->gameStartFor(_seat) != start) {
     ++_record.desynced;
     _fail("the match built from game_start does not deal what the server dealt");
@@ -262,7 +283,7 @@ void LoadBot::_start(const GameStartFields& start) {
   started = true;
 }
 
-void LoadBot::_applyResult(const ActionResultMessage& result, LoadClock::time_point receivedAt) {
+void LoadBot::_applyResult(const ActionResultMessage& result, LoadClock::time_point receivedAt, bool first) {
   ++resultsReceived;
   if (result.player == _seat) {
     if (_pending.empty()) {
@@ -284,9 +305,13 @@ void LoadBot::_applyResult(const ActionResultMessage& result, LoadClock::time_po
       }
     }
   }
-  if (!_match) {
+  if (!_started || !_match) {
     ++_record.desynced;
     _fail("an action result before game_start");
+    return;
+  }
+  if (!first) {
+    turn = _match->turnNumber();
     return;
   }
   const GameActionMessage action = GameActionMessage::fromActionResult(result);
@@ -311,8 +336,8 @@ void LoadBot::_checkHash(const StateHashFields& hash) {
 }
 
 std::optional<GameActionMessage> LoadBot::_nextAction() {
-  if (!_match || _gameOver || _match->isOver()) {
-    if (_match) idle = true;
+  if (!_started || !_match || _gameOver || _match->isOver()) {
+    if (_started && _match) idle = true;
     return std::nullopt;
   }
   GameManager& engine = _match->engine();

@@ -72,6 +72,16 @@ class LoadRoomPace {
   std::optional<LoadClock::time_point> _next;
 };
 
+// The copy of a room's match that its two bots share, used on the room's one strand: a frame both
+// seats get is taken by whichever bot it reaches first (a result applied, a hash checked against
+// the copy), and the other bot only finds the same frame in the same place. So the rules run once
+// a result, not once a bot, and the bots cost the run less than the server they load.
+struct LoadRoomCopy {
+  std::unique_ptr<server::RoomMatch> match;
+  // A digest of each frame both seats get that the copy has taken, in order.
+  std::vector<std::uint64_t> taken;
+};
+
 // What every bot of a run shares: the catalogue, the limits and the order to stop sending.
 struct LoadContext {
   const std::vector<CardRef>& catalogue;
@@ -99,9 +109,10 @@ struct LoadContext {
 // the records only once `ended` is set.
 class LoadBot {
  public:
-  // `pace` is the room's when the run sets one, else null.
+  // `pace` is the room's when the run sets one, else null. Both bots of a room run on the one strand
+  // and share the room's copy.
   LoadBot(boost::asio::any_io_executor strand, LoadContext& context, const LoadRoomPlan& room, int seat,
-          LoadRoomPace* pace);
+          LoadRoomPace* pace, LoadRoomCopy& copy);
   LoadBot(const LoadBot&) = delete;  // its coroutine points at it
   LoadBot& operator=(const LoadBot&) = delete;
   ~LoadBot();
@@ -162,11 +173,14 @@ class LoadBot {
   // Handles one frame, decoded and as it came; answers the frames to send back, in order.
   std::vector<MessagePtr> _handle(const GameMessage& message, std::string_view text, LoadClock::time_point receivedAt);
   void _start(const GameStartFields& start);
-  void _applyResult(const ActionResultMessage& result, LoadClock::time_point receivedAt);
+  // `first`: the result reached this bot before the other seat's, and the copy is to take it.
+  void _applyResult(const ActionResultMessage& result, LoadClock::time_point receivedAt, bool first);
   void _checkHash(const StateHashFields& hash);
   // The bot's next action by its copy of the match, none when it waits for the other seat.
   std::optional<GameActionMessage> _nextAction();
-  void _recordShared(std::string_view text);
+  // Records a frame both seats get; true when this bot is the first it reached, which then makes
+  // the copy take it.
+  bool _recordShared(std::string_view text);
   void _fail(std::string text);
 
   boost::beast::websocket::stream<boost::beast::tcp_stream> _ws;
@@ -174,10 +188,13 @@ class LoadBot {
   const LoadRoomPlan& _room;
   const int _seat;
   LoadRoomPace* const _pace;
-  std::unique_ptr<server::RoomMatch> _match;
+  LoadRoomCopy& _copy;
+  std::unique_ptr<server::RoomMatch>& _match;
   std::deque<Pending> _pending;
   std::atomic<bool> _closing{false};
   bool _gameOver = false;
+  // This bot's "game_start" came.
+  bool _started = false;
   Record _record;
 };
 

@@ -355,11 +355,15 @@ int loadRun(const LoadOptions& options) {
       for (int room = 0; room < options.rooms; ++room)
         paces.push_back(std::make_unique<zv::bench::LoadRoomPace>(interval, interval * room / options.rooms));
     }
+    // A room's two bots share a strand and their copy of the match.
+    std::vector<zv::bench::LoadRoomCopy> copies(rooms.size());
     std::vector<std::unique_ptr<LoadBot>> bots;
-    for (std::size_t room = 0; room < rooms.size(); ++room)
+    for (std::size_t room = 0; room < rooms.size(); ++room) {
+      const auto strand = asio::make_strand(botLoop);
       for (int seat = 1; seat <= 2; ++seat)
-        bots.push_back(std::make_unique<LoadBot>(asio::make_strand(botLoop), context, rooms[room], seat,
-                                                 paces.empty() ? nullptr : paces[room].get()));
+        bots.push_back(std::make_unique<LoadBot>(strand, context, rooms[room], seat,
+                                                 paces.empty() ? nullptr : paces[room].get(), copies[room]));
+    }
 
     // Every thread has said which part it plays once it runs.
     loadWaitUntil(LoadClock::now() + std::chrono::seconds(5), [&] {

@@ -83,7 +83,9 @@ void GameRoom::_sendInOrder(int seat, const GameMessage& message) {
   held.afterShared.emplace_back(_shared.size(), message.toJson().dump());
 }
 
-void GameRoom::_share(const GameMessage& message) { _shared.push_back(message.toJson().dump()); }
+void GameRoom::_share(const GameMessage& message) {
+  _shared.push_back(std::make_shared<const std::string>(message.toJson().dump()));
+}
 
 bool GameRoom::_receiving(int seat) const {
   const Seat& held = _seat(seat);
@@ -111,7 +113,7 @@ void GameRoom::_deliver(int seat) {
       _hooks.sendTracked(held.connection, _shared[frame],
                          [this, seat, round = held.sendRound, upTo = frame + 1] { _sentOut(seat, round, upTo); });
     } else {
-      if (_hooks.send) _hooks.send(held.connection, _shared[frame]);
+      if (_hooks.send) _hooks.send(held.connection, *_shared[frame]);
       held.out = held.delivered;
     }
     sendAnswers();

@@ -22,6 +22,9 @@ namespace zv::server {
 // The connection a room talks to; the transport gives each socket its own.
 using RoomConnectionId = std::uint64_t;
 
+// The text of a frame both seats get, built once and shared by every socket it goes to.
+using RoomFrame = std::shared_ptr<const std::string>;
+
 // What a room asks of the server around it. Every callback runs on the room's strand.
 struct GameRoomHooks {
   // One text frame to one socket; a socket that is gone drops it.
@@ -31,7 +34,7 @@ struct GameRoomHooks {
   // first never runs it. Of frames that leave back to back the transport may run only the last
   // one's step, which stands for them all. With it the journal counts a frame of a seat only once it is out, so that
   // frames still queued in the server when it dies are sent again after its restart.
-  std::function<void(RoomConnectionId, const std::string&, std::function<void()> out)> sendTracked;
+  std::function<void(RoomConnectionId, const RoomFrame&, std::function<void()> out)> sendTracked;
   // Closes a socket (a seat taken over by a newer one).
   std::function<void(RoomConnectionId)> close;
   // The seed of the room's match, drawn once both seats are ready: 0 to 2^32 − 1.
@@ -205,7 +208,7 @@ class GameRoom {
   std::array<Seat, 2> _seats{};
   std::unique_ptr<RoomMatch> _match;
   // The frames every seat gets once the match runs, in order: the results, hashes and the end.
-  std::vector<std::string> _shared;
+  std::vector<RoomFrame> _shared;
   int _hashedTurn = 0;
   std::size_t _accepted = 0;
   // The accepted actions when the journal last kept the state's hash.

@@ -134,10 +134,12 @@ struct GameServerConnection : std::enable_shared_from_this<GameServerConnection>
   // Writes `text` (which lives until then) and calls `written` on the strand once it is out or failed.
   virtual void writeText(const std::string& text) = 0;
 
-  void push(std::string text, std::function<void()> out = {}) {
+  void push(std::string text) { push(std::make_shared<const std::string>(std::move(text))); }
+  // A frame whose text other sockets may share: it is not copied.
+  void push(RoomFrame text, std::function<void()> out = {}) {
     asio::post(executor(), [self = shared_from_this(), text = std::move(text), out = std::move(out)]() mutable {
       if (self->overrun) return;
-      if (self->outbox.size() >= self->frameLimit || self->outboxBytes + text.size() > self->byteLimit) {
+      if (self->outbox.size() >= self->frameLimit || self->outboxBytes + text->size() > self->byteLimit) {
         self->overrun = true;
         log::info("[GameServer] Closed a socket whose client stopped reading: {} frames ({} bytes) waited for it",
                   self->outbox.size(), self->outboxBytes);
@@ -146,7 +148,7 @@ struct GameServerConnection : std::enable_shared_from_this<GameServerConnection>
         self->closeNow();
         return;
       }
-      self->outboxBytes += text.size();
+      self->outboxBytes += text->size();
       self->outbox.push_back({std::move(text), std::move(out)});
       if (self->writing) return;
       self->writing = true;
@@ -165,8 +167,8 @@ struct GameServerConnection : std::enable_shared_from_this<GameServerConnection>
     }
     current = std::move(outbox.front());
     outbox.pop_front();
-    outboxBytes -= current.text.size();
-    writeText(current.text);
+    outboxBytes -= current.text->size();
+    writeText(*current.text);
   }
   void written(const beast::error_code& error) {
     if (error) {
@@ -192,7 +194,7 @@ struct GameServerConnection : std::enable_shared_from_this<GameServerConnection>
   }
 
   struct Outgoing {
-    std::string text;
+    RoomFrame text;
     std::function<void()> out;
   };
 
@@ -320,16 +322,17 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
             },
         // The room hears on its strand that a frame is out, while it is in use.
         .sendTracked =
-            [weakRoom](RoomConnectionId to, const std::string& text, std::function<void()> out) {
+            [weakRoom](RoomConnectionId to, const RoomFrame& text, std::function<void()> out) {
               const auto room = weakRoom.lock();
               if (!room) return;
               const auto found = room->sockets.find(to);
               if (found == room->sockets.end()) return;
               const auto socket = found->second.lock();
               if (!socket) return;
-              socket->push(text, [weakRoom, out = std::move(out)] {
+              // The step runs once, so it moves on rather than being copied.
+              socket->push(text, [weakRoom, out = std::move(out)]() mutable {
                 if (const auto held = weakRoom.lock())
-                  asio::post(held->strand, [held, out] {
+                  asio::post(held->strand, [held, out = std::move(out)] {
                     if (!held->freed) out();
                   });
               });

@@ -1033,8 +1033,8 @@ class TrackedRoomTest : public JournaledRoomTest {
         "room-t", roomCatalogue(),
         GameRoomHooks{.send = [this](RoomConnectionId to, const std::string& text) { sent[to].push_back(text); },
                       .sendTracked =
-                          [this](RoomConnectionId to, const std::string& text, std::function<void()> out) {
-                            sent[to].push_back(text);
+                          [this](RoomConnectionId to, const RoomFrame& text, std::function<void()> out) {
+                            sent[to].push_back(*text);
                             queued[to].push_back(std::move(out));
                           },
                       .close = [this](RoomConnectionId socket) { closed.push_back(socket); },
