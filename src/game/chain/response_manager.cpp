@@ -167,9 +167,14 @@ std::vector<ActivatableEffectRef> ResponseManager::_collectPhaseEffects(Player p
   std::vector<ActivatableEffectRef> effects;
   if (!gameState) return effects;
   for (const UnitRef& unit : gameState->getPlayerUnits(player)) {
-    if (!unit->owner) continue;
-    for (auto& effect : EffectParser::getCardEffects(unit->card, player, unit)) {
-      if (_canActivateAtPhase(*effect, point, player)) effects.push_back(std::move(effect));
+    if (!unit->owner || !unit->card) continue;
+    const CardRef& card = unit->card;
+    // Most entries answer at no point: only those that do are made into effects.
+    for (const CardEffect& entry : card->effects) {
+      const SpellSpeed speed = EffectParser::_parseSpellSpeed(entry.trigger, card->type);
+      if (!_answersAtPhase(speed, EffectParser::_parseEffectType(entry.trigger), entry.trigger, point, player))
+        continue;
+      if (auto effect = EffectParser::parseCardEffect(entry, player, card, unit)) effects.push_back(std::move(effect));
     }
   }
   // Quick spells answer at every point, whatever the phase test says.
@@ -184,21 +189,26 @@ std::vector<ActivatableEffectRef> ResponseManager::_collectPhaseEffects(Player p
 
 bool ResponseManager::_canActivateAtPhase(const ActivatableEffect& effect, PhaseResponsePoint point,
                                           Player player) const {
-  if (isFastSpeed(effect.speed)) return true;
-  if (effect.trigger == "activated_ability") return false;
-  if (effect.type == EffectType::ignition) {
+  return _answersAtPhase(effect.speed, effect.type, effect.trigger, point, player);
+}
+
+bool ResponseManager::_answersAtPhase(SpellSpeed speed, EffectType type, std::string_view trigger,
+                                      PhaseResponsePoint point, Player player) const {
+  if (isFastSpeed(speed)) return true;
+  if (trigger == "activated_ability") return false;
+  if (type == EffectType::ignition) {
     return gameState && player == gameState->currentPlayer && isMainPhasePoint(point);
   }
-  if (effect.type == EffectType::triggerMandatory || effect.type == EffectType::triggerOptional) {
+  if (type == EffectType::triggerMandatory || type == EffectType::triggerOptional) {
     switch (point) {
       case PhaseResponsePoint::standbyPhaseStart:
       case PhaseResponsePoint::standbyPhaseEnd:
-        return containsText(effect.trigger, "standby");
+        return containsText(trigger, "standby");
       case PhaseResponsePoint::drawPhaseEnd:
-        return containsText(effect.trigger, "draw");
+        return containsText(trigger, "draw");
       case PhaseResponsePoint::endPhaseStart:
       case PhaseResponsePoint::endPhaseEnd:
-        return containsText(effect.trigger, "end_phase");
+        return containsText(trigger, "end_phase");
       default:
         return false;
     }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/json/json.h"
@@ -72,6 +73,9 @@ class ResponseManager {
   // spells in hand, in hand order.
   std::vector<ActivatableEffectRef> _collectPhaseEffects(Player player, PhaseResponsePoint point) const;
   bool _canActivateAtPhase(const ActivatableEffect& effect, PhaseResponsePoint point, Player player) const;
+  // The same answer from an effect's speed, kind and trigger, before any effect is made of them.
+  bool _answersAtPhase(SpellSpeed speed, EffectType type, std::string_view trigger, PhaseResponsePoint point,
+                       Player player) const;
   std::vector<ActivatableEffectRef> _filterActivatableEffects(const std::vector<ActivatableEffectRef>& effects,
                                                               Player player) const;
   bool _hasValidTargets(const ActivatableEffect& effect, Player player) const;

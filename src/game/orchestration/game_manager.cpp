@@ -274,8 +274,9 @@ void GameManager::_aiAutoPlaceSetup() { setupExecutor->aiAutoPlaceSetup(); }
 
 void GameManager::_startGame() {
   GameState& state = *gameState;
-  _log.info(fmt::format("[GameManager] _startGame() called, structuredLog={} (gameState hash: {})",
-                        state.actionLog ? "PRESENT" : "NULL", state.fingerprint()));
+  if (_log.isEnabled(log::Level::Info))
+    _log.info("[GameManager] _startGame() called, structuredLog={} (gameState hash: {})",
+              state.actionLog ? "PRESENT" : "NULL", state.fingerprint());
   state.calculateVision(Player::player1);
   state.calculateVision(Player::player2);
   gameStartExecutor->processGameStartEffects();

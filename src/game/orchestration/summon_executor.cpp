@@ -175,8 +175,10 @@ UnitRef SummonExecutor::_placeUnit(const CardRef& card, const Position& position
 
 void SummonExecutor::_finishSummon(const UnitRef& unit, const CardRef& card, const Position& position, Player player) {
   if (!_gameState.actionLog) {
-    onLog("[SummonExecutor] WARNING: structuredLog is NULL when summoning {}! (gameState hash: {})", card->name,
-          _gameState.fingerprint());
+    // The state's hash is a whole pass over the match: taken only for a line someone keeps.
+    if (onLog.wants())
+      onLog("[SummonExecutor] WARNING: structuredLog is NULL when summoning {}! (gameState hash: {})", card->name,
+            _gameState.fingerprint());
   } else {
     _gameState.actionLog->logSummon(card->name, summonLogCell(position), player, card);
   }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string_view>
 #include <utility>
 
 #include "core/math/saturating.h"
@@ -15,9 +16,19 @@ void appendNew(std::vector<std::string>& list, const std::string& word) {
   if (std::find(list.begin(), list.end(), word) == list.end()) list.push_back(word);
 }
 
-int statIn(const StatMap& map, std::string_view key) {
-  const auto it = map.find(key, std::hash<std::string_view>{}(key));
-  return it == map.end() ? 0 : it->second;
+// The buff record's field a stat modifier's key adds to; null for a key it keeps no field for.
+int UnitBonus::*buffStatField(std::string_view key) {
+  static constexpr std::pair<std::string_view, int UnitBonus::*> kFields[] = {
+      {"atk", &UnitBonus::atk},
+      {"def", &UnitBonus::def},
+      {"speed", &UnitBonus::speed},
+      {"move", &UnitBonus::move},
+      {"visionRange", &UnitBonus::vision},
+      {"stealthVisionRange", &UnitBonus::stealthVision},
+      {"invisibilityVisionRange", &UnitBonus::invisibilityVision}};
+  for (const auto& [name, field] : kFields)
+    if (name == key) return field;
+  return nullptr;
 }
 
 // Removes the instances that `selects` picks (it may change them first, as the clocks do) and
@@ -121,24 +132,20 @@ void UnitOnBoard::recalculateBuffDebuffBonuses() {
 
 void UnitOnBoard::_applyBuffDebuffModifiers(const BuffDebuffInstance& instance) {
   UnitBonus& record = bonuses[BonusSource::buff];
-  const StatMap stats = instance.getEffectiveStatModifiers();
-  const std::pair<const char*, int UnitBonus::*> statFields[] = {
-      {"atk", &UnitBonus::atk},
-      {"def", &UnitBonus::def},
-      {"speed", &UnitBonus::speed},
-      {"move", &UnitBonus::move},
-      {"visionRange", &UnitBonus::vision},
-      {"stealthVisionRange", &UnitBonus::stealthVision},
-      {"invisibilityVisionRange", &UnitBonus::invisibilityVision}};
-  for (const auto& [key, field] : statFields) record.*field = saturatingAdd(record.*field, statIn(stats, key));
-  // Conditional buffs count here too, always; the condition only adds a second helping in combat.
-  for (const auto& [manifest, value] : instance.getEffectiveManifestAtkModifiers()) {
-    int& bonus = record.manifestAtk[manifest];
-    bonus = saturatingAdd(bonus, value);
+  // The instance's own modifiers times its stacks, read in place: each key is there at most once,
+  // so walking the few it holds adds what looking each stat up would.
+  for (const auto& [key, value] : instance.statModifiers) {
+    int UnitBonus::*const field = buffStatField(key);
+    if (field != nullptr) record.*field = saturatingAdd(record.*field, saturatingMul(value, instance.stacks));
   }
-  for (const auto& [manifest, value] : instance.getEffectiveManifestDefModifiers()) {
+  // Conditional buffs count here too, always; the condition only adds a second helping in combat.
+  for (const auto& [manifest, value] : instance.manifestAtkModifiers) {
+    int& bonus = record.manifestAtk[manifest];
+    bonus = saturatingAdd(bonus, saturatingMul(value, instance.stacks));
+  }
+  for (const auto& [manifest, value] : instance.manifestDefModifiers) {
     int& bonus = record.manifestDef[manifest];
-    bonus = saturatingAdd(bonus, value);
+    bonus = saturatingAdd(bonus, saturatingMul(value, instance.stacks));
   }
   for (const std::string& ability : instance.grantedAbilities) appendNew(record.grantedAbilities, ability);
   for (const std::string& ability : instance.removedAbilities) appendNew(record.removedAbilities, ability);
