@@ -21,7 +21,7 @@ namespace {
 // is hashed below (or its leaving out is written down) and the size updated. The sizes are those of
 // libstdc++ on 64-bit targets; elsewhere the guard is off.
 #if defined(__GLIBCXX__) && UINTPTR_MAX == UINT64_MAX
-static_assert(sizeof(UnitOnBoard) == 816, "UnitOnBoard changed: update the fingerprint's unit inputs");
+static_assert(sizeof(UnitOnBoard) == 768, "UnitOnBoard changed: update the fingerprint's unit inputs");
 static_assert(sizeof(UnitBonus) == 328, "UnitBonus changed: update the fingerprint's unit inputs");
 static_assert(sizeof(BuffDebuffInstance) == 1024, "BuffDebuffInstance changed: update the fingerprint's buff inputs");
 static_assert(sizeof(ShieldInstance) == 440, "ShieldInstance changed: update the fingerprint's shield inputs");

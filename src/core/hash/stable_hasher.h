@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -14,6 +15,18 @@ namespace zv {
 // can compare what they hashed. Order matters. Not for security.
 class StableHasher {
  public:
+  StableHasher() = default;
+  // A copy takes the waiting words only: the rest of the block is never read before it is written.
+  StableHasher(const StableHasher& other) noexcept { *this = other; }
+  StableHasher& operator=(const StableHasher& other) noexcept {
+    _lanes = other._lanes;
+    _mixedWords = other._mixedWords;
+    _pending = other._pending;
+    std::copy_n(other._block.begin(), other._pending, _block.begin());
+    return *this;
+  }
+  ~StableHasher() = default;
+
   // The words wait in a block and are mixed a whole block at a time, four lanes taking them in turn
   // so that consecutive words mix in parallel; `finish` folds the lanes. The value depends only on
   // the sequence of words, not on how they were handed over.
@@ -125,8 +138,10 @@ class StableHasher {
   std::uint64_t _mixedWords = 0;
   // 32 bits, so a store into the block is never taken to change the count.
   std::uint32_t _pending = 0;
-  // Zeroed, so a hasher copied with a block half full copies no indeterminate words.
-  std::array<std::uint64_t, kBlockWords> _block{};
+  // Left unset: a match's fingerprint starts a hasher for every unit, and zeroing the block cost
+  // more than the unit's smaller records take to hash. Only the first `_pending` words are ever
+  // read or copied.
+  std::array<std::uint64_t, kBlockWords> _block;
 };
 
 }  // namespace zv

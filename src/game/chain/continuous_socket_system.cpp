@@ -246,7 +246,7 @@ void ContinuousSocketSystem::_cleanupStaleAuraBuffs(const tsl::ordered_set<std::
   if (!gameState) return;
   for (const Player player : kSides) {
     for (const UnitRef& unit : gameState->getPlayerUnits(player)) {
-      std::erase_if(unit->buffs, [&](const BuffDebuffInstance& buff) {
+      unit->buffs.eraseIf([&](const BuffDebuffInstance& buff) {
         if (!buff.id.starts_with(kMarkerPrefix)) return false;
         if (buff.sourceCardId && buff.sourceCardId->starts_with(kUnitAuraSourcePrefix)) return false;
         return !activeMarkerIds.contains(buff.id);

@@ -173,7 +173,7 @@ void ItemSystemExecutor::executeItemEquipEffects(const CardModel& item, UnitOnBo
 
 void ItemSystemExecutor::_executeItemUnequipEffects(const CardModel& item, UnitOnBoard& unit) {
   const auto fromItem = [&](const BuffDebuffInstance& buff) { return buff.sourceCardId == item.id; };
-  const auto removed = std::erase_if(unit.buffs, fromItem);
+  const auto removed = unit.buffs.eraseIf(fromItem);
   if (removed > 0) {
     unit.recalculateBuffDebuffBonuses();
     onLog("[ItemEffect] removed {} buff(s) from {} sourced by {}", removed, unit.card->name, item.id);

@@ -97,6 +97,23 @@ TEST(StableHasher, FinishingTwiceOrCopyingMidwayChangesNothing) {
   EXPECT_EQ(copy.finish(), first);
 }
 
+// A copy, made or assigned at any fill of the block, goes on exactly as the hasher it copied would
+// (the copy takes the waiting words only, so a word it missed would change the value).
+TEST(StableHasher, ACopyAtAnyFillGoesOnAsTheOriginal) {
+  for (const std::size_t before : {0u, 1u, 3u, 31u, 32u, 33u, 45u, 64u}) {
+    StableHasher original;
+    for (std::size_t i = 0; i < before; ++i) original.add(sampleWord(i));
+    StableHasher made(original);
+    StableHasher assigned;
+    for (std::size_t i = 0; i < 40; ++i) assigned.add(sampleWord(1000 + i));
+    assigned = original;
+    for (StableHasher* hasher : {&original, &made, &assigned})
+      for (std::size_t i = before; i < before + 40; ++i) hasher->add(sampleWord(i));
+    EXPECT_EQ(made.finish(), original.finish()) << before << " words before the copy";
+    EXPECT_EQ(assigned.finish(), original.finish()) << before << " words before the assignment";
+  }
+}
+
 // Pinned: every fingerprint of a seeded match rests on these values.
 TEST(StableHasher, PinnedValues) {
   EXPECT_EQ(StableHasher().finish(), 0x95d71dee755c7c85ULL);

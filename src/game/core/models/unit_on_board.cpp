@@ -102,31 +102,12 @@ FeralBehavior feralBehaviorFromWord(const std::string& word) {
 static_assert(sizeof(UnitBonus) == 328, "UnitBonus changed: take the new field into UnitBonus::onlyHealAndReduction");
 #endif
 
-UnitBonuses& UnitBonuses::operator=(const UnitBonuses& other) {
-  if (this == &other) return *this;
-  for (std::size_t i = 0; i < kBonusSourceCount; ++i) {
-    if (other._records[i] == nullptr)
-      _records[i].reset();
-    else if (_records[i] != nullptr)
-      *_records[i] = *other._records[i];
-    else
-      _records[i] = std::make_unique<UnitBonus>(*other._records[i]);
-  }
-  return *this;
-}
-
-UnitBonus& UnitBonuses::operator[](BonusSource source) {
-  std::unique_ptr<UnitBonus>& record = _records[static_cast<std::size_t>(source)];
-  if (record == nullptr) record = std::make_unique<UnitBonus>();
-  return *record;
-}
-
 const UnitBonus UnitBonuses::kNone{};
 
 int UnitBonuses::sum(int base, int UnitBonus::*field) const {
   std::int64_t total = base;
-  for (const std::unique_ptr<UnitBonus>& record : _records)
-    if (record != nullptr) total += (*record).*field;
+  for (const SharedValue<UnitBonus>& record : _records)
+    if (const UnitBonus* held = record.get(); held != nullptr) total += held->*field;
   return saturateToInt(total);
 }
 

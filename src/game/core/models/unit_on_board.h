@@ -17,6 +17,7 @@
 #include "game/core/models/equipped_item.h"
 #include "game/core/models/game_enums.h"
 #include "game/core/models/position.h"
+#include "game/core/models/shared_value.h"
 #include "game/core/models/shield.h"
 #include "game/core/models/unit_types.h"
 #include "models/card_model.h"
@@ -89,30 +90,30 @@ struct UnitBonus {
 
 // A unit's bonus records, one per source, indexed by the source; iteration runs in source order. A
 // source that has given the unit nothing yet has no record and reads as an empty one: most units
-// hold bonuses from few sources, and a copy of a unit (fog memory, clones) copies only the records
-// it has.
+// hold bonuses from few sources. A copy of a unit (fog memory, clones) shares the records it has
+// until one of the two writes to a record (SharedValue), so copying a unit copies no record.
 class UnitBonuses {
  public:
-  UnitBonuses() = default;
-  UnitBonuses(const UnitBonuses& other) { *this = other; }
-  UnitBonuses& operator=(const UnitBonuses& other);
-  UnitBonuses(UnitBonuses&&) noexcept = default;
-  UnitBonuses& operator=(UnitBonuses&&) noexcept = default;
-  ~UnitBonuses() = default;
-
-  // Makes the source's record on first use; the reference stays valid while the unit lives.
-  UnitBonus& operator[](BonusSource source);
+  // Makes the source's record on first use, or this unit's own copy of a record it shares. The
+  // reference is this unit's own until the unit is next copied (see SharedValue): write through it
+  // at once.
+  UnitBonus& operator[](BonusSource source) { return _records[static_cast<std::size_t>(source)].write(); }
   // An empty record for a source that has none.
   const UnitBonus& operator[](BonusSource source) const {
-    const std::unique_ptr<UnitBonus>& record = _records[static_cast<std::size_t>(source)];
+    const UnitBonus* record = find(source);
     return record != nullptr ? *record : kNone;
   }
   // The source's record, or null when the source has given the unit nothing yet.
   const UnitBonus* find(BonusSource source) const { return _records[static_cast<std::size_t>(source)].get(); }
   // Empties one source's record before the source rebuilds it.
   void reset(BonusSource source) {
-    if (const auto& record = _records[static_cast<std::size_t>(source)]; record && !record->isEmpty())
-      *record = UnitBonus{};
+    SharedValue<UnitBonus>& record = _records[static_cast<std::size_t>(source)];
+    if (record.get() != nullptr && !record.get()->isEmpty()) record.assign(UnitBonus{});
+  }
+  // Whether the source's record is the very one `other` holds (then it is equal without comparing).
+  bool sharesRecord(const UnitBonuses& other, BonusSource source) const {
+    const auto index = static_cast<std::size_t>(source);
+    return _records[index].sharesWith(other._records[index]);
   }
   // Base plus that number of every record, held at the ends of the int range once, at the end.
   int sum(int base, int UnitBonus::*field) const;
@@ -146,7 +147,7 @@ class UnitBonuses {
 
  private:
   static const UnitBonus kNone;
-  std::array<std::unique_ptr<UnitBonus>, kBonusSourceCount> _records{};
+  std::array<SharedValue<UnitBonus>, kBonusSourceCount> _records{};
 };
 
 // The keywords the rules test on every move, sight line and hit, named by value so that the
@@ -234,9 +235,10 @@ struct UnitOnBoard {
 
   // Equipped items, by slot index; the item record is rebuilt from them.
   EquippedItems equippedItems;
-  std::vector<ShieldInstance> shields;    // newest first; the shield record is rebuilt from them
-  std::vector<BuffDebuffInstance> buffs;  // in the order applied
-  std::vector<BuffDebuffInstance> debuffs;
+  // Shared with the unit's copies until either changes them (SharedVector).
+  SharedVector<ShieldInstance> shields;    // newest first; the shield record is rebuilt from them
+  SharedVector<BuffDebuffInstance> buffs;  // in the order applied
+  SharedVector<BuffDebuffInstance> debuffs;
   // One bonus record per source: continuous sockets; items (rebuilt from `equippedItems`); the
   // champion's equipment loadout (filled once when it is placed); shields (rebuilt from `shields`
   // on every change of the list); buffs (rebuilt from `buffs` then `debuffs` on every change of

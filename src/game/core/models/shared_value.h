@@ -1,0 +1,184 @@
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace zv {
+
+// A value that copies of its holder share until one of them writes: copying the holder is a count
+// increment, and `write()` gives the writer its own value first when another holder still shares it.
+// For the heavy, seldom written parts of a unit, which every clone of a match and every fog copy
+// would otherwise copy in full.
+//
+// The contract: a reference from `write()` is the writer's own only until the holder is next copied.
+// Write through it at once (or within the member function that took it); a reference kept while the
+// holder is copied would write into the value the copy shares. Reads through `get()` never copy.
+// Holders that share a value may live on different threads: the count is atomic, and a writer that
+// finds itself the only holder sees every read the others made before they let go.
+template <typename T>
+class SharedValue {
+ public:
+  SharedValue() = default;
+  SharedValue(const SharedValue& other) noexcept : _box(other._box) {
+    if (_box != nullptr) _box->holders.fetch_add(1, std::memory_order_relaxed);
+  }
+  SharedValue(SharedValue&& other) noexcept : _box(std::exchange(other._box, nullptr)) {}
+  SharedValue& operator=(const SharedValue& other) noexcept {
+    SharedValue copy(other);
+    std::swap(_box, copy._box);
+    return *this;
+  }
+  SharedValue& operator=(SharedValue&& other) noexcept {
+    SharedValue taken(std::move(other));
+    std::swap(_box, taken._box);
+    return *this;
+  }
+  ~SharedValue() { release(); }
+
+  // Null until the first write.
+  const T* get() const { return _box != nullptr ? &_box->value : nullptr; }
+  // The holder's own value, made (default-constructed) on first use or copied from the shared one.
+  T& write() {
+    if (_box == nullptr) {
+      _box = new Box{};
+    } else if (_box->holders.load(std::memory_order_acquire) != 1) {
+      Box* own = new Box{.value = _box->value};
+      release();
+      _box = own;
+    }
+    return _box->value;
+  }
+  // Replaces the value without copying the one shared.
+  void assign(T value) {
+    if (_box != nullptr && _box->holders.load(std::memory_order_acquire) == 1) {
+      _box->value = std::move(value);
+      return;
+    }
+    release();
+    _box = new Box{.value = std::move(value)};
+  }
+  void reset() {
+    release();
+    _box = nullptr;
+  }
+  // Whether no other holder shares the value (true without a value).
+  bool isOwn() const { return _box == nullptr || _box->holders.load(std::memory_order_acquire) == 1; }
+  // The same value object, not merely an equal one.
+  bool sharesWith(const SharedValue& other) const { return _box == other._box; }
+
+ private:
+  struct Box {
+    std::atomic<std::uint32_t> holders{1};
+    T value{};
+  };
+
+  void release() {
+    if (_box != nullptr && _box->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete _box;
+  }
+
+  Box* _box = nullptr;
+};
+
+// A list that copies of its holder share until one of them changes it, with the operations of
+// std::vector that the rules use. Const access reads the shared list; every non-const access
+// (begin, end, [], front, back, the conversion to std::vector&) first gives the holder its own list,
+// so an iterator or reference taken that way writes only into this holder's list, until the holder
+// is next copied (SharedValue's contract). insert and erase take positions from either kind of
+// access.
+template <typename T>
+class SharedVector {
+ public:
+  using Vector = std::vector<T>;
+  using value_type = T;
+  using size_type = typename Vector::size_type;
+  using difference_type = typename Vector::difference_type;
+  using reference = T&;
+  using const_reference = const T&;
+  using iterator = typename Vector::iterator;
+  using const_iterator = typename Vector::const_iterator;
+
+  SharedVector() = default;
+  SharedVector(Vector list) { *this = std::move(list); }  // NOLINT(google-explicit-constructor)
+  SharedVector& operator=(Vector list) {
+    if (list.empty())
+      clear();
+    else
+      _list.assign(std::move(list));
+    return *this;
+  }
+
+  // --- Reading: never copies ---------------------------------------------------------------------
+  const Vector& get() const {
+    const Vector* list = _list.get();
+    return list != nullptr ? *list : kEmpty;
+  }
+  operator const Vector&() const { return get(); }  // NOLINT(google-explicit-constructor)
+  const_iterator begin() const { return get().begin(); }
+  const_iterator end() const { return get().end(); }
+  const_iterator cbegin() const { return get().begin(); }
+  const_iterator cend() const { return get().end(); }
+  size_type size() const { return get().size(); }
+  bool empty() const { return get().empty(); }
+  const T& operator[](size_type index) const { return get()[index]; }
+  const T& at(size_type index) const { return get().at(index); }
+  const T& front() const { return get().front(); }
+  const T& back() const { return get().back(); }
+
+  // --- Writing: this holder's own list first -------------------------------------------------------
+  Vector& write() { return _list.write(); }
+  operator Vector&() { return write(); }  // NOLINT(google-explicit-constructor)
+  iterator begin() { return write().begin(); }
+  iterator end() { return write().end(); }
+  T& operator[](size_type index) { return write()[index]; }
+  T& at(size_type index) { return write().at(index); }
+  T& front() { return write().front(); }
+  T& back() { return write().back(); }
+  void push_back(const T& value) { write().push_back(value); }
+  void push_back(T&& value) { write().push_back(std::move(value)); }
+  template <typename... Args>
+  T& emplace_back(Args&&... args) {
+    return write().emplace_back(std::forward<Args>(args)...);
+  }
+  void pop_back() { write().pop_back(); }
+  void reserve(size_type count) { write().reserve(count); }
+  iterator insert(const_iterator position, T value) {
+    const difference_type at = position - get().begin();
+    Vector& own = write();
+    return own.insert(own.begin() + at, std::move(value));
+  }
+  iterator erase(const_iterator position) { return erase(position, position + 1); }
+  iterator erase(const_iterator first, const_iterator last) {
+    const difference_type from = first - get().begin();
+    const difference_type to = last - get().begin();
+    Vector& own = write();
+    return own.erase(own.begin() + from, own.begin() + to);
+  }
+  // Removes the elements the predicate picks; answers how many went. Copies nothing when none goes.
+  template <typename Predicate>
+  size_type eraseIf(Predicate picks) {
+    if (std::none_of(get().begin(), get().end(), picks)) return 0;
+    return std::erase_if(write(), picks);
+  }
+  // Empty, without copying a list shared with another holder.
+  void clear() {
+    if (_list.isOwn())
+      _list.write().clear();
+    else
+      _list.reset();
+  }
+
+  friend bool operator==(const SharedVector& a, const SharedVector& b) {
+    return a._list.sharesWith(b._list) || a.get() == b.get();
+  }
+  friend bool operator==(const SharedVector& a, const Vector& b) { return a.get() == b; }
+
+ private:
+  static inline const Vector kEmpty{};
+  SharedValue<Vector> _list;
+};
+
+}  // namespace zv
