@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/math/saturating.h"
+#include "game/core/models/unit_bonus_stat_fields.h"
 #include "game/core/models/unit_on_board.h"
 
 namespace zv {
@@ -14,21 +15,6 @@ namespace {
 
 void appendNew(std::vector<std::string>& list, const std::string& word) {
   if (std::find(list.begin(), list.end(), word) == list.end()) list.push_back(word);
-}
-
-// The buff record's field a stat modifier's key adds to; null for a key it keeps no field for.
-int UnitBonus::*buffStatField(std::string_view key) {
-  static constexpr std::pair<std::string_view, int UnitBonus::*> kFields[] = {
-      {"atk", &UnitBonus::atk},
-      {"def", &UnitBonus::def},
-      {"speed", &UnitBonus::speed},
-      {"move", &UnitBonus::move},
-      {"visionRange", &UnitBonus::vision},
-      {"stealthVisionRange", &UnitBonus::stealthVision},
-      {"invisibilityVisionRange", &UnitBonus::invisibilityVision}};
-  for (const auto& [name, field] : kFields)
-    if (name == key) return field;
-  return nullptr;
 }
 
 // Removes the instances that `selects` picks (it may change them first, as the clocks do) and
@@ -135,7 +121,7 @@ void UnitOnBoard::_applyBuffDebuffModifiers(const BuffDebuffInstance& instance) 
   // The instance's own modifiers times its stacks, read in place: each key is there at most once,
   // so walking the few it holds adds what looking each stat up would.
   for (const auto& [key, value] : instance.statModifiers) {
-    int UnitBonus::*const field = buffStatField(key);
+    int UnitBonus::*const field = unitBonusStatField(key);
     if (field != nullptr) record.*field = saturatingAdd(record.*field, saturatingMul(value, instance.stacks));
   }
   // Conditional buffs count here too, always; the condition only adds a second helping in combat.

@@ -1,6 +1,7 @@
 // Items of a unit: its slots and their kinds, equipping and unequipping, the item bonus record with
 // its Sun and Moon effects and kill stacks, and the champion's equipment loadout.
 
+#include "game/core/models/unit_bonus_stat_fields.h"
 #include "game/core/models/unit_on_board.h"
 
 #include <algorithm>
@@ -38,27 +39,12 @@ std::optional<std::int64_t> wholeNumber(const Json& value) {
   return saturateToInt(*number);
 }
 
-// The plain stats an item adds to, by key; the equipment loadout reads the first five and "hp".
-constexpr std::array<std::pair<const char*, int UnitBonus::*>, 7> kItemStatFields = {{
-    {"atk", &UnitBonus::atk},
-    {"def", &UnitBonus::def},
-    {"speed", &UnitBonus::speed},
-    {"move", &UnitBonus::move},
-    {"visionRange", &UnitBonus::vision},
-    {"stealthVisionRange", &UnitBonus::stealthVision},
-    {"invisibilityVisionRange", &UnitBonus::invisibilityVision},
-}};
+// Equipment adds to the first five plain stats and "hp"; an item to all seven.
 constexpr std::size_t kEquipmentStatFieldCount = 5;
 
-int UnitBonus::*fieldIn(std::string_view key, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i)
-    if (key == kItemStatFields[i].first) return kItemStatFields[i].second;
-  return nullptr;
-}
+int UnitBonus::*itemStatField(std::string_view key) { return unitBonusStatField(key); }
 
-int UnitBonus::*itemStatField(std::string_view key) { return fieldIn(key, kItemStatFields.size()); }
-
-int UnitBonus::*equipmentStatField(std::string_view key) { return fieldIn(key, kEquipmentStatFieldCount); }
+int UnitBonus::*equipmentStatField(std::string_view key) { return unitBonusStatField(key, kEquipmentStatFieldCount); }
 
 // A key that ends in the suffix and has a word before it ("fireAtk", never "Atk" alone).
 bool hasWordBefore(std::string_view text, std::string_view suffix) {
@@ -242,7 +228,7 @@ void UnitOnBoard::recalculateItemBonuses(bool isSunPhase) {
 void UnitOnBoard::_applyEffectValue(const Json& value) {
   if (!value.is_object()) return;
   UnitBonus& record = bonuses[BonusSource::item];
-  for (const auto& [key, field] : kItemStatFields) {
+  for (const auto& [key, field] : kUnitBonusStatFields) {
     const auto it = value.find(key);
     if (it == value.end()) continue;
     if (const std::optional<std::int64_t> amount = wholeNumber(*it)) addTo(record.*field, *amount);

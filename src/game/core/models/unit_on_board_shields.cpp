@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/math/saturating.h"
+#include "game/core/models/unit_bonus_stat_fields.h"
 #include "game/core/models/unit_on_board.h"
 
 namespace zv {
@@ -40,19 +41,9 @@ void UnitOnBoard::addShield(ShieldInstance shield) {
 void UnitOnBoard::recalculateShieldBonuses() {
   bonuses.reset(BonusSource::shield);
   UnitBonus& record = bonuses[BonusSource::shield];
-  const std::array<std::pair<std::string_view, int UnitBonus::*>, 7> statFields = {{
-      {"atk", &UnitBonus::atk},
-      {"def", &UnitBonus::def},
-      {"speed", &UnitBonus::speed},
-      {"move", &UnitBonus::move},
-      {"visionRange", &UnitBonus::vision},
-      {"stealthVisionRange", &UnitBonus::stealthVision},
-      {"invisibilityVisionRange", &UnitBonus::invisibilityVision},
-  }};
   for (const ShieldInstance& shield : shields) {
     for (const auto& [stat, value] : shield.grantedStats) {
-      for (const auto& [name, field] : statFields)
-        if (stat == name) record.*field = saturatingAdd(record.*field, value);
+      if (int UnitBonus::*const field = unitBonusStatField(stat)) record.*field = saturatingAdd(record.*field, value);
     }
     for (const auto& [manifest, value] : shield.grantedManifestAtk) {
       int& bonus = record.manifestAtk[manifest];
