@@ -50,15 +50,8 @@ bool isOneOf(std::string_view text, std::initializer_list<std::string_view> word
 // The unit-card effects of the unit whose trigger is one of `triggers`.
 std::vector<ActivatableEffectRef> unitEffectsFor(const UnitRef& unit,
                                                  std::initializer_list<std::string_view> triggers) {
-  // The same effects as the unit's whole list filtered, made only of the entries that match.
-  std::vector<ActivatableEffectRef> out;
-  if (!unit || !unit->owner || !unit->card) return out;
-  for (const CardEffect& entry : unit->card->effects) {
-    if (!isOneOf(entry.trigger, triggers)) continue;
-    if (auto effect = EffectParser::parseCardEffect(entry, *unit->owner, unit->card, unit))
-      out.push_back(std::move(effect));
-  }
-  return out;
+  return EffectParser::getUnitEffects(unit,
+                                      [triggers](const CardEffect& entry) { return isOneOf(entry.trigger, triggers); });
 }
 
 void append(std::vector<ActivatableEffectRef>& to, std::vector<ActivatableEffectRef> from) {

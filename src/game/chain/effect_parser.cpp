@@ -17,16 +17,17 @@ constexpr std::array<std::string_view, 12> kMandatoryTriggers = {
 
 }  // namespace
 
-std::vector<ActivatableEffectRef> EffectParser::getUnitEffects(const UnitRef& unit) {
+std::vector<ActivatableEffectRef> EffectParser::getUnitEffects(const UnitRef& unit, const EntryFilter& keep) {
   if (!unit || !unit->owner) return {};
-  return getCardEffects(unit->card, *unit->owner, unit);
+  return getCardEffects(unit->card, *unit->owner, unit, keep);
 }
 
 std::vector<ActivatableEffectRef> EffectParser::getCardEffects(const CardRef& card, Player owner,
-                                                               const UnitRef& sourceUnit) {
+                                                               const UnitRef& sourceUnit, const EntryFilter& keep) {
   std::vector<ActivatableEffectRef> effects;
   if (!card) return effects;
   for (const auto& entry : card->effects) {
+    if (keep && !keep(entry)) continue;
     if (auto effect = parseCardEffect(entry, owner, card, sourceUnit)) effects.push_back(std::move(effect));
   }
   return effects;

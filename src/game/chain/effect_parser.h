@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,12 +21,17 @@ class EffectParser {
  public:
   EffectParser() = delete;
 
+  // Picks the card's entries to make effects of; an empty filter picks every entry. The entries it
+  // leaves out are never parsed.
+  using EntryFilter = std::function<bool(const CardEffect&)>;
+
   // The card effects of the unit's card, owned by the unit's owner with the unit as their source.
   // Neutral units offer nothing, whatever their card says.
-  static std::vector<ActivatableEffectRef> getUnitEffects(const UnitRef& unit);
+  static std::vector<ActivatableEffectRef> getUnitEffects(const UnitRef& unit, const EntryFilter& keep = {});
   // Every effect of the card that can go on a chain, in the card's order.
   static std::vector<ActivatableEffectRef> getCardEffects(const CardRef& card, Player owner,
-                                                          const UnitRef& sourceUnit = nullptr);
+                                                          const UnitRef& sourceUnit = nullptr,
+                                                          const EntryFilter& keep = {});
   // Null for a passive or continuous effect. The id is "<card id>_<trigger>_<effect keyword>", so
   // two equal entries of one card give equal ids.
   static ActivatableEffectRef parseCardEffect(const CardEffect& effect, Player owner, const CardRef& card,

@@ -170,12 +170,11 @@ std::vector<ActivatableEffectRef> ResponseManager::_collectPhaseEffects(Player p
     if (!unit->owner || !unit->card) continue;
     const CardRef& card = unit->card;
     // Most entries answer at no point: only those that do are made into effects.
-    for (const CardEffect& entry : card->effects) {
-      const SpellSpeed speed = EffectParser::_parseSpellSpeed(entry.trigger, card->type);
-      if (!_answersAtPhase(speed, EffectParser::_parseEffectType(entry.trigger), entry.trigger, point, player))
-        continue;
-      if (auto effect = EffectParser::parseCardEffect(entry, player, card, unit)) effects.push_back(std::move(effect));
-    }
+    const auto answers = [&](const CardEffect& entry) {
+      return _answersAtPhase(EffectParser::_parseSpellSpeed(entry.trigger, card->type),
+                             EffectParser::_parseEffectType(entry.trigger), entry.trigger, point, player);
+    };
+    for (auto& effect : EffectParser::getCardEffects(card, player, unit, answers)) effects.push_back(std::move(effect));
   }
   // Quick spells answer at every point, whatever the phase test says.
   for (const CardRef& card : gameState->getPlayerState(player).hand) {
