@@ -422,6 +422,7 @@ void SplashSkyView::compose(const QRegion& region) {
   refreshVignette();
   _frameZoom = _zoom;
   _frameVignette = _vignette;
+  for (const QRect& piece : region) _composedPixels += static_cast<std::int64_t>(piece.width()) * piece.height();
   QPainter painter(&_frame);
   if (_zoom != 1.0) {
     composeZoomed(painter);
