@@ -75,10 +75,17 @@ class IdlePaintCounter final : public QObject {
 // A shown screen left alone: after it has settled, the process's CPU time (user and system, every
 // thread) over ten seconds of wall time, as a share of one core; how many widget paints a second;
 // whether the frame ticker still runs at the end.
-void measureIdle(benchmark::State& state, FrameTicker& frames, const std::function<int()>& skyPaints = {}) {
+// For the splash, also how many sky frames and how many million pixels of the sky composed a second.
+struct SkyCounts {
+  std::function<int()> frames;
+  std::function<std::int64_t()> composedPixels;
+};
+
+void measureIdle(benchmark::State& state, FrameTicker& frames, const SkyCounts& sky = {}) {
   runEventLoopFor(kIdleSettleMs);
   IdlePaintCounter counter;
-  const int skyBefore = skyPaints ? skyPaints() : 0;
+  const int skyBefore = sky.frames ? sky.frames() : 0;
+  const std::int64_t composedBefore = sky.composedPixels ? sky.composedPixels() : 0;
   for (auto _ : state) {
     const double cpuBefore = processCpuSeconds();
     const auto wallBefore = std::chrono::steady_clock::now();
@@ -88,7 +95,10 @@ void measureIdle(benchmark::State& state, FrameTicker& frames, const std::functi
     state.SetIterationTime(wall);
     state.counters["cpu_percent"] = 100.0 * cpu / wall;
     state.counters["paints_per_s"] = counter.paints / wall;
-    if (skyPaints) state.counters["sky_frames_per_s"] = (skyPaints() - skyBefore) / wall;
+    if (sky.frames) state.counters["sky_frames_per_s"] = (sky.frames() - skyBefore) / wall;
+    if (sky.composedPixels)
+      state.counters["sky_composed_mpx_per_s"] =
+          static_cast<double>(sky.composedPixels() - composedBefore) / 1e6 / wall;
     state.counters["ticker_running"] = frames.isRunning() ? 1 : 0;
     state.counters["frame_callbacks"] = static_cast<double>(frames.callbackCount());
   }
@@ -122,7 +132,9 @@ void BM_SplashIdleCpu(benchmark::State& state) {
   QWidget window;
   auto* splash = new SplashScreen(clock.context, clock.context.newRandom("splash-sky"));
   showFilling(window, splash, state);
-  measureIdle(state, clock.frames, [splash] { return splash->skyView()->redrawCount(splash::SkyLayer::starField); });
+  measureIdle(state, clock.frames,
+              {[splash] { return splash->skyView()->redrawCount(splash::SkyLayer::starField); },
+               [splash] { return splash->skyView()->composedPixels(); }});
 }
 
 // The main menu of a debug build once its parts have risen in: only the emblem, the mute toggles

@@ -916,8 +916,12 @@ void OrbitingMoonsPainter::detailParts(QSizeF size, std::vector<QRectF>& parts) 
   for (const auto& moon : _moons) {
     const Placement at = place(moon, _orbit, size);
     if (at.behind != _behind || !at.onScreen) continue;
-    // The body; the highlight's blur, off the body's upper left, reaches 1.35 radii out.
-    const QRectF part = around(at.centre, 1.35 * at.radius + 2) & screen;
+    // The body, and the highlight off its upper left: its blur reaches 1.2 radii up and left of
+    // the centre and stays inside the body down and right. Two pixels for the edges' antialiasing
+    // and a stamp's rounding to the pixel.
+    const double l = at.radius;
+    const QRectF part =
+        QRectF(at.centre - QPointF(1.2 * l + 2, 1.2 * l + 2), at.centre + QPointF(l + 2, l + 2)) & screen;
     if (!part.isEmpty()) parts.push_back(part);
   }
 }

@@ -356,7 +356,10 @@ QRegion SplashSkyView::refreshLayers() {
   QRegion changed = std::exchange(_dirty, QRegion());
   if (changed.isEmpty()) return changed;
   if (_frame.size() != pixels) {
-    _frame = QImage(pixels.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    // The sky is opaque everywhere: kept without alpha, the frame is copied line by line into the
+    // window's backing store, whether that holds RGB32 (offscreen) or premultiplied ARGB (xcb),
+    // rather than blended over it pixel by pixel.
+    _frame = QImage(pixels.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     _frame.setDevicePixelRatio(ratio);
   }
   compose(changed);
@@ -422,6 +425,7 @@ void SplashSkyView::compose(const QRegion& region) {
   refreshVignette();
   _frameZoom = _zoom;
   _frameVignette = _vignette;
+  for (const QRect& piece : region) _composedPixels += static_cast<std::int64_t>(piece.width()) * piece.height();
   QPainter painter(&_frame);
   if (_zoom != 1.0) {
     composeZoomed(painter);

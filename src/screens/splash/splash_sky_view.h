@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <vector>
@@ -63,6 +64,8 @@ class SplashSkyView final : public QWidget {
   int redrawCount(SkyLayer layer) const { return _layers[static_cast<std::size_t>(layer)].redraws; }
   // The composed sky, at the device's pixel ratio.
   const QImage& frame() const { return _frame; }
+  // How many pixels of the widget have been composed again since it was made.
+  std::int64_t composedPixels() const { return _composedPixels; }
 
   // How finely a layer's soft and steady parts follow one of its drivers: the steps per run of the
   // driver from 0 to 1 (0: every value).
@@ -127,6 +130,7 @@ class SplashSkyView final : public QWidget {
   double _frameZoom = -1.0;
   double _frameVignette = -1.0;
   QRegion _dirty;
+  std::int64_t _composedPixels = 0;
 };
 
 }  // namespace zv::splash

@@ -84,7 +84,8 @@ TEST_F(SplashSkyViewTest, TheSkyIsLitAndItsRimDarker) {
 
 // The sky is composed anew only where a layer changed, from layer images cleared only where they
 // were last drawn: after any run of steps it must show what a sky made at that moment shows. A
-// star, moon or streak drawn outside the pieces its layer reports would be left behind here.
+// star, moon or streak drawn outside the pieces its layer reports would be left behind here. It is
+// compared every fourth frame, 1.6 soft steps apart, so the checks fall on every phase of the steps.
 TEST(SplashSkySteps, ASkyMovedOnStepByStepShowsWhatANewSkyShowsAtThatMoment) {
   const SkyObjects sky = skyOf(12);
   SplashSkyView stepped(sky);
@@ -100,7 +101,7 @@ TEST(SplashSkySteps, ASkyMovedOnStepByStepShowsWhatANewSkyShowsAtThatMoment) {
     drivers.orbit = std::fmod(drivers.orbit + 0.1 / 120 * 7, 1.0);
     stepped.setDrivers(drivers);
     stepped.refreshLayers();
-    if (step % 20 != 0) continue;
+    if (step % 4 != 0) continue;
     SplashSkyView fresh(sky);
     fresh.resize(640, 360);
     fresh.setDrivers(drivers);
