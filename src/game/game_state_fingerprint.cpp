@@ -89,16 +89,44 @@ std::uint64_t packed(const Position& cell) {
   return static_cast<std::uint64_t>(static_cast<std::uint16_t>(cell.row)) << 16 | static_cast<std::uint16_t>(cell.col);
 }
 
+// Words gathered into runs of a fixed length, each run handed to the hasher at once; `flush` hands
+// over the rest one by one.
+class WordRuns {
+ public:
+  explicit WordRuns(StableHasher& h) : _h(h) {}
+  WordRuns(const WordRuns&) = delete;
+  WordRuns& operator=(const WordRuns&) = delete;
+  ~WordRuns() = default;
+
+  void add(std::uint64_t word) {
+    _run[_count++] = word;
+    if (_count == _run.size()) {
+      _h.addWords(_run);
+      _count = 0;
+    }
+  }
+  void flush() {
+    for (std::size_t i = 0; i < _count; ++i) _h.add(_run[i]);
+    _count = 0;
+  }
+
+ private:
+  StableHasher& _h;
+  std::array<std::uint64_t, 16> _run{};
+  std::size_t _count = 0;
+};
+
+// The count, then the cells two to a word, the last one alone when the count is odd.
 void add(StableHasher& h, const PositionSet& cells) {
   h.add(static_cast<std::uint64_t>(cells.size()));
-  std::uint64_t pending = 0;
-  bool half = false;
-  for (const Position& cell : cells) {
-    if (half) h.add(pending << 32 | packed(cell));
-    pending = packed(cell);
-    half = !half;
+  WordRuns runs(h);
+  auto cell = cells.begin();
+  for (std::size_t left = cells.size(); left >= 2; left -= 2) {
+    const std::uint64_t first = packed(*cell++);
+    runs.add(first << 32 | packed(*cell++));
   }
-  if (half) h.add(pending);
+  runs.flush();
+  if (cell != cells.end()) h.add(packed(*cell));
 }
 
 // Cards are read-only data shared by every match: their id stands for them.
@@ -240,16 +268,16 @@ void add(StableHasher& h, const BuffDebuffInstance& buff) {
   const auto [hasDot, dot] = optionalNumber(buff.dotDamage);
   // Which of the optional texts are set, then the set ones.
   const std::array<const std::optional<std::string>*, 9> texts{
-      &buff.description, &buff.sourceCardId, &buff.sourceName, &buff.iconId,       &buff.dotManifest,
+      &buff.description, &buff.sourceCardId, &buff.sourceName,  &buff.iconId,        &buff.dotManifest,
       &buff.applyVfxId,  &buff.tickVfxId,    &buff.expireVfxId, &buff.onExpireEffect};
   const std::uint64_t set = setMask(texts);
-  h.addWords(joined(
-      std::array{static_cast<std::uint64_t>(buff.type) << 48 | static_cast<std::uint64_t>(buff.category) << 32 |
-                 static_cast<std::uint64_t>(buff.durationMode) << 16 | std::uint64_t{buff.canBeDispelled} << 1 |
-                 std::uint64_t{buff.visibleToEnemy}},
-      numberWords(std::array{buff.stacks, buff.appliedTurn, buff.appliedBattlePhase, hasRemaining, remaining,
-                             hasMaxDuration, maxDuration, hasMaxStacks, maxStacks, hasDot, dot}),
-      std::array{set}));
+  h.addWords(
+      joined(std::array{static_cast<std::uint64_t>(buff.type) << 48 | static_cast<std::uint64_t>(buff.category) << 32 |
+                        static_cast<std::uint64_t>(buff.durationMode) << 16 | std::uint64_t{buff.canBeDispelled} << 1 |
+                        std::uint64_t{buff.visibleToEnemy}},
+             numberWords(std::array{buff.stacks, buff.appliedTurn, buff.appliedBattlePhase, hasRemaining, remaining,
+                                    hasMaxDuration, maxDuration, hasMaxStacks, maxStacks, hasDot, dot}),
+             std::array{set}));
   addSetTexts(h, set, texts);
   addFilled(h,
             std::array<const StatMap*, 3>{&buff.statModifiers, &buff.manifestAtkModifiers, &buff.manifestDefModifiers});
@@ -295,11 +323,11 @@ void add(StableHasher& h, const UnitOnBoard& unit) {
   add(h, Mark::unit);
   h.add(unit.instanceId);
   add(h, unit.card);
-  h.addWords(std::array{
-      pairOf(unit.position),
-      (static_cast<std::uint64_t>(unit.owner ? static_cast<int>(*unit.owner) + 1 : 0) << 32) |
-          (static_cast<std::uint64_t>(static_cast<int>(unit.category)) << 16) |
-          static_cast<std::uint64_t>(unit.feralBehavior ? static_cast<int>(*unit.feralBehavior) + 1 : 0)});
+  h.addWords(
+      std::array{pairOf(unit.position),
+                 (static_cast<std::uint64_t>(unit.owner ? static_cast<int>(*unit.owner) + 1 : 0) << 32) |
+                     (static_cast<std::uint64_t>(static_cast<int>(unit.category)) << 16) |
+                     static_cast<std::uint64_t>(unit.feralBehavior ? static_cast<int>(*unit.feralBehavior) + 1 : 0)});
   h.add(unit.suit).add(unit.zodiacSign);
   // Every map, then every list, of the unit and its bonus records: which hold anything, then those.
   const std::array<const StatMap*, 21> maps{
@@ -308,8 +336,8 @@ void add(StableHasher& h, const UnitOnBoard& unit) {
       &socketBonus.manifestAtk, &socketBonus.manifestDef,  //
       &itemBonus.manifestAtk, &itemBonus.manifestDef, &itemBonus.effectiveness, &equipmentBonus.manifestAtk,
       &equipmentBonus.manifestDef, &equipmentBonus.effectiveness, &shieldBonus.manifestAtk,
-      &shieldBonus.manifestDef,                              //
-      &buffBonus.manifestAtk, &buffBonus.manifestDef,        //
+      &shieldBonus.manifestDef,                        //
+      &buffBonus.manifestAtk, &buffBonus.manifestDef,  //
       &auraBonus.manifestAtk, &goldScalingBonus.manifestAtk, &auraBonus.manifestDef, &permanentBonus.manifestAtk,
       &permanentBonus.manifestDef};
   const std::array<const std::vector<std::string>*, 8> lists{
@@ -322,8 +350,8 @@ void add(StableHasher& h, const UnitOnBoard& unit) {
       std::array{std::uint64_t{unit.hasMoved} | std::uint64_t{unit.hasAttacked} << 1 |
                  std::uint64_t{unit.isTapped} << 2 | std::uint64_t{unit.blocksMovement} << 3 |
                  std::uint64_t{unit.blocksVision} << 4},
-      numberWords(std::array{unit.zIndex, unit.hp, unit.speed, unit.move, unit.attackRange, unit.visionRange,
-                             unit.atk, unit.def, unit.level, unit.exp, unit.extraAttacks, unit.width, unit.height,
+      numberWords(std::array{unit.zIndex, unit.hp, unit.speed, unit.move, unit.attackRange, unit.visionRange, unit.atk,
+                             unit.def, unit.level, unit.exp, unit.extraAttacks, unit.width, unit.height,
                              // Bonus records: continuous sockets, items, equipment, shields, buffs, auras,
                              // permanent, each with the numbers its source fills (no source fills the others).
                              socketBonus.atk, socketBonus.def, socketBonus.vision, socketBonus.move,
@@ -332,8 +360,8 @@ void add(StableHasher& h, const UnitOnBoard& unit) {
                              itemBonus.stealthVision, itemBonus.invisibilityVision,  //
                              equipmentBonus.hp, equipmentBonus.atk, equipmentBonus.def, equipmentBonus.speed,
                              equipmentBonus.move, equipmentBonus.vision,  //
-                             shieldBonus.atk, shieldBonus.def, shieldBonus.speed, shieldBonus.move,
-                             shieldBonus.vision, shieldBonus.stealthVision,
+                             shieldBonus.atk, shieldBonus.def, shieldBonus.speed, shieldBonus.move, shieldBonus.vision,
+                             shieldBonus.stealthVision,
                              shieldBonus.invisibilityVision,  //
                              buffBonus.atk, buffBonus.def, buffBonus.speed, buffBonus.move, buffBonus.vision,
                              buffBonus.stealthVision, buffBonus.invisibilityVision,  //
@@ -434,10 +462,17 @@ void add(StableHasher& h, const TileTrap& trap) {
 
 // Left out: `isHighlighted` (the developer readout's marking) and `artVariant` (which picture the
 // board draws); no rule reads either.
+// Its first word, which is all of a tile without effects, upgrade or traps.
+std::uint64_t firstWord(const Tile& tile) {
+  return packed(tile.position) << 32 | static_cast<std::uint64_t>(tile.type) << 24 |
+         static_cast<std::uint64_t>(!tile.effects.empty()) << 17 |
+         static_cast<std::uint64_t>(tile.upgrade.has_value()) << 16 | std::min<std::size_t>(tile.traps.size(), 0xFFFF);
+}
+
+bool isPlain(const Tile& tile) { return tile.effects.empty() && !tile.upgrade && tile.traps.empty(); }
+
 void add(StableHasher& h, const Tile& tile) {
-  h.add(packed(tile.position) << 32 | static_cast<std::uint64_t>(tile.type) << 24 |
-        static_cast<std::uint64_t>(!tile.effects.empty()) << 17 |
-        static_cast<std::uint64_t>(tile.upgrade.has_value()) << 16 | std::min<std::size_t>(tile.traps.size(), 0xFFFF));
+  h.add(firstWord(tile));
   if (!tile.effects.empty()) add(h, tile.effects);
   if (tile.upgrade) {
     h.add(tile.upgrade->type);
@@ -522,7 +557,19 @@ std::uint64_t GameState::fingerprint() const {
   add(h, Mark::board);
   h.addPair(boardWidth, boardHeight);
   h.add(static_cast<std::uint64_t>(tiles.size()));
-  for (const auto& [cell, tile] : tiles) add(h, tile);
+  {
+    // Most cells are plain: their words go over in runs.
+    WordRuns runs(h);
+    for (const auto& [cell, tile] : tiles) {
+      if (isPlain(tile)) {
+        runs.add(firstWord(tile));
+      } else {
+        runs.flush();
+        add(h, tile);
+      }
+    }
+    runs.flush();
+  }
 
   // The units in placement order, then the cell index in its own order: rules that visit cells
   // visit them in that order.
