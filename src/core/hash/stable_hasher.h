@@ -57,10 +57,9 @@ class StableHasher {
   // The bit pattern, so 0.0 and -0.0 differ.
   StableHasher& add(double value) { return add(std::bit_cast<std::uint64_t>(value)); }
   // The length, then the bytes eight at a time in little-endian order, the last word padded with
-  // zero bytes.
-  // Most texts of a match are ids and names of up to 16 bytes: those take two words at most,
-  // written without a loop; a longer one that fits in the room behind the block is written there
-  // in one go.
+  // zero bytes. Most texts of a match are ids and names of up to 16 bytes: their two words at most
+  // are written without a loop (an empty text writes a spare zero past its length, which the count
+  // leaves out); a longer one that fits in the room behind the block is written there in one go.
   StableHasher& add(std::string_view text) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
