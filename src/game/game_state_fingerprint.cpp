@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/hash/stable_hasher.h"
@@ -88,16 +89,44 @@ std::uint64_t packed(const Position& cell) {
   return static_cast<std::uint64_t>(static_cast<std::uint16_t>(cell.row)) << 16 | static_cast<std::uint16_t>(cell.col);
 }
 
+// Words gathered into runs of a fixed length, each run handed to the hasher at once; `flush` hands
+// over the rest one by one.
+class WordRuns {
+ public:
+  explicit WordRuns(StableHasher& h) : _h(h) {}
+  WordRuns(const WordRuns&) = delete;
+  WordRuns& operator=(const WordRuns&) = delete;
+  ~WordRuns() = default;
+
+  void add(std::uint64_t word) {
+    _run[_count++] = word;
+    if (_count == _run.size()) {
+      _h.addWords(_run);
+      _count = 0;
+    }
+  }
+  void flush() {
+    for (std::size_t i = 0; i < _count; ++i) _h.add(_run[i]);
+    _count = 0;
+  }
+
+ private:
+  StableHasher& _h;
+  std::array<std::uint64_t, 16> _run{};
+  std::size_t _count = 0;
+};
+
+// The count, then the cells two to a word, the last one alone when the count is odd.
 void add(StableHasher& h, const PositionSet& cells) {
   h.add(static_cast<std::uint64_t>(cells.size()));
-  std::uint64_t pending = 0;
-  bool half = false;
-  for (const Position& cell : cells) {
-    if (half) h.add(pending << 32 | packed(cell));
-    pending = packed(cell);
-    half = !half;
+  WordRuns runs(h);
+  auto cell = cells.begin();
+  for (std::size_t left = cells.size(); left >= 2; left -= 2) {
+    const std::uint64_t first = packed(*cell++);
+    runs.add(first << 32 | packed(*cell++));
   }
-  if (half) h.add(pending);
+  runs.flush();
+  if (cell != cells.end()) h.add(packed(*cell));
 }
 
 // Cards are read-only data shared by every match: their id stands for them.
@@ -145,30 +174,61 @@ void add(StableHasher& h, const Json& json) {
   }
 }
 
-// The numbers of a list in pairs, two to a word.
+// The words of the hasher's number forms, for runs of fixed fields handed over in one go.
+constexpr std::uint64_t wordOf(int value) { return static_cast<std::uint64_t>(static_cast<std::int64_t>(value)); }
+constexpr std::uint64_t wordOf(Mark mark) { return static_cast<std::uint64_t>(mark); }
+// Two numbers in one word, as StableHasher::addPair takes them.
+constexpr std::uint64_t pairOf(int first, int second) {
+  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(first)) << 32 | static_cast<std::uint32_t>(second);
+}
+constexpr std::uint64_t pairOf(const Position& cell) { return pairOf(cell.row, cell.col); }
+
+// The numbers of a list in pairs, two to a word, the last one alone when the count is odd.
+template <std::size_t N, std::size_t... Pair>
+std::array<std::uint64_t, (N + 1) / 2> numberWords(const std::array<int, N>& numbers, std::index_sequence<Pair...>) {
+  if constexpr (N % 2 == 0) {
+    return {pairOf(numbers[2 * Pair], numbers[2 * Pair + 1])...};
+  } else {
+    return {pairOf(numbers[2 * Pair], numbers[2 * Pair + 1])..., wordOf(numbers[N - 1])};
+  }
+}
 template <std::size_t N>
-void addNumbers(StableHasher& h, const std::array<int, N>& numbers) {
-  std::size_t i = 0;
-  for (; i + 1 < N; i += 2) h.addPair(numbers[i], numbers[i + 1]);
-  if (i < N) h.add(numbers[i]);
+std::array<std::uint64_t, (N + 1) / 2> numberWords(const std::array<int, N>& numbers) {
+  return numberWords(numbers, std::make_index_sequence<N / 2>{});
 }
 
-// Which maps (or lists) of the list hold anything, as one word, then the entries of those that do: a
-// unit's maps are mostly empty. A null entry is empty: a map of a bonus record the unit does not hold.
+// Runs of words one after the other, as one run.
+template <std::size_t... N>
+std::array<std::uint64_t, (N + ...)> joined(const std::array<std::uint64_t, N>&... parts) {
+  std::array<std::uint64_t, (N + ...)> words{};
+  auto at = words.begin();
+  ((at = std::copy(parts.begin(), parts.end(), at)), ...);
+  return words;
+}
+
+// Which maps (or lists) of the list hold anything, as one word: a unit's maps are mostly empty.
+template <typename List, std::size_t N, std::size_t... I>
+std::uint64_t filledMask(const std::array<const List*, N>& lists, std::index_sequence<I...>) {
+  return ((std::uint64_t{!lists[I]->empty()} << I) | ...);
+}
 template <typename List, std::size_t N>
-void addFilled(StableHasher& h, const std::array<const List*, N>& lists) {
+std::uint64_t filledMask(const std::array<const List*, N>& lists) {
   static_assert(N <= 64);
-  std::uint64_t filled = 0;
-  for (std::size_t i = 0; i < N; ++i)
-    if (lists[i] != nullptr && !lists[i]->empty()) filled |= std::uint64_t{1} << i;
-  h.add(filled);
+  return filledMask(lists, std::make_index_sequence<N>{});
+}
+
+// The entries of the maps (or lists) that the mask names as filled.
+template <typename List, std::size_t N>
+void addFilledEntries(StableHasher& h, std::uint64_t filled, const std::array<const List*, N>& lists) {
   for (std::uint64_t rest = filled; rest != 0; rest &= rest - 1) add(h, *lists[std::countr_zero(rest)]);
 }
 
-// A map or list of the source's record, or null for a source that has given the unit nothing.
-template <typename Part>
-const Part* partOf(const UnitBonus* record, Part UnitBonus::*part) {
-  return record != nullptr ? &(record->*part) : nullptr;
+// The mask of the filled maps (or lists), then their entries.
+template <typename List, std::size_t N>
+void addFilled(StableHasher& h, const std::array<const List*, N>& lists) {
+  const std::uint64_t filled = filledMask(lists);
+  h.add(filled);
+  addFilledEntries(h, filled, lists);
 }
 
 // --- Units ----------------------------------------------------------------------------------------
@@ -179,16 +239,21 @@ void add(StableHasher& h, const CombatCondition& condition) {
   h.add(condition.targetHasStatus).add(condition.targetNotStatus);
 }
 
-// Which of the optional texts are set, as one word, then the set ones.
+// Which of the optional texts are set, as one word.
+template <std::size_t N, std::size_t... I>
+std::uint64_t setMask(const std::array<const std::optional<std::string>*, N>& texts, std::index_sequence<I...>) {
+  return ((std::uint64_t{texts[I]->has_value()} << I) | ...);
+}
 template <std::size_t N>
-void addOptionalTexts(StableHasher& h, const std::array<const std::optional<std::string>*, N>& texts) {
+std::uint64_t setMask(const std::array<const std::optional<std::string>*, N>& texts) {
   static_assert(N <= 64);
-  std::uint64_t set = 0;
-  for (std::size_t i = 0; i < N; ++i)
-    if (texts[i]->has_value()) set |= std::uint64_t{1} << i;
-  h.add(set);
-  for (const std::optional<std::string>* text : texts)
-    if (text->has_value()) h.add(**text);
+  return setMask(texts, std::make_index_sequence<N>{});
+}
+
+// The set ones of the optional texts that the mask names.
+template <std::size_t N>
+void addSetTexts(StableHasher& h, std::uint64_t set, const std::array<const std::optional<std::string>*, N>& texts) {
+  for (std::uint64_t rest = set; rest != 0; rest &= rest - 1) h.add(**texts[std::countr_zero(rest)]);
 }
 
 // An optional number as a pair: set or not, then the value.
@@ -197,18 +262,23 @@ std::array<int, 2> optionalNumber(const std::optional<int>& value) { return {val
 void add(StableHasher& h, const BuffDebuffInstance& buff) {
   add(h, Mark::buff);
   h.add(buff.id).add(buff.name);
-  h.add(static_cast<std::uint64_t>(buff.type) << 48 | static_cast<std::uint64_t>(buff.category) << 32 |
-        static_cast<std::uint64_t>(buff.durationMode) << 16 | std::uint64_t{buff.canBeDispelled} << 1 |
-        std::uint64_t{buff.visibleToEnemy});
   const auto [hasRemaining, remaining] = optionalNumber(buff.remainingDuration);
   const auto [hasMaxDuration, maxDuration] = optionalNumber(buff.maxDuration);
   const auto [hasMaxStacks, maxStacks] = optionalNumber(buff.maxStacks);
   const auto [hasDot, dot] = optionalNumber(buff.dotDamage);
-  addNumbers(h, std::array{buff.stacks, buff.appliedTurn, buff.appliedBattlePhase, hasRemaining, remaining,
-                           hasMaxDuration, maxDuration, hasMaxStacks, maxStacks, hasDot, dot});
-  addOptionalTexts(h, std::array<const std::optional<std::string>*, 9>{
-                          &buff.description, &buff.sourceCardId, &buff.sourceName, &buff.iconId, &buff.dotManifest,
-                          &buff.applyVfxId, &buff.tickVfxId, &buff.expireVfxId, &buff.onExpireEffect});
+  // Which of the optional texts are set, then the set ones.
+  const std::array<const std::optional<std::string>*, 9> texts{
+      &buff.description, &buff.sourceCardId, &buff.sourceName,  &buff.iconId,        &buff.dotManifest,
+      &buff.applyVfxId,  &buff.tickVfxId,    &buff.expireVfxId, &buff.onExpireEffect};
+  const std::uint64_t set = setMask(texts);
+  h.addWords(
+      joined(std::array{static_cast<std::uint64_t>(buff.type) << 48 | static_cast<std::uint64_t>(buff.category) << 32 |
+                        static_cast<std::uint64_t>(buff.durationMode) << 16 | std::uint64_t{buff.canBeDispelled} << 1 |
+                        std::uint64_t{buff.visibleToEnemy}},
+             numberWords(std::array{buff.stacks, buff.appliedTurn, buff.appliedBattlePhase, hasRemaining, remaining,
+                                    hasMaxDuration, maxDuration, hasMaxStacks, maxStacks, hasDot, dot}),
+             std::array{set}));
+  addSetTexts(h, set, texts);
   addFilled(h,
             std::array<const StatMap*, 3>{&buff.statModifiers, &buff.manifestAtkModifiers, &buff.manifestDefModifiers});
   addFilled(h, std::array<const std::vector<std::string>*, 2>{&buff.grantedAbilities, &buff.removedAbilities});
@@ -241,70 +311,66 @@ void add(StableHasher& h, const EquippedItem& item) {
 // last in each (one block per source of bonuses, as the unit keeps them), then its records. Left
 // out: `snapshotDigest`, this hash kept beside a fog copy.
 void add(StableHasher& h, const UnitOnBoard& unit) {
+  // A source that has given the unit nothing reads as an empty record.
   const UnitBonus& socketBonus = unit.bonuses[BonusSource::socket];
   const UnitBonus& itemBonus = unit.bonuses[BonusSource::item];
   const UnitBonus& equipmentBonus = unit.bonuses[BonusSource::equipment];
   const UnitBonus& shieldBonus = unit.bonuses[BonusSource::shield];
   const UnitBonus& buffBonus = unit.bonuses[BonusSource::buff];
   const UnitBonus& auraBonus = unit.bonuses[BonusSource::aura];
+  const UnitBonus& goldScalingBonus = unit.bonuses[BonusSource::goldScaling];
   const UnitBonus& permanentBonus = unit.bonuses[BonusSource::permanent];
   add(h, Mark::unit);
   h.add(unit.instanceId);
   add(h, unit.card);
-  add(h, unit.position);
-  h.add((static_cast<std::uint64_t>(unit.owner ? static_cast<int>(*unit.owner) + 1 : 0) << 32) |
-        (static_cast<std::uint64_t>(static_cast<int>(unit.category)) << 16) |
-        static_cast<std::uint64_t>(unit.feralBehavior ? static_cast<int>(*unit.feralBehavior) + 1 : 0));
+  h.addWords(
+      std::array{pairOf(unit.position),
+                 (static_cast<std::uint64_t>(unit.owner ? static_cast<int>(*unit.owner) + 1 : 0) << 32) |
+                     (static_cast<std::uint64_t>(static_cast<int>(unit.category)) << 16) |
+                     static_cast<std::uint64_t>(unit.feralBehavior ? static_cast<int>(*unit.feralBehavior) + 1 : 0)});
   h.add(unit.suit).add(unit.zodiacSign);
-  h.add(std::uint64_t{unit.hasMoved} | std::uint64_t{unit.hasAttacked} << 1 | std::uint64_t{unit.isTapped} << 2 |
-        std::uint64_t{unit.blocksMovement} << 3 | std::uint64_t{unit.blocksVision} << 4);
-  addNumbers(h, std::array{unit.zIndex, unit.hp, unit.speed, unit.move, unit.attackRange, unit.visionRange, unit.atk,
-                           unit.def, unit.level, unit.exp, unit.extraAttacks, unit.width, unit.height,
-                           // Bonus records: continuous sockets, items, equipment, shields, buffs, auras, permanent,
-                           // each with the numbers its source fills (no source fills the others).
-                           socketBonus.atk, socketBonus.def, socketBonus.vision, socketBonus.move,
-                           socketBonus.speed,  //
-                           itemBonus.atk, itemBonus.def, itemBonus.speed, itemBonus.move, itemBonus.vision,
-                           itemBonus.stealthVision, itemBonus.invisibilityVision,  //
-                           equipmentBonus.hp, equipmentBonus.atk, equipmentBonus.def, equipmentBonus.speed,
-                           equipmentBonus.move, equipmentBonus.vision,  //
-                           shieldBonus.atk, shieldBonus.def, shieldBonus.speed, shieldBonus.move, shieldBonus.vision,
-                           shieldBonus.stealthVision,
-                           shieldBonus.invisibilityVision,  //
-                           buffBonus.atk, buffBonus.def, buffBonus.speed, buffBonus.move, buffBonus.vision,
-                           buffBonus.stealthVision, buffBonus.invisibilityVision,  //
-                           auraBonus.heal, auraBonus.damageReduction,              //
-                           permanentBonus.atk, permanentBonus.def, permanentBonus.hp, permanentBonus.speed,
-                           permanentBonus.move});
-  add(h, Mark::bonusGroups);
-  const UnitBonus* socketRecord = unit.bonuses.find(BonusSource::socket);
-  const UnitBonus* itemRecord = unit.bonuses.find(BonusSource::item);
-  const UnitBonus* equipmentRecord = unit.bonuses.find(BonusSource::equipment);
-  const UnitBonus* shieldRecord = unit.bonuses.find(BonusSource::shield);
-  const UnitBonus* buffRecord = unit.bonuses.find(BonusSource::buff);
-  const UnitBonus* auraRecord = unit.bonuses.find(BonusSource::aura);
-  const UnitBonus* goldScalingRecord = unit.bonuses.find(BonusSource::goldScaling);
-  const UnitBonus* permanentRecord = unit.bonuses.find(BonusSource::permanent);
-  constexpr auto kAtk = &UnitBonus::manifestAtk;
-  constexpr auto kDef = &UnitBonus::manifestDef;
-  constexpr auto kEffectiveness = &UnitBonus::effectiveness;
-  constexpr auto kGranted = &UnitBonus::grantedAbilities;
-  addFilled(h, std::array<const StatMap*, 21>{
-                   &unit.manifestAtk, &unit.manifestDef, &unit.effectiveness, &unit.buildupCounters,
-                   // Bonus records.
-                   partOf(socketRecord, kAtk), partOf(socketRecord, kDef),  //
-                   partOf(itemRecord, kAtk), partOf(itemRecord, kDef), partOf(itemRecord, kEffectiveness),
-                   partOf(equipmentRecord, kAtk), partOf(equipmentRecord, kDef),
-                   partOf(equipmentRecord, kEffectiveness), partOf(shieldRecord, kAtk), partOf(shieldRecord, kDef),  //
-                   partOf(buffRecord, kAtk), partOf(buffRecord, kDef),                                               //
-                   partOf(auraRecord, kAtk), partOf(goldScalingRecord, kAtk), partOf(auraRecord, kDef),
-                   partOf(permanentRecord, kAtk), partOf(permanentRecord, kDef)});
-  addFilled(h, std::array<const std::vector<std::string>*, 8>{
-                   &unit.basicAttackManifests, &unit.statuses,
-                   // Bonus records.
-                   partOf(socketRecord, kGranted), partOf(itemRecord, kGranted), partOf(equipmentRecord, kGranted),
-                   partOf(shieldRecord, kGranted), partOf(buffRecord, kGranted),
-                   partOf(buffRecord, &UnitBonus::removedAbilities)});
+  // Every map, then every list, of the unit and its bonus records: which hold anything, then those.
+  const std::array<const StatMap*, 21> maps{
+      &unit.manifestAtk, &unit.manifestDef, &unit.effectiveness, &unit.buildupCounters,
+      // Bonus records.
+      &socketBonus.manifestAtk, &socketBonus.manifestDef,  //
+      &itemBonus.manifestAtk, &itemBonus.manifestDef, &itemBonus.effectiveness, &equipmentBonus.manifestAtk,
+      &equipmentBonus.manifestDef, &equipmentBonus.effectiveness, &shieldBonus.manifestAtk,
+      &shieldBonus.manifestDef,                        //
+      &buffBonus.manifestAtk, &buffBonus.manifestDef,  //
+      &auraBonus.manifestAtk, &goldScalingBonus.manifestAtk, &auraBonus.manifestDef, &permanentBonus.manifestAtk,
+      &permanentBonus.manifestDef};
+  const std::array<const std::vector<std::string>*, 8> lists{
+      &unit.basicAttackManifests, &unit.statuses,
+      // Bonus records.
+      &socketBonus.grantedAbilities, &itemBonus.grantedAbilities, &equipmentBonus.grantedAbilities,
+      &shieldBonus.grantedAbilities, &buffBonus.grantedAbilities, &buffBonus.removedAbilities};
+  const std::uint64_t filledMaps = filledMask(maps);
+  h.addWords(joined(
+      std::array{std::uint64_t{unit.hasMoved} | std::uint64_t{unit.hasAttacked} << 1 |
+                 std::uint64_t{unit.isTapped} << 2 | std::uint64_t{unit.blocksMovement} << 3 |
+                 std::uint64_t{unit.blocksVision} << 4},
+      numberWords(std::array{unit.zIndex, unit.hp, unit.speed, unit.move, unit.attackRange, unit.visionRange, unit.atk,
+                             unit.def, unit.level, unit.exp, unit.extraAttacks, unit.width, unit.height,
+                             // Bonus records: continuous sockets, items, equipment, shields, buffs, auras,
+                             // permanent, each with the numbers its source fills (no source fills the others).
+                             socketBonus.atk, socketBonus.def, socketBonus.vision, socketBonus.move,
+                             socketBonus.speed,  //
+                             itemBonus.atk, itemBonus.def, itemBonus.speed, itemBonus.move, itemBonus.vision,
+                             itemBonus.stealthVision, itemBonus.invisibilityVision,  //
+                             equipmentBonus.hp, equipmentBonus.atk, equipmentBonus.def, equipmentBonus.speed,
+                             equipmentBonus.move, equipmentBonus.vision,  //
+                             shieldBonus.atk, shieldBonus.def, shieldBonus.speed, shieldBonus.move, shieldBonus.vision,
+                             shieldBonus.stealthVision,
+                             shieldBonus.invisibilityVision,  //
+                             buffBonus.atk, buffBonus.def, buffBonus.speed, buffBonus.move, buffBonus.vision,
+                             buffBonus.stealthVision, buffBonus.invisibilityVision,  //
+                             auraBonus.heal, auraBonus.damageReduction,              //
+                             permanentBonus.atk, permanentBonus.def, permanentBonus.hp, permanentBonus.speed,
+                             permanentBonus.move}),
+      std::array{wordOf(Mark::bonusGroups), filledMaps}));
+  addFilledEntries(h, filledMaps, maps);
+  addFilled(h, lists);
   h.add(static_cast<std::uint64_t>(unit.equippedItems.size()) | static_cast<std::uint64_t>(unit.buffs.size()) << 16 |
         static_cast<std::uint64_t>(unit.debuffs.size()) << 32 | static_cast<std::uint64_t>(unit.shields.size()) << 48);
   for (const auto& [slot, item] : unit.equippedItems) {
@@ -396,10 +462,17 @@ void add(StableHasher& h, const TileTrap& trap) {
 
 // Left out: `isHighlighted` (the developer readout's marking) and `artVariant` (which picture the
 // board draws); no rule reads either.
+// Its first word, which is all of a tile without effects, upgrade or traps.
+std::uint64_t firstWord(const Tile& tile) {
+  return packed(tile.position) << 32 | static_cast<std::uint64_t>(tile.type) << 24 |
+         static_cast<std::uint64_t>(!tile.effects.empty()) << 17 |
+         static_cast<std::uint64_t>(tile.upgrade.has_value()) << 16 | std::min<std::size_t>(tile.traps.size(), 0xFFFF);
+}
+
+bool isPlain(const Tile& tile) { return tile.effects.empty() && !tile.upgrade && tile.traps.empty(); }
+
 void add(StableHasher& h, const Tile& tile) {
-  h.add(packed(tile.position) << 32 | static_cast<std::uint64_t>(tile.type) << 24 |
-        static_cast<std::uint64_t>(!tile.effects.empty()) << 17 |
-        static_cast<std::uint64_t>(tile.upgrade.has_value()) << 16 | std::min<std::size_t>(tile.traps.size(), 0xFFFF));
+  h.add(firstWord(tile));
   if (!tile.effects.empty()) add(h, tile.effects);
   if (tile.upgrade) {
     h.add(tile.upgrade->type);
@@ -484,7 +557,19 @@ std::uint64_t GameState::fingerprint() const {
   add(h, Mark::board);
   h.addPair(boardWidth, boardHeight);
   h.add(static_cast<std::uint64_t>(tiles.size()));
-  for (const auto& [cell, tile] : tiles) add(h, tile);
+  {
+    // Most cells are plain: their words go over in runs.
+    WordRuns runs(h);
+    for (const auto& [cell, tile] : tiles) {
+      if (isPlain(tile)) {
+        runs.add(firstWord(tile));
+      } else {
+        runs.flush();
+        add(h, tile);
+      }
+    }
+    runs.flush();
+  }
 
   // The units in placement order, then the cell index in its own order: rules that visit cells
   // visit them in that order.

@@ -29,10 +29,21 @@ class StableHasher {
 
   // The words wait in a block and are mixed a whole block at a time, four lanes taking them in turn
   // so that consecutive words mix in parallel; `finish` folds the lanes. The value depends only on
-  // the sequence of words, not on how they were handed over.
+  // the sequence of words, not on how they were handed over. Fewer than a block's words wait
+  // before any word is written; a run may then fill the room behind the block.
   StableHasher& add(std::uint64_t value) {
-    if (_pending == kBlockWords) mixBlock();
+    if (_pending >= kBlockWords) mixBlock();
     _block[_pending++] = value;
+    return *this;
+  }
+  // A run of words, as adding them one by one would: room for the whole run is made once, and the
+  // words are copied in together.
+  template <std::size_t N>
+  StableHasher& addWords(const std::array<std::uint64_t, N>& words) {
+    static_assert(N <= kRunWords, "a run longer than the room behind the block");
+    if (_pending >= kBlockWords) mixBlock();
+    std::copy_n(words.begin(), N, _block.begin() + _pending);
+    _pending += static_cast<std::uint32_t>(N);
     return *this;
   }
   StableHasher& add(std::int64_t value) { return add(static_cast<std::uint64_t>(value)); }
@@ -46,14 +57,27 @@ class StableHasher {
   // The bit pattern, so 0.0 and -0.0 differ.
   StableHasher& add(double value) { return add(std::bit_cast<std::uint64_t>(value)); }
   // The length, then the bytes eight at a time in little-endian order, the last word padded with
-  // zero bytes.
+  // zero bytes. Most texts of a match are ids and names of up to 16 bytes: their two words at most
+  // are written without a loop (an empty text writes a spare zero past its length, which the count
+  // leaves out); a longer one that fits in the room behind the block is written there in one go.
   StableHasher& add(std::string_view text) {
-    add(static_cast<std::uint64_t>(text.size()));
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
-    std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) add(littleEndian(bytes + i));
-    if (i < size) add(tailWord(bytes, i, size));
+    if (size > 16) return addLongerText(bytes, size);
+    if (_pending >= kBlockWords) mixBlock();
+    std::uint64_t* at = _block.data() + _pending;
+    at[0] = static_cast<std::uint64_t>(size);
+    if (size > 8) {
+      at[1] = littleEndian(bytes);
+      at[2] = tailWord(bytes, 8, size);
+      _pending += 3;
+    } else if (size == 8) {
+      at[1] = littleEndian(bytes);
+      _pending += 2;
+    } else {
+      at[1] = size > 0 ? tailWord(bytes, 0, size) : 0;
+      _pending += size > 0 ? 2 : 1;
+    }
     return *this;
   }
   StableHasher& add(const char* text) { return add(std::string_view(text)); }
@@ -89,6 +113,11 @@ class StableHasher {
   static constexpr std::uint64_t kMultiplier2 = 0xC2B2AE3D27D4EB4FULL;
   // A multiple of the four lanes, so a block always starts on the first lane.
   static constexpr std::uint32_t kBlockWords = 32;
+  // Room behind the block, so that a run of words or a short text is written without checking for
+  // room at each word: the words are mixed once the block is full, those past it moved to its front.
+  static constexpr std::uint32_t kRunWords = 32;
+  // The longest text written as one run: its length and its words fill the room at most.
+  static constexpr std::size_t kRunTextBytes = (kRunWords - 1) * 8;
 
   static std::uint64_t mix(std::uint64_t lane, std::uint64_t value) {
     return std::rotl(lane ^ value, 29) * kMultiplier2;
@@ -104,7 +133,26 @@ class StableHasher {
     }
     _lanes = {a, b, c, d};
     _mixedWords += kBlockWords;
-    _pending = 0;
+    _pending -= kBlockWords;
+    std::copy_n(_block.begin() + kBlockWords, _pending, _block.begin());
+  }
+
+  StableHasher& addLongerText(const unsigned char* bytes, std::size_t size) {
+    if (size <= kRunTextBytes) {
+      if (_pending >= kBlockWords) mixBlock();
+      std::uint64_t* at = _block.data() + _pending;
+      *at++ = static_cast<std::uint64_t>(size);
+      std::size_t i = 0;
+      for (; i + 8 <= size; i += 8) *at++ = littleEndian(bytes + i);
+      if (i < size) *at++ = tailWord(bytes, i, size);
+      _pending = static_cast<std::uint32_t>(at - _block.data());
+      return *this;
+    }
+    add(static_cast<std::uint64_t>(size));
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) add(littleEndian(bytes + i));
+    if (i < size) add(tailWord(bytes, i, size));
+    return *this;
   }
 
   // The first bytes at `bytes`, as many as `Word` holds, as a little-endian number.
@@ -141,7 +189,7 @@ class StableHasher {
   // Left unset: a match's fingerprint starts a hasher for every unit, and zeroing the block cost
   // more than the unit's smaller records take to hash. Only the first `_pending` words are ever
   // read or copied.
-  std::array<std::uint64_t, kBlockWords> _block;
+  std::array<std::uint64_t, kBlockWords + kRunWords> _block;
 };
 
 }  // namespace zv

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zv {
@@ -111,6 +113,64 @@ TEST(StableHasher, ACopyAtAnyFillGoesOnAsTheOriginal) {
       for (std::size_t i = before; i < before + 40; ++i) hasher->add(sampleWord(i));
     EXPECT_EQ(made.finish(), original.finish()) << before << " words before the copy";
     EXPECT_EQ(assigned.finish(), original.finish()) << before << " words before the assignment";
+  }
+}
+
+// A run of `N` sample words from `first` on, handed over in one go.
+template <std::size_t N>
+void addSampleRun(StableHasher& hasher, WordByWord& reference, std::size_t first) {
+  std::array<std::uint64_t, N> run{};
+  for (std::size_t i = 0; i < N; ++i) run[i] = sampleWord(first + i);
+  hasher.addWords(run);
+  for (const std::uint64_t word : run) reference.add(word);
+}
+
+// Runs of every length at every fill of the block, each followed by a short text, a second run and
+// single words: a run that overflows the block leaves its last words at the front of the next one.
+template <std::size_t... N>
+void checkRunsAtEveryFill(std::index_sequence<N...>) {
+  for (std::size_t before = 0; before <= 64; ++before) {
+    const auto check = [before]<std::size_t Length>() {
+      StableHasher hasher;
+      WordByWord reference;
+      addSampleWords(hasher, reference, before);
+      addSampleRun<Length>(hasher, reference, 500);
+      hasher.add(std::string_view("ember"));
+      reference.add(std::string("ember"));
+      addSampleRun<Length>(hasher, reference, 700);
+      for (std::size_t i = 0; i < 33; ++i) {
+        hasher.add(sampleWord(900 + i));
+        reference.add(sampleWord(900 + i));
+      }
+      EXPECT_EQ(hasher.finish(), reference.finish()) << before << " words before runs of " << Length;
+    };
+    (check.template operator()<N>(), ...);
+  }
+}
+
+TEST(StableHasher, RunsOfWordsGiveTheWordByWordValueAtEveryFill) {
+  checkRunsAtEveryFill(std::index_sequence<0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 27, 28, 29, 30, 31, 32>{});
+}
+
+// Texts written as one run (up to 248 bytes) and word by word (longer ones), at every fill, two in
+// a row so that the second starts where the first left the block.
+TEST(StableHasher, TextsGiveTheWordByWordValueAtEveryFill) {
+  std::vector<std::size_t> lengths;
+  for (std::size_t length = 0; length <= 40; ++length) lengths.push_back(length);
+  for (const std::size_t length : {239u, 240u, 241u, 247u, 248u, 249u, 256u, 300u}) lengths.push_back(length);
+  for (std::size_t before = 0; before <= 64; ++before) {
+    for (const std::size_t length : lengths) {
+      StableHasher hasher;
+      WordByWord reference;
+      addSampleWords(hasher, reference, before);
+      const std::string backing = sampleText(length + 3) + "\xFF\xFE\xFD\xFC\xFB\xFA\xF9\xF8";
+      hasher.add(std::string_view(backing.data(), length)).add(std::string_view(backing.data() + 3, length));
+      reference.add(backing.substr(0, length));
+      reference.add(backing.substr(3, length));
+      hasher.add(sampleWord(99));
+      reference.add(sampleWord(99));
+      EXPECT_EQ(hasher.finish(), reference.finish()) << before << " words before two texts of " << length;
+    }
   }
 }
 
