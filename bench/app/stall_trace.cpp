@@ -49,10 +49,10 @@ bool TracingApplication::notify(QObject* receiver, QEvent* event) {
   --traceDepth;
   const double cpu = uiThreadCpuMs() - start;
   if (cpu >= 0.1) {
-    std::string name = receiverClass->className();
-    if (!objectName.isEmpty()) name += "#" + objectName.toStdString();
-    if (parentClass) name += std::string(" in ") + parentClass->className();
-    deliveredEvents().push_back({start, cpu, depth, type, std::move(name)});
+    QString name = QString::fromLatin1(receiverClass->className());
+    if (!objectName.isEmpty()) name += QLatin1Char('#') + objectName;
+    if (parentClass) name += QStringLiteral(" in ") + QString::fromLatin1(parentClass->className());
+    deliveredEvents().push_back({start, cpu, depth, type, name.toStdString()});
   }
   return result;
 }
