@@ -25,6 +25,7 @@
 #include "screens/debug/match_screen_view.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
 #include "services/qt/qt_scheduler.h"
+#include "stall_trace.h"
 #include "vfx/player_portrait_vfx_controller.h"
 #include "vfx/vfx_controller.h"
 #include "widgets/frame_ticker.h"
@@ -147,7 +148,12 @@ void BM_MatchScreenLongestStall(benchmark::State& state) {
     QObject::connect(&heartbeat, &QTimer::timeout, [&] {
       gaps.push_back(static_cast<double>(beat.restart()));
       const double now = stallThreadCpuMs();
-      busy.push_back(now - std::exchange(threadCpuAtBeat, now));
+      const double from = std::exchange(threadCpuAtBeat, now);
+      busy.push_back(now - from);
+      if (const double threshold = bench::stallTraceThresholdMs(); threshold > 0) {
+        if (now - from >= threshold) bench::printStall(from, now, static_cast<double>(wall.elapsed()));
+        bench::deliveredEvents().clear();
+      }
     });
     heartbeat.start();
     // The spectating host starts the turn loop itself: no person's castle tap starts it.

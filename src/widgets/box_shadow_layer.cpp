@@ -46,9 +46,13 @@ void BoxShadowLayer::keepReach(int reach) {
   followTarget();
 }
 
+bool BoxShadowLayer::targetHidesInside() const {
+  return _target != nullptr && _target->testAttribute(Qt::WA_OpaquePaintEvent) &&
+         _target->parentWidget() == parentWidget();
+}
+
 void BoxShadowLayer::repaintShadows() {
-  if (_target == nullptr || !_target->testAttribute(Qt::WA_OpaquePaintEvent) ||
-      _target->parentWidget() != parentWidget()) {
+  if (!targetHidesInside()) {
     update();
     return;
   }
@@ -80,12 +84,17 @@ void BoxShadowLayer::paintEvent(QPaintEvent*) {
   // picture, copied: the tiles of a hand or a board repaint under the effects every frame.
   const double ratio = devicePixelRatioF();
   const QSize pixels = size() * ratio;
-  if (!_paintedValid || _painted.size() != pixels || _paintedTarget != _target->size()) {
+  // An opaque target over the layer hides the shadows' inside, which is most of their pixels: the
+  // picture leaves it out.
+  const bool holed = targetHidesInside();
+  if (!_paintedValid || _painted.size() != pixels || _paintedTarget != _target->size() || _paintedHoled != holed) {
     _painted = QPixmap(pixels);
     _painted.setDevicePixelRatio(ratio);
     _painted.fill(Qt::transparent);
     QPainter shadows(&_painted);
     shadows.setRenderHint(QPainter::Antialiasing);
+    if (holed) shadows.setClipRegion(QRegion(rect()) - QRegion(_target->geometry().translated(-pos())));
+    _paintedHoled = holed;
     const int r = placedReach();
     const QRectF box(r, r, _target->width(), _target->height());
     for (const BoxShadow& shadow : _shadows) paintBoxShadow(shadows, box, _cornerRadius, shadow);

@@ -40,6 +40,8 @@ class BoxShadowLayer final : public QWidget {
   // Repaints the shadows: a target that paints its whole box opaquely hides their inside, so only
   // the ring about it.
   void repaintShadows();
+  // Whether the target paints its whole box opaquely over the layer.
+  bool targetHidesInside() const;
 
   QPointer<QWidget> _target;
   std::vector<BoxShadow> _shadows;
@@ -49,6 +51,7 @@ class BoxShadowLayer final : public QWidget {
   QPixmap _painted;
   QSize _paintedTarget;
   bool _paintedValid = false;
+  bool _paintedHoled = false;
 };
 
 }  // namespace zv

@@ -3,10 +3,13 @@
 #include <QRect>
 #include <QResizeEvent>
 
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "config/animation_config.h"
 #include "game/ai/controller/ai_controller.h"
+#include "game/game_state.h"
 #include "game/orchestration/game_manager.h"
 #include "game/unified/unified_game_controller.h"
 #include "screens/debug/widgets/game_board_widget.h"
@@ -15,10 +18,29 @@
 #include "screens/debug/widgets/match_overlay_stack.h"
 #include "screens/debug/widgets/player_panel_column.h"
 #include "screens/debug/widgets/selection_action_popup.h"
+#include "widgets/painting/card_art_images.h"
 
 namespace zv {
 
 namespace {
+
+// The art the screen's first frame draws: both hands, both sides' champion, castle and relic, and
+// the units on the board.
+std::vector<std::string> matchViewFirstFrameArt(const GameState& match) {
+  std::vector<std::string> paths;
+  const auto add = [&paths](const CardRef& card) {
+    if (card != nullptr && card->art && !card->art->imagePath.empty()) paths.push_back(card->art->imagePath);
+  };
+  for (const PlayerState* side : {&match.player1, &match.player2}) {
+    for (const CardRef& card : side->hand) add(card);
+    add(side->championCard);
+    add(side->castleCard);
+    add(side->relicCard);
+  }
+  for (const UnitRef& unit : match.unitList())
+    if (unit != nullptr) add(unit->card);
+  return paths;
+}
 
 ScreenRect matchViewScreenRect(const QRect& rect) {
   return ScreenRect{static_cast<double>(rect.x()), static_cast<double>(rect.y()), static_cast<double>(rect.width()),
@@ -31,6 +53,10 @@ MatchScreenView::MatchScreenView(UnifiedGameController& controller, MatchScreenV
                                  ActionPanelBuilder actionPanelBuilder, MatchScreenBodyOptions options, QWidget* parent)
     : QWidget(parent), _controller(controller), _services(std::move(services)) {
   setObjectName(QStringLiteral("matchScreenView"));
+  // Decoded on other threads while the screen is built, instead of one after another in its first
+  // paint.
+  if (const GameState* match = _controller.gameState())
+    CardArtImages::instance().prefetch(matchViewFirstFrameArt(*match));
   _body = new UnifiedGameScreenBody(_controller, _services.frames, _services.settings, std::move(actionPanelBuilder),
                                     std::move(options), this);
   _body->setGeometry(rect());

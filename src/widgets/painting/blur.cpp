@@ -30,25 +30,73 @@ std::array<int, 3> boxWidthsFor(double sigma) {
   return widths;
 }
 
-// One box pass over `count` samples spaced `stride` apart into a packed line, for the four
-// channels of each pixel.
-void boxLine(const std::uint32_t* in, std::uint32_t* out, int count, int stride, int radius) {
-  const int width = 2 * radius + 1;
-  std::array<std::int64_t, 4> sum{};
-  const auto add = [&](std::uint32_t px, int sign) {
-    sum[0] += sign * static_cast<std::int64_t>((px >> 24) & 0xFF);
-    sum[1] += sign * static_cast<std::int64_t>((px >> 16) & 0xFF);
-    sum[2] += sign * static_cast<std::int64_t>((px >> 8) & 0xFF);
-    sum[3] += sign * static_cast<std::int64_t>(px & 0xFF);
-  };
-  for (int i = 0; i < std::min(radius, count); ++i) add(in[i * stride], 1);
+// The rounded mean of a box's samples, (sum + width / 2) / width, as a multiply and a shift: exact
+// for every sum of `width` 8-bit samples while 256 * width * width stays below 2^32; wider boxes
+// divide.
+class BoxMean {
+ public:
+  static constexpr std::uint32_t kWidestMultiplied = 4000;
+
+  explicit BoxMean(int width)
+      : _width(static_cast<std::uint32_t>(width)),
+        _half(_width / 2),
+        _factor(((std::uint64_t{1} << 32) + _width - 1) / _width) {}
+
+  std::uint32_t operator()(std::uint32_t sum) const {
+    if (_width > kWidestMultiplied) return ((sum + _half) / _width) & 0xFF;
+    return static_cast<std::uint32_t>((static_cast<std::uint64_t>(sum + _half) * _factor) >> 32) & 0xFF;
+  }
+
+ private:
+  std::uint32_t _width;
+  std::uint32_t _half;
+  std::uint64_t _factor;
+};
+
+std::uint32_t channelOf(std::uint32_t px, int c) { return (px >> (24 - 8 * c)) & 0xFF; }
+
+// One box pass along a row into `out`: each pixel becomes the mean of the `radius` pixels either
+// side of it and itself, those past the ends counting as transparent.
+void boxRow(const std::uint32_t* in, std::uint32_t* out, int count, int radius, const BoxMean& mean) {
+  std::array<std::uint32_t, 4> sum{};
+  for (int i = 0; i < std::min(radius, count); ++i)
+    for (int c = 0; c < 4; ++c) sum[c] += channelOf(in[i], c);
   for (int i = 0; i < count; ++i) {
     const int enter = i + radius;
     const int leave = i - radius - 1;
-    if (enter < count) add(in[enter * stride], 1);
-    if (leave >= 0) add(in[leave * stride], -1);
-    const auto channel = [&](int c) { return static_cast<std::uint32_t>((sum[c] + width / 2) / width) & 0xFF; };
-    out[i] = (channel(0) << 24) | (channel(1) << 16) | (channel(2) << 8) | channel(3);
+    if (enter < count)
+      for (int c = 0; c < 4; ++c) sum[c] += channelOf(in[enter], c);
+    if (leave >= 0)
+      for (int c = 0; c < 4; ++c) sum[c] -= channelOf(in[leave], c);
+    out[i] = (mean(sum[0]) << 24) | (mean(sum[1]) << 16) | (mean(sum[2]) << 8) | mean(sum[3]);
+  }
+}
+
+// The same pass down the columns, a band of neighbouring columns at a time so that each step reads
+// whole runs of a row.
+constexpr int kBlurBand = 32;
+
+void boxColumns(std::uint32_t* pixels, int w, int h, std::ptrdiff_t stride, int radius, const BoxMean& mean,
+                std::vector<std::uint32_t>& band) {
+  band.resize(static_cast<std::size_t>(h) * kBlurBand);
+  for (int x0 = 0; x0 < w; x0 += kBlurBand) {
+    const int bw = std::min(kBlurBand, w - x0);
+    std::uint32_t sum[4][kBlurBand] = {};
+    const auto take = [&](int y, bool add) {
+      const std::uint32_t* row = pixels + y * stride + x0;
+      for (int c = 0; c < 4; ++c)
+        for (int x = 0; x < bw; ++x) sum[c][x] += add ? channelOf(row[x], c) : 0u - channelOf(row[x], c);
+    };
+    for (int y = 0; y < std::min(radius, h); ++y) take(y, true);
+    for (int y = 0; y < h; ++y) {
+      if (y + radius < h) take(y + radius, true);
+      if (y - radius - 1 >= 0) take(y - radius - 1, false);
+      std::uint32_t* out = band.data() + static_cast<std::ptrdiff_t>(y) * kBlurBand;
+      for (int x = 0; x < bw; ++x)
+        out[x] = (mean(sum[0][x]) << 24) | (mean(sum[1][x]) << 16) | (mean(sum[2][x]) << 8) | mean(sum[3][x]);
+    }
+    for (int y = 0; y < h; ++y)
+      std::copy_n(band.data() + static_cast<std::ptrdiff_t>(y) * kBlurBand, bw, pixels + y * stride + x0);
   }
 }
 
@@ -62,22 +110,20 @@ void gaussianBlur(QImage& image, double sigma) {
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   const int w = image.width();
   const int h = image.height();
-  const int stride = static_cast<int>(image.bytesPerLine() / 4);
+  const std::ptrdiff_t stride = image.bytesPerLine() / 4;
   auto* pixels = reinterpret_cast<std::uint32_t*>(image.bits());
-  std::vector<std::uint32_t> line(static_cast<std::size_t>(std::max(w, h)));
+  std::vector<std::uint32_t> line(static_cast<std::size_t>(w));
+  std::vector<std::uint32_t> band;
   for (const int boxWidth : boxWidthsFor(sigma)) {
     const int radius = (boxWidth - 1) / 2;
     if (radius <= 0) continue;
+    const BoxMean mean(2 * radius + 1);
     for (int y = 0; y < h; ++y) {
-      std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
-      boxLine(row, line.data(), w, 1, radius);
-      std::copy(line.begin(), line.begin() + w, row);
+      std::uint32_t* row = pixels + y * stride;
+      boxRow(row, line.data(), w, radius, mean);
+      std::copy(line.begin(), line.end(), row);
     }
-    for (int x = 0; x < w; ++x) {
-      std::uint32_t* column = pixels + x;
-      boxLine(column, line.data(), h, stride, radius);
-      for (int y = 0; y < h; ++y) column[static_cast<std::ptrdiff_t>(y) * stride] = line[y];
-    }
+    boxColumns(pixels, w, h, stride, radius, mean, band);
   }
 }
 

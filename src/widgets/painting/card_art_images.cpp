@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <list>
 #include <unordered_map>
 
@@ -27,6 +28,18 @@ ArtCache& artCache() {
   return cache;
 }
 
+// Pictures being decoded on other threads, by their cache key; only the UI thread reads or
+// changes the map.
+std::unordered_map<QString, std::future<QImage>>& artOnItsWay() {
+  static std::unordered_map<QString, std::future<QImage>> pending;
+  return pending;
+}
+
+QString assetKey(const AssetBundle& bundle, const std::string& path) {
+  // The bundle is part of the key: tests and tools swap bundles that hold different pictures.
+  return QStringLiteral("asset:%1:%2").arg(reinterpret_cast<quintptr>(&bundle)).arg(QString::fromStdString(path));
+}
+
 QImage decode(const std::optional<std::vector<std::uint8_t>>& bytes) {
   if (!bytes || bytes->empty()) return {};
   QImage image;
@@ -42,7 +55,13 @@ QImage cachedImage(const QString& key, const Load& load) {
     cache.entries.splice(cache.entries.end(), cache.entries, it->second);
     return it->second->second;
   }
-  QImage image = load();
+  QImage image;
+  if (const auto coming = artOnItsWay().find(key); coming != artOnItsWay().end()) {
+    image = coming->second.get();
+    artOnItsWay().erase(coming);
+  } else {
+    image = load();
+  }
   if (static_cast<int>(cache.entries.size()) >= CardArtImages::kCacheLimit) {
     cache.index.erase(cache.entries.front().first);
     cache.entries.pop_front();
@@ -94,10 +113,20 @@ QImage CardArtImages::assetImage(std::string_view imagePath) { return assetImage
 QImage CardArtImages::assetImage(const AssetBundle& bundle, std::string_view imagePath) {
   const auto path = normalizeRelativePath(imagePath, "[CardArt]");
   if (!path) return {};
-  // The bundle is part of the key: tests and tools swap bundles that hold different pictures.
-  const QString key =
-      QStringLiteral("asset:%1:%2").arg(reinterpret_cast<quintptr>(&bundle)).arg(QString::fromStdString(*path));
-  return cachedImage(key, [&] { return decode(bundle.loadBytes(*path)); });
+  return cachedImage(assetKey(bundle, *path), [&] { return decode(bundle.loadBytes(*path)); });
+}
+
+void CardArtImages::prefetch(const std::vector<std::string>& imagePaths) {
+  const AssetBundle& bundle = AssetBundle::instance();
+  for (const std::string& imagePath : imagePaths) {
+    const auto path = normalizeRelativePath(imagePath, "[CardArt]");
+    if (!path) continue;
+    QString key = assetKey(bundle, *path);
+    if (artCache().index.count(key) != 0 || artOnItsWay().count(key) != 0) continue;
+    artOnItsWay().emplace(std::move(key), std::async(std::launch::async, [&bundle, file = *path] {
+                            return decode(bundle.loadBytes(file));
+                          }));
+  }
 }
 
 QImage CardArtImages::fileImage(const std::filesystem::path& file) {
@@ -114,6 +143,8 @@ QImage CardArtImages::fileImage(const std::filesystem::path& file) {
 int CardArtImages::size() const { return static_cast<int>(artCache().entries.size()); }
 
 void CardArtImages::clear() {
+  // Waits for the pictures still on their way.
+  artOnItsWay().clear();
   artCache().entries.clear();
   artCache().index.clear();
 }

@@ -5,7 +5,9 @@
 #include <QString>
 
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
 class QPainter;
 
@@ -27,6 +29,10 @@ class CardArtImages {
   QImage assetImage(std::string_view imagePath);
   // The image at `imagePath` in `bundle`.
   QImage assetImage(const AssetBundle& bundle, std::string_view imagePath);
+  // Starts decoding the pictures at these paths of the process-wide bundle on other threads, one
+  // each, so that a screen's first paint finds its art decoded; asked for meanwhile, a picture
+  // waits for its own decoding. Pictures already kept or on their way are left alone.
+  void prefetch(const std::vector<std::string>& imagePaths);
   // A picture on disk (the developer checkout's copy of an asset); null when unreadable.
   QImage fileImage(const std::filesystem::path& file);
 

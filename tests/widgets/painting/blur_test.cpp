@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
 
 namespace zv {
 namespace {
@@ -32,6 +36,66 @@ TEST(Blur, SpreadsADotEvenlyAndKeepsItsWeight) {
   EXPECT_GT(qAlpha(image.pixel(30, 30)), qAlpha(image.pixel(36, 30)));
   EXPECT_GT(qAlpha(image.pixel(36, 30)), 0);
   EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+}
+
+// The blur in its plainest form: three box passes, each along the rows and then down the columns,
+// every output pixel the rounded mean of the window about it read straight from the pass's input.
+QImage plainBoxBlur(QImage image, double sigma) {
+  const double ideal = std::sqrt(12.0 * sigma * sigma / 3 + 1.0);
+  int lower = static_cast<int>(std::floor(ideal));
+  if (lower % 2 == 0) --lower;
+  const int m = static_cast<int>(
+      std::lround((12.0 * sigma * sigma - 3 * lower * lower - 12.0 * lower - 9.0) / (-4.0 * lower - 4.0)));
+  const int w = image.width();
+  const int h = image.height();
+  for (int pass = 0; pass < 3; ++pass) {
+    const int radius = ((pass < m ? lower : lower + 2) - 1) / 2;
+    if (radius <= 0) continue;
+    const int width = 2 * radius + 1;
+    for (const bool down : {false, true}) {
+      const QImage in = image;
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          std::array<int, 4> sum{};
+          for (int d = -radius; d <= radius; ++d) {
+            const int sx = down ? x : x + d;
+            const int sy = down ? y + d : y;
+            if (sx < 0 || sy < 0 || sx >= w || sy >= h) continue;
+            const QRgb px = reinterpret_cast<const QRgb*>(in.constScanLine(sy))[sx];
+            for (int c = 0; c < 4; ++c) sum[c] += static_cast<int>((px >> (24 - 8 * c)) & 0xFF);
+          }
+          QRgb out = 0;
+          for (int c = 0; c < 4; ++c) out |= static_cast<QRgb>((sum[c] + width / 2) / width) << (24 - 8 * c);
+          reinterpret_cast<QRgb*>(image.scanLine(y))[x] = out;
+        }
+      }
+    }
+  }
+  return image;
+}
+
+// The blur's fast passes (bands of columns, means by multiplication) give the plain form's pixels
+// exactly: sizes below, at and past a band of columns and a box's reach, sigmas from a pixel's
+// fraction to wider than the image, noise and full-strength pixels.
+TEST(Blur, GivesExactlyThePixelsOfPlainBoxPasses) {
+  struct Case {
+    int width;
+    int height;
+    double sigma;
+  };
+  const Case cases[] = {{1, 1, 2.0},    {7, 3, 0.6},    {31, 33, 1.5}, {32, 5, 4.0},
+                        {65, 40, 7.25}, {40, 70, 12.0}, {20, 9, 30.0}, {97, 61, 3.3}};
+  std::mt19937 noise(7);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " sigma " << c.sigma);
+    QImage image(c.width, c.height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x)
+        reinterpret_cast<QRgb*>(image.scanLine(y))[x] = (x + y) % 5 == 0 ? 0xFFFFFFFFu : noise();
+    const QImage expected = plainBoxBlur(image, c.sigma);
+    gaussianBlur(image, c.sigma);
+    EXPECT_EQ(image, expected);
+  }
 }
 
 TEST(Blur, SigmaOfBoxShadowRadiusFollowsTheUsualConvention) {

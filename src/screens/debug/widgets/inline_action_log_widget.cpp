@@ -310,7 +310,7 @@ void InlineActionLogWidget::setActionLog(GameActionLog& actionLog) {
   if (&actionLog == _actionLog) return;
   _actionLog = &actionLog;
   _logListener = _actionLog->addListener([this] { _onActionLogChanged(); });
-  for (InlineActionLogEntry* entry : std::exchange(_entries, {})) delete entry;
+  dropEntries();
   _onActionLogChanged();
 }
 
@@ -326,14 +326,28 @@ void InlineActionLogWidget::_onActionLogChanged() {
 
 void InlineActionLogWidget::rebuildEntries(const std::vector<GameAction>& actions) {
   // The log only grows: new lines are appended. A log that got shorter is shown afresh.
-  if (actions.size() < _entries.size()) {
-    for (InlineActionLogEntry* entry : std::exchange(_entries, {})) delete entry;
-  }
+  if (actions.size() < _entries.size()) dropEntries();
   for (std::size_t i = _entries.size(); i < actions.size(); ++i) {
-    auto* entry = new InlineActionLogEntry(actions[i], _gameplayState, _frames.scheduler(), _entriesHost);
-    _entriesLayout->insertWidget(_entriesLayout->count() - 1, entry);
+    if (_entries.size() % kLinesPerRun == 0) {
+      // A run's lines stand as the log's own lines would: no margins, the log's spacing.
+      auto* run = new QWidget(_entriesHost);
+      run->setObjectName(QStringLiteral("actionLogRun"));
+      auto* column = new QVBoxLayout(run);
+      column->setContentsMargins(0, 0, 0, 0);
+      column->setSpacing(_entriesLayout->spacing());
+      _entriesLayout->insertWidget(_entriesLayout->count() - 1, run);
+      _runs.push_back(run);
+    }
+    QWidget* run = _runs.back();
+    auto* entry = new InlineActionLogEntry(actions[i], _gameplayState, _frames.scheduler(), run);
+    static_cast<QVBoxLayout*>(run->layout())->addWidget(entry);
     _entries.push_back(entry);
   }
+}
+
+void InlineActionLogWidget::dropEntries() {
+  _entries.clear();
+  for (QWidget* run : std::exchange(_runs, {})) delete run;
 }
 
 void InlineActionLogWidget::_scrollToBottom() {

@@ -126,6 +126,8 @@ class InlineActionLogWidget final : public QWidget {
   void _onActionLogChanged();
   void _scrollToBottom();
   void rebuildEntries(const std::vector<GameAction>& actions);
+  // Lets every line go, for a log shown afresh.
+  void dropEntries();
   void onFrame();
   void layOut();
 
@@ -139,6 +141,10 @@ class InlineActionLogWidget final : public QWidget {
   QWidget* _entriesHost = nullptr;
   QVBoxLayout* _entriesLayout = nullptr;
   std::vector<InlineActionLogEntry*> _entries;
+  // The lines in runs of `kLinesPerRun`, each a column of its own: a new line lays out its own run
+  // and the runs, never every line of a long match again.
+  static constexpr std::size_t kLinesPerRun = 32;
+  std::vector<QWidget*> _runs;
 
   Timer _scrollTimer;
   AnimationDriver _scrollDriver;
