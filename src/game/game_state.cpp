@@ -88,9 +88,10 @@ int GameState::cycleNumber() const { return (turnNumber - 1) / 6 + 1; }
 
 // --- Board ----------------------------------------------------------------------------------------
 
-Tile* GameState::getTile(const Position& position) {
-  auto it = tiles.find(position);
-  return it == tiles.end() ? nullptr : &it.value();
+Tile* GameState::editTile(const Position& position) {
+  if (!tiles.contains(position)) return nullptr;
+  TileMap& own = tiles.write();
+  return &own.find(position).value();
 }
 
 const Tile* GameState::getTile(const Position& position) const {
