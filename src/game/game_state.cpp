@@ -161,7 +161,8 @@ bool GameState::moveUnit(const UnitRef& unit, const Position& target) {
   const StatusUpdate update = getStatusUpdateAfterMove(*unit, *destination, tiles);
   for (const std::string& status : update.statusesToAdd)
     if (!unit->hasStatus(status)) unit->statuses.push_back(status);
-  for (const std::string& status : update.statusesToRemove) std::erase(unit->statuses, status);
+  for (const std::string& status : update.statusesToRemove)
+    unit->statuses.eraseIf([&status](const std::string& held) { return held == status; });
   return true;
 }
 
@@ -203,7 +204,8 @@ bool GameState::shiftUnit(const UnitRef& unit, const Position& target) {
   const StatusUpdate update = getStatusUpdateAfterMove(*unit, *destination, tiles);
   for (const std::string& status : update.statusesToAdd)
     if (!unit->hasStatus(status)) unit->statuses.push_back(status);
-  for (const std::string& status : update.statusesToRemove) std::erase(unit->statuses, status);
+  for (const std::string& status : update.statusesToRemove)
+    unit->statuses.eraseIf([&status](const std::string& held) { return held == status; });
   return true;
 }
 

@@ -21,7 +21,7 @@ namespace {
 // is hashed below (or its leaving out is written down) and the size updated. The sizes are those of
 // libstdc++ on 64-bit targets; elsewhere the guard is off.
 #if defined(__GLIBCXX__) && UINTPTR_MAX == UINT64_MAX
-static_assert(sizeof(UnitOnBoard) == 768, "UnitOnBoard changed: update the fingerprint's unit inputs");
+static_assert(sizeof(UnitOnBoard) == 448, "UnitOnBoard changed: update the fingerprint's unit inputs");
 static_assert(sizeof(UnitBonus) == 328, "UnitBonus changed: update the fingerprint's unit inputs");
 static_assert(sizeof(BuffDebuffInstance) == 1024, "BuffDebuffInstance changed: update the fingerprint's buff inputs");
 static_assert(sizeof(ShieldInstance) == 440, "ShieldInstance changed: update the fingerprint's shield inputs");
@@ -290,7 +290,8 @@ void add(StableHasher& h, const UnitOnBoard& unit) {
   constexpr auto kEffectiveness = &UnitBonus::effectiveness;
   constexpr auto kGranted = &UnitBonus::grantedAbilities;
   addFilled(h, std::array<const StatMap*, 21>{
-                   &unit.manifestAtk, &unit.manifestDef, &unit.effectiveness, &unit.buildupCounters,
+                   &unit.manifestAtk.get(), &unit.manifestDef.get(), &unit.effectiveness.get(),  //
+                   &unit.buildupCounters.get(),
                    // Bonus records.
                    partOf(socketRecord, kAtk), partOf(socketRecord, kDef),  //
                    partOf(itemRecord, kAtk), partOf(itemRecord, kDef), partOf(itemRecord, kEffectiveness),
@@ -300,7 +301,7 @@ void add(StableHasher& h, const UnitOnBoard& unit) {
                    partOf(auraRecord, kAtk), partOf(goldScalingRecord, kAtk), partOf(auraRecord, kDef),
                    partOf(permanentRecord, kAtk), partOf(permanentRecord, kDef)});
   addFilled(h, std::array<const std::vector<std::string>*, 8>{
-                   &unit.basicAttackManifests, &unit.statuses,
+                   &unit.basicAttackManifests.get(), &unit.statuses.get(),
                    // Bonus records.
                    partOf(socketRecord, kGranted), partOf(itemRecord, kGranted), partOf(equipmentRecord, kGranted),
                    partOf(shieldRecord, kGranted), partOf(buffRecord, kGranted),

@@ -313,6 +313,8 @@ UnitRef scout() {
   unit->addShield(ShieldInstance{.id = "shield_1", .currentValue = 4, .maxValue = 4});
   unit->bonuses[BonusSource::permanent].atk = 2;
   unit->bonuses[BonusSource::aura].heal = 1;
+  unit->addStatusEffect("Rage");
+  unit->buildupCounters["stealth_buildup"] = 1;
   return unit;
 }
 
@@ -332,6 +334,7 @@ void expectUntouched(const UnitOnBoard& unit) {
     EXPECT_EQ(unit.bonuses[source], fresh->bonuses[source]) << kBonusSourceTable.name(source);
   }
   EXPECT_EQ(unit.effectiveAtkWithItems(), fresh->effectiveAtkWithItems());
+  EXPECT_EQ(unit.basicAttackManifests, fresh->basicAttackManifests.get());
 }
 
 class UnitCopyChange : public ::testing::TestWithParam<UnitChange> {};
@@ -368,7 +371,14 @@ INSTANTIATE_TEST_SUITE_P(
         UnitChange{"WriteARecord", [](UnitOnBoard& u) { u.bonuses[BonusSource::permanent].atk += 5; }},
         UnitChange{"ResetARecord", [](UnitOnBoard& u) { u.bonuses.reset(BonusSource::aura); }},
         UnitChange{"ClearTheAuras", [](UnitOnBoard& u) { u.clearAuraBonuses(); }},
-        UnitChange{"TakeARecordFirstUsed", [](UnitOnBoard& u) { u.bonuses[BonusSource::socket].def = 1; }}),
+        UnitChange{"TakeARecordFirstUsed", [](UnitOnBoard& u) { u.bonuses[BonusSource::socket].def = 1; }},
+        UnitChange{"AddAStatus", [](UnitOnBoard& u) { u.addStatusEffect("berserk"); }},
+        UnitChange{"RemoveAStatusWithItsBuffs", [](UnitOnBoard& u) { u.removeBuffsByName("Rage"); }},
+        UnitChange{"CountABuildUp", [](UnitOnBoard& u) { u.buildupCounters["stealth_buildup"] += 1; }},
+        UnitChange{"SetAManifestAttack", [](UnitOnBoard& u) { u.setManifestAtk("fire", 3); }},
+        UnitChange{"SetAManifestDefence", [](UnitOnBoard& u) { u.setManifestDef("fire", 2); }},
+        UnitChange{"WriteEffectiveness", [](UnitOnBoard& u) { u.effectiveness["healing"] = 1; }},
+        UnitChange{"AddABasicAttackManifest", [](UnitOnBoard& u) { u.basicAttackManifests.push_back("fire"); }}),
     [](const ::testing::TestParamInfo<UnitChange>& info) { return std::string(info.param.name); });
 
 }  // namespace
