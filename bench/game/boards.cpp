@@ -81,7 +81,7 @@ std::unique_ptr<GameState> midGameBoard(std::shared_ptr<log::Sink> sink) {
       unit->addBuff(buff);
       if (i % 3 == 0) unit->addShield(createPermanentShield(s.ids(), {.value = 3}));
     }
-    s.getTile({one ? 10 : 4, 2})
+    s.editTile({one ? 10 : 4, 2})
         ->addTrap(
             TileTrap{.id = s.generateInstanceId("trap"), .cardId = "trap_snare", .cardName = "Snare", .owner = side});
   }

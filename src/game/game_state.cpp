@@ -88,9 +88,10 @@ int GameState::cycleNumber() const { return (turnNumber - 1) / 6 + 1; }
 
 // --- Board ----------------------------------------------------------------------------------------
 
-Tile* GameState::getTile(const Position& position) {
-  auto it = tiles.find(position);
-  return it == tiles.end() ? nullptr : &it.value();
+Tile* GameState::editTile(const Position& position) {
+  if (!tiles.contains(position)) return nullptr;
+  TileMap& own = tiles.write();
+  return &own.find(position).value();
 }
 
 const Tile* GameState::getTile(const Position& position) const {
@@ -160,7 +161,8 @@ bool GameState::moveUnit(const UnitRef& unit, const Position& target) {
   const StatusUpdate update = getStatusUpdateAfterMove(*unit, *destination, tiles);
   for (const std::string& status : update.statusesToAdd)
     if (!unit->hasStatus(status)) unit->statuses.push_back(status);
-  for (const std::string& status : update.statusesToRemove) std::erase(unit->statuses, status);
+  for (const std::string& status : update.statusesToRemove)
+    unit->statuses.eraseIf([&status](const std::string& held) { return held == status; });
   return true;
 }
 
@@ -202,7 +204,8 @@ bool GameState::shiftUnit(const UnitRef& unit, const Position& target) {
   const StatusUpdate update = getStatusUpdateAfterMove(*unit, *destination, tiles);
   for (const std::string& status : update.statusesToAdd)
     if (!unit->hasStatus(status)) unit->statuses.push_back(status);
-  for (const std::string& status : update.statusesToRemove) std::erase(unit->statuses, status);
+  for (const std::string& status : update.statusesToRemove)
+    unit->statuses.eraseIf([&status](const std::string& held) { return held == status; });
   return true;
 }
 

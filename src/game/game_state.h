@@ -20,6 +20,7 @@
 #include "game/core/models/per_player.h"
 #include "game/core/models/player_state.h"
 #include "game/core/models/position.h"
+#include "game/core/models/shared_value.h"
 #include "game/core/models/tile.h"
 #include "game/core/models/unit_on_board.h"
 #include "game/core/rules/vision_system.h"
@@ -136,14 +137,18 @@ class GameState final : private GoldListener {
 
   int boardWidth = kDefaultBoardSize;
   int boardHeight = kDefaultBoardSize;
-  // The board's cells; upgrades and traps change in place, the terrain stays.
-  TileMap tiles;
+  // The board's cells; upgrades and traps change in place, the terrain stays. Clones share the
+  // tiles until one of them changes a tile (editTile, tiles.write()): reading never copies them.
+  SharedMap<TileMap> tiles;
 
   // The side of the square the registry checks against: the larger of width and height.
   int boardSize() const { return std::max(boardWidth, boardHeight); }
   // Null when the cell has no tile.
-  Tile* getTile(const Position& position);
   const Tile* getTile(const Position& position) const;
+  // The cell's tile to change in place, this state's own (a clone sharing the tiles keeps its
+  // own); null when the cell has no tile. The pointer is this state's own only until the state is
+  // next cloned: change the tile at once.
+  Tile* editTile(const Position& position);
   // A setup cell has a tile, lies in the side's deployment zone and holds no unit.
   bool isValidSetupPosition(const Position& position, Player player) const;
   bool isInStartingBase(int row, int col, Player player) const;

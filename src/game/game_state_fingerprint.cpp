@@ -22,7 +22,7 @@ namespace {
 // is hashed below (or its leaving out is written down) and the size updated. The sizes are those of
 // libstdc++ on 64-bit targets; elsewhere the guard is off.
 #if defined(__GLIBCXX__) && UINTPTR_MAX == UINT64_MAX
-static_assert(sizeof(UnitOnBoard) == 768, "UnitOnBoard changed: update the fingerprint's unit inputs");
+static_assert(sizeof(UnitOnBoard) == 448, "UnitOnBoard changed: update the fingerprint's unit inputs");
 static_assert(sizeof(UnitBonus) == 328, "UnitBonus changed: update the fingerprint's unit inputs");
 static_assert(sizeof(BuffDebuffInstance) == 1024, "BuffDebuffInstance changed: update the fingerprint's buff inputs");
 static_assert(sizeof(ShieldInstance) == 440, "ShieldInstance changed: update the fingerprint's shield inputs");
@@ -33,7 +33,7 @@ static_assert(sizeof(TileUpgrade) == 48, "TileUpgrade changed: update the finger
 static_assert(sizeof(PlayerState) == 344, "PlayerState changed: update the fingerprint's side inputs");
 static_assert(sizeof(SocketedCard) == 72, "SocketedCard changed: update the fingerprint's socket inputs");
 static_assert(sizeof(MatchContext) == 432, "MatchContext changed: update the fingerprint's context inputs");
-static_assert(sizeof(GameState) == 4264, "GameState changed: update GameState::fingerprint");
+static_assert(sizeof(GameState) == 4192, "GameState changed: update GameState::fingerprint");
 #endif
 
 // Section marks keep two neighbouring lists from hashing alike when an entry moves between them.
@@ -331,7 +331,7 @@ void add(StableHasher& h, const UnitOnBoard& unit) {
   h.add(unit.suit).add(unit.zodiacSign);
   // Every map, then every list, of the unit and its bonus records: which hold anything, then those.
   const std::array<const StatMap*, 21> maps{
-      &unit.manifestAtk, &unit.manifestDef, &unit.effectiveness, &unit.buildupCounters,
+      &unit.manifestAtk.get(), &unit.manifestDef.get(), &unit.effectiveness.get(), &unit.buildupCounters.get(),
       // Bonus records.
       &socketBonus.manifestAtk, &socketBonus.manifestDef,  //
       &itemBonus.manifestAtk, &itemBonus.manifestDef, &itemBonus.effectiveness, &equipmentBonus.manifestAtk,
@@ -341,7 +341,7 @@ void add(StableHasher& h, const UnitOnBoard& unit) {
       &auraBonus.manifestAtk, &goldScalingBonus.manifestAtk, &auraBonus.manifestDef, &permanentBonus.manifestAtk,
       &permanentBonus.manifestDef};
   const std::array<const std::vector<std::string>*, 8> lists{
-      &unit.basicAttackManifests, &unit.statuses,
+      &unit.basicAttackManifests.get(), &unit.statuses.get(),
       // Bonus records.
       &socketBonus.grantedAbilities, &itemBonus.grantedAbilities, &equipmentBonus.grantedAbilities,
       &shieldBonus.grantedAbilities, &buffBonus.grantedAbilities, &buffBonus.removedAbilities};

@@ -246,8 +246,12 @@ void restoreVision(GameState& state, VisionRecord record) {
   }
   state.neutralVisionPositions = std::move(record.neutral);
   std::size_t next = 0;
-  for (auto it = state.tiles.begin(); it != state.tiles.end(); ++it)
-    for (TileTrap& trap : it.value().traps) trap.isRevealed = record.trapsRevealed.at(next++);
+  for (const auto& [cell, tile] : state.tiles)
+    for (std::size_t trap = 0; trap < tile.traps.size(); ++trap) {
+      const bool revealed = record.trapsRevealed.at(next++);
+      // Only a trap that differs gives the state its own tiles.
+      if (tile.traps[trap].isRevealed != revealed) state.editTile(cell)->traps[trap].isRevealed = revealed;
+    }
 }
 
 // The first part of the two updates that differs, in words; empty when they agree.
@@ -572,9 +576,12 @@ void GameState::calculateTrapVisibility(Player player) {
       const bool inReach = std::any_of(occupied.begin(), occupied.end(),
                                        [&](const Position& from) { return from.chebyshevDistanceTo(cell) <= range; });
       if (!inReach) continue;
-      Tile* tile = getTile(cell);
+      const Tile* tile = getTile(cell);
       if (tile == nullptr) continue;
-      for (TileTrap& trap : tile->traps)
+      // Read first: this runs after every action, and a change gives the state its own tiles.
+      const auto hidden = [player](const TileTrap& trap) { return trap.owner != player && !trap.isRevealed; };
+      if (std::none_of(tile->traps.begin(), tile->traps.end(), hidden)) continue;
+      for (TileTrap& trap : editTile(cell)->traps)
         if (trap.owner != player) trap.isRevealed = true;
     }
   }

@@ -210,7 +210,7 @@ UnitRef TestMatch::_placeOrFail(const UnitRef& unit, Position anchor) {
 }
 
 Tile& TestMatch::tile(Position cell) {
-  Tile* tile = _state->getTile(cell);
+  Tile* tile = _state->editTile(cell);
   if (tile == nullptr) {
     ADD_FAILURE() << "no tile at " << cell;
     return _state->tiles[cell];
@@ -219,7 +219,7 @@ Tile& TestMatch::tile(Position cell) {
 }
 
 TestMatch& TestMatch::terrain(Position cell, TileType type) {
-  if (Tile* tile = _state->getTile(cell)) {
+  if (Tile* tile = _state->editTile(cell)) {
     tile->type = type;
   } else {
     _state->tiles.insert_or_assign(cell, Tile(cell, type));

@@ -54,7 +54,7 @@ std::vector<ScriptedMatch::Step> makeSteps() {
          state.random().shuffle(state.player2.deck);
          dealOpeningHands(state.player1, state.player2);
          // A bare board, so the lurker below wanders (and draws) rather than hides.
-         for (const Position& cell : kDefaultBushCells) state.getTile(cell)->upgrade.reset();
+         for (const Position& cell : kDefaultBushCells) state.editTile(cell)->upgrade.reset();
          state.placeStartingWalls();
          for (const Player side : {Player::player1, Player::player2}) {
            PlayerState& player = state.getPlayerState(side);
@@ -90,7 +90,7 @@ std::vector<ScriptedMatch::Step> makeSteps() {
       {"a trap is set",
        [](M& m) {
          GameState& state = m.state();
-         EXPECT_TRUE(state.getTile({10, 8})->addTrap(
+         EXPECT_TRUE(state.editTile({10, 8})->addTrap(
              snare(state.generateInstanceId("trap"), Player::player2, state.turnNumber)));
          m.nextTurn();
        }},

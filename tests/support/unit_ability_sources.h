@@ -18,7 +18,7 @@ inline constexpr std::array<AbilitySource, 6> kAbilitySources = {std::nullopt,  
                                                                  BonusSource::shield, BonusSource::buff};
 
 inline std::vector<std::string>& abilitiesOf(UnitOnBoard& unit, AbilitySource source) {
-  return source ? unit.bonuses[*source].grantedAbilities : unit.statuses;
+  return source ? unit.bonuses[*source].grantedAbilities : unit.statuses.write();
 }
 
 }  // namespace zv::test

@@ -122,7 +122,7 @@ class UnitPanelSheetsMatch {
     state.lastKnownUnitStates[Player::player1].insert_or_assign(enemy->instanceId, enemy->copyForFog());
     enemy->hp = 4;
 
-    Tile& bridge = *state.getTile(kUnitPanelSheetsBridge);
+    Tile& bridge = *state.editTile(kUnitPanelSheetsBridge);
     bridge.type = TileType::river;
     bridge.upgrade = TileUpgrade::woodBridge(Player::player1);
     bridge.upgrade->hp = 5;
@@ -134,7 +134,7 @@ class UnitPanelSheetsMatch {
     scout = match.placeUnit(shippedCard("unit_white_001"), Player::player1, kUnitPanelSheetsBridge);
 
     // Out of sight: an enemy's hidden snare under an enemy the side does not see.
-    Tile& field = *state.getTile(kUnitPanelSheetsField);
+    Tile& field = *state.editTile(kUnitPanelSheetsField);
     field.traps = {TileTrap{.id = "trap_3", .cardName = "Snare", .owner = Player::player2}};
     match.placeUnit(shippedCard("unit_black_038"), Player::player2, kUnitPanelSheetsField);
 

@@ -689,7 +689,7 @@ void ChainController::_handleTrapTriggerResolution(const ChainLink& link) {
     chainLog(_channel(), "Trap at ({}, {}) persists after trigger", position.row, position.col);
     return;
   }
-  auto* tile = _gameState->getTile(position);
+  Tile* tile = _gameState->editTile(position);
   if (!tile) return;
   if (const auto removed = tile->removeTrapById(trapId.get<std::string>())) {
     chainLog(_channel(), "Trap \"{}\" consumed at ({}, {})", removed->cardName, position.row, position.col);

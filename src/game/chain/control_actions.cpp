@@ -36,7 +36,7 @@ EffectResolutionResult immobilize(EffectResolver& resolver, const ChainLink& lin
 EffectResolutionResult disarmTrap(EffectResolver& resolver, const ChainLink& link, GameState& state) {
   const ActivatableEffect& effect = *link.effect;
   if (!effect.targetPosition) return EffectResolutionResult::fizzled("No target position for disarm_trap");
-  Tile* tile = state.getTile(*effect.targetPosition);
+  Tile* tile = state.editTile(*effect.targetPosition);
   if (!tile) return EffectResolutionResult::fizzled("Invalid tile position");
   const auto trap = tile->removeTrap(EffectResolver::opponentOf(effect.owner));
   if (!trap) return EffectResolutionResult::fizzled("No enemy trap at target position");

@@ -287,8 +287,8 @@ void BattleActionExecutor::_burnNovaCell(const UnitOnBoard& nova, const Position
       hitsplatController->showDamage(damage, cell, hit->instanceId, HitsplatOptions{.manifest = "fire"});
     if (hit->hp < 1) destroyed.push_back(hit);
   }
-  Tile* tile = state.getTile(cell);
-  if (tile != nullptr && tile->upgrade) {
+  if (const Tile* seen = state.getTile(cell); seen != nullptr && seen->upgrade) {
+    Tile* tile = state.editTile(cell);
     const std::string label = tile->upgrade->displayName();
     if (tile->upgrade->takeDamage(1)) {
       _message(fmt::format("  → {} destroyed by fire nova!", label));

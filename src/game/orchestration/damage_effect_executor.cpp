@@ -193,7 +193,8 @@ void DamageEffectExecutor::executeTileAreaDamage(const CardEffect& effect, const
     }
   }
 
-  if (Tile* tile = _gameState.getTile(center); tile && tile->upgrade) {
+  if (const Tile* seen = _gameState.getTile(center); seen && seen->upgrade) {
+    Tile* tile = _gameState.editTile(center);
     const std::string shown = tile->upgrade->displayName();
     const bool destroyed = tile->upgrade->takeDamage(fire + crush);
     const char* ending = destroyed ? " — destroyed!" : "";
@@ -219,7 +220,8 @@ void DamageEffectExecutor::executeTileAreaDamage(const CardEffect& effect, const
         _hitsplats->showDamage(dealt, cell, unit->instanceId, HitsplatOptions{.manifest = splashManifest});
       note(unit);
     }
-    if (Tile* tile = _gameState.getTile(cell); tile && tile->upgrade) {
+    if (const Tile* seen = _gameState.getTile(cell); seen && seen->upgrade) {
+      Tile* tile = _gameState.editTile(cell);
       if (tile->upgrade->takeDamage(splash)) {
         _message(fmt::format("  → {} destroyed by meteor splash!", tile->upgrade->displayName()));
         tile->upgrade.reset();

@@ -188,7 +188,7 @@ Task<std::optional<std::string>> GameManager::attackTileUpgrade(UnitRef unit, Po
   }
   if (value < 1) co_return "Unit has no attack power";
 
-  Tile& tile = *state.getTile(position);
+  Tile& tile = *state.editTile(position);
   TileUpgrade& upgrade = *tile.upgrade;
   const std::string upgradeName = upgrade.displayName();
   const bool destroyed = upgrade.takeDamage(value);
@@ -217,7 +217,7 @@ std::optional<std::string> GameManager::placeTrap(CardRef card, const Position& 
   const auto inHand = std::find_if(player.hand.begin(), player.hand.end(),
                                    [&](const CardRef& held) { return held && card && held->id == card->id; });
   if (inHand == player.hand.end()) return "Card not in hand";
-  Tile* tile = state.getTile(position);
+  const Tile* tile = state.getTile(position);
   if (tile == nullptr) return "Invalid tile position";
   const UnitRef occupant = state.unitAt(position);
   const std::optional<Player> occupantOwner = occupant ? occupant->owner : std::nullopt;
@@ -247,7 +247,7 @@ std::optional<std::string> GameManager::placeTrap(CardRef card, const Position& 
   for (const std::string& name : config.triggers)
     trap.triggerTypes.push_back(kTrapTriggerTypeTable.parseOr(name, TrapTriggerType::onMove));
   for (const CardEffect& effect : card->effects) trap.effects.push_back(effect.toJson());
-  tile->addTrap(std::move(trap));
+  state.editTile(position)->addTrap(std::move(trap));
   state.messages.push_back(fmt::format("{} placed trap \"{}\" at ({}, {})", kPlayerTable.name(side), card->name,
                                        position.row, position.col));
   return std::nullopt;

@@ -195,7 +195,7 @@ Task<void> SpellEffectExecutor::_executePlaceTileUpgradeEffect(const CardEffect&
     co_return;
   }
   const Position cell = *activation.targetPosition;
-  Tile* tile = _gameState.getTile(cell);
+  const Tile* tile = _gameState.getTile(cell);
   if (tile == nullptr) {
     fizzle(fmt::format("[SpellEffect] place_tile_upgrade: No tile at {} (fizzle)", cell.toString()), "no tile");
     co_return;
@@ -213,7 +213,7 @@ Task<void> SpellEffectExecutor::_executePlaceTileUpgradeEffect(const CardEffect&
            "unknown upgrade");
     co_return;
   }
-  tile->upgrade = *upgrade;
+  _gameState.editTile(cell)->upgrade = *upgrade;
   _playEffectVfx(effect, kTileUpgradeVfx, cell);
   // A bush hides what lies behind it.
   _recalculateVision();

@@ -84,7 +84,7 @@ void UnifiedGameController::applyScenario(const ScenarioDefinition& scenario, co
   match.turnNumber = scenario.startTurnNumber;
 
   for (const ScenarioTileOverride& override : scenario.tileOverrides)
-    if (Tile* tile = match.getTile(override.position)) tile->type = override.tileType;
+    if (Tile* tile = match.editTile(override.position)) tile->type = override.tileType;
 
   // Champions, with the local side's loadout, and castles.
   const auto placeChampion = [&](Player owner, const Position& cell) {

@@ -290,13 +290,13 @@ TEST_F(MatchClone, FiftyOperationsOnTheCopyLeaveTheOriginalAsItWas) {
       [&] { c.context().generators().ai.player2.nextU64(); },
       [&] { c.generateInstanceId("trap"); },
       [&] {
-        c.tiles.at(Position{7, 7}).upgrade = TileUpgrade::bush(Player::player1);
+        c.tiles.write().at(Position{7, 7}).upgrade = TileUpgrade::bush(Player::player1);
       },
       [&] {
-        c.tiles.at(Position{6, 6}).traps.push_back(TileTrap{.id = "trap_x", .owner = Player::player1});
+        c.tiles.write().at(Position{6, 6}).traps.push_back(TileTrap{.id = "trap_x", .owner = Player::player1});
       },
       [&] {
-        c.tiles.at(Position{6, 6}).traps.front().isRevealed = true;
+        c.tiles.write().at(Position{6, 6}).traps.front().isRevealed = true;
       },
       [&] { c.turnNumber += 1; },
       [&] { c.phase = GamePhase::battlePhase; },

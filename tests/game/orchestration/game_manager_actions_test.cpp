@@ -242,7 +242,7 @@ TEST_F(PlayerActionsTest, TheCastleBonusReachesOnlyAUnitThatArrived) {
   put(Player::player1, {14, 7}, unitCard("Keep").subtype("castle").structure().effect(passive("summon_bonus_hp", 3)));
   const CardRef recruit = unitCard("Recruit").hp(10);
   player(Player::player1).hand = {recruit};
-  state().getTile({13, 7})->type = TileType::blocked;
+  state().editTile({13, 7})->type = TileType::blocked;
   const auto messages = state().messages;
   const int ids = state().instanceCounter();
 
@@ -413,7 +413,7 @@ INSTANTIATE_TEST_SUITE_P(Viewer, HiddenMoves,
 
 TEST_F(PlayerActionsTest, AnAttackOnAFreshBushLeavesItDamagedAndTheUnitSpent) {
   const UnitRef knight = put(Player::player1, {8, 7});
-  state().getTile({7, 7})->upgrade = TileUpgrade::bush();
+  state().editTile({7, 7})->upgrade = TileUpgrade::bush();
   ASSERT_EQ(state().getTile({7, 7})->upgrade->hp, 5);
   battleTurn(knight);
 
@@ -436,8 +436,8 @@ TEST_F(PlayerActionsTest, AnAttackOnAFreshBushLeavesItDamagedAndTheUnitSpent) {
 
 TEST_F(PlayerActionsTest, ADestroyedBridgeBreaksApartAndLeavesItsTile) {
   const UnitRef knight = put(Player::player1, {8, 7}, fighter("Knight", 9));
-  state().getTile({7, 7})->type = TileType::river;
-  state().getTile({7, 7})->upgrade = TileUpgrade::woodBridge();
+  state().editTile({7, 7})->type = TileType::river;
+  state().editTile({7, 7})->upgrade = TileUpgrade::woodBridge();
   battleTurn(knight);
 
   EXPECT_EQ(attackUpgrade(knight, {7, 7}), std::nullopt);
@@ -452,7 +452,7 @@ TEST_F(PlayerActionsTest, ATileUpgradeAttackRefusesInItsCheckingOrderAndChangesN
   const UnitRef other = put(Player::player1, {8, 3});
   const UnitRef weakling = put(Player::player1, {8, 11}, fighter("Weakling", 0));
   for (const Position cell : {Position{7, 7}, Position{3, 7}, Position{7, 11}})
-    state().getTile(cell)->upgrade = TileUpgrade::bush();
+    state().editTile(cell)->upgrade = TileUpgrade::bush();
   struct Case {
     const char* what;
     std::function<void()> arrange;
@@ -588,7 +588,7 @@ TEST_F(PlayerActionsTest, PlaceTrapRefusesInItsCheckingOrderAndChangesNothing) {
     card.trapConfig->allowedTiles = std::vector<std::string>{"river"};
   });
   player(Player::player1).hand = {pit, marsh};
-  state().getTile({6, 6})->type = TileType::blocked;
+  state().editTile({6, 6})->type = TileType::blocked;
   state().tiles.erase(Position{6, 8});
   ASSERT_EQ(manager.placeTrap(trapCard("Snare").cost(0), {5, 5}), "Card not in hand");
   player(Player::player1).hand.push_back(trapCard("Own").cost(0));
@@ -790,7 +790,7 @@ TEST_F(PlayerActionsTest, NoAttackOrMoveIsOfferedOutsideTheUnitsBattleTurn) {
   const UnitRef knight = put(Player::player1, {8, 7});
   const UnitRef other = put(Player::player1, {8, 2});
   put(Player::player2, {7, 7});
-  state().getTile({8, 8})->upgrade = TileUpgrade::bush();
+  state().editTile({8, 8})->upgrade = TileUpgrade::bush();
   battleTurn(knight);
   ASSERT_EQ(manager.getValidAttackTargets(knight).size(), 1u);
   ASSERT_EQ(manager.getAttackableTileUpgradePositions(knight), (std::vector<Position>{Position{8, 8}}));
@@ -854,7 +854,7 @@ TEST_F(PlayerActionsTest, AUnitWhoseManifestsReachNoTargetIsOfferedNone) {
 TEST_F(PlayerActionsTest, TileUpgradesAreOfferedOnlyOnFreeSeenCellsAndNeverToNeutrals) {
   const UnitRef knight = put(Player::player1, {8, 7});
   for (const Position cell : {Position{7, 7}, Position{8, 8}, Position{9, 7}})
-    state().getTile(cell)->upgrade = TileUpgrade::bush();
+    state().editTile(cell)->upgrade = TileUpgrade::bush();
   put(Player::player2, {9, 7});  // stands on the bush
   battleTurn(knight);
   EXPECT_EQ(manager.getAttackableTileUpgradePositions(knight), (std::vector<Position>{Position{7, 7}, Position{8, 8}}));

@@ -525,12 +525,12 @@ TEST_F(CastingActivationTest, OnlyTheFirstEffectsFilterNarrowsTheTargets) {
 TEST_F(CastingActivationTest, PlacementCellsAreFreeVisibleDryCellsOfTheZoneAndNextToBuilders) {
   start();
   GameState& state = match();
-  state.getTile({12, 5})->type = TileType::river;
+  state.editTile({12, 5})->type = TileType::river;
   put(Player::player1, {12, 6});
   sees(Player::player1, {{12, 5}, {12, 6}, {12, 7}, {13, 5}, {9, 2}, {8, 2}, {10, 2}, {9, 1}, {9, 3}});
   const UnitRef builder =
       put(Player::player1, {9, 2}, unitCard("Mason").passive("builder", Json{{"materials", Json::array({"stone"})}}));
-  state.getTile({9, 1})->type = TileType::ocean;
+  state.editTile({9, 1})->type = TileType::ocean;
   CardModel token = *unitCard("Stone Wall").id("token_stone_wall").build();
   token.material = "stone";
   token.rarity = "token";
@@ -546,9 +546,9 @@ TEST_F(CastingActivationTest, BridgesGoOnFreeRiverCellsBesideUnitsAndBushesOnGra
   start();
   GameState& state = match();
   for (const Position cell : {Position{6, 7}, Position{8, 7}, Position{7, 6}})
-    state.getTile(cell)->type = TileType::river;
-  state.getTile({7, 8})->type = TileType::riverOcean;
-  state.getTile({6, 7})->upgrade = TileUpgrade::woodBridge(Player::player1);
+    state.editTile(cell)->type = TileType::river;
+  state.editTile({7, 8})->type = TileType::riverOcean;
+  state.editTile({6, 7})->upgrade = TileUpgrade::woodBridge(Player::player1);
   put(Player::player1, {7, 7});
   put(Player::player2, {8, 7});
   sees(Player::player1, {{6, 7}, {8, 7}, {7, 6}, {7, 8}, {6, 6}, {6, 8}, {8, 6}});

@@ -181,4 +181,103 @@ class SharedVector {
   SharedValue<Vector> _list;
 };
 
+// A map or set that copies of its holder share until one of them changes it, with the operations
+// of the tsl ordered maps that the rules use. Unlike SharedVector, reading never copies even on a
+// holder that is not const: every reading operation is const and hands out const iterators and
+// references only, and each change names itself (write(), operator[], insert, emplace, erase,
+// clear). A reference into write()'s map is this holder's own until the holder is next copied
+// (SharedValue's contract). Iteration order and equality are the map's own.
+template <typename Map>
+class SharedMap {
+ public:
+  using key_type = typename Map::key_type;
+  using value_type = typename Map::value_type;
+  using size_type = typename Map::size_type;
+  using const_iterator = typename Map::const_iterator;
+  using iterator = const_iterator;
+
+  SharedMap() = default;
+  SharedMap(Map map) { *this = std::move(map); }  // NOLINT(google-explicit-constructor)
+  SharedMap& operator=(Map map) {
+    if (map.empty())
+      clear();
+    else
+      _map.assign(std::move(map));
+    return *this;
+  }
+
+  // --- Reading: never copies ---------------------------------------------------------------------
+  const Map& get() const {
+    const Map* map = _map.get();
+    return map != nullptr ? *map : kEmpty;
+  }
+  operator const Map&() const { return get(); }  // NOLINT(google-explicit-constructor)
+  const_iterator begin() const { return get().begin(); }
+  const_iterator end() const { return get().end(); }
+  const_iterator cbegin() const { return get().begin(); }
+  const_iterator cend() const { return get().end(); }
+  size_type size() const { return get().size(); }
+  bool empty() const { return get().empty(); }
+  // Also a key with its precalculated hash.
+  template <typename... Key>
+  const_iterator find(const Key&... key) const {
+    return get().find(key...);
+  }
+  template <typename Key>
+  bool contains(const Key& key) const {
+    return get().contains(key);
+  }
+  template <typename Key>
+  size_type count(const Key& key) const {
+    return get().count(key);
+  }
+  template <typename Key>
+  decltype(auto) at(const Key& key) const {
+    return get().at(key);
+  }
+
+  // --- Writing: this holder's own map first --------------------------------------------------------
+  Map& write() { return _map.write(); }
+  template <typename M = Map>
+  typename M::mapped_type& operator[](const typename M::key_type& key) {
+    return write()[key];
+  }
+  template <typename M = Map>
+  typename M::mapped_type& operator[](typename M::key_type&& key) {
+    return write()[std::move(key)];
+  }
+  auto insert(const value_type& value) { return write().insert(value); }
+  auto insert(value_type&& value) { return write().insert(std::move(value)); }
+  template <typename... Args>
+  decltype(auto) emplace(Args&&... args) {
+    return write().emplace(std::forward<Args>(args)...);
+  }
+  template <typename... Args>
+  decltype(auto) insert_or_assign(Args&&... args) {
+    return write().insert_or_assign(std::forward<Args>(args)...);
+  }
+  // Answers how many entries went (0 or 1). Copies nothing when the key is not there.
+  template <typename Key>
+  size_type erase(const Key& key) {
+    if (!get().contains(key)) return 0;
+    return write().erase(key);
+  }
+  // Empty, without copying a map shared with another holder.
+  void clear() {
+    if (_map.isOwn())
+      _map.write().clear();
+    else
+      _map.reset();
+  }
+  // Whether the map is the very one `other` holds.
+  bool sharesWith(const SharedMap& other) const { return _map.sharesWith(other._map); }
+
+  friend bool operator==(const SharedMap& a, const SharedMap& b) { return a.sharesWith(b) || a.get() == b.get(); }
+  friend bool operator==(const SharedMap& a, const Map& b) { return a.get() == b; }
+
+ private:
+  static inline const Map kEmpty{};
+  SharedValue<Map> _map;
+};
+
 }  // namespace zv

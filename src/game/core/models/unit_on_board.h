@@ -218,10 +218,12 @@ struct UnitOnBoard {
   int visionRange = 3;
   int atk = 0;
   int def = 0;
-  StatMap manifestAtk;  // a manifest whose base value is 0 has no entry
-  StatMap manifestDef;
-  StatMap effectiveness;
-  std::vector<std::string> basicAttackManifests;  // in card order
+  // These maps and lists are shared with the unit's copies until either changes them (SharedMap,
+  // SharedVector): most are set from the card once and only read afterwards.
+  SharedMap<StatMap> manifestAtk;  // a manifest whose base value is 0 has no entry
+  SharedMap<StatMap> manifestDef;
+  SharedMap<StatMap> effectiveness;
+  SharedVector<std::string> basicAttackManifests;  // in card order
   std::optional<std::string> suit;
   std::optional<std::string> zodiacSign;
   int level = 1;
@@ -229,9 +231,9 @@ struct UnitOnBoard {
   bool hasMoved = false;
   bool hasAttacked = false;
   bool isTapped = false;
-  std::vector<std::string> statuses;  // each keyword at most once
+  SharedVector<std::string> statuses;  // each keyword at most once
   std::optional<FeralBehavior> feralBehavior;
-  StatMap buildupCounters;  // "stealth_buildup", "invisibility_buildup"
+  SharedMap<StatMap> buildupCounters;  // "stealth_buildup", "invisibility_buildup"
 
   // Equipped items, by slot index; the item record is rebuilt from them.
   EquippedItems equippedItems;

@@ -193,8 +193,10 @@ std::vector<std::string> UnitOnBoard::cleanseDebuffs(BuffDebuffCategory category
 int UnitOnBoard::removeBuffsByName(std::string_view name) {
   const std::size_t removed =
       removeSelected(buffs, [name](const BuffDebuffInstance& buff) { return buff.name == name; }).size();
-  const auto status = std::find(statuses.begin(), statuses.end(), name);
-  if (status != statuses.end()) statuses.erase(status);
+  // Found through const access, so a unit without the status keeps sharing its list.
+  const std::vector<std::string>& held = statuses;
+  const auto status = std::find(held.begin(), held.end(), name);
+  if (status != held.end()) statuses.erase(status);
   if (removed > 0) recalculateBuffDebuffBonuses();
   return static_cast<int>(removed);
 }

@@ -40,14 +40,14 @@ class AISpellTargetTest : public test::AISpellTest {
   void everyTileGrass() {
     for (int row = 0; row < match.state().boardHeight; ++row) {
       for (int col = 0; col < match.state().boardWidth; ++col) {
-        Tile* tile = match.state().getTile({row, col});
+        Tile* tile = match.state().editTile({row, col});
         ASSERT_NE(tile, nullptr);
         tile->type = TileType::grass;
         tile->upgrade.reset();
       }
     }
   }
-  void terrain(Position cell, TileType type) { match.state().getTile(cell)->type = type; }
+  void terrain(Position cell, TileType type) { match.state().editTile(cell)->type = type; }
 };
 
 // --- Karmic Balance -------------------------------------------------------------------------------
@@ -258,7 +258,7 @@ TEST_F(AISpellTargetTest, AWoodBridgeGoesOnTheRiverNearerTheEnemy) {
   terrain({7, 6}, TileType::river);       // 5 from the enemy: 5 + 3
   terrain({7, 8}, TileType::riverOcean);  // 3 from the enemy: 7 + 3
   terrain({6, 7}, TileType::river);       // already bridged
-  match.state().getTile({6, 7})->upgrade = TileUpgrade::woodBridge();
+  match.state().editTile({6, 7})->upgrade = TileUpgrade::woodBridge();
   match.unit(Player::player2, {7, 11}, unitCard("Foe"));
   match.hand(Player::player1, {spellUpgrade("wood_bridge", "river_tile_unit_adjacent")});
   playTurn();

@@ -29,7 +29,8 @@ test::CardBuilder trapsOnStone(std::string name, std::string targetMode = "oppon
 
 // So that the cells of a test mean only what the test lays on them.
 void trapsGrassEverywhere(test::AIControllerMatch& match) {
-  for (auto it = match.state().tiles.begin(); it != match.state().tiles.end(); ++it) it.value().type = TileType::grass;
+  TileMap& tiles = match.state().tiles.write();
+  for (auto it = tiles.begin(); it != tiles.end(); ++it) it.value().type = TileType::grass;
 }
 
 class AITrapTest : public ::testing::Test {

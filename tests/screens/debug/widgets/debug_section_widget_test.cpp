@@ -183,7 +183,7 @@ TEST_F(DebugSectionTest, AChangedDumpReplacesTheOldTextInTheWindow) {
 
 TEST_F(DebugSectionTest, OutsideTheDeveloperBuildTheDumpKeepsToWhatTheHumanSideKnows) {
   const Position cell{3, 3};
-  Tile* tile = match.state().getTile(cell);
+  Tile* tile = match.state().editTile(cell);
   ASSERT_NE(tile, nullptr);
   tile->traps.push_back(TileTrap{.cardId = "trap_hidden", .cardName = "Snare", .owner = Player::player2});
   tile->traps.push_back(

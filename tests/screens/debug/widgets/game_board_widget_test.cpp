@@ -361,7 +361,7 @@ TEST_F(GameBoardLayout, ANewAreaStartsEveryCellAfresh) {
 using BoardCellSight = GameBoardFixture;
 
 TEST_F(BoardCellSight, AnEnemyInABushNoViewerUnitTouchesIsNotShownAndATapReportsNoUnit) {
-  match.state().getTile({6, 6})->type = TileType::bush;
+  match.state().editTile({6, 6})->type = TileType::bush;
   const UnitRef lurker = place(Player::player2, {6, 6});
   place(Player::player1, {6, 9});
   sees({{6, 6}, {6, 9}});
