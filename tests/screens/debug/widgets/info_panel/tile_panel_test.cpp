@@ -25,7 +25,7 @@ TileTrap tilePanelTrap(std::string name, Player owner, bool revealed = false) {
 
 class TilePanels : public test::InfoPanelFixture {
  protected:
-  Tile& tile(Position cell) { return *match.state().getTile(cell); }
+  Tile& tile(Position cell) { return *match.state().editTile(cell); }
 
   TilePanel& build(Position cell) {
     QWidget& parent = hostAt(1.0);
