@@ -83,6 +83,52 @@ class SharedValue {
   Box* _box = nullptr;
 };
 
+// What SharedVector and SharedMap have in common: the shared container, reading it without
+// copying, and emptying it without copying one another holder shares.
+template <typename Container>
+class SharedContainer {
+ public:
+  using size_type = typename Container::size_type;
+  using const_iterator = typename Container::const_iterator;
+
+  // --- Reading: never copies ---------------------------------------------------------------------
+  const Container& get() const {
+    const Container* held = _held.get();
+    return held != nullptr ? *held : kEmpty;
+  }
+  operator const Container&() const { return get(); }  // NOLINT(google-explicit-constructor)
+  const_iterator begin() const { return get().begin(); }
+  const_iterator end() const { return get().end(); }
+  const_iterator cbegin() const { return get().begin(); }
+  const_iterator cend() const { return get().end(); }
+  size_type size() const { return get().size(); }
+  bool empty() const { return get().empty(); }
+  // Whether the container is the very one `other` holds.
+  bool sharesWith(const SharedContainer& other) const { return _held.sharesWith(other._held); }
+
+  // --- Writing: this holder's own container first --------------------------------------------------
+  Container& write() { return _held.write(); }
+  // Empty, without copying a container shared with another holder.
+  void clear() {
+    if (_held.isOwn())
+      _held.write().clear();
+    else
+      _held.reset();
+  }
+
+ protected:
+  void replaceWith(Container container) {
+    if (container.empty())
+      clear();
+    else
+      _held.assign(std::move(container));
+  }
+
+ private:
+  static inline const Container kEmpty{};
+  SharedValue<Container> _held;
+};
+
 // A list that copies of its holder share until one of them changes it, with the operations of
 // std::vector that the rules use. Const access reads the shared list; every non-const access
 // (begin, end, [], front, back, the conversion to std::vector&) first gives the holder its own list,
@@ -90,46 +136,37 @@ class SharedValue {
 // is next copied (SharedValue's contract). insert and erase take positions from either kind of
 // access.
 template <typename T>
-class SharedVector {
+class SharedVector : public SharedContainer<std::vector<T>> {
+  using Base = SharedContainer<std::vector<T>>;
+
  public:
   using Vector = std::vector<T>;
   using value_type = T;
-  using size_type = typename Vector::size_type;
+  using typename Base::const_iterator;
+  using typename Base::size_type;
   using difference_type = typename Vector::difference_type;
   using reference = T&;
   using const_reference = const T&;
   using iterator = typename Vector::iterator;
-  using const_iterator = typename Vector::const_iterator;
 
   SharedVector() = default;
   SharedVector(Vector list) { *this = std::move(list); }  // NOLINT(google-explicit-constructor)
   SharedVector& operator=(Vector list) {
-    if (list.empty())
-      clear();
-    else
-      _list.assign(std::move(list));
+    this->replaceWith(std::move(list));
     return *this;
   }
 
   // --- Reading: never copies ---------------------------------------------------------------------
-  const Vector& get() const {
-    const Vector* list = _list.get();
-    return list != nullptr ? *list : kEmpty;
-  }
-  operator const Vector&() const { return get(); }  // NOLINT(google-explicit-constructor)
-  const_iterator begin() const { return get().begin(); }
-  const_iterator end() const { return get().end(); }
-  const_iterator cbegin() const { return get().begin(); }
-  const_iterator cend() const { return get().end(); }
-  size_type size() const { return get().size(); }
-  bool empty() const { return get().empty(); }
+  using Base::begin;
+  using Base::end;
+  using Base::get;
   const T& operator[](size_type index) const { return get()[index]; }
   const T& at(size_type index) const { return get().at(index); }
   const T& front() const { return get().front(); }
   const T& back() const { return get().back(); }
 
   // --- Writing: this holder's own list first -------------------------------------------------------
-  Vector& write() { return _list.write(); }
+  using Base::write;
   operator Vector&() { return write(); }  // NOLINT(google-explicit-constructor)
   iterator begin() { return write().begin(); }
   iterator end() { return write().end(); }
@@ -163,22 +200,9 @@ class SharedVector {
     if (std::none_of(get().begin(), get().end(), picks)) return 0;
     return std::erase_if(write(), picks);
   }
-  // Empty, without copying a list shared with another holder.
-  void clear() {
-    if (_list.isOwn())
-      _list.write().clear();
-    else
-      _list.reset();
-  }
 
-  friend bool operator==(const SharedVector& a, const SharedVector& b) {
-    return a._list.sharesWith(b._list) || a.get() == b.get();
-  }
+  friend bool operator==(const SharedVector& a, const SharedVector& b) { return a.sharesWith(b) || a.get() == b.get(); }
   friend bool operator==(const SharedVector& a, const Vector& b) { return a.get() == b; }
-
- private:
-  static inline const Vector kEmpty{};
-  SharedValue<Vector> _list;
 };
 
 // A map or set that copies of its holder share until one of them changes it, with the operations
@@ -188,36 +212,25 @@ class SharedVector {
 // clear). A reference into write()'s map is this holder's own until the holder is next copied
 // (SharedValue's contract). Iteration order and equality are the map's own.
 template <typename Map>
-class SharedMap {
+class SharedMap : public SharedContainer<Map> {
+  using Base = SharedContainer<Map>;
+
  public:
   using key_type = typename Map::key_type;
   using value_type = typename Map::value_type;
-  using size_type = typename Map::size_type;
-  using const_iterator = typename Map::const_iterator;
+  using typename Base::const_iterator;
+  using typename Base::size_type;
   using iterator = const_iterator;
 
   SharedMap() = default;
   SharedMap(Map map) { *this = std::move(map); }  // NOLINT(google-explicit-constructor)
   SharedMap& operator=(Map map) {
-    if (map.empty())
-      clear();
-    else
-      _map.assign(std::move(map));
+    this->replaceWith(std::move(map));
     return *this;
   }
 
   // --- Reading: never copies ---------------------------------------------------------------------
-  const Map& get() const {
-    const Map* map = _map.get();
-    return map != nullptr ? *map : kEmpty;
-  }
-  operator const Map&() const { return get(); }  // NOLINT(google-explicit-constructor)
-  const_iterator begin() const { return get().begin(); }
-  const_iterator end() const { return get().end(); }
-  const_iterator cbegin() const { return get().begin(); }
-  const_iterator cend() const { return get().end(); }
-  size_type size() const { return get().size(); }
-  bool empty() const { return get().empty(); }
+  using Base::get;
   // Also a key with its precalculated hash.
   template <typename... Key>
   const_iterator find(const Key&... key) const {
@@ -237,7 +250,7 @@ class SharedMap {
   }
 
   // --- Writing: this holder's own map first --------------------------------------------------------
-  Map& write() { return _map.write(); }
+  using Base::write;
   template <typename M = Map>
   typename M::mapped_type& operator[](const typename M::key_type& key) {
     return write()[key];
@@ -262,22 +275,9 @@ class SharedMap {
     if (!get().contains(key)) return 0;
     return write().erase(key);
   }
-  // Empty, without copying a map shared with another holder.
-  void clear() {
-    if (_map.isOwn())
-      _map.write().clear();
-    else
-      _map.reset();
-  }
-  // Whether the map is the very one `other` holds.
-  bool sharesWith(const SharedMap& other) const { return _map.sharesWith(other._map); }
 
   friend bool operator==(const SharedMap& a, const SharedMap& b) { return a.sharesWith(b) || a.get() == b.get(); }
   friend bool operator==(const SharedMap& a, const Map& b) { return a.get() == b; }
-
- private:
-  static inline const Map kEmpty{};
-  SharedValue<Map> _map;
 };
 
 }  // namespace zv
