@@ -10,6 +10,12 @@ namespace zv::server {
 
 namespace {
 
+// Pairings take turns, across every instance: two searchers whose polls overlap would each find the
+// other's entry locked by that one's own poll and skip it, time after time. A poll that finds
+// another pairing under way pairs no one and answers from its own entry (SQLite runs one writing
+// transaction at a time anyway).
+constexpr std::string_view kPairingTurn = "SELECT CASE WHEN pg_try_advisory_xact_lock(7305210988) THEN 1 ELSE 0 END";
+
 QueueStanding standingOf(SqlSession& session, std::string_view userId, std::int64_t joinedAt, std::int64_t now) {
   const auto ahead = session.queryOne(
       "SELECT count(*) FROM matchmaking_queue WHERE room_id IS NULL AND (joined_at < $1 OR (joined_at = $1 AND "
@@ -60,12 +66,17 @@ QueueJoin MatchmakingQueue::join(std::string_view userId, std::string_view deckI
 
 QueuePoll MatchmakingQueue::poll(std::string_view userId, const SeatKeyDigests& keys, std::int64_t now) {
   return _database.transaction([&](SqlSession& session) -> QueuePoll {
+    const bool pairingsTurn =
+        session.dialect() != SqlDialect::postgres || session.queryOne(kPairingTurn, {})->integer(0) == 1;
     const auto skipLocked = std::string(skipLockedClause(session.dialect()));
-    const auto own = session.queryOne(
-        "SELECT deck_id, elo, joined_at, room_id, seat FROM matchmaking_queue WHERE user_id = $1" + skipLocked,
-        {std::string(userId)});
+    const auto own = pairingsTurn ? session.queryOne(
+                                        "SELECT deck_id, elo, joined_at, room_id, seat FROM "
+                                        "matchmaking_queue WHERE user_id = $1" +
+                                            skipLocked,
+                                        {std::string(userId)})
+                                  : std::nullopt;
     if (!own) {
-      // Locked: another instance is pairing this player right now.
+      // Another poll is pairing, perhaps this very player, right now.
       const auto pending =
           session.queryOne("SELECT joined_at FROM matchmaking_queue WHERE user_id = $1", {std::string(userId)});
       if (!pending) return QueuePoll{};
