@@ -17,6 +17,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -60,6 +61,9 @@ class ServerExecutable {
         _changed.notify_all();
       }
       close(from);
+      std::lock_guard lock(_mutex);
+      _ended = true;
+      _changed.notify_all();
     });
   }
   ServerExecutable(const ServerExecutable&) = delete;  // owns the process
@@ -83,10 +87,13 @@ class ServerExecutable {
     _pid = -1;
     if (_reader.joinable()) _reader.join();
   }
-  // Whether the output holds `text` within `limit`.
+  // Whether the output holds `text` within `limit`; a process whose output has ended is not waited
+  // for.
   bool waitForLine(std::string_view text, std::chrono::seconds limit) {
     std::unique_lock lock(_mutex);
-    return _changed.wait_for(lock, limit, [&] { return _output.find(text) != std::string::npos; });
+    const auto holds = [&] { return _output.find(text) != std::string::npos; };
+    _changed.wait_for(lock, limit, [&] { return holds() || _ended; });
+    return holds();
   }
   std::string output() {
     std::lock_guard lock(_mutex);
@@ -99,13 +106,26 @@ class ServerExecutable {
   std::mutex _mutex;
   std::condition_variable _changed;
   std::string _output;
+  bool _ended = false;
 };
 
-// A loopback port nothing listens on now (the system's choice), for a process to bind next.
+// A loopback port nothing listens on now, for a process to bind next. Taken below the system's
+// range for outgoing connections (from 32768 on Linux): a port of that range, free when probed,
+// can be handed to any test's client socket before the server binds it.
 inline std::uint16_t freeLoopbackPort() {
   boost::asio::io_context io;
-  boost::asio::ip::tcp::acceptor probe(io,
-                                       boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0));
+  const auto loopback = boost::asio::ip::make_address("127.0.0.1");
+  std::minstd_rand pick(std::random_device{}());
+  std::uniform_int_distribution<int> below(20000, 32000);
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    boost::asio::ip::tcp::acceptor probe(io);
+    boost::system::error_code error;
+    probe.open(boost::asio::ip::tcp::v4(), error);
+    const auto port = static_cast<std::uint16_t>(below(pick));
+    if (!error) probe.bind(boost::asio::ip::tcp::endpoint(loopback, port), error);
+    if (!error) return port;
+  }
+  boost::asio::ip::tcp::acceptor probe(io, boost::asio::ip::tcp::endpoint(loopback, 0));
   return probe.local_endpoint().port();
 }
 
