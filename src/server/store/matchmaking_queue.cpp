@@ -10,11 +10,11 @@ namespace zv::server {
 
 namespace {
 
-// Pairings take turns, across every instance: two searchers whose polls overlap would each find the
-// other's entry locked by that one's own poll and skip it, time after time. A poll that finds
-// another pairing under way pairs no one and answers from its own entry (SQLite runs one writing
-// transaction at a time anyway).
-constexpr std::string_view kPairingTurn = "SELECT CASE WHEN pg_try_advisory_xact_lock(7305210988) THEN 1 ELSE 0 END";
+// Polls take turns, across every instance: two searchers whose polls overlapped would each find the
+// other's entry locked by that one's own poll and skip it, time after time. The turn is taken before
+// any row is locked, so it waits on no poll that waits on it (SQLite runs one writing transaction at
+// a time anyway).
+constexpr std::string_view kPollTurn = "SELECT pg_advisory_xact_lock(7305210988)";
 
 QueueStanding standingOf(SqlSession& session, std::string_view userId, std::int64_t joinedAt, std::int64_t now) {
   const auto ahead = session.queryOne(
@@ -66,17 +66,13 @@ QueueJoin MatchmakingQueue::join(std::string_view userId, std::string_view deckI
 
 QueuePoll MatchmakingQueue::poll(std::string_view userId, const SeatKeyDigests& keys, std::int64_t now) {
   return _database.transaction([&](SqlSession& session) -> QueuePoll {
-    const bool pairingsTurn =
-        session.dialect() != SqlDialect::postgres || session.queryOne(kPairingTurn, {})->integer(0) == 1;
+    if (session.dialect() == SqlDialect::postgres) session.query(kPollTurn);
     const auto skipLocked = std::string(skipLockedClause(session.dialect()));
-    const auto own = pairingsTurn ? session.queryOne(
-                                        "SELECT deck_id, elo, joined_at, room_id, seat FROM "
-                                        "matchmaking_queue WHERE user_id = $1" +
-                                            skipLocked,
-                                        {std::string(userId)})
-                                  : std::nullopt;
+    const auto own = session.queryOne(
+        "SELECT deck_id, elo, joined_at, room_id, seat FROM matchmaking_queue WHERE user_id = $1" + skipLocked,
+        {std::string(userId)});
     if (!own) {
-      // Another poll is pairing, perhaps this very player, right now.
+      // Locked: another instance is pairing this player right now.
       const auto pending =
           session.queryOne("SELECT joined_at FROM matchmaking_queue WHERE user_id = $1", {std::string(userId)});
       if (!pending) return QueuePoll{};
