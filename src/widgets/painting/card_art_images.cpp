@@ -3,11 +3,14 @@
 #include <QByteArray>
 #include <QFile>
 #include <QPainter>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <future>
 #include <list>
+#include <memory>
 #include <unordered_map>
 
 #include "core/assets/asset_bundle.h"
@@ -123,9 +126,16 @@ void CardArtImages::prefetch(const std::vector<std::string>& imagePaths) {
     if (!path) continue;
     QString key = assetKey(bundle, *path);
     if (artCache().index.count(key) != 0 || artOnItsWay().count(key) != 0) continue;
-    artOnItsWay().emplace(std::move(key), std::async(std::launch::async, [&bundle, file = *path] {
-                            return decode(bundle.loadBytes(file));
-                          }));
+    // On Qt's pool, as the other pictures drawn aside are, not a thread of its own each.
+    auto decoded = std::make_shared<std::promise<QImage>>();
+    artOnItsWay().emplace(std::move(key), decoded->get_future());
+    QThreadPool::globalInstance()->start([decoded, &bundle, file = *path] {
+      try {
+        decoded->set_value(decode(bundle.loadBytes(file)));
+      } catch (...) {
+        decoded->set_exception(std::current_exception());
+      }
+    });
   }
 }
 
@@ -143,7 +153,8 @@ QImage CardArtImages::fileImage(const std::filesystem::path& file) {
 int CardArtImages::size() const { return static_cast<int>(artCache().entries.size()); }
 
 void CardArtImages::clear() {
-  // Waits for the pictures still on their way.
+  // Waits for the pictures still on their way: they read the bundle they were asked of.
+  for (auto& [key, coming] : artOnItsWay()) coming.wait();
   artOnItsWay().clear();
   artCache().entries.clear();
   artCache().index.clear();
