@@ -85,7 +85,9 @@ std::vector<std::string> FileAssetBundle::listAssets(std::string_view prefix) co
   for (auto it = std::filesystem::recursive_directory_iterator(start, ec);
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
-    auto relative = std::filesystem::relative(it->path(), _root, ec).generic_string();
+    // The walk's paths extend the root as written, so their names inside it need no look-up of
+    // the disk: resolving every folder of every file through its links cost more than the walk.
+    auto relative = it->path().lexically_relative(_root).generic_string();
     if (relative.rfind(prefix, 0) == 0) out.push_back(std::move(relative));
   }
   std::sort(out.begin(), out.end());

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "core/assets/safe_path.h"
 #include "core/log/log_capture.h"
+#include "support/temp_folder.h"
 #include "support/test_paths.h"
 
 namespace zv {
@@ -40,6 +46,28 @@ TEST(FileAssetBundle, ReadsTheCheckoutsAssetsAndRefusesEscapes) {
   log::ScopedCapture capture;
   EXPECT_EQ(bundle.loadText("../CMakeLists.txt"), std::nullopt);
   EXPECT_EQ(bundle.loadBytes("assets/does/not/exist.bin"), std::nullopt);
+}
+
+// However the root is written (through a link, with a trailing slash or a "." in it), the listing
+// names each file from the root as the game asks for it, and each name loads.
+TEST(FileAssetBundle, ListsFilesByTheirNamesFromTheRootHoweverTheRootIsWritten) {
+  test::TempFolder folder;
+  const auto tree = folder.path() / "tree";
+  for (const char* file : {"assets/cards/major/fool.json", "assets/cards/minor/cups_ace.json", "assets/maps/m.json"}) {
+    std::filesystem::create_directories((tree / file).parent_path());
+    std::ofstream(tree / file) << file;
+  }
+  std::filesystem::create_directory_symlink(tree, folder.path() / "link");
+  const std::vector<std::string> cards{"assets/cards/major/fool.json", "assets/cards/minor/cups_ace.json"};
+  for (const auto& root :
+       {tree, folder.path() / "link", std::filesystem::path(tree.string() + "/"), folder.path() / "." / "tree"}) {
+    SCOPED_TRACE(root.string());
+    FileAssetBundle bundle(root);
+    EXPECT_EQ(bundle.listAssets("assets/cards/"), cards);
+    EXPECT_EQ(bundle.listAssets("assets/cards/mi"), (std::vector<std::string>{"assets/cards/minor/cups_ace.json"}));
+    EXPECT_EQ(bundle.listAssets("assets/").size(), 3u);
+    for (const auto& name : bundle.listAssets("assets/")) EXPECT_EQ(bundle.loadText(name), name);
+  }
 }
 
 }  // namespace
