@@ -140,30 +140,33 @@ Task<std::int64_t> CardLoaderService::loadAllCards(bool clearExisting) {
     log::info("[CardLoader] Card version changed, forcing refresh");
     clearExisting = true;
   }
-  if (clearExisting) _clearExistingCards(*sql);
-
   std::size_t discovered = 0;
   std::int64_t loaded = 0;
   std::int64_t skipped = 0;
   std::vector<std::string> errors;
-  for (const auto& group : kCardGroups) {
-    log::info("[CardLoader] Loading {} cards...", group.label);
-    const auto files = _discoverCardFiles(group.prefix);
-    log::info("[CardLoader] Discovered {} {} files", files.size(), group.label);
-    discovered += files.size();
-    for (const auto& path : files) {
-      try {
-        if (_loadCardFromFile(*sql, path))
-          ++loaded;
-        else
-          ++skipped;
-      } catch (const std::exception& e) {
-        const auto name = fileNameOf(path);
-        errors.push_back(fmt::format("{}: {}", name, e.what()));
-        log::error("[CardLoader] ERROR loading {}: {}", name, e.what());
+  // One transaction for the whole catalogue: the disk is synced once instead of after every card,
+  // and a load cut short leaves the catalogue as it was instead of half replaced.
+  sql->transaction([&](SqlConnection& cards) {
+    if (clearExisting) _clearExistingCards(cards);
+    for (const auto& group : kCardGroups) {
+      log::info("[CardLoader] Loading {} cards...", group.label);
+      const auto files = _discoverCardFiles(group.prefix);
+      log::info("[CardLoader] Discovered {} {} files", files.size(), group.label);
+      discovered += files.size();
+      for (const auto& path : files) {
+        try {
+          if (_loadCardFromFile(cards, path))
+            ++loaded;
+          else
+            ++skipped;
+        } catch (const std::exception& e) {
+          const auto name = fileNameOf(path);
+          errors.push_back(fmt::format("{}: {}", name, e.what()));
+          log::error("[CardLoader] ERROR loading {}: {}", name, e.what());
+        }
       }
     }
-  }
+  });
 
   log::info("[CardLoader] {}", kLoaderSeparator);
   log::info("[CardLoader] Card loading complete!");
@@ -188,17 +191,19 @@ Task<std::int64_t> CardLoaderService::loadCardsFromJsonStrings(tsl::ordered_map<
   log::info("[CardLoader] DEV SYNC - Loading {} cards from disk", cards.size());
   log::info("[CardLoader] {}", kDevSyncSeparator);
   auto sql = co_await _database.database();
-  _clearExistingCards(*sql);
-  catalogueReplaced() = true;
   std::int64_t inserted = 0;
-  for (const auto& [fileName, text] : cards) {
-    try {
-      sql->insert(db::kCardDefinitions, cardRow(parseCard(text), text));
-      ++inserted;
-    } catch (const std::exception& e) {
-      log::error("[CardLoader] ERROR loading {}: {}", fileName, e.what());
+  sql->transaction([&](SqlConnection& catalogue) {
+    _clearExistingCards(catalogue);
+    for (const auto& [fileName, text] : cards) {
+      try {
+        catalogue.insert(db::kCardDefinitions, cardRow(parseCard(text), text));
+        ++inserted;
+      } catch (const std::exception& e) {
+        log::error("[CardLoader] ERROR loading {}: {}", fileName, e.what());
+      }
     }
-  }
+  });
+  catalogueReplaced() = true;
   log::info("[CardLoader] DEV SYNC complete: {} cards loaded from disk", inserted);
   co_return inserted;
 }
