@@ -9,6 +9,28 @@
 
 namespace zv {
 
+// Write stamps: a number no other write in the process has, taken by every write of a shared value
+// (SharedValue::write, assign). Each thread takes them from a block of its own, so writers on many
+// threads never wait on each other; a stamp is never 0. Only tells whether a value was written since
+// a stamp was read: no rule reads stamps, so they never reach a match's result.
+namespace write_stamps {
+inline constexpr std::uint64_t kBlock = std::uint64_t{1} << 20;
+inline std::atomic<std::uint64_t> nextBlock{kBlock};
+struct Range {
+  std::uint64_t next = 0;
+  std::uint64_t end = 0;
+};
+inline thread_local Range range;
+inline std::uint64_t take() {
+  Range& own = range;
+  if (own.next == own.end) {
+    own.next = nextBlock.fetch_add(kBlock, std::memory_order_relaxed);
+    own.end = own.next + kBlock;
+  }
+  return own.next++;
+}
+}  // namespace write_stamps
+
 // A value that copies of its holder share until one of them writes: copying the holder is a count
 // increment, and `write()` gives the writer its own value first when another holder still shares it.
 // For the heavy, seldom written parts of a unit, which every clone of a match and every fog copy
@@ -19,6 +41,10 @@ namespace zv {
 // holder is copied would write into the value the copy shares. Reads through `get()` never copy.
 // Holders that share a value may live on different threads: the count is atomic, and a writer that
 // finds itself the only holder sees every read the others made before they let go.
+//
+// Every write() and assign() gives the value a new write stamp (`stamp()`): a holder whose stamp is
+// the one read earlier holds the very value it held then, unchanged, as long as references from
+// write() were used at once.
 template <typename T>
 class SharedValue {
  public:
@@ -50,16 +76,18 @@ class SharedValue {
       release();
       _box = own;
     }
+    _box->stamp = write_stamps::take();
     return _box->value;
   }
   // Replaces the value without copying the one shared.
   void assign(T value) {
     if (_box != nullptr && _box->holders.load(std::memory_order_acquire) == 1) {
       _box->value = std::move(value);
-      return;
+    } else {
+      release();
+      _box = new Box{.value = std::move(value)};
     }
-    release();
-    _box = new Box{.value = std::move(value)};
+    _box->stamp = write_stamps::take();
   }
   void reset() {
     release();
@@ -69,10 +97,13 @@ class SharedValue {
   bool isOwn() const { return _box == nullptr || _box->holders.load(std::memory_order_acquire) == 1; }
   // The same value object, not merely an equal one.
   bool sharesWith(const SharedValue& other) const { return _box == other._box; }
+  // The stamp of the last write of the value; 0 without a value.
+  std::uint64_t stamp() const { return _box != nullptr ? _box->stamp : 0; }
 
  private:
   struct Box {
     std::atomic<std::uint32_t> holders{1};
+    std::uint64_t stamp = 0;
     T value{};
   };
 
@@ -105,6 +136,8 @@ class SharedContainer {
   bool empty() const { return get().empty(); }
   // Whether the container is the very one `other` holds.
   bool sharesWith(const SharedContainer& other) const { return _held.sharesWith(other._held); }
+  // The stamp of the container's last write (SharedValue::stamp); 0 without a container.
+  std::uint64_t stamp() const { return _held.stamp(); }
 
   // --- Writing: this holder's own container first --------------------------------------------------
   Container& write() { return _held.write(); }
