@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "game/core/systems/aura_system.h"
 #include "game/fingerprint_cross_check.h"
 #include "game/game_state.h"
 #include "support/match_builder.h"
@@ -166,6 +167,26 @@ TEST_F(KeptUnitHashes, AWriteUndoneGivesTheFingerprintBefore) {
   scout->removeBuffsByName("Calm");
   EXPECT_EQ(match->fingerprint(), before);
   EXPECT_EQ(freshFingerprint(match.state()), before);
+}
+
+// The aura pass runs after every end of phase: on a board where it changes nothing (here a bastion
+// banners the soldier beside it, and the scout carries buffs of its own) it writes nothing to any
+// unit, so the next fingerprint finds every kept hash holding.
+TEST_F(KeptUnitHashes, AnAuraPassThatChangesNothingKeepsEveryUnitsHash) {
+  match.player(Player::player2).castleCard = nullptr;
+  match.castle(Player::player2, {1, 7}, match->getCastleCardForPlayer(Player::player2));
+  const UnitRef soldier = match.unit(Player::player2, {2, 7}, unitCard("Soldier"));
+  AuraSystem auras;
+  auras.recalculateAuras(match.state());
+  ASSERT_FALSE(soldier->buffs.empty()) << "the soldier carries the banner";
+  const std::uint64_t before = match->fingerprint();
+  std::vector<const UnitHashRecord*> kept;
+  for (const UnitRef& unit : match->allUnits()) kept.push_back(unit->keptHash.get());
+
+  auras.recalculateAuras(match.state());
+  EXPECT_EQ(match->fingerprint(), before);
+  std::size_t i = 0;
+  for (const UnitRef& unit : match->allUnits()) EXPECT_EQ(unit->keptHash.get(), kept[i++]) << unit->instanceId;
 }
 
 // The cross-check hashes every unit afresh beside its kept hash: a write it cannot see (through a

@@ -10,24 +10,35 @@
 namespace zv {
 
 // Write stamps: a number no other write in the process has, taken by every write of a shared value
-// (SharedValue::write, assign). Each thread takes them from a block of its own, so writers on many
-// threads never wait on each other; a stamp is never 0. Only tells whether a value was written since
-// a stamp was read: no rule reads stamps, so they never reach a match's result.
+// (SharedValue::write, assign). A value made gets a range of 2^32 stamps of its own, from a block
+// of ranges its thread holds, so writers on many threads never wait on each other; each later
+// write in place takes the next stamp of its value's range, and a value that used up its range
+// takes a new one. A stamp is never 0. Only tells whether a value was written since a stamp was
+// read: no rule reads stamps, so they never reach a match's result.
 namespace write_stamps {
-inline constexpr std::uint64_t kBlock = std::uint64_t{1} << 20;
+inline constexpr std::uint64_t kRange = std::uint64_t{1} << 32;
+inline constexpr std::uint64_t kBlock = kRange << 12;  // ranges a thread takes at once
 inline std::atomic<std::uint64_t> nextBlock{kBlock};
-struct Range {
+struct Ranges {
   std::uint64_t next = 0;
   std::uint64_t end = 0;
 };
-inline thread_local Range range;
-inline std::uint64_t take() {
-  Range& own = range;
+inline thread_local Ranges ranges;
+// The first stamp of a new range.
+inline std::uint64_t fresh() {
+  Ranges& own = ranges;
   if (own.next == own.end) {
     own.next = nextBlock.fetch_add(kBlock, std::memory_order_relaxed);
     own.end = own.next + kBlock;
   }
-  return own.next++;
+  const std::uint64_t first = own.next;
+  own.next += kRange;
+  return first;
+}
+// The stamp after `stamp`, in the same range while it lasts.
+inline std::uint64_t next(std::uint64_t stamp) {
+  const std::uint64_t after = stamp + 1;
+  return (after & (kRange - 1)) != 0 ? after : fresh();
 }
 }  // namespace write_stamps
 
@@ -70,24 +81,25 @@ class SharedValue {
   // The holder's own value, made (default-constructed) on first use or copied from the shared one.
   T& write() {
     if (_box == nullptr) {
-      _box = new Box{};
+      _box = new Box{.stamp = write_stamps::fresh()};
     } else if (_box->holders.load(std::memory_order_acquire) != 1) {
-      Box* own = new Box{.value = _box->value};
+      Box* own = new Box{.stamp = write_stamps::fresh(), .value = _box->value};
       release();
       _box = own;
+    } else {
+      _box->stamp = write_stamps::next(_box->stamp);
     }
-    _box->stamp = write_stamps::take();
     return _box->value;
   }
   // Replaces the value without copying the one shared.
   void assign(T value) {
     if (_box != nullptr && _box->holders.load(std::memory_order_acquire) == 1) {
       _box->value = std::move(value);
-    } else {
-      release();
-      _box = new Box{.value = std::move(value)};
+      _box->stamp = write_stamps::next(_box->stamp);
+      return;
     }
-    _box->stamp = write_stamps::take();
+    release();
+    _box = new Box{.stamp = write_stamps::fresh(), .value = std::move(value)};
   }
   void reset() {
     release();

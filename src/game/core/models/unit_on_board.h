@@ -537,7 +537,8 @@ struct UnitOnBoard {
   // Adds an equip value's whole numbers to the item record; a value that is not a map adds nothing.
   void _applyEffectValue(const Json& value);
   BuffDebuffInstance& _addTo(std::vector<BuffDebuffInstance>& list, BuffDebuffInstance instance);
-  void _applyBuffDebuffModifiers(const BuffDebuffInstance& instance);
+  // Adds the instance's modifiers, times its stacks, to the record.
+  static void _applyBuffDebuffModifiers(UnitBonus& record, const BuffDebuffInstance& instance);
   // Absorbs into `values` (one per shield, in list order), marks the shields the hit reached and
   // answers the damage left.
   int _absorb(std::vector<int>& values, std::vector<bool>& reached, int amount,
