@@ -41,11 +41,57 @@ void CloneAndDropMidGameBoard(benchmark::State& state) {
 }
 BENCHMARK(CloneAndDropMidGameBoard)->Unit(benchmark::kMicrosecond);
 
+// The same board again and again: every unit's kept hash holds.
 void FingerprintMidGameBoard(benchmark::State& state) {
   const std::unique_ptr<GameState> match = midGameBoard(log::nullSink());
   for (auto _ : state) benchmark::DoNotOptimize(match->fingerprint());
 }
 BENCHMARK(FingerprintMidGameBoard)->Unit(benchmark::kMicrosecond);
+
+// Every unit hashed afresh: copies of the board whose units keep no hash, each fingerprinted once
+// before all their kept hashes are dropped again.
+void FingerprintMidGameBoardCold(benchmark::State& state) {
+  const std::unique_ptr<GameState> match = midGameBoard(log::nullSink());
+  constexpr std::size_t kBatch = 64;
+  std::vector<std::unique_ptr<GameState>> copies;
+  for (std::size_t i = 0; i < kBatch; ++i) copies.push_back(match->clone());
+  const auto dropKeptHashes = [&copies] {
+    for (const std::unique_ptr<GameState>& copy : copies) {
+      for (const UnitRef& unit : copy->allUnits()) unit->keptHash.drop();
+      for (const PlayerState* side : {&copy->player1, &copy->player2}) {
+        if (side->championUnit) side->championUnit->keptHash.drop();
+        if (side->castleUnit) side->castleUnit->keptHash.drop();
+      }
+    }
+  };
+  dropKeptHashes();
+  std::size_t next = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(copies[next]->fingerprint());
+    if (++next == kBatch) {
+      state.PauseTiming();
+      dropKeptHashes();
+      next = 0;
+      state.ResumeTiming();
+    }
+  }
+}
+BENCHMARK(FingerprintMidGameBoardCold)->Unit(benchmark::kMicrosecond);
+
+// After each fingerprint one unit's hit points change (a hit, or a heal the next time round), the
+// rest stay as they are: the next fingerprint hashes that unit again.
+void FingerprintMidGameBoardAfterAHit(benchmark::State& state) {
+  const std::unique_ptr<GameState> match = midGameBoard(log::nullSink());
+  const std::vector<UnitRef> units = match->unitList();
+  std::size_t round = 0;
+  for (auto _ : state) {
+    UnitOnBoard& unit = *units[round % units.size()];
+    unit.hp += (round / units.size()) % 2 == 0 ? -1 : 1;
+    ++round;
+    benchmark::DoNotOptimize(match->fingerprint());
+  }
+}
+BENCHMARK(FingerprintMidGameBoardAfterAHit)->Unit(benchmark::kMicrosecond);
 
 // A sink that keeps nothing but accepts every line, so each line is formatted and handed over.
 class DiscardingSink final : public log::Sink {

@@ -27,30 +27,37 @@ GameState::GameState(PlayerState player1, PlayerState player2, GameStateOptions 
 
 std::unique_ptr<GameState> GameState::clone(GameStateCloneOptions options) const {
   std::unique_ptr<GameState> copy(new GameState(*this));
-  copy->_detachFromOriginal(std::move(options));
+  const KeptHashGuard::Scope guard(_keptHashGuard);
+  copy->_detachFromOriginal(std::move(options), guard.held());
   return copy;
 }
 
-void GameState::_detachFromOriginal(GameStateCloneOptions options) {
+void GameState::_detachFromOriginal(GameStateCloneOptions options, bool keepHashes) {
   // One copy per original unit, found by identity, so a unit that two places hold (the registry's
   // cells, its id, a player's champion) stays one unit in the copy. Sorted by address for the
   // look-ups; the order never reaches the copy.
   using Copy = std::pair<const UnitOnBoard*, UnitRef>;
   std::vector<Copy> copies;
   copies.reserve(_unitsById.size());
+  // An identical copy: the original's kept hash holds for it.
+  const auto copyUnit = [keepHashes](const UnitOnBoard& original) {
+    UnitRef copy = std::make_shared<UnitOnBoard>(original);
+    if (keepHashes) copy->keptHash.takeFrom(original.keptHash);
+    return copy;
+  };
   for (auto it = _unitsById.begin(); it != _unitsById.end(); ++it) {
-    UnitRef copy = std::make_shared<UnitOnBoard>(*it->second);
+    UnitRef copy = copyUnit(*it->second);
     copies.emplace_back(it->second.get(), copy);
     it.value() = std::move(copy);
   }
   const auto byAddress = [](const Copy& a, const Copy& b) { return std::less<>()(a.first, b.first); };
   std::sort(copies.begin(), copies.end(), byAddress);
-  const auto copyOf = [&copies, &byAddress](const UnitRef& original) -> UnitRef {
+  const auto copyOf = [&copies, &byAddress, &copyUnit](const UnitRef& original) -> UnitRef {
     if (original == nullptr) return nullptr;
     const auto found = std::lower_bound(copies.begin(), copies.end(), Copy{original.get(), nullptr}, byAddress);
     if (found != copies.end() && found->first == original.get()) return found->second;
     // A champion or castle that has left the board.
-    return std::make_shared<UnitOnBoard>(*original);
+    return copyUnit(*original);
   };
   for (auto it = _unitsByPosition.begin(); it != _unitsByPosition.end(); ++it) it.value() = copyOf(it->second);
   player1 = player1.cloneWith(copyOf);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -31,6 +32,37 @@
 #include "game/sight_memo.h"
 
 namespace zv {
+
+// Taken while a state's fingerprint or clone reads or writes its units' kept hashes, so that two
+// threads that fingerprint or clone one state at once never touch them together: the one that
+// does not get it does without. A copy of the state starts free.
+class KeptHashGuard {
+ public:
+  KeptHashGuard() = default;
+  KeptHashGuard(const KeptHashGuard&) noexcept {}
+  KeptHashGuard& operator=(const KeptHashGuard&) = delete;
+  ~KeptHashGuard() = default;
+
+  // Holds the guard for as long as it lives, when it was free.
+  class Scope {
+   public:
+    explicit Scope(const KeptHashGuard& guard)
+        : _guard(guard), _held(!guard._busy.exchange(true, std::memory_order_acquire)) {}
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+    ~Scope() {
+      if (_held) _guard._busy.store(false, std::memory_order_release);
+    }
+    bool held() const { return _held; }
+
+   private:
+    const KeptHashGuard& _guard;
+    bool _held;
+  };
+
+ private:
+  mutable std::atomic<bool> _busy{false};
+};
 
 // The named construction arguments of a match state.
 struct GameStateOptions {
@@ -88,7 +120,10 @@ class GameState final : private GoldListener {
   // fingerprint equals this one's until either changes.
   std::unique_ptr<GameState> clone(GameStateCloneOptions options = {}) const;
   // A 64-bit hash of the whole match state, the same across runs, machines and compilers; the
-  // inputs are listed in game_state_fingerprint.cpp.
+  // inputs are listed in game_state_fingerprint.cpp. Each unit's own hash is kept beside it
+  // (KeptUnitHash) and taken again only when one of the unit's inputs differs from those it was
+  // taken from; the value is the same as without them. A second fingerprint or clone of the same
+  // state on another thread at the same time neither reads nor writes the kept hashes.
   std::uint64_t fingerprint() const;
 
   // --- Sides and turns --------------------------------------------------------------------------
@@ -338,8 +373,9 @@ class GameState final : private GoldListener {
  private:
   // Member by member, units still shared: only clone() uses it, and rebinds them at once.
   GameState(const GameState&) = default;
-  // Gives the copy its own units, sockets and context; see clone().
-  void _detachFromOriginal(GameStateCloneOptions options);
+  // Gives the copy its own units, sockets and context; see clone(). With `keepHashes` each copied
+  // unit takes its original's kept hash.
+  void _detachFromOriginal(GameStateCloneOptions options, bool keepHashes);
   void onGoldChanged(Player player) override { refreshGoldScalingForPlayer(player); }
 
   void _initializeTiles(const std::optional<Json>& mapJson);
@@ -370,6 +406,8 @@ class GameState final : private GoldListener {
   MatchContext _context;
   // The sight lines of the last vision updates (game_state_vision.cpp); not match state.
   SightMemo _sightMemo;
+  // Guards the units' kept hashes (see fingerprint()); not match state.
+  KeptHashGuard _keptHashGuard;
 };
 
 }  // namespace zv

@@ -7,13 +7,19 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "core/hash/stable_hasher.h"
+#include "game/fingerprint_cross_check.h"
 
 namespace zv {
 namespace {
@@ -22,7 +28,8 @@ namespace {
 // is hashed below (or its leaving out is written down) and the size updated. The sizes are those of
 // libstdc++ on 64-bit targets; elsewhere the guard is off.
 #if defined(__GLIBCXX__) && UINTPTR_MAX == UINT64_MAX
-static_assert(sizeof(UnitOnBoard) == 448, "UnitOnBoard changed: update the fingerprint's unit inputs");
+static_assert(sizeof(UnitOnBoard) == 464,
+              "UnitOnBoard changed: update the fingerprint's unit inputs and UnitHashInputs");
 static_assert(sizeof(UnitBonus) == 328, "UnitBonus changed: update the fingerprint's unit inputs");
 static_assert(sizeof(BuffDebuffInstance) == 1024, "BuffDebuffInstance changed: update the fingerprint's buff inputs");
 static_assert(sizeof(ShieldInstance) == 440, "ShieldInstance changed: update the fingerprint's shield inputs");
@@ -33,7 +40,7 @@ static_assert(sizeof(TileUpgrade) == 48, "TileUpgrade changed: update the finger
 static_assert(sizeof(PlayerState) == 344, "PlayerState changed: update the fingerprint's side inputs");
 static_assert(sizeof(SocketedCard) == 72, "SocketedCard changed: update the fingerprint's socket inputs");
 static_assert(sizeof(MatchContext) == 432, "MatchContext changed: update the fingerprint's context inputs");
-static_assert(sizeof(GameState) == 4192, "GameState changed: update GameState::fingerprint");
+static_assert(sizeof(GameState) == 4200, "GameState changed: update GameState::fingerprint");
 #endif
 
 // Section marks keep two neighbouring lists from hashing alike when an entry moves between them.
@@ -178,9 +185,7 @@ void add(StableHasher& h, const Json& json) {
 constexpr std::uint64_t wordOf(int value) { return static_cast<std::uint64_t>(static_cast<std::int64_t>(value)); }
 constexpr std::uint64_t wordOf(Mark mark) { return static_cast<std::uint64_t>(mark); }
 // Two numbers in one word, as StableHasher::addPair takes them.
-constexpr std::uint64_t pairOf(int first, int second) {
-  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(first)) << 32 | static_cast<std::uint32_t>(second);
-}
+constexpr std::uint64_t pairOf(int first, int second) { return StableHasher::pairWord(first, second); }
 constexpr std::uint64_t pairOf(const Position& cell) { return pairOf(cell.row, cell.col); }
 
 // The numbers of a list in pairs, two to a word, the last one alone when the count is odd.
@@ -382,12 +387,121 @@ void add(StableHasher& h, const UnitOnBoard& unit) {
   for (const ShieldInstance& shield : unit.shields) add(h, shield);
 }
 
+std::uint64_t hashOf(const UnitOnBoard& unit) {
+  StableHasher own;
+  add(own, unit);
+  return own.finish();
+}
+
+std::atomic<bool>& fingerprintCrossCheckFlag() {
+  static std::atomic<bool> enabled{false};
+  return enabled;
+}
+
+}  // namespace
+
+// Every input of a unit's hash that the unit holds by value, in one block without padding, so that
+// two blocks compare as bytes: the numbers, flags and enums, the card (by identity: cards are never
+// changed, and the record keeps the card alive so no other card can take its address), and the
+// write stamps of every shared map, list and bonus record. Texts and the equipped items are kept
+// beside it.
+struct UnitHashInputs {
+  std::array<std::uint64_t, 17> stamps;
+  std::uint64_t card;
+  std::array<std::int32_t, 20> numbers;
+
+  explicit UnitHashInputs(const UnitOnBoard& unit)
+      : stamps{unit.manifestAtk.stamp(),
+               unit.manifestDef.stamp(),
+               unit.effectiveness.stamp(),
+               unit.buildupCounters.stamp(),
+               unit.basicAttackManifests.stamp(),
+               unit.statuses.stamp(),
+               unit.shields.stamp(),
+               unit.buffs.stamp(),
+               unit.debuffs.stamp(),
+               unit.bonuses.stamp(BonusSource::socket),
+               unit.bonuses.stamp(BonusSource::item),
+               unit.bonuses.stamp(BonusSource::equipment),
+               unit.bonuses.stamp(BonusSource::shield),
+               unit.bonuses.stamp(BonusSource::buff),
+               unit.bonuses.stamp(BonusSource::permanent),
+               unit.bonuses.stamp(BonusSource::aura),
+               unit.bonuses.stamp(BonusSource::goldScaling)},
+        card(reinterpret_cast<std::uintptr_t>(unit.card.get())),
+        numbers{unit.position.row,
+                unit.position.col,
+                unit.owner ? static_cast<int>(*unit.owner) + 1 : 0,
+                static_cast<int>(unit.category),
+                unit.feralBehavior ? static_cast<int>(*unit.feralBehavior) + 1 : 0,
+                int{unit.hasMoved} | int{unit.hasAttacked} << 1 | int{unit.isTapped} << 2 |
+                    int{unit.blocksMovement} << 3 | int{unit.blocksVision} << 4,
+                unit.zIndex,
+                unit.hp,
+                unit.speed,
+                unit.move,
+                unit.attackRange,
+                unit.visionRange,
+                unit.atk,
+                unit.def,
+                unit.level,
+                unit.exp,
+                unit.extraAttacks,
+                unit.width,
+                unit.height,
+                0} {}
+
+  bool operator==(const UnitHashInputs& other) const { return std::memcmp(this, &other, sizeof(*this)) == 0; }
+};
+static_assert(std::has_unique_object_representations_v<UnitHashInputs>, "UnitHashInputs must have no padding");
+
+// A unit's hash and every input it was taken from.
+struct UnitHashRecord {
+  UnitHashRecord(std::uint64_t hash, const UnitHashInputs& inputs, const UnitOnBoard& unit)
+      : hash(hash),
+        inputs(inputs),
+        instanceId(unit.instanceId),
+        suit(unit.suit),
+        zodiacSign(unit.zodiacSign),
+        card(unit.card),
+        items(unit.equippedItems.values_container()) {}
+
+  // Whether the unit still holds every input the hash was taken from.
+  bool holdsFor(const UnitOnBoard& unit, const UnitHashInputs& now) const {
+    return inputs == now && instanceId == unit.instanceId && suit == unit.suit && zodiacSign == unit.zodiacSign &&
+           items == unit.equippedItems.values_container();
+  }
+
+  std::uint64_t hash;
+  UnitHashInputs inputs;
+  std::string instanceId;
+  std::optional<std::string> suit;
+  std::optional<std::string> zodiacSign;
+  CardRef card;
+  EquippedItems::values_container_type items;
+};
+
+void setFingerprintCrossCheck(bool enabled) { fingerprintCrossCheckFlag().store(enabled); }
+
+bool fingerprintCrossCheckEnabled() { return fingerprintCrossCheckFlag().load(); }
+
+namespace {
+
+// How a fingerprint treats the hashes kept beside units: ignores them (another thread holds the
+// state's guard), uses and keeps them, or also checks each one it uses against a fresh hash.
+enum class KeptHashes { unused, kept, checked };
+
+[[noreturn]] void throwStale(const UnitOnBoard& unit, const char* what) {
+  throw std::logic_error("Fingerprint cross-check failed: the " + std::string(what) + " of unit " + unit.instanceId +
+                         " differs from its fresh hash");
+}
+
 // Each unit's own hash, taken once per fingerprint: the registry, the sides and the fog memory
 // often hold one unit (or one snapshot) several times. The value depends only on the unit's
-// content, never on which objects are shared.
+// content, never on which objects are shared or which hashes were kept.
 class UnitHashes {
  public:
-  explicit UnitHashes(std::size_t expected) {
+  UnitHashes(std::size_t expected, KeptHashes kept) : _kept(kept) {
     std::size_t size = 16;
     while (size < expected * 2) size *= 2;
     _slots.resize(size);
@@ -399,13 +513,15 @@ class UnitHashes {
   }
 
   // A fog copy, never changed once taken: its hash is kept beside it for the next fingerprint.
-  void addSnapshot(StableHasher& h, const UnitOnBoard* copy) {
+  void addSnapshot(StableHasher& h, const UnitOnBoard* copy) const {
     h.add(copy != nullptr);
     if (copy == nullptr) return;
     std::uint64_t hash = copy->snapshotDigest.get();
     if (hash == 0) {
       hash = hashOf(*copy);
       copy->snapshotDigest.set(hash);
+    } else if (_kept == KeptHashes::checked && hash != hashOf(*copy)) {
+      throwStale(*copy, "kept hash of the fog copy");
     }
     h.add(hash);
   }
@@ -423,19 +539,29 @@ class UnitHashes {
       Slot& slot = _slots[index];
       if (slot.unit == &unit) return slot.hash;
       if (slot.unit == nullptr) {
-        slot = {&unit, hashOf(unit)};
+        slot = {&unit, keptHashOf(unit)};
         return slot.hash;
       }
     }
-    return hashOf(unit);  // full: hash without keeping it
+    return keptHashOf(unit);  // full: hash without keeping it here
   }
 
-  static std::uint64_t hashOf(const UnitOnBoard& unit) {
-    StableHasher own;
-    zv::add(own, unit);
-    return own.finish();
+  // The hash kept beside the unit while the unit holds every input it was taken from, else a fresh
+  // one, kept for the next fingerprint.
+  std::uint64_t keptHashOf(const UnitOnBoard& unit) const {
+    if (_kept == KeptHashes::unused) return hashOf(unit);
+    const UnitHashInputs inputs(unit);
+    const UnitHashRecord* record = unit.keptHash.get();
+    if (record != nullptr && record->holdsFor(unit, inputs)) {
+      if (_kept == KeptHashes::checked && record->hash != hashOf(unit)) throwStale(unit, "kept hash");
+      return record->hash;
+    }
+    const std::uint64_t hash = hashOf(unit);
+    unit.keptHash.keep(std::make_shared<const UnitHashRecord>(hash, inputs, unit));
+    return hash;
   }
 
+  KeptHashes _kept;
   std::vector<Slot> _slots;
 };
 
@@ -540,7 +666,11 @@ std::uint64_t GameState::fingerprint() const {
   std::size_t remembered = 0;
   for (const Player side : {Player::player1, Player::player2})
     remembered += lastKnownBuildings[side].size() + lastKnownUnitStates[side].size();
-  UnitHashes units(_unitsById.size() + remembered + 4);
+  const KeptHashGuard::Scope guard(_keptHashGuard);
+  const KeptHashes kept = !guard.held()                                                 ? KeptHashes::unused
+                          : fingerprintCrossCheckFlag().load(std::memory_order_relaxed) ? KeptHashes::checked
+                                                                                        : KeptHashes::kept;
+  UnitHashes units(_unitsById.size() + remembered + 4, kept);
   add(h, _context);
 
   add(h, player1, units);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "game/core/systems/aura_system.h"
+#include "game/fingerprint_cross_check.h"
 #include "game/game_state.h"
 #include "support/cross_checked_matches.h"
 #include "support/headless_match.h"
@@ -76,6 +77,17 @@ TEST_F(VisionCrossCheck, AndTheAuraCheckFindNoDifferenceInManyShortSeededMatches
     EXPECT_TRUE(result.exceptionLines.empty()) << result.exceptionLines.front();
     EXPECT_GT(result.actions, 0u);
   }
+}
+
+// The units' kept hashes against fresh ones at every fingerprint: one after every action and, with
+// the vision check, two in every vision update.
+struct KeptHashAndVisionCheck {
+  ScopedFingerprintCrossCheck fingerprints;
+  ScopedVisionCrossCheck vision;
+};
+
+TEST_F(VisionCrossCheck, AndTheKeptUnitHashesFindNoDifferenceInSeededComputerMatches) {
+  test::expectCrossCheckedMatchesPlayTheSame<KeptHashAndVisionCheck>(*catalogue, 1, 12, 9);
 }
 
 TEST_F(VisionCrossCheck, IsOffByDefaultAndTheScopeRestoresIt) {

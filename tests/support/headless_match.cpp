@@ -16,6 +16,7 @@
 #include "game/ai/ai_decision_logger.h"
 #include "game/ai/controller/ai_controller.h"
 #include "game/core/models/wall_card.h"
+#include "game/fingerprint_cross_check.h"
 #include "game/game_state.h"
 #include "game/network/game_action_message.h"
 #include "game/orchestration/game_manager.h"
@@ -189,9 +190,11 @@ HeadlessMatchResult playHeadlessMatch(const HeadlessCatalogue& catalogue, const 
     auto computer = std::make_unique<AIController>(side, *manager, AIConfig::matchDefaults(),
                                                    personalities[side == Player::player1 ? 0 : 1]);
     computer->animationQueue = nullptr;
-    computer->onActionTaken = [&hash, &result](const GameActionMessage& message) {
+    computer->onActionTaken = [&hash, &result, &state](const GameActionMessage& message) {
       hash.add(message.toJson().dump());
       ++result.actions;
+      // Under the fingerprint's cross-check, every action's fingerprint checks the kept hashes.
+      if (fingerprintCrossCheckEnabled()) state.fingerprint();
     };
     computers.push_back(std::move(computer));
   }

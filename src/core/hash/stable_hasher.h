@@ -50,9 +50,10 @@ class StableHasher {
   StableHasher& add(int value) { return add(static_cast<std::uint64_t>(static_cast<std::int64_t>(value))); }
   StableHasher& add(bool value) { return add(std::uint64_t{value ? 1u : 0u}); }
   // Two 32-bit values in one step, for the many small numbers of a record.
-  StableHasher& addPair(int first, int second) {
-    return add((static_cast<std::uint64_t>(static_cast<std::uint32_t>(first)) << 32) |
-               static_cast<std::uint32_t>(second));
+  StableHasher& addPair(int first, int second) { return add(pairWord(first, second)); }
+  // The word addPair adds, for runs of words made beforehand.
+  static constexpr std::uint64_t pairWord(int first, int second) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(first)) << 32 | static_cast<std::uint32_t>(second);
   }
   // The bit pattern, so 0.0 and -0.0 differ.
   StableHasher& add(double value) { return add(std::bit_cast<std::uint64_t>(value)); }

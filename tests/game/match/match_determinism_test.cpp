@@ -11,6 +11,7 @@
 #include "core/log/log_capture.h"
 #include "core/time/clock.h"
 #include "game/core/rules/combat_system.h"
+#include "game/fingerprint_cross_check.h"
 #include "game/game_state.h"
 #include "game/vision_cross_check.h"
 #include "support/match_builder.h"
@@ -49,6 +50,21 @@ TEST(MatchDeterminism, TheVisionUpdateAgreesWithTheFullRecomputationAtEveryStep)
   std::vector<std::uint64_t> checked;
   {
     const ScopedVisionCrossCheck on;
+    ASSERT_NO_THROW(checked = play(7, cards));
+  }
+  EXPECT_EQ(checked, unchecked);
+}
+
+// The units' kept hashes checked against fresh ones at every fingerprint, one after every step of
+// the script (and two in every vision update): no difference raises, and the fingerprints are
+// those of the unchecked match.
+TEST(MatchDeterminism, TheKeptUnitHashesAgreeWithFreshOnesAtEveryStep) {
+  const auto cards = ScriptedMatch::cards();
+  const std::vector<std::uint64_t> unchecked = play(7, cards);
+  std::vector<std::uint64_t> checked;
+  {
+    const ScopedFingerprintCrossCheck fingerprints;
+    const ScopedVisionCrossCheck vision;
     ASSERT_NO_THROW(checked = play(7, cards));
   }
   EXPECT_EQ(checked, unchecked);

@@ -9,6 +9,39 @@
 
 namespace zv {
 
+// Write stamps: a number no other write in the process has, taken by every write of a shared value
+// (SharedValue::write, assign). A value made gets a range of 2^32 stamps of its own, from a block
+// of ranges its thread holds, so writers on many threads never wait on each other; each later
+// write in place takes the next stamp of its value's range, and a value that used up its range
+// takes a new one. A stamp is never 0. Only tells whether a value was written since a stamp was
+// read: no rule reads stamps, so they never reach a match's result.
+namespace write_stamps {
+inline constexpr std::uint64_t kRange = std::uint64_t{1} << 32;
+inline constexpr std::uint64_t kBlock = kRange << 12;  // ranges a thread takes at once
+inline std::atomic<std::uint64_t> nextBlock{kBlock};
+struct Ranges {
+  std::uint64_t next = 0;
+  std::uint64_t end = 0;
+};
+inline thread_local Ranges ranges;
+// The first stamp of a new range.
+inline std::uint64_t fresh() {
+  Ranges& own = ranges;
+  if (own.next == own.end) {
+    own.next = nextBlock.fetch_add(kBlock, std::memory_order_relaxed);
+    own.end = own.next + kBlock;
+  }
+  const std::uint64_t first = own.next;
+  own.next += kRange;
+  return first;
+}
+// The stamp after `stamp`, in the same range while it lasts.
+inline std::uint64_t next(std::uint64_t stamp) {
+  const std::uint64_t after = stamp + 1;
+  return (after & (kRange - 1)) != 0 ? after : fresh();
+}
+}  // namespace write_stamps
+
 // A value that copies of its holder share until one of them writes: copying the holder is a count
 // increment, and `write()` gives the writer its own value first when another holder still shares it.
 // For the heavy, seldom written parts of a unit, which every clone of a match and every fog copy
@@ -19,6 +52,10 @@ namespace zv {
 // holder is copied would write into the value the copy shares. Reads through `get()` never copy.
 // Holders that share a value may live on different threads: the count is atomic, and a writer that
 // finds itself the only holder sees every read the others made before they let go.
+//
+// Every write() and assign() gives the value a new write stamp (`stamp()`): a holder whose stamp is
+// the one read earlier holds the very value it held then, unchanged, as long as references from
+// write() were used at once.
 template <typename T>
 class SharedValue {
  public:
@@ -44,11 +81,13 @@ class SharedValue {
   // The holder's own value, made (default-constructed) on first use or copied from the shared one.
   T& write() {
     if (_box == nullptr) {
-      _box = new Box{};
+      _box = new Box{.stamp = write_stamps::fresh()};
     } else if (_box->holders.load(std::memory_order_acquire) != 1) {
-      Box* own = new Box{.value = _box->value};
+      Box* own = new Box{.stamp = write_stamps::fresh(), .value = _box->value};
       release();
       _box = own;
+    } else {
+      _box->stamp = write_stamps::next(_box->stamp);
     }
     return _box->value;
   }
@@ -56,10 +95,11 @@ class SharedValue {
   void assign(T value) {
     if (_box != nullptr && _box->holders.load(std::memory_order_acquire) == 1) {
       _box->value = std::move(value);
+      _box->stamp = write_stamps::next(_box->stamp);
       return;
     }
     release();
-    _box = new Box{.value = std::move(value)};
+    _box = new Box{.stamp = write_stamps::fresh(), .value = std::move(value)};
   }
   void reset() {
     release();
@@ -69,10 +109,13 @@ class SharedValue {
   bool isOwn() const { return _box == nullptr || _box->holders.load(std::memory_order_acquire) == 1; }
   // The same value object, not merely an equal one.
   bool sharesWith(const SharedValue& other) const { return _box == other._box; }
+  // The stamp of the last write of the value; 0 without a value.
+  std::uint64_t stamp() const { return _box != nullptr ? _box->stamp : 0; }
 
  private:
   struct Box {
     std::atomic<std::uint32_t> holders{1};
+    std::uint64_t stamp = 0;
     T value{};
   };
 
@@ -105,6 +148,8 @@ class SharedContainer {
   bool empty() const { return get().empty(); }
   // Whether the container is the very one `other` holds.
   bool sharesWith(const SharedContainer& other) const { return _held.sharesWith(other._held); }
+  // The stamp of the container's last write (SharedValue::stamp); 0 without a container.
+  std::uint64_t stamp() const { return _held.stamp(); }
 
   // --- Writing: this holder's own container first --------------------------------------------------
   Container& write() { return _held.write(); }

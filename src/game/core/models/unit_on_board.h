@@ -110,6 +110,8 @@ class UnitBonuses {
     SharedValue<UnitBonus>& record = _records[static_cast<std::size_t>(source)];
     if (record.get() != nullptr && !record.get()->isEmpty()) record.assign(UnitBonus{});
   }
+  // The write stamp of the source's record (SharedValue::stamp); 0 while the source has none.
+  std::uint64_t stamp(BonusSource source) const { return _records[static_cast<std::size_t>(source)].stamp(); }
   // Whether the source's record is the very one `other` holds (then it is equal without comparing).
   bool sharesRecord(const UnitBonuses& other, BonusSource source) const {
     const auto index = static_cast<std::size_t>(source);
@@ -196,6 +198,37 @@ class SnapshotDigest {
   mutable std::atomic<std::uint64_t> _value{0};
 };
 
+// What the fingerprint keeps beside a unit it hashed: the hash and the inputs it was taken from
+// (defined with the fingerprint).
+struct UnitHashRecord;
+
+// The fingerprint's hash of a live unit, kept with a record of what it read, so that the next
+// fingerprint hashes again only a unit whose fields differ from the record. The record itself is
+// never changed once made (a new one replaces it), so copies may share it. Not state: a copy of a
+// unit starts without it; the match's clone hands each copy the original's record, which holds for
+// an identical copy. Written by the fingerprint of the state that holds the unit, and read by that
+// state's fingerprint and clone only, under the state's guard (GameState::fingerprint).
+class KeptUnitHash {
+ public:
+  KeptUnitHash() = default;
+  KeptUnitHash(const KeptUnitHash&) noexcept {}
+  KeptUnitHash& operator=(const KeptUnitHash&) noexcept {
+    _record.reset();
+    return *this;
+  }
+  ~KeptUnitHash() = default;
+
+  // Null until a fingerprint kept one.
+  const UnitHashRecord* get() const { return _record.get(); }
+  void keep(std::shared_ptr<const UnitHashRecord> record) const { _record = std::move(record); }
+  void drop() const { _record.reset(); }
+  // The other unit's record, for a copy identical to it.
+  void takeFrom(const KeptUnitHash& other) { _record = other._record; }
+
+ private:
+  mutable std::shared_ptr<const UnitHashRecord> _record;
+};
+
 // A card in play on the board: champion, castle, wall, summoned unit, token or neutral unit. It
 // keeps the live numbers copied from the card, its per-turn flags and statuses, and one bonus
 // record per source of bonuses. Each source rebuilds or adds to its own record only; the effective
@@ -255,6 +288,8 @@ struct UnitOnBoard {
   int height = 1;
   // Set by the match's fingerprint on fog copies only; see SnapshotDigest.
   SnapshotDigest snapshotDigest;
+  // Set by the match's fingerprint on live units only; see KeptUnitHash.
+  KeptUnitHash keptHash;
 
   // --- Card passives and gold -------------------------------------------------------------------
 
@@ -502,7 +537,8 @@ struct UnitOnBoard {
   // Adds an equip value's whole numbers to the item record; a value that is not a map adds nothing.
   void _applyEffectValue(const Json& value);
   BuffDebuffInstance& _addTo(std::vector<BuffDebuffInstance>& list, BuffDebuffInstance instance);
-  void _applyBuffDebuffModifiers(const BuffDebuffInstance& instance);
+  // Adds the instance's modifiers, times its stacks, to the record.
+  static void _applyBuffDebuffModifiers(UnitBonus& record, const BuffDebuffInstance& instance);
   // Absorbs into `values` (one per shield, in list order), marks the shields the hit reached and
   // answers the damage left.
   int _absorb(std::vector<int>& values, std::vector<bool>& reached, int amount,

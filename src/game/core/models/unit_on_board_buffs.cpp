@@ -111,13 +111,17 @@ std::optional<BuffDebuffInstance> UnitOnBoard::removeDebuff(std::string_view id)
 }
 
 void UnitOnBoard::recalculateBuffDebuffBonuses() {
-  bonuses.reset(BonusSource::buff);
-  for (const BuffDebuffInstance& instance : buffs) _applyBuffDebuffModifiers(instance);
-  for (const BuffDebuffInstance& instance : debuffs) _applyBuffDebuffModifiers(instance);
+  // Rebuilt aside and written only when it differs, so a unit whose record comes out the same
+  // keeps it untouched (and shared with its copies).
+  UnitBonus rebuilt;
+  for (const BuffDebuffInstance& instance : std::as_const(buffs)) _applyBuffDebuffModifiers(rebuilt, instance);
+  for (const BuffDebuffInstance& instance : std::as_const(debuffs)) _applyBuffDebuffModifiers(rebuilt, instance);
+  const UnitBonus* current = bonuses.find(BonusSource::buff);
+  if (current != nullptr ? *current == rebuilt : rebuilt.isEmpty()) return;
+  bonuses[BonusSource::buff] = std::move(rebuilt);
 }
 
-void UnitOnBoard::_applyBuffDebuffModifiers(const BuffDebuffInstance& instance) {
-  UnitBonus& record = bonuses[BonusSource::buff];
+void UnitOnBoard::_applyBuffDebuffModifiers(UnitBonus& record, const BuffDebuffInstance& instance) {
   // The instance's own modifiers times its stacks, read in place: each key is there at most once,
   // so walking the few it holds adds what looking each stat up would.
   for (const auto& [key, value] : instance.statModifiers) {

@@ -53,14 +53,14 @@ std::shared_ptr<UnitOnBoard> UnitOnBoard::copyForFog() const {
 // A field added to the unit changes its size, and the build stops here until the comparison below
 // takes it (the sizes are libstdc++'s on 64-bit targets; elsewhere the guard is off).
 #if defined(__GLIBCXX__) && UINTPTR_MAX == UINT64_MAX
-static_assert(sizeof(UnitOnBoard) == 448, "UnitOnBoard changed: compare the new field in fogCopyIsCurrent");
+static_assert(sizeof(UnitOnBoard) == 464, "UnitOnBoard changed: compare the new field in fogCopyIsCurrent");
 #endif
 
 bool UnitOnBoard::fogCopyIsCurrent(const UnitOnBoard& copy) const {
   // What copyForFog takes from the card again (manifest list, suit, zodiac sign) is equal when the
   // card is; the copy's buff record is recomputed from its buffs and debuffs, so it is equal when
   // they are; its gold-scaling record is always empty. `copy` is one that copyForFog took. The
-  // fingerprint's digest is not state. Everything else is compared as it stands,
+  // fingerprint's digest and kept hash are not state. Everything else is compared as it stands,
   // the cheap numbers first.
   if (card != copy.card || position != copy.position || hp != copy.hp || owner != copy.owner ||
       category != copy.category || zIndex != copy.zIndex || speed != copy.speed || move != copy.move ||

@@ -220,6 +220,17 @@ void restamp(std::vector<BuffDebuffInstance>& list, std::size_t count, int turn,
   }
 }
 
+// The same on a unit's shared list, which is written (and so taken from the unit's copies) only
+// when an instance's marks differ.
+void restamp(SharedVector<BuffDebuffInstance>& list, std::size_t count, int turn, int battlePhase) {
+  const std::vector<BuffDebuffInstance>& current = list.get();
+  const bool marked = std::all_of(current.end() - static_cast<std::ptrdiff_t>(count), current.end(),
+                                  [turn, battlePhase](const BuffDebuffInstance& instance) {
+                                    return instance.appliedTurn == turn && instance.appliedBattlePhase == battlePhase;
+                                  });
+  if (!marked) restamp(list.write(), count, turn, battlePhase);
+}
+
 std::atomic<bool>& auraCrossCheckFlag() {
   static std::atomic<bool> enabled{false};
   return enabled;
