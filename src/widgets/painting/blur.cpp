@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <future>
@@ -199,35 +200,60 @@ struct SpriteRecipe {
   BlurSprite make() const { return makeBlurredShape(roundedBox(box, radius), color, sigma); }
 };
 
+// A sprite to be made once, by whichever thread takes it first.
+struct SpriteJob {
+  explicit SpriteJob(SpriteRecipe from) : recipe(std::move(from)), sprite(made.get_future().share()) {}
+
+  void makeUnlessTaken() {
+    if (!taken.exchange(true)) made.set_value(recipe.make());
+  }
+
+  SpriteRecipe recipe;
+  std::atomic<bool> taken{false};
+  std::promise<BlurSprite> made;
+  std::shared_future<BlurSprite> sprite;
+};
+
 // Sprites by key, each made or on its way from Qt's pool. Only the UI thread reads or changes the
-// map; a pool thread only makes the picture an entry waits for.
+// maps; a pool thread only makes the picture an entry waits for.
 struct SpriteCache {
   std::map<SpriteKey, std::shared_future<BlurSprite>> sprites;
   std::list<SpriteKey> age;  // oldest first
+  // The sprites sent to the pool that no paint has needed yet.
+  std::map<SpriteKey, std::shared_ptr<SpriteJob>> queued;
 
   const std::shared_future<BlurSprite>& add(const SpriteKey& key, std::shared_future<BlurSprite> sprite) {
     if (static_cast<int>(sprites.size()) >= kShadowSpriteCacheLimit) {
       sprites.erase(age.front());
+      queued.erase(age.front());
       age.pop_front();
     }
     age.push_back(key);
     return sprites.emplace(key, std::move(sprite)).first->second;
   }
 
-  // The sprite, made here unless it is made already or on its way (then it is waited for).
+  // The sprite, made here unless it is made already or being made (then it is waited for). One
+  // still queued on the pool is made here rather than waited for behind the others.
   const BlurSprite& get(const SpriteKey& key, const SpriteRecipe& recipe) {
-    if (const auto it = sprites.find(key); it != sprites.end()) return it->second.get();
-    std::promise<BlurSprite> made;
-    made.set_value(recipe.make());
-    return add(key, made.get_future().share()).get();
+    if (const auto it = sprites.find(key); it != sprites.end()) {
+      if (const auto job = queued.find(key); job != queued.end()) {
+        job->second->makeUnlessTaken();
+        queued.erase(job);
+      }
+      return it->second.get();
+    }
+    SpriteJob job(recipe);
+    job.makeUnlessTaken();
+    return add(key, job.sprite).get();
   }
 
   // Starts making the sprite on Qt's pool unless it is made already or on its way.
   void prefetch(const SpriteKey& key, const SpriteRecipe& recipe) {
     if (sprites.contains(key)) return;
-    auto job = std::make_shared<std::packaged_task<BlurSprite()>>([recipe] { return recipe.make(); });
-    add(key, job->get_future().share());
-    QThreadPool::globalInstance()->start([job] { (*job)(); });
+    auto job = std::make_shared<SpriteJob>(recipe);
+    add(key, job->sprite);
+    queued.emplace(key, job);
+    QThreadPool::globalInstance()->start([job] { job->makeUnlessTaken(); });
   }
 };
 
@@ -279,6 +305,7 @@ std::optional<ShadowSprite> shadowSpriteFor(const QRectF& box, double cornerRadi
 int shadowSpriteCacheSize() { return static_cast<int>(spriteCache().sprites.size()); }
 void clearShadowSpriteCache() {
   spriteCache().sprites.clear();
+  spriteCache().queued.clear();
   spriteCache().age.clear();
 }
 
