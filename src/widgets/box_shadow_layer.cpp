@@ -36,7 +36,7 @@ void BoxShadowLayer::setShadows(std::vector<BoxShadow> shadows, double cornerRad
   if (!changed) return;
   // The same list again (every build of a board sets it) keeps the picture and repaints nothing.
   _paintedValid = false;
-  // A layer's first shadows are blurred on Qt's pool until its first paint; later changes (a glow
+  // A layer's first shadows are blurred ahead on a spare thread until its first paint; later changes (a glow
   // that pulses) are painted as they come.
   if (_painted.isNull() && _target != nullptr) {
     const int r = placedReach();

@@ -1,11 +1,13 @@
 #include "widgets/painting/blur.h"
 
 #include <QPainter>
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <future>
@@ -204,9 +206,9 @@ struct SpriteRecipe {
 struct SpriteJob {
   explicit SpriteJob(SpriteRecipe from) : recipe(std::move(from)), sprite(made.get_future().share()) {}
 
-  void makeUnlessTaken() {
-    if (!taken.exchange(true)) made.set_value(recipe.make());
-  }
+  // Whether this thread took it: then it must make it.
+  bool take() { return !taken.exchange(true); }
+  void make() { made.set_value(recipe.make()); }
 
   SpriteRecipe recipe;
   std::atomic<bool> taken{false};
@@ -214,7 +216,7 @@ struct SpriteJob {
   std::shared_future<BlurSprite> sprite;
 };
 
-// Sprites by key, each made or on its way from Qt's pool. Only the UI thread reads or changes the
+// Sprites by key, each made or on its way from a spare thread. Only the UI thread reads or changes the
 // maps; a pool thread only makes the picture an entry waits for.
 struct SpriteCache {
   std::map<SpriteKey, std::shared_future<BlurSprite>> sprites;
@@ -232,28 +234,52 @@ struct SpriteCache {
     return sprites.emplace(key, std::move(sprite)).first->second;
   }
 
-  // The sprite, made here unless it is made already or being made (then it is waited for). One
-  // still queued on the pool is made here rather than waited for behind the others.
+  // The sprite, made here unless it is made already. The paint never waits for the pool: one the
+  // pool has not finished is made here too, the same picture.
   const BlurSprite& get(const SpriteKey& key, const SpriteRecipe& recipe) {
-    if (const auto it = sprites.find(key); it != sprites.end()) {
-      if (const auto job = queued.find(key); job != queued.end()) {
-        job->second->makeUnlessTaken();
-        queued.erase(job);
+    const auto it = sprites.find(key);
+    if (it == sprites.end()) return add(key, madeHere(recipe)).get();
+    if (const auto job = queued.find(key); job != queued.end()) {
+      const std::shared_ptr<SpriteJob> pending = job->second;
+      queued.erase(job);
+      if (pending->take()) {
+        pending->make();
+      } else if (it->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        it->second = madeHere(recipe);
       }
-      return it->second.get();
     }
-    SpriteJob job(recipe);
-    job.makeUnlessTaken();
-    return add(key, job.sprite).get();
+    return it->second.get();
   }
 
-  // Starts making the sprite on Qt's pool unless it is made already or on its way.
+  // Starts making the sprite on the pool unless it is made already or on its way.
   void prefetch(const SpriteKey& key, const SpriteRecipe& recipe) {
     if (sprites.contains(key)) return;
     auto job = std::make_shared<SpriteJob>(recipe);
     add(key, job->sprite);
     queued.emplace(key, job);
-    QThreadPool::globalInstance()->start([job] { job->makeUnlessTaken(); });
+    pool().start([job] {
+      if (job->take()) job->make();
+    });
+  }
+
+ private:
+  static std::shared_future<BlurSprite> madeHere(const SpriteRecipe& recipe) {
+    std::promise<BlurSprite> made;
+    made.set_value(recipe.make());
+    return made.get_future().share();
+  }
+
+  // Two threads that run only while a processor would otherwise idle, so that on a busy machine
+  // they never take time from the UI thread (which then makes what it needs itself).
+  static QThreadPool& pool() {
+    static QThreadPool threads;
+    static const bool configured = [] {
+      threads.setMaxThreadCount(2);
+      threads.setThreadPriority(QThread::IdlePriority);
+      return true;
+    }();
+    (void)configured;
+    return threads;
   }
 };
 

@@ -44,9 +44,9 @@ struct BoxShadow {
 // blur step; large boxes are drawn as nine stretched pieces of one sprite.
 void paintBoxShadow(QPainter& painter, const QRectF& box, double cornerRadius, const BoxShadow& shadow);
 
-// Starts making the sprite that `paintBoxShadow` would draw that shadow from on Qt's pool, unless it
-// is made already or on its way; a paint that needs it before it is done waits for it. UI thread
-// only, like the painting itself.
+// Starts making the sprite that `paintBoxShadow` would draw that shadow from on threads that run
+// while a processor idles, unless it is made already or on its way; a paint that needs it before
+// it is done makes it itself. UI thread only, like the painting itself.
 void prefetchBoxShadow(const QRectF& box, double cornerRadius, const BoxShadow& shadow);
 
 // Sprites the box shadows hold at most; the oldest is dropped past it. A region's border glow

@@ -115,7 +115,7 @@ CardActivationAnnouncement::CardActivationAnnouncement(FrameTicker& frames, Card
   setObjectName(QStringLiteral("cardActivationAnnouncement"));
   setAttribute(Qt::WA_NoSystemBackground);
   if (parent != nullptr) setGeometry(parent->rect());
-  // The panel's glow is made on Qt's pool while the announcement waits for its first frame.
+  // The panel's glow is made ahead on a spare thread while the announcement waits for its first frame.
   prefetchBoxShadow(panelRect(), kCornerRadius, panelShadow(_displayInfo.type));
 }
 

@@ -47,7 +47,7 @@ class MatchRegionFrame final : public QWidget {
   void setBorderGlow(const QColor& color, double v);
   double borderGlow() const { return _glowValue; }
   // Has the sprites of the glow in `color` at every strength, at the frame's size, made ahead on
-  // Qt's pool, so that the frames of its rise and fall only copy them.
+  // spare threads, so that the frames of its rise and fall only copy them.
   void prefetchBorderGlow(const QColor& color) const;
 
   void setHighlight(RegionHighlight highlight);

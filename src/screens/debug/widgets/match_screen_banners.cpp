@@ -590,7 +590,7 @@ ZephynShiftOverlay::ZephynShiftOverlay(FrameTicker& frames, bool isSun, int turn
     : QWidget(parent), _isSun(isSun), _turnNumber(turnNumber), _entrance(frames.scheduler(), kEntranceMs) {
   setObjectName(QStringLiteral("zephynShiftOverlay"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
-  // Its glow is made on Qt's pool while the card waits for its first frame.
+  // Its glow is made ahead on a spare thread while the card waits for its first frame.
   prefetchBoxShadow(cardRect(), kShiftCorner, shiftShadow(_isSun));
   _entrance.forward();
   _frame = frames.addFrameCallback([this](std::int64_t) {

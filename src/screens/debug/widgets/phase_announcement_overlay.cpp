@@ -131,7 +131,7 @@ PhaseAnnouncementOverlay::PhaseAnnouncementOverlay(FrameTicker& frames, const An
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
   if (parent != nullptr) setGeometry(parent->rect());
-  // The panel's glow is made on Qt's pool while the announcement waits for its first frame.
+  // The panel's glow is made ahead on a spare thread while the announcement waits for its first frame.
   prefetchBoxShadow(panelRect(), kCornerRadius, panelShadow());
 }
 

@@ -253,9 +253,10 @@ QRectF PreBattleOverlay::panelBox(const Side& side, const QRectF& area, double s
 }
 
 void PreBattleOverlay::resizeEvent(QResizeEvent*) {
-  // The first frames of the intro would blur the panels' and the divider's glows themselves: they
-  // are made on Qt's pool meanwhile. The boxes of the portraits and the card frames are measured
-  // here at their size only, which is all their sprites depend on unless they are small.
+  // The frames after the first would blur the panels' glows themselves: they are made ahead on
+  // spare threads meanwhile (the divider's is drawn on the first frame, too soon to gain). The boxes of the portraits
+  // and the card frames are measured here at their size only, which is all their sprites depend on unless they are
+  // small.
   const double s = scale();
   const double divider = dividerWidth();
   const double sideWidth = std::max(0.0, (width() - divider) / 2.0);
@@ -274,8 +275,6 @@ void PreBattleOverlay::resizeEvent(QResizeEvent*) {
     const double w = introCardWidth(s);
     prefetchBoxShadow(QRectF(0, 0, w, w * 7.0 / 5.0), 16 * s, introCardShadow(side.color, s));
   }
-  const QRectF disc = dividerDisc(QRectF(sideWidth, height() * 0.075, divider, height() * 0.85), s);
-  prefetchBoxShadow(disc, disc.width() / 2, introDiscShadow(s));
 }
 
 void PreBattleOverlay::paintPanel(QPainter& painter, const Side& side, const QRectF& area, double s) const {
@@ -447,45 +446,17 @@ void PreBattleOverlay::paintPanel(QPainter& painter, const Side& side, const QRe
   painter.restore();
 }
 
-namespace {
-
-QFont introVsFont(double s) { return introFont(introClamped(80, s, 24, 80), true, 4 * s); }
-
-struct IntroDividerLayout {
-  double disc;
-  double gap;
-  double lineHeight;
-  // The top of the upper line.
-  double top;
-};
-
-IntroDividerLayout introDividerLayout(const QRectF& box, double s) {
-  const QFontMetricsF metrics(introVsFont(s));
+void PreBattleOverlay::paintDivider(QPainter& painter, const QRectF& box, double s, double vsScale) const {
+  const double lineWidth = introClamped(6, s, 2, 6);
+  const QFont vsFont = introFont(introClamped(80, s, 24, 80), true, 4 * s);
+  const QFontMetricsF metrics(vsFont);
   const double pad = introClamped(48, s, 12, 48);
   const double disc = std::max(metrics.horizontalAdvance(QStringLiteral("VS")), metrics.height()) + 2 * pad;
   const double gap = 16 * s;
   const double lineHeight = std::clamp((box.height() - disc - 2 * gap) / 2, 0.0, introClamped(300, s, 40, 300));
   const double total = 2 * lineHeight + 2 * gap + disc;
-  return {disc, gap, lineHeight, box.center().y() - total / 2};
-}
-
-}  // namespace
-
-QRectF PreBattleOverlay::dividerDisc(const QRectF& box, double s) {
-  const IntroDividerLayout layout = introDividerLayout(box, s);
-  return {box.center().x() - layout.disc / 2, layout.top + layout.lineHeight + layout.gap, layout.disc, layout.disc};
-}
-
-void PreBattleOverlay::paintDivider(QPainter& painter, const QRectF& box, double s, double vsScale) const {
-  const double lineWidth = introClamped(6, s, 2, 6);
-  const QFont vsFont = introVsFont(s);
-  const QFontMetricsF metrics(vsFont);
-  const IntroDividerLayout layout = introDividerLayout(box, s);
-  const double disc = layout.disc;
-  const double gap = layout.gap;
-  const double lineHeight = layout.lineHeight;
   const double cx = box.center().x();
-  double y = layout.top;
+  double y = box.center().y() - total / 2;
 
   painter.save();
   painter.translate(cx, box.center().y());

@@ -115,8 +115,6 @@ class PreBattleOverlay final : public QWidget {
   static constexpr double kSpreadOpacity = 0.1;
   // The side's panel box in an area of the screen at scale s.
   static QRectF panelBox(const Side& side, const QRectF& area, double s);
-  // The divider's disc in its box at scale s.
-  static QRectF dividerDisc(const QRectF& box, double s);
   void paintPanel(QPainter& painter, const Side& side, const QRectF& area, double s) const;
   void paintDivider(QPainter& painter, const QRectF& box, double s, double vsScale) const;
 

@@ -365,7 +365,7 @@ void PokerGambitDialog::relayout() {
   const double shownHeight = _geometry.height * scale;
   _transform = QTransform::fromTranslate((screenWidth - shownWidth) / 2, (screenHeight - shownHeight) / 2);
   _transform.scale(scale, scale);
-  // The panel's glow is made on Qt's pool while the dialog waits for its first frame.
+  // The panel's glow is made ahead on a spare thread while the dialog waits for its first frame.
   prefetchBoxShadow(panelRect(), kRadius * fitScale(), panelGlow());
   update();
 }
