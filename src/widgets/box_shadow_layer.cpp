@@ -36,6 +36,13 @@ void BoxShadowLayer::setShadows(std::vector<BoxShadow> shadows, double cornerRad
   if (!changed) return;
   // The same list again (every build of a board sets it) keeps the picture and repaints nothing.
   _paintedValid = false;
+  // A layer's first shadows are blurred ahead on a spare thread until its first paint; later changes (a glow
+  // that pulses) are painted as they come.
+  if (_painted.isNull() && _target != nullptr) {
+    const int r = placedReach();
+    const QRectF box(r, r, _target->width(), _target->height());
+    for (const BoxShadow& shadow : _shadows) prefetchBoxShadow(box, _cornerRadius, shadow);
+  }
   repaintShadows();
 }
 

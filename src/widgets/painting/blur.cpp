@@ -1,13 +1,20 @@
 #include "widgets/painting/blur.h"
 
 #include <QPainter>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <future>
 #include <list>
 #include <map>
+#include <memory>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -174,26 +181,6 @@ struct SpriteKey {
   bool operator<(const SpriteKey& other) const { return tie() < other.tie(); }
 };
 
-struct SpriteCache {
-  std::map<SpriteKey, BlurSprite> sprites;
-  std::list<SpriteKey> age;  // oldest first
-
-  const BlurSprite& get(const SpriteKey& key, const QPainterPath& shape, const QColor& color, double sigma) {
-    if (const auto it = sprites.find(key); it != sprites.end()) return it->second;
-    if (static_cast<int>(sprites.size()) >= kShadowSpriteCacheLimit) {
-      sprites.erase(age.front());
-      age.pop_front();
-    }
-    age.push_back(key);
-    return sprites.emplace(key, makeBlurredShape(shape, color, sigma)).first->second;
-  }
-};
-
-SpriteCache& spriteCache() {
-  static SpriteCache cache;
-  return cache;
-}
-
 QPainterPath roundedBox(const QRectF& rect, double radius) {
   QPainterPath path;
   if (radius > 0) {
@@ -204,21 +191,120 @@ QPainterPath roundedBox(const QRectF& rect, double radius) {
   return path;
 }
 
-}  // namespace
+// What a sprite is made from. The shape is built where the sprite is made, so that a sprite can be
+// made on another thread from these values alone.
+struct SpriteRecipe {
+  QRectF box;
+  double radius;
+  QColor color;
+  double sigma;
 
-int shadowSpriteCacheSize() { return static_cast<int>(spriteCache().sprites.size()); }
-void clearShadowSpriteCache() {
-  spriteCache().sprites.clear();
-  spriteCache().age.clear();
+  BlurSprite make() const { return makeBlurredShape(roundedBox(box, radius), color, sigma); }
+};
+
+// A sprite to be made once, by whichever thread takes it first.
+struct SpriteJob {
+  explicit SpriteJob(SpriteRecipe from) : recipe(std::move(from)), sprite(made.get_future().share()) {}
+
+  // Whether this thread took it: then it must make it.
+  bool take() { return !taken.exchange(true); }
+  void make() { made.set_value(recipe.make()); }
+
+  SpriteRecipe recipe;
+  std::atomic<bool> taken{false};
+  std::promise<BlurSprite> made;
+  std::shared_future<BlurSprite> sprite;
+};
+
+// Sprites by key, each made or on its way from a spare thread. Only the UI thread reads or changes the
+// maps; a pool thread only makes the picture an entry waits for.
+struct SpriteCache {
+  std::map<SpriteKey, std::shared_future<BlurSprite>> sprites;
+  std::list<SpriteKey> age;  // oldest first
+  // The sprites sent to the pool that no paint has needed yet.
+  std::map<SpriteKey, std::shared_ptr<SpriteJob>> queued;
+
+  const std::shared_future<BlurSprite>& add(const SpriteKey& key, std::shared_future<BlurSprite> sprite) {
+    if (static_cast<int>(sprites.size()) >= kShadowSpriteCacheLimit) {
+      sprites.erase(age.front());
+      queued.erase(age.front());
+      age.pop_front();
+    }
+    age.push_back(key);
+    return sprites.emplace(key, std::move(sprite)).first->second;
+  }
+
+  // The sprite, made here unless it is made already. The paint never waits for the pool: one the
+  // pool has not finished is made here too, the same picture.
+  const BlurSprite& get(const SpriteKey& key, const SpriteRecipe& recipe) {
+    const auto it = sprites.find(key);
+    if (it == sprites.end()) return add(key, madeHere(recipe)).get();
+    if (const auto job = queued.find(key); job != queued.end()) {
+      const std::shared_ptr<SpriteJob> pending = job->second;
+      queued.erase(job);
+      if (pending->take()) {
+        pending->make();
+      } else if (it->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        it->second = madeHere(recipe);
+      }
+    }
+    return it->second.get();
+  }
+
+  // Starts making the sprite on the pool unless it is made already or on its way.
+  void prefetch(const SpriteKey& key, const SpriteRecipe& recipe) {
+    if (sprites.contains(key)) return;
+    auto job = std::make_shared<SpriteJob>(recipe);
+    add(key, job->sprite);
+    queued.emplace(key, job);
+    pool().start([job] {
+      if (job->take()) job->make();
+    });
+  }
+
+ private:
+  static std::shared_future<BlurSprite> madeHere(const SpriteRecipe& recipe) {
+    std::promise<BlurSprite> made;
+    made.set_value(recipe.make());
+    return made.get_future().share();
+  }
+
+  // Two threads that run only while a processor would otherwise idle, so that on a busy machine
+  // they never take time from the UI thread (which then makes what it needs itself).
+  static QThreadPool& pool() {
+    static QThreadPool threads;
+    static const bool configured = [] {
+      threads.setMaxThreadCount(2);
+      threads.setThreadPriority(QThread::IdlePriority);
+      return true;
+    }();
+    (void)configured;
+    return threads;
+  }
+};
+
+SpriteCache& spriteCache() {
+  static SpriteCache cache;
+  return cache;
 }
 
-void paintBoxShadow(QPainter& painter, const QRectF& box, double cornerRadius, const BoxShadow& shadow) {
-  if (shadow.color.alpha() == 0) return;
+// The sprite a box shadow is drawn from. Blur and corner go in quarter-pixel steps, so a pulsing
+// glow needs a few dozen sprites. A small box is blurred whole; a large one is drawn as nine
+// stretched pieces of the sprite of the smallest box whose middle no longer depends on its corners
+// or its far side, `reach` pixels from each edge.
+struct ShadowSprite {
+  SpriteKey key;
+  SpriteRecipe recipe;
+  QRect target;
+  int reach = 0;  // 0 for a box blurred whole
+};
+
+std::optional<ShadowSprite> shadowSpriteFor(const QRectF& box, double cornerRadius, const BoxShadow& shadow) {
+  if (shadow.color.alpha() == 0) return std::nullopt;
   const QRectF grown =
       box.translated(shadow.offset)
           .adjusted(-shadow.spreadRadius, -shadow.spreadRadius, shadow.spreadRadius, shadow.spreadRadius);
-  if (grown.width() <= 0 || grown.height() <= 0) return;
-  // Blur and corner go in quarter-pixel steps: a pulsing glow then needs a few dozen sprites.
+  if (grown.width() <= 0 || grown.height() <= 0) return std::nullopt;
   const int sigmaQuarters = static_cast<int>(std::lround(blurSigmaForRadius(shadow.blurRadius) * 4.0));
   const double sigma = sigmaQuarters / 4.0;
   const double grownCorner = cornerRadius > 0 ? cornerRadius + shadow.spreadRadius : 0.0;
@@ -226,24 +312,48 @@ void paintBoxShadow(QPainter& painter, const QRectF& box, double cornerRadius, c
   const double radius = cornerQuarters / 4.0;
   const QRgb rgb = shadow.color.rgb() | 0xFF000000u;
   const QColor opaque = QColor::fromRgb(rgb);
-
-  // Past `reach` from an edge the blurred picture no longer depends on the corners or the far side.
   const int reach = static_cast<int>(std::ceil(radius)) + static_cast<int>(std::ceil(3.0 * sigma)) + 1;
   const int minSide = 2 * reach + 1;
   const QRect target = grown.toAlignedRect();
+  if (target.width() < minSide || target.height() < minSide) {
+    return ShadowSprite{.key = {rgb, target.width(), target.height(), cornerQuarters, sigmaQuarters},
+                        .recipe = {QRectF(0, 0, target.width(), target.height()), radius, opaque, sigma},
+                        .target = target};
+  }
+  return ShadowSprite{.key = {rgb, 0, 0, cornerQuarters, sigmaQuarters},
+                      .recipe = {QRectF(0, 0, minSide, minSide), radius, opaque, sigma},
+                      .target = target,
+                      .reach = reach};
+}
+
+}  // namespace
+
+int shadowSpriteCacheSize() { return static_cast<int>(spriteCache().sprites.size()); }
+void clearShadowSpriteCache() {
+  spriteCache().sprites.clear();
+  spriteCache().queued.clear();
+  spriteCache().age.clear();
+}
+
+void prefetchBoxShadow(const QRectF& box, double cornerRadius, const BoxShadow& shadow) {
+  if (const std::optional<ShadowSprite> sprite = shadowSpriteFor(box, cornerRadius, shadow))
+    spriteCache().prefetch(sprite->key, sprite->recipe);
+}
+
+void paintBoxShadow(QPainter& painter, const QRectF& box, double cornerRadius, const BoxShadow& shadow) {
+  const std::optional<ShadowSprite> shadowSprite = shadowSpriteFor(box, cornerRadius, shadow);
+  if (!shadowSprite) return;
+  const QRect& target = shadowSprite->target;
+  const int reach = shadowSprite->reach;
+  const BlurSprite& sprite = spriteCache().get(shadowSprite->key, shadowSprite->recipe);
 
   painter.save();
   painter.setOpacity(painter.opacity() * shadow.color.alphaF());
-  if (target.width() < minSide || target.height() < minSide) {
-    const SpriteKey key{rgb, target.width(), target.height(), cornerQuarters, sigmaQuarters};
-    const QRectF local(0, 0, target.width(), target.height());
-    spriteCache().get(key, roundedBox(local, radius), opaque, sigma).draw(painter, target.topLeft());
+  if (reach == 0) {
+    sprite.draw(painter, target.topLeft());
     painter.restore();
     return;
   }
-
-  const SpriteKey key{rgb, 0, 0, cornerQuarters, sigmaQuarters};
-  const BlurSprite& sprite = spriteCache().get(key, roundedBox(QRectF(0, 0, minSide, minSide), radius), opaque, sigma);
   // The sprite's image spans the box plus a margin m on every side; its middle row and column
   // are the straight-edge profile, stretched along the box's sides.
   const int m = static_cast<int>(-sprite.offset.x());

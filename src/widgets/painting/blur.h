@@ -44,8 +44,14 @@ struct BoxShadow {
 // blur step; large boxes are drawn as nine stretched pieces of one sprite.
 void paintBoxShadow(QPainter& painter, const QRectF& box, double cornerRadius, const BoxShadow& shadow);
 
-// Sprites the box shadows hold at most; the oldest is dropped past it.
-inline constexpr int kShadowSpriteCacheLimit = 96;
+// Starts making the sprite that `paintBoxShadow` would draw that shadow from on threads that run
+// while a processor idles, unless it is made already or on its way; a paint that needs it before
+// it is done makes it itself. UI thread only, like the painting itself.
+void prefetchBoxShadow(const QRectF& box, double cornerRadius, const BoxShadow& shadow);
+
+// Sprites the box shadows hold at most; the oldest is dropped past it. A region's border glow
+// alone takes about a hundred over its rise and fall.
+inline constexpr int kShadowSpriteCacheLimit = 256;
 int shadowSpriteCacheSize();
 void clearShadowSpriteCache();
 

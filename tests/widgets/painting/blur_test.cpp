@@ -83,8 +83,8 @@ TEST(Blur, GivesExactlyThePixelsOfPlainBoxPasses) {
     int height;
     double sigma;
   };
-  const Case cases[] = {{1, 1, 2.0},    {7, 3, 0.6},    {31, 33, 1.5}, {32, 5, 4.0},
-                        {65, 40, 7.25}, {40, 70, 12.0}, {20, 9, 30.0}, {97, 61, 3.3}};
+  const Case cases[] = {{1, 1, 2.0},    {7, 3, 0.6},   {31, 33, 1.5}, {32, 5, 4.0},   {65, 40, 7.25},
+                        {40, 70, 12.0}, {20, 9, 30.0}, {97, 61, 3.3}, {203, 37, 23.6}};
   std::mt19937 noise(7);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " sigma " << c.sigma);
@@ -184,6 +184,35 @@ TEST(Blur, ShadowAlphaComesFromTheColourAndReusesTheSprite) {
   EXPECT_NEAR(qAlpha(a.pixel(100, 100)), 64, 1);
   EXPECT_NEAR(qAlpha(b.pixel(100, 100)), 128, 1);
   EXPECT_NEAR(qAlpha(b.pixel(100, 20)), 64, 6);  // half strength on the edge itself
+}
+
+// A sprite made ahead on the pool is the one the paint would have made itself, and the paint takes
+// it instead of making another: a small box blurred whole, large boxes drawn in nine pieces, a
+// translucent colour, a drop shadow and square corners.
+TEST(Blur, APrefetchedShadowPaintsTheSamePixelsAndMakesNoOtherSprite) {
+  struct Case {
+    QRectF box;
+    double corner;
+    BoxShadow shadow;
+  };
+  const Case cases[] = {
+      {QRectF(40.5, 40.25, 20, 20), 6, {QColor(0x80, 0xDE, 0xEA), 4, 12}},
+      {QRectF(40.5, 40.25, 200, 160), 24, {QColor(0xFF, 0xC1, 0x07, 153), 15, 40}},
+      {QRectF(30, 30, 180, 150), 0, {QColor(0xFF, 0x6F, 0x00, 90), 8, 20}},
+      {QRectF(50, 20, 120, 140), 8, {.color = QColor(0, 0, 0, 128), .blurRadius = 4, .offset = QPointF(0, 6)}},
+  };
+  const QSize size(280, 240);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.box.width() << "x" << c.box.height() << " corner " << c.corner);
+    clearShadowSpriteCache();
+    const QImage madeInPaint = shadowOn(c.box, c.corner, c.shadow, size);
+    clearShadowSpriteCache();
+    prefetchBoxShadow(c.box, c.corner, c.shadow);
+    EXPECT_EQ(shadowSpriteCacheSize(), 1);
+    const QImage prefetched = shadowOn(c.box, c.corner, c.shadow, size);
+    EXPECT_EQ(shadowSpriteCacheSize(), 1);
+    EXPECT_EQ(prefetched, madeInPaint);
+  }
 }
 
 TEST(Blur, CacheStaysWithinItsLimit) {

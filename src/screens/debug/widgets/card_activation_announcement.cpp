@@ -115,6 +115,8 @@ CardActivationAnnouncement::CardActivationAnnouncement(FrameTicker& frames, Card
   setObjectName(QStringLiteral("cardActivationAnnouncement"));
   setAttribute(Qt::WA_NoSystemBackground);
   if (parent != nullptr) setGeometry(parent->rect());
+  // The panel's glow is made ahead on a spare thread while the announcement waits for its first frame.
+  prefetchBoxShadow(panelRect(), kCornerRadius, panelShadow(_displayInfo.type));
 }
 
 CardActivationAnnouncement::~CardActivationAnnouncement() { _callOnComplete(); }
@@ -124,6 +126,10 @@ std::optional<QString> CardActivationAnnouncement::targetChipText() const {
     return std::nullopt;
   }
   return QStringLiteral("Row %1, Col %2").arg(_displayInfo.targetPosition->row).arg(_displayInfo.targetPosition->col);
+}
+
+BoxShadow CardActivationAnnouncement::panelShadow(CardActivationType type) {
+  return {.color = withAlpha(_getTypeColor(type), 0.5), .spreadRadius = 5, .blurRadius = 31};
 }
 
 double CardActivationAnnouncement::scale() const {
@@ -178,8 +184,7 @@ void CardActivationAnnouncement::paintEvent(QPaintEvent*) {
   painter.translate(-centre);
 
   const QColor typeColor = _getTypeColor(_displayInfo.type);
-  paintBoxShadow(painter, panel, kCornerRadius,
-                 BoxShadow{.color = withAlpha(typeColor, 0.5), .spreadRadius = 5, .blurRadius = 31});
+  paintBoxShadow(painter, panel, kCornerRadius, panelShadow(_displayInfo.type));
   QPainterPath shape;
   shape.addRoundedRect(panel, kCornerRadius, kCornerRadius);
   painter.fillPath(shape, withAlpha(QColor::fromRgba(kActivationPanelFill), 0.98));

@@ -14,6 +14,7 @@
 
 #include "game/card_activation.h"
 #include "screens/debug/widgets/overlay_timeline.h"
+#include "widgets/painting/blur.h"
 
 namespace zv {
 
@@ -42,6 +43,8 @@ class CardActivationAnnouncement final : public QWidget {
   static QString _getTypeLabel(CardActivationType type);
   static std::string_view _getTypeIcon(CardActivationType type);
   static QColor _getTypeColor(CardActivationType type);
+  // The glow about the panel, in the type's colour.
+  static BoxShadow panelShadow(CardActivationType type);
 
   const CardActivationDisplayInfo& displayInfo() const { return _displayInfo; }
   const QString& playerName() const { return _playerName; }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "widgets/box_shadow_layer.h"
+#include "widgets/painting/blur.h"
 
 namespace zv {
 
@@ -102,6 +103,15 @@ void MatchRegionFrame::setFrameColor(const QColor& color) {
 void MatchRegionFrame::setBorderGlow(const QColor& color, double v) {
   _glowValue = std::max(0.0, v);
   if (_borderGlowLayer != nullptr) _borderGlowLayer->setShadows(regionBorderGlow(color, _glowValue), 0);
+}
+
+void MatchRegionFrame::prefetchBorderGlow(const QColor& color) const {
+  // Steps fine enough that every quarter-pixel step of the blur and every pixel of the spread is met.
+  constexpr int kSteps = 256;
+  const QRectF box(0, 0, width(), height());
+  for (int i = 1; i <= kSteps; ++i)
+    for (const BoxShadow& shadow : regionBorderGlow(color, static_cast<double>(i) / kSteps))
+      prefetchBoxShadow(box, 0, shadow);
 }
 
 void MatchRegionFrame::setHighlight(RegionHighlight highlight) {

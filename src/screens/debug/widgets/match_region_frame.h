@@ -46,6 +46,9 @@ class MatchRegionFrame final : public QWidget {
   // The shift's glow in `color` at strength v (0: none).
   void setBorderGlow(const QColor& color, double v);
   double borderGlow() const { return _glowValue; }
+  // Has the sprites of the glow in `color` at every strength, at the frame's size, made ahead on
+  // spare threads, so that the frames of its rise and fall only copy them.
+  void prefetchBorderGlow(const QColor& color) const;
 
   void setHighlight(RegionHighlight highlight);
   RegionHighlight highlight() const { return _highlight; }

@@ -570,10 +570,28 @@ void TargetingStrip::paintEvent(QPaintEvent*) {
 
 // --- The shift ----------------------------------------------------------------------------------------------------
 
+namespace {
+
+constexpr double kShiftCorner = 24;
+constexpr double kShiftShadowSpread = 15;
+constexpr double kShiftShadowBlur = 40;
+
+QColor shiftMainColor(bool isSun) { return QColor(isSun ? 0xFFFFC107 : 0xFF3F51B5); }
+
+BoxShadow shiftShadow(bool isSun) {
+  return {.color = withAlpha(shiftMainColor(isSun), 0.6),
+          .spreadRadius = kShiftShadowSpread,
+          .blurRadius = kShiftShadowBlur};
+}
+
+}  // namespace
+
 ZephynShiftOverlay::ZephynShiftOverlay(FrameTicker& frames, bool isSun, int turnNumber, QWidget* parent)
     : QWidget(parent), _isSun(isSun), _turnNumber(turnNumber), _entrance(frames.scheduler(), kEntranceMs) {
   setObjectName(QStringLiteral("zephynShiftOverlay"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
+  // Its glow is made ahead on a spare thread while the card waits for its first frame.
+  prefetchBoxShadow(cardRect(), kShiftCorner, shiftShadow(_isSun));
   _entrance.forward();
   _frame = frames.addFrameCallback([this](std::int64_t) {
     update(paintedBounds());
@@ -594,9 +612,6 @@ QString ZephynShiftOverlay::cycleText() const {
 }
 
 namespace {
-
-constexpr double kShiftShadowSpread = 15;
-constexpr double kShiftShadowBlur = 40;
 
 QFont shiftHeadFont() { return bannerFont(16, true, 4); }
 QFont shiftTitleFont() { return bannerFont(36, true, 6); }
@@ -629,7 +644,6 @@ void ZephynShiftOverlay::paintEvent(QPaintEvent*) {
   const QColor s300(_isSun ? 0xFFFFD54F : 0xFF7986CB);
   const QColor s700(_isSun ? 0xFFFFA000 : 0xFF303F9F);
   const QColor s900(_isSun ? 0xFFFF6F00 : 0xFF1A237E);
-  const QColor main(_isSun ? 0xFFFFC107 : 0xFF3F51B5);
 
   const QFont headFont = shiftHeadFont();
   const QFont titleFont = shiftTitleFont();
@@ -641,9 +655,7 @@ void ZephynShiftOverlay::paintEvent(QPaintEvent*) {
   painter.translate(card.center());
   painter.scale(0.5 + 0.5 * v, 0.5 + 0.5 * v);
   painter.translate(-card.center());
-  paintBoxShadow(
-      painter, card, 24,
-      BoxShadow{.color = withAlpha(main, 0.6), .spreadRadius = kShiftShadowSpread, .blurRadius = kShiftShadowBlur});
+  paintBoxShadow(painter, card, kShiftCorner, shiftShadow(_isSun));
   QRadialGradient fill(card.center(), std::max(card.width(), card.height()) / 2);
   fill.setColorAt(0, withAlpha(s300, 0.9));
   fill.setColorAt(0.6, withAlpha(s700, 0.9));

@@ -106,6 +106,15 @@ _PhaseDisplayInfo PhaseAnnouncementOverlay::_getPhaseInfo(const PhaseAnnouncemen
   return phaseEntry("GAME OVER", "emoji_events", kAmber700, kAmber900, kAmber300, std::nullopt);
 }
 
+namespace {
+
+// The panel's largest size over its run, and its shadow.
+constexpr double kPhaseMostScale = 1.1;
+constexpr double kPhaseShadowSpread = 10;
+constexpr double kPhaseShadowBlur = 30;
+
+}  // namespace
+
 PhaseAnnouncementOverlay::PhaseAnnouncementOverlay(FrameTicker& frames, const AnimationConfig& speed,
                                                    PhaseAnnouncement announcement, std::function<void()> onComplete,
                                                    QWidget* parent)
@@ -122,6 +131,8 @@ PhaseAnnouncementOverlay::PhaseAnnouncementOverlay(FrameTicker& frames, const An
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
   if (parent != nullptr) setGeometry(parent->rect());
+  // The panel's glow is made ahead on a spare thread while the announcement waits for its first frame.
+  prefetchBoxShadow(panelRect(), kCornerRadius, panelShadow());
 }
 
 PhaseAnnouncementOverlay::~PhaseAnnouncementOverlay() { _completeAnnouncement(); }
@@ -170,14 +181,10 @@ QRectF PhaseAnnouncementOverlay::panelRect() const {
   return QRectF(QPointF(rect().center()) - QPointF(size.width() / 2, size.height() / 2), size);
 }
 
-namespace {
-
-// The panel's largest size over its run, and its shadow.
-constexpr double kPhaseMostScale = 1.1;
-constexpr double kPhaseShadowSpread = 10;
-constexpr double kPhaseShadowBlur = 30;
-
-}  // namespace
+BoxShadow PhaseAnnouncementOverlay::panelShadow() const {
+  return {
+      .color = withAlpha(_info.primaryColor, 0.5), .spreadRadius = kPhaseShadowSpread, .blurRadius = kPhaseShadowBlur};
+}
 
 QRect PhaseAnnouncementOverlay::paintedBounds() const {
   return overlayPanelBounds(panelRect(), kPhaseMostScale, kPhaseShadowSpread, kPhaseShadowBlur);
@@ -196,10 +203,7 @@ void PhaseAnnouncementOverlay::paintEvent(QPaintEvent*) {
   painter.scale(size, size);
   painter.translate(-centre);
 
-  paintBoxShadow(painter, panel, kCornerRadius,
-                 BoxShadow{.color = withAlpha(_info.primaryColor, 0.5),
-                           .spreadRadius = kPhaseShadowSpread,
-                           .blurRadius = kPhaseShadowBlur});
+  paintBoxShadow(painter, panel, kCornerRadius, panelShadow());
   QLinearGradient fill(panel.topLeft(), panel.bottomRight());
   fill.setColorAt(0, withAlpha(_info.primaryColor, 0.9));
   fill.setColorAt(1, withAlpha(_info.secondaryColor, 0.9));

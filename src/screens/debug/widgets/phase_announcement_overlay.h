@@ -15,6 +15,7 @@
 #include "game/core/models/game_enums.h"
 #include "game/core/models/game_phase.h"
 #include "screens/debug/widgets/overlay_timeline.h"
+#include "widgets/painting/blur.h"
 
 namespace zv {
 
@@ -82,6 +83,8 @@ class PhaseAnnouncementOverlay final : public QWidget {
   QRectF panelRect() const;
   // Where the panel draws at its largest, its shadow included: all a frame repaints.
   QRect paintedBounds() const;
+  // The glow about the panel, in the phase's colour.
+  BoxShadow panelShadow() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

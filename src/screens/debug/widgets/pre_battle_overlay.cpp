@@ -220,20 +220,72 @@ const QPixmap& PreBattleOverlay::panelPicture(const Side& side, QSizeF area, dou
   return side.panel;
 }
 
-void PreBattleOverlay::paintPanel(QPainter& painter, const Side& side, const QRectF& area, double s) const {
+namespace {
+
+double introPanelInner(double s) { return 24 * s; }
+double introPanelRadius(double s) { return 48 * s; }
+
+BoxShadow introPanelShadow(const QColor& color, double s) {
+  return {.color = withAlpha(color, 0.3), .spreadRadius = 16 * s, .blurRadius = 60 * s};
+}
+BoxShadow introSilhouetteShadow(const QColor& color, double s) {
+  return {.color = withAlpha(color, 0.4), .spreadRadius = 6 * s, .blurRadius = 32 * s};
+}
+BoxShadow introPortraitShadow(const QColor& color, double side) {
+  return {.color = withAlpha(color, 0.4), .spreadRadius = side * 0.02, .blurRadius = side * 0.15};
+}
+BoxShadow introCardShadow(const QColor& color, double s) {
+  return {.color = withAlpha(color, 0.3), .spreadRadius = 4 * s, .blurRadius = 20 * s};
+}
+BoxShadow introDiscShadow(double s) {
+  return {.color = withAlpha(QColor::fromRgba(material::kRed), 0.5), .spreadRadius = 16 * s, .blurRadius = 60 * s};
+}
+
+}  // namespace
+
+QRectF PreBattleOverlay::panelBox(const Side& side, const QRectF& area, double s) {
   const double margin = 16 * s;
-  const double inner = 24 * s;
+  const IntroColumn column = introColumn(s, side.state != nullptr && side.state->relicCard != nullptr);
+  const double panelWidth = std::max(0.0, std::min(800 * s, area.width() - 2 * margin));
+  const double panelHeight = std::min(column.total + 2 * introPanelInner(s), area.height() - 2 * margin);
+  const double left = side.isLeft ? area.right() - margin - panelWidth : area.left() + margin;
+  return {left, area.center().y() - panelHeight / 2, panelWidth, panelHeight};
+}
+
+void PreBattleOverlay::resizeEvent(QResizeEvent*) {
+  // The frames after the first would blur the panels' glows themselves: they are made ahead on
+  // spare threads meanwhile (the divider's is drawn on the first frame, too soon to gain). The boxes of the portraits
+  // and the card frames are measured here at their size only, which is all their sprites depend on unless they are
+  // small.
+  const double s = scale();
+  const double divider = dividerWidth();
+  const double sideWidth = std::max(0.0, (width() - divider) / 2.0);
+  const double pad = panelPad(s);
+  for (const Side& side : _sides) {
+    const QRectF panel = panelBox(side, QRectF(QPointF(pad, pad), QSizeF(sideWidth, height())), s);
+    prefetchBoxShadow(panel, introPanelRadius(s), introPanelShadow(side.color, s));
+    const IntroColumn column = introColumn(s, side.state != nullptr && side.state->relicCard != nullptr);
+    const QRectF portrait(0, 0, column.portrait, column.portrait);
+    if (side.portrait == nullptr) {
+      prefetchBoxShadow(portrait, 24 * s, introSilhouetteShadow(side.color, s));
+    } else {
+      prefetchBoxShadow(portrait, column.portrait * 0.1,
+                        introPortraitShadow(side.portrait->primary(), column.portrait));
+    }
+    const double w = introCardWidth(s);
+    prefetchBoxShadow(QRectF(0, 0, w, w * 7.0 / 5.0), 16 * s, introCardShadow(side.color, s));
+  }
+}
+
+void PreBattleOverlay::paintPanel(QPainter& painter, const Side& side, const QRectF& area, double s) const {
+  const double inner = introPanelInner(s);
   const bool hasRelic = side.state != nullptr && side.state->relicCard != nullptr;
   const IntroColumn column = introColumn(s, hasRelic);
-  const double panelWidth = std::max(0.0, std::min(800 * s, area.width() - 2 * margin));
-  const double panelHeight = std::min(column.total + 2 * inner, area.height() - 2 * margin);
-  const double left = side.isLeft ? area.right() - margin - panelWidth : area.left() + margin;
-  const QRectF panel(left, area.center().y() - panelHeight / 2, panelWidth, panelHeight);
-  const double radius = 48 * s;
+  const QRectF panel = panelBox(side, area, s);
+  const double radius = introPanelRadius(s);
   const double border = introClamped(6, s, 2, 6);
 
-  paintBoxShadow(painter, panel, radius,
-                 BoxShadow{.color = withAlpha(side.color, 0.3), .spreadRadius = 16 * s, .blurRadius = 60 * s});
+  paintBoxShadow(painter, panel, radius, introPanelShadow(side.color, s));
   QLinearGradient fill(panel.topLeft(), panel.topRight());
   fill.setColorAt(side.isLeft ? 0 : 1, withAlpha(side.second, 0.3));
   fill.setColorAt(side.isLeft ? 1 : 0, withAlpha(side.color, 0.2));
@@ -255,8 +307,7 @@ void PreBattleOverlay::paintPanel(QPainter& painter, const Side& side, const QRe
   const QRectF portrait(cx - column.portrait / 2, y, column.portrait, column.portrait);
   if (side.portrait == nullptr) {
     const double r = 24 * s;
-    paintBoxShadow(painter, portrait, r,
-                   BoxShadow{.color = withAlpha(side.color, 0.4), .spreadRadius = 6 * s, .blurRadius = 32 * s});
+    paintBoxShadow(painter, portrait, r, introSilhouetteShadow(side.color, s));
     QRadialGradient glow(portrait.center(), column.portrait / 2);
     glow.setColorAt(0, withAlpha(side.color, 0.3));
     glow.setColorAt(1, withAlpha(side.color, 0.1));
@@ -270,9 +321,7 @@ void PreBattleOverlay::paintPanel(QPainter& painter, const Side& side, const QRe
     IconFont::instance().paint(painter, "person", portrait.center(), introClamped(120, s, 40, 120), side.color);
   } else {
     paintBoxShadow(painter, portrait, column.portrait * 0.1,
-                   BoxShadow{.color = withAlpha(side.portrait->primary(), 0.4),
-                             .spreadRadius = column.portrait * 0.02,
-                             .blurRadius = column.portrait * 0.15});
+                   introPortraitShadow(side.portrait->primary(), column.portrait));
     const QPixmap picture = side.portrait->grab();
     painter.drawPixmap(portrait, picture, QRectF(picture.rect()));
   }
@@ -304,8 +353,7 @@ void PreBattleOverlay::paintPanel(QPainter& painter, const Side& side, const QRe
       const double labelHeight = QFontMetricsF(labelFont).height();
       introText(painter, QRectF(x, y, displayWidth, labelHeight), label, labelFont, withAlpha(side.color, 0.7));
       const QRectF frame(x + (displayWidth - w) / 2, y + labelHeight + 8 * s, w, w * 7.0 / 5.0);
-      paintBoxShadow(painter, frame, 16 * s,
-                     BoxShadow{.color = withAlpha(side.color, 0.3), .spreadRadius = 4 * s, .blurRadius = 20 * s});
+      paintBoxShadow(painter, frame, 16 * s, introCardShadow(side.color, s));
       const double b = introClamped(4, s, 1, 4);
       QPainterPath clip;
       clip.addRoundedRect(frame.adjusted(b, b, -b, -b), 12 * s, 12 * s);
@@ -427,10 +475,7 @@ void PreBattleOverlay::paintDivider(QPainter& painter, const QRectF& box, double
   y += lineHeight + gap;
   const QRectF circle(cx - disc / 2, y, disc, disc);
   const double ring = introClamped(8, s, 2, 8);
-  paintBoxShadow(
-      painter, circle, disc / 2,
-      BoxShadow{
-          .color = withAlpha(QColor::fromRgba(material::kRed), 0.5), .spreadRadius = 16 * s, .blurRadius = 60 * s});
+  paintBoxShadow(painter, circle, disc / 2, introDiscShadow(s));
   QRadialGradient fill(circle.center(), disc / 2);
   fill.setColorAt(0, QColor::fromRgba(material::kRed700));
   fill.setColorAt(1, QColor::fromRgba(material::kRed900));

@@ -86,6 +86,7 @@ class PreBattleOverlay final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   struct Side {
@@ -112,6 +113,8 @@ class PreBattleOverlay final : public QWidget {
   static double panelPad(double s) { return 96 * s; }
   // Below this the panels are too faint to miss while their pictures are being drawn.
   static constexpr double kSpreadOpacity = 0.1;
+  // The side's panel box in an area of the screen at scale s.
+  static QRectF panelBox(const Side& side, const QRectF& area, double s);
   void paintPanel(QPainter& painter, const Side& side, const QRectF& area, double s) const;
   void paintDivider(QPainter& painter, const QRectF& box, double s, double vsScale) const;
 

@@ -277,6 +277,8 @@ void UnifiedGameScreenBody::_onControllerChanged() {
   // Every notification while the shift shows restarts the glow, so it dies out 1500 ms after the
   // last one.
   if (_facts.showingZephynShift.has_value()) {
+    if (!_borderGlowController.isAnimating())
+      for (const MatchRegionFrame* frame : _regionFrames) frame->prefetchBorderGlow(glowColor());
     _borderGlowController.reset(0);
     _borderGlowController.forward();
   }

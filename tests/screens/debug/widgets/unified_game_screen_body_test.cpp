@@ -2,6 +2,8 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include "config/ui_settings.h"
 #include "support/match_screen_fixture.h"
 #include "support/paint_events.h"
+#include "widgets/painting/blur.h"
 
 namespace zv {
 namespace {
@@ -178,6 +181,29 @@ TEST_F(MatchScreenBorderGlow, RisesAndFallsOverFifteenHundredMillisecondsAfterEa
   match.facts.showingZephynShift.reset();
   match.notify();
   EXPECT_EQ(body->borderGlow(), 0);
+}
+
+// The shift's first notification has the glow's sprites at every strength made ahead, at each
+// region's size: the frames of the glow then find every sprite they draw and make none.
+TEST_F(MatchScreenBorderGlow, TheShiftHasEveryStrengthOfTheGlowMadeAheadForEachRegion) {
+  match.toPhase(GamePhase::drawPhase, 4);
+  buildBody();
+  clearShadowSpriteCache();
+  match.facts.showingZephynShift = false;
+  match.notify();
+  const int made = shadowSpriteCacheSize();
+  EXPECT_GT(made, 40);
+  QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&image);
+  for (const double v : {0.004, 0.013, 0.2, 0.37, 0.5, 0.61, 0.81, 0.9977, 1.0}) {
+    for (const MatchRegion region : kMatchRegions) {
+      const MatchRegionFrame* frame = body->regionFrame(region);
+      SCOPED_TRACE(testing::Message() << "v " << v << " region " << frame->objectName().toStdString());
+      for (const BoxShadow& shadow : regionBorderGlow(QColor::fromRgba(0xFF2196F3), v))
+        paintBoxShadow(painter, QRectF(3.5, 7.25, frame->width(), frame->height()), 0, shadow);
+      EXPECT_EQ(shadowSpriteCacheSize(), made);
+    }
+  }
 }
 
 TEST(MatchScreenGlowCurve, IsEasedUpAndDownInTwoHalves) {

@@ -351,6 +351,8 @@ PokerGambitDialog::Geometry PokerGambitDialog::computeGeometry(double width) con
   return g;
 }
 
+BoxShadow PokerGambitDialog::panelGlow() { return {withAlpha(rgba(material::kAmber700), 0.25), 2, 24}; }
+
 void PokerGambitDialog::relayout() {
   const double screenWidth = width();
   const double screenHeight = height();
@@ -363,6 +365,8 @@ void PokerGambitDialog::relayout() {
   const double shownHeight = _geometry.height * scale;
   _transform = QTransform::fromTranslate((screenWidth - shownWidth) / 2, (screenHeight - shownHeight) / 2);
   _transform.scale(scale, scale);
+  // The panel's glow is made ahead on a spare thread while the dialog waits for its first frame.
+  prefetchBoxShadow(panelRect(), kRadius * fitScale(), panelGlow());
   update();
 }
 
@@ -440,7 +444,7 @@ void PokerGambitDialog::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
   painter.fillRect(rect(), black(0.54));
-  paintBoxShadow(painter, panelRect(), kRadius * fitScale(), {withAlpha(rgba(material::kAmber700), 0.25), 2, 24});
+  paintBoxShadow(painter, panelRect(), kRadius * fitScale(), panelGlow());
 
   painter.setTransform(_transform);
   paintRoundedBox(painter, QRectF(0, 0, _geometry.width, _geometry.height), kRadius, rgba(kNavy),

@@ -18,6 +18,7 @@
 #include "core/async/subscription.h"
 #include "game/core/models/game_enums.h"
 #include "game/utils/poker_evaluator.h"
+#include "widgets/painting/blur.h"
 #include "widgets/window_cover.h"
 
 namespace zv {
@@ -122,6 +123,8 @@ class PokerGambitDialog final : public WindowCover {
 
   // --- Where things are, in the dialog's own coordinates ---
   QRectF panelRect() const;
+  // The glow about the panel.
+  static BoxShadow panelGlow();
   QRectF rowRect(PokerGambitHand hand, int row) const;
   QRectF actionButtonRect() const;
   // How much the panel is shrunk to fit a low window (1: not at all).
