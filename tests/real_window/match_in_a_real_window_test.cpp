@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
 
@@ -45,6 +47,7 @@
 #include "screens/debug/widgets/game_result_banner.h"
 #include "screens/debug/widgets/hand_area_widget.h"
 #include "screens/debug/widgets/info_panel/info_panel_widget.h"
+#include "screens/debug/widgets/inline_action_log_widget.h"
 #include "screens/debug/widgets/match_screen_banners.h"
 #include "screens/debug/widgets/socket_slot_selection_dialog.h"
 #include "screens/main_menu/main_menu_views.h"
@@ -224,6 +227,24 @@ class MatchInARealWindow : public test::ScreenFixture {
   }
 
   DebugGameplayScreen* host() const { return dynamic_cast<DebugGameplayScreen*>(navigator->currentPage()); }
+  // The side panel's log as shown.
+  InlineActionLogWidget* shownLog() const {
+    // The log has no meta-object of its own: found by its name.
+    for (QWidget* found : navigator->findChildren<QWidget*>(QStringLiteral("inlineActionLog")))
+      if (auto* log = dynamic_cast<InlineActionLogWidget*>(found); log != nullptr && log->isVisible()) return log;
+    return nullptr;
+  }
+  // A card picture of the log wholly inside the log's view, the newest first.
+  static CardThumbnail* pictureInView(const InlineActionLogWidget& log) {
+    const QWidget* view = log.list()->viewport();
+    for (int i = log.entryCount() - 1; i >= 0; --i) {
+      const InlineActionLogEntry* line = log.entry(i);
+      for (const auto* pictures : {&line->rowThumbnails(), &line->listThumbnails()})
+        for (CardThumbnail* picture : *pictures)
+          if (view->rect().contains(QRect(picture->mapTo(view, QPoint()), picture->size()))) return picture;
+    }
+    return nullptr;
+  }
   MatchScreenView* view() const { return host()->matchView(); }
   UnifiedGameController& controller() const { return *host()->controller(); }
   GameManager& engine() const { return *controller().gameManager; }
@@ -583,6 +604,28 @@ TEST_F(MatchInARealWindow, AWholeMatchFromTheMenuAndBackByPointer) {
   ASSERT_TRUE(waitUntil([&] { return drake->position != from; }, 200, 50));
   ASSERT_TRUE(playUntil([&] { return match().phase == GamePhase::mainPhase; }) || match().phase == GamePhase::gameOver);
 
+  // The side panel's log, long by now: a page back by a click on its bar's groove, a card picture in
+  // it named once the pointer rests on it and shown in the info panel by a click.
+  ASSERT_TRUE(playUntil([&] { return isHumansMainPhase(); }));
+  advance(InlineActionLogWidget::kScrollDelayMs + InlineActionLogWidget::kScrollMs + 100);
+  InlineActionLogWidget* log = shownLog();
+  ASSERT_NE(log, nullptr);
+  QScrollBar* bar = log->list()->verticalScrollBar();
+  ASSERT_TRUE(bar->isVisible()) << "the log fits its panel after " << log->entryCount() << " lines";
+  ASSERT_EQ(bar->value(), bar->maximum());
+  ASSERT_TRUE(clickOn(bar, QPoint(bar->width() / 2, 2)));
+  advance(100);
+  EXPECT_EQ(bar->value(), std::max(0, bar->maximum() - bar->pageStep()));
+  CardThumbnail* picture = pictureInView(*log);
+  ASSERT_NE(picture, nullptr) << "no card picture in the log's view";
+  ASSERT_TRUE(pointAt(picture));
+  advance(CardThumbnail::kNameDelayMs + 3 * FrameTicker::kFrameIntervalMs);
+  EXPECT_TRUE(picture->isNameShown());
+  const CardRef pictured = picture->card();
+  ASSERT_TRUE(clickOn(picture));
+  advance(100);
+  EXPECT_EQ(controller().state->viewingCard, pictured);
+
   // The enemy champion, worn down to its last point in the fog, falls to a blow at every enemy.
   ASSERT_TRUE(playUntil([&] { return isHumansMainPhase(); }));
   const UnitRef enemyChampion = match().player2.championUnit;
@@ -594,6 +637,11 @@ TEST_F(MatchInARealWindow, AWholeMatchFromTheMenuAndBackByPointer) {
   ASSERT_TRUE(waitUntil([&] { return controller().winnerName.has_value(); }, 400, 50))
       << "the champion has " << enemyChampion->hp << " HP, the phase is " << static_cast<int>(match().phase);
   advance(500);
+  // The lines since followed the log back to its newest.
+  if (InlineActionLogWidget* logAtTheEnd = shownLog(); logAtTheEnd != nullptr) {
+    const QScrollBar* endBar = logAtTheEnd->list()->verticalScrollBar();
+    EXPECT_EQ(endBar->value(), endBar->maximum());
+  }
   auto* banner = dynamic_cast<GameResultBanner*>(view()->body().layerWidget(MatchLayer::resultBanner));
   ASSERT_NE(banner, nullptr);
   ASSERT_TRUE(clickOn(banner, banner->buttonRect(GameResultButton::back).center().toPoint()));

@@ -241,6 +241,132 @@ void InlineActionLogEntry::paintEvent(QPaintEvent*) {
   painter.restore();
 }
 
+// --- The lines -----------------------------------------------------------------------------------
+
+// The log's lines one under another, standing as a column with the log's spacing and room for the
+// scroll bar on its right would stand them, placed by the lines' host itself. It keeps every line's
+// height at the last widths it was asked about, so the scroll area asking for its height again at
+// every layout (at its view's width, and a pixel narrower at a time down to its bar's width while
+// the lines overflow) sums kept heights, a new line is measured and placed alone, and only a
+// change of width lays the lines out again. A line's look never changes once it is in the log.
+class ActionLogLines final : public QWidget {
+ public:
+  explicit ActionLogLines(QWidget* parent = nullptr) : QWidget(parent) {
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+
+  int count() const { return static_cast<int>(_lines.size()); }
+  InlineActionLogEntry* line(int index) const { return _lines.at(static_cast<std::size_t>(index)); }
+
+  // Takes `line`, a child of these lines, as the last one.
+  void append(InlineActionLogEntry* line) {
+    line->ensurePolished();
+    const bool first = _lines.empty();
+    _lines.push_back(line);
+    const QSize minimum = line->minimumSizeHint();
+    const QSize hint = line->sizeHint().expandedTo(minimum);
+    const int spacing = first ? 0 : kSpacing;
+    _minimum = QSize(std::max(_minimum.width(), minimum.width()), _minimum.height() + spacing + minimum.height());
+    _hint = QSize(std::max(_hint.width(), hint.width()), _hint.height() + spacing + hint.height());
+    if (isVisible()) place();
+    askForLayout();
+  }
+
+  void clear() {
+    for (InlineActionLogEntry* line : std::exchange(_lines, {})) delete line;
+    _known.clear();
+    _minimum = _hint = QSize(0, 0);
+    _placedWidth = -1;
+    askForLayout();
+  }
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return heightsAt(width).total; }
+  QSize sizeHint() const override { return _hint + QSize(kRightMargin, 0); }
+  QSize minimumSizeHint() const override { return _minimum + QSize(kRightMargin, 0); }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { place(); }
+  void showEvent(QShowEvent*) override {
+    place();
+    askForLayout();
+  }
+
+ private:
+  static constexpr int kSpacing = 3;
+  static constexpr int kRightMargin = 4;
+  // More than the widths the scroll area asks about at one layout.
+  static constexpr std::size_t kWidths = 16;
+
+  // The lines' heights at one width of the host, the first `heights.size()` lines measured.
+  struct Heights {
+    int width = 0;
+    std::vector<int> heights;
+    int total = 0;  // with the spacing between the lines
+  };
+
+  // The heights at the host's `width`, every line measured.
+  const Heights& heightsAt(int width) const {
+    auto known = std::find_if(_known.begin(), _known.end(), [width](const Heights& h) { return h.width == width; });
+    if (known == _known.end()) {
+      if (_known.size() == kWidths) _known.pop_back();
+      known = _known.insert(_known.begin(), Heights{.width = width});
+    } else {
+      std::rotate(_known.begin(), known, known + 1);
+      known = _known.begin();
+    }
+    const int lineWidth = width - kRightMargin;
+    for (std::size_t i = known->heights.size(); i < _lines.size(); ++i) {
+      const InlineActionLogEntry* line = _lines[i];
+      const int height = line->hasHeightForWidth() ? line->heightForWidth(lineWidth)
+                                                   : line->sizeHint().expandedTo(line->minimumSizeHint()).height();
+      known->total += (i > 0 ? kSpacing : 0) + height;
+      known->heights.push_back(height);
+    }
+    return *known;
+  }
+
+  // The scroll area holding the lines sizes them again, and its bar, once the events posted now are
+  // delivered: it hears of a change of the lines' heights only so, not from the view they are in.
+  void askForLayout() {
+    updateGeometry();
+    if (QWidget* view = parentWidget(); view != nullptr && view->parentWidget() != nullptr)
+      QCoreApplication::postEvent(view->parentWidget(), new QEvent(QEvent::LayoutRequest));
+  }
+
+  // Places the lines not yet placed at the host's width, every line when the width changed.
+  void place() {
+    if (width() != _placedWidth) {
+      _placedWidth = width();
+      _placed = 0;
+      _placedBottom = 0;
+    }
+    // Placing a line can make the toolkit ask about other widths: the heights are copied first.
+    const std::vector<int>& known = heightsAt(width()).heights;
+    const std::vector<int> heights(known.begin() + static_cast<std::ptrdiff_t>(_placed), known.end());
+    const int lineWidth = std::max(0, width() - kRightMargin);
+    for (const int height : heights) {
+      if (_placed > 0) _placedBottom += kSpacing;
+      _lines[_placed]->setGeometry(0, _placedBottom, lineWidth, height);
+      _lines[_placed]->show();
+      _placedBottom += height;
+      ++_placed;
+    }
+  }
+
+  std::vector<InlineActionLogEntry*> _lines;
+  // The most recently asked width first.
+  mutable std::vector<Heights> _known;
+  // The lines' smallest and preferred sizes, one under another (the right margin left out).
+  QSize _minimum{0, 0};
+  QSize _hint{0, 0};
+  int _placedWidth = -1;
+  std::size_t _placed = 0;
+  int _placedBottom = 0;
+};
+
 // --- The log --------------------------------------------------------------------------------------
 
 InlineActionLogWidget::InlineActionLogWidget(GameActionLog& actionLog, DebugGameplayState& gameplayState,
@@ -267,14 +393,10 @@ InlineActionLogWidget::InlineActionLogWidget(GameActionLog& actionLog, DebugGame
                      "min-height: 20px; }"
                      "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
                      "QScrollBar::add-page, QScrollBar::sub-page { background: none; }"));
-  _entriesHost = new QWidget;
-  _entriesHost->setObjectName(QStringLiteral("actionLogEntries"));
-  _entriesHost->setAutoFillBackground(false);
-  _entriesLayout = new QVBoxLayout(_entriesHost);
-  _entriesLayout->setContentsMargins(0, 0, 4, 0);
-  _entriesLayout->setSpacing(3);
-  _entriesLayout->addStretch(1);
-  _list->setWidget(_entriesHost);
+  _lines = new ActionLogLines;
+  _lines->setObjectName(QStringLiteral("actionLogEntries"));
+  _lines->setAutoFillBackground(false);
+  _list->setWidget(_lines);
   // Once at its end the list stays there while it is laid out again (a narrower or shorter panel
   // wraps the lines anew), until the player scrolls away.
   QScrollBar* bar = _list->verticalScrollBar();
@@ -326,29 +448,16 @@ void InlineActionLogWidget::_onActionLogChanged() {
 
 void InlineActionLogWidget::rebuildEntries(const std::vector<GameAction>& actions) {
   // The log only grows: new lines are appended. A log that got shorter is shown afresh.
-  if (actions.size() < _entries.size()) dropEntries();
-  for (std::size_t i = _entries.size(); i < actions.size(); ++i) {
-    if (_entries.size() % kLinesPerRun == 0) {
-      // A run's lines stand as the log's own lines would: no margins, the log's spacing.
-      auto* run = new QWidget(_entriesHost);
-      run->setObjectName(QStringLiteral("actionLogRun"));
-      auto* column = new QVBoxLayout(run);
-      column->setContentsMargins(0, 0, 0, 0);
-      column->setSpacing(_entriesLayout->spacing());
-      _entriesLayout->insertWidget(_entriesLayout->count() - 1, run);
-      _runs.push_back(run);
-    }
-    QWidget* run = _runs.back();
-    auto* entry = new InlineActionLogEntry(actions[i], _gameplayState, _frames.scheduler(), run);
-    static_cast<QVBoxLayout*>(run->layout())->addWidget(entry);
-    _entries.push_back(entry);
-  }
+  if (actions.size() < static_cast<std::size_t>(_lines->count())) dropEntries();
+  for (std::size_t i = static_cast<std::size_t>(_lines->count()); i < actions.size(); ++i)
+    _lines->append(new InlineActionLogEntry(actions[i], _gameplayState, _frames.scheduler(), _lines));
 }
 
-void InlineActionLogWidget::dropEntries() {
-  _entries.clear();
-  for (QWidget* run : std::exchange(_runs, {})) delete run;
-}
+void InlineActionLogWidget::dropEntries() { _lines->clear(); }
+
+int InlineActionLogWidget::entryCount() const { return _lines->count(); }
+
+InlineActionLogEntry* InlineActionLogWidget::entry(int index) const { return _lines->line(index); }
 
 void InlineActionLogWidget::_scrollToBottom() {
   // The new entry is laid out first, so the end includes it.
@@ -380,7 +489,7 @@ void InlineActionLogWidget::onFrame() {
 void InlineActionLogWidget::resizeEvent(QResizeEvent*) { layOut(); }
 
 void InlineActionLogWidget::layOut() {
-  const bool empty = _entries.empty();
+  const bool empty = _lines->count() == 0;
   _list->setVisible(!empty);
   const int top = kLogPadding + kHeaderHeight + 1 + 2;
   _list->setGeometry(kLogPadding, top, std::max(0, width() - 2 * kLogPadding),
@@ -395,7 +504,7 @@ void InlineActionLogWidget::paintEvent(QPaintEvent*) {
   painter.setBrush(withAlpha(Qt::black, 0.26));
   painter.drawRoundedRect(box, 6, 6);
 
-  if (_entries.empty()) {
+  if (_lines->count() == 0) {
     const QFont font = viewFont(11);
     const QString text = QStringLiteral("No actions yet");
     const double textWidth = QFontMetricsF(font).horizontalAdvance(text);
@@ -415,7 +524,7 @@ void InlineActionLogWidget::paintEvent(QPaintEvent*) {
   painter.drawText(header.adjusted(20, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Action Log"));
   painter.setFont(viewFont(10));
   painter.setPen(QColor::fromRgba(kLogGrey600));
-  painter.drawText(header, Qt::AlignRight | Qt::AlignVCenter, QString::number(_entries.size()));
+  painter.drawText(header, Qt::AlignRight | Qt::AlignVCenter, QString::number(_lines->count()));
   painter.fillRect(QRectF(kLogPadding, header.bottom() + 1, header.width(), 1), QColor::fromRgba(material::kGrey800));
 }
 

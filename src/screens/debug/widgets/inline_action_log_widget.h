@@ -16,12 +16,11 @@
 #include "models/card_model.h"
 #include "widgets/tap_area.h"
 
-class QLabel;
 class QScrollArea;
-class QVBoxLayout;
 
 namespace zv {
 
+class ActionLogLines;
 class DebugGameplayState;
 class FrameTicker;
 
@@ -111,8 +110,8 @@ class InlineActionLogWidget final : public QWidget {
   void setActionLog(GameActionLog& actionLog);
 
   int lastActionCount() const { return _lastActionCount; }
-  int entryCount() const { return static_cast<int>(_entries.size()); }
-  InlineActionLogEntry* entry(int index) const { return _entries.at(static_cast<std::size_t>(index)); }
+  int entryCount() const;
+  InlineActionLogEntry* entry(int index) const;
   QScrollArea* list() const { return _list; }
   bool isScrollPending() const { return _scrollTimer.isActive() || _scrolling; }
   // The list is moving to its end now (the delay before it is over).
@@ -138,13 +137,7 @@ class InlineActionLogWidget final : public QWidget {
   int _lastActionCount = 0;
 
   QScrollArea* _list = nullptr;
-  QWidget* _entriesHost = nullptr;
-  QVBoxLayout* _entriesLayout = nullptr;
-  std::vector<InlineActionLogEntry*> _entries;
-  // The lines in runs of `kLinesPerRun`, each a column of its own: a new line lays out its own run
-  // and the runs, never every line of a long match again.
-  static constexpr std::size_t kLinesPerRun = 32;
-  std::vector<QWidget*> _runs;
+  ActionLogLines* _lines = nullptr;
 
   Timer _scrollTimer;
   AnimationDriver _scrollDriver;

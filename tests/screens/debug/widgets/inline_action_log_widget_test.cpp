@@ -5,13 +5,16 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "screens/debug/debug_gameplay_state.h"
 #include "support/match_builder.h"
@@ -60,8 +63,24 @@ class InlineActionLogTest : public test::ScreenFixture {
       log.log(ActionCategory::movement, "Recruit moves to (" + std::to_string(i) + ", 3)", {.side = Player::player2});
   }
 
+  // Lines that wrap differently at each width, some with pictures at the end of their row or under
+  // it and some with details.
+  void addVariedLines(GameActionLog& log, int count) const {
+    for (int i = 0; i < count; ++i) {
+      const std::size_t n = log.actions().size();
+      if (n % 3 == 0)
+        log.log(ActionCategory::summon, "Knight " + std::to_string(n) + " summoned", {.card = knight});
+      else if (n % 3 == 1)
+        log.log(ActionCategory::attack, "Recruit " + std::to_string(n) + " attacks the champion across the river",
+                {.details = std::string("for 3 damage, the champion's shield holding"), .side = Player::player1});
+      else
+        log.log(ActionCategory::card, "Drew 2 cards", {.cards = std::vector<CardRef>{knight, knight}});
+    }
+  }
+
   test::ScreenMatch match;
   DebugGameplayState gameplay;
+  CardRef knight = unitCard("Knight").build();
   std::unique_ptr<InlineActionLogWidget> widget;
 };
 
@@ -222,6 +241,111 @@ TEST_F(InlineActionLogTest, BuiltMidMatchItStartsAtTheEndAndAGoneLogWidgetIgnore
   widget.reset();
   addLines(log, 1);
   scheduler.runUntilIdle();  // the pending scroll went with the widget
+}
+
+// The lines keep their heights by width: a log that was laid out at other widths and grew there
+// puts every line where a log shown afresh at its last width does, and its lines' host is as tall
+// (and as tall for the widths the scroll area asks about). Long lines wrap differently at each
+// width; a picture row and details make some lines taller.
+TEST_F(InlineActionLogTest, AfterWidthChangesAndNewLinesEveryLineStandsAsInALogShownAfresh) {
+  struct Case {
+    const char* name;
+    std::vector<int> widths;  // the log's width before each batch of new lines
+    int linesPerBatch;
+  };
+  const Case cases[] = {
+      {"widened and narrowed", {180, 420, 240, 180, 280}, 9},
+      {"back to a width it had", {280, 200, 280}, 5},
+      {"narrow throughout", {150, 151, 150}, 7},
+      {"one line at a time", {260, 300, 260, 300, 250}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameActionLog log;
+    addVariedLines(log, 20);
+    InlineActionLogWidget& resized = build(log);
+    for (const int width : c.widths) {
+      resized.resize(width, 160);
+      QApplication::processEvents();
+      addVariedLines(log, c.linesPerBatch);
+      QApplication::processEvents();
+    }
+    InlineActionLogWidget fresh(log, gameplay, frames);
+    fresh.resize(resized.size());
+    ASSERT_TRUE(test::showExposed(fresh));
+    QApplication::processEvents();
+
+    ASSERT_EQ(resized.entryCount(), fresh.entryCount());
+    const QWidget* resizedLines = resized.list()->widget();
+    const QWidget* freshLines = fresh.list()->widget();
+    EXPECT_EQ(resizedLines->size(), freshLines->size());
+    for (const int width : {freshLines->width(), freshLines->width() + 6, 200})
+      EXPECT_EQ(resizedLines->heightForWidth(width), freshLines->heightForWidth(width)) << "at " << width;
+    for (int i = 0; i < fresh.entryCount(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(QRect(resized.entry(i)->mapTo(resizedLines, QPoint()), resized.entry(i)->size()),
+                QRect(fresh.entry(i)->mapTo(freshLines, QPoint()), fresh.entry(i)->size()));
+      EXPECT_TRUE(resized.entry(i)->isVisible());
+    }
+    // The last line ends the lines' host, which is no taller than the lines or the list's view.
+    const QWidget* last = resized.entry(resized.entryCount() - 1);
+    EXPECT_EQ(resizedLines->height(), std::max(last->geometry().bottom() + 1, resized.list()->viewport()->height()));
+    scheduler.runUntilIdle();
+  }
+}
+
+// Lines that overflow the list show its bar and leave it room, whether they were there before the
+// log was shown or came while it was shown (by the end of the scroll that follows new lines, with no
+// other events delivered in between, as when a picture of the screen is taken), or a resize made
+// them overflow.
+TEST_F(InlineActionLogTest, OverflowingLinesShowTheBarAndLeaveItRoom) {
+  struct Case {
+    const char* name;
+    int linesBeforeShown;
+    int linesAfter;
+    QSize size;
+    QSize resizedTo;
+  };
+  const Case cases[] = {
+      {"built full, then shown", 9, 0, {200, 280}, {200, 280}},
+      {"filled while shown", 0, 9, {200, 280}, {200, 280}},
+      {"half before, half after", 4, 5, {200, 280}, {200, 280}},
+      {"overflowing once shorter", 6, 0, {200, 600}, {200, 240}},
+      {"fitting once taller", 6, 0, {200, 240}, {200, 900}},
+  };
+  const auto settle = [this] {
+    scheduler.advanceBy(InlineActionLogWidget::kScrollDelayMs + InlineActionLogWidget::kScrollMs + 20);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameActionLog log;
+    addVariedLines(log, c.linesBeforeShown);
+    // Built apart and then put in its place, as a panel does.
+    QWidget page;
+    auto* column = new QVBoxLayout(&page);
+    auto* shown = new InlineActionLogWidget(log, gameplay, frames);
+    shown->setFixedSize(c.size);
+    column->addWidget(shown);
+    column->addStretch(1);
+    page.resize(c.size + QSize(40, 700));
+    page.show();
+    column->activate();
+    settle();
+    addVariedLines(log, c.linesAfter);
+    settle();
+    shown->setFixedSize(c.resizedTo);
+    QApplication::processEvents();  // the page's column lays the log out again
+
+    const QScrollArea* list = shown->list();
+    const QWidget* lines = list->widget();
+    const QWidget* last = shown->entry(shown->entryCount() - 1);
+    const bool overflows = last->geometry().bottom() + 1 > list->viewport()->height();
+    EXPECT_EQ(list->verticalScrollBar()->isVisible(), overflows);
+    EXPECT_EQ(lines->width(), list->viewport()->width());
+    EXPECT_EQ(lines->height(), std::max(last->geometry().bottom() + 1, list->viewport()->height()));
+    EXPECT_EQ(list->verticalScrollBar()->maximum(), lines->height() - list->viewport()->height());
+    scheduler.runUntilIdle();
+  }
 }
 
 }  // namespace
