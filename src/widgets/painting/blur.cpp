@@ -181,16 +181,6 @@ struct SpriteKey {
   bool operator<(const SpriteKey& other) const { return tie() < other.tie(); }
 };
 
-QPainterPath roundedBox(const QRectF& rect, double radius) {
-  QPainterPath path;
-  if (radius > 0) {
-    path.addRoundedRect(rect, radius, radius);
-  } else {
-    path.addRect(rect);
-  }
-  return path;
-}
-
 // What a sprite is made from. The shape is built where the sprite is made, so that a sprite can be
 // made on another thread from these values alone.
 struct SpriteRecipe {
@@ -327,6 +317,16 @@ std::optional<ShadowSprite> shadowSpriteFor(const QRectF& box, double cornerRadi
 }
 
 }  // namespace
+
+QPainterPath roundedBox(const QRectF& rect, double radius) {
+  QPainterPath path;
+  if (radius > 0) {
+    path.addRoundedRect(rect, radius, radius);
+  } else {
+    path.addRect(rect);
+  }
+  return path;
+}
 
 int shadowSpriteCacheSize() { return static_cast<int>(spriteCache().sprites.size()); }
 void clearShadowSpriteCache() {

@@ -31,6 +31,9 @@ struct BlurSprite {
 
 BlurSprite makeBlurredShape(const QPainterPath& shape, const QColor& color, double sigma);
 
+// A box's outline with corners rounded by `radius`, or square ones at 0.
+QPainterPath roundedBox(const QRectF& box, double radius);
+
 struct BoxShadow {
   QColor color;
   double spreadRadius = 0;

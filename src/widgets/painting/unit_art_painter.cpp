@@ -29,28 +29,18 @@ BoxShadow glow(QRgb color, double opacity, double spread, double blur) {
   return {withAlpha(rgba(color), opacity), spread, blur};
 }
 
-QPainterPath rounded(const QRectF& box, double radius) {
-  QPainterPath path;
-  if (radius > 0) {
-    path.addRoundedRect(box, radius, radius);
-  } else {
-    path.addRect(box);
-  }
-  return path;
-}
-
 // The box of a tile with its border drawn inside it; answers the area the border leaves free.
 QRectF paintBorderedBox(QPainter& painter, const QRectF& box, double radius, const QColor& border, double width,
                         const QColor& fill) {
   const QRectF inner = box.adjusted(width, width, -width, -width);
-  const QPainterPath inside = rounded(inner, std::max(0.0, radius - width));
+  const QPainterPath inside = roundedBox(inner, std::max(0.0, radius - width));
   painter.setPen(Qt::NoPen);
   // The fill lies over what is behind the tile, not over the border, so a see-through fill stays so.
   painter.setBrush(fill);
   painter.drawPath(inside);
   // The ring between the two outlines, filled even-odd: the same ring a subtraction would give,
   // without working out the difference of the two shapes on every frame of every tile.
-  QPainterPath ring = rounded(box, radius);
+  QPainterPath ring = roundedBox(box, radius);
   ring.addPath(inside);
   ring.setFillRule(Qt::OddEvenFill);
   painter.setBrush(border);
@@ -109,7 +99,7 @@ void paintUnit(QPainter& painter, const QRectF& tile, const UnitOnBoard& unit, c
   const QRectF inner = paintBorderedBox(painter, tile, UnitArtPainter::kCornerRadius, highlight.borderColor,
                                         highlight.borderWidth, withAlpha(owner, 0.7));
   painter.save();
-  painter.setClipPath(rounded(inner, 3), Qt::IntersectClip);
+  painter.setClipPath(roundedBox(inner, 3), Qt::IntersectClip);
   paintArtOrFill(painter, inner, unit, owner);
   paintOwnerTint(painter, inner, owner, false);
   const bool star = UnitArtPainter::hasStar(unit);
@@ -143,12 +133,12 @@ void paintBuilding(QPainter& painter, const QRectF& tile, const UnitOnBoard& uni
   }
   const QRectF inner = paintBorderedBox(painter, tile, 3, rgba(kBuildingEdge), 2, rgba(kBuildingFill));
   painter.save();
-  painter.setClipPath(rounded(inner, 2), Qt::IntersectClip);
+  painter.setClipPath(roundedBox(inner, 2), Qt::IntersectClip);
   painter.fillRect(inner, rgba(kBuildingFill));
   const QRectF art(inner.center().x() - tile.width() * 0.4, inner.center().y() - tile.height() * 0.4,
                    tile.width() * 0.8, tile.height() * 0.8);
   painter.save();
-  painter.setClipPath(rounded(art, 2), Qt::IntersectClip);
+  painter.setClipPath(roundedBox(art, 2), Qt::IntersectClip);
   paintArtOrFill(painter, art, unit, owner);
   painter.restore();
   paintOwnerTint(painter, inner, owner, true);
