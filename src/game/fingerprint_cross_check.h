@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/debug/scoped_switch.h"
+
 namespace zv {
 
 // Debugging: while on, every GameState::fingerprint of every match in the process also hashes each
@@ -11,15 +13,6 @@ void setFingerprintCrossCheck(bool enabled);
 bool fingerprintCrossCheckEnabled();
 
 // Turns the cross-check on for as long as it lives, then back to what it was.
-class ScopedFingerprintCrossCheck {
- public:
-  ScopedFingerprintCrossCheck() : _was(fingerprintCrossCheckEnabled()) { setFingerprintCrossCheck(true); }
-  ScopedFingerprintCrossCheck(const ScopedFingerprintCrossCheck&) = delete;
-  ScopedFingerprintCrossCheck& operator=(const ScopedFingerprintCrossCheck&) = delete;
-  ~ScopedFingerprintCrossCheck() { setFingerprintCrossCheck(_was); }
-
- private:
-  bool _was = false;
-};
+using ScopedFingerprintCrossCheck = ScopedSwitch<fingerprintCrossCheckEnabled, setFingerprintCrossCheck>;
 
 }  // namespace zv

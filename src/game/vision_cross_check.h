@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/debug/scoped_switch.h"
+
 namespace zv {
 
 // Debugging: while on, every GameState::calculateVision of every match in the process also
@@ -11,15 +13,6 @@ void setVisionCrossCheck(bool enabled);
 bool visionCrossCheckEnabled();
 
 // Turns the cross-check on for as long as it lives, then back to what it was.
-class ScopedVisionCrossCheck {
- public:
-  ScopedVisionCrossCheck() : _was(visionCrossCheckEnabled()) { setVisionCrossCheck(true); }
-  ScopedVisionCrossCheck(const ScopedVisionCrossCheck&) = delete;
-  ScopedVisionCrossCheck& operator=(const ScopedVisionCrossCheck&) = delete;
-  ~ScopedVisionCrossCheck() { setVisionCrossCheck(_was); }
-
- private:
-  bool _was = false;
-};
+using ScopedVisionCrossCheck = ScopedSwitch<visionCrossCheckEnabled, setVisionCrossCheck>;
 
 }  // namespace zv

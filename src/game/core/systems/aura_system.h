@@ -7,6 +7,7 @@
 
 #include <tsl/ordered_map.h>
 
+#include "core/debug/scoped_switch.h"
 #include "core/json/json.h"
 #include "game/core/models/buff_debuff.h"
 #include "game/core/models/unit_on_board.h"
@@ -107,15 +108,6 @@ void setAuraCrossCheck(bool enabled);
 bool auraCrossCheckEnabled();
 
 // Turns the cross-check on for as long as it lives, then back to what it was.
-class ScopedAuraCrossCheck {
- public:
-  ScopedAuraCrossCheck() : _was(auraCrossCheckEnabled()) { setAuraCrossCheck(true); }
-  ScopedAuraCrossCheck(const ScopedAuraCrossCheck&) = delete;  // one scope, one restore
-  ScopedAuraCrossCheck& operator=(const ScopedAuraCrossCheck&) = delete;
-  ~ScopedAuraCrossCheck() { setAuraCrossCheck(_was); }
-
- private:
-  bool _was = false;
-};
+using ScopedAuraCrossCheck = ScopedSwitch<auraCrossCheckEnabled, setAuraCrossCheck>;
 
 }  // namespace zv
