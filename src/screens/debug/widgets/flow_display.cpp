@@ -203,8 +203,20 @@ void FlowDisplay::paintChips(QPainter& painter, const QRectF& area, const FlowDi
   painter.restore();
 }
 
-void FlowDisplay::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
+FlowDisplay::Shown FlowDisplay::shown() const {
+  return {_player->flow, _player->maxFlow, showsGold() ? _player->gold() : 0, _isOpponent, _isPlayer2};
+}
+
+void FlowDisplay::paintEvent(QPaintEvent* event) {
+  if (const Shown now = shown(); _pictureShows != now) {
+    _picture.invalidate();
+    _pictureShows = now;
+  }
+  QPainter onScreen(this);
+  _picture.paint(onScreen, rect(), event->region(), [this](QPainter& painter) { paintFace(painter); });
+}
+
+void FlowDisplay::paintFace(QPainter& painter) const {
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF box = rect();
   const QColor a = accent();

@@ -187,8 +187,25 @@ void GameStatusPanel::resizeEvent(QResizeEvent*) { relayout(); }
 
 // --- Painting -------------------------------------------------------------------------------------
 
-void GameStatusPanel::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
+GameStatusPanel::Shown GameStatusPanel::shown() const {
+  return Shown{.turnLine = turnLineText(),
+               .phase = phaseChip(),
+               .mode = modeChip(),
+               .scale = _inputs.scale,
+               .story = _inputs.mode == GameStatusMode::storyMode,
+               .indicatorHeight = rows().indicatorHeight};
+}
+
+void GameStatusPanel::paintEvent(QPaintEvent* event) {
+  if (Shown now = shown(); _pictureShows != now) {
+    _picture.invalidate();
+    _pictureShows = std::move(now);
+  }
+  QPainter onScreen(this);
+  _picture.paint(onScreen, rect(), event->region(), [this](QPainter& painter) { paintFace(painter); });
+}
+
+void GameStatusPanel::paintFace(QPainter& painter) const {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
   const GameStatusMetrics m = GameStatusMetrics::at(_inputs.scale);
