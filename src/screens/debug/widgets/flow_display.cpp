@@ -1,6 +1,7 @@
 #include "screens/debug/widgets/flow_display.h"
 
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -208,12 +209,8 @@ FlowDisplay::Shown FlowDisplay::shown() const {
 }
 
 void FlowDisplay::paintEvent(QPaintEvent* event) {
-  if (const Shown now = shown(); _pictureShows != now) {
-    _picture.invalidate();
-    _pictureShows = now;
-  }
   QPainter onScreen(this);
-  _picture.paint(onScreen, rect(), event->region(), [this](QPainter& painter) { paintFace(painter); });
+  _picture.paint(onScreen, rect(), event->region(), shown(), [this](QPainter& painter) { paintFace(painter); });
 }
 
 void FlowDisplay::paintFace(QPainter& painter) const {

@@ -92,8 +92,7 @@ class FlowDisplay final : public QWidget {
   bool _isOpponent;
   bool _isPlayer2;
   bool _highlight;
-  BackdropPicture _picture;
-  std::optional<Shown> _pictureShows;
+  ShownPicture<Shown> _picture;
 };
 
 }  // namespace zv

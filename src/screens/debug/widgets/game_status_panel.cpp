@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -197,12 +198,8 @@ GameStatusPanel::Shown GameStatusPanel::shown() const {
 }
 
 void GameStatusPanel::paintEvent(QPaintEvent* event) {
-  if (Shown now = shown(); _pictureShows != now) {
-    _picture.invalidate();
-    _pictureShows = std::move(now);
-  }
   QPainter onScreen(this);
-  _picture.paint(onScreen, rect(), event->region(), [this](QPainter& painter) { paintFace(painter); });
+  _picture.paint(onScreen, rect(), event->region(), shown(), [this](QPainter& painter) { paintFace(painter); });
 }
 
 void GameStatusPanel::paintFace(QPainter& painter) const {

@@ -133,8 +133,7 @@ class GameStatusPanel final : public QWidget {
   GameStatusInputs _inputs;
   ZephynPhaseIndicator* _indicator;
   // Repainted with the same face over the same pixels, the panel copies its last picture.
-  BackdropPicture _picture;
-  std::optional<Shown> _pictureShows;
+  ShownPicture<Shown> _picture;
 };
 
 }  // namespace zv

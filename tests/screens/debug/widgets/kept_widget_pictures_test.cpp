@@ -98,7 +98,7 @@ TEST_F(KeptWidgetPictures, TheFlowDisplayShowsEachChangeOfItsPlayerAndBox) {
   }
 }
 
-TEST_F(KeptWidgetPictures, TheStatusPanelShowsEachChangeOfTheMatchAndItsInputs) {
+TEST_F(KeptWidgetPictures, TheStatusPanelAndItsBarShowEachChangeOfTheMatchAndItsInputs) {
   struct Case {
     const char* what;
     std::function<void(GameState&)> changeMatch;
@@ -108,6 +108,7 @@ TEST_F(KeptWidgetPictures, TheStatusPanelShowsEachChangeOfTheMatchAndItsInputs) 
   const Case cases[] = {
       {"the next turn", [](GameState& s) { s.turnNumber = 2; }, {}},
       {"a new cycle", [](GameState& s) { s.turnNumber = 7; }, {}},
+      {"the Moon half", [](GameState& s) { s.turnNumber = 4; }, {}},
       {"the next phase", [](GameState& s) { s.phase = GamePhase::battlePhase; }, {}},
       {"compact", nullptr, {.compact = true}},
       {"smaller", nullptr, {.scale = 0.7}},
