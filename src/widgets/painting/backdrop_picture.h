@@ -6,6 +6,8 @@
 #include <QRegion>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 class QPainter;
 
@@ -31,6 +33,25 @@ class BackdropPicture {
   QImage _backdrop;
   QImage _picture;
   QPoint _at;  // where on the device it was painted
+};
+
+// A kept picture for a widget whose look is told by a value of `Shown` (what it shows, gathered at
+// each paint): a paint showing anything else drops the kept picture first.
+template <typename Shown>
+class ShownPicture {
+ public:
+  void paint(QPainter& painter, const QRect& box, const QRegion& exposed, Shown shown,
+             const std::function<void(QPainter&)>& paint) {
+    if (_shows != shown) {
+      _picture.invalidate();
+      _shows = std::move(shown);
+    }
+    _picture.paint(painter, box, exposed, paint);
+  }
+
+ private:
+  BackdropPicture _picture;
+  std::optional<Shown> _shows;
 };
 
 }  // namespace zv

@@ -1,6 +1,7 @@
 #include "screens/debug/widgets/flow_display.h"
 
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -203,8 +204,16 @@ void FlowDisplay::paintChips(QPainter& painter, const QRectF& area, const FlowDi
   painter.restore();
 }
 
-void FlowDisplay::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
+FlowDisplay::Shown FlowDisplay::shown() const {
+  return {_player->flow, _player->maxFlow, showsGold() ? _player->gold() : 0, _isOpponent, _isPlayer2};
+}
+
+void FlowDisplay::paintEvent(QPaintEvent* event) {
+  QPainter onScreen(this);
+  _picture.paint(onScreen, rect(), event->region(), shown(), [this](QPainter& painter) { paintFace(painter); });
+}
+
+void FlowDisplay::paintFace(QPainter& painter) const {
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF box = rect();
   const QColor a = accent();

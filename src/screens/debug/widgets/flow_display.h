@@ -5,6 +5,9 @@
 #include <QWidget>
 
 #include <optional>
+#include <tuple>
+
+#include "widgets/painting/backdrop_picture.h"
 
 namespace zv {
 
@@ -36,7 +39,8 @@ double flowChipBorderWidth(double size);
 
 // One player's Flow in the player panel column: "<Flow>/<maximum>" with a chip per point of
 // maximum Flow, lit for each point available, and, on the viewer's own side, the gold. It only
-// reads its player, afresh at each paint.
+// reads its player, afresh at each paint; repainted with the same figures over the same pixels,
+// it copies its last picture.
 class FlowDisplay final : public QWidget {
   Q_OBJECT
 
@@ -76,14 +80,19 @@ class FlowDisplay final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void paintFace(QPainter& painter) const;
   void paintHeader(QPainter& painter, const QRectF& row, const FlowDisplayMetrics& metrics) const;
   double headerWidth(const FlowDisplayMetrics& metrics) const;
   void paintChips(QPainter& painter, const QRectF& area, const FlowDisplayMetrics& metrics) const;
+  // Everything of the player and the inputs that the picture shows.
+  using Shown = std::tuple<int, int, int, bool, bool>;
+  Shown shown() const;
 
   const PlayerState* _player;
   bool _isOpponent;
   bool _isPlayer2;
   bool _highlight;
+  ShownPicture<Shown> _picture;
 };
 
 }  // namespace zv

@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -187,8 +188,21 @@ void GameStatusPanel::resizeEvent(QResizeEvent*) { relayout(); }
 
 // --- Painting -------------------------------------------------------------------------------------
 
-void GameStatusPanel::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
+GameStatusPanel::Shown GameStatusPanel::shown() const {
+  return Shown{.turnLine = turnLineText(),
+               .phase = phaseChip(),
+               .mode = modeChip(),
+               .scale = _inputs.scale,
+               .story = _inputs.mode == GameStatusMode::storyMode,
+               .indicatorHeight = rows().indicatorHeight};
+}
+
+void GameStatusPanel::paintEvent(QPaintEvent* event) {
+  QPainter onScreen(this);
+  _picture.paint(onScreen, rect(), event->region(), shown(), [this](QPainter& painter) { paintFace(painter); });
+}
+
+void GameStatusPanel::paintFace(QPainter& painter) const {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
   const GameStatusMetrics m = GameStatusMetrics::at(_inputs.scale);

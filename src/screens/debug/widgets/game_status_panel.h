@@ -11,6 +11,8 @@
 #include "game/core/models/game_enums.h"
 #include "game/core/models/game_phase.h"
 
+#include "widgets/painting/backdrop_picture.h"
+
 namespace zv {
 
 class FrameTicker;
@@ -114,9 +116,24 @@ class GameStatusPanel final : public QWidget {
   void relayout();
   void paintChip(class QPainter& painter, const QRectF& box, const GameStatusChip& chip, double textSize,
                  double paddingX, bool gradient) const;
+  void paintFace(class QPainter& painter) const;
+  // What the panel's own picture shows (its Sun/Moon bar paints itself).
+  struct Shown {
+    QString turnLine;
+    GameStatusChip phase;
+    GameStatusChip mode;
+    double scale = 1;
+    bool story = false;
+    double indicatorHeight = 0;
+
+    bool operator==(const Shown&) const = default;
+  };
+  Shown shown() const;
 
   GameStatusInputs _inputs;
   ZephynPhaseIndicator* _indicator;
+  // Repainted with the same face over the same pixels, the panel copies its last picture.
+  ShownPicture<Shown> _picture;
 };
 
 }  // namespace zv

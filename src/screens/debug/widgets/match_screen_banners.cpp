@@ -44,10 +44,13 @@ void bannerText(QPainter& painter, const QRectF& box, const QString& text, const
 }
 
 // A rounded card in a family's gradient with its border and glow.
+BoxShadow familyCardGlow(const BannerFamily& family, double glowBlur, double glowSpread) {
+  return BoxShadow{.color = withAlpha(family.main, 0.5), .spreadRadius = glowSpread, .blurRadius = glowBlur};
+}
+
 void paintFamilyCard(QPainter& painter, const QRectF& card, const BannerFamily& family, double radius, double border,
                      double glowBlur, double glowSpread) {
-  paintBoxShadow(painter, card, radius,
-                 BoxShadow{.color = withAlpha(family.main, 0.5), .spreadRadius = glowSpread, .blurRadius = glowBlur});
+  paintBoxShadow(painter, card, radius, familyCardGlow(family, glowBlur, glowSpread));
   QLinearGradient fill(card.topLeft(), card.bottomLeft());
   fill.setColorAt(0, family.shade700);
   fill.setColorAt(1, family.shade900);
@@ -251,6 +254,17 @@ struct MulliganBanner::Layout {
   double buttonIcon = 0;
 };
 
+namespace {
+
+BannerFamily mulliganFamily(const MulliganBannerState& state) {
+  return state.waiting ? BannerFamily::blueGrey() : BannerFamily::purple();
+}
+double mulliganCardRadius(double s) { return std::clamp(20 * s, 10.0, 20.0); }
+double mulliganGlowBlur(double s) { return 25 * s; }
+double mulliganGlowSpread(double s) { return 5 * s; }
+
+}  // namespace
+
 MulliganBanner::MulliganBanner(MulliganBannerState state, QWidget* parent)
     : MatchBannerWidget(parent), _state(std::move(state)) {
   setObjectName(QStringLiteral("mulliganBanner"));
@@ -334,6 +348,10 @@ QRect MulliganBanner::inputArea() const {
 void MulliganBanner::resizeEvent(QResizeEvent* event) {
   MatchBannerWidget::resizeEvent(event);
   setMask(QRegion(inputArea()));
+  // The card's glow is the banner's costliest part of its first paint: made ahead once its size is known.
+  const Layout l = layout();
+  prefetchBoxShadow(l.card, mulliganCardRadius(l.s),
+                    familyCardGlow(mulliganFamily(_state), mulliganGlowBlur(l.s), mulliganGlowSpread(l.s)));
 }
 
 std::vector<MatchBannerWidget::Button> MulliganBanner::layoutButtons() const {
@@ -350,9 +368,9 @@ void MulliganBanner::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const Layout l = layout();
   const double s = l.s;
-  const BannerFamily family = _state.waiting ? BannerFamily::blueGrey() : BannerFamily::purple();
+  const BannerFamily family = mulliganFamily(_state);
   const double border = std::clamp(3 * s, 1.5, 3.0);
-  paintFamilyCard(painter, l.card, family, std::clamp(20 * s, 10.0, 20.0), border, 25 * s, 5 * s);
+  paintFamilyCard(painter, l.card, family, mulliganCardRadius(s), border, mulliganGlowBlur(s), mulliganGlowSpread(s));
   painter.save();
   painter.setClipRect(l.card);
   double y = l.card.top() + l.pad;

@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -103,8 +104,13 @@ QSize ZephynPhaseIndicator::sizeHint() const {
   return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(content + 2 * m.paddingY)));
 }
 
-void ZephynPhaseIndicator::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
+void ZephynPhaseIndicator::paintEvent(QPaintEvent* event) {
+  QPainter onScreen(this);
+  _picture.paint(onScreen, rect(), event->region(), {_isSun, _scale, flashOpacity()},
+                 [this](QPainter& painter) { paintFace(painter); });
+}
+
+void ZephynPhaseIndicator::paintFace(QPainter& painter) {
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF box = rect();
   const QColor deep = deepColor();

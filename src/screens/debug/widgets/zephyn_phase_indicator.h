@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <tuple>
 
 #include "animation/animation_driver.h"
 #include "core/async/subscription.h"
+#include "widgets/painting/backdrop_picture.h"
 
 class QPainter;
 
@@ -77,6 +79,7 @@ class ZephynPhaseIndicator final : public QWidget {
   };
 
   void onFrame();
+  void paintFace(QPainter& painter);
   void paintSymbol(QPainter& painter, QPointF baseline, const ZephynPhaseIndicatorMetrics& m);
 
   FrameTicker& _frames;
@@ -90,6 +93,9 @@ class ZephynPhaseIndicator final : public QWidget {
   QImage _symbolGlyph;
   QImage _symbolGlow;
   double _symbolMargin = 0;
+  // The whole bar as last painted, for its half, size factor and flash: repainted unchanged over
+  // the same pixels, it is copied.
+  ShownPicture<std::tuple<bool, double, double>> _picture;
 };
 
 }  // namespace zv

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/screen_fixture.h"
+#include "widgets/painting/blur.h"
 
 namespace zv {
 namespace {
@@ -76,6 +77,31 @@ class MatchBannerTest : public test::ScreenFixture {
   QWidget window;
   std::vector<std::string> calls;
 };
+
+TEST_F(MatchBannerTest, TheMulliganCardsGlowIsMadeAheadOfItsFirstPaintAtEverySize) {
+  struct Case {
+    const char* what;
+    MulliganBannerState state;
+    QSize size;
+  };
+  const Case cases[] = {
+      {"deciding, full size", {.affordable = true}, {1920, 1080}},
+      {"deciding, 1280 x 720", {}, {1280, 720}},
+      {"compact", {.affordable = true}, {460, 700}},
+      {"the mulligan used", {.mulliganUsed = true}, {1280, 720}},
+      {"waiting", {.waiting = true}, {1920, 1080}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clearShadowSpriteCache();
+    auto& banner = place(new MulliganBanner(c.state, nullptr), c.size);
+    const int made = shadowSpriteCacheSize();
+    EXPECT_GE(made, 1);
+    test::renderWidget(banner);
+    EXPECT_EQ(shadowSpriteCacheSize(), made) << "the paint needed no sprite that was not made ahead";
+    delete &banner;
+  }
+}
 
 TEST_F(MatchBannerTest, MulliganOffersBothButtonsAndGreysTheMulliganWithoutFlow) {
   MulliganBannerState state{.affordable = false,
