@@ -44,6 +44,15 @@ class MatchOverlayStackTest : public test::MatchScreenFixture {
     return made;
   }
 
+  // The shift into a Moon phase at turn 4 begins, and its frame is drawn: its overlay.
+  ZephynShiftOverlay* beginMoonShift() {
+    view.shiftIntoSun = false;
+    view.turnNumber = 4;
+    match.facts.showingZephynShift = false;
+    notifyAndDraw();
+    return dynamic_cast<ZephynShiftOverlay*>(body->layerWidget(MatchLayer::shiftOverlay));
+  }
+
   void click(QWidget* widget, QPointF at) {
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at.toPoint());
     QCoreApplication::processEvents();
@@ -86,11 +95,7 @@ TEST_F(MatchOverlayStackTest, AnAnnouncementTakesSlotElevenAndHidesTheSettingsBu
 TEST_F(MatchOverlayStackTest, TheShiftIsNotRestartedByRepaints) {
   match.toPhase(GamePhase::mainPhase, 4);
   build();
-  view.shiftIntoSun = false;
-  view.turnNumber = 4;
-  match.facts.showingZephynShift = false;
-  notifyAndDraw();
-  auto* shift = dynamic_cast<ZephynShiftOverlay*>(body->layerWidget(MatchLayer::shiftOverlay));
+  ZephynShiftOverlay* shift = beginMoonShift();
   ASSERT_NE(shift, nullptr);
   EXPECT_EQ(shift->phaseTitle(), QStringLiteral("MOON PHASE"));
   advance(400 - FrameTicker::kFrameIntervalMs);
@@ -140,11 +145,7 @@ TEST_P(MatchOverlayShiftFrames, LeaveInTheWindowWhatAFreshRenderShowsAndRepaintT
   auto* board = new PaintedBox;
   body->setRegionContent(MatchRegion::gameBoard, board);
   notifyAndDraw();
-  view.shiftIntoSun = false;
-  view.turnNumber = 4;
-  match.facts.showingZephynShift = false;
-  notifyAndDraw();
-  auto* shift = dynamic_cast<ZephynShiftOverlay*>(body->layerWidget(MatchLayer::shiftOverlay));
+  ZephynShiftOverlay* shift = beginMoonShift();
   ASSERT_NE(shift, nullptr);
   // The first frames show the card and the glow afresh; from then on they only change.
   advance(2 * FrameTicker::kFrameIntervalMs);
