@@ -59,11 +59,21 @@ bool BoxShadowLayer::targetHidesInside() const {
 }
 
 void BoxShadowLayer::repaintShadows() {
-  if (!targetHidesInside()) {
-    update();
-    return;
+  QRegion changed(rect());
+  if (targetHidesInside()) changed -= QRegion(_target->geometry().translated(-pos()));
+  // Siblings stacked over the layer that paint their whole box opaquely hide the shadows there as
+  // well (a region's glow reaches over its neighbours): repainting there would repaint them and all
+  // they hold for pixels that do not change.
+  if (const QWidget* parent = parentWidget()) {
+    const QObjectList& siblings = parent->children();
+    for (qsizetype i = siblings.indexOf(this) + 1; i < siblings.size(); ++i) {
+      const auto* sibling = qobject_cast<const QWidget*>(siblings[i]);
+      if (sibling != nullptr && !sibling->isHidden() && !sibling->isWindow() &&
+          sibling->testAttribute(Qt::WA_OpaquePaintEvent) && sibling->mask().isEmpty())
+        changed -= QRegion(sibling->geometry().translated(-pos()));
+    }
   }
-  update(QRegion(rect()) - QRegion(_target->geometry().translated(-pos())));
+  update(changed);
 }
 
 int BoxShadowLayer::placedReach() const { return std::max(reach(), _keptReach); }

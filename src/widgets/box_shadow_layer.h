@@ -37,8 +37,8 @@ class BoxShadowLayer final : public QWidget {
  private:
   void followTarget();
   int placedReach() const;
-  // Repaints the shadows: a target that paints its whole box opaquely hides their inside, so only
-  // the ring about it.
+  // Repaints the shadows where they show: a target that paints its whole box opaquely hides their
+  // inside, so only the ring about it, less what opaque siblings stacked over the layer hide.
   void repaintShadows();
   // Whether the target paints its whole box opaquely over the layer.
   bool targetHidesInside() const;

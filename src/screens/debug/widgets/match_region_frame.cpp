@@ -64,10 +64,8 @@ MatchRegionFrame::MatchRegionFrame(const QString& key, QWidget* parent)
   _veil->hide();
   _borderGlowLayer->setObjectName(key + QStringLiteral("BorderGlow"));
   _tutorialGlowLayer->setObjectName(key + QStringLiteral("TutorialGlow"));
-  // The glows' layers follow the reach of their glows (no `keepReach`): a layer kept at its largest
-  // reach no longer repaints the region whole while its glow grows and fades, and the Zephyn shift's
-  // card, held over the board meanwhile, then shows seams along the edges of the parts repainted
-  // beneath it.
+  // The layers follow the reach of their glows, but for the border glow's while it runs (see
+  // `setBorderGlow`).
 }
 
 MatchRegionFrame::~MatchRegionFrame() {
@@ -102,7 +100,15 @@ void MatchRegionFrame::setFrameColor(const QColor& color) {
 
 void MatchRegionFrame::setBorderGlow(const QColor& color, double v) {
   _glowValue = std::max(0.0, v);
-  if (_borderGlowLayer != nullptr) _borderGlowLayer->setShadows(regionBorderGlow(color, _glowValue), 0);
+  if (_borderGlowLayer == nullptr) return;
+  // While the glow grows and fades its layer keeps the size of the strongest glow, so a frame
+  // repaints the ring about the region: a layer resized at every frame repaints the whole region
+  // beneath it, with everything over it, each time. A glow that has died out lets go of the size
+  // once its layer is hidden.
+  static const int kStrongestReach = BoxShadowLayer::reachOf(regionBorderGlow(Qt::white, 1.0));
+  if (_glowValue > 0) _borderGlowLayer->keepReach(kStrongestReach);
+  _borderGlowLayer->setShadows(regionBorderGlow(color, _glowValue), 0);
+  if (_glowValue <= 0) _borderGlowLayer->keepReach(0);
 }
 
 void MatchRegionFrame::prefetchBorderGlow(const QColor& color) const {

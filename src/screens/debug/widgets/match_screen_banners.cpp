@@ -657,6 +657,9 @@ void ZephynShiftOverlay::paintEvent(QPaintEvent*) {
   const double v = std::clamp(entrance(), 0.0, 1.0);
   if (v <= 0) return;
   QPainter painter(this);
+  // Nothing is drawn past the card's box, and clipped to that one rectangle the card comes out the
+  // same however the region repainted about it is cut.
+  painter.setClipRect(paintedBounds());
   painter.setRenderHint(QPainter::Antialiasing);
   const QColor s200(_isSun ? 0xFFFFE082 : 0xFF9FA8DA);
   const QColor s300(_isSun ? 0xFFFFD54F : 0xFF7986CB);

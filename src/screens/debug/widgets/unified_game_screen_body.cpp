@@ -12,6 +12,7 @@
 #include "game/unified/unified_game_controller.h"
 #include "screens/debug/widgets/dialogs/discard_dialog.h"
 #include "screens/debug/widgets/dialogs/poker_gambit_dialog.h"
+#include "screens/debug/widgets/match_screen_banners.h"
 #include "screens/debug/widgets/selection_action_popup.h"
 #include "screens/debug/widgets/ui_settings_overlay.h"
 #include "widgets/after_frame_queue.h"
@@ -495,10 +496,17 @@ void UnifiedGameScreenBody::applyAnimationValues() {
   const double v = borderGlow();
   const QColor glow = glowColor();
   const double u = tutorialPulse();
+  const bool glowMoves = v != _regionFrames.front()->borderGlow();
   for (MatchRegionFrame* frame : _regionFrames) {
     frame->setBorderGlow(glow, v);
     frame->setTutorialPulse(u);
   }
+  // The glows repaint the rings about the regions, which reach under the shift's card: the card is
+  // then repainted whole with them, as a picture scaled and faded comes out the same only when it
+  // is drawn in one piece.
+  if (glowMoves)
+    if (auto* shift = dynamic_cast<ZephynShiftOverlay*>(layerWidget(MatchLayer::shiftOverlay)))
+      shift->update(shift->paintedBounds());
   if (_fadeVeil->isVisible()) {
     if (_contentFade != nullptr && _contentFade->isCompleted()) {
       // A finished fade leaves the match as it is drawn without one.

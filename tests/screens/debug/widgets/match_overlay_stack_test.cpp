@@ -1,5 +1,6 @@
 #include "screens/debug/widgets/match_overlay_stack.h"
 
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -17,7 +18,9 @@
 #include "screens/debug/widgets/phase_announcement_overlay.h"
 #include "screens/debug/widgets/ui_settings_overlay.h"
 #include "support/match_screen_fixture.h"
+#include "support/paint_events.h"
 #include "support/recording_preferences.h"
+#include "support/screen_fixture.h"
 
 namespace zv {
 namespace {
@@ -39,6 +42,15 @@ class MatchOverlayStackTest : public test::MatchScreenFixture {
         made, MatchOverlayStack::Services{frames, AnimationConfig::instance(), settings, nullptr},
         [this] { return view; }, std::move(actions));
     return made;
+  }
+
+  // The shift into a Moon phase at turn 4 begins, and its frame is drawn: its overlay.
+  ZephynShiftOverlay* beginMoonShift() {
+    view.shiftIntoSun = false;
+    view.turnNumber = 4;
+    match.facts.showingZephynShift = false;
+    notifyAndDraw();
+    return dynamic_cast<ZephynShiftOverlay*>(body->layerWidget(MatchLayer::shiftOverlay));
   }
 
   void click(QWidget* widget, QPointF at) {
@@ -83,11 +95,7 @@ TEST_F(MatchOverlayStackTest, AnAnnouncementTakesSlotElevenAndHidesTheSettingsBu
 TEST_F(MatchOverlayStackTest, TheShiftIsNotRestartedByRepaints) {
   match.toPhase(GamePhase::mainPhase, 4);
   build();
-  view.shiftIntoSun = false;
-  view.turnNumber = 4;
-  match.facts.showingZephynShift = false;
-  notifyAndDraw();
-  auto* shift = dynamic_cast<ZephynShiftOverlay*>(body->layerWidget(MatchLayer::shiftOverlay));
+  ZephynShiftOverlay* shift = beginMoonShift();
   ASSERT_NE(shift, nullptr);
   EXPECT_EQ(shift->phaseTitle(), QStringLiteral("MOON PHASE"));
   advance(400 - FrameTicker::kFrameIntervalMs);
@@ -97,6 +105,75 @@ TEST_F(MatchOverlayStackTest, TheShiftIsNotRestartedByRepaints) {
   EXPECT_EQ(body->layerWidget(MatchLayer::shiftOverlay), shift);
   EXPECT_NEAR(shift->entrance(), 0.5, 0.01);
 }
+
+// A stand-in for the board's content: one colour over its whole box, changed by the test.
+class PaintedBox final : public QWidget {
+ public:
+  void setColour(QColor colour) {
+    _colour = colour;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), _colour);
+  }
+
+ private:
+  QColor _colour = QColor(0xFF2E7D32);
+};
+
+int areaOf(const QRegion& region) {
+  int area = 0;
+  for (const QRect& rect : region) area += rect.width() * rect.height();
+  return area;
+}
+
+// The shift's card and the regions' glows move frame after frame for 1500 ms, over a board whose
+// content may change meanwhile. Each frame repaints only what changed: the window must show after
+// every frame what a fresh render of the whole screen shows (a part left unpainted, or a scaled card
+// drawn in pieces, would show seams or an old picture), and a frame repaints the board beneath
+// only under the card and under the glows that lie over its edges, not whole because the glow about
+// its region grew (once, as the glows go, their layers leave).
+class MatchOverlayShiftFrames : public MatchOverlayStackTest, public testing::WithParamInterface<QSize> {};
+
+TEST_P(MatchOverlayShiftFrames, LeaveInTheWindowWhatAFreshRenderShowsAndRepaintTheBoardOnlyWhereItShows) {
+  constexpr int kChangeAt = 40;
+  match.toPhase(GamePhase::drawPhase, 4);
+  build({}, GetParam());
+  auto* board = new PaintedBox;
+  body->setRegionContent(MatchRegion::gameBoard, board);
+  notifyAndDraw();
+  ZephynShiftOverlay* shift = beginMoonShift();
+  ASSERT_NE(shift, nullptr);
+  // The first frames show the card and the glow afresh; from then on they only change.
+  advance(2 * FrameTicker::kFrameIntervalMs);
+  const QRegion underCard =
+      QRegion(shift->paintedBounds()).translated(-board->mapTo(shift->parentWidget(), QPoint(0, 0)));
+  const int boardArea = board->width() * board->height();
+  int stale = 0;
+  int wholeRepaints = 0;
+  bool changeShown = false;
+  for (int frame = 0; frame * FrameTicker::kFrameIntervalMs < 1600; ++frame) {
+    if (frame == kChangeAt) board->setColour(QColor(0xFFC62828));  // a unit beneath changes under the card
+    test::PaintEvents beneath(*board);
+    advance(FrameTicker::kFrameIntervalMs);
+    if (frame == kChangeAt)
+      changeShown = beneath.region == QRegion(board->rect());
+    else if (areaOf(beneath.region - underCard) > boardArea / 4)
+      ++wholeRepaints;
+    const test::PictureDifference difference = test::differenceOf(test::shownOnScreen(*body), test::drawnAfresh(*body));
+    if (difference.pixels == 0 || ++stale > 3) continue;
+    ADD_FAILURE() << "frame " << frame << " (glow " << body->borderGlow() << ", card " << shift->entrance()
+                  << "): " << difference.pixels << " pixels differ from a fresh render, by up to "
+                  << difference.largest;
+  }
+  EXPECT_TRUE(changeShown) << "the board's change is repainted whole at the next frame";
+  EXPECT_LE(wholeRepaints, 1) << "frames that repainted the board outside the card";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MatchOverlayShiftFrames, testing::Values(QSize(1280, 720), QSize(1920, 1080)));
 
 TEST_F(MatchOverlayStackTest, ThePreBattleIntroStandsAloneAndCompletesOnce) {
   match.facts.showingPreBattleIntro = true;

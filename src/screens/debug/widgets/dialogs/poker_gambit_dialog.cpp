@@ -159,14 +159,14 @@ void PokerGambitDialog::revealRow(int row) {
   _playerCardControllers[static_cast<std::size_t>(row)].forward();
   _opponentCardControllers[static_cast<std::size_t>(row)].forward();
   ensureTicking();
-  update();
+  update(panelBounds());
 }
 
 void PokerGambitDialog::showHandNames() {
   _handNamesShown = true;
   _handNameController.forward();
   ensureTicking();
-  update();
+  update(panelBounds());
 }
 
 void PokerGambitDialog::showResult() {
@@ -177,7 +177,11 @@ void PokerGambitDialog::showResult() {
   } else {
     _autoCloseTimer = Timer::oneShot(_scheduler, kAutoCloseDelayMs, [this] { _dismiss(); });
   }
-  relayout();
+  // The banner and the button grow the panel: over the steady backdrop, only where it was and now is
+  // changes.
+  const QRect before = panelBounds();
+  layOutPanel();
+  update(QRegion(before) | panelBounds());
   ensureTicking();
 }
 
@@ -202,7 +206,7 @@ void PokerGambitDialog::_toggleSelection(int row) {
     if (static_cast<int>(_selectedIndices.size()) >= kKeep) _selectedIndices.erase(_selectedIndices.begin());
     _selectedIndices.push_back(row);
   }
-  update();
+  update(panelBounds());
 }
 
 void PokerGambitDialog::_confirmSelection() {
@@ -354,6 +358,11 @@ PokerGambitDialog::Geometry PokerGambitDialog::computeGeometry(double width) con
 BoxShadow PokerGambitDialog::panelGlow() { return {withAlpha(rgba(material::kAmber700), 0.25), 2, 24}; }
 
 void PokerGambitDialog::relayout() {
+  layOutPanel();
+  update();
+}
+
+void PokerGambitDialog::layOutPanel() {
   const double screenWidth = width();
   const double screenHeight = height();
   const double panelWidth = std::clamp(0.75 * screenWidth, 400.0, 900.0);
@@ -367,11 +376,17 @@ void PokerGambitDialog::relayout() {
   _transform.scale(scale, scale);
   // The panel's glow is made ahead on a spare thread while the dialog waits for its first frame.
   prefetchBoxShadow(panelRect(), kRadius * fitScale(), panelGlow());
-  update();
 }
 
 QRectF PokerGambitDialog::panelRect() const {
   return _transform.mapRect(QRectF(0, 0, _geometry.width, _geometry.height));
+}
+
+QRect PokerGambitDialog::panelBounds() const {
+  // The glow fades out three deviations past its spread; antialiasing reaches a pixel further.
+  const BoxShadow glow = panelGlow();
+  const double reach = glow.spreadRadius + 3.0 * blurSigmaForRadius(glow.blurRadius) + 2;
+  return panelRect().adjusted(-reach, -reach, reach, reach).toAlignedRect();
 }
 
 QRectF PokerGambitDialog::rowRect(PokerGambitHand hand, int row) const {
@@ -433,7 +448,7 @@ void PokerGambitDialog::ensureTicking() {
 }
 
 void PokerGambitDialog::onFrame() {
-  update();
+  update(panelBounds());
   if (!isAnimating()) _frame.cancel();
 }
 

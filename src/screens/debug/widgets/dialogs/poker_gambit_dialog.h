@@ -125,6 +125,9 @@ class PokerGambitDialog final : public WindowCover {
   QRectF panelRect() const;
   // The glow about the panel.
   static BoxShadow panelGlow();
+  // The pixels the panel and its glow cover: all that a change of the dialog's picture repaints, as
+  // its dimmed backdrop stays the same from its first frame on.
+  QRect panelBounds() const;
   QRectF rowRect(PokerGambitHand hand, int row) const;
   QRectF actionButtonRect() const;
   // How much the panel is shrunk to fit a low window (1: not at all).
@@ -169,6 +172,8 @@ class PokerGambitDialog final : public WindowCover {
   };
 
   void relayout() override;
+  // Places the panel for the dialog's size and what it shows, without repainting.
+  void layOutPanel();
   Geometry computeGeometry(double width) const;
   void runStep(int step);
   void scheduleStep(int step, std::int64_t atMs);

@@ -7,13 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "support/match_builder.h"
 #include "support/match_screen_fixture.h"
+#include "support/paint_events.h"
 #include "support/screen_fixture.h"
+#include "support/shown_widget.h"
 
 namespace zv {
 namespace {
@@ -207,6 +210,43 @@ TEST_F(PokerGambitDialogTest, AWatchOnlyWinOffersADisabledButtonAndClosesItself)
   at(5900);
   ASSERT_TRUE(result.isCompleted());
   EXPECT_EQ(result.value(), (PokerGambitResult{.selectedIndices = std::nullopt, .cancelled = false}));
+}
+
+// Over its steady dimmed backdrop, every frame of the reveal and every choice repaints the panel
+// and its glow alone, not the screen beneath; and what the window shows after each frame is what a
+// fresh render of it shows.
+TEST_F(PokerGambitDialogTest, FramesAndChoicesRepaintThePanelAloneAndLeaveWhatAFreshRenderShows) {
+  PokerGambitDialog& shown = open(1);
+  ASSERT_TRUE(test::showExposed(*window));
+  // Its first frame draws it over the screen whole.
+  at(FrameTicker::kFrameIntervalMs);
+  QApplication::processEvents();
+  QRegion panel(shown.panelBounds());
+  QRegion repainted;
+  int stale = 0;
+  // One step of the show, what it repainted of the screen beneath, and now and then a look at the
+  // window (a fresh render paints the screen whole, so it is taken after the count).
+  const auto step = [&](const std::function<void()>& move, const std::string& when, bool lookNow) {
+    {
+      test::PaintEvents beneath(*window);
+      move();
+      QApplication::processEvents();
+      repainted += beneath.region;
+    }
+    if (!lookNow) return;
+    const test::PictureDifference difference =
+        test::differenceOf(test::shownOnScreen(*window), test::drawnAfresh(*window));
+    if (difference.pixels == 0 || ++stale > 3) return;
+    ADD_FAILURE() << when << ": " << difference.pixels << " pixels differ from a fresh render";
+  };
+  for (std::int64_t ms = 2 * FrameTicker::kFrameIntervalMs; ms <= 3800; ms += FrameTicker::kFrameIntervalMs)
+    step([&] { at(ms); }, "at " + std::to_string(ms) + " ms", ms % 200 < FrameTicker::kFrameIntervalMs);
+  for (const int row : {4, 0, 2, 0}) step([&] { tap(row); }, "after a tap on row " + std::to_string(row), true);
+  panel += shown.panelBounds();  // grown by the result's banner and button
+  EXPECT_FALSE(repainted.isEmpty()) << "the panel's frames repaint what lies beneath it";
+  EXPECT_TRUE((repainted - panel).isEmpty())
+      << "repainted beside the panel: " << (repainted - panel).boundingRect().width() << "x"
+      << (repainted - panel).boundingRect().height();
 }
 
 TEST_F(PokerGambitDialogTest, ClosingMidRevealStopsTheShowAndAnswersCancelled) {
