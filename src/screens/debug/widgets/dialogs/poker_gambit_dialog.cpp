@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "services/qt/qt_text.h"
+#include "widgets/box_shadow_layer.h"
 #include "widgets/frame_ticker.h"
 #include "widgets/painting/blur.h"
 #include "widgets/painting/color_alpha.h"
@@ -383,9 +384,7 @@ QRectF PokerGambitDialog::panelRect() const {
 }
 
 QRect PokerGambitDialog::panelBounds() const {
-  // The glow fades out three deviations past its spread; antialiasing reaches a pixel further.
-  const BoxShadow glow = panelGlow();
-  const double reach = glow.spreadRadius + 3.0 * blurSigmaForRadius(glow.blurRadius) + 2;
+  const int reach = BoxShadowLayer::reachOf({panelGlow()});
   return panelRect().adjusted(-reach, -reach, reach, reach).toAlignedRect();
 }
 
