@@ -12,6 +12,7 @@
 #include "core/log/log.h"
 #include "core/platform/preferences.h"
 #include "main_platform_io.h"
+#include "screens/debug/match_screen_warm_up.h"
 #include "screens/main_window.h"
 #include "services/qt/qt_preferences.h"
 #include "services/qt/qt_scheduler.h"
@@ -77,6 +78,8 @@ int main(int argc, char* argv[]) {
   {
     zv::GameServices services(app, scheduler, frames, ui, std::move(window), startedMs);
     zv::GameStartUp startUp(services, windows, scheduler);
+    // While the splash and the menus show, so that a match screen finds its fonts loaded.
+    zv::MatchScreenWarmUp matchScreenFonts(scheduler);
     services.setServicesReady([&startUp]() -> zv::Task<void> { co_await startUp.servicesReady(); });
     int failure = 0;
     zv::TaskScope running;
