@@ -24,6 +24,9 @@
 
 namespace {
 
+// The match screen's fonts are loaded this long after start, within the splash's wait.
+constexpr std::int64_t kMatchScreenFontsAfterMs = 500;
+
 std::int64_t steadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
@@ -78,8 +81,9 @@ int main(int argc, char* argv[]) {
   {
     zv::GameServices services(app, scheduler, frames, ui, std::move(window), startedMs);
     zv::GameStartUp startUp(services, windows, scheduler);
-    // While the splash and the menus show, so that a match screen finds its fonts loaded.
-    zv::MatchScreenWarmUp matchScreenFonts(scheduler);
+    // While the splash waits and the menus show, after the splash's first frames, so that a match
+    // screen finds its fonts loaded.
+    zv::MatchScreenWarmUp matchScreenFonts(scheduler, kMatchScreenFontsAfterMs);
     services.setServicesReady([&startUp]() -> zv::Task<void> { co_await startUp.servicesReady(); });
     int failure = 0;
     zv::TaskScope running;

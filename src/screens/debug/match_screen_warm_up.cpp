@@ -43,8 +43,12 @@ QString warmLineFor(const QFont& font) {
 
 }  // namespace
 
-MatchScreenWarmUp::MatchScreenWarmUp(Scheduler& scheduler) : _scheduler(scheduler), _fonts(fonts()) {
-  _turn = Timer::oneShot(_scheduler, kTurnGapMs, [this] { step(); });
+MatchScreenWarmUp::MatchScreenWarmUp(Scheduler& scheduler, std::int64_t startAfterMs) : _scheduler(scheduler) {
+  _turn = Timer::oneShot(_scheduler, startAfterMs, [this] {
+    _fonts = fonts();
+    _started = true;
+    step();
+  });
 }
 
 std::vector<QFont> MatchScreenWarmUp::fonts() {

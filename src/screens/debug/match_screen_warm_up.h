@@ -22,7 +22,9 @@ class MatchScreenWarmUp {
   // Between two turns, so that the screen on show keeps its frames.
   static constexpr std::int64_t kTurnGapMs = 1;
 
-  explicit MatchScreenWarmUp(Scheduler& scheduler);
+  // The first turn comes `startAfterMs` from now; the list of fonts is made then too, as making it
+  // loads the icon font.
+  explicit MatchScreenWarmUp(Scheduler& scheduler, std::int64_t startAfterMs = kTurnGapMs);
   MatchScreenWarmUp(const MatchScreenWarmUp&) = delete;  // its timer calls back into it
   MatchScreenWarmUp& operator=(const MatchScreenWarmUp&) = delete;
 
@@ -33,7 +35,7 @@ class MatchScreenWarmUp {
   static void warm(const QFont& font);
 
   std::size_t warmedCount() const { return _next; }
-  bool isDone() const { return _next >= _fonts.size(); }
+  bool isDone() const { return _started && _next >= _fonts.size(); }
 
  private:
   void step();
@@ -41,6 +43,7 @@ class MatchScreenWarmUp {
   Scheduler& _scheduler;
   std::vector<QFont> _fonts;
   std::size_t _next = 0;
+  bool _started = false;
   Timer _turn;
 };
 

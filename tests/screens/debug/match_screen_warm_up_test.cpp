@@ -38,6 +38,7 @@ TEST(MatchScreenWarmUpTest, ReadiesAFewFontsATurnUntilAllAreReady) {
   ASSERT_GT(total, MatchScreenWarmUp::kFontsPerTurn);
   // Nothing in the turn that starts it.
   EXPECT_EQ(warmUp.warmedCount(), 0U);
+  EXPECT_FALSE(warmUp.isDone());
   std::size_t turns = 0;
   while (!warmUp.isDone() && turns <= total) {
     const std::size_t before = warmUp.warmedCount();
@@ -50,6 +51,16 @@ TEST(MatchScreenWarmUpTest, ReadiesAFewFontsATurnUntilAllAreReady) {
   EXPECT_EQ(turns, (total + MatchScreenWarmUp::kFontsPerTurn - 1) / MatchScreenWarmUp::kFontsPerTurn);
   // A finished warm-up waits for nothing.
   EXPECT_EQ(scheduler.pendingTimers(), 0U);
+}
+
+TEST(MatchScreenWarmUpTest, BeginsWhenItIsToldTo) {
+  VirtualScheduler scheduler;
+  constexpr std::int64_t kLater = 500;
+  MatchScreenWarmUp warmUp(scheduler, kLater);
+  scheduler.advanceBy(kLater - 1);
+  EXPECT_EQ(warmUp.warmedCount(), 0U);
+  scheduler.advanceBy(1);
+  EXPECT_EQ(warmUp.warmedCount(), MatchScreenWarmUp::kFontsPerTurn);
 }
 
 TEST(MatchScreenWarmUpTest, DroppedMidwayLeavesNoTurnBehind) {
