@@ -15,8 +15,8 @@ namespace zv {
 
 namespace {
 
-// The pixel sizes the regions, panels and banners write in at the usual window sizes; larger ones
-// belong to the intro and the announcements, which ready their own over their first frames.
+// The pixel sizes the regions, panels and banners write in at the usual window sizes; the few larger
+// ones are the intro's and the announcements'.
 constexpr int kSmallestText = 7;
 constexpr int kLargestText = 32;
 // The medium, semi-bold and italic texts are the small print of the panels.

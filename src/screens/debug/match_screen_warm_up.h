@@ -10,14 +10,16 @@
 
 namespace zv {
 
-// Readies, a few at a time in the turns while a match initialises, the font engines the match
-// screen writes in: the first use of a typeface at a size and weight asks fontconfig to match it,
-// loads the face and shapes and rasterises its first glyphs, which the screen's first paint would
-// otherwise do for some thirty fonts one after another. The hosts start one as they start
-// initialising a match; dropping it stops it at once. UI thread only: the engines are the thread's.
+// Readies, a few at a time in idle turns, the font engines the match screen writes in: the first
+// use of a typeface at a size and weight asks fontconfig to match it, loads the face and shapes and
+// rasterises its first glyphs, which the screen's first paint would otherwise do for some thirty
+// fonts one after another. The app starts one while its splash waits, so that every match screen
+// built afterwards finds them loaded; dropping it stops it at once. UI thread only: the engines
+// are the thread's.
 class MatchScreenWarmUp {
  public:
-  // Fonts readied in one turn: each is a fraction of a millisecond, a turn stays short.
+  // Fonts readied in one turn: a turn takes about two milliseconds, the icon font's first about
+  // eight (it loads the font's ligature tables).
   static constexpr std::size_t kFontsPerTurn = 3;
   // Between two turns, so that the screen on show keeps its frames.
   static constexpr std::int64_t kTurnGapMs = 1;
