@@ -12,6 +12,7 @@
 #include "core/log/log.h"
 #include "core/platform/preferences.h"
 #include "main_platform_io.h"
+#include "screens/debug/match_screen_warm_up.h"
 #include "screens/main_window.h"
 #include "services/qt/qt_preferences.h"
 #include "services/qt/qt_scheduler.h"
@@ -22,6 +23,9 @@
 #include "widgets/qt_window_manager.h"
 
 namespace {
+
+// The match screen's fonts are loaded this long after start, within the splash's wait.
+constexpr std::int64_t kMatchScreenFontsAfterMs = 500;
 
 std::int64_t steadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -77,6 +81,9 @@ int main(int argc, char* argv[]) {
   {
     zv::GameServices services(app, scheduler, frames, ui, std::move(window), startedMs);
     zv::GameStartUp startUp(services, windows, scheduler);
+    // While the splash waits and the menus show, after the splash's first frames, so that a match
+    // screen finds its fonts loaded.
+    zv::MatchScreenWarmUp matchScreenFonts(scheduler, kMatchScreenFontsAfterMs);
     services.setServicesReady([&startUp]() -> zv::Task<void> { co_await startUp.servicesReady(); });
     int failure = 0;
     zv::TaskScope running;

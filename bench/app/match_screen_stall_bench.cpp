@@ -23,6 +23,7 @@
 #include "screens/debug/ai_vs_ai_control_panel.h"
 #include "screens/debug/debug_gameplay_action_panel.h"
 #include "screens/debug/match_screen_view.h"
+#include "screens/debug/match_screen_warm_up.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
 #include "services/qt/qt_scheduler.h"
 #include "stall_trace.h"
@@ -111,6 +112,10 @@ void BM_MatchScreenLongestStall(benchmark::State& state) {
     FrameTicker frames(scheduler);
     UISettings settings;
     PlayerPortraitVfxController::configureInstance(scheduler);
+    // The app readies the match screen's fonts in its first idle turns, while its menus show; a
+    // match starts well after.
+    MatchScreenWarmUp fontWarmUp(scheduler);
+    while (!fontWarmUp.isDone()) QApplication::processEvents(QEventLoop::AllEvents, 10);
     TaskScope tasks;
     auto controller = std::make_unique<UnifiedGameController>(
         game_modes::aiVsAi(false, nullptr, nullptr, 4.0), scheduler,
