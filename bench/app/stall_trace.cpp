@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 
 namespace zv::bench {
 
@@ -48,7 +49,7 @@ bool TracingApplication::notify(QObject* receiver, QEvent* event) {
   const bool result = QApplication::notify(receiver, event);
   --traceDepth;
   const double cpu = uiThreadCpuMs() - start;
-  if (cpu >= 0.1) {
+  if (cpu >= 0.1 || (type == QEvent::Paint && cpu >= 0.005)) {
     QString name = QString::fromLatin1(receiverClass->className());
     if (!objectName.isEmpty()) name += QLatin1Char('#') + objectName;
     if (parentClass) name += QStringLiteral(" in ") + QString::fromLatin1(parentClass->className());
@@ -60,12 +61,30 @@ bool TracingApplication::notify(QObject* receiver, QEvent* event) {
 void printStall(double fromMs, double toMs, double atWallMs) {
   std::fprintf(stderr, "STALL %.1f ms cpu at %.1f s\n", toMs - fromMs, atWallMs / 1000.0);
   const QMetaEnum types = QMetaEnum::fromType<QEvent::Type>();
+  // The paints too short to list one by one, summed by the widget's class: a repaint of many small
+  // widgets is made of them.
+  struct Sum {
+    int count = 0;
+    double cpuMs = 0;
+  };
+  std::map<std::string, Sum> shortPaints;
   for (const DeliveredEvent& e : deliveredEvents()) {
-    if (e.startMs + e.cpuMs < fromMs || e.startMs > toMs || e.cpuMs < 0.5) continue;
+    if (e.startMs + e.cpuMs < fromMs || e.startMs > toMs) continue;
+    if (e.cpuMs < 0.5) {
+      if (e.type == QEvent::Paint) {
+        Sum& sum = shortPaints[e.receiver.substr(0, e.receiver.find_first_of("# "))];
+        ++sum.count;
+        sum.cpuMs += e.cpuMs;
+      }
+      continue;
+    }
     const char* typeName = types.valueToKey(e.type);
     std::fprintf(stderr, "  %*s%6.1f ms +%6.1f %s -> %s\n", e.depth * 2, "", e.cpuMs, e.startMs - fromMs,
                  typeName ? typeName : std::to_string(e.type).c_str(), e.receiver.c_str());
   }
+  for (const auto& [receiver, sum] : shortPaints)
+    if (sum.cpuMs >= 0.5)
+      std::fprintf(stderr, "    %6.1f ms in %d short paints of %s\n", sum.cpuMs, sum.count, receiver.c_str());
 }
 
 }  // namespace zv::bench

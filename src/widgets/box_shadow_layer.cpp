@@ -105,13 +105,27 @@ void BoxShadowLayer::paintEvent(QPaintEvent*) {
   // picture leaves it out.
   const bool holed = targetHidesInside();
   if (!_paintedValid || _painted.size() != pixels || _paintedTarget != _target->size() || _paintedHoled != holed) {
-    _painted = QPixmap(pixels);
-    _painted.setDevicePixelRatio(ratio);
-    _painted.fill(Qt::transparent);
+    const QRect hole = holed ? _target->geometry().translated(-pos()) : QRect();
+    // A glow that grows and fades paints a new picture at every frame: it goes on the last one's
+    // pixels, which are cleared first, rather than on a new picture whose pages are all new to the
+    // process. Where the last one left its hole it is clear already.
+    const bool reused = !_painted.isNull() && _painted.size() == pixels && _painted.devicePixelRatio() == ratio;
+    if (!reused) {
+      _painted = QPixmap(pixels);
+      _painted.setDevicePixelRatio(ratio);
+    }
+    const bool holeClear = reused && ratio == 1.0 && _paintedHoled && holed && _paintedHole == hole;
+    if (!holeClear) _painted.fill(Qt::transparent);
     QPainter shadows(&_painted);
+    if (holeClear) {
+      shadows.setCompositionMode(QPainter::CompositionMode_Source);
+      for (const QRect& band : QRegion(rect()) - QRegion(hole)) shadows.fillRect(band, Qt::transparent);
+      shadows.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     shadows.setRenderHint(QPainter::Antialiasing);
-    if (holed) shadows.setClipRegion(QRegion(rect()) - QRegion(_target->geometry().translated(-pos())));
+    if (holed) shadows.setClipRegion(QRegion(rect()) - QRegion(hole));
     _paintedHoled = holed;
+    _paintedHole = hole;
     const int r = placedReach();
     const QRectF box(r, r, _target->width(), _target->height());
     for (const BoxShadow& shadow : _shadows) paintBoxShadow(shadows, box, _cornerRadius, shadow);

@@ -52,6 +52,8 @@ class BoxShadowLayer final : public QWidget {
   QSize _paintedTarget;
   bool _paintedValid = false;
   bool _paintedHoled = false;
+  // The target's box the last picture left out, in the layer's coordinates.
+  QRect _paintedHole;
 };
 
 }  // namespace zv

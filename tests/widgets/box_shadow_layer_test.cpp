@@ -93,5 +93,28 @@ TEST(BoxShadowLayerRepaints, AKeptReachLeavesTheGlowWhereItWas) {
   EXPECT_EQ(test::renderWidget(fitted.window), test::renderWidget(kept.window));
 }
 
+// A glow that grows and fades paints each new picture over the last one's pixels: every frame shows
+// on the screen what a layer made afresh for that glow draws, a weaker glow after a stronger one
+// included, about an opaque box (whose inside the pictures leave out) and a see-through one.
+TEST(BoxShadowLayerRepaints, EveryFrameOfAGlowShowsWhatAFreshLayerDraws) {
+  const int most = BoxShadowLayer::reachOf(shadowGlow(1.0));
+  for (const bool opaque : {true, false}) {
+    SCOPED_TRACE(opaque ? "opaque" : "see-through");
+    ShadowedScene scene(opaque, most);
+    scene.layer->setShadows(shadowGlow(0.3), 0);
+    ASSERT_TRUE(test::showExposed(scene.window));
+    QApplication::processEvents();
+    for (const double v : {0.6, 1.0, 0.2, 0.8}) {
+      scene.layer->setShadows(shadowGlow(v), 0);
+      QApplication::processEvents();
+      ShadowedScene fresh(opaque, most);
+      fresh.layer->setShadows(shadowGlow(v), 0);
+      ASSERT_TRUE(test::showExposed(fresh.window));
+      QApplication::processEvents();
+      EXPECT_EQ(test::shownOnScreen(scene.window), test::shownOnScreen(fresh.window)) << v;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zv

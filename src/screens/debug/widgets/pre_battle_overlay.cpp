@@ -188,36 +188,53 @@ void PreBattleOverlay::paintEvent(QPaintEvent*) {
   painter.setOpacity(v.contentOpacity);
   const QSizeF area(sideWidth, height());
   const double pad = panelPad(s);
-  // While the panels are still all but invisible, their pictures are drawn one a frame and none on
-  // the first, so that no frame pays for all of them; a panel not drawn yet is not shown.
+  // While the panels are still all but invisible, their pictures are drawn one part a frame and
+  // none on the first, so that no frame pays for a whole panel (its glows, its portrait and its
+  // card art each cost a frame's worth when made here); a panel not drawn whole yet is not shown.
   const bool spread = v.contentOpacity < kSpreadOpacity;
   bool drewOne = spread && !_paintedOnce;
   _paintedOnce = true;
   const double lefts[] = {v.leftSlide * s, sideWidth + divider + v.rightSlide * s};
   for (int i = 0; i < 2; ++i) {
     const Side& side = _sides[static_cast<std::size_t>(i)];
-    const bool ready = !side.panel.isNull() && side.panelArea == area;
-    if (!ready && spread && drewOne) continue;
-    drewOne = drewOne || !ready;
+    if (spread && !panelReady(side, area)) {
+      if (drewOne) continue;
+      drawNextPanelPart(side, area, s);
+      drewOne = true;
+      if (!panelReady(side, area)) continue;
+    }
     painter.drawPixmap(QPointF(lefts[i] - pad, -pad), panelPicture(side, area, s));
   }
   paintDivider(painter, QRectF(sideWidth, height() * 0.075, divider, height() * 0.85), s, v.vsScale);
 }
 
 const QPixmap& PreBattleOverlay::panelPicture(const Side& side, QSizeF area, double s) const {
-  if (!side.panel.isNull() && side.panelArea == area) return side.panel;
+  while (!panelReady(side, area)) drawNextPanelPart(side, area, s);
+  return side.panel;
+}
+
+bool PreBattleOverlay::panelReady(const Side& side, QSizeF area) {
+  return !side.panel.isNull() && side.panelArea == area && side.panelParts == kPanelParts;
+}
+
+void PreBattleOverlay::drawNextPanelPart(const Side& side, QSizeF area, double s) const {
   const double pad = panelPad(s);
-  const double ratio = devicePixelRatioF();
-  const QSizeF whole(area.width() + 2 * pad, area.height() + 2 * pad);
-  side.panel = QPixmap((whole * ratio).toSize());
-  side.panel.setDevicePixelRatio(ratio);
-  side.panel.fill(Qt::transparent);
-  side.panelArea = area;
+  if (side.panel.isNull() || side.panelArea != area) {
+    const double ratio = devicePixelRatioF();
+    const QSizeF whole(area.width() + 2 * pad, area.height() + 2 * pad);
+    side.panel = QPixmap((whole * ratio).toSize());
+    side.panel.setDevicePixelRatio(ratio);
+    side.panel.fill(Qt::transparent);
+    side.panelArea = area;
+    side.panelParts = 0;
+  }
+  if (side.panelParts >= kPanelParts) return;
+  // Each part goes over the ones before as it would in one painting: the painter's state is set
+  // afresh for every part.
   QPainter painter(&side.panel);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  paintPanel(painter, side, QRectF(QPointF(pad, pad), area), s);
-  return side.panel;
+  paintPanel(painter, side, QRectF(QPointF(pad, pad), area), s, static_cast<PanelPart>(side.panelParts++));
 }
 
 namespace {
@@ -277,7 +294,8 @@ void PreBattleOverlay::resizeEvent(QResizeEvent*) {
   }
 }
 
-void PreBattleOverlay::paintPanel(QPainter& painter, const Side& side, const QRectF& area, double s) const {
+void PreBattleOverlay::paintPanel(QPainter& painter, const Side& side, const QRectF& area, double s,
+                                  PanelPart part) const {
   const double inner = introPanelInner(s);
   const bool hasRelic = side.state != nullptr && side.state->relicCard != nullptr;
   const IntroColumn column = introColumn(s, hasRelic);
@@ -285,17 +303,23 @@ void PreBattleOverlay::paintPanel(QPainter& painter, const Side& side, const QRe
   const double radius = introPanelRadius(s);
   const double border = introClamped(6, s, 2, 6);
 
-  paintBoxShadow(painter, panel, radius, introPanelShadow(side.color, s));
-  QLinearGradient fill(panel.topLeft(), panel.topRight());
-  fill.setColorAt(side.isLeft ? 0 : 1, withAlpha(side.second, 0.3));
-  fill.setColorAt(side.isLeft ? 1 : 0, withAlpha(side.color, 0.2));
-  QPainterPath shape;
-  shape.addRoundedRect(panel.adjusted(border / 2, border / 2, -border / 2, -border / 2), radius, radius);
-  painter.fillPath(shape, Qt::black);
-  painter.fillPath(shape, fill);
-  painter.setPen(QPen(withAlpha(side.color, 0.5), border));
-  painter.setBrush(Qt::NoBrush);
-  painter.drawPath(shape);
+  if (part == PanelPart::glow) {
+    paintBoxShadow(painter, panel, radius, introPanelShadow(side.color, s));
+    return;
+  }
+  if (part == PanelPart::face) {
+    QLinearGradient fill(panel.topLeft(), panel.topRight());
+    fill.setColorAt(side.isLeft ? 0 : 1, withAlpha(side.second, 0.3));
+    fill.setColorAt(side.isLeft ? 1 : 0, withAlpha(side.color, 0.2));
+    QPainterPath shape;
+    shape.addRoundedRect(panel.adjusted(border / 2, border / 2, -border / 2, -border / 2), radius, radius);
+    painter.fillPath(shape, Qt::black);
+    painter.fillPath(shape, fill);
+    painter.setPen(QPen(withAlpha(side.color, 0.5), border));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(shape);
+    return;
+  }
 
   painter.save();
   painter.setClipRect(panel.adjusted(inner / 2, inner / 2, -inner / 2, -inner / 2));
@@ -305,30 +329,32 @@ void PreBattleOverlay::paintPanel(QPainter& painter, const Side& side, const QRe
 
   // 1. Portrait or silhouette.
   const QRectF portrait(cx - column.portrait / 2, y, column.portrait, column.portrait);
-  if (side.portrait == nullptr) {
-    const double r = 24 * s;
-    paintBoxShadow(painter, portrait, r, introSilhouetteShadow(side.color, s));
-    QRadialGradient glow(portrait.center(), column.portrait / 2);
-    glow.setColorAt(0, withAlpha(side.color, 0.3));
-    glow.setColorAt(1, withAlpha(side.color, 0.1));
-    const double b = introClamped(6, s, 2, 6);
-    QPainterPath square;
-    square.addRoundedRect(portrait.adjusted(b / 2, b / 2, -b / 2, -b / 2), r, r);
-    painter.fillPath(square, Qt::black);
-    painter.fillPath(square, glow);
-    painter.setPen(QPen(side.color, b));
-    painter.drawPath(square);
-    IconFont::instance().paint(painter, "person", portrait.center(), introClamped(120, s, 40, 120), side.color);
-  } else {
-    paintBoxShadow(painter, portrait, column.portrait * 0.1,
-                   introPortraitShadow(side.portrait->primary(), column.portrait));
-    const QPixmap picture = side.portrait->grab();
-    painter.drawPixmap(portrait, picture, QRectF(picture.rect()));
+  if (part == PanelPart::portrait) {
+    if (side.portrait == nullptr) {
+      const double r = 24 * s;
+      paintBoxShadow(painter, portrait, r, introSilhouetteShadow(side.color, s));
+      QRadialGradient glow(portrait.center(), column.portrait / 2);
+      glow.setColorAt(0, withAlpha(side.color, 0.3));
+      glow.setColorAt(1, withAlpha(side.color, 0.1));
+      const double b = introClamped(6, s, 2, 6);
+      QPainterPath square;
+      square.addRoundedRect(portrait.adjusted(b / 2, b / 2, -b / 2, -b / 2), r, r);
+      painter.fillPath(square, Qt::black);
+      painter.fillPath(square, glow);
+      painter.setPen(QPen(side.color, b));
+      painter.drawPath(square);
+      IconFont::instance().paint(painter, "person", portrait.center(), introClamped(120, s, 40, 120), side.color);
+    } else {
+      paintBoxShadow(painter, portrait, column.portrait * 0.1,
+                     introPortraitShadow(side.portrait->primary(), column.portrait));
+      const QPixmap picture = side.portrait->grab();
+      painter.drawPixmap(portrait, picture, QRectF(picture.rect()));
+    }
   }
   y += column.portrait + 16 * s;
 
   // 2. Name row.
-  {
+  if (part == PanelPart::name) {
     const double iconSize = introClamped(56, s, 20, 56);
     const QFont font = introFont(introClamped(48, s, 16, 48), true, 2 * s);
     const double textWidth = std::min(introTextWidth(font, side.name) + 4, contentWidth - iconSize - 8 * s);
@@ -338,8 +364,8 @@ void PreBattleOverlay::paintPanel(QPainter& painter, const Side& side, const QRe
                                QPointF(x + iconSize / 2, y + column.nameRow / 2), iconSize, side.color);
     introText(painter, QRectF(x + iconSize + 8 * s, y, std::max(0.0, textWidth), column.nameRow), side.name, font,
               side.color, Qt::AlignLeft | Qt::AlignVCenter);
-    y += column.nameRow + 24 * s;
   }
+  y += column.nameRow + 24 * s;
 
   // 3. Card displays.
   {
@@ -381,18 +407,19 @@ void PreBattleOverlay::paintPanel(QPainter& painter, const Side& side, const QRe
       painter.setFont(nameFont);
       painter.setPen(Qt::white);
       painter.drawText(nameBox, Qt::AlignHCenter | Qt::AlignTop, lines.join(QLatin1Char('\n')));
-      x += displayWidth + 16 * s;
     };
     if (side.state != nullptr) {
-      display(QStringLiteral("CHAMPION"), side.state->championCard, side.champion);
-      if (hasCastle) display(QStringLiteral("CASTLE"), side.state->castleCard, side.castle);
+      if (part == PanelPart::champion) display(QStringLiteral("CHAMPION"), side.state->championCard, side.champion);
+      x += displayWidth + 16 * s;
+      if (hasCastle && part == PanelPart::castle)
+        display(QStringLiteral("CASTLE"), side.state->castleCard, side.castle);
     }
     y += column.cardDisplay + 16 * s;
   }
 
   const QColor amber = QColor::fromRgba(material::kAmber);
   // 4. Relic banner.
-  if (hasRelic) {
+  if (hasRelic && part == PanelPart::relic) {
     const double iconSize = introClamped(36, s, 14, 36);
     const QFont labelFont = introFont(introClamped(18, s, 8, 18), true, 2 * s);
     const QFont nameFont = introFont(introClamped(28, s, 11, 28), true);
@@ -420,12 +447,12 @@ void PreBattleOverlay::paintPanel(QPainter& painter, const Side& side, const QRe
               Qt::AlignLeft | Qt::AlignVCenter);
     introText(painter, QRectF(tx, ty + labelHeight, tw, nameHeight), name, nameFont, withAlpha(Qt::white, 0.9),
               Qt::AlignLeft | Qt::AlignVCenter);
-    y += column.relic;
   }
+  if (hasRelic) y += column.relic;
   y += 16 * s;
 
   // 5. Deck chip.
-  if (side.state != nullptr) {
+  if (side.state != nullptr && part == PanelPart::deck) {
     const double iconSize = introClamped(44, s, 16, 44);
     const QFont font = introFont(introClamped(32, s, 12, 32), false);
     const QString text = deckText(*side.state);

@@ -100,22 +100,33 @@ class PreBattleOverlay final : public QWidget {
     std::unique_ptr<AICharacterPortrait> portrait;
     QImage champion;
     QImage castle;
-    // The panel as drawn for an area of `panelArea`, with room for its glow around it.
+    // The panel as drawn for an area of `panelArea`, with room for its glow around it, and how many
+    // of its parts are drawn in it so far.
     mutable QPixmap panel;
     mutable QSizeF panelArea;
+    mutable int panelParts = 0;
   };
+
+  // The parts of a panel in the order they are drawn, each over the ones before.
+  enum class PanelPart { glow, face, portrait, name, champion, castle, relic, deck };
+  static constexpr int kPanelParts = 8;
 
   void _completeOverlay();
   // The side's panel for an area of `area`: drawn once and then only moved and faded, since
   // nothing in it changes while the intro runs.
   const QPixmap& panelPicture(const Side& side, QSizeF area, double s) const;
+  // Whether the side's panel is drawn whole for that area.
+  static bool panelReady(const Side& side, QSizeF area);
+  // Draws the next part of the side's panel for that area (a new area starts it afresh).
+  void drawNextPanelPart(const Side& side, QSizeF area, double s) const;
   // How far the panel's glow may reach past its area.
   static double panelPad(double s) { return 96 * s; }
   // Below this the panels are too faint to miss while their pictures are being drawn.
   static constexpr double kSpreadOpacity = 0.1;
   // The side's panel box in an area of the screen at scale s.
   static QRectF panelBox(const Side& side, const QRectF& area, double s);
-  void paintPanel(QPainter& painter, const Side& side, const QRectF& area, double s) const;
+  // Paints one part of the side's panel in `area`.
+  void paintPanel(QPainter& painter, const Side& side, const QRectF& area, double s, PanelPart part) const;
   void paintDivider(QPainter& painter, const QRectF& box, double s, double vsScale) const;
 
   PreBattleOverlayConfig _config;

@@ -149,5 +149,28 @@ TEST_F(PreBattleOverlayTest, PaintsWithoutACastleOrARelicAndWithAVeryLongName) {
   EXPECT_LT(middle.green(), 90);
 }
 
+// The panels, drawn a part a frame while they are all but invisible, come out the very pictures an
+// intro drawing them whole at once shows, at both ends of the scale.
+TEST_F(PreBattleOverlayTest, PanelsDrawnAPartAFrameMatchThePanelsDrawnWhole) {
+  player1.relicCard = test::unitCard("Sunstone");
+  for (const QSize size : {QSize(1920, 1080), QSize(640, 360)}) {
+    SCOPED_TRACE(size.width());
+    // The card art and the glows are made once, by an intro that has drawn its panels whole.
+    show(size);
+    scheduler.advanceBy(1500);
+    test::renderWidget(*overlay);
+    delete overlay.data();
+    QPointer<PreBattleOverlay> spread = &show(size);
+    PreBattleOverlay& atOnce = show(size);
+    while (spread->values().contentOpacity < 0.2) {
+      test::renderWidget(*spread);
+      scheduler.advanceBy(FrameTicker::kFrameIntervalMs);
+    }
+    EXPECT_EQ(test::renderWidget(*spread), test::renderWidget(atOnce));
+    delete spread.data();
+    delete overlay.data();
+  }
+}
+
 }  // namespace
 }  // namespace zv
