@@ -1,6 +1,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPalette>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -137,9 +140,24 @@ void BM_MatchScreenLongestStall(benchmark::State& state) {
       state.SkipWithError("the match did not initialise");
       break;
     }
+    // A host shows its match screen in the window that showed its set-up page: the window's image is
+    // already made, only the screen is new.
+    QWidget window;
+    QPalette fill = window.palette();
+    fill.setColor(QPalette::Window, QColor(0x0d, 0x0d, 0x1a));
+    window.setPalette(fill);
+    window.setAutoFillBackground(true);
+    window.resize(1920, 1080);
+    window.show();
+    wall.restart();
+    while ((window.windowHandle() == nullptr || !window.windowHandle()->isExposed()) && wall.elapsed() < 5000)
+      QApplication::processEvents(QEventLoop::AllEvents, 10);
+    wall.restart();
+    while (wall.elapsed() < 100) QApplication::processEvents(QEventLoop::AllEvents, 10);
     auto view = std::make_unique<MatchScreenView>(*controller, MatchScreenViewServices{frames, settings},
-                                                  stallPanelBuilder(panel, *controller, frames));
-    view->resize(1920, 1080);
+                                                  stallPanelBuilder(panel, *controller, frames),
+                                                  MatchScreenBodyOptions{}, &window);
+    view->setGeometry(window.rect());
     view->show();
 
     std::vector<double> gaps;
