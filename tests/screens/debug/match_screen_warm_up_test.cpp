@@ -17,9 +17,9 @@
 #include "core/async/task_scope.h"
 #include "game/unified/unified_game_controller.h"
 #include "screens/debug/match_screen_view.h"
-#include "support/match_builder.h"
 #include "support/screen_fixture.h"
 #include "support/shown_widget.h"
+#include "support/small_card_pool.h"
 #include "support/test_paths.h"
 #include "vfx/player_portrait_vfx_controller.h"
 #include "vfx/vfx_controller.h"
@@ -27,9 +27,6 @@
 
 namespace zv {
 namespace {
-
-using test::castleCard;
-using test::unitCard;
 
 TEST(MatchScreenWarmUpTest, ReadiesAFewFontsATurnUntilAllAreReady) {
   VirtualScheduler scheduler;
@@ -72,16 +69,6 @@ TEST(MatchScreenWarmUpTest, DroppedMidwayLeavesNoTurnBehind) {
   warmUp.reset();
   EXPECT_EQ(scheduler.pendingTimers(), 0U);
   EXPECT_TRUE(scheduler.runUntilIdle());
-}
-
-std::vector<CardRef> warmUpCatalogue() {
-  std::vector<CardRef> cards;
-  for (int i = 0; i < 25; ++i)
-    cards.push_back(unitCard("Unit " + std::to_string(i)).id("unit_" + std::to_string(i)).hp(4).move(2));
-  for (const char* name : {"Alder", "Birch"})
-    cards.push_back(unitCard(name).id(std::string("hero_") + name).hero().hp(12).move(3));
-  cards.push_back(castleCard("Keep").id("castle_keep"));
-  return cards;
 }
 
 // Forgets every font engine the thread has loaded, as the first use of a font in a fresh process
@@ -128,7 +115,7 @@ class MatchScreenWarmUpPictureTest : public test::ScreenFixture,
     TaskScope tasks;
     tasks.spawn(
         [](UnifiedGameController& c, bool& done) -> Task<void> {
-          co_await c.initialize(warmUpCatalogue());
+          co_await c.initialize(test::smallMatchPool());
           done = true;
         }(controller, ready),
         "initialize");
