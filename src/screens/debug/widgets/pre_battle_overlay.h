@@ -109,7 +109,7 @@ class PreBattleOverlay final : public QWidget {
 
   // The parts of a panel in the order they are drawn, each over the ones before.
   enum class PanelPart { glow, face, portrait, name, champion, castle, relic, deck };
-  static constexpr int kPanelParts = 8;
+  static constexpr int kPanelParts = static_cast<int>(PanelPart::deck) + 1;
 
   void _completeOverlay();
   // The side's panel for an area of `area`: drawn once and then only moved and faded, since
