@@ -165,6 +165,7 @@ void BM_MatchScreenLongestStall(benchmark::State& state) {
     QElapsedTimer beat;
     beat.start();
     double threadCpuAtBeat = stallThreadCpuMs();
+    bench::ThreadUsage usageAtBeat = bench::uiThreadUsage();
     QTimer heartbeat;
     heartbeat.setTimerType(Qt::PreciseTimer);
     heartbeat.setInterval(1);
@@ -174,8 +175,11 @@ void BM_MatchScreenLongestStall(benchmark::State& state) {
       const double from = std::exchange(threadCpuAtBeat, now);
       busy.push_back(now - from);
       if (const double threshold = bench::stallTraceThresholdMs(); threshold > 0) {
-        if (now - from >= threshold) bench::printStall(from, now, static_cast<double>(wall.elapsed()));
-        bench::deliveredEvents().clear();
+        const bench::ThreadUsage usage = bench::uiThreadUsage();
+        if (now - from >= threshold)
+          bench::printStall(from, now, static_cast<double>(wall.elapsed()), usageAtBeat, usage);
+        usageAtBeat = usage;
+        bench::startBeat();
       }
     });
     heartbeat.start();

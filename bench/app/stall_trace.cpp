@@ -4,6 +4,8 @@
 #include <QMetaEnum>
 #include <QThread>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +16,33 @@ namespace zv::bench {
 
 namespace {
 int traceDepth = 0;
+
+// The deliveries begun and not yet ended, outermost first.
+struct Running {
+  double startMs = 0;
+  int type = 0;
+  const QMetaObject* receiverClass = nullptr;
+};
+std::vector<Running>& runningDeliveries() {
+  static std::vector<Running> running;
+  return running;
+}
+
+// Every delivery straight from the event loop since the last beat, however short.
+int topLevelDeliveries = 0;
+double topLevelCpuMs = 0;
+
+double milliseconds(const timeval& time) {
+  return static_cast<double>(time.tv_sec) * 1000.0 + static_cast<double>(time.tv_usec) / 1000.0;
+}
 }  // namespace
+
+ThreadUsage uiThreadUsage() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return {milliseconds(usage.ru_utime), milliseconds(usage.ru_stime), usage.ru_minflt, usage.ru_majflt,
+          usage.ru_nivcsw};
+}
 
 double stallTraceThresholdMs() {
   static const double threshold = [] {
@@ -28,6 +56,12 @@ double uiThreadCpuMs() {
   timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+void startBeat() {
+  deliveredEvents().clear();
+  topLevelDeliveries = 0;
+  topLevelCpuMs = 0;
 }
 
 std::vector<DeliveredEvent>& deliveredEvents() {
@@ -46,9 +80,15 @@ bool TracingApplication::notify(QObject* receiver, QEvent* event) {
   const QString objectName = receiver->objectName();
   const double start = uiThreadCpuMs();
   const int depth = traceDepth++;
+  runningDeliveries().push_back({start, type, receiverClass});
   const bool result = QApplication::notify(receiver, event);
+  runningDeliveries().pop_back();
   --traceDepth;
   const double cpu = uiThreadCpuMs() - start;
+  if (depth == 0) {
+    ++topLevelDeliveries;
+    topLevelCpuMs += cpu;
+  }
   if (cpu >= 0.1 || (type == QEvent::Paint && cpu >= 0.005)) {
     QString name = QString::fromLatin1(receiverClass->className());
     if (!objectName.isEmpty()) name += QLatin1Char('#') + objectName;
@@ -58,9 +98,23 @@ bool TracingApplication::notify(QObject* receiver, QEvent* event) {
   return result;
 }
 
-void printStall(double fromMs, double toMs, double atWallMs) {
-  std::fprintf(stderr, "STALL %.1f ms cpu at %.1f s\n", toMs - fromMs, atWallMs / 1000.0);
+void printStall(double fromMs, double toMs, double atWallMs, const ThreadUsage& from, const ThreadUsage& to) {
+  std::fprintf(stderr,
+               "STALL %.1f ms cpu at %.1f s (user %.1f, system %.1f ms, %ld+%ld page faults, %ld preemptions)\n",
+               toMs - fromMs, atWallMs / 1000.0, to.userMs - from.userMs, to.systemMs - from.systemMs,
+               to.minorFaults - from.minorFaults, to.majorFaults - from.majorFaults,
+               to.involuntarySwitches - from.involuntarySwitches);
+  // What the loop did outside any delivery: waiting for events, dispatching them.
+  std::fprintf(stderr, "  %d deliveries from the loop, %.1f ms in them\n", topLevelDeliveries, topLevelCpuMs);
   const QMetaEnum types = QMetaEnum::fromType<QEvent::Type>();
+  // The beat's own delivery is the innermost; any outside it were still running when it came.
+  const std::vector<Running>& running = runningDeliveries();
+  for (std::size_t i = 0; i + 1 < running.size(); ++i) {
+    const char* typeName = types.valueToKey(running[i].type);
+    std::fprintf(stderr, "  %*s(running) %6.1f ms so far: %s -> %s\n", static_cast<int>(i) * 2, "",
+                 toMs - std::max(running[i].startMs, fromMs),
+                 typeName ? typeName : std::to_string(running[i].type).c_str(), running[i].receiverClass->className());
+  }
   // The paints too short to list one by one, summed by the widget's class: a repaint of many small
   // widgets is made of them.
   struct Sum {

@@ -26,13 +26,28 @@ class TracingApplication final : public QApplication {
   bool notify(QObject* receiver, QEvent* event) override;
 };
 
+// What the kernel counted for the UI thread: a stall in which no delivery ran long may be the
+// kernel's (page faults, reclaim) or the event loop's own, outside any delivery.
+struct ThreadUsage {
+  double userMs = 0;
+  double systemMs = 0;
+  long minorFaults = 0;
+  long majorFaults = 0;
+  long involuntarySwitches = 0;
+};
+ThreadUsage uiThreadUsage();
+
 // The threshold in milliseconds (0 when tracing is off).
 double stallTraceThresholdMs();
 // The UI thread's processor clock in milliseconds.
 double uiThreadCpuMs();
 // The deliveries recorded so far that took at least a tenth of a millisecond, in order of their ends.
 std::vector<DeliveredEvent>& deliveredEvents();
-// Prints the deliveries that overlap [fromMs, toMs] of the thread's processor clock.
-void printStall(double fromMs, double toMs, double atWallMs);
+// Forgets what was delivered before this beat.
+void startBeat();
+// Prints the deliveries that overlap [fromMs, toMs] of the thread's processor clock, those still
+// running at `toMs` (the stall's beat came in a loop nested in them) marked so, and what the kernel
+// counted for the thread between the two usages.
+void printStall(double fromMs, double toMs, double atWallMs, const ThreadUsage& from, const ThreadUsage& to);
 
 }  // namespace zv::bench
