@@ -52,6 +52,16 @@ std::vector<QRect> alignedParts(const std::vector<QRectF>& parts, const QRect& w
   return aligned;
 }
 
+// The rectangles as one region, put together in pairs, then pairs of pairs: the star field's
+// hundreds of pieces, added one by one, would merge each into a region of all those before it.
+QRegion unionOf(const std::vector<QRect>& rects) {
+  if (rects.empty()) return {};
+  std::vector<QRegion> merged(rects.begin(), rects.end());
+  for (std::size_t step = 1; step < merged.size(); step *= 2)
+    for (std::size_t i = 0; i + step < merged.size(); i += 2 * step) merged[i] += merged[i + step];
+  return merged.front();
+}
+
 // What a layer keeps besides its sharp parts.
 struct LayerShape {
   double backdropScale = 0;  // 0: no soft parts
@@ -226,8 +236,7 @@ void SplashSkyView::render(std::vector<std::function<void()>>& jobs, SkyLayer wh
     std::vector<QRectF> parts;
     sharpPainter.detailParts(size, parts);
     cleared = std::exchange(layer.parts, alignedParts(parts, widget));
-    QRegion drawn;
-    for (const QRect& part : layer.parts) drawn += part;
+    const QRegion drawn = unionOf(layer.parts);
     _dirty += layer.partsRegion;
     _dirty += drawn;
     layer.partsRegion = drawn;
