@@ -59,7 +59,9 @@ bool BoxShadowLayer::targetHidesInside() const {
 }
 
 void BoxShadowLayer::repaintShadows() {
-  QRegion changed(rect());
+  // Beyond the reach of both the last picture and the next one the layer is clear: what lies
+  // beneath it there shows unchanged.
+  QRegion changed(boxWithin(std::max(drawnReach(), _painted.isNull() ? 0 : _paintedReach)));
   if (targetHidesInside()) changed -= QRegion(_target->geometry().translated(-pos()));
   // Siblings stacked over the layer that paint their whole box opaquely hide the shadows there as
   // well (a region's glow reaches over its neighbours): repainting there would repaint them and all
@@ -77,6 +79,19 @@ void BoxShadowLayer::repaintShadows() {
 }
 
 int BoxShadowLayer::placedReach() const { return std::max(reach(), _keptReach); }
+
+int BoxShadowLayer::drawnReach() const {
+  // A shadow's sprite rounds its blur up to a quarter pixel and its box out to whole pixels, which
+  // can take its faint edge a pixel past `reach`.
+  constexpr int kSpill = 2;
+  return std::min(placedReach(), reach() + kSpill);
+}
+
+QRect BoxShadowLayer::boxWithin(int reach) const {
+  if (_target == nullptr) return {};
+  const int r = placedReach();
+  return QRect(r, r, _target->width(), _target->height()).adjusted(-reach, -reach, reach, reach) & rect();
+}
 
 int BoxShadowLayer::reach() const { return reachOf(_shadows); }
 
@@ -114,26 +129,35 @@ void BoxShadowLayer::paintEvent(QPaintEvent*) {
       _painted = QPixmap(pixels);
       _painted.setDevicePixelRatio(ratio);
     }
-    const bool holeClear = reused && ratio == 1.0 && _paintedHoled && holed && _paintedHole == hole;
+    // Only the band the last picture drew in and the next one draws in is cleared and painted.
+    const int drawn = drawnReach();
+    const bool holeClear =
+        reused && ratio == 1.0 && _paintedHoled && holed && _paintedHole == hole && _paintedTarget == _target->size();
     if (!holeClear) _painted.fill(Qt::transparent);
     QPainter shadows(&_painted);
     if (holeClear) {
       shadows.setCompositionMode(QPainter::CompositionMode_Source);
-      for (const QRect& band : QRegion(rect()) - QRegion(hole)) shadows.fillRect(band, Qt::transparent);
+      for (const QRect& band : QRegion(boxWithin(std::max(drawn, _paintedReach))) - QRegion(hole))
+        shadows.fillRect(band, Qt::transparent);
       shadows.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
     shadows.setRenderHint(QPainter::Antialiasing);
-    if (holed) shadows.setClipRegion(QRegion(rect()) - QRegion(hole));
+    QRegion drawnBand(boxWithin(drawn));
+    if (holed) drawnBand -= QRegion(hole);
+    shadows.setClipRegion(drawnBand);
     _paintedHoled = holed;
     _paintedHole = hole;
+    _paintedReach = drawn;
     const int r = placedReach();
     const QRectF box(r, r, _target->width(), _target->height());
     for (const BoxShadow& shadow : _shadows) paintBoxShadow(shadows, box, _cornerRadius, shadow);
     _paintedTarget = _target->size();
     _paintedValid = true;
   }
+  // The picture is clear past its reach: blending it there would leave every pixel as it was.
+  const QRect drawn = boxWithin(_paintedReach);
   QPainter painter(this);
-  painter.drawPixmap(0, 0, _painted);
+  painter.drawPixmap(drawn, _painted, QRect(drawn.topLeft() * ratio, drawn.size() * ratio));
 }
 
 }  // namespace zv

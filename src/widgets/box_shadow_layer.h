@@ -37,6 +37,11 @@ class BoxShadowLayer final : public QWidget {
  private:
   void followTarget();
   int placedReach() const;
+  // How far past the target's box the present shadows draw anything: a glow that grows and fades
+  // keeps the reach of its strongest, so while it is weaker the outer band of its layer is clear.
+  int drawnReach() const;
+  // The target's box grown by `reach`, within the layer, in the layer's coordinates.
+  QRect boxWithin(int reach) const;
   // Repaints the shadows where they show: a target that paints its whole box opaquely hides their
   // inside, so only the ring about it, less what opaque siblings stacked over the layer hide.
   void repaintShadows();
@@ -54,6 +59,8 @@ class BoxShadowLayer final : public QWidget {
   bool _paintedHoled = false;
   // The target's box the last picture left out, in the layer's coordinates.
   QRect _paintedHole;
+  // How far past the target's box the last picture holds pixels; it is clear beyond.
+  int _paintedReach = 0;
 };
 
 }  // namespace zv
