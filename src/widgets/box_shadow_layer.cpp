@@ -87,6 +87,12 @@ int BoxShadowLayer::drawnReach() const {
   return std::min(placedReach(), reach() + kSpill);
 }
 
+QRegion BoxShadowLayer::paintedBand(int reach, bool holed) const {
+  QRegion band(boxWithin(reach));
+  if (holed && _target != nullptr) band -= QRegion(_target->geometry().translated(-pos()));
+  return band;
+}
+
 QRect BoxShadowLayer::boxWithin(int reach) const {
   if (_target == nullptr) return {};
   const int r = placedReach();
@@ -120,44 +126,41 @@ void BoxShadowLayer::paintEvent(QPaintEvent*) {
   // picture leaves it out.
   const bool holed = targetHidesInside();
   if (!_paintedValid || _painted.size() != pixels || _paintedTarget != _target->size() || _paintedHoled != holed) {
-    const QRect hole = holed ? _target->geometry().translated(-pos()) : QRect();
     // A glow that grows and fades paints a new picture at every frame: it goes on the last one's
-    // pixels, which are cleared first, rather than on a new picture whose pages are all new to the
-    // process. Where the last one left its hole it is clear already.
-    const bool reused = !_painted.isNull() && _painted.size() == pixels && _painted.devicePixelRatio() == ratio;
-    if (!reused) {
-      _painted = QPixmap(pixels);
+    // pixels rather than on a new picture whose pages are all new to the process.
+    if (_painted.size() != pixels || _painted.devicePixelRatio() != ratio) {
+      _painted = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
       _painted.setDevicePixelRatio(ratio);
     }
-    // Only the band the last picture drew in and the next one draws in is cleared and painted.
     const int drawn = drawnReach();
-    const bool holeClear =
-        reused && ratio == 1.0 && _paintedHoled && holed && _paintedHole == hole && _paintedTarget == _target->size();
-    if (!holeClear) _painted.fill(Qt::transparent);
+    const QRegion band = paintedBand(drawn, holed);
     QPainter shadows(&_painted);
-    if (holeClear) {
+    // Only the band the picture is copied from is cleared: the pixels past it and in the target's
+    // box it leaves out are never read, and a picture new to the process does not touch their pages.
+    if (ratio == 1.0) {
       shadows.setCompositionMode(QPainter::CompositionMode_Source);
-      for (const QRect& band : QRegion(boxWithin(std::max(drawn, _paintedReach))) - QRegion(hole))
-        shadows.fillRect(band, Qt::transparent);
+      for (const QRect& piece : band) shadows.fillRect(piece, Qt::transparent);
       shadows.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    } else {
+      _painted.fill(Qt::transparent);
     }
     shadows.setRenderHint(QPainter::Antialiasing);
-    QRegion drawnBand(boxWithin(drawn));
-    if (holed) drawnBand -= QRegion(hole);
-    shadows.setClipRegion(drawnBand);
-    _paintedHoled = holed;
-    _paintedHole = hole;
-    _paintedReach = drawn;
+    shadows.setClipRegion(band);
     const int r = placedReach();
     const QRectF box(r, r, _target->width(), _target->height());
     for (const BoxShadow& shadow : _shadows) paintBoxShadow(shadows, box, _cornerRadius, shadow);
+    _paintedHoled = holed;
+    _paintedReach = drawn;
     _paintedTarget = _target->size();
     _paintedValid = true;
   }
-  // The picture is clear past its reach: blending it there would leave every pixel as it was.
-  const QRect drawn = boxWithin(_paintedReach);
   QPainter painter(this);
-  painter.drawPixmap(drawn, _painted, QRect(drawn.topLeft() * ratio, drawn.size() * ratio));
+  if (ratio != 1.0) {
+    painter.drawImage(0, 0, _painted);
+    return;
+  }
+  // The picture is clear past its reach: blending it there would leave every pixel as it was.
+  for (const QRect& piece : paintedBand(_paintedReach, _paintedHoled)) painter.drawImage(piece, _painted, piece);
 }
 
 }  // namespace zv

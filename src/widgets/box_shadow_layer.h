@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QPixmap>
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -42,6 +42,8 @@ class BoxShadowLayer final : public QWidget {
   int drawnReach() const;
   // The target's box grown by `reach`, within the layer, in the layer's coordinates.
   QRect boxWithin(int reach) const;
+  // What a picture that far about the target holds: that box, less the target's when it is left out.
+  QRegion paintedBand(int reach, bool holed) const;
   // Repaints the shadows where they show: a target that paints its whole box opaquely hides their
   // inside, so only the ring about it, less what opaque siblings stacked over the layer hide.
   void repaintShadows();
@@ -53,13 +55,11 @@ class BoxShadowLayer final : public QWidget {
   double _cornerRadius = 0;
   int _keptReach = 0;
   // The shadows as last painted, for the target's size then, until they change.
-  QPixmap _painted;
+  QImage _painted;
   QSize _paintedTarget;
   bool _paintedValid = false;
   bool _paintedHoled = false;
-  // The target's box the last picture left out, in the layer's coordinates.
-  QRect _paintedHole;
-  // How far past the target's box the last picture holds pixels; it is clear beyond.
+  // How far past the target's box the last picture reaches; its pixels past that are never read.
   int _paintedReach = 0;
 };
 
