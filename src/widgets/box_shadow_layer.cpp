@@ -1,6 +1,7 @@
 #include "widgets/box_shadow_layer.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
 
@@ -51,6 +52,21 @@ void BoxShadowLayer::keepReach(int reach) {
   _keptReach = reach;
   _paintedValid = false;
   followTarget();
+}
+
+void BoxShadowLayer::reservePicture(int reach) {
+  if (_target == nullptr || !_painted.isNull()) return;
+  const double ratio = devicePixelRatioF();
+  const QRect box(reach, reach, _target->width(), _target->height());
+  const QSize pixels = box.adjusted(-reach, -reach, reach, reach).size() * ratio;
+  if (pixels.isEmpty()) return;
+  _painted = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+  _painted.setDevicePixelRatio(ratio);
+  QRegion band(QRect(QPoint(0, 0), box.adjusted(-reach, -reach, reach, reach).size()));
+  if (targetHidesInside()) band -= QRegion(box);
+  QPainter clear(&_painted);
+  clear.setCompositionMode(QPainter::CompositionMode_Source);
+  for (const QRect& piece : band) clear.fillRect(piece, Qt::transparent);
 }
 
 bool BoxShadowLayer::targetHidesInside() const {
@@ -116,7 +132,7 @@ bool BoxShadowLayer::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void BoxShadowLayer::paintEvent(QPaintEvent*) {
+void BoxShadowLayer::paintEvent(QPaintEvent* event) {
   if (_target == nullptr) return;
   // The shadows change only with their list and the target's size, so between changes they are one
   // picture, copied: the tiles of a hand or a board repaint under the effects every frame.
@@ -132,27 +148,33 @@ void BoxShadowLayer::paintEvent(QPaintEvent*) {
       _painted = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
       _painted.setDevicePixelRatio(ratio);
     }
-    const int drawn = drawnReach();
-    const QRegion band = paintedBand(drawn, holed);
+    _paintedHoled = holed;
+    _paintedReach = drawnReach();
+    _paintedTarget = _target->size();
+    _paintedValid = true;
+    _drawnPart = QRegion();
+  }
+  const QRegion band = paintedBand(_paintedReach, _paintedHoled);
+  // The picture is drawn only where it is shown: a region's glow reaches off the window and under
+  // the regions stacked over it, where most of its band never shows. A part shown later is drawn
+  // then, each pixel as the whole picture would have it.
+  const QRegion missing = ratio == 1.0 ? (band & event->region()) - _drawnPart : band - _drawnPart;
+  if (!missing.isEmpty()) {
+    // Only the part drawn is cleared: the pixels past the band and in the target's box it leaves
+    // out are never read, and a picture new to the process does not touch their pages.
+    if (ratio != 1.0) _painted.fill(Qt::transparent);
     QPainter shadows(&_painted);
-    // Only the band the picture is copied from is cleared: the pixels past it and in the target's
-    // box it leaves out are never read, and a picture new to the process does not touch their pages.
     if (ratio == 1.0) {
       shadows.setCompositionMode(QPainter::CompositionMode_Source);
-      for (const QRect& piece : band) shadows.fillRect(piece, Qt::transparent);
+      for (const QRect& piece : missing) shadows.fillRect(piece, Qt::transparent);
       shadows.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    } else {
-      _painted.fill(Qt::transparent);
     }
     shadows.setRenderHint(QPainter::Antialiasing);
-    shadows.setClipRegion(band);
+    shadows.setClipRegion(missing);
     const int r = placedReach();
     const QRectF box(r, r, _target->width(), _target->height());
     for (const BoxShadow& shadow : _shadows) paintBoxShadow(shadows, box, _cornerRadius, shadow);
-    _paintedHoled = holed;
-    _paintedReach = drawn;
-    _paintedTarget = _target->size();
-    _paintedValid = true;
+    _drawnPart += missing;
   }
   QPainter painter(this);
   if (ratio != 1.0) {
@@ -160,7 +182,7 @@ void BoxShadowLayer::paintEvent(QPaintEvent*) {
     return;
   }
   // The picture is clear past its reach: blending it there would leave every pixel as it was.
-  for (const QRect& piece : paintedBand(_paintedReach, _paintedHoled)) painter.drawImage(piece, _painted, piece);
+  for (const QRect& piece : band & event->region()) painter.drawImage(piece, _painted, piece);
 }
 
 }  // namespace zv

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 
 #include <vector>
@@ -29,6 +30,10 @@ class BoxShadowLayer final : public QWidget {
   // The layer keeps at least this reach whatever its shadows, so a glow that grows and fades
   // repaints in place instead of moving and resizing its layer (which repaints all beneath it).
   void keepReach(int reach);
+  // Makes ahead, while nothing of it shows, the picture for shadows that reach `reach`, with the
+  // memory of its band about the target in hand, so their first frame does not wait for new pages.
+  // A layer that has a picture keeps it.
+  void reservePicture(int reach);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -61,6 +66,8 @@ class BoxShadowLayer final : public QWidget {
   bool _paintedHoled = false;
   // How far past the target's box the last picture reaches; its pixels past that are never read.
   int _paintedReach = 0;
+  // The part of the picture's band drawn so far.
+  QRegion _drawnPart;
 };
 
 }  // namespace zv

@@ -166,6 +166,25 @@ TEST(BoxShadowLayerRepaints, AWeakGlowLeavesWhatLiesPastItsReachAlone) {
   }
 }
 
+// A glow is drawn where it shows: the part a box stacked over the layer hid is drawn once the box
+// is gone, as a full paint draws it.
+TEST(BoxShadowLayerRepaints, APartOfTheGlowUncoveredLaterShowsAsAFullPaintDrawsIt) {
+  ShadowedScene scene(true, BoxShadowLayer::reachOf(shadowGlow(1.0)));
+  auto* beneath = new ShadowedBox(true, &scene.window);
+  beneath->setGeometry(60, 60, 40, 40);
+  beneath->lower();
+  // Over the glow's left side and the box's edge, as a neighbouring region stacked over a glow.
+  auto* cover = new ShadowedBox(true, &scene.window);
+  cover->setGeometry(70, 100, 80, 220);
+  cover->raise();
+  scene.layer->setShadows(shadowGlow(0.8), 0);
+  ASSERT_TRUE(test::showExposed(scene.window));
+  QApplication::processEvents();
+  cover->hide();
+  QApplication::processEvents();
+  EXPECT_EQ(test::shownOnScreen(scene.window), composedScene(scene, *beneath, 0.8));
+}
+
 // A repaint inside an opaque box leaves the glow about it alone; inside a see-through box, which
 // shows the glow through it, it repaints the glow there too.
 TEST(BoxShadowLayerRepaints, ARepaintInsideTheBoxRepaintsTheGlowOnlyWhereItShows) {
