@@ -537,6 +537,7 @@ void UnifiedGameScreenBody::_warmNextRegion() {
   MatchRegionFrame* frame = _regionFrames[static_cast<int>(kMatchRegions[static_cast<std::size_t>(_warmedRegions)])];
   ++_warmedRegions;
   if (frame == nullptr || frame->size().isEmpty()) return;
+  frame->reserveBorderGlow();
   // Drawn where the window draws it, on a picture of the window's own kind, a region's tiles that
   // keep their last picture with the pixels beneath it (the board's units) find both as they left
   // them at the match's first frame, and copy the picture instead of drawing it again.
