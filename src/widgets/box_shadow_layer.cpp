@@ -1,6 +1,7 @@
 #include "widgets/box_shadow_layer.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
 
@@ -53,13 +54,30 @@ void BoxShadowLayer::keepReach(int reach) {
   followTarget();
 }
 
+void BoxShadowLayer::reservePicture(int reach) {
+  if (_target == nullptr || !_painted.isNull()) return;
+  const double ratio = devicePixelRatioF();
+  const QRect box(reach, reach, _target->width(), _target->height());
+  const QSize pixels = box.adjusted(-reach, -reach, reach, reach).size() * ratio;
+  if (pixels.isEmpty()) return;
+  _painted = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+  _painted.setDevicePixelRatio(ratio);
+  QRegion band(QRect(QPoint(0, 0), box.adjusted(-reach, -reach, reach, reach).size()));
+  if (targetHidesInside()) band -= QRegion(box);
+  QPainter clear(&_painted);
+  clear.setCompositionMode(QPainter::CompositionMode_Source);
+  for (const QRect& piece : band) clear.fillRect(piece, Qt::transparent);
+}
+
 bool BoxShadowLayer::targetHidesInside() const {
   return _target != nullptr && _target->testAttribute(Qt::WA_OpaquePaintEvent) &&
          _target->parentWidget() == parentWidget();
 }
 
 void BoxShadowLayer::repaintShadows() {
-  QRegion changed(rect());
+  // Beyond the reach of both the last picture and the next one the layer is clear: what lies
+  // beneath it there shows unchanged.
+  QRegion changed(boxWithin(std::max(drawnReach(), _painted.isNull() ? 0 : _paintedReach)));
   if (targetHidesInside()) changed -= QRegion(_target->geometry().translated(-pos()));
   // Siblings stacked over the layer that paint their whole box opaquely hide the shadows there as
   // well (a region's glow reaches over its neighbours): repainting there would repaint them and all
@@ -78,6 +96,25 @@ void BoxShadowLayer::repaintShadows() {
 
 int BoxShadowLayer::placedReach() const { return std::max(reach(), _keptReach); }
 
+int BoxShadowLayer::drawnReach() const {
+  // A shadow's sprite rounds its blur up to a quarter pixel and its box out to whole pixels, which
+  // can take its faint edge a pixel past `reach`.
+  constexpr int kSpill = 2;
+  return std::min(placedReach(), reach() + kSpill);
+}
+
+QRegion BoxShadowLayer::paintedBand(int reach, bool holed) const {
+  QRegion band(boxWithin(reach));
+  if (holed && _target != nullptr) band -= QRegion(_target->geometry().translated(-pos()));
+  return band;
+}
+
+QRect BoxShadowLayer::boxWithin(int reach) const {
+  if (_target == nullptr) return {};
+  const int r = placedReach();
+  return QRect(r, r, _target->width(), _target->height()).adjusted(-reach, -reach, reach, reach) & rect();
+}
+
 int BoxShadowLayer::reach() const { return reachOf(_shadows); }
 
 int BoxShadowLayer::reachOf(const std::vector<BoxShadow>& shadows) {
@@ -95,7 +132,7 @@ bool BoxShadowLayer::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void BoxShadowLayer::paintEvent(QPaintEvent*) {
+void BoxShadowLayer::paintEvent(QPaintEvent* event) {
   if (_target == nullptr) return;
   // The shadows change only with their list and the target's size, so between changes they are one
   // picture, copied: the tiles of a hand or a board repaint under the effects every frame.
@@ -105,35 +142,47 @@ void BoxShadowLayer::paintEvent(QPaintEvent*) {
   // picture leaves it out.
   const bool holed = targetHidesInside();
   if (!_paintedValid || _painted.size() != pixels || _paintedTarget != _target->size() || _paintedHoled != holed) {
-    const QRect hole = holed ? _target->geometry().translated(-pos()) : QRect();
     // A glow that grows and fades paints a new picture at every frame: it goes on the last one's
-    // pixels, which are cleared first, rather than on a new picture whose pages are all new to the
-    // process. Where the last one left its hole it is clear already.
-    const bool reused = !_painted.isNull() && _painted.size() == pixels && _painted.devicePixelRatio() == ratio;
-    if (!reused) {
-      _painted = QPixmap(pixels);
+    // pixels rather than on a new picture whose pages are all new to the process.
+    if (_painted.size() != pixels || _painted.devicePixelRatio() != ratio) {
+      _painted = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
       _painted.setDevicePixelRatio(ratio);
     }
-    const bool holeClear = reused && ratio == 1.0 && _paintedHoled && holed && _paintedHole == hole;
-    if (!holeClear) _painted.fill(Qt::transparent);
+    _paintedHoled = holed;
+    _paintedReach = drawnReach();
+    _paintedTarget = _target->size();
+    _paintedValid = true;
+    _drawnPart = QRegion();
+  }
+  const QRegion band = paintedBand(_paintedReach, _paintedHoled);
+  // The picture is drawn only where it is shown: a region's glow reaches off the window and under
+  // the regions stacked over it, where most of its band never shows. A part shown later is drawn
+  // then, each pixel as the whole picture would have it.
+  const QRegion missing = ratio == 1.0 ? (band & event->region()) - _drawnPart : band - _drawnPart;
+  if (!missing.isEmpty()) {
+    // Only the part drawn is cleared: the pixels past the band and in the target's box it leaves
+    // out are never read, and a picture new to the process does not touch their pages.
+    if (ratio != 1.0) _painted.fill(Qt::transparent);
     QPainter shadows(&_painted);
-    if (holeClear) {
+    if (ratio == 1.0) {
       shadows.setCompositionMode(QPainter::CompositionMode_Source);
-      for (const QRect& band : QRegion(rect()) - QRegion(hole)) shadows.fillRect(band, Qt::transparent);
+      for (const QRect& piece : missing) shadows.fillRect(piece, Qt::transparent);
       shadows.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
     shadows.setRenderHint(QPainter::Antialiasing);
-    if (holed) shadows.setClipRegion(QRegion(rect()) - QRegion(hole));
-    _paintedHoled = holed;
-    _paintedHole = hole;
+    shadows.setClipRegion(missing);
     const int r = placedReach();
     const QRectF box(r, r, _target->width(), _target->height());
     for (const BoxShadow& shadow : _shadows) paintBoxShadow(shadows, box, _cornerRadius, shadow);
-    _paintedTarget = _target->size();
-    _paintedValid = true;
+    _drawnPart += missing;
   }
   QPainter painter(this);
-  painter.drawPixmap(0, 0, _painted);
+  if (ratio != 1.0) {
+    painter.drawImage(0, 0, _painted);
+    return;
+  }
+  // The picture is clear past its reach: blending it there would leave every pixel as it was.
+  for (const QRect& piece : band & event->region()) painter.drawImage(piece, _painted, piece);
 }
 
 }  // namespace zv

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QPixmap>
+#include <QImage>
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 
 #include <vector>
@@ -29,6 +30,10 @@ class BoxShadowLayer final : public QWidget {
   // The layer keeps at least this reach whatever its shadows, so a glow that grows and fades
   // repaints in place instead of moving and resizing its layer (which repaints all beneath it).
   void keepReach(int reach);
+  // Makes ahead, while nothing of it shows, the picture for shadows that reach `reach`, with the
+  // memory of its band about the target in hand, so their first frame does not wait for new pages.
+  // A layer that has a picture keeps it.
+  void reservePicture(int reach);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -37,6 +42,13 @@ class BoxShadowLayer final : public QWidget {
  private:
   void followTarget();
   int placedReach() const;
+  // How far past the target's box the present shadows draw anything: a glow that grows and fades
+  // keeps the reach of its strongest, so while it is weaker the outer band of its layer is clear.
+  int drawnReach() const;
+  // The target's box grown by `reach`, within the layer, in the layer's coordinates.
+  QRect boxWithin(int reach) const;
+  // What a picture that far about the target holds: that box, less the target's when it is left out.
+  QRegion paintedBand(int reach, bool holed) const;
   // Repaints the shadows where they show: a target that paints its whole box opaquely hides their
   // inside, so only the ring about it, less what opaque siblings stacked over the layer hide.
   void repaintShadows();
@@ -48,12 +60,14 @@ class BoxShadowLayer final : public QWidget {
   double _cornerRadius = 0;
   int _keptReach = 0;
   // The shadows as last painted, for the target's size then, until they change.
-  QPixmap _painted;
+  QImage _painted;
   QSize _paintedTarget;
   bool _paintedValid = false;
   bool _paintedHoled = false;
-  // The target's box the last picture left out, in the layer's coordinates.
-  QRect _paintedHole;
+  // How far past the target's box the last picture reaches; its pixels past that are never read.
+  int _paintedReach = 0;
+  // The part of the picture's band drawn so far.
+  QRegion _drawnPart;
 };
 
 }  // namespace zv

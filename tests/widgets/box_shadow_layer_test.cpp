@@ -116,5 +116,90 @@ TEST(BoxShadowLayerRepaints, EveryFrameOfAGlowShowsWhatAFreshLayerDraws) {
   }
 }
 
+// The window as a full paint draws it: the background, a box beneath the layer, the layer's picture
+// of the glow (clear over an opaque box) and the box over it.
+QImage composedScene(const ShadowedScene& scene, const QWidget& beneath, double v) {
+  QImage window(scene.window.size(), QImage::Format_ARGB32_Premultiplied);
+  window.fill(scene.window.palette().color(QPalette::Window));
+  QPainter painter(&window);
+  painter.fillRect(beneath.geometry(), QColor(0xFF203040));
+  const QRect layer = scene.layer->geometry();
+  QImage picture(layer.size(), QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::transparent);
+  {
+    QPainter shadows(&picture);
+    shadows.setRenderHint(QPainter::Antialiasing);
+    const QRect box = scene.box->geometry().translated(-layer.topLeft());
+    shadows.setClipRegion(QRegion(picture.rect()) - QRegion(box));
+    for (const BoxShadow& shadow : shadowGlow(v)) paintBoxShadow(shadows, box, 0, shadow);
+  }
+  painter.drawImage(layer.topLeft(), picture);
+  painter.fillRect(scene.box->geometry(), QColor(0xFF203040));
+  painter.end();
+  return window.convertToFormat(QImage::Format_RGB32);
+}
+
+// A glow that keeps the reach of its strongest is clear past its own reach while it is weaker:
+// what lies beneath the layer there is repainted only when a stronger glow reached it before or
+// reaches it now, and the window shows every glow as a full paint draws it.
+TEST(BoxShadowLayerRepaints, AWeakGlowLeavesWhatLiesPastItsReachAlone) {
+  ShadowedScene scene(true, BoxShadowLayer::reachOf(shadowGlow(1.0)));
+  // Beneath the layer's outer band, past the reach of a tenth of the glow.
+  auto* beneath = new ShadowedBox(true, &scene.window);
+  beneath->setGeometry(60, 60, 40, 40);
+  beneath->lower();
+  scene.layer->setShadows(shadowGlow(0.1), 0);
+  ASSERT_TRUE(test::showExposed(scene.window));
+  QApplication::processEvents();
+  ASSERT_TRUE(scene.layer->geometry().intersects(beneath->geometry()));
+  struct Step {
+    double v;
+    bool repaintsBeneath;
+  };
+  for (const Step step :
+       {Step{0.12, false}, Step{0.15, false}, Step{1.0, true}, Step{0.6, true}, Step{0.1, true}, Step{0.12, false}}) {
+    test::PaintEvents painted(*beneath);
+    scene.layer->setShadows(shadowGlow(step.v), 0);
+    QApplication::processEvents();
+    EXPECT_EQ(painted.count > 0, step.repaintsBeneath) << step.v;
+    EXPECT_EQ(test::shownOnScreen(scene.window), composedScene(scene, *beneath, step.v)) << step.v;
+  }
+}
+
+// A glow is drawn where it shows: the part a box stacked over the layer hid is drawn once the box
+// is gone, as a full paint draws it.
+TEST(BoxShadowLayerRepaints, APartOfTheGlowUncoveredLaterShowsAsAFullPaintDrawsIt) {
+  ShadowedScene scene(true, BoxShadowLayer::reachOf(shadowGlow(1.0)));
+  auto* beneath = new ShadowedBox(true, &scene.window);
+  beneath->setGeometry(60, 60, 40, 40);
+  beneath->lower();
+  // Over the glow's left side and the box's edge, as a neighbouring region stacked over a glow.
+  auto* cover = new ShadowedBox(true, &scene.window);
+  cover->setGeometry(70, 100, 80, 220);
+  cover->raise();
+  scene.layer->setShadows(shadowGlow(0.8), 0);
+  ASSERT_TRUE(test::showExposed(scene.window));
+  QApplication::processEvents();
+  cover->hide();
+  QApplication::processEvents();
+  EXPECT_EQ(test::shownOnScreen(scene.window), composedScene(scene, *beneath, 0.8));
+}
+
+// A repaint inside an opaque box leaves the glow about it alone; inside a see-through box, which
+// shows the glow through it, it repaints the glow there too.
+TEST(BoxShadowLayerRepaints, ARepaintInsideTheBoxRepaintsTheGlowOnlyWhereItShows) {
+  for (const bool opaque : {true, false}) {
+    SCOPED_TRACE(opaque ? "opaque" : "see-through");
+    ShadowedScene scene(opaque, BoxShadowLayer::reachOf(shadowGlow(1.0)));
+    scene.layer->setShadows(shadowGlow(0.5), 0);
+    ASSERT_TRUE(test::showExposed(scene.window));
+    QApplication::processEvents();
+    test::PaintEvents glow(*scene.layer);
+    scene.box->content->update(20, 20, 30, 30);
+    QApplication::processEvents();
+    EXPECT_EQ(glow.count > 0, !opaque);
+  }
+}
+
 }  // namespace
 }  // namespace zv

@@ -1,6 +1,7 @@
 #include "widgets/painting/blur.h"
 
 #include <QPainter>
+#include <QRegion>
 #include <QThread>
 #include <QThreadPool>
 
@@ -366,8 +367,17 @@ void paintBoxShadow(QPainter& painter, const QRectF& box, double cornerRadius, c
   const int bottom = outer.bottom() + 1 - corner;
   const int srcRight = img.width() - corner;
   const int srcBottom = img.height() - corner;
+  // A piece the clip leaves out entirely (the middle under a box that hides it, a side that never
+  // shows) draws nothing, but the painter would still go over its whole area. Only a clip in whole
+  // pixels of the pieces' own grid tells that exactly.
+  const QTransform& world = painter.transform();
+  const bool clipped = painter.hasClipping() && world.type() <= QTransform::TxTranslate &&
+                       std::floor(world.dx()) == world.dx() && std::floor(world.dy()) == world.dy();
+  const QRegion clip = clipped ? painter.clipRegion() : QRegion();
   const auto piece = [&](int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh) {
-    if (dw > 0 && dh > 0) painter.drawImage(QRect(dx, dy, dw, dh), img, QRect(sx, sy, sw, sh));
+    const QRect onto(dx, dy, dw, dh);
+    if (dw <= 0 || dh <= 0 || (clipped && !clip.intersects(onto))) return;
+    painter.drawImage(onto, img, QRect(sx, sy, sw, sh));
   };
   piece(outer.left(), outer.top(), corner, corner, 0, 0, corner, corner);
   piece(right, outer.top(), corner, corner, srcRight, 0, corner, corner);

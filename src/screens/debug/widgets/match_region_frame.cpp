@@ -35,6 +35,11 @@ class RegionVeil final : public QWidget {
   }
 };
 
+int strongestGlowReach() {
+  static const int reach = BoxShadowLayer::reachOf(regionBorderGlow(Qt::white, 1.0));
+  return reach;
+}
+
 }  // namespace
 
 std::vector<BoxShadow> regionBorderGlow(const QColor& color, double v) {
@@ -105,8 +110,7 @@ void MatchRegionFrame::setBorderGlow(const QColor& color, double v) {
   // repaints the ring about the region: a layer resized at every frame repaints the whole region
   // beneath it, with everything over it, each time. A glow that has died out lets go of the size
   // once its layer is hidden.
-  static const int kStrongestReach = BoxShadowLayer::reachOf(regionBorderGlow(Qt::white, 1.0));
-  if (_glowValue > 0) _borderGlowLayer->keepReach(kStrongestReach);
+  if (_glowValue > 0) _borderGlowLayer->keepReach(strongestGlowReach());
   _borderGlowLayer->setShadows(regionBorderGlow(color, _glowValue), 0);
   if (_glowValue <= 0) _borderGlowLayer->keepReach(0);
 }
@@ -118,6 +122,10 @@ void MatchRegionFrame::prefetchBorderGlow(const QColor& color) const {
   for (int i = 1; i <= kSteps; ++i)
     for (const BoxShadow& shadow : regionBorderGlow(color, static_cast<double>(i) / kSteps))
       prefetchBoxShadow(box, 0, shadow);
+}
+
+void MatchRegionFrame::reserveBorderGlow() {
+  if (_borderGlowLayer != nullptr) _borderGlowLayer->reservePicture(strongestGlowReach());
 }
 
 void MatchRegionFrame::setHighlight(RegionHighlight highlight) {

@@ -49,6 +49,8 @@ class MatchRegionFrame final : public QWidget {
   // Has the sprites of the glow in `color` at every strength, at the frame's size, made ahead on
   // spare threads, so that the frames of its rise and fall only copy them.
   void prefetchBorderGlow(const QColor& color) const;
+  // Has the picture of the strongest glow's layer made ahead, while the region is hidden.
+  void reserveBorderGlow();
 
   void setHighlight(RegionHighlight highlight);
   RegionHighlight highlight() const { return _highlight; }

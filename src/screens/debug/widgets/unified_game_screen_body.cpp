@@ -1,5 +1,6 @@
 #include "screens/debug/widgets/unified_game_screen_body.h"
 
+#include <QBackingStore>
 #include <QPainter>
 #include <QPixmap>
 
@@ -528,6 +529,7 @@ void UnifiedGameScreenBody::onFrame() {
 void UnifiedGameScreenBody::_warmNextRegion() {
   if (_disposed || !_facts.showingPreBattleIntro || _warmedRegions >= static_cast<int>(kMatchRegions.size())) {
     _warmTick.cancel();
+    _warmPicture = QImage();
     return;
   }
   // Skips the intro's first frames, which draw the intro's own pictures.
@@ -535,9 +537,29 @@ void UnifiedGameScreenBody::_warmNextRegion() {
   MatchRegionFrame* frame = _regionFrames[static_cast<int>(kMatchRegions[static_cast<std::size_t>(_warmedRegions)])];
   ++_warmedRegions;
   if (frame == nullptr || frame->size().isEmpty()) return;
+  frame->reserveBorderGlow();
+  // Drawn where the window draws it, on a picture of the window's own kind, a region's tiles that
+  // keep their last picture with the pixels beneath it (the board's units) find both as they left
+  // them at the match's first frame, and copy the picture instead of drawing it again.
+  if (QImage* picture = warmPicture()) {
+    frame->render(picture, frame->mapTo(window(), QPoint()));
+    return;
+  }
   QPixmap scratch(frame->size() * devicePixelRatioF());
   scratch.setDevicePixelRatio(devicePixelRatioF());
   frame->render(&scratch);
+}
+
+QImage* UnifiedGameScreenBody::warmPicture() {
+  // Pictures are kept only where one device pixel is one pixel of the widget.
+  QBackingStore* store = window()->backingStore();
+  if (store == nullptr || devicePixelRatioF() != 1.0 || store->paintDevice()->devType() != QInternal::Image)
+    return nullptr;
+  const auto* shown = static_cast<const QImage*>(store->paintDevice());
+  if (shown->isNull()) return nullptr;
+  if (_warmPicture.size() != window()->size() || _warmPicture.format() != shown->format())
+    _warmPicture = QImage(window()->size(), shown->format());
+  return &_warmPicture;
 }
 
 bool UnifiedGameScreenBody::isAnimating() const {

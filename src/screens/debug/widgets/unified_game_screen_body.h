@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QPointer>
 #include <QRect>
 #include <QSize>
@@ -293,10 +294,15 @@ class UnifiedGameScreenBody final : public QWidget {
   // While the intro hides the match, its regions are drawn once each, one a frame, into a picture
   // nobody sees, so the match's first frame finds its cells, cards and glows already drawn.
   void _warmNextRegion();
+  // The picture to warm the regions in, or null where the window's is not one that tiles keep
+  // pictures of.
+  QImage* warmPicture();
   static constexpr int kWarmFirstFrame = 6;
   int _warmFrames = 0;
   int _warmedRegions = 0;
   Subscription _warmTick;
+  // The window-sized picture the regions are drawn into while they are warmed, dropped after.
+  QImage _warmPicture;
 
   MatchScreenPort& _controller;
   FrameTicker& _frames;

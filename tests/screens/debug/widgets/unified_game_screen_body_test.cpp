@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 
@@ -17,6 +18,7 @@
 #include "config/ui_settings.h"
 #include "support/match_screen_fixture.h"
 #include "support/paint_events.h"
+#include "widgets/painting/backdrop_picture.h"
 #include "widgets/painting/blur.h"
 
 namespace zv {
@@ -315,6 +317,50 @@ TEST_F(MatchScreenFade, ABodyBuiltDuringTheIntroFadesInOnceItEnds) {
   advance(16);
   EXPECT_FALSE(body->contentFadeVeil()->isVisible()) << "drawn as without a fade";
   EXPECT_EQ(pixelAt(board.topLeft() + QPoint(1, 1)), body->frameColor());
+}
+
+// A tile that keeps its last picture with the pixels beneath it, as the board's units do, and
+// counts the times it is drawn.
+class KeptTile final : public QWidget {
+ public:
+  explicit KeptTile(QWidget* parent) : QWidget(parent) {}
+  int drawn = 0;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPainter painter(this);
+    _picture.paint(painter, rect(), event->region(), [this](QPainter& onto) {
+      ++drawn;
+      onto.setRenderHint(QPainter::Antialiasing);
+      onto.setPen(Qt::NoPen);
+      onto.setBrush(QColor(0xFF4CAF50));
+      onto.drawEllipse(QRectF(rect()).adjusted(4, 4, -4, -4));
+    });
+  }
+
+ private:
+  BackdropPicture _picture;
+};
+
+// The regions drawn while the intro hides them leave their tiles' kept pictures good for the
+// window: the match's first frames and its fade copy them, and show what a fresh paint draws.
+TEST_F(MatchScreenFade, TilesDrawnUnderTheIntroAreCopiedWhenTheMatchShows) {
+  match.facts.showingPreBattleIntro = true;
+  buildBody();
+  auto* board = new QWidget;
+  auto* tile = new KeptTile(board);
+  tile->setGeometry(40, 40, 64, 64);
+  body->setRegionContent(MatchRegion::gameBoard, board);
+  advance(500);
+  EXPECT_EQ(tile->drawn, 1) << "drawn once, while warmed under the intro";
+
+  match.toPhase(GamePhase::setup);
+  match.facts.showingPreBattleIntro = false;
+  notifyAndDraw();
+  advance(1100);
+  EXPECT_FALSE(body->contentFadeVeil()->isVisible());
+  EXPECT_EQ(tile->drawn, 1) << "copied at every frame since";
+  EXPECT_EQ(test::shownOnScreen(*body), test::drawnAfresh(*body));
 }
 
 TEST_F(MatchScreenFade, ABodyBuiltAfterTheIntroNeverFades) {
