@@ -32,6 +32,7 @@
 #include "screens/debug/widgets/game_result_banner.h"
 #include "screens/debug/widgets/game_status_panel.h"
 #include "screens/debug/widgets/hand_area_widget.h"
+#include "screens/debug/widgets/info_panel/info_panel_widget.h"
 #include "screens/debug/widgets/inline_action_log_widget.h"
 #include "screens/debug/widgets/match_screen_banners.h"
 #include "screens/debug/widgets/player_panel_column.h"
@@ -39,6 +40,7 @@
 #include "screens/debug/widgets/socket_zones.h"
 #include "support/casting_fixture.h"
 #include "support/match_builder.h"
+#include "support/paint_events.h"
 #include "support/screen_fixture.h"
 #include "support/shown_widget.h"
 #include "vfx/player_portrait_vfx_controller.h"
@@ -1300,6 +1302,57 @@ TEST_F(MatchPlayedOnScreen, EachInputReachesItsControllerOperation) {
     c.input();
     QApplication::processEvents();
     c.check();
+  }
+}
+
+// A notification repaints only what it changed: a card opened for viewing rebuilds the info panel,
+// while the banners and buttons over the board, the Flow displays, the status panel and the
+// person's player card, which show the same, are not repainted whole (only where something beneath
+// them moves); the window still shows what a fresh render does. In a battle turn the banner, the
+// popup and the layout button stand over the board together, and restacking them in place would
+// repaint all of them and all they cover.
+TEST_F(MatchPlayedOnScreen, ANotificationRepaintsNoPartThatShowsTheSame) {
+  struct Case {
+    const char* name;
+    std::function<bool()> reached;
+    bool infoPanelChanges;
+    std::vector<const char*> layers;
+  };
+  const std::vector<Case> cases = {
+      {"the person's main phase", [this] { return isHumansMainPhase(); }, true, {"uiSettingsButton"}},
+      {"a battle turn of the person's",
+       [this] { return isHumansBattleTurn(); },
+       false,
+       {"battlePhaseBanner", "selectionPopupLayer", "uiSettingsButton"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open({.size = QSize(1920, 1080)});
+    ASSERT_TRUE(playUntil(c.reached));
+    if (isHumansBattleTurn() && !controller->state->selectedUnit()) tapCell(controller->battleTurnUnit->position);
+    settle(10 * FrameTicker::kFrameIntervalMs);
+    std::vector<const char*> kept = {"flowDisplayP1", "flowDisplayP2", "gameStatusPanel", "playerInfoCardP1"};
+    kept.insert(kept.end(), c.layers.begin(), c.layers.end());
+    std::vector<QWidget*> widgets;
+    std::vector<std::unique_ptr<test::PaintEvents>> paints;
+    for (const char* name : kept) {
+      widgets.push_back(shown(name));
+      ASSERT_NE(widgets.back(), nullptr) << name;
+      paints.push_back(std::make_unique<test::PaintEvents>(*widgets.back()));
+    }
+    auto* infoPanel = view->findChild<InfoPanelWidget*>();
+    ASSERT_NE(infoPanel, nullptr);
+
+    controller->state->viewingCard = human().deck.front();
+    controller->notifyListeners();
+    settle(FrameTicker::kFrameIntervalMs);
+
+    EXPECT_EQ(infoPanel->choice().view == InfoPanelView::viewingCard, c.infoPanelChanges);
+    for (std::size_t i = 0; i < kept.size(); ++i)
+      EXPECT_FALSE((QRegion(widgets[i]->rect()) - paints[i]->region).isEmpty()) << kept[i] << " repainted whole";
+    const QImage onScreen = view->screen()->grabWindow(view->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(onScreen == fresh) << "the window differs from a fresh render";
   }
 }
 
