@@ -1307,7 +1307,7 @@ TEST_F(MatchPlayedOnScreen, EachInputReachesItsControllerOperation) {
 
 // A notification repaints only what it changed: a card opened for viewing rebuilds the info panel,
 // while the banners and buttons over the board, the Flow displays, the status panel and the
-// person's player card, which show the same, are not repainted whole (only where something beneath
+// players' cards, which show the same, are not repainted whole (only where something beneath
 // them moves); the window still shows what a fresh render does. In a battle turn the banner, the
 // popup and the layout button stand over the board together, and restacking them in place would
 // repaint all of them and all they cover.
@@ -1331,7 +1331,8 @@ TEST_F(MatchPlayedOnScreen, ANotificationRepaintsNoPartThatShowsTheSame) {
     ASSERT_TRUE(playUntil(c.reached));
     if (isHumansBattleTurn() && !controller->state->selectedUnit()) tapCell(controller->battleTurnUnit->position);
     settle(10 * FrameTicker::kFrameIntervalMs);
-    std::vector<const char*> kept = {"flowDisplayP1", "flowDisplayP2", "gameStatusPanel", "playerInfoCardP1"};
+    std::vector<const char*> kept = {"flowDisplayP1", "flowDisplayP2", "gameStatusPanel", "playerInfoCardP1",
+                                     "playerInfoCardP2"};
     kept.insert(kept.end(), c.layers.begin(), c.layers.end());
     std::vector<QWidget*> widgets;
     std::vector<std::unique_ptr<test::PaintEvents>> paints;
@@ -1352,7 +1353,12 @@ TEST_F(MatchPlayedOnScreen, ANotificationRepaintsNoPartThatShowsTheSame) {
       EXPECT_FALSE((QRegion(widgets[i]->rect()) - paints[i]->region).isEmpty()) << kept[i] << " repainted whole";
     const QImage onScreen = view->screen()->grabWindow(view->winId()).toImage().convertToFormat(QImage::Format_RGB32);
     const QImage fresh = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_TRUE(onScreen == fresh) << "the window differs from a fresh render";
+    QRect differs;
+    for (int y = 0; y < fresh.height() && onScreen.size() == fresh.size(); ++y)
+      for (int x = 0; x < fresh.width(); ++x)
+        if (onScreen.pixel(x, y) != fresh.pixel(x, y)) differs |= QRect(x, y, 1, 1);
+    EXPECT_TRUE(onScreen == fresh) << "the window differs from a fresh render in " << differs.x() << "," << differs.y()
+                                   << " " << differs.width() << "x" << differs.height();
   }
 }
 
