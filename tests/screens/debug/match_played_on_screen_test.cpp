@@ -1306,11 +1306,11 @@ TEST_F(MatchPlayedOnScreen, EachInputReachesItsControllerOperation) {
 }
 
 // A notification repaints only what it changed: a card opened for viewing rebuilds the info panel,
-// while the banners and buttons over the board, the Flow displays, the status panel and the
-// players' cards, which show the same, are not repainted whole (only where something beneath
-// them moves); the window still shows what a fresh render does. In a battle turn the banner, the
-// popup and the layout button stand over the board together, and restacking them in place would
-// repaint all of them and all they cover.
+// while the banners and buttons over the board, the Flow displays, the status panel, the players'
+// cards and their socket zones, which show the same, are not repainted whole (only where something
+// beneath them moves); the window still shows what a fresh render does. In a battle turn the
+// banner, the popup and the layout button stand over the board together, and restacking them in
+// place would repaint all of them and all they cover.
 TEST_F(MatchPlayedOnScreen, ANotificationRepaintsNoPartThatShowsTheSame) {
   struct Case {
     const char* name;
@@ -1331,16 +1331,22 @@ TEST_F(MatchPlayedOnScreen, ANotificationRepaintsNoPartThatShowsTheSame) {
     ASSERT_TRUE(playUntil(c.reached));
     if (isHumansBattleTurn() && !controller->state->selectedUnit()) tapCell(controller->battleTurnUnit->position);
     settle(10 * FrameTicker::kFrameIntervalMs);
-    std::vector<const char*> kept = {"flowDisplayP1", "flowDisplayP2", "gameStatusPanel", "playerInfoCardP1",
-                                     "playerInfoCardP2"};
+    std::vector<std::string> kept = {"flowDisplayP1",    "flowDisplayP2", "gameStatusPanel", "playerInfoCardP1",
+                                     "playerInfoCardP2", "socketZonesP1", "socketZonesP2"};
     kept.insert(kept.end(), c.layers.begin(), c.layers.end());
     std::vector<QWidget*> widgets;
-    std::vector<std::unique_ptr<test::PaintEvents>> paints;
-    for (const char* name : kept) {
-      widgets.push_back(shown(name));
+    for (const std::string& name : kept) {
+      widgets.push_back(shown(name.c_str()));
       ASSERT_NE(widgets.back(), nullptr) << name;
-      paints.push_back(std::make_unique<test::PaintEvents>(*widgets.back()));
     }
+    for (const char* zone : {"socketZonesP1", "socketZonesP2"}) {
+      for (SocketSlotView* slot : shown(zone)->findChildren<SocketSlotView*>()) {
+        kept.push_back(std::string(zone) + "/" + slot->objectName().toStdString());
+        widgets.push_back(slot);
+      }
+    }
+    std::vector<std::unique_ptr<test::PaintEvents>> paints;
+    for (QWidget* widget : widgets) paints.push_back(std::make_unique<test::PaintEvents>(*widget));
     auto* infoPanel = view->findChild<InfoPanelWidget*>();
     ASSERT_NE(infoPanel, nullptr);
 
