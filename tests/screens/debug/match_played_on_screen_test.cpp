@@ -1349,12 +1349,15 @@ TEST_F(MatchPlayedOnScreen, ANotificationRepaintsNoPartThatShowsTheSame) {
     for (QWidget* widget : widgets) paints.push_back(std::make_unique<test::PaintEvents>(*widget));
     auto* infoPanel = view->findChild<InfoPanelWidget*>();
     ASSERT_NE(infoPanel, nullptr);
+    const QPointer<QWidget> portrait = shown("aiCharacterPortrait");
+    ASSERT_NE(portrait, nullptr);
 
     controller->state->viewingCard = human().deck.front();
     controller->notifyListeners();
     settle(FrameTicker::kFrameIntervalMs);
 
     EXPECT_EQ(infoPanel->choice().view == InfoPanelView::viewingCard, c.infoPanelChanges);
+    EXPECT_EQ(shown("aiCharacterPortrait"), portrait.data()) << "the computer's portrait was made anew";
     for (std::size_t i = 0; i < kept.size(); ++i)
       EXPECT_FALSE((QRegion(widgets[i]->rect()) - paints[i]->region).isEmpty()) << kept[i] << " repainted whole";
     const QImage onScreen = view->screen()->grabWindow(view->winId()).toImage().convertToFormat(QImage::Format_RGB32);
