@@ -81,6 +81,8 @@ PlayerPortraitFrame::PlayerPortraitFrame(PlayerPortraitFrameLook look, QWidget* 
 PlayerPortraitFrame::~PlayerPortraitFrame() { delete _shadows; }
 
 void PlayerPortraitFrame::setLook(PlayerPortraitFrameLook look) {
+  // The same look keeps its picture: nothing of the frame repaints.
+  if (look == _look) return;
   const bool newPortrait = look.personality != _look.personality || look.height != _look.height;
   _look = std::move(look);
   _colors = PlayerPortraitFramePainter::colorsFor(_look);

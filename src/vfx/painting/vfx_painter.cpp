@@ -83,8 +83,7 @@ const QPainterPath& suitGlyph(const QString& symbol) {
   static QHash<QString, QPainterPath> glyphs;
   auto found = glyphs.find(symbol);
   if (found == glyphs.end()) {
-    QPainterPath path;
-    path.addText(QPointF(0, 0), suitFont(), symbol);
+    const QPainterPath path = textOutline(QPointF(0, 0), suitFont(), symbol);
     found = glyphs.insert(symbol, path.translated(-path.boundingRect().center()));
   }
   return *found;

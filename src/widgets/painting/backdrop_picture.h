@@ -42,6 +42,10 @@ class ShownPicture {
  public:
   void paint(QPainter& painter, const QRect& box, const QRegion& exposed, Shown shown,
              const std::function<void(QPainter&)>& paint) {
+    if ((QRegion(box) - exposed).isEmpty())
+      _wholeShows = shown;
+    else if (_wholeShows != shown)
+      _wholeShows.reset();
     if (_shows != shown) {
       _picture.invalidate();
       _shows = std::move(shown);
@@ -49,9 +53,14 @@ class ShownPicture {
     _picture.paint(painter, box, exposed, paint);
   }
 
+  // Whether the widget's whole box shows `shown` now: painted whole with it, and not painted in
+  // part with anything else since. A widget told of a change repaints only when this is false.
+  bool showsWhole(const Shown& shown) const { return _wholeShows == shown; }
+
  private:
   BackdropPicture _picture;
   std::optional<Shown> _shows;
+  std::optional<Shown> _wholeShows;
 };
 
 }  // namespace zv

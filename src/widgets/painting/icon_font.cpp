@@ -11,6 +11,7 @@
 
 #include "core/assets/asset_bundle.h"
 #include "core/log/log.h"
+#include "widgets/painting/text_painting.h"
 
 namespace zv {
 
@@ -325,6 +326,7 @@ bool IconFont::paint(QPainter& painter, std::string_view name, QPointF centre, d
   painter.save();
   painter.setFont(iconFont);
   painter.setPen(color);
+  if (drawsTextAsOutlines(painter, iconFont)) clearGlyphOffset(iconFont);
   painter.drawText(baseline, text);
   painter.restore();
   return true;

@@ -32,6 +32,8 @@ struct PlayerPortraitFrameLook {
   bool isCurrentTurn = false;
   // The top-left badge ("P1", "P2").
   std::string label;
+
+  friend bool operator==(const PlayerPortraitFrameLook&, const PlayerPortraitFrameLook&) = default;
 };
 
 struct PortraitFrameColors {

@@ -91,6 +91,8 @@ void AIPortraitPainter::paintColorFallback(QPainter& painter, const QRectF& squa
   const QFont font = viewFont(static_cast<int>(kInitialSize * square.width() + 0.5), true);
   painter.setFont(font);
   painter.setPen(accent);
+  // The initial fills most of the square: past the glyph cache, it is drawn from its outline.
+  if (drawsTextAsOutlines(painter, font)) clearGlyphOffset(font);
   painter.drawText(square, Qt::AlignCenter, initial);
   painter.restore();
 }

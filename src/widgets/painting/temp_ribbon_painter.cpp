@@ -10,6 +10,7 @@
 
 #include "widgets/painting/blur.h"
 #include "widgets/painting/color_alpha.h"
+#include "widgets/painting/text_painting.h"
 
 namespace zv {
 
@@ -66,8 +67,7 @@ void TempRibbonPainter::paint(QPainter& painter, const QRectF& space) {
   const double unit = g.m / kLayoutSize;
   const QPointF baseline(-textWidth(metrics) / 2.0, -metrics.height() / 2.0 + metrics.ascent());
   painter.scale(unit, unit);
-  QPainterPath glyphs;
-  glyphs.addText(baseline, font, kText);
+  const QPainterPath glyphs = textOutline(baseline, font, kText);
   makeBlurredShape(glyphs.translated(1 / unit, 1 / unit), withAlpha(Qt::black, 0.5), blurSigmaForRadius(4) / unit)
       .draw(painter);
   painter.fillPath(glyphs, Qt::white);

@@ -1,11 +1,15 @@
 #include "widgets/painting/text_painting.h"
 
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
 #include <QTextLayout>
+#include <QTransform>
 
 #include <algorithm>
+#include <cmath>
 #include <list>
 #include <unordered_map>
 #include <utility>
@@ -43,9 +47,7 @@ class TextShadowCache {
       _recent.splice(_recent.begin(), _recent, found->second);
       return found->second->second;
     }
-    QPainterPath glyphs;
-    glyphs.addText(key.at, key.font, key.text);
-    _recent.emplace_front(key, makeBlurredShape(glyphs, key.color, key.sigma));
+    _recent.emplace_front(key, makeBlurredShape(textOutline(key.at, key.font, key.text), key.color, key.sigma));
     _index.emplace(key, _recent.begin());
     if (_recent.size() > kTextShadowCacheLimit) {
       _index.erase(_recent.back().first);
@@ -66,6 +68,36 @@ TextShadowCache& textShadowCache() {
 }
 
 }  // namespace
+
+void clearGlyphOffset(const QFont& font) {
+  const QRawFont face = QRawFont::fromFont(font);
+  if (!face.isValid()) return;
+  // A glyph rasterised under a transform its engine holds no glyphs for is loaded afresh, at no
+  // offset, which the face then keeps. An engine holds glyphs for its last ten transforms: each
+  // engine takes turns among twelve scales a little over 1, so the load always happens.
+  constexpr int kScales = 12;
+  static std::unordered_map<std::size_t, int> turns;
+  int& turn = turns[qHash(face)];
+  turn = turn % kScales + 1;
+  const double scale = 1.0 + turn / 1024.0;
+  face.alphaMapForGlyph(0, QRawFont::PixelAntialiasing, QTransform::fromScale(scale, scale));
+}
+
+bool drawsTextAsOutlines(const QPainter& painter, const QFont& font) {
+  constexpr double kLargestCachedGlyph = 64;
+  const int pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+  const QTransform device = painter.deviceTransform();
+  if (device.type() >= QTransform::TxProject) return true;
+  return static_cast<double>(pixels) * pixels * std::abs(device.determinant()) >
+         kLargestCachedGlyph * kLargestCachedGlyph;
+}
+
+QPainterPath textOutline(QPointF baseline, const QFont& font, const QString& text) {
+  clearGlyphOffset(font);
+  QPainterPath outline;
+  outline.addText(baseline, font, text);
+  return outline;
+}
 
 QFont viewFont(int pixelSize, bool bold, bool italic) {
   QFont font(QStringLiteral("DejaVu Sans"));

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPainterPath>
 #include <QPointF>
 #include <QString>
 #include <QStringList>
@@ -33,6 +34,20 @@ struct FittedLines {
 // when it fits, else in the largest smaller pixel size down to `minimumPixels` that holds it whole.
 // Only a text too long even at that size is cut, as elidedLines cuts it.
 FittedLines fittedLines(const QString& text, QFont font, double width, int maxLines, int minimumPixels);
+
+// Qt's FreeType engine leaves on a font file's face the sub-pixel offset at which it last rasterised a
+// glyph into its glyph cache, in any size of that file, and moves every outline it reads from the face
+// afterwards by it: text drawn as a path (an outline of text, or glyphs too large for the glyph cache)
+// would come out a fraction of a pixel apart depending on what was written before it. These read the
+// outlines from a face with no offset left on it, the same path every time.
+
+// Clears the offset on the face `font` is drawn from.
+void clearGlyphOffset(const QFont& font);
+// Whether `painter` draws `font` as outlines rather than from the glyph cache: Qt does for glyphs past
+// 64 pixels square on the device.
+bool drawsTextAsOutlines(const QPainter& painter, const QFont& font);
+// `text` in `font` as a path, its baseline starting at `baseline`.
+QPainterPath textOutline(QPointF baseline, const QFont& font, const QString& text);
 
 inline constexpr std::size_t kTextShadowCacheLimit = 128;
 

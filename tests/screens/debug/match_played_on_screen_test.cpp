@@ -32,6 +32,7 @@
 #include "screens/debug/widgets/game_result_banner.h"
 #include "screens/debug/widgets/game_status_panel.h"
 #include "screens/debug/widgets/hand_area_widget.h"
+#include "screens/debug/widgets/info_panel/info_panel_widget.h"
 #include "screens/debug/widgets/inline_action_log_widget.h"
 #include "screens/debug/widgets/match_screen_banners.h"
 #include "screens/debug/widgets/player_panel_column.h"
@@ -39,6 +40,7 @@
 #include "screens/debug/widgets/socket_zones.h"
 #include "support/casting_fixture.h"
 #include "support/match_builder.h"
+#include "support/paint_events.h"
 #include "support/screen_fixture.h"
 #include "support/shown_widget.h"
 #include "vfx/player_portrait_vfx_controller.h"
@@ -1300,6 +1302,72 @@ TEST_F(MatchPlayedOnScreen, EachInputReachesItsControllerOperation) {
     c.input();
     QApplication::processEvents();
     c.check();
+  }
+}
+
+// A notification repaints only what it changed: a card opened for viewing rebuilds the info panel,
+// while the banners and buttons over the board, the Flow displays, the status panel, the players'
+// cards and their socket zones, which show the same, are not repainted whole (only where something
+// beneath them moves); the window still shows what a fresh render does. In a battle turn the
+// banner, the popup and the layout button stand over the board together, and restacking them in
+// place would repaint all of them and all they cover.
+TEST_F(MatchPlayedOnScreen, ANotificationRepaintsNoPartThatShowsTheSame) {
+  struct Case {
+    const char* name;
+    std::function<bool()> reached;
+    bool infoPanelChanges;
+    std::vector<const char*> layers;
+  };
+  const std::vector<Case> cases = {
+      {"the person's main phase", [this] { return isHumansMainPhase(); }, true, {"uiSettingsButton"}},
+      {"a battle turn of the person's",
+       [this] { return isHumansBattleTurn(); },
+       false,
+       {"battlePhaseBanner", "selectionPopupLayer", "uiSettingsButton"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open({.size = QSize(1920, 1080)});
+    ASSERT_TRUE(playUntil(c.reached));
+    if (isHumansBattleTurn() && !controller->state->selectedUnit()) tapCell(controller->battleTurnUnit->position);
+    settle(10 * FrameTicker::kFrameIntervalMs);
+    std::vector<std::string> kept = {"flowDisplayP1",    "flowDisplayP2", "gameStatusPanel", "playerInfoCardP1",
+                                     "playerInfoCardP2", "socketZonesP1", "socketZonesP2"};
+    kept.insert(kept.end(), c.layers.begin(), c.layers.end());
+    std::vector<QWidget*> widgets;
+    for (const std::string& name : kept) {
+      widgets.push_back(shown(name.c_str()));
+      ASSERT_NE(widgets.back(), nullptr) << name;
+    }
+    for (const char* zone : {"socketZonesP1", "socketZonesP2"}) {
+      for (SocketSlotView* slot : shown(zone)->findChildren<SocketSlotView*>()) {
+        kept.push_back(std::string(zone) + "/" + slot->objectName().toStdString());
+        widgets.push_back(slot);
+      }
+    }
+    std::vector<std::unique_ptr<test::PaintEvents>> paints;
+    for (QWidget* widget : widgets) paints.push_back(std::make_unique<test::PaintEvents>(*widget));
+    auto* infoPanel = view->findChild<InfoPanelWidget*>();
+    ASSERT_NE(infoPanel, nullptr);
+    const QPointer<QWidget> portrait = shown("aiCharacterPortrait");
+    ASSERT_NE(portrait, nullptr);
+
+    controller->state->viewingCard = human().deck.front();
+    controller->notifyListeners();
+    settle(FrameTicker::kFrameIntervalMs);
+
+    EXPECT_EQ(infoPanel->choice().view == InfoPanelView::viewingCard, c.infoPanelChanges);
+    EXPECT_EQ(shown("aiCharacterPortrait"), portrait.data()) << "the computer's portrait was made anew";
+    for (std::size_t i = 0; i < kept.size(); ++i)
+      EXPECT_FALSE((QRegion(widgets[i]->rect()) - paints[i]->region).isEmpty()) << kept[i] << " repainted whole";
+    const QImage onScreen = view->screen()->grabWindow(view->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QRect differs;
+    for (int y = 0; y < fresh.height() && onScreen.size() == fresh.size(); ++y)
+      for (int x = 0; x < fresh.width(); ++x)
+        if (onScreen.pixel(x, y) != fresh.pixel(x, y)) differs |= QRect(x, y, 1, 1);
+    EXPECT_TRUE(onScreen == fresh) << "the window differs from a fresh render in " << differs.x() << "," << differs.y()
+                                   << " " << differs.width() << "x" << differs.height();
   }
 }
 

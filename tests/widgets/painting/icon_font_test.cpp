@@ -69,6 +69,25 @@ TEST_F(IconFontTest, PaintsAGlyphCentredAndNothingForAnUnknownName) {
   EXPECT_NEAR(left, 63 - right, 1);
 }
 
+// An icon too large for the glyph cache is drawn from its outline, which Qt reads moved by the
+// fraction of a pixel at which any size of the font last had a glyph rasterised: the picture is the
+// same whatever icons were drawn before it (at a size no other test draws, so they are rasterised
+// anew).
+TEST_F(IconFontTest, ALargeIconIsTheSamePictureWhateverWasDrawnBefore) {
+  const IconFont& icons = IconFont::instance();
+  ASSERT_TRUE(icons.isLoaded());
+  const QImage first = icons.pixmap("touch_app", 48, Qt::white, 2.0).toImage();
+  for (const double x : {10.25, 10.5, 10.75}) {
+    SCOPED_TRACE(x);
+    QImage scratch(40, 40, QImage::Format_ARGB32_Premultiplied);
+    scratch.fill(Qt::transparent);
+    QPainter painter(&scratch);
+    icons.paint(painter, "touch_app", QPointF(x, 20), 19, Qt::white);
+    painter.end();
+    EXPECT_TRUE(icons.pixmap("touch_app", 48, Qt::white, 2.0).toImage() == first);
+  }
+}
+
 TEST_F(IconFontTest, AMissingFontIsLoggedAndDrawsNothing) {
   log::ScopedCapture capture;
   MemoryAssetBundle empty;

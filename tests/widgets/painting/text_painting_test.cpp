@@ -1,6 +1,9 @@
 #include "widgets/painting/text_painting.h"
 
 #include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +62,39 @@ TEST(FittedLines, EmptyTextOrNoRoomGivesNoLines) {
   EXPECT_TRUE(fittedLines(QStringLiteral("Hi"), base, 0, 2, 8).lines.isEmpty());
   EXPECT_TRUE(fittedLines(QStringLiteral("Hi"), base, 100, 0, 8).lines.isEmpty());
   EXPECT_EQ(fittedLines(QString(), base, 100, 2, 8).font.pixelSize(), 12);
+}
+
+// Writes `text` at `x` in `font` into a scratch image, so the glyph cache rasterises its glyphs at
+// that fraction of a pixel.
+void writeAt(const QFont& font, double x, const QString& text) {
+  QImage scratch(200, 80, QImage::Format_ARGB32_Premultiplied);
+  scratch.fill(Qt::transparent);
+  QPainter painter(&scratch);
+  painter.setFont(font);
+  painter.drawText(QPointF(x, 60), text);
+}
+
+// The outline of a text does not move with what was written before it in any size of the typeface
+// (a size no other test writes in, at a quarter pixel, so that its glyphs are rasterised anew).
+TEST(TextOutline, IsTheSamePathWhateverWasWrittenBefore) {
+  const QFont font = viewFont(40, true);
+  const QString text = QStringLiteral("Player");
+  const QPainterPath first = textOutline(QPointF(2.5, 50), font, text);
+  ASSERT_FALSE(first.isEmpty());
+  writeAt(viewFont(37, true), 0.25, text);
+  EXPECT_TRUE(textOutline(QPointF(2.5, 50), font, text) == first);
+  writeAt(viewFont(37, true), 0.75, text);
+  EXPECT_TRUE(textOutline(QPointF(2.5, 50), font, text) == first);
+}
+
+TEST(TextOutline, AGlyphPast64PixelsOnTheDeviceIsDrawnAsAnOutline) {
+  QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&image);
+  EXPECT_FALSE(drawsTextAsOutlines(painter, viewFont(64)));
+  EXPECT_TRUE(drawsTextAsOutlines(painter, viewFont(65)));
+  painter.scale(2, 2);
+  EXPECT_FALSE(drawsTextAsOutlines(painter, viewFont(32)));
+  EXPECT_TRUE(drawsTextAsOutlines(painter, viewFont(33)));
 }
 
 }  // namespace

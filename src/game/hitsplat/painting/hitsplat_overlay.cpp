@@ -82,8 +82,7 @@ const BlurSprite& textGlow(const QString& text, const QFont& font, const QColor&
   auto found = sprites.find(key);
   if (found == sprites.end()) {
     if (sprites.size() >= kMostSprites) sprites.clear();
-    QPainterPath glyphs;
-    glyphs.addText(QPointF(0, 0), font, text);
+    const QPainterPath glyphs = textOutline(QPointF(0, 0), font, text);
     found = sprites.insert(key, makeBlurredShape(glyphs, color, blurSigmaForRadius(kTextGlowBlur)));
   }
   return *found;

@@ -98,6 +98,8 @@ AnimatedRelicIndicator::AnimatedRelicIndicator(CardRef relic, bool isActivating,
 AnimatedRelicIndicator::~AnimatedRelicIndicator() { _frame.cancel(); }
 
 void AnimatedRelicIndicator::setInputs(CardRef relic, bool isActivating) {
+  // The same relic, not activating anew, shows the same picture.
+  const bool changed = relic != _relic || isActivating != _isActivating;
   _relic = std::move(relic);
   if (_relic) setToolTip(hintFor(*_relic));
   if (isActivating != _isActivating) {
@@ -107,7 +109,7 @@ void AnimatedRelicIndicator::setInputs(CardRef relic, bool isActivating) {
     else
       _stopActivation();
   }
-  update();
+  if (changed) update();
 }
 
 void AnimatedRelicIndicator::_startActivation() {

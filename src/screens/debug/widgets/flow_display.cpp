@@ -102,7 +102,7 @@ void FlowDisplay::setInputs(const PlayerState& player, bool isOpponent, bool isP
   _isPlayer2 = isPlayer2;
   _highlight = highlight;
   if (auto* box = qobject_cast<PulsingGlowBox*>(parentWidget())) box->setActive(highlight);
-  update();
+  if (!_picture.showsWhole(shown())) update();
 }
 
 QColor FlowDisplay::accent() const { return QColor::fromRgba(_isPlayer2 ? kFlowAccentRed : kFlowAccentBlue); }

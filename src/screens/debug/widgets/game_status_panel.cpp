@@ -77,7 +77,7 @@ void GameStatusPanel::setInputs(GameStatusInputs inputs) {
   _indicator->setHalf(isSun(), _inputs.scale);
   if (resized) updateGeometry();
   relayout();
-  update();
+  if (!_picture.showsWhole(shown())) update();
 }
 
 // --- What it shows --------------------------------------------------------------------------------

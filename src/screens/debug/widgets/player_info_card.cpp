@@ -2,7 +2,9 @@
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -153,7 +155,28 @@ void PlayerInfoCard::setInputs(PlayerInfoCardInputs inputs) {
   if (relicChanged) relayout();
   rebuildFrame();
   if (_relic != nullptr) _relic->setInputs(_inputs.player->relicCard, _inputs.relicActive);
-  update();
+  // The card reads its player afresh at each paint: it repaints only when that shows something else.
+  if (_wholeLook != look()) update();
+}
+
+PlayerInfoCard::Look PlayerInfoCard::look() const {
+  const PlayerState& player = *_inputs.player;
+  const HpBadgeLook champion = championBadge();
+  const HpBadgeLook castle = castleBadge();
+  return Look{.isPlayer2 = _inputs.isPlayer2,
+              .name = player.name,
+              .hasRelic = player.relicCard != nullptr,
+              .championText = champion.text,
+              .championFill = champion.fill,
+              .championTextColor = champion.textColor,
+              .championSymbolColor = champion.symbolColor,
+              .castleText = castle.text,
+              .castleFill = castle.fill,
+              .castleTextColor = castle.textColor,
+              .castleSymbolColor = castle.symbolColor,
+              .deck = player.deck.size(),
+              .hand = player.hand.size(),
+              .scrap = player.scrapPile.size()};
 }
 
 void PlayerInfoCard::setAvatar(QWidget* avatar) {
@@ -386,7 +409,12 @@ void PlayerInfoCard::paintBar(QPainter& painter, const PlayerInfoCardLayout& lay
   painter.restore();
 }
 
-void PlayerInfoCard::paintEvent(QPaintEvent*) {
+void PlayerInfoCard::paintEvent(QPaintEvent* event) {
+  Look shown = look();
+  if ((QRegion(rect()) - event->region()).isEmpty())
+    _wholeLook = std::move(shown);
+  else if (_wholeLook != shown)
+    _wholeLook.reset();
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.fillRect(rect(), sideColor());

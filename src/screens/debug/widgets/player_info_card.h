@@ -144,6 +144,20 @@ class PlayerInfoCard final : public QWidget {
   void rebuildFrame();
   void onPulse(const PlayerPulseEvent& event);
   void onFrame();
+  // Everything of the player and the inputs that the card's own paint shows, at its size.
+  struct Look {
+    bool isPlayer2 = false;
+    std::string name;
+    bool hasRelic = false;
+    QString championText;
+    QColor championFill, championTextColor, championSymbolColor;
+    QString castleText;
+    QColor castleFill, castleTextColor, castleSymbolColor;
+    std::size_t deck = 0, hand = 0, scrap = 0;
+
+    friend bool operator==(const Look&, const Look&) = default;
+  };
+  Look look() const;
 
   PlayerInfoCardInputs _inputs;
   FrameTicker& _frames;
@@ -156,6 +170,9 @@ class PlayerInfoCard final : public QWidget {
   QColor _pulseColor = Qt::transparent;
   std::optional<std::string> _pulseLabel;
   bool _scrapPressed = false;
+  // What the whole card was last painted showing; empty once a part of it was painted showing
+  // something else.
+  std::optional<Look> _wholeLook;
   Subscription _pulseEvents;
   Subscription _tick;
 };

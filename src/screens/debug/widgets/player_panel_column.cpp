@@ -84,7 +84,9 @@ PlayerPanelLayout PlayerPanelLayout::of(QSize size) {
 AIPersonalityRef playerPanelPersonality(const AIController* computer, const AIPersonalityRef& configured) {
   if (computer == nullptr) return configured;
   if (computer->storedPersonality()) return computer->storedPersonality();
-  return std::make_shared<const AIPersonality>(AIPersonality::defaultPersonality());
+  // One default for every call: a new one at each rebuild would make the portrait anew each time.
+  static const AIPersonalityRef fallback = std::make_shared<const AIPersonality>(AIPersonality::defaultPersonality());
+  return fallback;
 }
 
 bool isViewersOpponent(Player side, std::optional<Player> viewer) {

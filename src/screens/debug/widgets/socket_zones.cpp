@@ -2,9 +2,11 @@
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -259,7 +261,15 @@ SocketZones::~SocketZones() = default;
 void SocketZones::setInputs(SocketZonesInputs inputs) {
   _inputs = std::move(inputs);
   relayout();
-  update();
+  // The zone reads its player afresh at each paint: it repaints only when that shows something else.
+  if (_wholeShown != shown()) update();
+}
+
+QString SocketZones::shown() const {
+  const SocketZonesMetrics m = metrics();
+  if (m.form == SocketZonesForm::countOnly) return countOnlyText();
+  if (m.form != SocketZonesForm::full || width() < 80) return {};
+  return headerText();
 }
 
 SocketZonesMetrics SocketZones::metrics() const {
@@ -302,7 +312,12 @@ void SocketZones::resizeEvent(QResizeEvent* event) {
   relayout();
 }
 
-void SocketZones::paintEvent(QPaintEvent*) {
+void SocketZones::paintEvent(QPaintEvent* event) {
+  QString painted = shown();
+  if ((QRegion(rect()) - event->region()).isEmpty())
+    _wholeShown = std::move(painted);
+  else if (_wholeShown != painted)
+    _wholeShown.reset();
   const SocketZonesMetrics m = metrics();
   if (m.form == SocketZonesForm::nothing || m.form == SocketZonesForm::rowOnly) return;
   QPainter painter(this);
@@ -364,7 +379,40 @@ void SocketSlotView::setInputs(SocketSlotInputs inputs) {
   }
   _lastCardId = id;
   loadArt();
-  update();
+  // The flash and the severance repaint at their own frames.
+  if (_wholeLook != look()) update();
+}
+
+bool SocketSlotView::Look::operator==(const Look& other) const {
+  const Look& a = *this;
+  const Look& b = other;
+  const auto sameShadow = [](const BoxShadow& x, const BoxShadow& y) {
+    return x.color == y.color && x.spreadRadius == y.spreadRadius && x.blurRadius == y.blurRadius &&
+           x.offset == y.offset;
+  };
+  const SocketState& s = a.state;
+  const SocketState& t = b.state;
+  return s.kind == t.kind && s.background == t.background && s.icon == t.icon && s.statusColor == t.statusColor &&
+         s.showToggle == t.showToggle && s.isEnabled == t.isEnabled && s.isFaceUp == t.isFaceUp && s.card == t.card &&
+         a.border.color == b.border.color && a.border.width == b.border.width &&
+         a.border.background == b.border.background &&
+         std::equal(a.border.shadows.begin(), a.border.shadows.end(), b.border.shadows.begin(), b.border.shadows.end(),
+                    sameShadow) &&
+         a.width == b.width && a.height == b.height && a.slotIndex == b.slotIndex && a.isOpponent == b.isOpponent &&
+         a.art == b.art && a.flash == b.flash && a.destroying == b.destroying && a.destruction == b.destruction;
+}
+
+SocketSlotView::Look SocketSlotView::look() const {
+  return Look{.state = state(),
+              .border = border(),
+              .width = _inputs.width,
+              .height = _inputs.height,
+              .slotIndex = _inputs.slotIndex,
+              .isOpponent = _inputs.isOpponent,
+              .art = _art.cacheKey(),
+              .flash = flashStrength(),
+              .destroying = _destroying,
+              .destruction = _destroying ? destructionProgress() : 0.0};
 }
 
 void SocketSlotView::_startDestructionAnimation() {
@@ -538,7 +586,12 @@ void SocketSlotView::paintFace(QPainter& painter) const {
   }
 }
 
-void SocketSlotView::paintEvent(QPaintEvent*) {
+void SocketSlotView::paintEvent(QPaintEvent* event) {
+  Look shown = look();
+  if ((QRegion(rect()) - event->region()).isEmpty())
+    _wholeLook = std::move(shown);
+  else if (_wholeLook != shown)
+    _wholeLook.reset();
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -159,10 +159,15 @@ class SocketZones final : public QWidget {
  private:
   void relayout();
   int occupied() const;
+  // What the zone's own paint shows: its header, or its count alone.
+  QString shown() const;
 
   SocketZonesInputs _inputs;
   FrameTicker& _frames;
   std::array<SocketSlotView*, kSlotCount> _slots{};
+  // What the whole zone was last painted showing; empty once a part of it was painted showing
+  // something else.
+  std::optional<QString> _wholeShown;
 };
 
 // One socket slot: its face, the enable toggle under it, the arrival flash and the severance
@@ -221,6 +226,22 @@ class SocketSlotView final : public QWidget {
   void onFrame();
   void tapFace();
   void paintFace(QPainter& painter) const;
+  // Everything the slot's paint shows, at its size.
+  struct Look {
+    SocketState state;
+    SocketBorder border;
+    double width = 0;
+    double height = 0;
+    int slotIndex = 0;
+    bool isOpponent = false;
+    qint64 art = 0;
+    double flash = 0;
+    bool destroying = false;
+    double destruction = 0;
+
+    bool operator==(const Look& other) const;
+  };
+  Look look() const;
 
   SocketSlotInputs _inputs;
   FrameTicker& _frames;
@@ -232,6 +253,9 @@ class SocketSlotView final : public QWidget {
   QImage _art;
   enum class Press { none, face, toggle };
   Press _press = Press::none;
+  // What the whole slot was last painted showing; empty once a part of it was painted showing
+  // something else.
+  std::optional<Look> _wholeLook;
   Subscription _tick;
 };
 

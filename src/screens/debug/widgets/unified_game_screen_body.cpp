@@ -468,9 +468,18 @@ void UnifiedGameScreenBody::updateLayer(LayerSlot& slot, bool present, QWidget* 
 void UnifiedGameScreenBody::updateLayers() {
   updateLayer(_intro, _facts.showingPreBattleIntro, _introLayer);
   for (int i = 1; i < kMatchLayerCount; ++i) updateLayer(_layers[i], _present[i], _content);
-  // The stack from the bottom up, whatever order the layers were made in.
-  for (int i = 1; i < kMatchLayerCount; ++i)
-    if (_layers[i].widget != nullptr) _layers[i].widget->raise();
+  // The stack from the bottom up, whatever order the layers were made in. Restacking a widget
+  // repaints everything it covers even when it lands where it stood, so only a layer found above
+  // the one meant to cover it moves, to just under that one: from the top down, each layer then
+  // stands under the one above it.
+  const QObjectList& stack = _content->children();
+  QWidget* above = nullptr;
+  for (int i = kMatchLayerCount - 1; i >= 1; --i) {
+    QWidget* layer = _layers[i].widget;
+    if (layer == nullptr) continue;
+    if (above != nullptr && stack.indexOf(layer) > stack.indexOf(above)) layer->stackUnder(above);
+    above = layer;
+  }
 }
 
 void UnifiedGameScreenBody::applyHighlights() {

@@ -70,10 +70,12 @@ void ZephynPhaseIndicator::setHalf(bool isSun, double scale) {
   }
   _lastIsSun = isSun;
   const bool resized = scale != _scale;
+  const bool changed = resized || isSun != _isSun;
   _isSun = isSun;
   _scale = scale;
   if (resized) updateGeometry();
-  update();
+  // The flash repaints at its own frames.
+  if (changed) update();
 }
 
 void ZephynPhaseIndicator::onFrame() {

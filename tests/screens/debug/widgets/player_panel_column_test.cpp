@@ -168,6 +168,8 @@ TEST_F(PlayerPanelTest, AComputerSideWithoutAPersonalityShowsTheDefaultOne) {
   const AIPersonalityRef shown = playerPanelPersonality(&bare, nullptr);
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(*shown, AIPersonality::defaultPersonality());
+  // The same one at the next rebuild, so the side's portrait is kept.
+  EXPECT_EQ(playerPanelPersonality(&bare, nullptr), shown);
 }
 
 TEST_F(PlayerPanelTest, TheScrapBadgeOpensThatSidesPile) {
