@@ -15,8 +15,10 @@
 #include "core/platform/preferences.h"
 #include "game/game_state.h"
 #include "game/unified/game_mode_config.h"
+#include "screens/debug/widgets/card_activation_announcement.h"
 #include "screens/debug/widgets/phase_announcement_overlay.h"
 #include "screens/debug/widgets/ui_settings_overlay.h"
+#include "support/match_builder.h"
 #include "support/match_screen_fixture.h"
 #include "support/paint_events.h"
 #include "support/recording_preferences.h"
@@ -174,6 +176,67 @@ TEST_P(MatchOverlayShiftFrames, LeaveInTheWindowWhatAFreshRenderShowsAndRepaintT
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MatchOverlayShiftFrames, testing::Values(QSize(1280, 720), QSize(1920, 1080)));
+
+// A played card's announcement dims the whole screen with a backdrop that fades in and out (750 ms
+// at this speed), over a board whose content changes meanwhile: in the fade in, in the hold and in
+// the fade out. After every frame the window must show what a fresh render of the screen shows (a
+// frame painted over an old picture of the board would show the board as it was), a change of the
+// board shows at the next frame, and the other frames do not repaint the board beneath: the backdrop
+// changes all over the screen, the board under it does not. Once the announcement has gone, the
+// board shows undimmed.
+class MatchOverlayActivationFrames : public MatchOverlayStackTest, public testing::WithParamInterface<QSize> {};
+
+TEST_P(MatchOverlayActivationFrames, LeaveInTheWindowWhatAFreshRenderShowsAndRepaintTheBoardOnlyWhenItChanges) {
+  const std::map<int, QColor> changes{{3, QColor(0xFFC62828)}, {20, QColor(0xFF1565C0)}, {41, QColor(0xFFF9A825)}};
+  AnimationConfig::instance().setSpeedMultiplier(0.25);
+  match.toPhase(GamePhase::mainPhase, 4);
+  build({}, GetParam());
+  auto* board = new PaintedBox;
+  body->setRegionContent(MatchRegion::gameBoard, board);
+  notifyAndDraw();
+  view.activation =
+      CardActivationDisplayInfo{.card = test::unitCard("Recruit").build(), .type = CardActivationType::summon};
+  view.activationPlayerName = QStringLiteral("Alice");
+  view.activationKey = "recruit";
+  match.facts.showActivationOverlay = true;
+  match.facts.hasCurrentActivation = true;
+  notifyAndDraw();
+  auto* announcement = dynamic_cast<CardActivationAnnouncement*>(body->layerWidget(MatchLayer::cardActivation));
+  ASSERT_NE(announcement, nullptr);
+  int repaintsBeneath = 0;
+  int changesShown = 0;
+  for (int frame = 0; !announcement->isCompleted(); ++frame) {
+    const auto change = changes.find(frame);
+    if (change != changes.end()) board->setColour(change->second);
+    test::PaintEvents beneath(*board);
+    advance(FrameTicker::kFrameIntervalMs);
+    if (change != changes.end())
+      changesShown += beneath.region == QRegion(board->rect()) ? 1 : 0;
+    else
+      repaintsBeneath += beneath.count;
+    const test::PictureDifference difference = test::differenceOf(test::shownOnScreen(*body), test::drawnAfresh(*body));
+    if (difference.pixels != 0)
+      ADD_FAILURE() << "frame " << frame << " (backdrop " << announcement->backdropOpacity()
+                    << "): " << difference.pixels << " pixels differ from a fresh render, by up to "
+                    << difference.largest;
+  }
+  EXPECT_EQ(changesShown, static_cast<int>(changes.size()))
+      << "each change of the board is repainted at the next frame";
+  EXPECT_EQ(repaintsBeneath, 0) << "repaints of the board in frames where it did not change";
+
+  match.facts.showActivationOverlay = false;
+  match.facts.hasCurrentActivation = false;
+  view.activation.reset();
+  notifyAndDraw();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  advance(FrameTicker::kFrameIntervalMs);
+  ASSERT_EQ(body->layerWidget(MatchLayer::cardActivation), nullptr);
+  const QImage shown = test::shownOnScreen(*body);
+  EXPECT_EQ(test::differenceOf(shown, test::drawnAfresh(*body)).pixels, 0) << "after the announcement";
+  EXPECT_EQ(shown.pixelColor(board->mapTo(body.get(), board->rect().center())), changes.rbegin()->second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MatchOverlayActivationFrames, testing::Values(QSize(1280, 720), QSize(1920, 1080)));
 
 TEST_F(MatchOverlayStackTest, ThePreBattleIntroStandsAloneAndCompletesOnce) {
   match.facts.showingPreBattleIntro = true;
