@@ -21,6 +21,8 @@ constexpr int kPixelBytes = 4;
 
 BeneathPicture::BeneathPicture(QWidget& overlay) : QObject(&overlay), _overlay(overlay) {
   overlay.installEventFilter(this);
+  // Shown, the overlay would have the window repaint all it covers; its first frame does instead.
+  overlay.setUpdatesEnabled(false);
 }
 
 QImage* BeneathPicture::windowImage() const {
@@ -37,69 +39,107 @@ QImage* BeneathPicture::windowImage() const {
   return image;
 }
 
-QRect BeneathPicture::boxOnImage(const QImage& image, const QRect& rect) const {
-  const int ratio = static_cast<int>(std::lround(image.devicePixelRatio()));
-  return {_overlay.mapTo(_overlay.window(), rect.topLeft()) * ratio, rect.size() * ratio};
-}
-
-bool BeneathPicture::holdsWhole() const {
+QRegion BeneathPicture::missing() const {
   const QImage* image = windowImage();
   if (image == nullptr || _picture.format() != image->format() ||
       _picture.size() != _overlay.size() * image->devicePixelRatio())
-    return false;
-  return (_overlay.visibleRegion() - _held).isEmpty();
+    return _overlay.rect();
+  return _overlay.visibleRegion() - _held;
+}
+
+bool BeneathPicture::holdsWhole() const { return missing().isEmpty(); }
+
+QRegion BeneathPicture::coveredAbove() const {
+  QRegion covered;
+  const QWidget* window = _overlay.window();
+  const QWidget* child = &_overlay;
+  for (const QWidget* parent = child->parentWidget(); parent != nullptr && !child->isWindow();
+       child = parent, parent = parent->parentWidget()) {
+    const QObjectList& siblings = parent->children();
+    for (qsizetype i = siblings.indexOf(child) + 1; i < siblings.size(); ++i) {
+      const auto* sibling = qobject_cast<const QWidget*>(siblings[i]);
+      if (sibling == nullptr || sibling->isWindow() || !sibling->isVisible()) continue;
+      covered += QRect(_overlay.mapFrom(window, sibling->mapTo(window, QPoint(0, 0))), sibling->size());
+    }
+  }
+  return covered & _overlay.rect();
+}
+
+void BeneathPicture::take(const QImage& image, const QRegion& region) {
+  const qreal ratio = image.devicePixelRatio();
+  if (_picture.size() != _overlay.size() * ratio || _picture.format() != image.format()) {
+    _picture = QImage(_overlay.size() * ratio, image.format());
+    _picture.setDevicePixelRatio(ratio);
+    _held = QRegion();
+  }
+  const int scale = static_cast<int>(std::lround(ratio));
+  const QPoint origin = _overlay.mapTo(_overlay.window(), QPoint(0, 0));
+  for (const QRect& rect : region& _overlay.rect()) {
+    const QRect from((rect.topLeft() + origin) * scale, rect.size() * scale);
+    if (!image.rect().contains(from)) continue;
+    const QPoint to = rect.topLeft() * scale;
+    const auto bytes = static_cast<std::size_t>(from.width()) * kPixelBytes;
+    for (int y = 0; y < from.height(); ++y)
+      std::memcpy(_picture.scanLine(to.y() + y) + static_cast<std::ptrdiff_t>(to.x()) * kPixelBytes,
+                  image.constScanLine(from.y() + y) + static_cast<std::ptrdiff_t>(from.x()) * kPixelBytes, bytes);
+    _held += rect;
+  }
 }
 
 void BeneathPicture::repaintWhole() {
   QWidget* window = _overlay.window();
   const QWindow* handle = window != nullptr ? window->windowHandle() : nullptr;
-  if (handle == nullptr || !handle->isExposed() || !_overlay.isVisible() || windowImage() == nullptr) {
-    _overlay.update();
-    return;
-  }
+  const bool onScreen = handle != nullptr && handle->isExposed() && _overlay.isVisible() && windowImage() != nullptr;
   // What waits to be repainted is painted first, through the overlay as always: the picture is then
   // up to date wherever it holds, and no change beneath is left for the overlay to cover.
-  QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
-  if (!holdsWhole()) {
+  if (onScreen) QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
+  // Parts to repaint through the window once the frame is drawn.
+  QRegion afterwards;
+  if (!_started) {
+    _started = true;
+    // Its showing asked the window to repaint all it covers, which the held updates turn down: the
+    // window's image under it, what the window shows now, is the picture instead.
+    QCoreApplication::sendPostedEvents(&_overlay, QEvent::UpdateLater);
+    if (onScreen) {
+      const QRegion rest = missing();
+      take(*windowImage(), rest);
+      // Where widgets above lie over the overlay the image shows them too: the window repaints those
+      // parts after the frame, and the picture takes what lies beneath them on the way.
+      afterwards = coveredAbove() & rest;
+      _held -= afterwards;
+    }
+  }
+  if (!onScreen || !(missing() - afterwards).isEmpty()) {
+    _overlay.setUpdatesEnabled(true);
     _overlay.update();
     return;
   }
   // Opaque for this one repaint, the overlay is painted alone, then whatever lies above it.
   _overlay.setAttribute(Qt::WA_OpaquePaintEvent, true);
+  _overlay.setUpdatesEnabled(true);
   _ownFrame = true;
   _overlay.repaint();
   _ownFrame = false;
   _overlay.setAttribute(Qt::WA_OpaquePaintEvent, false);
+  if (afterwards.isEmpty()) return;
+  _overlay.update(afterwards);
+  QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
 }
 
-void BeneathPicture::paintBeneath(QPainter& painter, const QRegion& region) {
+bool BeneathPicture::paintBeneath(QPainter& painter, const QRegion& region) {
   QImage* image = windowImage();
   // A picture of the overlay alone (a grab, a render) paints as it always did.
-  if (image == nullptr || painter.paintEngine() == nullptr || painter.paintEngine()->paintDevice() != image) return;
+  if (image == nullptr || painter.paintEngine() == nullptr || painter.paintEngine()->paintDevice() != image)
+    return true;
   if (_ownFrame) {
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(QPoint(0, 0), _picture);
     painter.restore();
-    return;
+    return true;
   }
-  const qreal ratio = image->devicePixelRatio();
-  if (_picture.size() != _overlay.size() * ratio || _picture.format() != image->format()) {
-    _picture = QImage(_overlay.size() * ratio, image->format());
-    _picture.setDevicePixelRatio(ratio);
-    _held = QRegion();
-  }
-  const int scale = static_cast<int>(std::lround(ratio));
-  for (const QRect& rect : region& _overlay.rect()) {
-    const QRect from = boxOnImage(*image, rect);
-    if (!image->rect().contains(from)) continue;
-    const QPoint to = rect.topLeft() * scale;
-    const auto bytes = static_cast<std::size_t>(from.width()) * kPixelBytes;
-    for (int y = 0; y < from.height(); ++y)
-      std::memcpy(_picture.scanLine(to.y() + y) + to.x() * kPixelBytes,
-                  image->constScanLine(from.y() + y) + from.x() * kPixelBytes, bytes);
-    _held += rect;
-  }
+  take(*image, region);
+  return _started;
 }
 
 void BeneathPicture::drop() {

@@ -11,23 +11,27 @@ namespace zv {
 
 // A picture of what lies beneath a translucent overlay, so that a frame that changes the whole
 // overlay (a backdrop fading over the screen) repaints the overlay alone instead of every widget
-// under it. The picture comes from the window's own image as the window paints the overlay: just
-// before the overlay paints a region there, the window holds what lies beneath it in that region.
-// The overlay stays translucent to the window between its own frames, so a widget beneath that
-// repaints is painted through it as always, and the picture takes its new look at the same time.
+// under it. The picture comes from the window's own image: at the overlay's first frame the window
+// still shows what lies beneath it, and from then on, just before the overlay paints a region there,
+// the window holds what lies beneath in that region. The overlay stays translucent to the window
+// between its own frames, so a widget beneath that repaints is painted through it as always, and
+// the picture takes its new look at the same time.
 class BeneathPicture final : public QObject {
  public:
-  // Lives as long as `overlay`, which calls `paintBeneath` first in its paintEvent.
+  // Made before the overlay is first shown, and lives as long as it: the overlay calls
+  // `paintBeneath` first in its paintEvent and `repaintWhole` for each of its frames.
   explicit BeneathPicture(QWidget& overlay);
 
   // Repaints the whole overlay now: over the picture when it holds all the overlay covers and the
   // window still draws into an image of the same kind; otherwise it asks the window to repaint the
-  // overlay as any widget (which then takes the picture for the next frame).
+  // overlay as any widget (which then takes the picture for the next frame). The first call is the
+  // overlay's first frame: until then the window does not show it.
   void repaintWhole();
 
   // At the start of the overlay's paintEvent: over its own frame, paints the picture under it; when
-  // the window paints the overlay, takes the region of what lies beneath into the picture.
-  void paintBeneath(QPainter& painter, const QRegion& region);
+  // the window paints the overlay, takes the region of what lies beneath into the picture. False
+  // when the overlay is to paint nothing there: on the window, before its first frame.
+  bool paintBeneath(QPainter& painter, const QRegion& region);
 
   // Whether the picture holds all the overlay covers.
   bool holdsWhole() const;
@@ -37,14 +41,19 @@ class BeneathPicture final : public QObject {
 
  private:
   QImage* windowImage() const;
-  // The overlay's box on the window's image, in its pixels.
-  QRect boxOnImage(const QImage& image, const QRect& rect) const;
+  // Where widgets stacked above the overlay lie over it: the window's image shows them there.
+  QRegion coveredAbove() const;
+  // Copies the window's image under `region` of the overlay into the picture.
+  void take(const QImage& image, const QRegion& region);
+  // What the picture lacks of what the overlay covers.
+  QRegion missing() const;
   void drop();
 
   QWidget& _overlay;
   QImage _picture;
   // Where the picture holds what lies beneath, in the overlay's coordinates.
   QRegion _held;
+  bool _started = false;
   bool _ownFrame = false;
 };
 

@@ -178,20 +178,42 @@ TEST_P(MatchOverlayShiftFrames, LeaveInTheWindowWhatAFreshRenderShowsAndRepaintT
 INSTANTIATE_TEST_SUITE_P(Sizes, MatchOverlayShiftFrames, testing::Values(QSize(1280, 720), QSize(1920, 1080)));
 
 // A played card's announcement dims the whole screen with a backdrop that fades in and out (750 ms
-// at this speed), over a board whose content changes meanwhile: in the fade in, in the hold and in
-// the fade out. After every frame the window must show what a fresh render of the screen shows (a
-// frame painted over an old picture of the board would show the board as it was), a change of the
-// board shows at the next frame, and the other frames do not repaint the board beneath: the backdrop
-// changes all over the screen, the board under it does not. Once the announcement has gone, the
-// board shows undimmed.
-class MatchOverlayActivationFrames : public MatchOverlayStackTest, public testing::WithParamInterface<QSize> {};
+// at this speed), over a board whose content changes meanwhile: as the announcement comes, in the
+// fade in, in the hold and in the fade out. After every frame the window must show what a fresh
+// render of the screen shows (a frame painted over an old picture of the board would show the board
+// as it was), a change of the board shows at the next frame, and no other frame repaints the board
+// beneath: the backdrop changes all over the screen, the board under it does not. Once the
+// announcement has gone, the board shows undimmed.
+class MatchOverlayActivationFrames : public MatchOverlayStackTest, public testing::WithParamInterface<QSize> {
+ protected:
+  // Shows the board's colour for `frame` (-1: the frame the announcement comes at).
+  void paintBoard(int frame) {
+    if (const auto change = kChanges.find(frame); change != kChanges.end()) board->setColour(change->second);
+  }
+  // The frame's repaints of the board: one whole one when it changed, none otherwise.
+  void checkBeneath(int frame, const test::PaintEvents& beneath) {
+    if (kChanges.contains(frame))
+      EXPECT_EQ(beneath.region, QRegion(board->rect())) << "frame " << frame << " shows the board's change";
+    else
+      EXPECT_EQ(beneath.count, 0) << "frame " << frame << " repaints the board beneath";
+  }
+  void checkShown(int frame, double backdrop) {
+    const test::PictureDifference difference = test::differenceOf(test::shownOnScreen(*body), test::drawnAfresh(*body));
+    if (difference.pixels != 0)
+      ADD_FAILURE() << "frame " << frame << " (backdrop " << backdrop << "): " << difference.pixels
+                    << " pixels differ from a fresh render, by up to " << difference.largest;
+  }
+
+  const std::map<int, QColor> kChanges{
+      {-1, QColor(0xFF6A1B9A)}, {3, QColor(0xFFC62828)}, {20, QColor(0xFF1565C0)}, {41, QColor(0xFFF9A825)}};
+  PaintedBox* board = nullptr;
+};
 
 TEST_P(MatchOverlayActivationFrames, LeaveInTheWindowWhatAFreshRenderShowsAndRepaintTheBoardOnlyWhenItChanges) {
-  const std::map<int, QColor> changes{{3, QColor(0xFFC62828)}, {20, QColor(0xFF1565C0)}, {41, QColor(0xFFF9A825)}};
   AnimationConfig::instance().setSpeedMultiplier(0.25);
   match.toPhase(GamePhase::mainPhase, 4);
   build({}, GetParam());
-  auto* board = new PaintedBox;
+  board = new PaintedBox;
   body->setRegionContent(MatchRegion::gameBoard, board);
   notifyAndDraw();
   view.activation =
@@ -200,29 +222,22 @@ TEST_P(MatchOverlayActivationFrames, LeaveInTheWindowWhatAFreshRenderShowsAndRep
   view.activationKey = "recruit";
   match.facts.showActivationOverlay = true;
   match.facts.hasCurrentActivation = true;
-  notifyAndDraw();
+  paintBoard(-1);
+  {
+    test::PaintEvents beneath(*board);
+    notifyAndDraw();
+    checkBeneath(-1, beneath);
+  }
   auto* announcement = dynamic_cast<CardActivationAnnouncement*>(body->layerWidget(MatchLayer::cardActivation));
   ASSERT_NE(announcement, nullptr);
-  int repaintsBeneath = 0;
-  int changesShown = 0;
+  checkShown(-1, announcement->backdropOpacity());
   for (int frame = 0; !announcement->isCompleted(); ++frame) {
-    const auto change = changes.find(frame);
-    if (change != changes.end()) board->setColour(change->second);
+    paintBoard(frame);
     test::PaintEvents beneath(*board);
     advance(FrameTicker::kFrameIntervalMs);
-    if (change != changes.end())
-      changesShown += beneath.region == QRegion(board->rect()) ? 1 : 0;
-    else
-      repaintsBeneath += beneath.count;
-    const test::PictureDifference difference = test::differenceOf(test::shownOnScreen(*body), test::drawnAfresh(*body));
-    if (difference.pixels != 0)
-      ADD_FAILURE() << "frame " << frame << " (backdrop " << announcement->backdropOpacity()
-                    << "): " << difference.pixels << " pixels differ from a fresh render, by up to "
-                    << difference.largest;
+    checkBeneath(frame, beneath);
+    checkShown(frame, announcement->backdropOpacity());
   }
-  EXPECT_EQ(changesShown, static_cast<int>(changes.size()))
-      << "each change of the board is repainted at the next frame";
-  EXPECT_EQ(repaintsBeneath, 0) << "repaints of the board in frames where it did not change";
 
   match.facts.showActivationOverlay = false;
   match.facts.hasCurrentActivation = false;
@@ -233,7 +248,7 @@ TEST_P(MatchOverlayActivationFrames, LeaveInTheWindowWhatAFreshRenderShowsAndRep
   ASSERT_EQ(body->layerWidget(MatchLayer::cardActivation), nullptr);
   const QImage shown = test::shownOnScreen(*body);
   EXPECT_EQ(test::differenceOf(shown, test::drawnAfresh(*body)).pixels, 0) << "after the announcement";
-  EXPECT_EQ(shown.pixelColor(board->mapTo(body.get(), board->rect().center())), changes.rbegin()->second);
+  EXPECT_EQ(shown.pixelColor(board->mapTo(body.get(), board->rect().center())), kChanges.rbegin()->second);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MatchOverlayActivationFrames, testing::Values(QSize(1280, 720), QSize(1920, 1080)));
