@@ -182,8 +182,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, MatchOverlayShiftFrames, testing::Values(QSize(1
 // fade in, in the hold and in the fade out. After every frame the window must show what a fresh
 // render of the screen shows (a frame painted over an old picture of the board would show the board
 // as it was), a change of the board shows at the next frame, and no other frame repaints the board
-// beneath: the backdrop changes all over the screen, the board under it does not. Once the
-// announcement has gone, the board shows undimmed.
+// beneath: the backdrop changes all over the screen, the board under it does not (not even after the
+// window was resized, once the frame after has seen the new screen). Once the announcement has gone,
+// the board shows undimmed.
 class MatchOverlayActivationFrames : public MatchOverlayStackTest, public testing::WithParamInterface<QSize> {
  protected:
   // Shows the board's colour for `frame` (-1: the frame the announcement comes at).
@@ -192,6 +193,7 @@ class MatchOverlayActivationFrames : public MatchOverlayStackTest, public testin
   }
   // The frame's repaints of the board: one whole one when it changed, none otherwise.
   void checkBeneath(int frame, const test::PaintEvents& beneath) {
+    if (frame == kResizedAt) return;  // the board is laid out afresh
     if (kChanges.contains(frame))
       EXPECT_EQ(beneath.region, QRegion(board->rect())) << "frame " << frame << " shows the board's change";
     else
@@ -206,6 +208,8 @@ class MatchOverlayActivationFrames : public MatchOverlayStackTest, public testin
 
   const std::map<int, QColor> kChanges{
       {-1, QColor(0xFF6A1B9A)}, {3, QColor(0xFFC62828)}, {20, QColor(0xFF1565C0)}, {41, QColor(0xFFF9A825)}};
+  // The window shrinks in the fade out: the announcement covers another screen than its picture.
+  static constexpr int kResizedAt = 43;
   PaintedBox* board = nullptr;
 };
 
@@ -233,6 +237,7 @@ TEST_P(MatchOverlayActivationFrames, LeaveInTheWindowWhatAFreshRenderShowsAndRep
   checkShown(-1, announcement->backdropOpacity());
   for (int frame = 0; !announcement->isCompleted(); ++frame) {
     paintBoard(frame);
+    if (frame == kResizedAt) body->resize(GetParam() - QSize(64, 36));
     test::PaintEvents beneath(*board);
     advance(FrameTicker::kFrameIntervalMs);
     checkBeneath(frame, beneath);
