@@ -74,7 +74,8 @@ void BeneathPicture::take(const QImage& image, const QRegion& region) {
   }
   const int scale = static_cast<int>(std::lround(ratio));
   const QPoint origin = _overlay.mapTo(_overlay.window(), QPoint(0, 0));
-  for (const QRect& rect : region& _overlay.rect()) {
+  const QRegion inside = region & _overlay.rect();
+  for (const QRect& rect : inside) {
     const QRect from((rect.topLeft() + origin) * scale, rect.size() * scale);
     if (!image.rect().contains(from)) continue;
     const QPoint to = rect.topLeft() * scale;
