@@ -3,6 +3,7 @@
 #include <QBackingStore>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMetaObject>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QWidget>
@@ -21,7 +22,8 @@ constexpr int kPixelBytes = 4;
 
 BeneathPicture::BeneathPicture(QWidget& overlay) : QObject(&overlay), _overlay(overlay) {
   overlay.installEventFilter(this);
-  // Shown, the overlay would have the window repaint all it covers; its first frame does instead.
+  // Shown, the overlay would have the window repaint all it covers; its first frame, when its
+  // showing asks for that repaint, is painted over the picture instead.
   overlay.setUpdatesEnabled(false);
 }
 
@@ -88,6 +90,19 @@ void BeneathPicture::take(const QImage& image, const QRegion& region) {
 }
 
 void BeneathPicture::repaintWhole() {
+  // Painted when the window would paint an update, so the frame shows the overlay as it is then.
+  if (_framePending) return;
+  _framePending = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (_framePending) paintFrame();
+      },
+      Qt::QueuedConnection);
+}
+
+void BeneathPicture::paintFrame() {
+  _framePending = false;
   QWidget* window = _overlay.window();
   const QWindow* handle = window != nullptr ? window->windowHandle() : nullptr;
   const bool onScreen = handle != nullptr && handle->isExposed() && _overlay.isVisible() && windowImage() != nullptr;
@@ -127,20 +142,18 @@ void BeneathPicture::repaintWhole() {
   QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
 }
 
-bool BeneathPicture::paintBeneath(QPainter& painter, const QRegion& region) {
+void BeneathPicture::paintBeneath(QPainter& painter, const QRegion& region) {
   QImage* image = windowImage();
   // A picture of the overlay alone (a grab, a render) paints as it always did.
-  if (image == nullptr || painter.paintEngine() == nullptr || painter.paintEngine()->paintDevice() != image)
-    return true;
+  if (image == nullptr || painter.paintEngine() == nullptr || painter.paintEngine()->paintDevice() != image) return;
   if (_ownFrame) {
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(QPoint(0, 0), _picture);
     painter.restore();
-    return true;
+    return;
   }
   take(*image, region);
-  return _started;
 }
 
 void BeneathPicture::drop() {
@@ -149,6 +162,11 @@ void BeneathPicture::drop() {
 }
 
 bool BeneathPicture::eventFilter(QObject* watched, QEvent* event) {
+  // The overlay's showing asks for its first repaint: its first frame, painted over the picture.
+  if (event->type() == QEvent::UpdateLater && !_started) {
+    paintFrame();
+    return true;
+  }
   // Moved, resized, hidden or put elsewhere, the overlay covers something else than its picture.
   switch (event->type()) {
     case QEvent::Move:

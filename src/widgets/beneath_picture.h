@@ -22,16 +22,15 @@ class BeneathPicture final : public QObject {
   // `paintBeneath` first in its paintEvent and `repaintWhole` for each of its frames.
   explicit BeneathPicture(QWidget& overlay);
 
-  // Repaints the whole overlay now: over the picture when it holds all the overlay covers and the
-  // window still draws into an image of the same kind; otherwise it asks the window to repaint the
-  // overlay as any widget (which then takes the picture for the next frame). The first call is the
-  // overlay's first frame: until then the window does not show it.
+  // Repaints the whole overlay when the window paints its next update: over the picture when it
+  // holds all the overlay covers and the window still draws into an image of the same kind;
+  // otherwise the window repaints the overlay as any widget (which then takes the picture for the
+  // next frame).
   void repaintWhole();
 
   // At the start of the overlay's paintEvent: over its own frame, paints the picture under it; when
-  // the window paints the overlay, takes the region of what lies beneath into the picture. False
-  // when the overlay is to paint nothing there: on the window, before its first frame.
-  bool paintBeneath(QPainter& painter, const QRegion& region);
+  // the window paints the overlay, takes the region of what lies beneath into the picture.
+  void paintBeneath(QPainter& painter, const QRegion& region);
 
   // Whether the picture holds all the overlay covers.
   bool holdsWhole() const;
@@ -45,6 +44,7 @@ class BeneathPicture final : public QObject {
   QRegion coveredAbove() const;
   // Copies the window's image under `region` of the overlay into the picture.
   void take(const QImage& image, const QRegion& region);
+  void paintFrame();
   // What the picture lacks of what the overlay covers.
   QRegion missing() const;
   void drop();
@@ -55,6 +55,7 @@ class BeneathPicture final : public QObject {
   QRegion _held;
   bool _started = false;
   bool _ownFrame = false;
+  bool _framePending = false;
 };
 
 }  // namespace zv

@@ -182,7 +182,7 @@ void CardActivationAnnouncement::repaintFrame() {
 void CardActivationAnnouncement::paintEvent(QPaintEvent* event) {
   const double alpha = opacity();
   QPainter painter(this);
-  if (_beneath != nullptr && !_beneath->paintBeneath(painter, event->region())) return;
+  if (_beneath != nullptr) _beneath->paintBeneath(painter, event->region());
   painter.setRenderHint(QPainter::Antialiasing);
   painter.fillRect(rect(), withAlpha(QColor(Qt::black), backdropOpacity()));
   if (alpha <= 0) return;
