@@ -22,9 +22,6 @@ constexpr int kPixelBytes = 4;
 
 BeneathPicture::BeneathPicture(QWidget& overlay) : QObject(&overlay), _overlay(overlay) {
   overlay.installEventFilter(this);
-  // Shown, the overlay would have the window repaint all it covers; its first frame, when its
-  // showing asks for that repaint, is painted over the picture instead.
-  overlay.setUpdatesEnabled(false);
 }
 
 QImage* BeneathPicture::windowImage() const {
@@ -50,22 +47,6 @@ QRegion BeneathPicture::missing() const {
 }
 
 bool BeneathPicture::holdsWhole() const { return missing().isEmpty(); }
-
-QRegion BeneathPicture::coveredAbove() const {
-  QRegion covered;
-  const QWidget* window = _overlay.window();
-  const QWidget* child = &_overlay;
-  for (const QWidget* parent = child->parentWidget(); parent != nullptr && !child->isWindow();
-       child = parent, parent = parent->parentWidget()) {
-    const QObjectList& siblings = parent->children();
-    for (qsizetype i = siblings.indexOf(child) + 1; i < siblings.size(); ++i) {
-      const auto* sibling = qobject_cast<const QWidget*>(siblings[i]);
-      if (sibling == nullptr || sibling->isWindow() || !sibling->isVisible()) continue;
-      covered += QRect(_overlay.mapFrom(window, sibling->mapTo(window, QPoint(0, 0))), sibling->size());
-    }
-  }
-  return covered & _overlay.rect();
-}
 
 void BeneathPicture::take(const QImage& image, const QRegion& region) {
   const qreal ratio = image.devicePixelRatio();
@@ -109,37 +90,16 @@ void BeneathPicture::paintFrame() {
   // What waits to be repainted is painted first, through the overlay as always: the picture is then
   // up to date wherever it holds, and no change beneath is left for the overlay to cover.
   if (onScreen) QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
-  // Parts to repaint through the window once the frame is drawn.
-  QRegion afterwards;
-  if (!_started) {
-    _started = true;
-    // Its showing asked the window to repaint all it covers, which the held updates turn down: the
-    // window's image under it, what the window shows now, is the picture instead.
-    QCoreApplication::sendPostedEvents(&_overlay, QEvent::UpdateLater);
-    if (onScreen) {
-      const QRegion rest = missing();
-      take(*windowImage(), rest);
-      // Where widgets above lie over the overlay the image shows them too: the window repaints those
-      // parts after the frame, and the picture takes what lies beneath them on the way.
-      afterwards = coveredAbove() & rest;
-      _held -= afterwards;
-    }
-  }
-  if (!onScreen || !(missing() - afterwards).isEmpty()) {
-    _overlay.setUpdatesEnabled(true);
+  if (!onScreen || !holdsWhole()) {
     _overlay.update();
     return;
   }
   // Opaque for this one repaint, the overlay is painted alone, then whatever lies above it.
   _overlay.setAttribute(Qt::WA_OpaquePaintEvent, true);
-  _overlay.setUpdatesEnabled(true);
   _ownFrame = true;
   _overlay.repaint();
   _ownFrame = false;
   _overlay.setAttribute(Qt::WA_OpaquePaintEvent, false);
-  if (afterwards.isEmpty()) return;
-  _overlay.update(afterwards);
-  QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
 }
 
 void BeneathPicture::paintBeneath(QPainter& painter, const QRegion& region) {
@@ -162,11 +122,6 @@ void BeneathPicture::drop() {
 }
 
 bool BeneathPicture::eventFilter(QObject* watched, QEvent* event) {
-  // The overlay's showing asks for its first repaint: its first frame, painted over the picture.
-  if (event->type() == QEvent::UpdateLater && !_started) {
-    paintFrame();
-    return true;
-  }
   // Moved, resized, hidden or put elsewhere, the overlay covers something else than its picture.
   switch (event->type()) {
     case QEvent::Move:

@@ -11,15 +11,14 @@ namespace zv {
 
 // A picture of what lies beneath a translucent overlay, so that a frame that changes the whole
 // overlay (a backdrop fading over the screen) repaints the overlay alone instead of every widget
-// under it. The picture comes from the window's own image: at the overlay's first frame the window
-// still shows what lies beneath it, and from then on, just before the overlay paints a region there,
-// the window holds what lies beneath in that region. The overlay stays translucent to the window
-// between its own frames, so a widget beneath that repaints is painted through it as always, and
-// the picture takes its new look at the same time.
+// under it. The picture comes from the window's own image: just before the overlay paints a region
+// there, the window holds what lies beneath it in that region (the whole overlay at its showing).
+// The overlay stays translucent to the window between its own frames, so a widget beneath that
+// repaints is painted through it as always, and the picture takes its new look at the same time.
 class BeneathPicture final : public QObject {
  public:
-  // Made before the overlay is first shown, and lives as long as it: the overlay calls
-  // `paintBeneath` first in its paintEvent and `repaintWhole` for each of its frames.
+  // Lives as long as the overlay, which calls `paintBeneath` first in its paintEvent and
+  // `repaintWhole` for each of its frames.
   explicit BeneathPicture(QWidget& overlay);
 
   // Repaints the whole overlay when the window paints its next update: over the picture when it
@@ -40,8 +39,6 @@ class BeneathPicture final : public QObject {
 
  private:
   QImage* windowImage() const;
-  // Where widgets stacked above the overlay lie over it: the window's image shows them there.
-  QRegion coveredAbove() const;
   // Copies the window's image under `region` of the overlay into the picture.
   void take(const QImage& image, const QRegion& region);
   void paintFrame();
@@ -53,7 +50,6 @@ class BeneathPicture final : public QObject {
   QImage _picture;
   // Where the picture holds what lies beneath, in the overlay's coordinates.
   QRegion _held;
-  bool _started = false;
   bool _ownFrame = false;
   bool _framePending = false;
 };

@@ -194,6 +194,10 @@ class MatchOverlayActivationFrames : public MatchOverlayStackTest, public testin
   // The frame's repaints of the board: one whole one when it changed, none otherwise.
   void checkBeneath(int frame, const test::PaintEvents& beneath) {
     if (frame == kResizedAt) return;  // the board is laid out afresh
+    if (frame == -1) {
+      EXPECT_EQ(beneath.region, QRegion(board->rect())) << "the announcement's showing";
+      return;
+    }
     if (kChanges.contains(frame))
       EXPECT_EQ(beneath.region, QRegion(board->rect())) << "frame " << frame << " shows the board's change";
     else
