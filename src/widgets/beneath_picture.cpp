@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace zv {
 
@@ -18,10 +19,21 @@ namespace {
 
 constexpr int kPixelBytes = 4;
 
+// The picture of the last overlay gone, kept for the next one: a fresh image of the screen's size
+// would cost the first touch of all its pages at the next showing.
+QImage& sparePicture() {
+  static QImage spare;
+  return spare;
+}
+
 }  // namespace
 
 BeneathPicture::BeneathPicture(QWidget& overlay) : QObject(&overlay), _overlay(overlay) {
   overlay.installEventFilter(this);
+}
+
+BeneathPicture::~BeneathPicture() {
+  if (!_picture.isNull()) sparePicture() = std::move(_picture);
 }
 
 QImage* BeneathPicture::windowImage() const {
@@ -50,8 +62,11 @@ bool BeneathPicture::holdsWhole() const { return missing().isEmpty(); }
 
 void BeneathPicture::take(const QImage& image, const QRegion& region) {
   const qreal ratio = image.devicePixelRatio();
-  if (_picture.size() != _overlay.size() * ratio || _picture.format() != image.format()) {
-    _picture = QImage(_overlay.size() * ratio, image.format());
+  const QSize size = _overlay.size() * ratio;
+  if (_picture.size() != size || _picture.format() != image.format()) {
+    QImage& spare = sparePicture();
+    _picture = spare.size() == size && spare.format() == image.format() ? std::exchange(spare, QImage())
+                                                                        : QImage(size, image.format());
     _picture.setDevicePixelRatio(ratio);
     _held = QRegion();
   }

@@ -20,6 +20,9 @@ class BeneathPicture final : public QObject {
   // Lives as long as the overlay, which calls `paintBeneath` first in its paintEvent and
   // `repaintWhole` for each of its frames.
   explicit BeneathPicture(QWidget& overlay);
+  BeneathPicture(const BeneathPicture&) = delete;  // it watches its overlay
+  BeneathPicture& operator=(const BeneathPicture&) = delete;
+  ~BeneathPicture() override;
 
   // Repaints the whole overlay when the window paints its next update: over the picture when it
   // holds all the overlay covers and the window still draws into an image of the same kind;
