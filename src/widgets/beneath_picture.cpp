@@ -32,9 +32,7 @@ BeneathPicture::BeneathPicture(QWidget& overlay) : QObject(&overlay), _overlay(o
   overlay.installEventFilter(this);
 }
 
-BeneathPicture::~BeneathPicture() {
-  if (!_picture.isNull()) sparePicture() = std::move(_picture);
-}
+BeneathPicture::~BeneathPicture() { drop(); }
 
 QImage* BeneathPicture::windowImage() const {
   const QWidget* window = _overlay.window();
@@ -132,7 +130,8 @@ void BeneathPicture::paintBeneath(QPainter& painter, const QRegion& region) {
 }
 
 void BeneathPicture::drop() {
-  _picture = QImage();
+  // An overlay is hidden before it goes: its picture is kept for the next one from here too.
+  if (!_picture.isNull()) sparePicture() = std::exchange(_picture, QImage());
   _held = QRegion();
 }
 
