@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/animation_config.h"
@@ -258,6 +259,44 @@ TEST_P(MatchOverlayActivationFrames, LeaveInTheWindowWhatAFreshRenderShowsAndRep
   const QImage shown = test::shownOnScreen(*body);
   EXPECT_EQ(test::differenceOf(shown, test::drawnAfresh(*body)).pixels, 0) << "after the announcement";
   EXPECT_EQ(shown.pixelColor(board->mapTo(body.get(), board->rect().center())), kChanges.rbegin()->second);
+}
+
+// The next announcement paints over the image the last one left behind: every one of its frames must
+// show the board as it is now, not as it was under the last one.
+TEST_P(MatchOverlayActivationFrames, LeaveInTheWindowWhatAFreshRenderShowsInTheNextAnnouncementToo) {
+  AnimationConfig::instance().setSpeedMultiplier(0.25);
+  match.toPhase(GamePhase::mainPhase, 4);
+  build({}, GetParam());
+  board = new PaintedBox;
+  body->setRegionContent(MatchRegion::gameBoard, board);
+  const std::vector<std::pair<std::string, QColor>> announcements{{"recruit", QColor(0xFF6A1B9A)},
+                                                                  {"recruit-again", QColor(0xFF2E7D32)}};
+  for (const auto& [key, colour] : announcements) {
+    board->setColour(colour);
+    notifyAndDraw();
+    view.activation =
+        CardActivationDisplayInfo{.card = test::unitCard("Recruit").build(), .type = CardActivationType::summon};
+    view.activationPlayerName = QStringLiteral("Alice");
+    view.activationKey = key;
+    match.facts.showActivationOverlay = true;
+    match.facts.hasCurrentActivation = true;
+    notifyAndDraw();
+    auto* announcement = dynamic_cast<CardActivationAnnouncement*>(body->layerWidget(MatchLayer::cardActivation));
+    ASSERT_NE(announcement, nullptr) << key;
+    for (int frame = 0; !announcement->isCompleted(); ++frame) {
+      advance(FrameTicker::kFrameIntervalMs);
+      checkShown(frame, announcement->backdropOpacity());
+    }
+    match.facts.showActivationOverlay = false;
+    match.facts.hasCurrentActivation = false;
+    view.activation.reset();
+    notifyAndDraw();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    advance(FrameTicker::kFrameIntervalMs);
+    ASSERT_EQ(body->layerWidget(MatchLayer::cardActivation), nullptr) << key;
+    const QImage shown = test::shownOnScreen(*body);
+    EXPECT_EQ(shown.pixelColor(board->mapTo(body.get(), board->rect().center())), colour) << key;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MatchOverlayActivationFrames, testing::Values(QSize(1280, 720), QSize(1920, 1080)));
