@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QWheelEvent>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "widgets/beneath_picture.h"
 #include "widgets/painting/blur.h"
 #include "widgets/painting/card_tile_painter.h"
 #include "widgets/painting/color_alpha.h"
@@ -108,6 +110,7 @@ CardActivationAnnouncement::CardActivationAnnouncement(FrameTicker& frames, Card
                                                        QString playerName, std::int64_t durationMs,
                                                        std::function<void()> onComplete, QWidget* parent)
     : QWidget(parent),
+      _beneath(new BeneathPicture(*this)),
       _displayInfo(std::move(displayInfo)),
       _playerName(std::move(playerName)),
       _timeline(
@@ -119,7 +122,12 @@ CardActivationAnnouncement::CardActivationAnnouncement(FrameTicker& frames, Card
   prefetchBoxShadow(panelRect(), kCornerRadius, panelShadow(_displayInfo.type));
 }
 
-CardActivationAnnouncement::~CardActivationAnnouncement() { _callOnComplete(); }
+CardActivationAnnouncement::~CardActivationAnnouncement() {
+  // The last frame of an announcement taken away is left to the window to repaint.
+  delete _beneath;
+  _beneath = nullptr;
+  _callOnComplete();
+}
 
 std::optional<QString> CardActivationAnnouncement::targetChipText() const {
   if (_displayInfo.type != CardActivationType::summon || !_displayInfo.targetVisible || !_displayInfo.targetPosition) {
@@ -165,12 +173,16 @@ void CardActivationAnnouncement::repaintFrame() {
   if (frame == _lastFrame) return;
   _lastFrame = frame;
   // The backdrop covers the whole screen: any change of the picture is a change all over.
-  update();
+  if (_beneath != nullptr)
+    _beneath->repaintWhole();
+  else
+    update();
 }
 
-void CardActivationAnnouncement::paintEvent(QPaintEvent*) {
+void CardActivationAnnouncement::paintEvent(QPaintEvent* event) {
   const double alpha = opacity();
   QPainter painter(this);
+  if (_beneath != nullptr) _beneath->paintBeneath(painter, event->region());
   painter.setRenderHint(QPainter::Antialiasing);
   painter.fillRect(rect(), withAlpha(QColor(Qt::black), backdropOpacity()));
   if (alpha <= 0) return;

@@ -18,6 +18,7 @@
 
 namespace zv {
 
+class BeneathPicture;
 class FrameTicker;
 
 // The panel that tells both players which card is being played and how ("SUMMONING", "CASTING",
@@ -75,6 +76,8 @@ class CardActivationAnnouncement final : public QWidget {
   // while the announcement holds, nothing.
   void repaintFrame();
 
+  // What the backdrop darkens: a frame of the fade repaints the announcement alone over it.
+  BeneathPicture* _beneath;
   CardActivationDisplayInfo _displayInfo;
   QString _playerName;
   OverlayTimeline _timeline;

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/animation_config.h"
@@ -15,8 +16,10 @@
 #include "core/platform/preferences.h"
 #include "game/game_state.h"
 #include "game/unified/game_mode_config.h"
+#include "screens/debug/widgets/card_activation_announcement.h"
 #include "screens/debug/widgets/phase_announcement_overlay.h"
 #include "screens/debug/widgets/ui_settings_overlay.h"
+#include "support/match_builder.h"
 #include "support/match_screen_fixture.h"
 #include "support/paint_events.h"
 #include "support/recording_preferences.h"
@@ -174,6 +177,129 @@ TEST_P(MatchOverlayShiftFrames, LeaveInTheWindowWhatAFreshRenderShowsAndRepaintT
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MatchOverlayShiftFrames, testing::Values(QSize(1280, 720), QSize(1920, 1080)));
+
+// A played card's announcement dims the whole screen with a backdrop that fades in and out (750 ms
+// at this speed), over a board whose content changes meanwhile: as the announcement comes, in the
+// fade in, in the hold and in the fade out. After every frame the window must show what a fresh
+// render of the screen shows (a frame painted over an old picture of the board would show the board
+// as it was), a change of the board shows at the next frame, and no other frame repaints the board
+// beneath: the backdrop changes all over the screen, the board under it does not (not even after the
+// window was resized, once the frame after has seen the new screen). Once the announcement has gone,
+// the board shows undimmed.
+class MatchOverlayActivationFrames : public MatchOverlayStackTest, public testing::WithParamInterface<QSize> {
+ protected:
+  // Shows the board's colour for `frame` (-1: the frame the announcement comes at).
+  void paintBoard(int frame) {
+    if (const auto change = kChanges.find(frame); change != kChanges.end()) board->setColour(change->second);
+  }
+  // The frame's repaints of the board: one whole one when it changed, none otherwise.
+  void checkBeneath(int frame, const test::PaintEvents& beneath) {
+    if (frame == kResizedAt) return;  // the board is laid out afresh
+    if (frame == -1) {
+      EXPECT_EQ(beneath.region, QRegion(board->rect())) << "the announcement's showing";
+      return;
+    }
+    if (kChanges.contains(frame))
+      EXPECT_EQ(beneath.region, QRegion(board->rect())) << "frame " << frame << " shows the board's change";
+    else
+      EXPECT_EQ(beneath.count, 0) << "frame " << frame << " repaints the board beneath";
+  }
+  void checkShown(int frame, double backdrop) {
+    const test::PictureDifference difference = test::differenceOf(test::shownOnScreen(*body), test::drawnAfresh(*body));
+    if (difference.pixels != 0)
+      ADD_FAILURE() << "frame " << frame << " (backdrop " << backdrop << "): " << difference.pixels
+                    << " pixels differ from a fresh render, by up to " << difference.largest;
+  }
+
+  const std::map<int, QColor> kChanges{
+      {-1, QColor(0xFF6A1B9A)}, {3, QColor(0xFFC62828)}, {20, QColor(0xFF1565C0)}, {41, QColor(0xFFF9A825)}};
+  // The window shrinks in the fade out: the announcement covers another screen than its picture.
+  static constexpr int kResizedAt = 43;
+  PaintedBox* board = nullptr;
+};
+
+TEST_P(MatchOverlayActivationFrames, LeaveInTheWindowWhatAFreshRenderShowsAndRepaintTheBoardOnlyWhenItChanges) {
+  AnimationConfig::instance().setSpeedMultiplier(0.25);
+  match.toPhase(GamePhase::mainPhase, 4);
+  build({}, GetParam());
+  board = new PaintedBox;
+  body->setRegionContent(MatchRegion::gameBoard, board);
+  notifyAndDraw();
+  view.activation =
+      CardActivationDisplayInfo{.card = test::unitCard("Recruit").build(), .type = CardActivationType::summon};
+  view.activationPlayerName = QStringLiteral("Alice");
+  view.activationKey = "recruit";
+  match.facts.showActivationOverlay = true;
+  match.facts.hasCurrentActivation = true;
+  paintBoard(-1);
+  {
+    test::PaintEvents beneath(*board);
+    notifyAndDraw();
+    checkBeneath(-1, beneath);
+  }
+  auto* announcement = dynamic_cast<CardActivationAnnouncement*>(body->layerWidget(MatchLayer::cardActivation));
+  ASSERT_NE(announcement, nullptr);
+  checkShown(-1, announcement->backdropOpacity());
+  for (int frame = 0; !announcement->isCompleted(); ++frame) {
+    paintBoard(frame);
+    if (frame == kResizedAt) body->resize(GetParam() - QSize(64, 36));
+    test::PaintEvents beneath(*board);
+    advance(FrameTicker::kFrameIntervalMs);
+    checkBeneath(frame, beneath);
+    checkShown(frame, announcement->backdropOpacity());
+  }
+
+  match.facts.showActivationOverlay = false;
+  match.facts.hasCurrentActivation = false;
+  view.activation.reset();
+  notifyAndDraw();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  advance(FrameTicker::kFrameIntervalMs);
+  ASSERT_EQ(body->layerWidget(MatchLayer::cardActivation), nullptr);
+  const QImage shown = test::shownOnScreen(*body);
+  EXPECT_EQ(test::differenceOf(shown, test::drawnAfresh(*body)).pixels, 0) << "after the announcement";
+  EXPECT_EQ(shown.pixelColor(board->mapTo(body.get(), board->rect().center())), kChanges.rbegin()->second);
+}
+
+// The next announcement paints over the image the last one left behind: every one of its frames must
+// show the board as it is now, not as it was under the last one.
+TEST_P(MatchOverlayActivationFrames, LeaveInTheWindowWhatAFreshRenderShowsInTheNextAnnouncementToo) {
+  AnimationConfig::instance().setSpeedMultiplier(0.25);
+  match.toPhase(GamePhase::mainPhase, 4);
+  build({}, GetParam());
+  board = new PaintedBox;
+  body->setRegionContent(MatchRegion::gameBoard, board);
+  const std::vector<std::pair<std::string, QColor>> announcements{{"recruit", QColor(0xFF6A1B9A)},
+                                                                  {"recruit-again", QColor(0xFF2E7D32)}};
+  for (const auto& [key, colour] : announcements) {
+    board->setColour(colour);
+    notifyAndDraw();
+    view.activation =
+        CardActivationDisplayInfo{.card = test::unitCard("Recruit").build(), .type = CardActivationType::summon};
+    view.activationPlayerName = QStringLiteral("Alice");
+    view.activationKey = key;
+    match.facts.showActivationOverlay = true;
+    match.facts.hasCurrentActivation = true;
+    notifyAndDraw();
+    auto* announcement = dynamic_cast<CardActivationAnnouncement*>(body->layerWidget(MatchLayer::cardActivation));
+    ASSERT_NE(announcement, nullptr) << key;
+    for (int frame = 0; !announcement->isCompleted(); ++frame) {
+      advance(FrameTicker::kFrameIntervalMs);
+      checkShown(frame, announcement->backdropOpacity());
+    }
+    match.facts.showActivationOverlay = false;
+    match.facts.hasCurrentActivation = false;
+    view.activation.reset();
+    notifyAndDraw();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    advance(FrameTicker::kFrameIntervalMs);
+    ASSERT_EQ(body->layerWidget(MatchLayer::cardActivation), nullptr) << key;
+    const QImage shown = test::shownOnScreen(*body);
+    EXPECT_EQ(shown.pixelColor(board->mapTo(body.get(), board->rect().center())), colour) << key;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MatchOverlayActivationFrames, testing::Values(QSize(1280, 720), QSize(1920, 1080)));
 
 TEST_F(MatchOverlayStackTest, ThePreBattleIntroStandsAloneAndCompletesOnce) {
   match.facts.showingPreBattleIntro = true;
