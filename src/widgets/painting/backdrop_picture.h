@@ -9,6 +9,8 @@
 #include <optional>
 #include <utility>
 
+#include "widgets/painting/whole_look.h"
+
 class QPainter;
 
 namespace zv {
@@ -42,10 +44,7 @@ class ShownPicture {
  public:
   void paint(QPainter& painter, const QRect& box, const QRegion& exposed, Shown shown,
              const std::function<void(QPainter&)>& paint) {
-    if ((QRegion(box) - exposed).isEmpty())
-      _wholeShows = shown;
-    else if (_wholeShows != shown)
-      _wholeShows.reset();
+    _whole.painted(box, exposed, shown);
     if (_shows != shown) {
       _picture.invalidate();
       _shows = std::move(shown);
@@ -55,12 +54,12 @@ class ShownPicture {
 
   // Whether the widget's whole box shows `shown` now: painted whole with it, and not painted in
   // part with anything else since. A widget told of a change repaints only when this is false.
-  bool showsWhole(const Shown& shown) const { return _wholeShows == shown; }
+  bool showsWhole(const Shown& shown) const { return _whole.showsWhole(shown); }
 
  private:
   BackdropPicture _picture;
   std::optional<Shown> _shows;
-  std::optional<Shown> _wholeShows;
+  WholeLook<Shown> _whole;
 };
 
 }  // namespace zv

@@ -156,7 +156,7 @@ void PlayerInfoCard::setInputs(PlayerInfoCardInputs inputs) {
   rebuildFrame();
   if (_relic != nullptr) _relic->setInputs(_inputs.player->relicCard, _inputs.relicActive);
   // The card reads its player afresh at each paint: it repaints only when that shows something else.
-  if (_wholeLook != look()) update();
+  if (!_wholeLook.showsWhole(look())) update();
 }
 
 PlayerInfoCard::Look PlayerInfoCard::look() const {
@@ -410,11 +410,7 @@ void PlayerInfoCard::paintBar(QPainter& painter, const PlayerInfoCardLayout& lay
 }
 
 void PlayerInfoCard::paintEvent(QPaintEvent* event) {
-  Look shown = look();
-  if ((QRegion(rect()) - event->region()).isEmpty())
-    _wholeLook = std::move(shown);
-  else if (_wholeLook != shown)
-    _wholeLook.reset();
+  _wholeLook.painted(rect(), event->region(), look());
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.fillRect(rect(), sideColor());

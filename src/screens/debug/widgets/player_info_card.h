@@ -19,6 +19,7 @@
 #include "game/ai/ai_personality.h"
 #include "game/core/models/unit_on_board.h"
 #include "vfx/player_portrait_vfx_controller.h"
+#include "widgets/painting/whole_look.h"
 
 namespace zv {
 
@@ -170,9 +171,7 @@ class PlayerInfoCard final : public QWidget {
   QColor _pulseColor = Qt::transparent;
   std::optional<std::string> _pulseLabel;
   bool _scrapPressed = false;
-  // What the whole card was last painted showing; empty once a part of it was painted showing
-  // something else.
-  std::optional<Look> _wholeLook;
+  WholeLook<Look> _wholeLook;
   Subscription _pulseEvents;
   Subscription _tick;
 };

@@ -262,7 +262,7 @@ void SocketZones::setInputs(SocketZonesInputs inputs) {
   _inputs = std::move(inputs);
   relayout();
   // The zone reads its player afresh at each paint: it repaints only when that shows something else.
-  if (_wholeShown != shown()) update();
+  if (!_wholeShown.showsWhole(shown())) update();
 }
 
 QString SocketZones::shown() const {
@@ -313,11 +313,7 @@ void SocketZones::resizeEvent(QResizeEvent* event) {
 }
 
 void SocketZones::paintEvent(QPaintEvent* event) {
-  QString painted = shown();
-  if ((QRegion(rect()) - event->region()).isEmpty())
-    _wholeShown = std::move(painted);
-  else if (_wholeShown != painted)
-    _wholeShown.reset();
+  _wholeShown.painted(rect(), event->region(), shown());
   const SocketZonesMetrics m = metrics();
   if (m.form == SocketZonesForm::nothing || m.form == SocketZonesForm::rowOnly) return;
   QPainter painter(this);
@@ -380,7 +376,7 @@ void SocketSlotView::setInputs(SocketSlotInputs inputs) {
   _lastCardId = id;
   loadArt();
   // The flash and the severance repaint at their own frames.
-  if (_wholeLook != look()) update();
+  if (!_wholeLook.showsWhole(look())) update();
 }
 
 bool SocketSlotView::Look::operator==(const Look& other) const {
@@ -587,11 +583,7 @@ void SocketSlotView::paintFace(QPainter& painter) const {
 }
 
 void SocketSlotView::paintEvent(QPaintEvent* event) {
-  Look shown = look();
-  if ((QRegion(rect()) - event->region()).isEmpty())
-    _wholeLook = std::move(shown);
-  else if (_wholeLook != shown)
-    _wholeLook.reset();
+  _wholeLook.painted(rect(), event->region(), look());
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);

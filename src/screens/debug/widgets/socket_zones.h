@@ -23,6 +23,7 @@
 #include "game/core/models/game_phase.h"
 #include "models/card_model.h"
 #include "widgets/painting/blur.h"
+#include "widgets/painting/whole_look.h"
 
 namespace zv {
 
@@ -165,9 +166,7 @@ class SocketZones final : public QWidget {
   SocketZonesInputs _inputs;
   FrameTicker& _frames;
   std::array<SocketSlotView*, kSlotCount> _slots{};
-  // What the whole zone was last painted showing; empty once a part of it was painted showing
-  // something else.
-  std::optional<QString> _wholeShown;
+  WholeLook<QString> _wholeShown;
 };
 
 // One socket slot: its face, the enable toggle under it, the arrival flash and the severance
@@ -253,9 +252,7 @@ class SocketSlotView final : public QWidget {
   QImage _art;
   enum class Press { none, face, toggle };
   Press _press = Press::none;
-  // What the whole slot was last painted showing; empty once a part of it was painted showing
-  // something else.
-  std::optional<Look> _wholeLook;
+  WholeLook<Look> _wholeLook;
   Subscription _tick;
 };
 
