@@ -129,6 +129,10 @@ void BeneathPicture::paintBeneath(QPainter& painter, const QRegion& region) {
   take(*image, region);
 }
 
+void BeneathPicture::offerSpare(QImage image) {
+  if (sparePicture().isNull()) sparePicture() = std::move(image);
+}
+
 void BeneathPicture::drop() {
   // An overlay is hidden before it goes: its picture is kept for the next one from here too.
   if (!_picture.isNull()) sparePicture() = std::exchange(_picture, QImage());

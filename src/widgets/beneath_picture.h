@@ -37,6 +37,11 @@ class BeneathPicture final : public QObject {
   // Whether the picture holds all the overlay covers.
   bool holdsWhole() const;
 
+  // An image whose pages were already touched (a screen-sized picture drawn and done with), kept for
+  // the next overlay's picture when none is kept yet, so its first showing does not wait for new
+  // pages. Its pixels are never shown: a picture holds only what it took.
+  static void offerSpare(QImage image);
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -17,6 +17,7 @@
 #include "screens/debug/widgets/selection_action_popup.h"
 #include "screens/debug/widgets/ui_settings_overlay.h"
 #include "widgets/after_frame_queue.h"
+#include "widgets/beneath_picture.h"
 #include "widgets/frame_ticker.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/curves.h"
@@ -538,7 +539,9 @@ void UnifiedGameScreenBody::onFrame() {
 void UnifiedGameScreenBody::_warmNextRegion() {
   if (_disposed || !_facts.showingPreBattleIntro || _warmedRegions >= static_cast<int>(kMatchRegions.size())) {
     _warmTick.cancel();
-    _warmPicture = QImage();
+    // The warmed picture's pages are touched: the first card announcement's picture of the screen
+    // beneath takes them instead of new ones.
+    BeneathPicture::offerSpare(std::exchange(_warmPicture, QImage()));
     return;
   }
   // Skips the intro's first frames, which draw the intro's own pictures.
