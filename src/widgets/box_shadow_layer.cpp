@@ -25,12 +25,7 @@ BoxShadowLayer::BoxShadowLayer(QWidget* target)
 BoxShadowLayer::~BoxShadowLayer() = default;
 
 void BoxShadowLayer::setShadows(std::vector<BoxShadow> shadows, double cornerRadius) {
-  const auto same = [](const BoxShadow& a, const BoxShadow& b) {
-    return a.color == b.color && a.spreadRadius == b.spreadRadius && a.blurRadius == b.blurRadius &&
-           a.offset == b.offset;
-  };
-  const bool changed = cornerRadius != _cornerRadius ||
-                       !std::equal(shadows.begin(), shadows.end(), _shadows.begin(), _shadows.end(), same);
+  const bool changed = cornerRadius != _cornerRadius || shadows != _shadows;
   _shadows = std::move(shadows);
   _cornerRadius = cornerRadius;
   followTarget();
@@ -77,8 +72,7 @@ bool BoxShadowLayer::targetHidesInside() const {
 void BoxShadowLayer::repaintShadows() {
   // Beyond the reach of both the last picture and the next one the layer is clear: what lies
   // beneath it there shows unchanged.
-  QRegion changed(boxWithin(std::max(drawnReach(), _painted.isNull() ? 0 : _paintedReach)));
-  if (targetHidesInside()) changed -= QRegion(_target->geometry().translated(-pos()));
+  QRegion changed = paintedBand(std::max(drawnReach(), _painted.isNull() ? 0 : _paintedReach), targetHidesInside());
   // Siblings stacked over the layer that paint their whole box opaquely hide the shadows there as
   // well (a region's glow reaches over its neighbours): repainting there would repaint them and all
   // they hold for pixels that do not change.

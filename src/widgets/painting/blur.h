@@ -40,6 +40,8 @@ struct BoxShadow {
   double blurRadius = 0;
   // How far the shadow lies from the box (a drop shadow falls a little below it).
   QPointF offset{};
+
+  friend bool operator==(const BoxShadow&, const BoxShadow&) = default;
 };
 
 // Paints a soft shadow of the rounded box: the box moved by the offset, grown by the spread, blurred

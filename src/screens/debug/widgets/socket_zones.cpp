@@ -379,25 +379,6 @@ void SocketSlotView::setInputs(SocketSlotInputs inputs) {
   if (!_wholeLook.showsWhole(look())) update();
 }
 
-bool SocketSlotView::Look::operator==(const Look& other) const {
-  const Look& a = *this;
-  const Look& b = other;
-  const auto sameShadow = [](const BoxShadow& x, const BoxShadow& y) {
-    return x.color == y.color && x.spreadRadius == y.spreadRadius && x.blurRadius == y.blurRadius &&
-           x.offset == y.offset;
-  };
-  const SocketState& s = a.state;
-  const SocketState& t = b.state;
-  return s.kind == t.kind && s.background == t.background && s.icon == t.icon && s.statusColor == t.statusColor &&
-         s.showToggle == t.showToggle && s.isEnabled == t.isEnabled && s.isFaceUp == t.isFaceUp && s.card == t.card &&
-         a.border.color == b.border.color && a.border.width == b.border.width &&
-         a.border.background == b.border.background &&
-         std::equal(a.border.shadows.begin(), a.border.shadows.end(), b.border.shadows.begin(), b.border.shadows.end(),
-                    sameShadow) &&
-         a.width == b.width && a.height == b.height && a.slotIndex == b.slotIndex && a.isOpponent == b.isOpponent &&
-         a.art == b.art && a.flash == b.flash && a.destroying == b.destroying && a.destruction == b.destruction;
-}
-
 SocketSlotView::Look SocketSlotView::look() const {
   return Look{.state = state(),
               .border = border(),

@@ -61,6 +61,8 @@ struct SocketState {
   bool isFaceUp = false;
   // Absent for an empty slot and for a hidden card: an opponent's face-down card is never revealed.
   CardRef card;
+
+  friend bool operator==(const SocketState&, const SocketState&) = default;
 };
 
 // What one slot is given by its zone.
@@ -97,6 +99,8 @@ struct SocketBorder {
   std::vector<BoxShadow> shadows;
   // The background under a targeting border; unset: the state's.
   std::optional<QColor> background{};
+
+  friend bool operator==(const SocketBorder&, const SocketBorder&) = default;
 };
 SocketBorder computeSocketBorder(const SocketSlotInputs& slot, const SocketState& state);
 
@@ -238,7 +242,7 @@ class SocketSlotView final : public QWidget {
     bool destroying = false;
     double destruction = 0;
 
-    bool operator==(const Look& other) const;
+    friend bool operator==(const Look&, const Look&) = default;
   };
   Look look() const;
 
