@@ -28,6 +28,13 @@ QImage& sparePicture() {
 
 }  // namespace
 
+QImage* windowBackingImage(const QWidget& widget) {
+  QBackingStore* store = widget.backingStore();
+  QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
+  if (device == nullptr || device->devType() != QInternal::Image) return nullptr;
+  return static_cast<QImage*>(device);
+}
+
 BeneathPicture::BeneathPicture(QWidget& overlay) : QObject(&overlay), _overlay(overlay) {
   overlay.installEventFilter(this);
 }
@@ -36,11 +43,8 @@ BeneathPicture::~BeneathPicture() { drop(); }
 
 QImage* BeneathPicture::windowImage() const {
   const QWidget* window = _overlay.window();
-  QBackingStore* store = _overlay.backingStore();
-  if (store == nullptr || window == nullptr) return nullptr;
-  QPaintDevice* device = store->paintDevice();
-  if (device == nullptr || device->devType() != QInternal::Image) return nullptr;
-  auto* image = static_cast<QImage*>(device);
+  QImage* image = window != nullptr ? windowBackingImage(_overlay) : nullptr;
+  if (image == nullptr) return nullptr;
   // Whole device pixels only: at a fractional ratio a region's edge splits pixels the window blends.
   const qreal ratio = image->devicePixelRatio();
   if (ratio < 1 || ratio != std::round(ratio) || image->depth() != kPixelBytes * 8) return nullptr;

@@ -9,6 +9,10 @@ class QWidget;
 
 namespace zv {
 
+// The image the widget's window paints into (the raster platforms' backing store), or null where
+// it paints into something else.
+QImage* windowBackingImage(const QWidget& widget);
+
 // A picture of what lies beneath a translucent overlay, so that a frame that changes the whole
 // overlay (a backdrop fading over the screen) repaints the overlay alone instead of every widget
 // under it. The picture comes from the window's own image: just before the overlay paints a region

@@ -1,6 +1,5 @@
 #include "screens/debug/widgets/unified_game_screen_body.h"
 
-#include <QBackingStore>
 #include <QPainter>
 #include <QPixmap>
 
@@ -564,11 +563,8 @@ void UnifiedGameScreenBody::_warmNextRegion() {
 
 QImage* UnifiedGameScreenBody::warmPicture() {
   // Pictures are kept only where one device pixel is one pixel of the widget.
-  QBackingStore* store = window()->backingStore();
-  if (store == nullptr || devicePixelRatioF() != 1.0 || store->paintDevice()->devType() != QInternal::Image)
-    return nullptr;
-  const auto* shown = static_cast<const QImage*>(store->paintDevice());
-  if (shown->isNull()) return nullptr;
+  const QImage* shown = devicePixelRatioF() == 1.0 ? windowBackingImage(*window()) : nullptr;
+  if (shown == nullptr || shown->isNull()) return nullptr;
   if (_warmPicture.size() != window()->size() || _warmPicture.format() != shown->format())
     _warmPicture = QImage(window()->size(), shown->format());
   return &_warmPicture;
