@@ -188,6 +188,41 @@ INSTANTIATE_TEST_SUITE_P(Sizes, MatchOverlayShiftFrames, testing::Values(QSize(1
 // the board shows undimmed.
 class MatchOverlayActivationFrames : public MatchOverlayStackTest, public testing::WithParamInterface<QSize> {
  protected:
+  void SetUp() override {
+    AnimationConfig::instance().setSpeedMultiplier(0.25);
+    match.toPhase(GamePhase::mainPhase, 4);
+    build({}, GetParam());
+    board = new PaintedBox;
+    body->setRegionContent(MatchRegion::gameBoard, board);
+  }
+
+  // A played card is announced: the controller's notification and the frame drawn for it.
+  CardActivationAnnouncement* announce(const std::string& key) {
+    view.activation =
+        CardActivationDisplayInfo{.card = test::unitCard("Recruit").build(), .type = CardActivationType::summon};
+    view.activationPlayerName = QStringLiteral("Alice");
+    view.activationKey = key;
+    match.facts.showActivationOverlay = true;
+    match.facts.hasCurrentActivation = true;
+    notifyAndDraw();
+    return dynamic_cast<CardActivationAnnouncement*>(body->layerWidget(MatchLayer::cardActivation));
+  }
+
+  // The controller lets the finished announcement go; what the window shows at the next frame.
+  QImage takeAwayAnnouncement() {
+    match.facts.showActivationOverlay = false;
+    match.facts.hasCurrentActivation = false;
+    view.activation.reset();
+    notifyAndDraw();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    advance(FrameTicker::kFrameIntervalMs);
+    return test::shownOnScreen(*body);
+  }
+
+  QColor shownAtBoardCentre(const QImage& shown) const {
+    return shown.pixelColor(board->mapTo(body.get(), board->rect().center()));
+  }
+
   // Shows the board's colour for `frame` (-1: the frame the announcement comes at).
   void paintBoard(int frame) {
     if (const auto change = kChanges.find(frame); change != kChanges.end()) board->setColour(change->second);
@@ -219,25 +254,14 @@ class MatchOverlayActivationFrames : public MatchOverlayStackTest, public testin
 };
 
 TEST_P(MatchOverlayActivationFrames, LeaveInTheWindowWhatAFreshRenderShowsAndRepaintTheBoardOnlyWhenItChanges) {
-  AnimationConfig::instance().setSpeedMultiplier(0.25);
-  match.toPhase(GamePhase::mainPhase, 4);
-  build({}, GetParam());
-  board = new PaintedBox;
-  body->setRegionContent(MatchRegion::gameBoard, board);
   notifyAndDraw();
-  view.activation =
-      CardActivationDisplayInfo{.card = test::unitCard("Recruit").build(), .type = CardActivationType::summon};
-  view.activationPlayerName = QStringLiteral("Alice");
-  view.activationKey = "recruit";
-  match.facts.showActivationOverlay = true;
-  match.facts.hasCurrentActivation = true;
   paintBoard(-1);
+  CardActivationAnnouncement* announcement = nullptr;
   {
     test::PaintEvents beneath(*board);
-    notifyAndDraw();
+    announcement = announce("recruit");
     checkBeneath(-1, beneath);
   }
-  auto* announcement = dynamic_cast<CardActivationAnnouncement*>(body->layerWidget(MatchLayer::cardActivation));
   ASSERT_NE(announcement, nullptr);
   checkShown(-1, announcement->backdropOpacity());
   for (int frame = 0; !announcement->isCompleted(); ++frame) {
@@ -249,53 +273,29 @@ TEST_P(MatchOverlayActivationFrames, LeaveInTheWindowWhatAFreshRenderShowsAndRep
     checkShown(frame, announcement->backdropOpacity());
   }
 
-  match.facts.showActivationOverlay = false;
-  match.facts.hasCurrentActivation = false;
-  view.activation.reset();
-  notifyAndDraw();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  advance(FrameTicker::kFrameIntervalMs);
+  const QImage shown = takeAwayAnnouncement();
   ASSERT_EQ(body->layerWidget(MatchLayer::cardActivation), nullptr);
-  const QImage shown = test::shownOnScreen(*body);
   EXPECT_EQ(test::differenceOf(shown, test::drawnAfresh(*body)).pixels, 0) << "after the announcement";
-  EXPECT_EQ(shown.pixelColor(board->mapTo(body.get(), board->rect().center())), kChanges.rbegin()->second);
+  EXPECT_EQ(shownAtBoardCentre(shown), kChanges.rbegin()->second);
 }
 
 // The next announcement paints over the image the last one left behind: every one of its frames must
 // show the board as it is now, not as it was under the last one.
 TEST_P(MatchOverlayActivationFrames, LeaveInTheWindowWhatAFreshRenderShowsInTheNextAnnouncementToo) {
-  AnimationConfig::instance().setSpeedMultiplier(0.25);
-  match.toPhase(GamePhase::mainPhase, 4);
-  build({}, GetParam());
-  board = new PaintedBox;
-  body->setRegionContent(MatchRegion::gameBoard, board);
   const std::vector<std::pair<std::string, QColor>> announcements{{"recruit", QColor(0xFF6A1B9A)},
                                                                   {"recruit-again", QColor(0xFF2E7D32)}};
   for (const auto& [key, colour] : announcements) {
     board->setColour(colour);
     notifyAndDraw();
-    view.activation =
-        CardActivationDisplayInfo{.card = test::unitCard("Recruit").build(), .type = CardActivationType::summon};
-    view.activationPlayerName = QStringLiteral("Alice");
-    view.activationKey = key;
-    match.facts.showActivationOverlay = true;
-    match.facts.hasCurrentActivation = true;
-    notifyAndDraw();
-    auto* announcement = dynamic_cast<CardActivationAnnouncement*>(body->layerWidget(MatchLayer::cardActivation));
+    CardActivationAnnouncement* announcement = announce(key);
     ASSERT_NE(announcement, nullptr) << key;
     for (int frame = 0; !announcement->isCompleted(); ++frame) {
       advance(FrameTicker::kFrameIntervalMs);
       checkShown(frame, announcement->backdropOpacity());
     }
-    match.facts.showActivationOverlay = false;
-    match.facts.hasCurrentActivation = false;
-    view.activation.reset();
-    notifyAndDraw();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    advance(FrameTicker::kFrameIntervalMs);
+    const QImage shown = takeAwayAnnouncement();
     ASSERT_EQ(body->layerWidget(MatchLayer::cardActivation), nullptr) << key;
-    const QImage shown = test::shownOnScreen(*body);
-    EXPECT_EQ(shown.pixelColor(board->mapTo(body.get(), board->rect().center())), colour) << key;
+    EXPECT_EQ(shownAtBoardCentre(shown), colour) << key;
   }
 }
 
