@@ -1,5 +1,6 @@
 #include "widgets/painting/blur.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QRegion>
 #include <QThread>
@@ -261,12 +262,19 @@ struct SpriteCache {
   }
 
   // Two threads that run only while a processor would otherwise idle, so that on a busy machine
-  // they never take time from the UI thread (which then makes what it needs itself).
+  // they never take time from the UI thread (which then makes what it needs itself). On a busy
+  // machine they may still be drawing when the program ends: as the application goes, the sprites
+  // not begun are dropped and those begun are waited for, since drawing needs Qt's shared pens and
+  // brushes, which go with the program's other statics after it.
   static QThreadPool& pool() {
     static QThreadPool threads;
     static const bool configured = [] {
       threads.setMaxThreadCount(2);
       threads.setThreadPriority(QThread::IdlePriority);
+      qAddPostRoutine([] {
+        threads.clear();
+        threads.waitForDone();
+      });
       return true;
     }();
     (void)configured;
