@@ -47,15 +47,19 @@
 
 // Renders every scene at the review sizes into <out>/<width>x<height>/<scene>.png and fails when a
 // picture has clipped text, overlapping parts or missing glyphs.
-//   zv_screenshots [--out FOLDER] [--only SCENE] [--shard K/N]
+//   zv_screenshots [--out FOLDER] [--only SCENE] [--shard K/N] [--idle]
 // --shard renders only every N-th scene from the K-th on (K counts from 0), so ctest can render the
-// sheets as a few processes side by side.
+// sheets as a few processes side by side. --idle renders nothing: it leaves each scene alone at
+// 1920x1080 once it has settled and prints what it costs then (whether its frame ticker still runs,
+// its paints and the CPU time a second of its clock), to find screens that keep drawing while
+// nothing on them moves.
 int main(int argc, char* argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const QStringList args = QApplication::arguments();
   QString out = QApplication::applicationDirPath() + QStringLiteral("/screenshots");
   QString only;
+  bool idle = false;
   int shardIndex = 0;
   int shardCount = 1;
   for (qsizetype i = 1; i < args.size(); ++i) {
@@ -63,6 +67,8 @@ int main(int argc, char* argv[]) {
       out = args[++i];
     } else if (args[i] == QStringLiteral("--only") && i + 1 < args.size()) {
       only = args[++i];
+    } else if (args[i] == QStringLiteral("--idle")) {
+      idle = true;
     } else if (args[i] == QStringLiteral("--shard") && i + 1 < args.size()) {
       const QStringList parts = args[++i].split(QLatin1Char('/'));
       bool indexRead = false;
@@ -76,7 +82,7 @@ int main(int argc, char* argv[]) {
         return 2;
       }
     } else {
-      std::cerr << "usage: zv_screenshots [--out FOLDER] [--only SCENE] [--shard K/N]\n";
+      std::cerr << "usage: zv_screenshots [--out FOLDER] [--only SCENE] [--shard K/N] [--idle]\n";
       return 2;
     }
   }
@@ -129,6 +135,14 @@ int main(int argc, char* argv[]) {
     const auto& scene = scenes[index];
     if (static_cast<int>(index % static_cast<std::size_t>(shardCount)) != shardIndex) continue;
     if (!only.isEmpty() && QString::fromStdString(scene.name) != only) continue;
+    if (idle) {
+      ++rendered;
+      const auto figures = zv::screenshots::idleScene(scene, sizes[0]);
+      std::cout << "idle " << scene.name << ": " << (figures.tickerRunning ? "ticker running" : "ticker stopped")
+                << ", " << figures.frameCallbacks << " frame callbacks, " << figures.paintsPerSecond << " paints/s, "
+                << figures.cpuMsPerSecond << " ms cpu/s" << std::endl;
+      continue;
+    }
     // Each scene's time shows which pictures make a shard slow.
     const auto started = std::chrono::steady_clock::now();
     for (const QSize& size : sizes) {

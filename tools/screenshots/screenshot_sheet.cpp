@@ -1,6 +1,8 @@
 #include "screenshot_sheet.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
@@ -9,6 +11,8 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -152,20 +156,33 @@ std::vector<std::string> findLayoutProblems(QWidget& root) {
   return problems;
 }
 
-bool renderScene(const Scene& scene, QSize size, const QString& outputFolder) {
-  VirtualScheduler scheduler;
-  FrameTicker frames(scheduler);
-  UISettings settings;
-  SceneContext context{scheduler, frames, settings, size};
-  std::unique_ptr<QWidget> page = scene.build(context);
-  page->resize(size);
-  page->show();
-  if (QLayout* layout = page->layout()) layout->activate();
+namespace {
 
-  std::vector<SceneActor*> actors;
-  collectActors(*page, actors);
-  for (SceneActor* actor : actors) actor->onLaidOut(context);
-  scheduler.advanceTo(scene.atMs);
+// A scene built at a size and shown, its actors told it is laid out, on a clock of its own.
+struct ShownScene {
+  ShownScene(const Scene& scene, QSize size) : context{scheduler, frames, settings, size} {
+    page = scene.build(context);
+    page->resize(size);
+    page->show();
+    if (QLayout* layout = page->layout()) layout->activate();
+    std::vector<SceneActor*> actors;
+    collectActors(*page, actors);
+    for (SceneActor* actor : actors) actor->onLaidOut(context);
+  }
+
+  VirtualScheduler scheduler;
+  FrameTicker frames{scheduler};
+  UISettings settings;
+  SceneContext context;
+  std::unique_ptr<QWidget> page;
+};
+
+}  // namespace
+
+bool renderScene(const Scene& scene, QSize size, const QString& outputFolder) {
+  ShownScene shown(scene, size);
+  QWidget* page = shown.page.get();
+  shown.scheduler.advanceTo(scene.atMs);
 
   const QString label =
       QStringLiteral("%1 at %2x%3").arg(QString::fromStdString(scene.name)).arg(size.width()).arg(size.height());
@@ -186,6 +203,56 @@ bool renderScene(const Scene& scene, QSize size, const QString& outputFolder) {
   }
   std::cout << "wrote " << file.toStdString() << "\n";
   return problems.empty();
+}
+
+namespace {
+
+double processCpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Counts the paint events every widget of the application receives.
+class PaintCounter final : public QObject {
+ public:
+  PaintCounter() { QApplication::instance()->installEventFilter(this); }
+  PaintCounter(const PaintCounter&) = delete;
+  PaintCounter& operator=(const PaintCounter&) = delete;
+  ~PaintCounter() override { QApplication::instance()->removeEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+}  // namespace
+
+IdleFigures idleScene(const Scene& scene, QSize size) {
+  ShownScene shown(scene, size);
+  // The clock moves on a display frame at a time, Qt painting what each asks for.
+  constexpr std::int64_t kStepMs = 16;
+  const auto run = [&shown](std::int64_t ms) {
+    for (std::int64_t at = 0; at < ms; at += kStepMs) {
+      shown.scheduler.advanceBy(kStepMs);
+      QCoreApplication::processEvents();
+    }
+  };
+  shown.scheduler.advanceTo(scene.atMs);
+  run(kIdleSettleMs);
+  IdleFigures figures;
+  PaintCounter counter;
+  const double cpuBefore = processCpuMs();
+  run(kIdleMeasureMs);
+  figures.cpuMsPerSecond = (processCpuMs() - cpuBefore) * 1000.0 / kIdleMeasureMs;
+  figures.paintsPerSecond = counter.paints * 1000.0 / kIdleMeasureMs;
+  figures.tickerRunning = shown.frames.isRunning();
+  figures.frameCallbacks = shown.frames.callbackCount();
+  return figures;
 }
 
 CardRef shippedCard(std::string_view id) {

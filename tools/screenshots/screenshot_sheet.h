@@ -91,6 +91,19 @@ void markAsOverlay(QWidget* widget);
 // parts reaching outside their parent, and siblings lying on one another.
 std::vector<std::string> findLayoutProblems(QWidget& root);
 
+// What a scene costs once it has settled and is left alone, on its own virtual clock moved on in
+// display frames: the process's CPU time per second of that clock, widget paints per second, and
+// whether its frame ticker still runs.
+struct IdleFigures {
+  double cpuMsPerSecond = 0;
+  double paintsPerSecond = 0;
+  bool tickerRunning = false;
+  std::size_t frameCallbacks = 0;
+};
+inline constexpr std::int64_t kIdleSettleMs = 3000;
+inline constexpr std::int64_t kIdleMeasureMs = 2000;
+IdleFigures idleScene(const Scene& scene, QSize size);
+
 // A shipped card as the catalogue reads it; the tool stops when one is missing, since every
 // picture after it would be wrong.
 CardRef shippedCard(std::string_view id);
