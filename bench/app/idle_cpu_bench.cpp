@@ -13,6 +13,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "config/ui_settings.h"
@@ -35,6 +37,7 @@
 #include "support/match_screen_stand_in.h"
 #include "vfx/vfx_database.h"
 #include "widgets/frame_ticker.h"
+#include "world_sheets.h"
 
 namespace zv {
 namespace {
@@ -242,6 +245,29 @@ void BM_SplashFrame(benchmark::State& state) {
   }
 }
 
+// The world map left alone at 1920x1080 with its people walking about the still player, on the
+// scene's own clock moved on a display frame at a time: the process's CPU time for each second of
+// that clock, as a share of one core, and the paints a second. The zones: the first, the woods at
+// midday, the academy at dawn (the most standing things round the walkers).
+void BM_WorldPeopleWalkingCpu(benchmark::State& state) {
+  static const char* const kScenes[] = {"world_map_first_zone", "world_woods_midday", "world_academy_dawn"};
+  const std::string name = kScenes[state.range(0)];
+  std::optional<screenshots::Scene> scene;
+  for (screenshots::Scene& each : screenshots::worldScenes())
+    if (each.name == name) scene = std::move(each);
+  if (!scene) {
+    state.SkipWithError(("no scene " + name).c_str());
+    return;
+  }
+  state.SetLabel(name);
+  for (auto _ : state) {
+    const screenshots::IdleFigures figures = screenshots::idleScene(*scene, QSize(1920, 1080));
+    state.SetIterationTime(static_cast<double>(screenshots::kIdleMeasureMs) / 1000.0);
+    state.counters["cpu_percent"] = figures.cpuMsPerSecond / 10.0;
+    state.counters["paints_per_s"] = figures.paintsPerSecond;
+  }
+}
+
 BENCHMARK(BM_SplashFirstFrame)->Args({1920, 1080})->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SplashFrame)->Args({1920, 1080})->Args({1280, 720})->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SplashIdleCpu)
@@ -252,6 +278,7 @@ BENCHMARK(BM_SplashIdleCpu)
     ->Unit(benchmark::kSecond);
 BENCHMARK(BM_MainMenuIdleCpu)->Args({1920, 1080})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_MatchScreenIdleCpu)->Args({1920, 1080})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_WorldPeopleWalkingCpu)->DenseRange(0, 2)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace zv

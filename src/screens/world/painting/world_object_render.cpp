@@ -575,4 +575,68 @@ void drawEntity(QPainter& p, const FrameEntity& entity, EmoteTexts& texts) {
   paintObject(p, kind, QPointF(x, y), color, a, b);
 }
 
+QRectF entityBounds(const FrameEntity& entity, EmoteTexts& texts) {
+  if (isTransparentObject(entity.kind)) return {};
+  const double x = entity.foot.x;
+  const double y = entity.foot.y;
+  const double a = entity.width * entity.scale;
+  const double b = entity.height * entity.scale;
+  constexpr double kPenAndRim = 4.0;
+  const std::string& kind = entity.kind;
+  // How far the kind reaches from its foot: to either side, above and below. Most stand within
+  // their box over the foot and their shadow about it; the others reach past it as drawn above.
+  double side = 0.6 * a;
+  double above = b;
+  double below = 0.2 * a;
+  if (kind == "player" || kind == "npc" || kind == "ghost") {
+    // The ring, and a ghost's glow of 0.95 of the width round a point 0.6 of the height up.
+    side = 0.95 * a;
+    above = std::max(b, 0.6 * b + 0.95 * a);
+    below = std::max(0.25 * a, 0.95 * a - 0.6 * b);
+  } else if (kind == "interactable" || kind == "crystal" || kind == "signpost") {
+    // The glow, of a fixed size, round the diamond.
+    const double glow = kMarkerNearGlow * entity.scale;
+    side = std::max(side, glow);
+    above = std::max(b, 0.55 * b + glow);
+    below = std::max(below, glow - 0.55 * b);
+  } else if (kind == "tree") {
+    // The canopy's three discs.
+    side = 0.85 * a;
+    above = std::max(b, 0.62 * b + 0.7 * a);
+    below = std::max({below, 0.7 * a - 0.62 * b, 0.5 * a - 0.5 * b});
+  } else if (kind == "bush") {
+    side = 0.7 * a;
+    above = std::max({b, 0.4 * b + 0.5 * a, 0.3 * b + 0.36 * a});
+    below = std::max({below, 0.5 * a - 0.4 * b, 0.36 * a - 0.3 * b});
+  } else if (kind == "mushroom") {
+    // The spots on the cap.
+    above = std::max({b, 0.78 * b + 0.09 * a, 0.88 * b + 0.07 * a, 0.68 * b + 0.06 * a});
+  } else if (kind == "hearth") {
+    // The fire's glow.
+    above = std::max(b, 0.12 * b + 0.42 * a);
+    below = std::max(below, 0.42 * a - 0.12 * b);
+  } else if (kind == "lamp") {
+    side = 0.9 * a;
+    above = std::max(b, 0.85 * b + 0.9 * a);
+    below = std::max(below, 0.9 * a - 0.85 * b);
+  } else if (kind == "table") {
+    above = 1.28 * b + 0.12 * a;
+  } else if (kind == "fountain") {
+    below = std::max(below, 0.25 * b);
+  } else if (kind == "log") {
+    side = std::max(side, 0.82 * b);
+  }
+  // Past that, half the widest pen and the antialiased rim.
+  QRectF box(x - side - kPenAndRim, y - above - kPenAndRim, 2 * (side + kPenAndRim), above + below + 2 * kPenAndRim);
+  if (entity.isNpc && entity.emote) {
+    const double s = std::clamp(entity.scale, kEmoteLeast, kEmoteMost);
+    const QPointF centre(x, y - b - kEmoteRise * entity.scale);
+    const QSizeF text = texts.text(emoteText(*entity.emote), static_cast<int>(std::lround(kEmoteFont * s))).size();
+    const double halfWidth = std::max(kEmoteSide * s, text.width()) / 2.0 + kPenAndRim;
+    const double halfHeight = std::max(kEmoteSide * s, text.height()) / 2.0 + kPenAndRim;
+    box |= QRectF(centre.x() - halfWidth, centre.y() - halfHeight, 2 * halfWidth, 2 * halfHeight);
+  }
+  return box;
+}
+
 }  // namespace zv::world

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPointF>
+#include <QRectF>
 #include <QStaticText>
 #include <QString>
 
@@ -46,6 +47,11 @@ void paintObject(QPainter& painter, std::string_view kind, QPointF foot, const Q
 // A speech bubble centred on `centre`, sized by `scale` kept within 0.6 … 1.4 so that it stays
 // legible far and near.
 void drawEmote(QPainter& painter, QPointF centre, std::string_view emote, double scale, EmoteTexts& texts);
+
+// Where a standing thing can leave pixels: a box round its foot wide enough for the widest glow,
+// canopy or ring of any kind, the shadow and the base below the foot, and the emote bubble with its
+// text above the head. Empty for the kind that draws nothing.
+QRectF entityBounds(const FrameEntity& entity, EmoteTexts& texts);
 
 // One standing thing of a frame: its shadow, then its figure by kind — the player, a person or a
 // ghost (with the ring when the player is near, the eye and the emote), an interactable's marker

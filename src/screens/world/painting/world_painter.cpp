@@ -15,6 +15,7 @@
 
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/disc_sprites.h"
+#include "widgets/painting/row_bands.h"
 
 namespace zv::world {
 namespace {
@@ -346,17 +347,92 @@ Hd2dPainter::Redrawn Hd2dPainter::update(WorldFrame frame, double devicePixelRat
   }
   if (redrawn.picture) {
     ++_pictureDraws;
-    prepareImage(_picture, frame.sky.view, devicePixelRatio);
-    QPainter p(&_picture);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(QPointF(0, 0), _backdrop);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.setRenderHint(QPainter::Antialiasing);
-    for (const FrameEntity& entity : frame.entities) drawEntity(p, entity, _texts);
-    p.drawImage(QPointF(0, 0), _shading);
+    const std::optional<QRegion> moved = redrawn.backdrop || newShading ? std::nullopt : movedArea(frame.entities);
+    if (moved) {
+      drawPictureIn(frame, *moved);
+      redrawn.changed = *moved;
+    } else {
+      drawPictureWhole(frame);
+      redrawn.changed =
+          QRect(0, 0, static_cast<int>(std::ceil(frame.sky.view.w)), static_cast<int>(std::ceil(frame.sky.view.h)));
+    }
   }
   _frame = std::move(frame);
   return redrawn;
+}
+
+std::optional<QRegion> Hd2dPainter::movedArea(const std::vector<FrameEntity>& entities) {
+  // Only at a whole number of device pixels a view pixel does a view rectangle cover whole device
+  // pixels, so that the pixels drawn again round what moved are exactly those of a drawing of the whole.
+  if (!_frame || _devicePixelRatio != std::round(_devicePixelRatio)) return std::nullopt;
+  const std::vector<FrameEntity>& before = _frame->entities;
+  const QRect view(0, 0, static_cast<int>(std::ceil(_frame->sky.view.w)),
+                   static_cast<int>(std::ceil(_frame->sky.view.h)));
+  QRegion area;
+  const auto add = [&](const FrameEntity& entity) { area += entityBounds(entity, _texts).toAlignedRect() & view; };
+  // The things that stand as before, in the same order among themselves, are drawn the same over
+  // the same things: a pixel that no other thing reaches, before or now, keeps its colour. Walking
+  // both lists together, a thing that moved, came or went is passed over on its side alone, so a
+  // person passing a row of trees in the order leaves the trees matched.
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < before.size() || j < entities.size()) {
+    if (i < before.size() && j < entities.size() && before[i] == entities[j]) {
+      ++i;
+      ++j;
+    } else if (i + 1 < before.size() && j < entities.size() && before[i + 1] == entities[j]) {
+      add(before[i++]);
+    } else if (i < before.size() && j + 1 < entities.size() && before[i] == entities[j + 1]) {
+      add(entities[j++]);
+    } else {
+      if (i < before.size()) add(before[i++]);
+      if (j < entities.size()) add(entities[j++]);
+    }
+  }
+  // Past a third of the view, one pass over the whole costs less than many pieces.
+  std::int64_t pixels = 0;
+  for (const QRect& rect : area) pixels += static_cast<std::int64_t>(rect.width()) * rect.height();
+  if (3 * pixels > static_cast<std::int64_t>(view.width()) * view.height()) return std::nullopt;
+  return area;
+}
+
+void Hd2dPainter::drawPictureWhole(const WorldFrame& frame) {
+  prepareImage(_picture, frame.sky.view, _devicePixelRatio);
+  QPainter p(&_picture);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.drawImage(QPointF(0, 0), _backdrop);
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p.setRenderHint(QPainter::Antialiasing);
+  for (const FrameEntity& entity : frame.entities) drawEntity(p, entity, _texts);
+  p.drawImage(QPointF(0, 0), _shading);
+}
+
+void Hd2dPainter::drawPictureIn(const WorldFrame& frame, const QRegion& area) {
+  if (area.isEmpty()) return;
+  const auto device = [this](const QRect& rect) {
+    return QRectF(rect.x() * _devicePixelRatio, rect.y() * _devicePixelRatio, rect.width() * _devicePixelRatio,
+                  rect.height() * _devicePixelRatio);
+  };
+  // Under a clip the raster engine works a gradient out along each span from where the clip starts
+  // it, which now and then gives a pixel another shade than a drawing without it: the things in the
+  // area are drawn whole, unclipped, on a picture of their own in the same place (so every shape and
+  // gradient falls on the same pixels as in a drawing of the whole), and only the area is copied
+  // over. The pieces are laid in bands, which the raster engine draws here rather than sharing them
+  // out to its thread pool and waiting for it.
+  prepareImage(_scratch, frame.sky.view, _devicePixelRatio);
+  {
+    QPainter p(&_scratch);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& rect : area) drawImageInBands(p, QRectF(rect), _backdrop, device(rect));
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (const FrameEntity& entity : frame.entities)
+      if (area.intersects(entityBounds(entity, _texts).toAlignedRect())) drawEntity(p, entity, _texts);
+    for (const QRect& rect : area) drawImageInBands(p, QRectF(rect), _shading, device(rect));
+  }
+  QPainter copy(&_picture);
+  copy.setCompositionMode(QPainter::CompositionMode_Source);
+  for (const QRect& rect : area) drawImageInBands(copy, QRectF(rect), _scratch, device(rect));
 }
 
 void Hd2dPainter::paint(QPainter& p, const QRegion& exposed) const {
@@ -364,7 +440,7 @@ void Hd2dPainter::paint(QPainter& p, const QRegion& exposed) const {
   for (const QRect& rect : exposed) {
     const QRectF source(rect.x() * _devicePixelRatio, rect.y() * _devicePixelRatio, rect.width() * _devicePixelRatio,
                         rect.height() * _devicePixelRatio);
-    p.drawImage(QRectF(rect), _picture, source);
+    drawImageInBands(p, QRectF(rect), _picture, source);
   }
   p.save();
   // Each mote once, however many of the exposed rectangles it reaches.

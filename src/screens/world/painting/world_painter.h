@@ -17,7 +17,8 @@ class QPainter;
 // diorama. It draws a worked-out frame back to front — the sky with the sun or the moon and stars,
 // the hill rows, the world's ground with its decoration, holes, collision marks and walk path, the
 // standing things far to near, the dust and the shading — and keeps what it drew: the picture under
-// the dust is drawn again only when the frame's ground or standing things changed, so a world where
+// the dust is drawn again only when the frame's ground or standing things changed, and when only
+// some standing things moved (people walking about a still player) only round them, so a world where
 // only the dust drifts costs a few small blits a frame. It is a plain class owned by its view.
 namespace zv::world {
 
@@ -27,6 +28,9 @@ class Hd2dPainter {
   struct Redrawn {
     bool backdrop = false;
     bool picture = false;
+    // The view pixels in which the picture changed: all of it when it was drawn whole, else only
+    // round the standing things that moved, appeared or went.
+    QRegion changed;
   };
 
   Hd2dPainter() = default;
@@ -58,6 +62,11 @@ class Hd2dPainter {
   // Gives `image` the view's size in device pixels, keeping its pixels when it has it already.
   static void prepareImage(QImage& image, Size view, double devicePixelRatio);
   static void clearTo(QPainter& painter, const QImage& image, const QColor& color);
+  // Where the picture differs between the kept frame's standing things and `entities`, when only
+  // they changed; nothing when the picture had better be drawn whole.
+  std::optional<QRegion> movedArea(const std::vector<FrameEntity>& entities);
+  void drawPictureWhole(const WorldFrame& frame);
+  void drawPictureIn(const WorldFrame& frame, const QRegion& area);
 
   std::optional<WorldFrame> _frame;
   double _devicePixelRatio = 1.0;
@@ -65,6 +74,8 @@ class Hd2dPainter {
   QImage _backdrop;
   QImage _picture;
   QImage _shading;
+  // Where the picture is drawn again round what moved, before that part is copied into it.
+  QImage _scratch;
   std::vector<QRect> _previousDust;
   EmoteTexts _texts;
   std::int64_t _backdropDraws = 0;

@@ -33,11 +33,7 @@ void WorldView::refresh() {
   };
   const Size view{static_cast<double>(width()), static_cast<double>(height())};
   const Hd2dPainter::Redrawn redrawn = _painter.update(buildWorldFrame(input, view), devicePixelRatioF());
-  if (redrawn.picture) {
-    update();
-  } else {
-    update(_painter.dustRegion());
-  }
+  update(redrawn.changed + _painter.dustRegion());
 }
 
 void WorldView::paintEvent(QPaintEvent* event) {

@@ -13,7 +13,8 @@ class WorldMapTestScreenState;
 
 // The world as the player sees it, filling the screen: it works each frame out from the world map's
 // state whenever the state's frame count or the state itself changes, and asks Qt to paint only what
-// changed — the whole view when something on it moved, else only where the dust drifted. A tap (a
+// changed — the whole view when the camera or the ground moved, else round the people who moved and
+// where the dust drifted. A tap (a
 // press and its release on the view) goes to the state's `onTapWorld` at the release point; the
 // view tells the state its size at every layout.
 class WorldView final : public QWidget {

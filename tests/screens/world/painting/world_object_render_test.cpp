@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace zv::world {
 namespace {
@@ -120,6 +121,56 @@ TEST(WorldObjectRender, AnEmoteBubbleShowsANoteForMusicAndKeepsItsSizeWithinBoun
   EXPECT_EQ(bubbleWidth(3.0), bubbleWidth(1.4));
   EXPECT_LT(bubbleWidth(0.6), bubbleWidth(1.0));
   EXPECT_LT(bubbleWidth(1.0), bubbleWidth(1.4));
+}
+
+// Every kind at a few sizes and depths, with the ring, the near marker's glow and emotes: nothing it
+// draws may fall outside its bounds, or a person walking past would leave a trail where the picture
+// is drawn again only round what moved.
+TEST(WorldObjectRender, EveryKindDrawsOnlyWithinItsBounds) {
+  constexpr int kSide = 900;
+  const std::vector<std::string> kinds{"tree",      "bush",   "house",  "chest", "chest_open",   "sign",    "fountain",
+                                       "barrel",    "lamp",   "statue", "door",  "crate",        "bench",   "table",
+                                       "bookshelf", "log",    "pillar", "stage", "counter",      "hearth",  "mushroom",
+                                       "stone",     "player", "npc",    "ghost", "interactable", "crystal", "signpost"};
+  struct Shape {
+    double width;
+    double height;
+  };
+  const Shape shapes[] = {{60, 120}, {160, 50}, {24, 200}, {38, 90}, {10, 10}};
+  EmoteTexts texts;
+  for (const std::string& kind : kinds)
+    for (const Shape shape : shapes)
+      for (const double scale : {0.3, 1.0, 2.2})
+        for (const bool near : {false, true})
+          for (const char* emote : {"", "music", "Well met!"}) {
+            const bool person = kind == "npc" || kind == "ghost" || kind == "player";
+            const bool marker = kind == "interactable" || kind == "crystal" || kind == "signpost";
+            // Only the people show the ring and emotes, and only they and the markers the near look.
+            if ((near && !person && !marker) || (*emote != 0 && !person)) continue;
+            FrameEntity entity = standingAt(kind, shape.width, shape.height);
+            entity.foot = {kSide / 2.0, kSide * 0.7};
+            entity.scale = scale;
+            entity.nearPlayer = near;
+            entity.isNpc = person && kind != "player";
+            entity.facing = {0.6, 0.8};
+            if (*emote != 0) entity.emote = emote;
+            QImage image(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            {
+              QPainter painter(&image);
+              painter.setRenderHint(QPainter::Antialiasing);
+              drawEntity(painter, entity, texts);
+            }
+            const QRect bounds = entityBounds(entity, texts).toAlignedRect();
+            int outside = 0;
+            for (int y = 0; y < kSide; ++y) {
+              const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+              for (int x = 0; x < kSide; ++x)
+                if (qAlpha(line[x]) != 0 && !bounds.contains(x, y)) ++outside;
+            }
+            EXPECT_EQ(outside, 0) << kind << " " << shape.width << "x" << shape.height << " at " << scale
+                                  << (near ? " near" : "") << " emote '" << emote << "'";
+          }
 }
 
 }  // namespace

@@ -1,0 +1,137 @@
+#include "screens/world/painting/world_painter.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zv::world {
+namespace {
+
+constexpr Size kView{1280, 720};
+constexpr double kHorizon = 216;
+
+FrameEntity standing(std::string kind, Point foot, double width, double height, double scale) {
+  FrameEntity entity;
+  entity.foot = foot;
+  entity.scale = scale;
+  entity.width = width;
+  entity.height = height;
+  entity.color = 0xFF8A6F56;
+  entity.kind = std::move(kind);
+  entity.isNpc = entity.kind == "npc";
+  return entity;
+}
+
+// A sunny field with a grove in it, its things sorted far to near as the frame keeps them.
+WorldFrame fieldWith(std::vector<FrameEntity> entities, double hillShift = 0) {
+  WorldFrame frame;
+  frame.sky.view = kView;
+  frame.sky.horizonY = kHorizon;
+  frame.sky.skyTop = 0xFF9FC6E0;
+  frame.sky.skyBottom = 0xFFDCEAD0;
+  frame.sky.body = {320, 110};
+  frame.ground.view = kView;
+  frame.ground.horizonY = kHorizon;
+  frame.ground.horizon = 0xFF7FA86A;
+  frame.ground.ground = 0xFF3F5D3A;
+  frame.ground.hills = {{0xFF5C7F5A, -40 + hillShift, kHorizon - 46, kHorizon, 13, 1320}};
+  frame.ground.quad = {Point{180, kHorizon}, Point{1100, kHorizon}, Point{1400, 720}, Point{-120, 720}};
+  for (int k = 0; k < 12; ++k) {
+    frame.ground.decoration.patches.push_back({{100.0 + 97 * k, 300.0 + 31 * (k % 5)}, 60, k % 2 == 0});
+    frame.ground.decoration.tufts.push_back({{80.0 + 101 * k, 420.0 + 23 * (k % 4)}, 1.2});
+  }
+  std::stable_sort(entities.begin(), entities.end(),
+                   [](const FrameEntity& a, const FrameEntity& b) { return a.foot.y < b.foot.y; });
+  frame.entities = std::move(entities);
+  return frame;
+}
+
+std::vector<FrameEntity> grove() {
+  std::vector<FrameEntity> things;
+  for (int row = 0; row < 3; ++row)
+    for (int k = 0; k < 8; ++k) {
+      const double y = 330 + 120 * row;
+      const double scale = 0.7 + 0.3 * row;
+      things.push_back(standing(k % 3 == 2 ? "lamp" : "tree", {110.0 + 150 * k + 40 * row, y}, 70, 130, scale));
+    }
+  things.push_back(standing("player", {640, 660}, kPersonWidth, kPlayerHeight, 1.3));
+  return things;
+}
+
+QImage shown(const Hd2dPainter& painter) {
+  QImage image(static_cast<int>(kView.w), static_cast<int>(kView.h), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::black);
+  QPainter p(&image);
+  painter.paint(p, QRegion(image.rect()));
+  return image;
+}
+
+int areaOf(const QRegion& region) {
+  int area = 0;
+  for (const QRect& rect : region) area += rect.width() * rect.height();
+  return area;
+}
+
+// People walk about a still player: across the grove and between its rows (so they pass behind and
+// before its trees, and change places in the order), one stops and shows an emote, one walks away
+// out of the frame. At each frame the kept picture must be what a painter drawing the frame afresh
+// draws, while the picture is drawn again only round the people.
+TEST(WorldPainter, PeopleWalkingAboutAStillPlayerRedrawOnlyRoundThemAndLeaveThePictureAFreshOneDraws) {
+  Hd2dPainter kept;
+  const int viewArea = static_cast<int>(kView.w * kView.h);
+  for (int step = 0; step < 40; ++step) {
+    std::vector<FrameEntity> things = grove();
+    FrameEntity walker = standing("npc", {60.0 + 29 * step, 390}, kPersonWidth, kPersonHeight, 0.85);
+    walker.facing = {1, 0};
+    things.push_back(walker);
+    // Down between the rows, from behind the first to before the second.
+    FrameEntity crossing = standing("npc", {700, 300.0 + 6 * step}, kPersonWidth, kPersonHeight, 0.8 + 0.01 * step);
+    if (step >= 20) crossing.emote = "Well met!";
+    things.push_back(crossing);
+    if (step < 30) things.push_back(standing("ghost", {1000.0 + 5 * step, 560}, kPersonWidth, kPersonHeight, 1.1));
+
+    const Hd2dPainter::Redrawn redrawn = kept.update(fieldWith(things));
+    Hd2dPainter fresh;
+    fresh.update(fieldWith(things));
+    const QImage keptPicture = shown(kept);
+    const QImage freshPicture = shown(fresh);
+    int differing = 0;
+    QPoint first;
+    for (int y = 0; y < keptPicture.height(); ++y)
+      for (int x = 0; x < keptPicture.width(); ++x)
+        if (keptPicture.pixel(x, y) != freshPicture.pixel(x, y) && differing++ == 0) first = {x, y};
+    EXPECT_EQ(differing, 0) << "step " << step << ", first at " << first.x() << "," << first.y();
+    if (step == 0) continue;
+    EXPECT_FALSE(redrawn.backdrop) << "step " << step;
+    EXPECT_TRUE(redrawn.picture) << "step " << step;
+    EXPECT_LT(areaOf(redrawn.changed), viewArea / 4) << "step " << step;
+  }
+  EXPECT_EQ(kept.backdropDraws(), 1);
+}
+
+TEST(WorldPainter, AFrameThatMovesTheGroundOrEveryThingRedrawsTheWholePicture) {
+  Hd2dPainter kept;
+  const QRegion whole(QRect(0, 0, static_cast<int>(kView.w), static_cast<int>(kView.h)));
+  EXPECT_EQ(kept.update(fieldWith(grove())).changed, whole);
+  // The player steps: the hills slide.
+  EXPECT_EQ(kept.update(fieldWith(grove(), 4)).changed, whole);
+  // Every thing shifts by a pixel, the ground as it was: each piece would be most of the view.
+  std::vector<FrameEntity> shifted = grove();
+  for (FrameEntity& thing : shifted) thing.foot.x += 1;
+  const Hd2dPainter::Redrawn redrawn = kept.update(fieldWith(shifted, 4));
+  EXPECT_FALSE(redrawn.backdrop);
+  EXPECT_EQ(redrawn.changed, whole);
+  // Nothing moves: nothing is drawn.
+  const Hd2dPainter::Redrawn still = kept.update(fieldWith(shifted, 4));
+  EXPECT_FALSE(still.picture);
+  EXPECT_TRUE(still.changed.isEmpty());
+}
+
+}  // namespace
+}  // namespace zv::world
