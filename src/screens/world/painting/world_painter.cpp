@@ -15,6 +15,7 @@
 
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/disc_sprites.h"
+#include "widgets/painting/paint_aside.h"
 #include "widgets/painting/row_bands.h"
 
 namespace zv::world {
@@ -417,22 +418,23 @@ void Hd2dPainter::drawPictureIn(const WorldFrame& frame, const QRegion& area) {
   // it, which now and then gives a pixel another shade than a drawing without it: the things in the
   // area are drawn whole, unclipped, on a picture of their own in the same place (so every shape and
   // gradient falls on the same pixels as in a drawing of the whole), and only the area is copied
-  // over. The pieces are laid in bands, which the raster engine draws here rather than sharing them
-  // out to its thread pool and waiting for it.
+  // over. It is all drawn on a thread of the pool, where the raster engine does not share each large
+  // fill of a house or a tree out to the pool's other threads and wait for them.
   prepareImage(_scratch, frame.sky.view, _devicePixelRatio);
-  {
+  paintAside([&] {
     QPainter p(&_scratch);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const QRect& rect : area) drawImageInBands(p, QRectF(rect), _backdrop, device(rect));
+    for (const QRect& rect : area) p.drawImage(QRectF(rect), _backdrop, device(rect));
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     p.setRenderHint(QPainter::Antialiasing);
     for (const FrameEntity& entity : frame.entities)
       if (area.intersects(entityBounds(entity, _texts).toAlignedRect())) drawEntity(p, entity, _texts);
-    for (const QRect& rect : area) drawImageInBands(p, QRectF(rect), _shading, device(rect));
-  }
-  QPainter copy(&_picture);
-  copy.setCompositionMode(QPainter::CompositionMode_Source);
-  for (const QRect& rect : area) drawImageInBands(copy, QRectF(rect), _scratch, device(rect));
+    for (const QRect& rect : area) p.drawImage(QRectF(rect), _shading, device(rect));
+    p.end();
+    QPainter copy(&_picture);
+    copy.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& rect : area) copy.drawImage(QRectF(rect), _scratch, device(rect));
+  });
 }
 
 void Hd2dPainter::paint(QPainter& p, const QRegion& exposed) const {
