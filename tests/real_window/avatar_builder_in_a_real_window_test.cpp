@@ -21,6 +21,7 @@
 #include "navigation/route_table.h"
 #include "navigation/screen_context.h"
 #include "real_window/real_pointer.h"
+#include "real_window/real_window_fixture.h"
 #include "screens/avatar_builder/avatar_builder_controller.h"
 #include "screens/avatar_builder/avatar_builder_screen.h"
 #include "screens/avatar_builder/widgets/equipped_sidebar.h"
@@ -54,7 +55,7 @@ void addShippedAvatarFiles(MemoryAssetBundle& bundle) {
   }
 }
 
-class AvatarBuilderInARealWindow : public test::ScreenFixture {
+class AvatarBuilderInARealWindow : public test::RealWindowFixture {
  protected:
   AvatarBuilderInARealWindow() {
     addShippedAvatarFiles(sandbox.assets());
@@ -73,39 +74,22 @@ class AvatarBuilderInARealWindow : public test::ScreenFixture {
     SoundManager::resetInstance();
   }
 
-  void frame() {
-    scheduler.advanceBy(FrameTicker::kFrameIntervalMs);
-    scheduler.runMicrotasks();
-    QApplication::processEvents();
-  }
-  void advance(std::int64_t ms) {
-    for (std::int64_t t = 0; t < ms; t += FrameTicker::kFrameIntervalMs) frame();
-  }
   void open() {
     MainMenuScreen::registerRoute(routes, context);
     AvatarBuilderScreen::registerRoute(routes, context);
     navigator = std::make_unique<AppNavigator>(routes, frames);
-    navigator->setGeometry(0, 0, 1280, 720);
-    navigator->show();
-    ASSERT_TRUE(test::RealPointer::waitFor([&] { return navigator->windowHandle()->isExposed(); }, 5000));
-    navigator->activateWindow();
-    (void)test::RealPointer::waitFor([&] { return navigator->isActiveWindow(); }, 1000);
+    ASSERT_TRUE(showWindow(*navigator));
     navigator->openFirst("/main-menu");
     advance(MainMenuScreen::kEntryMs + 100);
   }
 
   ::testing::AssertionResult clickOn(const QWidget* widget) {
-    if (widget == nullptr) return ::testing::AssertionFailure() << "no widget to click";
-    if (!widget->isVisible())
-      return ::testing::AssertionFailure() << widget->objectName().toStdString() << " is hidden";
-    if (!pointer.moveOnto(*widget))
-      return ::testing::AssertionFailure() << "the window system never delivered the move";
-    if (!pointer.isOver(*widget))
-      return ::testing::AssertionFailure()
-             << "under the pointer is " << pointer.describeUnder() << ", not " << widget->metaObject()->className();
-    pointer.click();
-    advance(5 * FrameTicker::kFrameIntervalMs);
-    return ::testing::AssertionSuccess();
+    ::testing::AssertionResult over = pointAt(widget);
+    if (over) {
+      pointer.click();
+      advance(5 * FrameTicker::kFrameIntervalMs);
+    }
+    return over;
   }
 
   MainMenuScreen* menu() const { return dynamic_cast<MainMenuScreen*>(navigator->currentPage()); }
@@ -136,7 +120,6 @@ class AvatarBuilderInARealWindow : public test::ScreenFixture {
   ScreenContext context{scheduler, frames, settings, texts, fixedRandom(19)};
   RouteTable routes;
   std::unique_ptr<AppNavigator> navigator;
-  test::RealPointer pointer{[this] { frame(); }};
 };
 
 // The menu, a hair and a top, "Save" and back; the builder opened again wears both. (The avatar on

@@ -34,6 +34,7 @@
 #include "navigation/route_table.h"
 #include "navigation/screen_context.h"
 #include "real_window/real_pointer.h"
+#include "real_window/real_window_fixture.h"
 #include "screens/debug/debug_gameplay_action_panel.h"
 #include "screens/debug/debug_gameplay_screen.h"
 #include "screens/debug/match_screen_view.h"
@@ -104,7 +105,7 @@ constexpr int kGlideSteps = 10;
 // A new player's way into a match through the routes as the game registers them, over the
 // shipped cards and opponents in a database of their own, on virtual time, in a top-level window
 // at the screen's corner.
-class MatchInARealWindow : public test::ScreenFixture {
+class MatchInARealWindow : public test::RealWindowFixture {
  protected:
   MatchInARealWindow() {
     qtWarnings().clear();
@@ -133,15 +134,6 @@ class MatchInARealWindow : public test::ScreenFixture {
     qInstallMessageHandler(_previousHandler);
   }
 
-  // One frame of the screens' clock and whatever it set off.
-  void frame() {
-    scheduler.advanceBy(FrameTicker::kFrameIntervalMs);
-    scheduler.runMicrotasks();
-    QApplication::processEvents();
-  }
-  void advance(std::int64_t ms) {
-    for (std::int64_t t = 0; t < ms; t += FrameTicker::kFrameIntervalMs) frame();
-  }
   // Plays on, in steps of virtual time, until `reached` holds; false when it never did.
   bool waitUntil(const std::function<bool()>& reached, int steps = kMatchStepCap, std::int64_t stepMs = 250) {
     for (int i = 0; i < steps; ++i) {
@@ -159,28 +151,11 @@ class MatchInARealWindow : public test::ScreenFixture {
     MainMenuScreen::registerRoute(routes, context);
     DebugGameplayScreen::registerRoute(routes, context);
     navigator = std::make_unique<AppNavigator>(routes, frames);
-    navigator->setGeometry(0, 0, 1280, 720);
-    navigator->show();
-    ASSERT_TRUE(test::RealPointer::waitFor([&] { return navigator->windowHandle()->isExposed(); }, 5000));
-    navigator->activateWindow();
-    (void)test::RealPointer::waitFor([&] { return navigator->isActiveWindow(); }, 1000);
+    ASSERT_TRUE(showWindow(*navigator));
     navigator->openFirst(std::string(first));
     if (first == "/main-menu") advance(MainMenuScreen::kEntryMs + 100);
   }
 
-  // The pointer onto the widget's point, and the window finds that widget there.
-  ::testing::AssertionResult pointAt(const QWidget* widget, std::optional<QPoint> local = std::nullopt) {
-    if (widget == nullptr) return ::testing::AssertionFailure() << "no widget to point at";
-    if (!widget->isVisible())
-      return ::testing::AssertionFailure() << widget->objectName().toStdString() << " is hidden";
-    if (!pointer.moveOnto(*widget, local.value_or(widget->rect().center())))
-      return ::testing::AssertionFailure() << "the window system never delivered the move";
-    if (!pointer.isOver(*widget))
-      return ::testing::AssertionFailure()
-             << "under the pointer is " << pointer.describeUnder() << ", not " << widget->metaObject()->className()
-             << "#" << widget->objectName().toStdString();
-    return ::testing::AssertionSuccess();
-  }
   ::testing::AssertionResult clickOn(const QWidget* widget, std::optional<QPoint> local = std::nullopt,
                                      Qt::MouseButton button = Qt::LeftButton) {
     ::testing::AssertionResult over = pointAt(widget, local);
@@ -443,7 +418,6 @@ class MatchInARealWindow : public test::ScreenFixture {
   ScreenContext context{scheduler, frames, settings, texts, fixedRandom(13)};
   RouteTable routes;
   std::unique_ptr<AppNavigator> navigator;
-  test::RealPointer pointer{[this] { frame(); }};
 
  private:
   QtMessageHandler _previousHandler = nullptr;

@@ -29,6 +29,7 @@
 #include "navigation/route_table.h"
 #include "navigation/screen_context.h"
 #include "real_window/real_pointer.h"
+#include "real_window/real_window_fixture.h"
 #include "screens/debug/match_screen_view.h"
 #include "screens/debug/scenarios/definitions/scenario_definitions.h"
 #include "screens/debug/widgets/board_cell.h"
@@ -78,7 +79,7 @@ void keepStoryJourneyWarning(QtMsgType type, const QMessageLogContext&, const QS
   if (type != QtDebugMsg && type != QtInfoMsg) storyJourneyWarnings().push_back(message.toStdString());
 }
 
-class StoryBattleInARealWindow : public test::ScreenFixture {
+class StoryBattleInARealWindow : public test::RealWindowFixture {
  protected:
   StoryBattleInARealWindow() {
     storyJourneyWarnings().clear();
@@ -119,14 +120,6 @@ class StoryBattleInARealWindow : public test::ScreenFixture {
     qInstallMessageHandler(_previousHandler);
   }
 
-  void frame() {
-    scheduler.advanceBy(FrameTicker::kFrameIntervalMs);
-    scheduler.runMicrotasks();
-    QApplication::processEvents();
-  }
-  void advance(std::int64_t ms) {
-    for (std::int64_t t = 0; t < ms; t += FrameTicker::kFrameIntervalMs) frame();
-  }
   // Time passes in larger steps, painting less, until `reached` holds.
   bool waitUntil(const std::function<bool()>& reached, int steps, std::int64_t stepMs = 100) {
     for (int i = 0; i < steps; ++i) {
@@ -143,25 +136,11 @@ class StoryBattleInARealWindow : public test::ScreenFixture {
     StoryHomeScreen::registerRoute(routes, context);
     StoryModeScreen::registerRoute(routes, context);
     navigator = std::make_unique<AppNavigator>(routes, frames);
-    navigator->setGeometry(0, 0, 1280, 720);
-    navigator->show();
-    ASSERT_TRUE(test::RealPointer::waitFor([&] { return navigator->windowHandle()->isExposed(); }, 5000));
-    navigator->activateWindow();
-    (void)test::RealPointer::waitFor([&] { return navigator->isActiveWindow(); }, 1000);
+    ASSERT_TRUE(showWindow(*navigator));
     navigator->openFirst("/main-menu");
     advance(MainMenuScreen::kEntryMs + 100);
   }
 
-  ::testing::AssertionResult pointAt(const QWidget* widget, std::optional<QPoint> local = std::nullopt) {
-    if (widget == nullptr) return ::testing::AssertionFailure() << "no widget to point at";
-    if (!widget->isVisible()) return ::testing::AssertionFailure() << widget->metaObject()->className() << " is hidden";
-    if (!pointer.moveOnto(*widget, local.value_or(widget->rect().center())))
-      return ::testing::AssertionFailure() << "the window system never delivered the move";
-    if (!pointer.isOver(*widget))
-      return ::testing::AssertionFailure()
-             << "under the pointer is " << pointer.describeUnder() << ", not " << widget->metaObject()->className();
-    return ::testing::AssertionSuccess();
-  }
   ::testing::AssertionResult clickOn(const QWidget* widget, std::int64_t thenMs = 100) {
     ::testing::AssertionResult over = pointAt(widget);
     if (over) {
@@ -324,7 +303,6 @@ class StoryBattleInARealWindow : public test::ScreenFixture {
   ScreenContext context{scheduler, frames, settings, texts, fixedRandom(29)};
   RouteTable routes;
   std::unique_ptr<AppNavigator> navigator;
-  test::RealPointer pointer{[this] { frame(); }};
   int linesRead = 0;
   int choicesClicked = 0;
 

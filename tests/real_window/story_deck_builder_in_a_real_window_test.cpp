@@ -23,6 +23,7 @@
 #include "navigation/route_table.h"
 #include "navigation/screen_context.h"
 #include "real_window/real_pointer.h"
+#include "real_window/real_window_fixture.h"
 #include "screens/deck_builder/widgets/card_browser/card_tile.h"
 #include "screens/deck_builder/widgets/card_preview/card_preview_overlay.h"
 #include "screens/story/story_deck_builder_screen.h"
@@ -75,7 +76,7 @@ class StoryWorldStandIn final : public QWidget {
   QPushButton* _cards = nullptr;
 };
 
-class StoryDeckBuilderInARealWindow : public test::ScreenFixture {
+class StoryDeckBuilderInARealWindow : public test::RealWindowFixture {
  protected:
   StoryDeckBuilderInARealWindow() {
     test::addShippedCards(sandbox.assets());
@@ -87,39 +88,16 @@ class StoryDeckBuilderInARealWindow : public test::ScreenFixture {
     QApplication::processEvents();
   }
 
-  void frame() {
-    scheduler.advanceBy(FrameTicker::kFrameIntervalMs);
-    scheduler.runMicrotasks();
-    QApplication::processEvents();
-  }
-  void advance(std::int64_t ms) {
-    for (std::int64_t t = 0; t < ms; t += FrameTicker::kFrameIntervalMs) frame();
-  }
-
   void open() {
     routes.add(kStoryWorldStandInRoute,
                [this] { return std::make_unique<StoryWorldStandIn>(catalogue, activeAfterClose); });
     StoryDeckBuilderScreen::registerRoute(routes, context);
     navigator = std::make_unique<AppNavigator>(routes, frames);
-    navigator->setGeometry(0, 0, 1280, 720);
-    navigator->show();
-    ASSERT_TRUE(test::RealPointer::waitFor([&] { return navigator->windowHandle()->isExposed(); }, 5000));
-    navigator->activateWindow();
-    (void)test::RealPointer::waitFor([&] { return navigator->isActiveWindow(); }, 1000);
+    ASSERT_TRUE(showWindow(*navigator));
     navigator->openFirst(kStoryWorldStandInRoute);
     advance(100);
   }
 
-  ::testing::AssertionResult pointAt(const QWidget* widget, std::optional<QPoint> local = std::nullopt) {
-    if (widget == nullptr) return ::testing::AssertionFailure() << "no widget to point at";
-    if (!widget->isVisible())
-      return ::testing::AssertionFailure() << widget->objectName().toStdString() << " is hidden";
-    if (!pointer.moveOnto(*widget, local.value_or(widget->rect().center())))
-      return ::testing::AssertionFailure() << "the window system never delivered the move";
-    if (!pointer.isOver(*widget))
-      return ::testing::AssertionFailure() << "under the pointer is " << pointer.describeUnder();
-    return ::testing::AssertionSuccess();
-  }
   ::testing::AssertionResult clickOn(const QWidget* widget, Qt::MouseButton button = Qt::LeftButton) {
     ::testing::AssertionResult over = pointAt(widget);
     if (over) {
@@ -174,7 +152,6 @@ class StoryDeckBuilderInARealWindow : public test::ScreenFixture {
   ScreenContext context{scheduler, frames, settings, texts, fixedRandom(17)};
   RouteTable routes;
   std::unique_ptr<AppNavigator> navigator;
-  test::RealPointer pointer{[this] { frame(); }};
 };
 
 TEST_F(StoryDeckBuilderInARealWindow, APlayerBuildsSavesAndSwitchesStoryDecksByPointer) {

@@ -19,6 +19,7 @@
 #include "navigation/route_table.h"
 #include "navigation/screen_context.h"
 #include "real_window/real_pointer.h"
+#include "real_window/real_window_fixture.h"
 #include "screens/main_menu/main_menu_views.h"
 #include "screens/main_menu_screen.h"
 #include "screens/story/widgets/dialogue_box.h"
@@ -41,7 +42,7 @@ namespace {
 
 using world::WorldMapTestScreen;
 
-class WorldInARealWindow : public test::ScreenFixture {
+class WorldInARealWindow : public test::RealWindowFixture {
  protected:
   WorldInARealWindow() {
     Preferences::setInstance(preferences);
@@ -60,42 +61,24 @@ class WorldInARealWindow : public test::ScreenFixture {
     AppModeConfig::reset();
   }
 
-  void frame() {
-    scheduler.advanceBy(FrameTicker::kFrameIntervalMs);
-    scheduler.runMicrotasks();
-    QApplication::processEvents();
-  }
-  void advance(std::int64_t ms) {
-    for (std::int64_t t = 0; t < ms; t += FrameTicker::kFrameIntervalMs) frame();
-  }
-
   void open() {
     BuildSettings build = BuildSettings::compiled();
     build.appMode = "debug";
     BuildSettings::setInstance(std::make_shared<const BuildSettings>(build));
     AppModeConfig::initialize();
     navigator = std::make_unique<AppNavigator>(routes, frames);
-    navigator->setGeometry(0, 0, 1280, 720);
-    navigator->show();
-    ASSERT_TRUE(test::RealPointer::waitFor([&] { return navigator->windowHandle()->isExposed(); }, 5000));
-    navigator->activateWindow();
-    (void)test::RealPointer::waitFor([&] { return navigator->isActiveWindow(); }, 1000);
+    ASSERT_TRUE(showWindow(*navigator));
     navigator->openFirst("/main-menu");
     advance(MainMenuScreen::kEntryMs + 100);
   }
 
   ::testing::AssertionResult clickOn(const QWidget* widget, std::optional<QPoint> local = std::nullopt) {
-    if (widget == nullptr) return ::testing::AssertionFailure() << "no widget to click";
-    if (!widget->isVisible())
-      return ::testing::AssertionFailure() << widget->objectName().toStdString() << " is hidden";
-    if (!(local ? pointer.moveOnto(*widget, *local) : pointer.moveOnto(*widget)))
-      return ::testing::AssertionFailure() << "the window system never delivered the move";
-    if (!pointer.isOver(*widget))
-      return ::testing::AssertionFailure()
-             << "under the pointer is " << pointer.describeUnder() << ", not " << widget->metaObject()->className();
-    pointer.click();
-    advance(2 * FrameTicker::kFrameIntervalMs);
-    return ::testing::AssertionSuccess();
+    ::testing::AssertionResult over = pointAt(widget, local);
+    if (over) {
+      pointer.click();
+      advance(2 * FrameTicker::kFrameIntervalMs);
+    }
+    return over;
   }
 
   MainMenuScreen* menu() const { return dynamic_cast<MainMenuScreen*>(navigator->currentPage()); }
@@ -120,7 +103,6 @@ class WorldInARealWindow : public test::ScreenFixture {
   ScreenContext context{scheduler, frames, settings, texts, fixedRandom(23)};
   RouteTable routes;
   std::unique_ptr<AppNavigator> navigator;
-  test::RealPointer pointer{[this] { frame(); }};
 };
 
 // The menu's "World Map Test", the arrival told line by line under the pointer, the pointer
