@@ -59,22 +59,6 @@ void runEventLoopFor(std::int64_t ms) {
   loop.exec();
 }
 
-// Counts the paint events every widget of the application receives.
-class IdlePaintCounter final : public QObject {
- public:
-  IdlePaintCounter() { QApplication::instance()->installEventFilter(this); }
-  IdlePaintCounter(const IdlePaintCounter&) = delete;  // the application holds it as a filter
-  IdlePaintCounter& operator=(const IdlePaintCounter&) = delete;
-  ~IdlePaintCounter() override { QApplication::instance()->removeEventFilter(this); }
-  int paints = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
-    return false;
-  }
-};
-
 // A shown screen left alone: after it has settled, the process's CPU time (user and system, every
 // thread) over ten seconds of wall time, as a share of one core; how many widget paints a second;
 // whether the frame ticker still runs at the end.
@@ -86,7 +70,7 @@ struct SkyCounts {
 
 void measureIdle(benchmark::State& state, FrameTicker& frames, const SkyCounts& sky = {}) {
   runEventLoopFor(kIdleSettleMs);
-  IdlePaintCounter counter;
+  screenshots::PaintCounter counter;
   const int skyBefore = sky.frames ? sky.frames() : 0;
   const std::int64_t composedBefore = sky.composedPixels ? sky.composedPixels() : 0;
   for (auto _ : state) {

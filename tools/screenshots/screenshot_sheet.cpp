@@ -214,23 +214,16 @@ double processCpuMs() {
   return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-// Counts the paint events every widget of the application receives.
-class PaintCounter final : public QObject {
- public:
-  PaintCounter() { QApplication::instance()->installEventFilter(this); }
-  PaintCounter(const PaintCounter&) = delete;
-  PaintCounter& operator=(const PaintCounter&) = delete;
-  ~PaintCounter() override { QApplication::instance()->removeEventFilter(this); }
-  int paints = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
-    return false;
-  }
-};
-
 }  // namespace
+
+PaintCounter::PaintCounter() { QApplication::instance()->installEventFilter(this); }
+
+PaintCounter::~PaintCounter() { QApplication::instance()->removeEventFilter(this); }
+
+bool PaintCounter::eventFilter(QObject*, QEvent* event) {
+  if (event->type() == QEvent::Paint) ++paints;
+  return false;
+}
 
 IdleFigures idleScene(const Scene& scene, QSize size) {
   ShownScene shown(scene, size);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QObject>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -90,6 +91,19 @@ void markAsOverlay(QWidget* widget);
 // Everything wrong with the page as laid out: text cut short (a widget smaller than it needs),
 // parts reaching outside their parent, and siblings lying on one another.
 std::vector<std::string> findLayoutProblems(QWidget& root);
+
+// Counts the paint events every widget of the application receives while it lives.
+class PaintCounter final : public QObject {
+ public:
+  PaintCounter();
+  PaintCounter(const PaintCounter&) = delete;  // the application holds it as a filter
+  PaintCounter& operator=(const PaintCounter&) = delete;
+  ~PaintCounter() override;
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+};
 
 // What a scene costs once it has settled and is left alone, on its own virtual clock moved on in
 // display frames: the process's CPU time per second of that clock, widget paints per second, and
