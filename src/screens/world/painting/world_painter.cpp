@@ -194,6 +194,11 @@ void paintWalk(QPainter& p, const WalkMarks& walk) {
   p.drawEllipse(goal, kGoalDotRadius, kGoalDotRadius);
 }
 
+// A rectangle of the view in the device pixels of a picture at `ratio` of them a view pixel.
+QRectF inDevicePixels(const QRect& rect, double ratio) {
+  return {rect.x() * ratio, rect.y() * ratio, rect.width() * ratio, rect.height() * ratio};
+}
+
 QRect dustRect(const DustMote& mote) {
   const double r = mote.radius + kDustRimMargin;
   return QRectF(mote.center.x - r, mote.center.y - r, 2 * r, 2 * r).toAlignedRect();
@@ -410,10 +415,7 @@ void Hd2dPainter::drawPictureWhole(const WorldFrame& frame) {
 
 void Hd2dPainter::drawPictureIn(const WorldFrame& frame, const QRegion& area) {
   if (area.isEmpty()) return;
-  const auto device = [this](const QRect& rect) {
-    return QRectF(rect.x() * _devicePixelRatio, rect.y() * _devicePixelRatio, rect.width() * _devicePixelRatio,
-                  rect.height() * _devicePixelRatio);
-  };
+  const auto device = [this](const QRect& rect) { return inDevicePixels(rect, _devicePixelRatio); };
   // Under a clip the raster engine works a gradient out along each span from where the clip starts
   // it, which now and then gives a pixel another shade than a drawing without it: the things in the
   // area are drawn whole, unclipped, on a picture of their own in the same place (so every shape and
@@ -439,11 +441,8 @@ void Hd2dPainter::drawPictureIn(const WorldFrame& frame, const QRegion& area) {
 
 void Hd2dPainter::paint(QPainter& p, const QRegion& exposed) const {
   if (!_frame) return;
-  for (const QRect& rect : exposed) {
-    const QRectF source(rect.x() * _devicePixelRatio, rect.y() * _devicePixelRatio, rect.width() * _devicePixelRatio,
-                        rect.height() * _devicePixelRatio);
-    drawImageInBands(p, QRectF(rect), _picture, source);
-  }
+  for (const QRect& rect : exposed)
+    drawImageInBands(p, QRectF(rect), _picture, inDevicePixels(rect, _devicePixelRatio));
   p.save();
   // Each mote once, however many of the exposed rectangles it reaches.
   p.setClipRegion(exposed);
