@@ -17,6 +17,7 @@
 
 #include "screens/splash/sky_painters.h"
 #include "screens/splash/soft_upscale.h"
+#include "widgets/painting/paint_aside.h"
 #include "widgets/painting/row_bands.h"
 
 namespace zv::splash {
@@ -126,7 +127,7 @@ void runSkyLayerJobs(std::vector<std::function<void()>> jobs, SkyJobs where) {
   QThreadPool& pool = *QThreadPool::globalInstance();
   if (where == SkyJobs::aside) {
     // With every thread of the pool busy, the jobs run here rather than wait for one.
-    if (!pool.tryStart(work)) work();
+    paintAside(work);
   } else {
     const auto helpers = std::min<std::size_t>(shared->jobs.size() - 1,
                                                static_cast<std::size_t>(std::max(0, pool.maxThreadCount() - 1)));
