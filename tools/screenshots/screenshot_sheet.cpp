@@ -228,10 +228,9 @@ bool PaintCounter::eventFilter(QObject*, QEvent* event) {
 IdleFigures idleScene(const Scene& scene, QSize size) {
   ShownScene shown(scene, size);
   // The clock moves on a display frame at a time, Qt painting what each asks for.
-  constexpr std::int64_t kStepMs = 16;
   const auto run = [&shown](std::int64_t ms) {
-    for (std::int64_t at = 0; at < ms; at += kStepMs) {
-      shown.scheduler.advanceBy(kStepMs);
+    for (std::int64_t at = 0; at < ms; at += FrameTicker::kFrameIntervalMs) {
+      shown.scheduler.advanceBy(FrameTicker::kFrameIntervalMs);
       QCoreApplication::processEvents();
     }
   };
