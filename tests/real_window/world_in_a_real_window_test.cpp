@@ -30,6 +30,7 @@
 #include "screens/world/world_map_test_screen_state.h"
 #include "services/localization.h"
 #include "support/database_sandbox.h"
+#include "support/empty_game_mode_sources.h"
 #include "support/fake_audio_engine.h"
 #include "support/recording_preferences.h"
 #include "support/screen_fixture.h"
@@ -49,7 +50,8 @@ class WorldInARealWindow : public test::RealWindowFixture {
     SoundManager::resetInstance();
     SoundManager::configure(std::make_shared<test::FakeAudioEngine>(), scheduler);
     AssetBundle::setInstance(std::make_shared<FileAssetBundle>(test::buildRoot()));
-    routes.add("/main-menu", [this] { return std::make_unique<MainMenuScreen>(context, menuSources()); });
+    routes.add("/main-menu",
+               [this] { return std::make_unique<MainMenuScreen>(context, test::emptyGameModeSources()); });
     WorldMapTestScreen::registerRoute(routes, context);
   }
   ~WorldInARealWindow() override {
@@ -87,14 +89,6 @@ class WorldInARealWindow : public test::RealWindowFixture {
     for (auto* button : menu()->developerButtons())
       if (button->labelText() == QStringLiteral("World Map Test")) return button;
     return nullptr;
-  }
-
-  static GameModeDialogSources menuSources() {
-    GameModeDialogSources sources;
-    sources.decks = []() -> Task<std::vector<Json>> { co_return std::vector<Json>{}; };
-    sources.deck = [](std::int64_t) -> Task<std::optional<SavedDeck>> { co_return std::nullopt; };
-    sources.personalities = []() -> Task<std::vector<AIPersonalityRef>> { co_return std::vector<AIPersonalityRef>{}; };
-    return sources;
   }
 
   test::DatabaseSandbox sandbox;

@@ -23,6 +23,7 @@
 #include "screens/debug/widgets/game_mode_dialog.h"
 #include "screens/main_menu/main_menu_views.h"
 #include "services/localization.h"
+#include "support/empty_game_mode_sources.h"
 #include "support/fake_audio_engine.h"
 #include "support/management_recorder.h"
 #include "support/screen_fixture.h"
@@ -71,7 +72,8 @@ class MainMenuScreenTest : public test::ScreenFixture {
     build.appMode = mode;
     BuildSettings::setInstance(std::make_shared<const BuildSettings>(build));
     AppModeConfig::initialize();
-    routes.add("/main-menu", [this] { return std::make_unique<MainMenuScreen>(context, dialogSources()); });
+    routes.add("/main-menu",
+               [this] { return std::make_unique<MainMenuScreen>(context, test::emptyGameModeSources()); });
     for (const char* route :
          {"/splash", "/lan-mode", "/online-mode", "/story-home", "/story-mode", "/deck-builder", "/avatar-builder",
           "/settings", "/ai-vs-ai", "/scenario-test", "/online-bot-test", "/world-map-test"})
@@ -86,14 +88,6 @@ class MainMenuScreenTest : public test::ScreenFixture {
     navigator->openFirst("/main-menu");
     menu = dynamic_cast<MainMenuScreen*>(navigator->currentPage());
     scheduler.advanceBy(MainMenuScreen::kEntryMs + 100);
-  }
-
-  GameModeDialogSources dialogSources() {
-    GameModeDialogSources sources;
-    sources.decks = []() -> Task<std::vector<Json>> { co_return std::vector<Json>{}; };
-    sources.deck = [](std::int64_t) -> Task<std::optional<SavedDeck>> { co_return std::nullopt; };
-    sources.personalities = []() -> Task<std::vector<AIPersonalityRef>> { co_return std::vector<AIPersonalityRef>{}; };
-    return sources;
   }
 
   GameModeDialog* dialog() const { return navigator->findChild<GameModeDialog*>(); }
@@ -185,7 +179,7 @@ TEST_F(MainMenuScreenTest, TheDeveloperButtonsPushTheirRoutes) {
 
 TEST_F(MainMenuScreenTest, AButtonWhoseScreenIsNotBuiltOpensNothing) {
   RouteTable bare;
-  bare.add("/main-menu", [this] { return std::make_unique<MainMenuScreen>(context, dialogSources()); });
+  bare.add("/main-menu", [this] { return std::make_unique<MainMenuScreen>(context, test::emptyGameModeSources()); });
   bare.declare("/settings");
   AppNavigator alone(bare, frames);
   alone.resize(1280, 720);
@@ -312,7 +306,7 @@ TEST_F(MainMenuScreenTest, TheExitFadesTheCornersThenTheButtonsThenTheHeader) {
 TEST_F(MainMenuScreenTest, TheEntryRisesFromTheFirstFrame) {
   open("release");
   // Opened again to watch from the start.
-  MainMenuScreen fresh(context, dialogSources());
+  MainMenuScreen fresh(context, test::emptyGameModeSources());
   fresh.resize(1280, 720);
   fresh.show();
   EXPECT_DOUBLE_EQ(fresh.logoFade(), 0.0);

@@ -46,6 +46,7 @@
 #include "screens/world/world_save_service.h"
 #include "services/localization.h"
 #include "support/database_sandbox.h"
+#include "support/empty_game_mode_sources.h"
 #include "support/fake_audio_engine.h"
 #include "support/recording_preferences.h"
 #include "support/screen_fixture.h"
@@ -93,7 +94,8 @@ class WorldMapTestScreenTest : public test::ScreenFixture {
     Preferences::setInstance(preferences);
     SoundManager::resetInstance();
     SoundManager::configure(std::make_shared<test::FakeAudioEngine>(), scheduler);
-    routes.add("/main-menu", [this] { return std::make_unique<MainMenuScreen>(context, menuSources()); });
+    routes.add("/main-menu",
+               [this] { return std::make_unique<MainMenuScreen>(context, test::emptyGameModeSources()); });
     routes.add("/above", [] { return std::make_unique<KeyKeepingPage>(); });
     WorldMapTestScreen::registerRoute(routes, context);
   }
@@ -149,14 +151,6 @@ class WorldMapTestScreenTest : public test::ScreenFixture {
   }
   void press(int code, const QString& text = {}) { key(QEvent::KeyPress, code, text); }
   void release(int code, const QString& text = {}) { key(QEvent::KeyRelease, code, text); }
-
-  static GameModeDialogSources menuSources() {
-    GameModeDialogSources sources;
-    sources.decks = []() -> Task<std::vector<Json>> { co_return std::vector<Json>{}; };
-    sources.deck = [](std::int64_t) -> Task<std::optional<SavedDeck>> { co_return std::nullopt; };
-    sources.personalities = []() -> Task<std::vector<AIPersonalityRef>> { co_return std::vector<AIPersonalityRef>{}; };
-    return sources;
-  }
 
   test::DatabaseSandbox sandbox;
   std::shared_ptr<test::RecordingPreferences> preferences = std::make_shared<test::RecordingPreferences>();
