@@ -170,6 +170,7 @@ void WorldMapTestScreen::buildParts() {
   _view = new WorldView(*_state, this);
   _afterFrame = std::make_unique<AfterFrameQueue>(_context.scheduler, *_view);
   _view->setOnPainted([this] { _afterFrame->framePainted(); });
+  _view->setHiddenBy([this] { return worldHidden(); });
 
   _loading = new ProgressRing(_frames, 36, QColor::fromRgba(ProgressRing::kDefaultColor), this);
   _loading->setObjectName(QStringLiteral("worldLoading"));
@@ -574,6 +575,18 @@ void WorldMapTestScreen::layoutParts() {
   _overlays->layOut(rect());
   _overlays->raiseAll();
   _messages->raise();
+}
+
+QRegion WorldMapTestScreen::worldHidden() const {
+  QRegion hidden;
+  if (!_overlays || _view == nullptr) return hidden;
+  for (const std::string& key : _overlays->shownKeys()) {
+    const QWidget* view = _overlays->view(key);
+    const auto* panel = dynamic_cast<const HidesWorld*>(view);
+    if (panel == nullptr || !view->isVisible()) continue;
+    hidden += panel->worldHidden().translated(_view->mapFrom(this, view->mapTo(this, QPoint(0, 0))));
+  }
+  return hidden;
 }
 
 QWidget* WorldMapTestScreen::dialogueLine() const { return _overlays->view(kDialogueBoxKey); }

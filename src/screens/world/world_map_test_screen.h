@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -94,6 +95,8 @@ class WorldMapTestScreen final : public QWidget {
   WorldHint* hint() const { return _hint; }
   // The dialogue box or choice panel being played, or null.
   QWidget* dialogueLine() const;
+  // The part of the world view that the panels shown over it hide wholly.
+  QRegion worldHidden() const;
   // The views over the world by their keys ("w_status" … "w_duelresult"). A slot given to a key
   // (`WorldOverlayLayer::setSlot`) makes its view whenever the world shows that key.
   WorldOverlayLayer& overlays() const { return *_overlays; }

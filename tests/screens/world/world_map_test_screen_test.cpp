@@ -904,5 +904,82 @@ TEST_F(WorldOverlayScreenTest, TheMenusAlchemyAsksBeforeItBreaksACardAndOnlyDise
   EXPECT_EQ(table->materialChips().size(), 2u);
 }
 
+// Counts the paints of the widgets it watches, and the region painted of the first.
+class PaintTally final : public QObject {
+ public:
+  explicit PaintTally(const std::vector<QWidget*>& widgets) : _first(widgets.front()) {
+    for (QWidget* widget : widgets) widget->installEventFilter(this);
+  }
+  int paints = 0;
+  QRegion firstPainted;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      ++paints;
+      if (watched == _first) firstPainted += static_cast<QPaintEvent*>(event)->region();
+    }
+    return false;
+  }
+
+ private:
+  QObject* _first;
+};
+
+TEST(WorldPanelInside, OnlyAnOpaqueFillHidesAndOnlyClearOfItsCornersAndBorder) {
+  const QRectF box(10.5, 20.5, 200, 100);
+  const QRegion inside = opaqueInside(box, 16, 1.5, 0xFF161320);
+  EXPECT_TRUE(inside.contains(QPoint(110, 70)));
+  // The edges' middles are hidden up to the border, the corners' squares are not.
+  EXPECT_TRUE(inside.contains(QPoint(13, 70)));
+  EXPECT_FALSE(inside.contains(QPoint(11, 70)));
+  EXPECT_TRUE(inside.contains(QPoint(110, 23)));
+  EXPECT_FALSE(inside.contains(QPoint(20, 30)));
+  EXPECT_FALSE(inside.contains(QPoint(200, 110)));
+  EXPECT_TRUE((inside - QRegion(box.toAlignedRect())).isEmpty());
+  EXPECT_TRUE(opaqueInside(box, 16, 1.5, 0xF21A1C24).isEmpty());
+  EXPECT_TRUE(opaqueInside(QRectF(0, 0, 20, 20), 16, 1.5, 0xFF161320).isEmpty());
+}
+
+// The dust drifts beneath a panel at every frame: the panel and all it holds are not painted
+// again, and the world is painted only round the panel.
+TEST_F(WorldOverlayScreenTest, WhatMovesBeneathAnOpaquePanelPaintsNeitherThePanelNorTheWorldThere) {
+  WorldMapTestScreen* world = openSmallWorld();
+  ASSERT_NE(world, nullptr);
+  WorldMapTestScreenState& state = world->state();
+  for (bool WorldMapTestScreenState::*open :
+       {&WorldMapTestScreenState::alchemyOpen, &WorldMapTestScreenState::cardsOpen}) {
+    const std::string_view key = open == &WorldMapTestScreenState::alchemyOpen ? kAlchemyKey : kCardsKey;
+    SCOPED_TRACE(std::string(key));
+    state.*open = true;
+    state.notifyListeners();
+    settle();
+    QWidget* view = world->overlays().view(key);
+    ASSERT_NE(view, nullptr);
+    const auto* panel = dynamic_cast<const HidesWorld*>(view);
+    ASSERT_NE(panel, nullptr);
+    const QRegion hidden = panel->worldHidden().translated(view->pos());
+    ASSERT_FALSE(hidden.isEmpty());
+    EXPECT_EQ(world->worldHidden(), hidden);
+
+    std::vector<QWidget*> watched{world->findChild<WorldView*>()};
+    for (QWidget* child : view->findChildren<QWidget*>())
+      if (child->isVisible() && (QRegion(QRect(child->mapTo(world, QPoint(0, 0)), child->size())) - hidden).isEmpty())
+        watched.push_back(child);
+    ASSERT_GT(watched.size(), 3u);
+    PaintTally tally(watched);
+    constexpr int kFrames = 30;
+    for (int frame = 0; frame < kFrames; ++frame) settle(1);
+    EXPECT_FALSE(tally.firstPainted.isEmpty()) << "the dust round the panel";
+    EXPECT_FALSE(tally.firstPainted.intersects(hidden));
+    EXPECT_LE(tally.paints, kFrames) << "the world alone, at most once a frame";
+
+    state.*open = false;
+    state.notifyListeners();
+    settle();
+    EXPECT_TRUE(world->worldHidden().isEmpty());
+  }
+}
+
 }  // namespace
 }  // namespace zv::world

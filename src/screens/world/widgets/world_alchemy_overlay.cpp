@@ -497,6 +497,8 @@ void WorldAlchemyOverlay::fillRecipes() {
 
 QRect WorldAlchemyOverlay::boxRect() const { return _box->geometry(); }
 
+QRegion WorldAlchemyOverlay::worldHidden() const { return _box->opaqueInside().translated(_box->pos()); }
+
 void WorldAlchemyOverlay::placeBox() {
   const int width = std::max(0, std::min(kMaxWidth, this->width() - 2 * kMargin));
   const int height = std::max(0, std::min(kMaxHeight, this->height() - 2 * kMargin));

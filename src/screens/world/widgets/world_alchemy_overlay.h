@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/async/scheduler.h"
+#include "screens/world/widgets/world_hud.h"
 #include "screens/world/world_alchemy.h"
 #include "widgets/tap_area.h"
 
@@ -54,7 +55,7 @@ class WorldAlchemyChip final : public QWidget {
   QColor _border;
 };
 
-class WorldAlchemyOverlay final : public QWidget {
+class WorldAlchemyOverlay final : public QWidget, public HidesWorld {
  public:
   static constexpr int kMaxWidth = 860;
   static constexpr int kMaxHeight = 640;
@@ -111,6 +112,7 @@ class WorldAlchemyOverlay final : public QWidget {
   const std::vector<std::vector<WorldAlchemyChip*>>& recipeChips() const { return _recipeChips; }
   TapArea* closeButton() const { return _close; }
   QRect boxRect() const;
+  QRegion worldHidden() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -132,7 +134,7 @@ class WorldAlchemyOverlay final : public QWidget {
   Scheduler& _scheduler;
   int _tab = 0;
   bool _pressed = false;
-  QWidget* _box;
+  WorldPanelBox* _box;
   TapArea* _close = nullptr;
   QWidget* _materialBar = nullptr;
   QLabel* _noMaterials = nullptr;

@@ -265,6 +265,10 @@ CollectedCountBadge* WorldCardInventoryOverlay::badge(std::size_t index) const {
 
 QRect WorldCardInventoryOverlay::boxRect() const { return _box->geometry(); }
 
+QRegion WorldCardInventoryOverlay::worldHidden() const {
+  return opaqueInside(QRectF(_box->geometry()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kBorderWidth, kBoxFill);
+}
+
 void WorldCardInventoryOverlay::placeBox() {
   const int boxWidth = std::max(0, std::min(kMaxWidth, width() - 2 * kMargin));
   const int room = std::max(0, std::min(kMaxHeight, height() - 2 * kMargin));
@@ -299,7 +303,7 @@ void WorldCardInventoryOverlay::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(box.adjusted(-grow, -grow + 4, grow, grow + 4), kCornerRadius + grow, kCornerRadius + grow);
   }
   paintRoundedBox(painter, box.adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, QColor::fromRgba(kBoxFill),
-                  collectionAmberBorder(), 1.2);
+                  collectionAmberBorder(), kBorderWidth);
 }
 
 void WorldCardInventoryOverlay::mousePressEvent(QMouseEvent* event) {

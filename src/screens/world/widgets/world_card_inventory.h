@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "models/card_model.h"
+#include "screens/world/widgets/world_hud.h"
 #include "screens/world/world_overlays.h"
 
 class QLabel;
@@ -79,13 +80,14 @@ class CollectedCardGrid final : public QWidget {
 // with the card icon, "Card Collection", the number of copies, "Deck Builder" and a close cross,
 // then "No cards collected yet." or the cards as tiles. Every gesture on a tile inspects its card;
 // a card owned more than once carries its count. It shows the rows it is given and keeps nothing.
-class WorldCardInventoryOverlay final : public QWidget {
+class WorldCardInventoryOverlay final : public QWidget, public HidesWorld {
  public:
   static constexpr int kMaxWidth = 860;
   static constexpr int kMaxHeight = 620;
   static constexpr int kMargin = 24;
   static constexpr int kPadding = 16;
   static constexpr double kCornerRadius = 16;
+  static constexpr double kBorderWidth = 1.2;
   static constexpr QRgb kBoxFill = 0xFF161320;
   // Black at 60 %.
   static constexpr QRgb kDim = 0x99000000;
@@ -112,6 +114,7 @@ class WorldCardInventoryOverlay final : public QWidget {
   WorldHudButton* deckBuilderButton() const { return _deckBuilder; }
   WorldHudButton* closeButton() const { return _close; }
   QRect boxRect() const;
+  QRegion worldHidden() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

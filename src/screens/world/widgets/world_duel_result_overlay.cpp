@@ -141,6 +141,10 @@ QRectF WorldDuelResultOverlay::boxRect() const {
   return {(width() - boxWidth) / 2.0, std::max<double>(kMargin, (height() - boxHeight) / 2.0), boxWidth, boxHeight};
 }
 
+QRegion WorldDuelResultOverlay::worldHidden() const {
+  return opaqueInside(boxRect(), kCornerRadius, kBorderWidth, kBoxFill);
+}
+
 void WorldDuelResultOverlay::layOut() {
   const QRectF box = boxRect();
   const double top = box.bottom() - kPadding - WorldDuelContinueButton::kHeight;

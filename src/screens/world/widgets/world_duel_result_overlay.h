@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "screens/world/widgets/world_hud.h"
 #include "screens/world/world_duels.h"
 #include "widgets/tap_area.h"
 
@@ -32,7 +33,7 @@ class WorldDuelContinueButton final : public TapArea {
 // outcome in its colour (light green for a win, red for a loss), the experience, the level-up
 // badge, the spoils, the level row with its bar, and "Continue". It shows what it was built with
 // and keeps no state of its own.
-class WorldDuelResultOverlay final : public QWidget {
+class WorldDuelResultOverlay final : public QWidget, public HidesWorld {
  public:
   static constexpr int kBoxWidth = 360;
   static constexpr int kMargin = 24;
@@ -68,6 +69,7 @@ class WorldDuelResultOverlay final : public QWidget {
   double progress() const;
   // The centred box, in the overlay's pixels.
   QRectF boxRect() const;
+  QRegion worldHidden() const override;
   WorldDuelContinueButton* continueButton() const { return _continue; }
 
  protected:

@@ -516,14 +516,42 @@ void WorldCloseButton::paintEvent(QPaintEvent*) {
   IconFont::instance().paint(painter, "close", QRectF(rect()).center(), 22, _ink);
 }
 
+namespace {
+
+// The whole pixels inside `area`.
+QRect wholePixelsIn(const QRectF& area) {
+  const int left = static_cast<int>(std::ceil(area.left()));
+  const int top = static_cast<int>(std::ceil(area.top()));
+  const int right = static_cast<int>(std::floor(area.right()));
+  const int bottom = static_cast<int>(std::floor(area.bottom()));
+  return right > left && bottom > top ? QRect(left, top, right - left, bottom - top) : QRect();
+}
+
+}  // namespace
+
+QRegion opaqueInside(const QRectF& box, double radius, double border, QRgb fill) {
+  if (qAlpha(fill) != 255) return {};
+  // Past the border's inner half and the antialiased pixel beside it, and clear of the corners'
+  // arcs: a cross of the box's whole width and its whole height.
+  const double edge = border / 2 + 1;
+  const double corner = std::max(radius, edge) + 1;
+  QRegion inside(wholePixelsIn(box.adjusted(edge, corner, -edge, -corner)));
+  inside += wholePixelsIn(box.adjusted(corner, edge, -corner, -edge));
+  return inside;
+}
+
 WorldPanelBox::WorldPanelBox(QRgb fill, QRgb border, QWidget* parent) : QWidget(parent), _fill(fill), _border(border) {}
+
+QRegion WorldPanelBox::opaqueInside() const {
+  return world::opaqueInside(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), kRadius, kBorder, _fill);
+}
 
 void WorldPanelBox::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(QColor::fromRgba(_border), 1.5));
+  painter.setPen(QPen(QColor::fromRgba(_border), kBorder));
   painter.setBrush(QColor::fromRgba(_fill));
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 16, 16);
+  painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), kRadius, kRadius);
 }
 
 void WorldPanelBox::mousePressEvent(QMouseEvent* event) { event->accept(); }

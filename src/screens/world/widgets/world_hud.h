@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QRectF>
+#include <QRegion>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -213,11 +215,35 @@ class WorldCloseButton final : public TapArea {
   QColor _ink;
 };
 
+// A view over the world whose panel hides the world wholly somewhere: no pixel of the world shows
+// there, so the world view leaves out what moves beneath it when it asks for a paint.
+class HidesWorld {
+ public:
+  // The part of the view, in its own coordinates, that nothing of the world shows through.
+  virtual QRegion worldHidden() const = 0;
+
+ protected:
+  HidesWorld() = default;
+  HidesWorld(const HidesWorld&) = default;
+  HidesWorld& operator=(const HidesWorld&) = default;
+  ~HidesWorld() = default;
+};
+
+// The whole pixels inside a rounded box of `fill` that its corners and its border line (of `border`
+// width, on the box's edge) leave to the fill alone; empty unless the fill is opaque.
+QRegion opaqueInside(const QRectF& box, double radius, double border, QRgb fill);
+
 // A panel's ground: a rounded box of `fill` with a `border` line. It keeps its presses, so a tap on
 // it never reaches the dim around it.
 class WorldPanelBox final : public QWidget {
  public:
+  static constexpr double kRadius = 16;
+  static constexpr double kBorder = 1.5;
+
   WorldPanelBox(QRgb fill, QRgb border, QWidget* parent);
+
+  // What its fill hides, in its own coordinates.
+  QRegion opaqueInside() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -256,6 +256,8 @@ void WorldShopOverlay::fill() {
 
 QRect WorldShopOverlay::boxRect() const { return _box->geometry(); }
 
+QRegion WorldShopOverlay::worldHidden() const { return _box->opaqueInside().translated(_box->pos()); }
+
 void WorldShopOverlay::placeBox() {
   const int width = std::max(0, std::min(kWidth, this->width() - 2 * kMargin));
   const int room = std::max(0, std::min(kMaxHeight, height() - 2 * kMargin));

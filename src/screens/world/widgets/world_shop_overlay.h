@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "screens/world/widgets/world_hud.h"
 #include "screens/world/world_shop.h"
 #include "widgets/tap_area.h"
 
@@ -55,7 +56,7 @@ class WorldShopRow final : public QWidget {
   TapArea* _buy;
 };
 
-class WorldShopOverlay final : public QWidget {
+class WorldShopOverlay final : public QWidget, public HidesWorld {
  public:
   static constexpr int kWidth = 460;
   static constexpr int kMaxHeight = 560;
@@ -92,6 +93,7 @@ class WorldShopOverlay final : public QWidget {
   QLabel* emptyLabel() const { return _empty; }
   TapArea* closeButton() const { return _close; }
   QRect boxRect() const;
+  QRegion worldHidden() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -107,7 +109,7 @@ class WorldShopOverlay final : public QWidget {
   Content _content;
   OnBuy _onBuy;
   std::function<void()> _onClose;
-  QWidget* _box;
+  WorldPanelBox* _box;
   QWidget* _divider = nullptr;
   QLabel* _money = nullptr;
   TapArea* _close = nullptr;

@@ -33,7 +33,10 @@ void WorldView::refresh() {
   };
   const Size view{static_cast<double>(width()), static_cast<double>(height())};
   const Hd2dPainter::Redrawn redrawn = _painter.update(buildWorldFrame(input, view), devicePixelRatioF());
-  update(redrawn.changed + _painter.dustRegion());
+  QRegion changed = redrawn.changed + _painter.dustRegion();
+  // The picture stays whole beneath a panel, for when the panel goes; only the paint is left out.
+  if (_hidden) changed -= _hidden();
+  update(changed);
 }
 
 void WorldView::paintEvent(QPaintEvent* event) {

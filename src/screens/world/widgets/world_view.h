@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -14,9 +15,9 @@ class WorldMapTestScreenState;
 // The world as the player sees it, filling the screen: it works each frame out from the world map's
 // state whenever the state's frame count or the state itself changes, and asks Qt to paint only what
 // changed — the whole view when the camera or the ground moved, else round the people who moved and
-// where the dust drifted. A tap (a
-// press and its release on the view) goes to the state's `onTapWorld` at the release point; the
-// view tells the state its size at every layout.
+// where the dust drifted — and nothing of it where a panel above hides the world. A tap (a press and
+// its release on the view) goes to the state's `onTapWorld` at the release point; the view tells the
+// state its size at every layout.
 class WorldView final : public QWidget {
  public:
   explicit WorldView(WorldMapTestScreenState& state, QWidget* parent = nullptr);
@@ -29,6 +30,8 @@ class WorldView final : public QWidget {
   void refresh();
   // Runs after every paint: the screen drains its after-frame queue there.
   void setOnPainted(std::function<void()> onPainted) { _onPainted = std::move(onPainted); }
+  // The part of the view, in its coordinates, that the views above hide wholly at the moment.
+  void setHiddenBy(std::function<QRegion()> hidden) { _hidden = std::move(hidden); }
 
   const Hd2dPainter& worldPainter() const { return _painter; }
 
@@ -43,6 +46,7 @@ class WorldView final : public QWidget {
   WorldMapTestScreenState& _state;
   Hd2dPainter _painter;
   std::function<void()> _onPainted;
+  std::function<QRegion()> _hidden;
   bool _pressed = false;
   Subscription _frames;
   Subscription _changes;
