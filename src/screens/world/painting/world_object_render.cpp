@@ -67,6 +67,18 @@ constexpr double kEmoteFont = 15.0;
 
 QColor rgb(QRgb value) { return QColor::fromRgba(value); }
 
+// The area the drawing on this thread is kept to, if any.
+thread_local const QRegion* tDrawnWithin = nullptr;
+
+// Whether `shape`, outlined with `pen`, cannot reach a pixel of the area the drawing is kept to:
+// past half the pen (a whole one at a corner's join) and the antialiased pixel round it.
+bool missesArea(const QPainter& p, const QRectF& shape, const QPen& pen) {
+  if (tDrawnWithin == nullptr) return false;
+  const double reach = pen.style() == Qt::NoPen ? 0.0 : std::max(1.0, pen.widthF());
+  const QRect pixels = p.worldTransform().mapRect(shape.adjusted(-reach, -reach, reach, reach)).toAlignedRect();
+  return !tDrawnWithin->intersects(pixels.adjusted(-1, -1, 1, 1));
+}
+
 // A fill lit from the upper left: lighter there, darker toward the lower right.
 QLinearGradient litFill(const QRectF& box, const QColor& color) {
   QLinearGradient fill(box.topLeft(), box.bottomRight());
@@ -98,6 +110,7 @@ void shadedRect(QPainter& p, const QRectF& box, const QColor& color, double radi
   } else {
     p.setBrush(litFill(box, color));
   }
+  if (missesArea(p, box, p.pen())) return;
   if (radius > 0.0) {
     p.drawRoundedRect(box, radius, radius);
   } else {
@@ -108,6 +121,7 @@ void shadedRect(QPainter& p, const QRectF& box, const QColor& color, double radi
 void flatRect(QPainter& p, const QRectF& box, const QColor& color, double radius = 0.0) {
   p.setPen(Qt::NoPen);
   p.setBrush(color);
+  if (missesArea(p, box, p.pen())) return;
   if (radius > 0.0) {
     p.drawRoundedRect(box, radius, radius);
   } else {
@@ -123,12 +137,14 @@ void shadedDisc(QPainter& p, QPointF centre, double r, const QColor& color) {
   fill.setColorAt(1.0, color.darker(140));
   p.setPen(edgeOf(color, 2 * r, 2 * r));
   p.setBrush(fill);
+  if (missesArea(p, QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r), p.pen())) return;
   p.drawEllipse(centre, r, r);
 }
 
 void ellipseAt(QPainter& p, QPointF centre, double w, double h, const QColor& color) {
   p.setPen(Qt::NoPen);
   p.setBrush(color);
+  if (missesArea(p, QRectF(centre.x() - w / 2.0, centre.y() - h / 2.0, w, h), p.pen())) return;
   p.drawEllipse(centre, w / 2.0, h / 2.0);
 }
 
@@ -638,5 +654,9 @@ QRectF entityBounds(const FrameEntity& entity, EmoteTexts& texts) {
   }
   return box;
 }
+
+DrawnOnlyWithin::DrawnOnlyWithin(const QRegion& area) : _before(tDrawnWithin) { tDrawnWithin = &area; }
+
+DrawnOnlyWithin::~DrawnOnlyWithin() { tDrawnWithin = _before; }
 
 }  // namespace zv::world

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QPointF>
 #include <QRectF>
+#include <QRegion>
 #include <QStaticText>
 #include <QString>
 
@@ -52,6 +53,20 @@ void drawEmote(QPainter& painter, QPointF centre, std::string_view emote, double
 // canopy or ring of any kind, the shadow and the base below the foot, and the emote bubble with its
 // text above the head. Empty for the kind that draws nothing.
 QRectF entityBounds(const FrameEntity& entity, EmoteTexts& texts);
+
+// While it lives, the plain shapes (boxes, discs, ellipses) of the things drawn on this thread that
+// cannot reach `area` (view pixels) are passed over: the painter is left as drawing them would
+// leave it, and no pixel of the area comes out other than in a drawing of them all.
+class DrawnOnlyWithin {
+ public:
+  explicit DrawnOnlyWithin(const QRegion& area);
+  DrawnOnlyWithin(const DrawnOnlyWithin&) = delete;
+  DrawnOnlyWithin& operator=(const DrawnOnlyWithin&) = delete;
+  ~DrawnOnlyWithin();
+
+ private:
+  const QRegion* _before;
+};
 
 // One standing thing of a frame: its shadow, then its figure by kind — the player, a person or a
 // ghost (with the ring when the player is near, the eye and the emote), an interactable's marker

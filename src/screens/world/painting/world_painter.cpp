@@ -420,7 +420,8 @@ void Hd2dPainter::drawPictureIn(const WorldFrame& frame, const QRegion& area) {
   // it, which now and then gives a pixel another shade than a drawing without it: the things in the
   // area are drawn whole, unclipped, on a picture of their own in the same place (so every shape and
   // gradient falls on the same pixels as in a drawing of the whole), and only the area is copied
-  // over. It is all drawn on a thread of the pool, where the raster engine does not share each large
+  // over; of those things, the boxes and discs that miss the area are passed over. It is all drawn
+  // on a thread of the pool, where the raster engine does not share each large
   // fill of a house or a tree out to the pool's other threads and wait for them.
   prepareImage(_scratch, frame.sky.view, _devicePixelRatio);
   paintAside([&] {
@@ -429,6 +430,7 @@ void Hd2dPainter::drawPictureIn(const WorldFrame& frame, const QRegion& area) {
     for (const QRect& rect : area) p.drawImage(QRectF(rect), _backdrop, device(rect));
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     p.setRenderHint(QPainter::Antialiasing);
+    const DrawnOnlyWithin within(area);
     for (const FrameEntity& entity : frame.entities)
       if (area.intersects(entityBounds(entity, _texts).toAlignedRect())) drawEntity(p, entity, _texts);
     for (const QRect& rect : area) p.drawImage(QRectF(rect), _shading, device(rect));
