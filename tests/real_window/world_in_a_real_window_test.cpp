@@ -23,11 +23,14 @@
 #include "screens/main_menu/main_menu_views.h"
 #include "screens/main_menu_screen.h"
 #include "screens/story/widgets/dialogue_box.h"
+#include "screens/world/widgets/world_alchemy_overlay.h"
 #include "screens/world/widgets/world_hud.h"
+#include "screens/world/widgets/world_overlay_layer.h"
 #include "screens/world/widgets/world_view.h"
 #include "screens/world/world_camera.h"
 #include "screens/world/world_map_test_screen.h"
 #include "screens/world/world_map_test_screen_state.h"
+#include "screens/world/world_overlays.h"
 #include "services/localization.h"
 #include "support/database_sandbox.h"
 #include "support/empty_game_mode_sources.h"
@@ -101,7 +104,8 @@ class WorldInARealWindow : public test::RealWindowFixture {
 
 // The menu's "World Map Test", the arrival told line by line under the pointer, the pointer
 // wandering over the world while its people walk, a click on the ground that the player walks to,
-// and the back arrow to the menu.
+// the alchemy table opened from the world's menu and closed by its cross, and the back arrow to the
+// menu.
 TEST_F(WorldInARealWindow, FromTheMenuAcrossTheFirstZoneAndBackByPointer) {
   open();
   ASSERT_NE(menu(), nullptr);
@@ -141,6 +145,29 @@ TEST_F(WorldInARealWindow, FromTheMenuAcrossTheFirstZoneAndBackByPointer) {
   advance(1500);
   EXPECT_LT(world::lengthOf(state.scene.position - target), 12.0);
   EXPECT_FALSE(state.scene.goal);
+
+  // The menu's alchemy table over the world while its dust drifts: the pointer over the table, off it
+  // onto the dim and back, and its cross closes it.
+  const auto* hud = dynamic_cast<world::WorldHudButtons*>(screen->overlays().view(world::kHudKey));
+  ASSERT_NE(hud, nullptr);
+  ASSERT_TRUE(clickOn(hud->button(world::WorldHudAction::menu)));
+  const auto* menuPanel = dynamic_cast<world::WorldMenuOverlay*>(screen->overlays().view(world::kMenuKey));
+  ASSERT_NE(menuPanel, nullptr);
+  ASSERT_TRUE(clickOn(menuPanel->entryButton(world::WorldMenuEntry::alchemy)));
+  advance(300);
+  const auto* table = dynamic_cast<world::WorldAlchemyOverlay*>(screen->overlays().view(world::kAlchemyKey));
+  ASSERT_NE(table, nullptr);
+  EXPECT_FALSE(screen->worldHidden().isEmpty());
+  const QRect box = table->boxRect();
+  for (const QPoint local : {box.center(), box.topLeft() + QPoint(-20, -20), box.bottomRight() - QPoint(30, 30),
+                             QPoint(box.right() + 20, box.center().y()), box.center()}) {
+    ASSERT_TRUE(pointer.glideTo(table->mapToGlobal(local), 6));
+    advance(200);
+  }
+  ASSERT_TRUE(clickOn(table->closeButton()));
+  advance(300);
+  EXPECT_EQ(screen->overlays().view(world::kAlchemyKey), nullptr);
+  EXPECT_TRUE(screen->worldHidden().isEmpty());
 
   ASSERT_TRUE(clickOn(screen->backButton()));
   advance(1000);
