@@ -180,7 +180,7 @@ void paintHouse(QPainter& p, double x, double y, const QColor& color, double a, 
     const QRectF window = centred({x + side * a, y - 0.36 * b}, 0.13 * a, 0.14 * b);
     p.setPen(QPen(color.darker(160), std::clamp(0.012 * a, 0.6, 2.5)));
     p.setBrush(topLitFill(window, glass));
-    p.drawRect(window);
+    if (!missesArea(p, window, p.pen())) p.drawRect(window);
   }
   const QPolygonF roof{QPointF(x - 0.58 * a, y - 0.6 * b), QPointF(x, y - b), QPointF(x + 0.58 * a, y - 0.6 * b)};
   const QColor roofColor = rgb(kRoofRedBrown);
@@ -189,7 +189,7 @@ void paintHouse(QPainter& p, double x, double y, const QColor& color, double a, 
   roofFill.setColorAt(1.0, roofColor.darker(130));
   p.setPen(edgeOf(roofColor, a, 0.4 * b));
   p.setBrush(roofFill);
-  p.drawPolygon(roof);
+  if (!missesArea(p, roof.boundingRect(), p.pen())) p.drawPolygon(roof);
   // The eave's shadow on the wall.
   flatRect(p, spanning(x - a / 2, y - 0.6 * b, x + a / 2, y - 0.57 * b), withAlpha(Qt::black, 0.18));
   shadedRect(p, QRectF(x - 0.13 * a, y - 0.4 * b, 0.26 * a, 0.4 * b), rgb(kDoorDarkBrown), 3.0, true);

@@ -28,7 +28,7 @@ FrameEntity standing(std::string kind, Point foot, double width, double height, 
   return entity;
 }
 
-// A sunny field with a grove in it, its things sorted far to near as the frame keeps them.
+// A sunny field with a grove and houses in it, its things sorted far to near as the frame keeps them.
 WorldFrame fieldWith(std::vector<FrameEntity> entities, double hillShift = 0) {
   WorldFrame frame;
   frame.sky.view = kView;
@@ -58,7 +58,14 @@ std::vector<FrameEntity> grove() {
     for (int k = 0; k < 8; ++k) {
       const double y = 330 + 120 * row;
       const double scale = 0.7 + 0.3 * row;
-      things.push_back(standing(k % 3 == 2 ? "lamp" : "tree", {110.0 + 150 * k + 40 * row, y}, 70, 130, scale));
+      const Point foot{110.0 + 150 * k + 40 * row, y};
+      if (k % 3 == 2) {
+        things.push_back(standing("lamp", foot, 70, 130, scale));
+      } else if (k % 4 == 1) {
+        things.push_back(standing("house", foot, 120, 110, scale));
+      } else {
+        things.push_back(standing("tree", foot, 70, 130, scale));
+      }
     }
   things.push_back(standing("player", {640, 660}, kPersonWidth, kPlayerHeight, 1.3));
   return things;
