@@ -421,8 +421,8 @@ void Hd2dPainter::drawPictureIn(const WorldFrame& frame, const QRegion& area) {
   // area are drawn whole, unclipped, on a picture of their own in the same place (so every shape and
   // gradient falls on the same pixels as in a drawing of the whole), and only the area is copied
   // over; of those things, the boxes and discs that miss the area are passed over. It is all drawn
-  // on a thread of the pool, where the raster engine does not share each large
-  // fill of a house or a tree out to the pool's other threads and wait for them.
+  // on a thread of the pool, where the raster engine does not share each large fill of a house or a
+  // tree out to the pool's other threads and wait for them.
   prepareImage(_scratch, frame.sky.view, _devicePixelRatio);
   paintAside([&] {
     QPainter p(&_scratch);
