@@ -265,8 +265,10 @@ CollectedCountBadge* WorldCardInventoryOverlay::badge(std::size_t index) const {
 
 QRect WorldCardInventoryOverlay::boxRect() const { return _box->geometry(); }
 
+QRectF WorldCardInventoryOverlay::boxOutline() const { return QRectF(_box->geometry()).adjusted(0.5, 0.5, -0.5, -0.5); }
+
 QRegion WorldCardInventoryOverlay::worldHidden() const {
-  return opaqueInside(QRectF(_box->geometry()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kBorderWidth, kBoxFill);
+  return opaqueInside(boxOutline(), kCornerRadius, kBorderWidth, kBoxFill);
 }
 
 void WorldCardInventoryOverlay::placeBox() {
@@ -302,8 +304,8 @@ void WorldCardInventoryOverlay::paintEvent(QPaintEvent*) {
     const double grow = step * 2.0;
     painter.drawRoundedRect(box.adjusted(-grow, -grow + 4, grow, grow + 4), kCornerRadius + grow, kCornerRadius + grow);
   }
-  paintRoundedBox(painter, box.adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, QColor::fromRgba(kBoxFill),
-                  collectionAmberBorder(), kBorderWidth);
+  paintRoundedBox(painter, boxOutline(), kCornerRadius, QColor::fromRgba(kBoxFill), collectionAmberBorder(),
+                  kBorderWidth);
 }
 
 void WorldCardInventoryOverlay::mousePressEvent(QMouseEvent* event) {

@@ -125,6 +125,8 @@ class WorldCardInventoryOverlay final : public QWidget, public HidesWorld {
  private:
   void rebuildBody();
   void placeBox();
+  // The box's rounded edge, in the overlay's pixels, as it is drawn.
+  QRectF boxOutline() const;
 
   std::vector<CollectedCard> _cards;
   Scheduler& _scheduler;

@@ -542,16 +542,19 @@ QRegion opaqueInside(const QRectF& box, double radius, double border, QRgb fill)
 
 WorldPanelBox::WorldPanelBox(QRgb fill, QRgb border, QWidget* parent) : QWidget(parent), _fill(fill), _border(border) {}
 
-QRegion WorldPanelBox::opaqueInside() const {
-  return world::opaqueInside(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), kRadius, kBorder, _fill);
+QRectF WorldPanelBox::outline() const {
+  const double half = kBorder / 2;
+  return QRectF(rect()).adjusted(half, half, -half, -half);
 }
+
+QRegion WorldPanelBox::opaqueInside() const { return world::opaqueInside(outline(), kRadius, kBorder, _fill); }
 
 void WorldPanelBox::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(QPen(QColor::fromRgba(_border), kBorder));
   painter.setBrush(QColor::fromRgba(_fill));
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), kRadius, kRadius);
+  painter.drawRoundedRect(outline(), kRadius, kRadius);
 }
 
 void WorldPanelBox::mousePressEvent(QMouseEvent* event) { event->accept(); }

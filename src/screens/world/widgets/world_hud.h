@@ -251,6 +251,9 @@ class WorldPanelBox final : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  // The rounded box's edge: its line lies wholly inside the widget.
+  QRectF outline() const;
+
   QRgb _fill;
   QRgb _border;
 };
