@@ -280,8 +280,10 @@ void MultiplayerGameScreen::_askToLeave(QString title, QString text) {
   _dialog = ConfirmDialog::open(
       this, std::move(title), std::move(text), std::move(buttons),
       [self = QPointer<MultiplayerGameScreen>(this)](std::optional<std::size_t> button) {
-        // Escape is the only dismissal this look allows; it leaves the way open to the button.
-        if (self == nullptr || !button) return;
+        // Escape is the only dismissal this look allows; it leaves the way open to the button. A
+        // screen that is going dismisses its dialog from its destructor, so the answer is read
+        // before the pointer, which must not be cast to a screen that is half gone.
+        if (!button || self.isNull()) return;
         self->leaveToMenu();
       },
       look);

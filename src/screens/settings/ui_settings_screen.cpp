@@ -347,7 +347,8 @@ UISettingsScreen::SliderRow UISettingsScreen::makeSlider(const QString& label, Q
                                                          void (UISettings::*setter)(double)) {
   auto* slider = new ValueSlider(minimum, maximum, 0, color, highlighted ? 6 : 4);
   auto* row = new LayoutSliderRowView(label, color, unit, highlighted, slider);
-  connect(slider, &ValueSlider::moved, this, [this, setter](double value) { (_settings.*setter)(value); });
+  connect(slider, &ValueSlider::moved, this,
+          [settings = &_settings, setter](double value) { (settings->*setter)(value); });
   return SliderRow{row, slider, label, unit, highlighted};
 }
 

@@ -112,14 +112,15 @@ class ScenarioBrowserTest : public test::ScreenFixture {
     return *screen;
   }
   // The browser as the first page of a navigator, as the game opens it.
-  ScenarioTestScreen& openOnNavigator() {
+  // The browser, or null when the navigator went on to a scenario's host at once.
+  ScenarioTestScreen* openOnNavigator() {
     routes.add("/scenario-test", [this] { return std::make_unique<ScenarioTestScreen>(context, sources()); });
     navigator = std::make_unique<AppNavigator>(routes, frames);
     navigator->resize(1280, 720);
     navigator->show();
     navigator->openFirst("/scenario-test");
     settle();
-    return *browser();
+    return browser();
   }
   ScenarioTestScreen* browser() const {
     return navigator ? dynamic_cast<ScenarioTestScreen*>(navigator->currentPage()) : screen.get();

@@ -159,11 +159,14 @@ TEST_F(BackgroundLayerTest, EveryBackgroundOfTheTableAndOfTheShippedEpisodesHasI
   for (std::string_view id : knownBackgroundIds()) ids.insert(std::string(id));
   const auto manifest = AssetBundle::instance().loadText("assets/story/episodes/manifest.json");
   ASSERT_TRUE(manifest.has_value());
-  for (const Json& episodeId : Json::parse(*manifest).at("episodes")) {
+  // Each document is named: a loop over a part of a temporary would read it after it is gone.
+  const Json episodes = Json::parse(*manifest);
+  for (const Json& episodeId : episodes.at("episodes")) {
     const auto episode =
         AssetBundle::instance().loadText("assets/story/episodes/" + episodeId.get<std::string>() + ".json");
     ASSERT_TRUE(episode.has_value()) << episodeId.dump();
-    for (const Json& scene : Json::parse(*episode).at("scenes"))
+    const Json scenes = Json::parse(*episode);
+    for (const Json& scene : scenes.at("scenes"))
       if (scene.contains("background") && scene.at("background").is_string())
         ids.insert(scene.at("background").get<std::string>());
   }
