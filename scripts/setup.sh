@@ -18,6 +18,7 @@ packages=(
   python3-pil python3-numpy  # scripts/generate_card_art.py
   clang libclang-rt-14-dev  # the clang build and scripts/fuzz.sh (libFuzzer, sanitizer runtimes)
   lld  # links every build
+  clang-tools  # clang-query, for scripts/check_coawait_temporaries.py
 )
 
 missing=()

@@ -166,7 +166,10 @@ Task<void> AIController::_trySummonUnits(PlayerState& playerState) {
       const int handIndex = _handIndexOf(card);
       std::exception_ptr attemptFailure;
       try {
-        if (co_await _playCard(card, CardActivationTargets{.targetPosition = *cell})) {
+        // The play is built in a statement of its own, as the item step's (g++ 12 destroys an
+        // aggregate made inside a co_await expression twice).
+        Task<bool> play = _playCard(card, CardActivationTargets{.targetPosition = *cell});
+        if (co_await std::move(play)) {
           ++_unitsSummonedThisTurn;
           _log(fmt::format("  -> SUCCESS! Summoned {}/{}", _unitsSummonedThisTurn, _config.maxUnitsPerTurn));
           _report(GameActionMessage::summon(card->id, handIndex, cell->row, cell->col));
