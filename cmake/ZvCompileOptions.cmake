@@ -33,6 +33,20 @@ elseif(ZV_SANITIZE)
     target_compile_options(zv_options INTERFACE -fno-sanitize=function)
   endif()
 endif()
+# The Qt layers (zv_services, zv_app) and everything that links them, built with AddressSanitizer
+# and UndefinedBehaviorSanitizer over an unchecked core (scripts/test.sh's ZV_SANITIZE_APP): the
+# screens' suites, where most coroutines live, checked by the compiler that builds the game without
+# building the engine a second time.
+option(ZV_SANITIZE_APP "Build the Qt layers with AddressSanitizer and UBSan over an unchecked core" OFF)
+add_library(zv_app_options INTERFACE)
+if(ZV_SANITIZE_APP)
+  if(ZV_SANITIZE STREQUAL "thread")
+    message(FATAL_ERROR "ZV_SANITIZE_APP checks with AddressSanitizer, which cannot join ThreadSanitizer")
+  endif()
+  target_compile_options(zv_app_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                                  -fno-sanitize-recover=undefined)
+  target_link_options(zv_app_options INTERFACE -fsanitize=address,undefined)
+endif()
 if(ZV_FUZZ)
   # Coverage for libFuzzer everywhere; the fuzz executables add its driver when they link. Any
   # sanitizer report stops the run, so it counts as a finding. clang 14 cannot emit the function

@@ -14,6 +14,9 @@
 #                    (CI: two a job; 1 otherwise, the default, which keeps a debugger's single process)
 #   ZV_UNITY=ON|OFF  build in batches of sources; on in CI and for clang, so a clash of two files'
 #                    local names shows before CI, off otherwise (an edit recompiles one file)
+#   ZV_SANITIZE_APP=ON  build the Qt layers and their suites with AddressSanitizer and UBSan over an
+#                    unchecked core, with g++ (build/test-sanitize-app): the screens' coroutines checked
+#                    by the compiler that builds the game, for the cost of one build of the app
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 sanitize="${ZV_SANITIZE:-OFF}"
@@ -42,6 +45,15 @@ unity=OFF
 [ -n "${ZV_COMPILER:-}" ] && [ "${ZV_COMPILER}" != gcc ] && unity=ON
 [ "${CI:-}" = "true" ] && unity=ON
 unity="${ZV_UNITY:-$unity}"
+sanitize_app="${ZV_SANITIZE_APP:-OFF}"
+case "$sanitize_app" in
+  OFF) ;;
+  ON)
+    [ "$sanitize" = "OFF" ] || { echo "ZV_SANITIZE_APP=ON does not join ZV_SANITIZE=$sanitize" >&2 && exit 2; }
+    build="$build-sanitize-app"
+    ;;
+  *) echo "ZV_SANITIZE_APP must be ON or OFF, not '$sanitize_app'" >&2 && exit 2 ;;
+esac
 jobs="${ZV_JOBS:-$(nproc)}"
 # CI needs no debug information, which costs build time.
 debug_flags="-g"
@@ -57,7 +69,8 @@ processes="${ZV_TARGET_PROCESSES:-1}"
 
 cmake -S "$root" -B "$build" -G Ninja "${compiler_flags[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$debug_flags" \
   -DZV_SANITIZE="$sanitize" -DZV_WERROR="$werror" -DZV_BUILD_TESTS=ON -DZV_BUILD_BENCH=ON \
-  -DZV_BUILD_APP="${ZV_BUILD_APP:-ON}" -DZV_UNITY="$unity" -DZV_TEST_SHARDS="$shards" >/dev/null
+  -DZV_BUILD_APP="${ZV_BUILD_APP:-ON}" -DZV_UNITY="$unity" -DZV_TEST_SHARDS="$shards" \
+  -DZV_SANITIZE_APP="$sanitize_app" >/dev/null
 export QT_QPA_PLATFORM=offscreen
 # A ThreadSanitizer report ends the run with a failure, also when ZV_TARGET runs a binary directly.
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
