@@ -38,6 +38,7 @@ MATCHER = (
     "forFunction(functionDecl().bind(\"fn\")),"
     "hasAncestor(exprWithCleanups(hasDescendant(coawaitExpr(forFunction(functionDecl(equalsBoundNode(\"fn\"))))))))"
 )
+PARSE_ERROR = re.compile(r"^\S+:\d+:\d+: (fatal )?error: ")
 BINDS = re.compile(r'^(?P<file>[^:\s]+):(?P<line>\d+):(?P<col>\d+): note: "root" binds here')
 
 
@@ -68,7 +69,9 @@ def translation_units(build, sources):
 
 def command_flags(entry):
     words = entry.get("arguments") or shlex.split(entry["command"])
-    flags, i = ["-std=c++20"], 0
+    # The build's commands are g++'s; Boost 1.74's Asio finds clang's coroutines over libstdc++ only
+    # when told, as the clang build tells it.
+    flags, i = ["-std=c++20", "-DBOOST_ASIO_HAS_CO_AWAIT=1"], 0
     while i < len(words):
         word = words[i]
         if word in ("-isystem", "-I", "-D") and i + 1 < len(words):
@@ -101,8 +104,11 @@ def findings(unit, script):
             path = Path(match["file"]).resolve()
             if ROOT in path.parents and "build" not in path.relative_to(ROOT).parts[:1]:
                 places.add((path, int(match["line"]), int(match["col"])))
-    if run.returncode != 0 and not places:
-        raise RuntimeError(f"clang-query failed on {source}:\n{run.stderr.strip()[-2000:]}")
+    # clang-query answers 0 even when the source did not parse, and a source it could not read
+    # whole would pass unchecked: any error fails the check.
+    errors = [line for line in (run.stdout + run.stderr).splitlines() if PARSE_ERROR.search(line)]
+    if run.returncode != 0 or errors:
+        raise RuntimeError(f"clang-query could not parse {source}:\n" + "\n".join(errors[:20] or [run.stderr[-2000:]]))
     return places
 
 

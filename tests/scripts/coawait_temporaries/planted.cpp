@@ -25,7 +25,10 @@ struct Held {
 Task<bool> playCard(int card, CardActivationTargets targets);
 Task<bool> deleteHeldDeck(std::shared_ptr<Held> held, std::string deck);
 template <typename Delete>
-Task<std::string> askForDeck(std::vector<std::string> rows, Delete onDelete);
+Task<std::string> askForDeck(std::vector<std::string> rows, Delete onDelete) {
+  co_await onDelete(rows.front());
+  co_return rows.front();
+}
 int logged(const CardActivationTargets& targets);
 Task<int> count();
 
