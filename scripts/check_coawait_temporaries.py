@@ -50,21 +50,20 @@ def translation_units(build, sources):
     if not database.is_file():
         sys.exit(f"check_coawait_temporaries: no {database}: configure a build first")
     wanted = {source.resolve() for source in sources}
-    covered, units = set(), []
+    covered, units = set(), {}
     for entry in json.loads(database.read_text()):
         unit = Path(entry["directory"], entry["file"]).resolve()
         parsed = {unit}
         if "Unity" in unit.parts and unit.is_file():
             parsed = {Path(name).resolve() for name in UNITY_INCLUDE.findall(unit.read_text())}
-        if not parsed & wanted or unit in {u for u, _ in units}:
-            continue
-        covered |= parsed & wanted
-        units.append((unit, command_flags(entry)))
+        if parsed & wanted and unit not in units:
+            covered |= parsed & wanted
+            units[unit] = command_flags(entry)
     missing = sorted(wanted - covered)
     if missing:
         sys.exit("check_coawait_temporaries: not compiled by " + str(build) + ":\n  " +
                  "\n  ".join(str(path.relative_to(ROOT)) for path in missing))
-    return units
+    return list(units.items())
 
 
 def command_flags(entry):
@@ -133,12 +132,12 @@ def self_check(jobs):
     planted, safe = FIXTURES / "planted.cpp", FIXTURES / "safe.cpp"
     flags = ["-std=c++20", "-I", str(ROOT / "src")]
     found = check([(planted, flags), (safe, flags)], jobs)
+    refused = refused_lines(planted)
     lines = {line for path, line, _ in found if path == planted}
     wrong = [f"{path.relative_to(ROOT)}:{line}" for path, line, _ in found if path != planted]
-    missed = sorted(refused_lines(planted) - lines)
-    if missed or wrong or lines - refused_lines(planted):
+    if refused - lines or lines - refused or wrong:
         sys.exit("check_coawait_temporaries: the check itself is broken: missed planted lines "
-                 f"{missed}, found {sorted(lines - refused_lines(planted))} unmarked, and in safe forms {wrong}")
+                 f"{sorted(refused - lines)}, found {sorted(lines - refused)} unmarked, and in safe forms {wrong}")
 
 
 def main():
