@@ -280,6 +280,11 @@ asio::awaitable<void> acceptConnections(asio::io_context& network, tcp::acceptor
   }
 }
 
+// The TLS 1.2 suites a client may choose: forward-secret key exchange and authenticated encryption.
+constexpr const char* kTls12Suites =
+    "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:ECDHE-ECDSA-AES256-GCM-SHA384:"
+    "ECDHE-RSA-AES256-GCM-SHA384:ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
+
 }  // namespace
 
 asio::ssl::context makeServerTlsContext(const TlsFiles& files) {
@@ -287,6 +292,10 @@ asio::ssl::context makeServerTlsContext(const TlsFiles& files) {
   context.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
                       asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1 |
                       asio::ssl::context::single_dh_use);
+  // TLS 1.2 offers only forward-secret AEAD suites; TLS 1.3 keeps OpenSSL's own, all of them AEAD.
+  if (SSL_CTX_set_cipher_list(context.native_handle(), kTls12Suites) != 1)
+    throw NetworkError("cannot set the TLS 1.2 cipher suites");
+  SSL_CTX_set_options(context.native_handle(), SSL_OP_CIPHER_SERVER_PREFERENCE);
   beast::error_code error;
   context.use_certificate_chain_file(files.certificateChain.string(), error);
   if (error)

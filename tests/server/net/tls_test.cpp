@@ -4,6 +4,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/asio/write.hpp>
 
 #include "core/platform/network_error.h"
@@ -65,6 +66,38 @@ TEST_F(TlsServer, PlainHttpOnTheTlsPortGetsNoAnswerAndTheServiceGoesOn) {
 
   test::BeastHttpClient client(nullptr, files.certificateChain);
   EXPECT_EQ(fetch(client, *server, HttpMethod::get, "/api/auth/profile").statusCode, 401);
+}
+
+// A TLS 1.2 client that offers only the given suites: whether the handshake with the service succeeds.
+bool handshakesWithTls12Suites(const AccountServer& server, const char* suites) {
+  namespace asio = boost::asio;
+  asio::io_context context;
+  asio::ssl::context tls(asio::ssl::context::tls_client);
+  SSL_CTX_set_max_proto_version(tls.native_handle(), TLS1_2_VERSION);
+  if (SSL_CTX_set_cipher_list(tls.native_handle(), suites) != 1) ADD_FAILURE() << "OpenSSL knows no " << suites;
+  tls.set_verify_mode(asio::ssl::verify_none);
+  asio::ssl::stream<asio::ip::tcp::socket> stream(context, tls);
+  stream.next_layer().connect({asio::ip::make_address("127.0.0.1"), server.port()});
+  boost::system::error_code error;
+  stream.handshake(asio::ssl::stream_base::client, error);
+  return !error;
+}
+
+TEST_F(TlsServer, TlsOneTwoOffersOnlyForwardSecretAeadSuites) {
+  struct Case {
+    const char* suites;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"ECDHE-ECDSA-AES128-GCM-SHA256", true},
+      {"ECDHE-ECDSA-AES256-GCM-SHA384", true},
+      {"ECDHE-ECDSA-CHACHA20-POLY1305", true},
+      {"ECDHE-ECDSA-AES128-SHA256:ECDHE-ECDSA-AES256-SHA384", false},
+      {"ECDHE-ECDSA-AES128-SHA:ECDHE-ECDSA-AES256-SHA", false},
+      {"AES128-SHA:AES256-SHA256:AES128-GCM-SHA256", false},
+  };
+  for (const Case& entry : cases)
+    EXPECT_EQ(handshakesWithTls12Suites(*server, entry.suites), entry.accepted) << entry.suites;
 }
 
 TEST_F(TlsServer, AMissingCertificateFileStopsTheStart) {
