@@ -321,6 +321,8 @@ class GameManager {
   bool isInSetup() const { return gameState && gameState->phase == GamePhase::setup; }
   bool isInMulliganPhase() const { return gameState && gameState->phase == GamePhase::mulligan; }
   SetupSubPhase setupSubPhase() const { return setupExecutor->setupSubPhase; }
+  // A side's own set-up step: in a networked match each side's, otherwise the match's one step.
+  SetupSubPhase setupSubPhaseOf(Player side) const { return setupExecutor->subPhaseOf(side); }
   bool isWaitingForRemoteSetup() const { return setupExecutor && setupExecutor->isWaitingForRemoteSetup(); }
   std::vector<Position> getValidChampionPositions() const { return setupExecutor->getValidChampionPositions(); }
   std::vector<Position> getValidCastlePositions() const { return setupExecutor->getValidCastlePositions(); }

@@ -76,6 +76,8 @@ class SetupExecutor {
   // when both or neither are.
   std::optional<Player> localSide() const;
   bool isWaitingForRemoteSetup() const;
+  // The step the side's next placement must be: its own in a networked match, else `setupSubPhase`.
+  SetupSubPhase subPhaseOf(Player player) const { return _checkedSubPhase(player); }
 
   // The anchor cells where the current player's champion (castle) may stand, in row-major order.
   std::vector<Position> getValidChampionPositions() const;

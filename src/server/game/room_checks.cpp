@@ -9,9 +9,9 @@
 #include <map>
 #include <string_view>
 
-#include "core/text/text_utils.h"
 #include "game/game_state.h"
 #include "game/orchestration/game_manager.h"
+#include "game/orchestration/setup_executor.h"
 #include "game/orchestration/turn_manager.h"
 #include "models/avatar_enums.h"
 #include "models/avatar_loadout.h"
@@ -109,17 +109,6 @@ std::optional<std::string> roomHandCardFault(const PlayerState& side, const Game
   return std::nullopt;
 }
 
-std::optional<std::string> roomDiscardFault(const PlayerState& side, const std::string& ids) {
-  std::map<std::string, std::int64_t> held;
-  for (const CardRef& card : side.hand) ++held[card->id];
-  for (const std::string_view id : splitText(ids, ',')) {
-    auto& count = held[std::string(id)];
-    if (count == 0) return fmt::format("Card not in hand: {}", id);
-    --count;
-  }
-  return std::nullopt;
-}
-
 double roomCropEdge(double edge) { return std::isfinite(edge) ? std::clamp(edge, 0.0, 1.0) : 0.0; }
 
 }  // namespace
@@ -190,15 +179,24 @@ RoomActionCheck roomCheckAction(const GameManager& match, const RemotePlayerCont
   const std::string notYourTurn = "Not your turn";
 
   if (name == "mulligan_done") {
+    if (!match.isInMulliganPhase()) return RoomActionCheck::refuse(notYourTurn);
     // A repeat changes nothing, and the other seat need not hear of it again.
     if (own.hasUsedMulligan) return RoomActionCheck::ignore();
-    return match.isInMulliganPhase() ? RoomActionCheck::apply() : RoomActionCheck::refuse(notYourTurn);
-  }
-  if (name == "place_champion" || name == "place_castle" || name == "discard") {
-    if (name == "discard" && action.cardId) {
-      if (auto fault = roomDiscardFault(own, *action.cardId)) return RoomActionCheck::refuse(std::move(*fault));
-    }
     return RoomActionCheck::apply();
+  }
+  if (name == "place_champion" || name == "place_castle") {
+    // Each side places in its own set-up step: its champion first, then its castle.
+    const SetupSubPhase step = name == "place_champion" ? SetupSubPhase::placeChampion : SetupSubPhase::placeCastle;
+    if (state.phase != GamePhase::setup || match.setupSubPhaseOf(side) != step)
+      return RoomActionCheck::refuse(notYourTurn);
+    return RoomActionCheck::apply();
+  }
+  if (name == "discard") {
+    // The room's match trims a hand over the limit itself as the seat's main phase ends, and no
+    // card effect asks a seat to choose cards to discard: a discard is never something the match
+    // waits on.
+    if (!mainPhase && !battleTurn) return RoomActionCheck::refuse(notYourTurn);
+    return RoomActionCheck::refuse("No discard was asked");
   }
   if (name == "end_phase") return mainPhase ? RoomActionCheck::apply() : RoomActionCheck::refuse(notYourTurn);
   if (roomIsBattleAction(name)) {

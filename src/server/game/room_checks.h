@@ -53,13 +53,15 @@ struct RoomActionCheck {
 
 // The checks of a seat's action against the room's match, in this order: an action name the
 // protocol lacks; a unit of the other side ("Not your unit"); an action of a seat the match is not
-// waiting on ("Not your turn": "end_phase" and the hand's plays outside the seat's main phase,
-// "skip_battle", "move", "attack" and "battle_ability" outside one of its units' battle turns, "pass"
-// outside either); a battle action naming another unit than the one whose turn it is; a repeated
-// "mulligan_done" (ignored); and a play from the hand ("summon", "cast_spell", "equip_item",
-// "place_trap", "socket") whose card is not at the index it names, with the id it names, of the kind
-// the action plays: a unit, a card that is neither unit nor item, an item, a trap, a socket card.
-// A "discard" must name cards the hand holds. `player` is the seat's side of the match.
+// waiting on ("Not your turn": "mulligan_done" after the mulligan, a placement outside the seat's
+// own set-up step for it, "end_phase" and the hand's plays outside the seat's main phase,
+// "skip_battle", "move", "attack" and "battle_ability" outside one of its units' battle turns,
+// "pass" and "discard" outside either); a battle action naming another unit than the one whose turn
+// it is; a repeated "mulligan_done" in the mulligan (ignored); a "discard" of the acting seat, which
+// the match never asks for ("No discard was asked"); and a play from the hand ("summon",
+// "cast_spell", "equip_item", "place_trap", "socket") whose card is not at the index it names, with
+// the id it names, of the kind the action plays: a unit, a card that is neither unit nor item, an
+// item, a trap, a socket card. `player` is the seat's side of the match.
 RoomActionCheck roomCheckAction(const GameManager& match, const RemotePlayerController& player,
                                 const GameActionMessage& action);
 

@@ -566,6 +566,51 @@ TEST_F(GameRoomTest, AnActionThatCannotActNowIsRefusedToItsSenderAloneAndNotKept
   EXPECT_EQ(room.match()->waitingBattleUnit(), std::make_pair(seat, unitId));
 }
 
+// Every action of the protocol, sent by the seat the match is not waiting on in the other seat's
+// main phase, each naming that seat's own champion and first hand card where it names any: each is
+// refused to its sender alone as "Not your turn", and the match is as it was.
+TEST_F(GameRoomTest, EveryActionOfTheWaitingSeatIsRefusedAsNotItsTurnAndChangesNothing) {
+  const GameState& match = inTheFirstMainPhase();
+  ASSERT_EQ(match.phase, GamePhase::mainPhase);
+  const int waiting = match.currentPlayer == Player::player1 ? 2 : 1;
+  const PlayerState& side = match.getPlayerState(waiting == 1 ? Player::player1 : Player::player2);
+  const std::string champion = side.championUnit->instanceId;
+  const std::string card = side.hand.front()->id;
+  const WirePosition cell(7, 7);
+  const std::vector<GameActionMessage> actions{
+      GameActionMessage::summon(card, 0, 7, 7),
+      GameActionMessage::move(champion, 7, 7),
+      GameActionMessage({.action = "attack", .attackerId = champion, .defenderId = champion}),
+      GameActionMessage::socket(card, 0, false, 0),
+      GameActionMessage::endPhase(),
+      GameActionMessage({.action = "pass"}),
+      GameActionMessage::placeChampion(1, 7),
+      GameActionMessage::placeCastle(1, 7),
+      GameActionMessage({.action = "mulligan_done", .cardIndex = 0}),
+      GameActionMessage({.action = "skip_battle", .unitId = champion}),
+      GameActionMessage::castSpell(card, 0, {}),
+      GameActionMessage({.action = "equip_item", .cardIndex = 0, .unitId = champion, .cardId = card}),
+      GameActionMessage({.action = "use_item", .unitId = champion, .slotIndex = 0}),
+      GameActionMessage({.action = "unequip_item", .unitId = champion, .slotIndex = 0}),
+      GameActionMessage({.action = "battle_ability", .cardIndex = 0, .unitId = champion}),
+      GameActionMessage({.action = "activate_ability", .unitId = champion, .slotIndex = 0}),
+      GameActionMessage({.action = "discard", .cardId = card}),
+      GameActionMessage({.action = "cast_from_socket", .position = cell, .slotIndex = 0}),
+      GameActionMessage({.action = "demolish_wall", .position = cell, .unitId = champion}),
+      GameActionMessage({.action = "place_trap", .cardIndex = 0, .position = cell, .cardId = card})};
+  ASSERT_EQ(actions.size(), 20u) << "every action of the protocol";
+  const std::uint64_t before = room.match()->fingerprint();
+  for (const GameActionMessage& action : actions) {
+    send(static_cast<RoomConnectionId>(waiting), action);
+    const auto got = resultsIn(take(static_cast<RoomConnectionId>(waiting)));
+    ASSERT_EQ(got.size(), 1u) << action.action;
+    EXPECT_EQ(got.front().result, "invalid") << action.action;
+    EXPECT_EQ(got.front().reason, "Not your turn") << action.action;
+    EXPECT_TRUE(sent[static_cast<RoomConnectionId>(waiting == 1 ? 2 : 1)].empty()) << action.action;
+    EXPECT_EQ(room.match()->fingerprint(), before) << action.action << " changed the match";
+  }
+}
+
 struct RoomCheatCase {
   std::string name;
   bool byActingSeat = true;
@@ -598,8 +643,14 @@ TEST_F(GameRoomTest, APlayMisnamingItsCardAndAnActionOutOfTurnChangeNothingAndTh
       {"a summon naming no index", true,
        GameActionMessage({.action = "summon", .position = WirePosition(7, 7), .cardId = unit->id}),
        "summon must name the card's hand index and id"},
+      {"a discard nothing asked for", true, GameActionMessage({.action = "discard", .cardId = unit->id}),
+       "No discard was asked"},
       {"a discard of a card not in hand", true, GameActionMessage({.action = "discard", .cardId = notInHand}),
-       "Card not in hand: " + notInHand},
+       "No discard was asked"},
+      {"a champion placed after the set-up", true, GameActionMessage::placeChampion(12, 7), "Not your turn"},
+      {"a castle placed after the set-up", true, GameActionMessage::placeCastle(12, 7), "Not your turn"},
+      {"a keep of the hand long after the mulligan", true,
+       GameActionMessage({.action = "mulligan_done", .cardIndex = 1}), "Not your turn"},
       {"the waiting seat's end of phase", false, GameActionMessage::endPhase(), "Not your turn"},
       {"the waiting seat's pass", false, GameActionMessage({.action = "pass"}), "Not your turn"},
       {"the waiting seat's summon", false,
@@ -618,11 +669,6 @@ TEST_F(GameRoomTest, APlayMisnamingItsCardAndAnActionOutOfTurnChangeNothingAndTh
         << cheat.name << " reached the other seat";
     EXPECT_EQ(room.match()->fingerprint(), before) << cheat.name << " changed the match";
   }
-  // A second keep of the hand, long after the mulligan: nobody hears anything and nothing changes.
-  send(static_cast<RoomConnectionId>(waiting), GameActionMessage({.action = "mulligan_done", .cardIndex = 1}));
-  EXPECT_TRUE(sent[1].empty() && sent[2].empty());
-  EXPECT_EQ(room.match()->fingerprint(), before);
-
   // Play on to the next turn: its hash is the replay's.
   const int turn = room.match()->turnNumber();
   for (int guard = 0; guard < 40 && room.match()->turnNumber() == turn; ++guard) {
