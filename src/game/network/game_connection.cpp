@@ -13,6 +13,7 @@
 #include "game/network/message_format_error.h"
 #include "game/network/message_log.h"
 #include "game/network/owner_callback.h"
+#include "game/network/setup_messages.h"
 
 namespace zv {
 
@@ -30,6 +31,8 @@ Task<bool> GameConnection::connect(std::string url, ConnectOptions options) {
   // A retry still waiting (or running) gives way to the new address and option.
   _answerConnect(false);
   _reconnectTimer.cancel();
+  // Another address is another seat, with frames of its own.
+  if (url != _serverUrl) _lastFrame.reset();
   _serverUrl = std::move(url);
   _autoReconnect = options.autoReconnect;
   _reconnectAttempts = 0;
@@ -45,7 +48,7 @@ void GameConnection::_startAttempt() {
   log::info("[GameConnection] Connecting to {}...", _loggedUrl());
   Future<std::shared_ptr<WebSocket>> opened;
   try {
-    opened = _client.connect(_serverUrl, kMaxMessageBytes);
+    opened = _client.connect(_attemptUrl(), kMaxMessageBytes);
   } catch (...) {
     Completer<std::shared_ptr<WebSocket>> failed;
     failed.fail(std::current_exception());
@@ -133,6 +136,16 @@ void GameConnection::_handleFrame(const WebSocketFrame& frame) {
                                "");
     }
     const Json object = GameMessage::parseObject(frame.payload);
+    if (const std::optional<std::int64_t> number = GameMessage::frameNumber(object)) {
+      if (_lastFrame && *number <= *_lastFrame) {
+        log::info("[GameConnection] Dropping frame {}: frames up to {} are here already", *number, *_lastFrame);
+        return;
+      }
+      if (_lastFrame && *number > *_lastFrame + 1)
+        log::warning("[GameConnection] Frame {} follows frame {}: the frames between are missing", *number,
+                     *_lastFrame);
+      _lastFrame = number;
+    }
     const auto typeMember = object.find("type");
     const bool absent = typeMember == object.end() || typeMember->is_null();
     const bool named = !absent && typeMember->is_string();
@@ -181,6 +194,8 @@ void GameConnection::send(const GameMessage& message) {
                  kConnectionStateTable.textForm(_state), formatFlag(_socket != nullptr));
     return;
   }
+  // The server answers a join with the start and every frame again, numbered from the start.
+  if (message.type() == JoinRequest::kType) _lastFrame.reset();
   std::string failure;
   try {
     const std::string text = message.encode();
@@ -232,5 +247,11 @@ void GameConnection::_answerConnect(bool opened) {
 }
 
 std::string GameConnection::_loggedUrl() const { return std::string(addressWithoutQuery(_serverUrl)); }
+
+std::string GameConnection::_attemptUrl() const {
+  if (!_lastFrame) return _serverUrl;
+  const char joiner = _serverUrl.find('?') == std::string::npos ? '?' : '&';
+  return fmt::format("{}{}lastSeq={}", _serverUrl, joiner, *_lastFrame);
+}
 
 }  // namespace zv

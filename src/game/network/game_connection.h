@@ -35,6 +35,12 @@ struct ConnectOptions {
 // and, when asked to, reconnects on its own. Nothing is queued: a message sent while the link is
 // down is logged and lost. The owner sets the callbacks and may replace them at any time; each
 // event calls the one installed when it happens. A callback may call send, connect or disconnect.
+//
+// The game server numbers the frames of a seat ("seq"). The connection keeps the last number it
+// took with the seat's address: a frame numbered at or below it is one it already has and is
+// dropped, and each new attempt on that address names it ("lastSeq=<n>" in the query), so that the
+// server sends exactly the frames after it. A join starts the numbers over, as the server then sends
+// the start and every frame again; a frame without a number is read as it comes.
 class GameConnection {
  public:
   static constexpr std::int64_t kPingIntervalMs = 15'000;
@@ -65,6 +71,8 @@ class GameConnection {
   const std::string& serverUrl() const { return _serverUrl; }
   bool autoReconnect() const { return _autoReconnect; }
   int reconnectAttempts() const { return _reconnectAttempts; }
+  // The number of the last numbered frame taken from this address; none before one came.
+  std::optional<std::int64_t> lastFrame() const { return _lastFrame; }
 
   // Every message but ping and pong.
   std::function<void(MessagePtr)> onMessage;
@@ -85,6 +93,8 @@ class GameConnection {
   void _cleanUp();
   void _answerConnect(bool opened);
   std::string _loggedUrl() const;
+  // The address of an attempt: the seat's own, naming the last frame it holds.
+  std::string _attemptUrl() const;
 
   Scheduler& _scheduler;
   WebSocketClient& _client;
@@ -97,6 +107,7 @@ class GameConnection {
   std::string _serverUrl;
   bool _autoReconnect = false;
   int _reconnectAttempts = 0;
+  std::optional<std::int64_t> _lastFrame;
   // Bumped by every attempt, disconnect and dispose: a result or step of an older one is ignored.
   std::uint64_t _generation = 0;
   std::optional<Completer<bool>> _connectAnswer;

@@ -8,6 +8,7 @@
 #include "game/network/game_action_message.h"
 #include "game/network/match_messages.h"
 #include "game/network/message_format_error.h"
+#include "game/network/message_members.h"
 #include "game/network/setup_messages.h"
 
 namespace zv {
@@ -52,6 +53,24 @@ constexpr std::array<MessageKind, 18> kMessageKinds{{
 }  // namespace
 
 std::string GameMessage::encode() const { return toJson().dump(); }
+
+std::string GameMessage::encodeNumbered(std::int64_t number) const {
+  Json out = toJson();
+  out[std::string(kFrameNumberKey)] = number;
+  return out.dump();
+}
+
+std::optional<std::int64_t> GameMessage::frameNumber(const Json& object) {
+  const auto type = object.find("type");
+  const std::string name = type != object.end() && type->is_string() ? type->get<std::string>() : "frame";
+  const std::optional<std::int64_t> number = MessageReader(object, name).optionalStrictInt(kFrameNumberKey);
+  if (number && *number < 0) {
+    throw MessageFormatError(fmt::format("Invalid {} message at \"{}\": expected a frame number of 0 or more, found {}",
+                                         name, kFrameNumberKey, *number),
+                             std::string(kFrameNumberKey));
+  }
+  return number;
+}
 
 MessagePtr GameMessage::fromJson(const Json& object) {
   if (!object.is_object()) {

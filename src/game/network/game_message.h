@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +35,17 @@ class GameMessage {
 
   // Compact JSON in the order of toJson: a ping is the 15 characters {"type":"ping"}.
   std::string encode() const;
+
+  // The member that numbers a frame in the order its receiver gets them: the game server numbers
+  // each seat's frames of the match, and a seat that comes back names the last number it holds. It
+  // follows the record's own members, and every record's reader passes over it, so a frame without
+  // one, or a reader that knows nothing of it, reads as before.
+  static constexpr std::string_view kFrameNumberKey = "seq";
+  // encode() with the frame's number after the members.
+  std::string encodeNumbered(std::int64_t number) const;
+  // The number a decoded object carries; none when it has none (or null). Anything but a JSON
+  // integer of 0 or more is refused.
+  static std::optional<std::int64_t> frameNumber(const Json& object);
 
   // The record for a decoded object: "type" is compared exactly with the 18 type strings; anything
   // else, an absent or null type included, is refused with "Unknown message type: <type>" ("null"

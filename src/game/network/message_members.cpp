@@ -69,6 +69,10 @@ std::int64_t MessageReader::requiredStrictInt(std::string_view key) const {
   return guarded([&] { return _reader.requiredWholeInt(key); });
 }
 
+std::optional<std::int64_t> MessageReader::optionalStrictInt(std::string_view key) const {
+  return guarded([&] { return _reader.optionalWholeInt(key); });
+}
+
 std::int64_t MessageReader::requiredLenientInt(std::string_view key) const {
   const std::string path(key);
   const Json* value = present(key);

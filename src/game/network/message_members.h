@@ -27,6 +27,7 @@ class MessageReader {
   std::string requiredText(std::string_view key) const;
   std::optional<std::string> optionalText(std::string_view key) const;
   std::int64_t requiredStrictInt(std::string_view key) const;
+  std::optional<std::int64_t> optionalStrictInt(std::string_view key) const;
   std::int64_t requiredLenientInt(std::string_view key) const;
   std::optional<std::int64_t> optionalLenientInt(std::string_view key) const;
   std::optional<bool> optionalFlag(std::string_view key) const;

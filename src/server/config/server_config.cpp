@@ -31,6 +31,7 @@ constexpr Setting kPasswordThreads{"--password-threads", "ZV_PASSWORD_THREADS"};
 constexpr Setting kGamePort{"--game-port", "ZV_GAME_PORT"};
 constexpr Setting kAssets{"--assets", "ZV_ASSETS"};
 constexpr std::string_view kApiKeyVariable = "ZV_SERVER_API_KEY";
+constexpr std::string_view kCrashVariable = "ZV_TEST_CRASH_AT";
 constexpr int kMaxThreads = 64;
 
 constexpr Setting kSettings[] = {kBind,       kPort,           kDatabase,       kGameServerUrl,   kTlsCert,  kTlsKey,
@@ -86,6 +87,16 @@ std::string readKeyFile(const std::string& path) {
   return key;
 }
 
+FrameCrashPoint parseCrashPoint(const std::string& text) {
+  const auto colon = text.rfind(':');
+  const auto stage = colon == std::string::npos ? std::nullopt : kRoomFrameStageTable.parse(text.substr(0, colon));
+  if (!stage)
+    throw ConfigError(std::string(kCrashVariable) + " must be <stage>:<frame>, the stage one of journaled, " +
+                      "out_to_one_seat and out_to_both_seats, not \"" + text + "\"");
+  return FrameCrashPoint{.stage = *stage,
+                         .frame = parseNumber(text.substr(colon + 1), 0, 1'000'000'000, "the frame to crash at")};
+}
+
 }  // namespace
 
 ConfigOutcome parseServerConfig(const std::vector<std::string>& arguments, const Environment& environment) {
@@ -132,6 +143,8 @@ ConfigOutcome parseServerConfig(const std::vector<std::string>& arguments, const
     if (auto threads = value(kPasswordThreads)) {
       config.passwordThreads = parseNumber(*threads, 1, kMaxThreads, "the password threads");
     }
+    if (auto crash = environment.variable(kCrashVariable); crash && !crash->empty())
+      config.crashAt = parseCrashPoint(*crash);
     outcome.config = std::move(config);
   } catch (const ConfigError& error) {
     outcome.error = error.what();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/platform/environment.h"
+#include "server/game/room_frame_stage.h"
 
 namespace zv::server {
 
@@ -46,6 +47,10 @@ struct ServerConfig {
   // The seed of each match the game server starts; empty: a random one. No flag sets it: a test
   // that plays served matches to their end fixes it, so the matches and their length repeat.
   std::function<std::uint64_t()> gameSeeds;
+  // ZV_TEST_CRASH_AT ("<stage>:<frame>", such as "out_to_one_seat:12", the stage as RoomFrameStage's
+  // table names it): the process ends there as kill -9 ends it, for a test of what a crash leaves.
+  // No flag sets it; unset, nothing of it runs.
+  std::optional<FrameCrashPoint> crashAt;
 };
 
 struct ConfigOutcome {

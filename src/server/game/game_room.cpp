@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -72,9 +73,14 @@ bool GameRoom::isSeatAway(int seat) const {
 std::string GameRoom::_hash() const { return roomHashText(_match->fingerprint()); }
 
 void GameRoom::_sendTo(int seat, const GameMessage& message) {
+  if (_replaying || _seat(seat).connection == 0 || !_hooks.send) return;
+  _sendText(seat, message.encode());
+}
+
+void GameRoom::_sendText(int seat, const std::string& text) {
   const Seat& held = _seat(seat);
   if (_replaying || held.connection == 0 || !_hooks.send) return;
-  _hooks.send(held.connection, message.toJson().dump());
+  _hooks.send(held.connection, text);
 }
 
 void GameRoom::_sendInOrder(int seat, const GameMessage& message) {
@@ -84,7 +90,8 @@ void GameRoom::_sendInOrder(int seat, const GameMessage& message) {
 }
 
 void GameRoom::_share(const GameMessage& message) {
-  _shared.push_back(std::make_shared<const std::string>(message.toJson().dump()));
+  const auto number = static_cast<std::int64_t>(_shared.size()) + 1;
+  _shared.push_back(std::make_shared<const std::string>(message.encodeNumbered(number)));
 }
 
 bool GameRoom::_receiving(int seat) const {
@@ -98,7 +105,7 @@ void GameRoom::_deliver(int seat) {
   if (!held.startSent) {
     if (!_startWritten) return;
     held.startSent = true;
-    _sendTo(seat, GameStartMessage(_match->gameStartFor(seat)));
+    _sendText(seat, GameStartMessage(_match->gameStartFor(seat)).encodeNumbered(kStartFrame));
   }
   const auto sendAnswers = [&] {
     while (!held.afterShared.empty() && held.afterShared.front().first <= held.delivered) {
@@ -115,6 +122,7 @@ void GameRoom::_deliver(int seat) {
     } else {
       if (_hooks.send) _hooks.send(held.connection, *_shared[frame]);
       held.out = held.delivered;
+      _reachOutStages();
     }
     sendAnswers();
   }
@@ -127,7 +135,22 @@ void GameRoom::_sentOut(int seat, std::uint64_t round, std::size_t upTo) {
   held.out = upTo;
   // A client that takes its frames, however slowly, is reading: its wait starts over.
   held.sendWaitingSince.reset();
+  _reachOutStages();
   _flush();
+}
+
+void GameRoom::_reachStage(RoomFrameStage stage, std::size_t upTo) {
+  std::size_t& reached = _stageReached[static_cast<std::size_t>(stage)];
+  while (reached < upTo) {
+    ++reached;
+    if (_hooks.onFrameStage) _hooks.onFrameStage(stage, static_cast<std::int64_t>(reached));
+  }
+}
+
+void GameRoom::_reachOutStages() {
+  const auto [fewer, more] = std::minmax(_seat(1).out, _seat(2).out);
+  _reachStage(RoomFrameStage::outToOneSeat, more);
+  _reachStage(RoomFrameStage::outToBothSeats, fewer);
 }
 
 void GameRoom::_restartSending(Seat& held, std::size_t from) {
@@ -181,6 +204,7 @@ void GameRoom::_written(std::uint64_t ticket) {
     _startWritten = _startWritten || write.start;
     _writes.pop_front();
   }
+  _reachStage(RoomFrameStage::journaled, _releasable);
   for (int seat = 1; seat <= 2; ++seat) _deliver(seat);
 }
 
@@ -210,7 +234,8 @@ void GameRoom::joinSeat(int seat, RoomConnectionId connection, std::string playe
   _flush();
 }
 
-bool GameRoom::resumeSeat(int seat, RoomConnectionId connection, std::int64_t nowMs) {
+bool GameRoom::resumeSeat(int seat, RoomConnectionId connection, std::int64_t nowMs,
+                          std::optional<std::int64_t> lastHeld) {
   // Also once the room is over: the seat may have missed the end.
   if ((seat != 1 && seat != 2) || connection == 0 || !_seat(seat).everJoined) return false;
   Seat& held = _seat(seat);
@@ -220,14 +245,28 @@ bool GameRoom::resumeSeat(int seat, RoomConnectionId connection, std::int64_t no
   if (!away && _hooks.close) _hooks.close(held.connection);
   held.connection = connection;
   held.afterShared.clear();
-  // What the socket before did not get out of the server goes to this one.
-  _restartSending(held, held.out);
+  // What the socket before did not get out of the server goes to this one. The client knows better
+  // what it holds: the count lags the frames that got out just before a crash, and a frame out of
+  // the server may still have been lost with the socket. A client that joined afresh since has a
+  // start to come, which a number from before cannot stand for.
+  std::size_t from = held.out;
+  if (lastHeld && *lastHeld >= kStartFrame && _match && _startWritten && !held.awaitingStart) {
+    from = static_cast<std::size_t>(*lastHeld);
+    if (from > _releasable) {
+      _log(fmt::format("seat {} says it holds frame {} of the {} sent", seat, from, _releasable));
+      from = _releasable;
+    }
+    held.startSent = true;
+  }
+  _restartSending(held, from);
   held.awaySince.reset();
   held.lastPingMs = nowMs;
+  const std::string holding =
+      lastHeld ? fmt::format(", holding frame {}", *lastHeld) : std::string(", naming no frame it holds");
   if (away) {
-    _log(fmt::format("seat {} is back after a drop", seat));
+    _log(fmt::format("seat {} is back after a drop{}", seat, holding));
   } else {
-    _log(fmt::format("seat {} moved to a new socket", seat));
+    _log(fmt::format("seat {} moved to a new socket{}", seat, holding));
   }
   _deliver(seat);
   _flush();
@@ -501,6 +540,8 @@ std::optional<std::string> GameRoom::restore(const JournaledMatch& journal, std:
   _startJournaled = true;
   _startWritten = true;
   _releasable = _shared.size();
+  // What went before the restart is no news.
+  _stageReached.fill(_shared.size());
   for (int seat = 1; seat <= 2; ++seat) {
     Seat& held = _seat(seat);
     const auto had = static_cast<std::size_t>(journal.delivered[static_cast<std::size_t>(seat - 1)]);

@@ -13,6 +13,7 @@
 #include "game/network/remote_player_controller.h"
 #include "game/network/setup_messages.h"
 #include "models/card_model.h"
+#include "server/game/room_frame_stage.h"
 #include "server/game/room_match.h"
 #include "server/store/deck_store.h"
 #include "server/store/match_journal.h"
@@ -53,6 +54,9 @@ struct GameRoomHooks {
   // the next write, which waits until they are out (see `sendTracked`). Without it the room sends
   // at once and keeps nothing.
   std::function<void(std::uint64_t ticket, JournalWrite write)> journal;
+  // Optional: a numbered frame got further than any frame of that number before it in this process
+  // (a test's window on the instants a crash may fall between; see RoomFrameStage).
+  std::function<void(RoomFrameStage stage, std::int64_t frame)> onFrameStage;
 };
 
 // One two-seat room of the online game server and its authoritative match. The server checks a
@@ -66,10 +70,13 @@ struct GameRoomHooks {
 //   room accepted them; a refused one reaches only its sender, "invalid" with the reason;
 // - "state_hash" for every turn as it begins (turn 1 with the start), "game_over" to both at the end;
 // - a "ping" gets a "pong", and each seat gets a "ping" every 15 s;
+// - each seat's frames of the match are numbered ("seq"): its "game_start" is 0, and the frames both
+//   seats get (results, hashes, the end) follow from 1, the same number on both;
 // - a seat whose socket dropped keeps its place for 60 s: a socket on the seat's address takes it
-//   back (closing one that still holds it) and first gets the results the seat has not had, in
-//   order; a client that joined afresh gets the "game_start" again and every result so far after its
-//   "player_ready". A seat away longer loses the match; both away that long draw it.
+//   back (closing one that still holds it) and first gets, in order, the frames after the last
+//   number its client says it holds, or, from a client that names none, those the room counts it has
+//   not had; a client that joined afresh gets the "game_start" again and every result so far after
+//   its "player_ready". A seat away longer loses the match; both away that long draw it.
 // - with a journal, the match outlives the server: its start and each accepted action are written
 //   before any seat hears of them, and a room rebuilt from them (`restore`) replays the actions,
 //   checks the recorded state hashes and waits the grace for both seats to come back.
@@ -91,6 +98,8 @@ class GameRoom {
   // The most accepted actions the journal keeps in a row without the state's hash; a step that
   // begins a turn or ends the match always has it.
   static constexpr std::size_t kJournalHashInterval = 16;
+  // The number of each seat's "game_start" in its order of frames; the shared frames follow from 1.
+  static constexpr std::int64_t kStartFrame = 0;
 
   // The catalogue outlives the room.
   GameRoom(std::string roomId, const std::vector<CardRef>& catalogue, GameRoomHooks hooks);
@@ -109,8 +118,12 @@ class GameRoom {
                 std::optional<DeckRecord> heldDeck = std::nullopt);
   // A socket opened on the address of a seat that joined takes it over without a new join: a socket
   // still holding the seat is closed, and the new one gets the results the seat has not had, in
-  // order, the end of the match too. False when the seat never joined (the socket must join).
-  bool resumeSeat(int seat, RoomConnectionId connection, std::int64_t nowMs);
+  // order, the end of the match too. `lastHeld` is the number of the last frame the seat's client
+  // says it holds (0: the start alone); the socket then gets exactly the frames after it, whatever
+  // the room or its journal counted. Without it the room's count decides. False when the seat never
+  // joined (the socket must join).
+  bool resumeSeat(int seat, RoomConnectionId connection, std::int64_t nowMs,
+                  std::optional<std::int64_t> lastHeld = std::nullopt);
   // A frame from the seat's socket; anything but the protocol's messages is logged and dropped.
   // Once the room is over only a ping is answered.
   void receive(RoomConnectionId connection, const std::string& text, std::int64_t nowMs);
@@ -172,6 +185,7 @@ class GameRoom {
   Seat& _seat(int seat) { return _seats[static_cast<std::size_t>(seat - 1)]; }
   const Seat& _seat(int seat) const { return _seats[static_cast<std::size_t>(seat - 1)]; }
   void _sendTo(int seat, const GameMessage& message);
+  void _sendText(int seat, const std::string& text);
   // An answer to the seat alone that keeps its place after the shared messages before it.
   void _sendInOrder(int seat, const GameMessage& message);
   // Appends a message both seats get once the journal holds it.
@@ -185,6 +199,10 @@ class GameRoom {
   // The seat's count of frames starts over at `from` (a new socket, a fresh client, the frames a
   // gone socket did not get out); reports of the frames sent before no longer count.
   void _restartSending(Seat& held, std::size_t from);
+  // Tells of the frames up to `upTo` that reached the stage for the first time.
+  void _reachStage(RoomFrameStage stage, std::size_t upTo);
+  // The stages the seats' counts of frames out of the server reached.
+  void _reachOutStages();
   // Hands the journal what changed since its last write, unless a write is on its way; the room's
   // way out of every call.
   void _flush();
@@ -227,6 +245,8 @@ class GameRoom {
   bool _startJournaled = false;
   bool _startWritten = false;
   std::string _startHash;
+  // How many of the shared frames reached each stage, in the order of RoomFrameStage.
+  std::array<std::size_t, 3> _stageReached{};
   // Replaying a journal: nothing is written, sent or reported.
   bool _replaying = false;
   std::optional<std::pair<int, std::string>> _result;

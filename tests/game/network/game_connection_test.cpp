@@ -13,6 +13,7 @@
 #include "core/platform/memory_web_socket.h"
 #include "game/network/game_action_message.h"
 #include "game/network/match_messages.h"
+#include "game/network/setup_messages.h"
 
 namespace zv {
 namespace {
@@ -386,6 +387,57 @@ TEST_F(GameConnectionTest, ACallbackMayDisconnectAndNoRetryFollows) {
   EXPECT_EQ(disconnects.size(), 1u);
   EXPECT_EQ(network.connectAttempts().size(), 1u);
   EXPECT_EQ(connection.state(), ConnectionState::disconnected);
+}
+
+// The game server numbers a seat's frames: one the connection holds already is dropped, one after a
+// gap is taken and the gap logged, and a frame without a number is read as it comes.
+TEST_F(GameConnectionTest, ANumberedFrameItHoldsAlreadyIsDroppedAndAnUnnumberedOneIsRead) {
+  startPeer();
+  ASSERT_TRUE(connectNow());
+  const auto hash = [](std::int64_t turn) { return StateHashMessage({.turn = turn, .hash = "ab"}); };
+  for (const std::int64_t number : {0, 1, 1, 0}) peerSends(hash(number).encodeNumbered(number));
+  peerSends(kPhaseChange);
+  peerSends(hash(3).encodeNumbered(3));
+  peerSends(hash(2).encodeNumbered(2));
+  EXPECT_EQ(received, (std::vector<std::string>{hash(0).encode(), hash(1).encode(), kPhaseChange, hash(3).encode()}));
+  EXPECT_EQ(connection.lastFrame(), 3);
+  EXPECT_TRUE(logs.contains("[GameConnection] Dropping frame 1: frames up to 1 are here already"));
+  EXPECT_TRUE(logs.contains("[GameConnection] Dropping frame 0: frames up to 1 are here already"));
+  EXPECT_TRUE(logs.contains("[GameConnection] Frame 3 follows frame 1: the frames between are missing"));
+  EXPECT_TRUE(logs.contains("[GameConnection] Dropping frame 2: frames up to 3 are here already"));
+}
+
+// A retry on the seat's address names the last frame it holds, so that the server sends exactly the
+// frames after it; a join, or another address, starts the numbers over.
+TEST_F(GameConnectionTest, EachRetryOnTheSeatsAddressNamesTheLastFrameItHolds) {
+  const std::string seat = "ws://127.0.0.1:41235/?seatKey=SEAT-KEY-42";
+  startPeer();
+  beginConnect(std::string(kUrl), {.autoReconnect = true});
+  scheduler.runMicrotasks();
+  peerSends(StateHashMessage({.turn = 1, .hash = "ab"}).encodeNumbered(4));
+  peer->close();
+  scheduler.advanceBy(500);
+  ASSERT_EQ(connection.state(), ConnectionState::connected);
+  EXPECT_EQ(network.connectAttempts().back(), "ws://127.0.0.1:41235?lastSeq=4");
+
+  connection.disconnect();
+  beginConnect(seat, {.autoReconnect = true});
+  scheduler.runMicrotasks();
+  EXPECT_EQ(network.connectAttempts().back(), seat) << "another seat's frames are its own";
+  for (const std::int64_t number : {0, 1, 2})
+    peerSends(StateHashMessage({.turn = 1, .hash = "ab"}).encodeNumbered(number));
+  peer->close();
+  scheduler.advanceBy(500);
+  ASSERT_EQ(connection.state(), ConnectionState::connected);
+  EXPECT_EQ(network.connectAttempts().back(), seat + "&lastSeq=2");
+  EXPECT_FALSE(logs.contains("SEAT-KEY-42")) << "the address is logged without its query";
+  EXPECT_FALSE(logs.contains("lastSeq"));
+
+  EXPECT_EQ(connection.lastFrame(), 2) << "the retry kept its number";
+  connection.send(JoinRequest({.playerName = "Ada", .version = "1.0.0", .token = "t", .roomId = "r"}));
+  EXPECT_EQ(connection.lastFrame(), std::nullopt) << "the server sends the start and every frame again";
+  peerSends(StateHashMessage({.turn = 1, .hash = "ab"}).encodeNumbered(0));
+  EXPECT_EQ(connection.lastFrame(), 0);
 }
 
 TEST_F(GameConnectionTest, DisposeEndsTheLinkAndTimersWithoutALogLine) {

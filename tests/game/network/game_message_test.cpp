@@ -76,6 +76,46 @@ TEST(GameMessageEnvelope, AsGivesTheRecordOnlyForItsOwnType) {
   EXPECT_EQ(message->as<JoinAccepted>(), nullptr);
 }
 
+// The game server numbers a seat's frames after the record's members; readers that know nothing of
+// the number read the frame as before, and a frame without one has none.
+TEST(GameMessageEnvelope, AFrameNumberFollowsTheMembersAndEveryRecordReadsAsWithoutIt) {
+  const ActionResultMessage result({.player = 2, .action = "end_phase", .result = "success"});
+  EXPECT_EQ(result.encodeNumbered(7),
+            R"({"type":"action_result","player":2,"action":"end_phase","result":"success","seq":7})");
+  const MessagePtr decoded = GameMessage::decode(result.encodeNumbered(7));
+  ASSERT_NE(decoded->as<ActionResultMessage>(), nullptr);
+  EXPECT_EQ(static_cast<const ActionResultFields&>(*decoded->as<ActionResultMessage>()),
+            static_cast<const ActionResultFields&>(result));
+  EXPECT_EQ(decoded->encode(), result.encode()) << "the number is the frame's, not the record's";
+
+  const std::vector<std::pair<std::string_view, std::optional<std::int64_t>>> read{
+      {R"({"type":"state_hash","turn":1,"hash":"ab","seq":0})", 0},
+      {R"({"type":"state_hash","turn":1,"hash":"ab","seq":9007199254740993})", 9007199254740993},
+      {R"({"type":"state_hash","turn":1,"hash":"ab"})", std::nullopt},
+      {R"({"type":"state_hash","turn":1,"hash":"ab","seq":null})", std::nullopt},
+  };
+  for (const auto& [text, number] : read)
+    EXPECT_EQ(GameMessage::frameNumber(GameMessage::parseObject(text)), number) << text;
+
+  const std::vector<std::pair<std::string_view, std::string>> refused{
+      {R"({"type":"game_over","winner":1,"reason":"x","seq":2.0})",
+       R"(Invalid game_over message at "seq": expected integer, found real)"},
+      {R"({"type":"game_over","winner":1,"reason":"x","seq":"2"})",
+       R"(Invalid game_over message at "seq": expected integer, found text)"},
+      {R"({"type":"game_over","winner":1,"reason":"x","seq":-1})",
+       R"(Invalid game_over message at "seq": expected a frame number of 0 or more, found -1)"},
+  };
+  for (const auto& [text, error] : refused) {
+    try {
+      GameMessage::frameNumber(GameMessage::parseObject(text));
+      ADD_FAILURE() << text << " was read";
+    } catch (const MessageFormatError& e) {
+      EXPECT_EQ(std::string(e.what()), error) << text;
+      EXPECT_EQ(e.member(), "seq");
+    }
+  }
+}
+
 // One sample of every record, each with every optional member set, and again with none.
 struct RoundTripCase {
   std::string name;

@@ -88,6 +88,35 @@ TEST_F(ServerConfigTest, ABadSettingIsRefusedWithATextNamingIt) {
   }
 }
 
+// A test has the server die at one of its frames' stages; nothing else ever sets it.
+TEST_F(ServerConfigTest, ATestsCrashPointComesOnlyFromItsVariableAndABadOneIsRefused) {
+  EXPECT_FALSE(parse({}).config->crashAt) << "off by default";
+  environment.setVariable("ZV_TEST_CRASH_AT", "out_to_one_seat:12");
+  const auto outcome = parse({});
+  ASSERT_TRUE(outcome.config) << outcome.error;
+  ASSERT_TRUE(outcome.config->crashAt);
+  EXPECT_EQ(outcome.config->crashAt->stage, RoomFrameStage::outToOneSeat);
+  EXPECT_EQ(outcome.config->crashAt->frame, 12);
+  environment.setVariable("ZV_TEST_CRASH_AT", "");
+  EXPECT_FALSE(parse({}).config->crashAt);
+
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"journaled",
+       "ZV_TEST_CRASH_AT must be <stage>:<frame>, the stage one of journaled, out_to_one_seat and "
+       "out_to_both_seats, not \"journaled\""},
+      {"sent:3",
+       "ZV_TEST_CRASH_AT must be <stage>:<frame>, the stage one of journaled, out_to_one_seat and "
+       "out_to_both_seats, not \"sent:3\""},
+      {"journaled:-1", "the frame to crash at must be a whole number from 0 to 1000000000, not \"-1\""},
+      {"out_to_both_seats:x", "the frame to crash at must be a whole number from 0 to 1000000000, not \"x\""}};
+  for (const auto& [text, error] : cases) {
+    environment.setVariable("ZV_TEST_CRASH_AT", text);
+    const auto refused = parse({});
+    EXPECT_FALSE(refused.config) << text;
+    EXPECT_EQ(refused.error, error);
+  }
+}
+
 TEST_F(ServerConfigTest, HelpIsAskedForAndTheUsageNamesEveryFlag) {
   EXPECT_TRUE(parse({"--help"}).helpRequested);
   for (const auto* flag :
