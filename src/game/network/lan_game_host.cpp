@@ -12,7 +12,6 @@ namespace zv {
 namespace {
 
 constexpr std::int64_t kJoinedPlayerNumber = 2;  // the real side comes with game_start
-constexpr std::string_view kGameFullReason = "Game is full";
 constexpr std::string_view kDefaultPlayerName = "Player";
 
 std::string drawRoomId(Random& source) {
@@ -25,6 +24,12 @@ std::string drawRoomId(Random& source) {
 }
 
 }  // namespace
+
+std::string lanPlayerName(std::string_view sent) {
+  std::string name(trimWhitespace(utf16Prefix(sent, LanGameHost::kMaxPlayerNameUnits)));
+  if (name.empty()) name = kDefaultPlayerName;
+  return name;
+}
 
 LanGameHost::LanGameHost(WebSocketServerFactory& servers, Random roomIdSource, LanGameHostOptions options)
     : _servers(servers), _options(std::move(options)), _roomId(drawRoomId(roomIdSource)) {}
@@ -49,10 +54,17 @@ Task<void> LanGameHost::startHosting() {
     throw;
   }
   _isHosting = true;
+  _matchStarted = false;
+  _matchOver = false;
   log::info("[LanGameHost] Hosting on port {} (room: {})", port(), _roomId);
 }
 
 void LanGameHost::_handleNewConnection(std::shared_ptr<WebSocket> socket) {
+  if (_matchOver) {
+    log::info("[LanGameHost] Rejecting connection: the match is over");
+    _refuse(*socket, kMatchOverReason);
+    return;
+  }
   if (!_client) {
     log::info("[LanGameHost] New WebSocket connection");
     _client = socket;
@@ -75,12 +87,16 @@ void LanGameHost::_handleNewConnection(std::shared_ptr<WebSocket> socket) {
     return;
   }
   log::info("[LanGameHost] Rejecting connection: already have a client");
+  _refuse(*socket, kGameFullReason);
+}
+
+void LanGameHost::_refuse(WebSocket& socket, std::string_view reason) {
   try {
-    socket->sendText(JoinRejected({.reason = std::string(kGameFullReason)}).encode());
+    socket.sendText(JoinRejected({.reason = std::string(reason)}).encode());
   } catch (const std::exception& e) {
     log::warning("[LanGameHost] Send error: {}", e.what());
   }
-  socket->close();
+  socket.close();
 }
 
 void LanGameHost::_handleClientMessage(const std::string& text) {
@@ -103,6 +119,10 @@ void LanGameHost::_handleClientMessage(const std::string& text) {
         log::warning("[LanGameHost] Dropping game_action before join");
         return;
       }
+      if (_matchOver) {
+        log::warning("[LanGameHost] Dropping game_action after the match");
+        return;
+      }
       callOwnerCallback(onClientAction, *action);
     } else if (type == PlayerReady::kType) {
       return;
@@ -117,11 +137,17 @@ void LanGameHost::_handleClientMessage(const std::string& text) {
 }
 
 void LanGameHost::_handleJoin(const JoinRequest& request) {
-  std::string name(trimWhitespace(utf16Prefix(request.playerName, kMaxPlayerNameUnits)));
-  if (name.empty()) name = kDefaultPlayerName;
+  const std::string name = lanPlayerName(request.playerName);
+  if (_matchOver) {
+    log::info("[LanGameHost] Refusing the join of {}: the match is over", name);
+    _sendQuietly(JoinRejected({.reason = std::string(kMatchOverReason)}));
+    return;
+  }
   _clientName = name;
   log::info("[LanGameHost] Player joined: {} (version: {})", name, request.version);
-  _sendQuietly(JoinAccepted({.playerNumber = kJoinedPlayerNumber, .roomId = _roomId}));
+  std::optional<std::string> hostName;
+  if (!_options.hostName.empty()) hostName = _options.hostName;
+  _sendQuietly(JoinAccepted({.playerNumber = kJoinedPlayerNumber, .roomId = _roomId, .hostName = hostName}));
   callOwnerCallback(onPlayerJoined, name);
 }
 
@@ -132,15 +158,27 @@ void LanGameHost::_handleDeparture() {
   if (auto name = std::exchange(_clientName, std::nullopt)) {
     log::info("[LanGameHost] Client \"{}\" disconnected", *name);
   }
+  // A LAN match has no way back in: a player who leaves it has ended it.
+  if (_matchStarted) _endMatch();
   callOwnerCallback(onPlayerLeft);
 }
 
 void LanGameHost::sendToClient(const GameMessage& message) {
+  const std::string_view type = message.type();
+  if (type == GameStartMessage::kType) _matchStarted = true;
   if (!_client) {
     log::warning("[LanGameHost] Cannot send: no client connected");
-    return;
+  } else {
+    _sendQuietly(message);
   }
-  _sendQuietly(message);
+  // A start that reached no player is gone for good: nobody can join that match afterwards.
+  if (type == GameOverMessage::kType || (_matchStarted && !_client)) _endMatch();
+}
+
+void LanGameHost::_endMatch() {
+  if (_matchOver) return;
+  _matchOver = true;
+  log::info("[LanGameHost] The match is over: later joins are refused");
 }
 
 void LanGameHost::_sendQuietly(const GameMessage& message) {

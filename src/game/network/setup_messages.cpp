@@ -25,12 +25,15 @@ Json JoinAccepted::toJson() const {
   Json out = messageEnvelope(kType);
   out["player_number"] = playerNumber;
   out["room_id"] = roomId;
+  putOptional(out, "host_name", hostName);
   return out;
 }
 
 JoinAccepted JoinAccepted::fromJson(const Json& object) {
   const MessageReader r(object, kType);
-  return JoinAccepted({.playerNumber = r.requiredStrictInt("player_number"), .roomId = r.requiredText("room_id")});
+  return JoinAccepted({.playerNumber = r.requiredStrictInt("player_number"),
+                       .roomId = r.requiredText("room_id"),
+                       .hostName = r.optionalText("host_name")});
 }
 
 Json JoinRejected::toJson() const {

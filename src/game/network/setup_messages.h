@@ -38,6 +38,8 @@ class JoinRequest final : public GameMessage, public JoinRequestFields {
 struct JoinAcceptedFields {
   std::int64_t playerNumber = 0;  // the LAN host always sends 2; the real side comes with game_start
   std::string roomId;
+  // LAN only: the hosting player's name, which names the opponent on the joining machine.
+  std::optional<std::string> hostName;
   friend bool operator==(const JoinAcceptedFields&, const JoinAcceptedFields&) = default;
 };
 

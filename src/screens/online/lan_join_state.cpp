@@ -8,13 +8,14 @@
 #include "core/async/wait.h"
 #include "core/log/log.h"
 #include "core/text/text_utils.h"
+#include "game/network/lan_game_host.h"
 #include "game/network/setup_messages.h"
 #include "game/unified/game_mode_config.h"
 #include "screens/online/network_sources.h"
 
 namespace zv {
 
-std::optional<LanTypedAddress> parseLanAddress(std::string_view text, std::uint16_t defaultPort) {
+std::optional<std::string> parseLanAddress(std::string_view text, std::uint16_t defaultPort) {
   const std::string_view trimmed = trimWhitespace(text);
   if (trimmed.empty()) return std::nullopt;
   std::string_view host = trimmed;
@@ -27,8 +28,7 @@ std::optional<LanTypedAddress> parseLanAddress(std::string_view text, std::uint1
     const auto [end, error] = std::from_chars(portText.data(), portText.data() + portText.size(), typed);
     if (error == std::errc() && end == portText.data() + portText.size() && !portText.empty()) port = typed;
   }
-  return LanTypedAddress{.url = "ws://" + std::string(host) + ":" + std::to_string(port),
-                         .hostName = std::string(host)};
+  return "ws://" + std::string(host) + ":" + std::to_string(port);
 }
 
 LanJoinState::LanJoinState(Scheduler& scheduler, NetworkSources& network, LanPlayerChoice choice, HandOver handOver)
@@ -57,42 +57,52 @@ Task<void> LanJoinState::startDiscovery() {
 }
 
 void LanJoinState::connectManual(std::string_view text) {
-  const std::optional<LanTypedAddress> address = parseLanAddress(text, _network.lanGamePort);
-  if (!address) {
+  const std::optional<std::string> url = parseLanAddress(text, _network.lanGamePort);
+  if (!url) {
     _errorText = "Enter an IP address";
     _changed();
     return;
   }
-  connectToGame(address->url, address->hostName);
+  connectToGame(*url);
 }
 
-void LanJoinState::connectToGame(std::string url, std::string hostName) {
+void LanJoinState::connectToGame(std::string url, std::optional<std::string> listedName) {
   if (_connecting || _closed || _handedOver) return;
-  _tasks.spawn(_connectToGame(std::move(url), std::move(hostName)), "lan join");
+  _tasks.spawn(_connectToGame(std::move(url), std::move(listedName)), "lan join");
 }
 
-Task<void> LanJoinState::_connectToGame(std::string url, std::string hostName) {
+Task<void> LanJoinState::_connectToGame(std::string url, std::optional<std::string> listedName) {
   _connecting = true;
   _errorText.reset();
+  _acceptedHostName.reset();
   _changed();
   try {
     _connection = std::make_unique<GameConnection>(_scheduler, _network.webSockets);
     GameConnection& connection = *_connection;
-    // Completed once, by the first answer; later answers change nothing.
+    // Settled once, by the first answer, and only after what the answer says is kept: the waiting
+    // join reads it as soon as the answer settles.
     Completer<bool> answer;
-    connection.onMessage = [this, answer](const MessagePtr& message) mutable {
-      if (message->as<JoinAccepted>() != nullptr) {
+    connection.onMessage = [this, answer, listedName](const MessagePtr& message) mutable {
+      if (answer.isCompleted()) return;
+      if (const auto* accepted = message->as<JoinAccepted>(); accepted != nullptr) {
+        _acceptedHostName = lanPlayerName(accepted->hostName.value_or(listedName.value_or("")));
         answer.complete(true);
       } else if (const auto* refusal = message->as<JoinRejected>(); refusal != nullptr) {
-        if (answer.complete(false)) _errorText = refusal->reason;
+        _errorText = refusal->reason;
+        answer.complete(false);
       }
     };
     connection.onError = [this, answer](const std::string& text) mutable {
-      if (answer.complete(false)) _errorText = text;
+      if (answer.isCompleted()) return;
+      _errorText = text;
+      answer.complete(false);
     };
     log::info("[LanJoin] Connecting to {}", url);
     Task<bool> opening = connection.connect(url);
     const bool opened = co_await std::move(opening);
+    // The connection's result and answers come from inside its own handlers; the join goes on in
+    // a step of its own, so that dropping the connection never happens inside one of them.
+    co_await _scheduler.delay(0);
     if (_closed) co_return;
     if (!opened) {
       _dropConnection();
@@ -104,9 +114,10 @@ Task<void> LanJoinState::_connectToGame(std::string url, std::string hostName) {
     connection.send(JoinRequest({.playerName = _choice.playerName, .version = std::string(kJoinVersion)}));
     Task<bool> waiting = waitWithTimeout(_scheduler, answer.future(), kJoinAnswerMs);
     const bool answered = co_await std::move(waiting);
+    co_await _scheduler.delay(0);
     if (!_shown()) co_return;
-    if (answered && answer.future().value()) {
-      _navigateToGame(hostName);
+    if (answered && answer.future().value() && _acceptedHostName) {
+      _navigateToGame(*_acceptedHostName);
       co_return;
     }
     _connecting = false;

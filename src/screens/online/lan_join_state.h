@@ -21,22 +21,15 @@ namespace zv {
 
 struct NetworkSources;
 
-// A typed host address: where to connect and the name the opponent then goes by (the host as
-// typed).
-struct LanTypedAddress {
-  std::string url;
-  std::string hostName;
-  friend bool operator==(const LanTypedAddress&, const LanTypedAddress&) = default;
-};
-
-// Reads "host" or "host:port" after trimming; a port that is not a number is `defaultPort`. None
-// for a blank text.
-std::optional<LanTypedAddress> parseLanAddress(std::string_view text, std::uint16_t defaultPort);
+// The game address of a typed "host" or "host:port", read after trimming; a port that is not a
+// number is `defaultPort`. None for a blank text.
+std::optional<std::string> parseLanAddress(std::string_view text, std::uint16_t defaultPort);
 
 // The LAN join screen's state: the games heard on the network, and one join at a time, to a listed
 // game or a typed address: the socket, the join_request, and up to 5 s for the host's answer. An
-// accepted join hands the open connection to the networked match; a refused, silent or failed one
-// comes back with its error text. Until it hands the connection over it is its own: closing
+// accepted join hands the open connection to the networked match, the opponent named as the host's
+// acceptance names it; a refused, silent or failed one comes back with its error text (a refusal's
+// reason as the host gave it). Until it hands the connection over it is its own: closing
 // disconnects it.
 class LanJoinState {
  public:
@@ -58,8 +51,10 @@ class LanJoinState {
   Task<void> startDiscovery();
   // The "Connect" button and Enter in the address field.
   void connectManual(std::string_view text);
-  // Nothing while a join is running.
-  void connectToGame(std::string url, std::string hostName);
+  // Nothing while a join is running. `listedName`, the name a listed game was announced under,
+  // names the opponent only when the host's acceptance names nobody; without either the opponent
+  // is "Player".
+  void connectToGame(std::string url, std::optional<std::string> listedName = std::nullopt);
   // Leaving: the discovery ends and a connection not handed over is closed.
   void close();
 
@@ -74,7 +69,7 @@ class LanJoinState {
   std::function<void()> onChanged;
 
  private:
-  Task<void> _connectToGame(std::string url, std::string hostName);
+  Task<void> _connectToGame(std::string url, std::optional<std::string> listedName);
   void _navigateToGame(const std::string& hostName);
   void _dropConnection();
   bool _shown() const { return !_closed && (!isShown || isShown()); }
@@ -91,6 +86,8 @@ class LanJoinState {
   std::unique_ptr<GameConnection> _connection;
   bool _connecting = false;
   std::optional<std::string> _errorText;
+  // The opponent's name, from the host's acceptance of the running join.
+  std::optional<std::string> _acceptedHostName;
   bool _handedOver = false;
   bool _closed = false;
   // Declared last: a join in flight goes first.

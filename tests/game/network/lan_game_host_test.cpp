@@ -109,6 +109,25 @@ TEST_F(LanGameHostTest, AJoinIsAcceptedAsPlayerTwoWithTheRoomId) {
   EXPECT_EQ(host.clientName(), "Ada");
 }
 
+TEST_F(LanGameHostTest, TheAcceptanceNamesTheHostingPlayerWhenTheHostHasAName) {
+  LanGameHost named(network, Random(7), LanGameHostOptions{.port = 41240, .hostName = "Ann"});
+  runToCompletion(scheduler, named.startHosting());
+  auto opened = network.connect("ws://127.0.0.1:41240", 1 << 20);
+  scheduler.runMicrotasks();
+  std::vector<std::string> frames;
+  const Subscription listening =
+      opened.value()->listen({.onFrame = [&frames](const WebSocketFrame& frame) { frames.push_back(frame.payload); }});
+  opened.value()->sendText(JoinRequest({.playerName = "Bo", .version = "0.1.0"}).encode());
+  scheduler.runMicrotasks();
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(GameMessage::decode(frames[0])->as<JoinAccepted>()->hostName, "Ann");
+
+  startHosting();
+  auto client = joinClient();
+  ASSERT_EQ(client->frames.size(), 1u);
+  EXPECT_EQ(client->frames[0].find("host_name"), std::string::npos) << "a host without a name names nobody";
+}
+
 struct LanGameHostNameCase {
   const char* label;
   std::string sent;
@@ -237,6 +256,71 @@ TEST_F(LanGameHostTest, AfterTheClientLeavesANewOneCanConnectAndJoin) {
   EXPECT_EQ(left, 1);
 }
 
+// A LAN match has no way back in: once it is over (its game_over sent, or its player gone after its
+// start) the host takes nobody into it, so a player whose game restarted does not wait there for a
+// start that never comes.
+TEST_F(LanGameHostTest, OnceItsMatchIsOverTheHostRefusesEveryJoinWithTheMatchIsOver) {
+  const GameStartMessage start({.yourPlayer = 2, .p1Champion = "c1", .p2Champion = "c2", .seed = 99});
+  const GameOverMessage over = GameOverMessage::announce(Player::player1, "Ada's Champion was defeated!");
+  struct Case {
+    const char* label;
+    bool sendStart;
+    bool sendOver;
+    bool clientLeaves;
+  };
+  for (const Case& c : {Case{"game over, the player still there", true, true, false},
+                        Case{"game over, the player gone", true, true, true},
+                        Case{"the player gone after the start", true, false, true},
+                        Case{"game over before any start", false, true, false}}) {
+    SCOPED_TRACE(c.label);
+    startHosting();
+    auto first = joinClient("Ada");
+    if (c.sendStart) host.sendToClient(start);
+    if (c.sendOver) host.sendToClient(over);
+    if (c.clientLeaves) first->socket->close();
+    scheduler.runMicrotasks();
+    EXPECT_TRUE(host.isMatchOver());
+    joined.clear();
+
+    auto late = connectClient();
+    EXPECT_TRUE(logs.contains("[LanGameHost] Rejecting connection: the match is over"));
+    EXPECT_EQ(late->frames, (std::vector<std::string>{R"({"type":"join_rejected","reason":"The match is over"})"}));
+    EXPECT_TRUE(late->closed);
+    EXPECT_TRUE(joined.empty());
+    EXPECT_EQ(host.hasClient(), !c.clientLeaves) << "a refused socket never becomes the client";
+
+    if (!c.clientLeaves) {
+      first->frames.clear();
+      actions.clear();
+      first->send(GameActionMessage::endPhase());
+      first->send(JoinRequest({.playerName = "Ada", .version = "0.1.0"}));
+      scheduler.runMicrotasks();
+      EXPECT_TRUE(actions.empty()) << "the finished match hears no more actions";
+      EXPECT_EQ(first->frames, (std::vector<std::string>{R"({"type":"join_rejected","reason":"The match is over"})"}));
+      EXPECT_TRUE(joined.empty());
+    }
+    runToCompletion(scheduler, host.stopHosting());
+  }
+}
+
+TEST_F(LanGameHostTest, APlayerWhoLeavesBeforeTheStartIsReplacedAndAStartThatReachesNobodyEndsTheMatch) {
+  startHosting();
+  auto first = joinClient("Ada");
+  first->socket->close();
+  scheduler.runMicrotasks();
+  EXPECT_FALSE(host.isMatchOver()) << "nothing has started: the seat is free again";
+  auto second = joinClient("Bo");
+  EXPECT_EQ(joined, (std::vector<std::string>{"Ada", "Bo"}));
+  second->socket->close();
+  scheduler.runMicrotasks();
+
+  host.sendToClient(GameStartMessage({.yourPlayer = 2, .seed = 99}));
+  EXPECT_TRUE(host.isMatchOver()) << "a start sent to nobody is lost, and with it the match";
+  auto late = connectClient();
+  EXPECT_EQ(late->frames, (std::vector<std::string>{R"({"type":"join_rejected","reason":"The match is over"})"}));
+  EXPECT_EQ(joined, (std::vector<std::string>{"Ada", "Bo"}));
+}
+
 TEST_F(LanGameHostTest, AClientErrorIsLoggedAndCountsAsLeaving) {
   startHosting();
   auto client = joinClient();
@@ -257,6 +341,18 @@ TEST_F(LanGameHostTest, StoppingClosesClientAndServerWithoutOnPlayerLeftAndHosti
   EXPECT_EQ(left, 0);
   startHosting();
   EXPECT_TRUE(network.isListening(41235));
+  EXPECT_FALSE(host.isMatchOver());
+}
+
+TEST_F(LanGameHostTest, HostingAgainAfterAFinishedMatchTakesAPlayerForTheNextOne) {
+  startHosting();
+  auto client = joinClient("Ada");
+  host.sendToClient(GameOverMessage::announce(Player::player2, "x"));
+  runToCompletion(scheduler, host.stopHosting());
+  startHosting();
+  EXPECT_FALSE(host.isMatchOver());
+  auto next = joinClient("Bo");
+  EXPECT_EQ(joined, (std::vector<std::string>{"Ada", "Bo"}));
 }
 
 TEST_F(LanGameHostTest, ARequestThatIsNoUpgradeGets400AndTheServerKeepsRunning) {

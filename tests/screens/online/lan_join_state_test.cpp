@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "core/async/virtual_scheduler.h"
 #include "core/log/log_capture.h"
 #include "game/network/lan_game_host.h"
+#include "game/network/match_messages.h"
 #include "game/network/setup_messages.h"
 #include "support/lan_test_network.h"
 
@@ -20,15 +22,15 @@ namespace {
 TEST(LanAddressParseTest, AHostAloneOrWithAPortThatIsNoNumberGoesToTheGamePort) {
   struct Case {
     const char* typed;
-    std::optional<LanTypedAddress> expected;
+    std::optional<std::string> expected;
   };
   const Case cases[] = {
-      {"10.0.0.5", LanTypedAddress{"ws://10.0.0.5:41235", "10.0.0.5"}},
-      {"10.0.0.5:5000", LanTypedAddress{"ws://10.0.0.5:5000", "10.0.0.5"}},
-      {"10.0.0.5:abc", LanTypedAddress{"ws://10.0.0.5:41235", "10.0.0.5"}},
-      {"10.0.0.5:", LanTypedAddress{"ws://10.0.0.5:41235", "10.0.0.5"}},
-      {"10.0.0.5:70000", LanTypedAddress{"ws://10.0.0.5:41235", "10.0.0.5"}},
-      {"  host.lan:41300  ", LanTypedAddress{"ws://host.lan:41300", "host.lan"}},
+      {"10.0.0.5", "ws://10.0.0.5:41235"},
+      {"10.0.0.5:5000", "ws://10.0.0.5:5000"},
+      {"10.0.0.5:abc", "ws://10.0.0.5:41235"},
+      {"10.0.0.5:", "ws://10.0.0.5:41235"},
+      {"10.0.0.5:70000", "ws://10.0.0.5:41235"},
+      {"  host.lan:41300  ", "ws://host.lan:41300"},
       {"", std::nullopt},
       {"   ", std::nullopt},
   };
@@ -49,6 +51,26 @@ struct LanSilentHost {
     server = network.listen("127.0.0.1", 0, 1 << 20, {.onConnection = [this](std::shared_ptr<WebSocket> link) {
                               peer = std::move(link);
                               listener = peer->listen({.onClosed = [this] { peerClosed = true; }});
+                            }});
+  }
+  std::string url() const { return "ws://127.0.0.1:" + std::to_string(server->port()); }
+};
+
+// A host that answers each join_request with a refusal: the refusal comes while the join waits.
+struct LanRefusingHost {
+  std::unique_ptr<WebSocketServer> server;
+  std::shared_ptr<WebSocket> peer;
+  Subscription listener;
+  std::string reason;
+
+  void listen(MemoryWebSocketNetwork& network, std::string refusal) {
+    reason = std::move(refusal);
+    server = network.listen("127.0.0.1", 0, 1 << 20, {.onConnection = [this](std::shared_ptr<WebSocket> link) {
+                              peer = std::move(link);
+                              listener = peer->listen({.onFrame = [this](const WebSocketFrame& frame) {
+                                if (GameMessage::decode(frame.payload)->as<JoinRequest>() != nullptr)
+                                  peer->sendText(JoinRejected({.reason = reason}).encode());
+                              }});
                             }});
   }
   std::string url() const { return "ws://127.0.0.1:" + std::to_string(server->port()); }
@@ -75,14 +97,26 @@ class LanJoinStateTest : public ::testing::Test {
     return *state;
   }
 
-  // A real LAN host on the in-memory network; its port.
-  std::uint16_t startHost() {
-    host = std::make_unique<LanGameHost>(network.webSockets, Random(5),
-                                         LanGameHostOptions{.bindAddress = "127.0.0.1", .port = 0});
+  // A real LAN host on the in-memory network, hosted by `hostName`; its port.
+  std::uint16_t startHost(std::string hostName = "Ann") {
+    host = std::make_unique<LanGameHost>(
+        network.webSockets, Random(5),
+        LanGameHostOptions{.bindAddress = "127.0.0.1", .port = 0, .hostName = std::move(hostName)});
     host->onPlayerJoined = [this](const std::string& name) { joined.push_back(name); };
     tasks.spawn(host->startHosting());
     scheduler.runMicrotasks();
     return host->port();
+  }
+  std::string hostUrl() const { return "ws://127.0.0.1:" + std::to_string(host->port()); }
+
+  // Another player's socket, joined to the host as `name`.
+  std::shared_ptr<WebSocket> joinAnotherPlayer(const std::string& name) {
+    auto opened = network.webSockets.connect(hostUrl(), 1 << 20);
+    scheduler.runMicrotasks();
+    std::shared_ptr<WebSocket> player = opened.value();
+    player->sendText(JoinRequest({.playerName = name, .version = "0.1.0"}).encode());
+    scheduler.runMicrotasks();
+    return player;
   }
 
   void announce(const std::string& hostName, const std::string& roomId, std::int64_t port, const std::string& from) {
@@ -155,19 +189,51 @@ TEST_F(LanJoinStateTest, AnAcceptedJoinHandsTheOpenConnectionToTheMatchAsTheLanC
       << "closing the screen leaves the match's connection alone";
 }
 
-TEST_F(LanJoinStateTest, ATypedAddressNamesTheOpponentAndABlankOneStartsNothing) {
-  const std::uint16_t port = startHost();
+TEST_F(LanJoinStateTest, ABlankAddressStartsNothing) {
+  startHost();
   LanJoinState& join = open();
   join.connectManual("   ");
   EXPECT_EQ(join.errorText(), "Enter an IP address");
   EXPECT_FALSE(join.isConnecting());
   EXPECT_TRUE(network.webSockets.connectAttempts().empty());
 
-  join.connectManual(" 127.0.0.1:" + std::to_string(port) + " ");
+  join.connectManual(" 127.0.0.1:" + std::to_string(host->port()) + " ");
   EXPECT_FALSE(join.errorText()) << "a new attempt clears the old error";
   scheduler.advanceBy(10);
-  ASSERT_EQ(handedOver.size(), 1u);
-  EXPECT_EQ(handedOver.front().config.remotePlayerName, "127.0.0.1");
+  EXPECT_EQ(handedOver.size(), 1u);
+}
+
+// The opponent is named by the host's acceptance, kept by the rule the host keeps a joining name
+// by; never by the address, which names a machine and not a player.
+TEST_F(LanJoinStateTest, TheOpponentIsNamedByTheHostsAcceptanceAndNeverByTheAddress) {
+  struct Case {
+    const char* label;
+    std::string hostName;  // empty: an acceptance that names nobody
+    bool typed;
+    std::string expected;
+  };
+  for (const Case& c :
+       {Case{"typed address", "Ann", true, "Ann"}, Case{"listed game under another name", "Ann", false, "Ann"},
+        Case{"padded name", "  Ann  ", true, "Ann"},
+        Case{"long name", std::string(40, 'a'), true, std::string(32, 'a')},
+        Case{"typed, nobody named", "", true, "Player"}, Case{"listed, nobody named", "", false, "Announced Ann"}}) {
+    SCOPED_TRACE(c.label);
+    const std::uint16_t port = startHost(c.hostName);
+    LanJoinState& join = open();
+    if (c.typed)
+      join.connectManual("127.0.0.1:" + std::to_string(port));
+    else
+      join.connectToGame(hostUrl(), "Announced Ann");
+    scheduler.advanceBy(10);
+    ASSERT_EQ(handedOver.size(), 1u);
+    EXPECT_EQ(handedOver.front().config.remotePlayerName, c.expected);
+    EXPECT_EQ(joined, std::vector<std::string>{"Bob"});
+    handedOver.clear();
+    joined.clear();
+    state.reset();
+    host->onPlayerJoined = {};
+    host.reset();
+  }
 }
 
 TEST_F(LanJoinStateTest, EachFailedJoinShowsItsTextAndLeavesNoConnectionOpen) {
@@ -214,6 +280,93 @@ TEST_F(LanJoinStateTest, EachFailedJoinShowsItsTextAndLeavesNoConnectionOpen) {
       EXPECT_TRUE(silent.peerClosed) << "the refused attempt's socket is closed";
     }
     state.reset();
+    host.reset();
+  }
+}
+
+// What the screen is told, in order: the error text at each change.
+struct LanJoinNotices {
+  std::vector<std::optional<std::string>> texts;
+  void follow(LanJoinState& join) {
+    join.onChanged = [this, &join] { texts.push_back(join.errorText()); };
+  }
+};
+
+// A host's refusal reaches the join screen as the host gave it, whenever it comes: at once on
+// connecting (a host that is full, or whose match is over) or while the join waits for the answer.
+TEST_F(LanJoinStateTest, AHostsRefusalIsWhatTheScreenShows) {
+  struct Case {
+    const char* label;
+    std::string reason;
+    // Sets the host up and gives its address.
+    std::function<std::string(std::vector<std::shared_ptr<WebSocket>>&)> host;
+  };
+  LanRefusingHost refusing;
+  const Case cases[] = {
+      {"a third player at a full host", "Game is full",
+       [this](std::vector<std::shared_ptr<WebSocket>>& players) {
+         startHost();
+         players.push_back(joinAnotherPlayer("Cy"));
+         return hostUrl();
+       }},
+      {"a refusal while the join waits", "Game is full",
+       [this, &refusing](std::vector<std::shared_ptr<WebSocket>>&) {
+         refusing.listen(network.webSockets, "Game is full");
+         return refusing.url();
+       }},
+      {"a player back at a finished match", "The match is over",
+       [this](std::vector<std::shared_ptr<WebSocket>>&) {
+         startHost();
+         auto player = joinAnotherPlayer("Bob");
+         host->sendToClient(GameStartMessage({.yourPlayer = 2, .seed = 7}));
+         host->sendToClient(GameOverMessage::announce(Player::player1, "Bob's Champion was defeated!"));
+         // The player's game restarts: its old link goes, and it joins again.
+         player->close();
+         scheduler.runMicrotasks();
+         return hostUrl();
+       }},
+      {"a player back at a match it left", "The match is over",
+       [this](std::vector<std::shared_ptr<WebSocket>>&) {
+         startHost();
+         auto player = joinAnotherPlayer("Bob");
+         host->sendToClient(GameStartMessage({.yourPlayer = 2, .seed = 7}));
+         player->close();
+         scheduler.runMicrotasks();
+         return hostUrl();
+       }},
+      {"a third player at a finished match", "The match is over",
+       [this](std::vector<std::shared_ptr<WebSocket>>& players) {
+         startHost();
+         players.push_back(joinAnotherPlayer("Cy"));
+         host->sendToClient(GameStartMessage({.yourPlayer = 2, .seed = 7}));
+         host->sendToClient(GameOverMessage::announce(std::nullopt, "Draw"));
+         return hostUrl();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<std::shared_ptr<WebSocket>> players;
+    const std::string url = c.host(players);
+    joined.clear();
+    logs.clear();
+    LanJoinState& join = open();
+    LanJoinNotices notices;
+    notices.follow(join);
+    join.connectToGame(url, "Ann");
+    scheduler.advanceBy(10);
+    EXPECT_FALSE(join.isConnecting());
+    EXPECT_EQ(join.errorText(), c.reason);
+    ASSERT_FALSE(notices.texts.empty());
+    EXPECT_EQ(notices.texts.back(), c.reason) << "the screen is told the reason, not a stand-in for it";
+    for (const auto& text : notices.texts) EXPECT_NE(text, "Connection rejected by host");
+    EXPECT_TRUE(logs.contains("[LanJoin] Join refused: " + c.reason));
+    EXPECT_EQ(join.connection(), nullptr);
+    EXPECT_TRUE(handedOver.empty());
+    EXPECT_TRUE(joined.empty()) << "the host took nobody into its game";
+    scheduler.advanceBy(LanJoinState::kJoinAnswerMs);
+    EXPECT_EQ(join.errorText(), c.reason) << "nothing comes after the answer";
+    state.reset();
+    if (host) host->onPlayerJoined = {};
     host.reset();
   }
 }
