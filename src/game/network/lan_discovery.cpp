@@ -58,16 +58,26 @@ Task<void> LanDiscovery::stopBroadcasting() {
 
 void LanDiscovery::_stopBroadcasting() {
   _announceTimer.cancel();
+  _broadcastFailure.reset();
   if (auto socket = std::exchange(_announcer, nullptr)) socket->close();
 }
 
+// A network that refuses broadcasts refuses every one of them: its failure is logged when it
+// starts and when it changes, not every 2 s for as long as the host waits.
 void LanDiscovery::_announce() {
   if (!_announcer) return;
+  std::optional<std::string> failure;
   try {
     _announcer->send(_announcement, _options.broadcastAddress, _options.discoveryPort);
   } catch (const std::exception& e) {
-    log::warning("[LanDiscovery] Broadcast send error: {}", e.what());
+    failure = e.what();
   }
+  if (failure == _broadcastFailure) return;
+  if (failure)
+    log::warning("[LanDiscovery] Broadcast send error: {}", *failure);
+  else
+    log::info("[LanDiscovery] Broadcast sends again");
+  _broadcastFailure = std::move(failure);
 }
 
 Task<void> LanDiscovery::startDiscovery() {

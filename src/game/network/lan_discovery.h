@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,8 @@ class LanDiscovery {
   std::unique_ptr<UdpSocket> _announcer;
   std::string _announcement;
   Timer _announceTimer;
+  // The failure of the last announcement sent, which is logged only when it differs.
+  std::optional<std::string> _broadcastFailure;
   std::unique_ptr<UdpSocket> _listener;
   Subscription _datagrams;
   Timer _cleanupTimer;

@@ -98,6 +98,32 @@ TEST_F(LanDiscoveryTest, AFailedSendIsLoggedAndAnnouncingGoesOn) {
   EXPECT_TRUE(discovery.isBroadcasting());
 }
 
+// A machine whose network refuses broadcasts (one with loopback only) refuses every one: the host
+// waiting for a player logs that once, not every 2 s.
+TEST_F(LanDiscoveryTest, ABroadcastFailureIsLoggedOnceAndAgainOnlyWhenItChanges) {
+  network.failSends("Network is unreachable");
+  runToCompletion(scheduler, discovery.startBroadcasting("Ada", "room01"));
+  scheduler.advanceTo(10'000);
+  EXPECT_EQ(logs.count("[LanDiscovery] Broadcast send error: Network is unreachable"), 1u);
+  EXPECT_TRUE(discovery.isBroadcasting()) << "announcing goes on";
+
+  network.failSends("Operation not permitted");
+  scheduler.advanceTo(14'000);
+  EXPECT_EQ(logs.count("[LanDiscovery] Broadcast send error: Operation not permitted"), 1u);
+  network.failSends(std::nullopt);
+  scheduler.advanceTo(18'000);
+  EXPECT_EQ(logs.count("[LanDiscovery] Broadcast sends again"), 1u);
+  EXPECT_EQ(network.sent().size(), 2u) << "the announcements at 16 s and 18 s";
+  network.failSends("Network is unreachable");
+  scheduler.advanceTo(20'000);
+  EXPECT_EQ(logs.count("[LanDiscovery] Broadcast send error: Network is unreachable"), 2u)
+      << "a failure after sends that worked is news again";
+
+  runToCompletion(scheduler, discovery.startBroadcasting("Ada", "room02"));
+  EXPECT_EQ(logs.count("[LanDiscovery] Broadcast send error: Network is unreachable"), 3u)
+      << "a new announcement reports its own first failure";
+}
+
 TEST_F(LanDiscoveryTest, ASocketThatCannotBeOpenedIsLoggedAndRaised) {
   network.failNextOpen("Address already in use");
   EXPECT_THROW(runToCompletion(scheduler, discovery.startDiscovery()), NetworkError);
