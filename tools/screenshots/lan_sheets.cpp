@@ -34,7 +34,17 @@ constexpr std::uint64_t kLanSceneSeed = 57;
 constexpr std::uint16_t kLanSceneDiscoveryPort = 41234;
 constexpr int kLanNarrowHubWidth = 480;
 
-enum class LanMoment { hub, hubStacked, hostWaiting, hostConnected, hostError, joinEmpty, joinGames, joinError };
+enum class LanMoment {
+  hub,
+  hubStacked,
+  hostWaiting,
+  hostLoopback,
+  hostConnected,
+  hostError,
+  joinEmpty,
+  joinGames,
+  joinError
+};
 
 Json lanSceneDeck(std::int64_t id, const char* name, std::int64_t total) {
   Json row = Json::object();
@@ -44,7 +54,8 @@ Json lanSceneDeck(std::int64_t id, const char* name, std::int64_t total) {
   return row;
 }
 
-// One LAN screen on the in-memory network of its own, with a machine of two addresses.
+// One LAN screen on the in-memory network of its own, with a machine of two addresses (of none
+// but loopback for the host on loopback).
 class LanScene final : public QWidget, public SceneActor {
  public:
   LanScene(SceneContext& scene, LanMoment moment)
@@ -58,6 +69,10 @@ class LanScene final : public QWidget, public SceneActor {
     lan_views::paintGround(*this);
     _interfaces.interfaces = {NetworkInterfaceInfo{.name = "eth0", .addresses = {{.ip = "192.168.1.20"}}},
                               NetworkInterfaceInfo{.name = "wlan0", .addresses = {{.ip = "10.0.0.7"}}}};
+    if (moment == LanMoment::hostLoopback) {
+      _interfaces.interfaces = {NetworkInterfaceInfo{
+          .name = "lo", .isLoopback = true, .addresses = {{.ip = "127.0.0.1", .isLoopback = true}}}};
+    }
     _sources.lanDiscoveryPort = kLanSceneDiscoveryPort;
     _context.network = &_sources;
     if (moment == LanMoment::hostError) _squatter = _webSockets.listen("0.0.0.0", 41235, 1024, {});
@@ -91,6 +106,7 @@ class LanScene final : public QWidget, public SceneActor {
         break;
       }
       case LanMoment::hostWaiting:
+      case LanMoment::hostLoopback:
       case LanMoment::hostConnected:
       case LanMoment::hostError:
         _host = new LanHostScreen(_context, _sources, choice, this);
@@ -188,6 +204,7 @@ std::vector<Scene> lanScenes() {
   scenes.push_back(lanScene("lan_hub", LanMoment::hub));
   scenes.push_back(lanScene("lan_hub_stacked", LanMoment::hubStacked));
   scenes.push_back(lanScene("lan_host_waiting", LanMoment::hostWaiting));
+  scenes.push_back(lanScene("lan_host_loopback", LanMoment::hostLoopback));
   scenes.push_back(lanScene("lan_host_connected", LanMoment::hostConnected));
   scenes.push_back(lanScene("lan_host_error", LanMoment::hostError));
   scenes.push_back(lanScene("lan_join_empty", LanMoment::joinEmpty));

@@ -95,6 +95,8 @@ QStringList LanHostScreen::addressTexts() const {
 
 QString LanHostScreen::roomText() const { return _room->text(); }
 
+bool LanHostScreen::showsThisMachineOnly() const { return !_thisMachineOnly->isHidden(); }
+
 void LanHostScreen::_rebuild() {
   if (!_mounted) return;
   const LanHostState& state = *_state;
@@ -131,6 +133,7 @@ void LanHostScreen::_rebuild() {
     _addressLabels.push_back(line);
   }
   for (std::size_t i = 0; i < lines.size(); ++i) _addressLabels[i]->setText(toQString(lines[i]));
+  _thisMachineOnly->setVisible(state.reachesOnlyThisMachine());
   _room->setText(QStringLiteral("Room: ") + toQString(state.roomId()));
   _startButton->setButtonEnabled(state.canStartGame());
   _pages->setCurrentWidget(_waitingPage);
@@ -213,6 +216,12 @@ QWidget* LanHostScreen::_buildWaitingPage() {
   _addressColumn = new QVBoxLayout;
   _addressColumn->setSpacing(4);
   info->addLayout(_addressColumn);
+  _thisMachineOnly =
+      lan_views::label(_infoBox, QStringLiteral("This machine only"), 13, QColor::fromRgba(material::kOrange300));
+  _thisMachineOnly->setObjectName(QStringLiteral("lanHostThisMachineOnly"));
+  _thisMachineOnly->setAlignment(Qt::AlignCenter);
+  _thisMachineOnly->hide();
+  info->addWidget(_thisMachineOnly);
   _room = lan_views::label(_infoBox, QString(), 14, Qt::white);
   _room->setObjectName(QStringLiteral("lanHostRoom"));
   _room->setFont(lanMonospace(14));

@@ -47,6 +47,8 @@ class LanHostScreen final : public QWidget {
   QString errorText() const;
   QStringList addressTexts() const;
   QString roomText() const;
+  // The address lines reach only this machine, and the box says so.
+  bool showsThisMachineOnly() const;
   HostPanelButton* startButton() const { return _startButton; }
   HostPanelButton* errorBackButton() const { return _errorBack; }
   lan_views::TitleBar* titleBar() const { return _titleBar; }
@@ -75,6 +77,7 @@ class LanHostScreen final : public QWidget {
   lan_views::Panel* _infoBox = nullptr;
   QVBoxLayout* _addressColumn = nullptr;
   std::vector<QLabel*> _addressLabels;
+  QLabel* _thisMachineOnly = nullptr;
   QLabel* _room = nullptr;
   HostPanelButton* _startButton = nullptr;
   std::unique_ptr<FullscreenAware> _fullscreen;

@@ -22,7 +22,10 @@ LanHostState::~LanHostState() { close(); }
 void LanHostState::begin() { _tasks.spawn(startHosting(), "lan host: start"); }
 
 Task<void> LanHostState::startHosting() {
-  _host = std::make_unique<LanGameHost>(_network.webSocketServers, _roomIds, _network.lanHostOptions());
+  LanGameHostOptions hosting = _network.lanHostOptions();
+  // The joining machine names its opponent by what the host tells it, not by the typed address.
+  hosting.hostName = _choice.playerName;
+  _host = std::make_unique<LanGameHost>(_network.webSocketServers, _roomIds, std::move(hosting));
   _roomId = _host->roomId();
   _host->onPlayerJoined = [this](const std::string& name) {
     log::info("[LanHost] Player joined: {}", name);
@@ -94,9 +97,11 @@ void LanHostState::close() {
 }
 
 std::vector<std::string> LanHostState::addressLines() const {
+  const std::string port = ":" + std::to_string(_port);
+  if (reachesOnlyThisMachine()) return {std::string(kLoopbackAddress) + port};
   std::vector<std::string> lines;
   lines.reserve(_addresses.size());
-  for (const std::string& address : _addresses) lines.push_back(address + ":" + std::to_string(_port));
+  for (const std::string& address : _addresses) lines.push_back(address + port);
   return lines;
 }
 

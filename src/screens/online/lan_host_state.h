@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/async/scheduler.h"
@@ -28,6 +29,8 @@ struct NetworkSources;
 class LanHostState {
  public:
   static constexpr std::int64_t kAutoStartDelayMs = 500;
+  // Where a second window on this machine joins when the machine has no address on a network.
+  static constexpr std::string_view kLoopbackAddress = "127.0.0.1";
 
   using HandOver = std::function<void(NetworkedMatchInputs inputs)>;
 
@@ -53,8 +56,11 @@ class LanHostState {
   const std::optional<std::string>& joinedName() const { return _joinedName; }
   bool canStartGame() const { return _joinedName.has_value() && !_handedOver && _host != nullptr; }
   bool isHandedOver() const { return _handedOver; }
-  // "<address>:<port>", one per local address.
+  // "<address>:<port>", one per local address; the loopback address alone when there is none.
   std::vector<std::string> addressLines() const;
+  // No address of the machine reaches another machine (none could be read, or only loopback):
+  // only a window on this machine can join.
+  bool reachesOnlyThisMachine() const { return _addresses.empty(); }
   const std::string& roomId() const { return _roomId; }
   const LanPlayerChoice& choice() const { return _choice; }
   LanGameHost* host() const { return _host.get(); }

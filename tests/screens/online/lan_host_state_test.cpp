@@ -89,6 +89,7 @@ TEST_F(LanHostStateTest, OpeningHostsAndAnnouncesTheGameAndListsEachAddressWithT
   const std::string port = std::to_string(host.host()->port());
   EXPECT_EQ(host.addressLines(), (std::vector<std::string>{"192.168.1.20:" + port, "10.0.0.7:" + port}))
       << "loopback and link-local addresses are no use to another machine, nor IPv6 ones to a host on IPv4";
+  EXPECT_FALSE(host.reachesOnlyThisMachine());
   EXPECT_EQ(host.roomId().size(), 6u);
   EXPECT_EQ(host.roomId(), host.host()->roomId());
   EXPECT_FALSE(host.canStartGame()) << "nobody has joined yet";
@@ -109,6 +110,9 @@ TEST_F(LanHostStateTest, AJoinedPlayerStartsTheMatch500MsLaterWithTheRunningHost
   auto player = join("Bob");
   EXPECT_EQ(host.joinedName(), "Bob");
   EXPECT_TRUE(host.canStartGame());
+  ASSERT_EQ(player->frames.size(), 1u);
+  EXPECT_EQ(GameMessage::decode(player->frames[0])->as<JoinAccepted>()->hostName, "Ann")
+      << "the joining machine names its opponent by the host's player";
   scheduler.advanceBy(LanHostState::kAutoStartDelayMs - 2);
   EXPECT_TRUE(handedOver.empty());
   scheduler.advanceBy(2);
@@ -205,14 +209,27 @@ TEST_F(LanHostStateTest, APortOrAnAnnouncementThatCannotOpenShowsTheFailureAndLe
   }
 }
 
-TEST_F(LanHostStateTest, UnreadableInterfacesLeaveTheListEmptyWhileTheGameIsStillHostedAndAnnounced) {
-  network.interfaces.failure = "no interfaces";
-  LanHostState& host = open();
-  EXPECT_FALSE(host.errorText());
-  EXPECT_TRUE(host.addressLines().empty());
-  EXPECT_EQ(host.roomId().size(), 6u);
-  EXPECT_TRUE(host.host()->isHosting());
-  EXPECT_EQ(announcementsSent(), 1u);
+// With no address another machine could reach, the list names the loopback address, where a
+// second window on this machine joins, and says that only this machine can.
+TEST_F(LanHostStateTest, WithoutANetworkAddressTheListNamesLoopbackForThisMachineOnly) {
+  struct Case {
+    const char* label;
+    bool unreadable;
+  };
+  for (const Case& c : {Case{"loopback only", false}, Case{"unreadable interfaces", true}}) {
+    SCOPED_TRACE(c.label);
+    network.interfaces.interfaces = {
+        NetworkInterfaceInfo{.name = "lo", .isLoopback = true, .addresses = {{.ip = "127.0.0.1", .isLoopback = true}}}};
+    if (c.unreadable) network.interfaces.failure = "no interfaces";
+    LanHostState& host = open();
+    EXPECT_FALSE(host.errorText());
+    EXPECT_EQ(host.addressLines(), std::vector<std::string>{"127.0.0.1:" + std::to_string(host.host()->port())});
+    EXPECT_TRUE(host.reachesOnlyThisMachine());
+    EXPECT_EQ(host.roomId().size(), 6u);
+    EXPECT_TRUE(host.host()->isHosting()) << "the game is still hosted and announced";
+    EXPECT_GE(announcementsSent(), 1u);
+    state.reset();
+  }
 }
 
 }  // namespace
