@@ -54,16 +54,12 @@ constexpr std::size_t kFilesBesideConnections = 64;
 // connections (a client opens a few at once).
 constexpr std::size_t kGameSocketsPerAddress = 32;
 constexpr std::size_t kHttpConnectionsPerAddress = 128;
-// Hashing a password: the threads that do it, and how many more logins and registrations may
-// wait for them before the next is answered 503.
+// Hashing a password: how many more logins and registrations may wait for the threads that do it
+// before the next is answered 503 (half the places and all threads but one are kept for logins
+// of existing accounts).
 constexpr std::size_t kPasswordQueue = 16;
 // Where the seats go when this instance runs no game server and the config names none.
 constexpr std::string_view kLocalGameServerUrl = "ws://127.0.0.1:5001";
-
-bool isPasswordWork(const ApiRequest& request) {
-  return request.method == HttpMethod::post &&
-         (request.path == "/api/auth/login" || request.path == "/api/auth/register");
-}
 
 // An address as it stands in a URL: IPv6 in brackets.
 std::string hostOf(const std::string& address) {
@@ -109,12 +105,11 @@ struct AccountServer::Impl {
         network, storage,
         HttpServerOptions{.bindAddress = config.bindAddress,
                           .port = config.port,
-                          .isCostly = isPasswordWork,
                           .costlyThreads = static_cast<std::size_t>(config.passwordThreads),
                           .costlyQueue = kPasswordQueue,
                           .maxConnections = budget.httpConnections,
                           .maxConnectionsPerAddress = kHttpConnectionsPerAddress},
-        tls ? &*tls : nullptr, [this](const ApiRequest& request) { return api->handle(request); });
+        tls ? &*tls : nullptr, [this](const ApiRequest& request) { return api->begin(request); });
     log::info("[AccountServer] Storage: {} at schema version {}", describeDatabase(config.database), kSchemaVersion);
   }
 

@@ -1,6 +1,8 @@
 #include "server/api/account_api.h"
 
+#include <memory>
 #include <utility>
+#include <variant>
 
 #include "core/json/json_reader.h"
 #include "core/log/log.h"
@@ -17,7 +19,7 @@ namespace zv::server {
 struct AccountApi::Route {
   HttpMethod method;
   std::string_view pattern;  // "*" stands for one path segment, an id
-  Handler handler;
+  std::variant<Handler, CostlyHandler> handler;
 };
 
 namespace {
@@ -81,6 +83,53 @@ void checkPassword(const std::string& password) {
   if (length < kMinPassword || length > kMaxPassword) throw ApiError(400, "Password must be 8 to 256 characters");
 }
 
+// The answer to a call whose handling failed; called from a catch block only.
+ApiResponse failedAnswer(HttpMethod method, std::string_view path) {
+  try {
+    throw;
+  } catch (const ApiError& error) {
+    return ApiResponse::refusal(error.status(), error.what(), error.retryAfterSeconds());
+  } catch (const JsonTypeError& error) {
+    return ApiResponse::refusal(400, error.what());
+  } catch (const std::exception& error) {
+    log::error("[AccountServer] {} {} failed: {}", kHttpMethodTable.name(method), printableForLog(path),
+               printableForLog(error.what()));
+  } catch (...) {
+    log::error("[AccountServer] {} {} failed", kHttpMethodTable.name(method), printableForLog(path));
+  }
+  return ApiResponse::refusal(500, "Internal server error");
+}
+
+// Whole seconds to wait, rounded up, for a Retry-After.
+std::int64_t retrySeconds(std::int64_t waitMs) { return (waitMs + 999) / 1000; }
+
+// A login under way at the throttle from its first step to its password's verdict; one whose
+// password is never tried (no place on the password threads, refused before the hash) is dropped
+// when its step goes.
+struct LoginUnderWay {
+  LoginUnderWay(LoginThrottle& throttle, std::string account, std::string address)
+      : throttle(throttle), account(std::move(account)), address(std::move(address)) {}
+  LoginUnderWay(const LoginUnderWay&) = delete;  // ends its login once
+  LoginUnderWay& operator=(const LoginUnderWay&) = delete;
+  ~LoginUnderWay() {
+    if (open) throttle.dropped(account);
+  }
+
+  void failed(std::int64_t nowMs) {
+    open = false;
+    throttle.failed(account, address, nowMs);
+  }
+  void succeeded() {
+    open = false;
+    throttle.succeeded(account);
+  }
+
+  LoginThrottle& throttle;
+  const std::string account;
+  const std::string address;
+  bool open = true;
+};
+
 void checkEmail(const std::string& email) {
   body::checkText(email, 3, kMaxEmail, "Email address is not valid");
   const auto at = email.find('@');
@@ -96,6 +145,7 @@ AccountApi::AccountApi(SqlDatabase& database, AccountApiSettings settings, std::
       _clock(std::move(clock)),
       _passwords(_settings.passwordCost),
       _throttle(_settings.loginThrottle),
+      _registrations(_settings.registrationThrottle),
       _users(database),
       _decks(database),
       _rooms(database),
@@ -105,6 +155,7 @@ const std::vector<AccountApi::Route>& AccountApi::_routes() {
   static const std::vector<Route> routes{
       {HttpMethod::post, "/api/auth/login", &AccountApi::_login},
       {HttpMethod::post, "/api/auth/register", &AccountApi::_register},
+      {HttpMethod::post, "/api/auth/logout", &AccountApi::_logout},
       {HttpMethod::get, "/api/auth/profile", &AccountApi::_profile},
       {HttpMethod::get, "/api/matches/active", &AccountApi::_activeMatch},
       {HttpMethod::post, "/api/matches/room-abandoned", &AccountApi::_roomAbandoned},
@@ -123,34 +174,46 @@ const std::vector<AccountApi::Route>& AccountApi::_routes() {
   return routes;
 }
 
-ApiResponse AccountApi::handle(const ApiRequest& request) {
+ApiOutcome AccountApi::begin(const ApiRequest& request) {
   try {
     return _route(request);
-  } catch (const ApiError& error) {
-    return ApiResponse::refusal(error.status(), error.what(), error.retryAfterSeconds());
-  } catch (const JsonTypeError& error) {
-    return ApiResponse::refusal(400, error.what());
-  } catch (const std::exception& error) {
-    log::error("[AccountServer] {} {} failed: {}", kHttpMethodTable.name(request.method), printableForLog(request.path),
-               printableForLog(error.what()));
-    return ApiResponse::refusal(500, "Internal server error");
+  } catch (...) {
+    return failedAnswer(request.method, request.path);
   }
 }
 
-ApiResponse AccountApi::_route(const ApiRequest& request) {
+ApiResponse AccountApi::handle(const ApiRequest& request) {
+  auto outcome = begin(request);
+  if (auto* step = std::get_if<CostlyStep>(&outcome)) return step->run();
+  return std::get<ApiResponse>(std::move(outcome));
+}
+
+CostlyStep AccountApi::_costlyStep(const ApiRequest& request, bool preferred, std::function<ApiResponse()> work) {
+  return CostlyStep{.preferred = preferred,
+                    .run = [method = request.method, path = request.path, work = std::move(work)]() -> ApiResponse {
+                      try {
+                        return work();
+                      } catch (...) {
+                        return failedAnswer(method, path);
+                      }
+                    }};
+}
+
+ApiOutcome AccountApi::_route(const ApiRequest& request) {
   bool pathKnown = false;
   for (const auto& route : _routes()) {
     auto ids = matchPath(route.pattern, request.path);
     if (!ids) continue;
     pathKnown = true;
     if (route.method != request.method) continue;
-    return (this->*route.handler)(Call{request, std::move(*ids)});
+    const Call call{request, std::move(*ids)};
+    return std::visit([&](auto handler) -> ApiOutcome { return (this->*handler)(call); }, route.handler);
   }
   if (pathKnown) throw ApiError(405, "Method not allowed");
   throw ApiError(404, "Not found");
 }
 
-UserRecord AccountApi::_authenticate(const ApiRequest& request) {
+std::string AccountApi::_tokenDigest(const ApiRequest& request) {
   constexpr std::string_view kScheme = "bearer ";
   const auto& header = request.authorization;
   if (!header || header->size() <= kScheme.size() || toLowerAscii(header->substr(0, kScheme.size())) != kScheme) {
@@ -158,7 +221,11 @@ UserRecord AccountApi::_authenticate(const ApiRequest& request) {
   }
   const auto token = trimWhitespace(std::string_view(*header).substr(kScheme.size()));
   if (token.empty() || token.size() > kMaxTokenLength) throw ApiError(401, "Invalid or expired token");
-  auto user = _users.userForSession(secretDigest(token), _now());
+  return secretDigest(token);
+}
+
+UserRecord AccountApi::_authenticate(const ApiRequest& request) {
+  auto user = _users.userForSession(_tokenDigest(request), _now());
   if (!user) throw ApiError(401, "Invalid or expired token");
   return std::move(*user);
 }
@@ -190,48 +257,75 @@ ApiResponse AccountApi::_signedIn(const UserRecord& user) {
   return ApiResponse::ok(std::move(reply));
 }
 
-ApiResponse AccountApi::_register(const Call& call) {
+ApiOutcome AccountApi::_register(const Call& call) {
   const auto request = body::parseObject(call.request.body);
   const JsonReader reader(request, "registration");
   const auto username = reader.requiredText("username");
-  const auto email = reader.requiredText("email");
-  const auto password = reader.requiredText("password");
+  auto email = reader.requiredText("email");
+  auto password = reader.requiredText("password");
   checkUsername(username);
   checkEmail(email);
   checkPassword(password);
 
+  if (const auto waitMs = _registrations.tryRegistration(call.request.clientAddress, _now()); waitMs > 0) {
+    throw ApiError(429, "Too many registrations from this address; try again later", retrySeconds(waitMs));
+  }
   // Stored as it shows: a full-width or other compatibility form of a taken name is that name.
-  const auto user = _users.createUser(names::normalisedName(username), email, _passwords.hash(password), _now());
-  if (!user) throw ApiError(409, "Username is already taken");
-  log::info("[AccountServer] Registered account \"{}\"", printableForLog(user->username));
-  return _signedIn(*user);
+  // It is looked up before the password is hashed, so that a taken name costs no hash.
+  auto name = names::normalisedName(username);
+  if (_users.findByName(name)) throw ApiError(409, "Username is already taken");
+  return _costlyStep(call.request, false,
+                     [this, name = std::move(name), email = std::move(email), password = std::move(password)] {
+                       // Another registration may have taken the name while this one waited.
+                       const auto user = _users.createUser(name, email, _passwords.hash(password), _now());
+                       if (!user) throw ApiError(409, "Username is already taken");
+                       log::info("[AccountServer] Registered account \"{}\"", printableForLog(user->username));
+                       return _signedIn(*user);
+                     });
 }
 
-ApiResponse AccountApi::_login(const Call& call) {
+ApiOutcome AccountApi::_login(const Call& call) {
   const auto request = body::parseObject(call.request.body);
   const JsonReader reader(request, "login");
   const auto username = reader.requiredText("username");
-  const auto password = reader.requiredText("password");
+  auto password = reader.requiredText("password");
 
   // Counted by the name as typed, known or not, so the answers tell no account apart.
-  const std::string account = names::nameKey(username);
-  const std::string& address = call.request.clientAddress;
-  if (const auto waitMs = _throttle.waitMs(account, address, _now()); waitMs > 0) {
-    throw ApiError(429, "Too many failed logins; try again later", (waitMs + 999) / 1000);
+  std::string account = names::nameKey(username);
+  if (const auto waitMs = _throttle.start(account, call.request.clientAddress, _now()); waitMs > 0) {
+    throw ApiError(429, "Too many failed logins; try again later", retrySeconds(waitMs));
   }
-  const auto refuse = [&] {
-    _throttle.failed(account, address, _now());
-    return ApiError(401, "Invalid username or password");
-  };
-  const auto user = _users.findByName(username);
-  if (!user) {
-    _passwords.verifyNothing(password);
-    throw refuse();
-  }
-  if (!_passwords.verify(user->passwordHash, password)) throw refuse();
-  _throttle.succeeded(account);
-  if (_passwords.needsRehash(user->passwordHash)) _users.replacePasswordHash(user->id, _passwords.hash(password));
-  return _signedIn(*user);
+  auto attempt = std::make_shared<LoginUnderWay>(_throttle, std::move(account), call.request.clientAddress);
+  auto user = _users.findByName(username);
+  // An existing account's login goes before registrations on the password threads; an unknown
+  // name costs the same hash as a wrong password, among the registrations.
+  const bool preferred = user.has_value();
+  return _costlyStep(call.request, preferred,
+                     [this, attempt = std::move(attempt), user = std::move(user), password = std::move(password)] {
+                       // The address is asked again: its other logins may have failed meanwhile.
+                       if (const auto waitMs = _throttle.waitMs(attempt->account, attempt->address, _now());
+                           waitMs > 0) {
+                         throw ApiError(429, "Too many failed logins; try again later", retrySeconds(waitMs));
+                       }
+                       const auto refuse = [&] {
+                         attempt->failed(_now());
+                         return ApiError(401, "Invalid username or password");
+                       };
+                       if (!user) {
+                         _passwords.verifyNothing(password);
+                         throw refuse();
+                       }
+                       if (!_passwords.verify(user->passwordHash, password)) throw refuse();
+                       attempt->succeeded();
+                       if (_passwords.needsRehash(user->passwordHash))
+                         _users.replacePasswordHash(user->id, _passwords.hash(password));
+                       return _signedIn(*user);
+                     });
+}
+
+ApiResponse AccountApi::_logout(const Call& call) {
+  if (!_users.removeSession(_tokenDigest(call.request), _now())) throw ApiError(401, "Invalid or expired token");
+  return ApiResponse::ok(Json::object());
 }
 
 ApiResponse AccountApi::_profile(const Call& call) {

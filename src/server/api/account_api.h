@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "server/api/api_types.h"
 #include "server/security/login_throttle.h"
 #include "server/security/password_hasher.h"
+#include "server/security/registration_throttle.h"
 #include "server/store/deck_store.h"
 #include "server/store/matchmaking_queue.h"
 #include "server/store/room_store.h"
@@ -27,13 +29,17 @@ struct AccountApiSettings {
   std::optional<std::string> serverApiKey;
   PasswordHashCost passwordCost = PasswordHashCost::interactive();
   LoginThrottleSettings loginThrottle;
+  RegistrationThrottleSettings registrationThrottle;
 };
 
 // The routes of the online account service under "/api": accounts, decks, lobbies, matchmaking
-// and the running match, over the storage port. `handle` blocks on the database, so the transport
-// calls it on a storage thread; any number of calls may run at once. It never throws: every
-// failure is an answer, a refusal with {"error": text} or a 500 whose cause goes to the log only.
-// Passwords, tokens and seat keys are never logged.
+// and the running match, over the storage port. A call is answered in two steps: `begin` does
+// everything cheap (the throttles, the fields, the name's look-up) and answers, or, for a login or
+// registration that passed all of it, hands back the password hash still to do as a costly step.
+// Both block on the database, so the transport calls `begin` on a storage thread and the step on
+// a password thread; any number of calls may run at once, and a step must not outlive the
+// service. Neither throws: every failure is an answer, a refusal with {"error": text} or a 500
+// whose cause goes to the log only. Passwords, tokens and seat keys are never logged.
 class AccountApi {
  public:
   // A login lasts this long.
@@ -46,6 +52,8 @@ class AccountApi {
   // The database must be migrated and outlive the service; `clock` gives the time of every record.
   AccountApi(SqlDatabase& database, AccountApiSettings settings, std::shared_ptr<const Clock> clock);
 
+  ApiOutcome begin(const ApiRequest& request);
+  // Both steps on this thread.
   ApiResponse handle(const ApiRequest& request);
 
   // Ends stale logins, searches and rooms; the service runs it every minute.
@@ -62,14 +70,21 @@ class AccountApi {
     std::vector<std::string> ids;
   };
   using Handler = ApiResponse (AccountApi::*)(const Call&);
+  // A route whose answer may need a password hashed.
+  using CostlyHandler = ApiOutcome (AccountApi::*)(const Call&);
 
-  ApiResponse _route(const ApiRequest& request);
+  ApiOutcome _route(const ApiRequest& request);
+  // The costly step that runs `work` for `request`, turning what it throws into the answer.
+  static CostlyStep _costlyStep(const ApiRequest& request, bool preferred, std::function<ApiResponse()> work);
+  // The digest of the call's bearer token; throws 401 without a token that could be ours.
+  std::string _tokenDigest(const ApiRequest& request);
   UserRecord _authenticate(const ApiRequest& request);
   std::int64_t _now() const { return _clock->epochMillis(); }
   std::string _seatAddress(std::string_view seatKey) const;
 
-  ApiResponse _login(const Call& call);
-  ApiResponse _register(const Call& call);
+  ApiOutcome _login(const Call& call);
+  ApiOutcome _register(const Call& call);
+  ApiResponse _logout(const Call& call);
   ApiResponse _profile(const Call& call);
   ApiResponse _signedIn(const UserRecord& user);
 
@@ -96,6 +111,7 @@ class AccountApi {
   std::shared_ptr<const Clock> _clock;
   PasswordHasher _passwords;
   LoginThrottle _throttle;
+  RegistrationThrottle _registrations;
   UserStore _users;
   DeckStore _decks;
   RoomStore _rooms;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "core/json/json.h"
 #include "core/platform/http_client.h"
@@ -35,6 +37,18 @@ struct ApiResponse {
     return {status, Json{{"error", error}}, retryAfterSeconds};
   }
 };
+
+// The password work a login or registration leaves once every cheap check has passed: `run`
+// hashes or verifies and gives the answer; it never throws. A login of an account that exists is
+// `preferred`: the password threads keep places and a thread for it that no other work may take,
+// so that a flood of registrations or of unknown names cannot turn players away.
+struct CostlyStep {
+  bool preferred = false;
+  std::function<ApiResponse()> run;
+};
+
+// What a call's first step gives: its answer, or the costly step that still has to run.
+using ApiOutcome = std::variant<ApiResponse, CostlyStep>;
 
 // A refusal raised by a handler: the status, the text the player is shown and, for a refusal
 // that passes, when to try again.

@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <exception>
 #include <type_traits>
+#include <variant>
 
 #include "core/log/log.h"
 #include "core/platform/network_error.h"
@@ -104,30 +106,46 @@ auto& tcpOf(Stream& stream) {
   return beast::get_lowest_layer(stream);
 }
 
-asio::awaitable<ApiResponse> handleOnStorageThread(HttpServer::Shared* shared, ApiRequest request) {
+asio::awaitable<ApiOutcome> handleOnStorageThread(HttpServer::Shared* shared, ApiRequest request) {
   co_return shared->handler(request);
 }
 
-// On a thread of the costly lane, whose place it then gives back.
-asio::awaitable<ApiResponse> handleOnCostlyThread(HttpServer::Shared* shared, ApiRequest request) {
-  struct Place {
-    WorkLane& lane;
-    ~Place() { lane.release(); }
-  } place{*shared->costly};
-  co_return shared->handler(request);
+// Runs a costly step, its place taken, on a thread of the lane, and completes with its answer on
+// the executor of the one who waits for it.
+template <typename Token>
+auto runOnLane(WorkLane& lane, WorkLane::Rank rank, std::function<ApiResponse()> step, Token&& token) {
+  return asio::async_initiate<Token, void(ApiResponse)>(
+      [&lane, rank](auto handler, std::function<ApiResponse()> step) {
+        // The lane holds its work as copyable functions; the completion handler is moved only.
+        auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
+        lane.post(rank, [waiting, step = std::move(step)] {
+          ApiResponse reply;
+          try {
+            reply = step();
+          } catch (const std::exception& error) {
+            log::error("[AccountServer] A password step failed: {}", error.what());
+            reply = ApiResponse::refusal(500, "Internal server error");
+          }
+          const auto executor = asio::get_associated_executor(*waiting);
+          asio::post(executor, [waiting, reply = std::move(reply)]() mutable { (*waiting)(std::move(reply)); });
+        });
+      },
+      token, std::move(step));
 }
 
-// The call's answer from the threads it belongs on, without holding up the network thread.
+// The call's answer from the threads it belongs on, without holding up the network thread: the
+// handler's first step on the storage threads, then a costly step, if it leaves one, on a place of
+// its rank on the costly threads.
 asio::awaitable<ApiResponse> answer(HttpServer::Shared& shared, ApiRequest call) {
-  if (shared.costly && shared.options.isCostly && shared.options.isCostly(call)) {
-    if (!shared.costly->admit()) {
-      co_return ApiResponse::refusal(503, "The server is busy; try again shortly", kBusyRetrySeconds);
-    }
-    co_return co_await asio::co_spawn(shared.costly->executor(), handleOnCostlyThread(&shared, std::move(call)),
-                                      asio::use_awaitable);
+  ApiOutcome outcome =
+      co_await asio::co_spawn(shared.storage, handleOnStorageThread(&shared, std::move(call)), asio::use_awaitable);
+  if (auto* reply = std::get_if<ApiResponse>(&outcome)) co_return std::move(*reply);
+  auto& step = std::get<CostlyStep>(outcome);
+  const auto rank = step.preferred ? WorkLane::Rank::preferred : WorkLane::Rank::ordinary;
+  if (!shared.costly->admit(rank)) {
+    co_return ApiResponse::refusal(503, "The server is busy; try again shortly", kBusyRetrySeconds);
   }
-  co_return co_await asio::co_spawn(shared.storage, handleOnStorageThread(&shared, std::move(call)),
-                                    asio::use_awaitable);
+  co_return co_await runOnLane(*shared.costly, rank, std::move(step.run), asio::use_awaitable);
 }
 
 // Reads and drops what the client still sends, within the drain limits.
@@ -311,10 +329,9 @@ HttpServer::HttpServer(asio::io_context& network, asio::thread_pool& storage, co
       _acceptor(network),
       _tls(tls),
       _shared(std::make_unique<Shared>(
-          Shared{storage, options, std::move(handler), nullptr,
+          Shared{storage, options, std::move(handler),
+                 std::make_unique<WorkLane>(std::max<std::size_t>(options.costlyThreads, 1), options.costlyQueue),
                  ConnectionLimit::make(options.maxConnections, options.maxConnectionsPerAddress)})) {
-  if (options.isCostly)
-    _shared->costly = std::make_unique<WorkLane>(std::max<std::size_t>(options.costlyThreads, 1), options.costlyQueue);
   beast::error_code error;
   const auto address = asio::ip::make_address(options.bindAddress, error);
   if (error) throw NetworkError("not an address to listen on: " + options.bindAddress);
@@ -332,9 +349,7 @@ HttpServer::HttpServer(asio::io_context& network, asio::thread_pool& storage, co
 
 HttpServer::~HttpServer() = default;
 
-void HttpServer::finishCostlyCalls() {
-  if (_shared->costly) _shared->costly->join();
-}
+void HttpServer::finishCostlyCalls() { _shared->costly->join(); }
 
 void HttpServer::start() {
   asio::co_spawn(_network, acceptConnections(_network, _acceptor, _tls, *_shared), asio::detached);

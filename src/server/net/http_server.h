@@ -28,10 +28,9 @@ struct HttpServerOptions {
   std::uint16_t port = 5000;  // 0 lets the system choose
   // Bodies beyond this get 413 and the connection ends.
   std::size_t bodyLimit = 64 * 1024;
-  // Calls for which this holds (hashing a password) run on threads of their own, at most
-  // `costlyThreads` at once with `costlyQueue` more waiting; one beyond them is answered 503 at
-  // once. Without it every call runs on the storage threads.
-  std::function<bool(const ApiRequest&)> isCostly;
+  // The costly steps the handler hands back (hashing a password) run on threads of their own, at
+  // most `costlyThreads` at once with `costlyQueue` more waiting; one beyond the places of its rank
+  // is answered 503 at once (see WorkLane for what is kept for preferred steps).
   std::size_t costlyThreads = 2;
   std::size_t costlyQueue = 16;
   // Connections held at once, in all and from one address (0: no limit); one beyond is closed as
@@ -42,15 +41,18 @@ struct HttpServerOptions {
 
 // Serves HTTP/1.1 over plain TCP or TLS: one coroutine per connection on the network threads,
 // keep-alive, time limits on every read and write, and each request handed to `handler` on the
-// storage threads (or the costly calls' own threads), so that no database call ever holds up the
-// network loop and no run of costly calls holds up the cheap ones. Transport refusals are JSON
-// like the handler's: 413 for a body over the limit, 400 for a request that is no HTTP, 405 for a
-// verb the service does not speak, 503 with Retry-After for a costly call beyond its queue. A
-// reply that says when to try again carries Retry-After. Log lines name the verb, the path, the
-// status and the time taken, never a header, a body or a query.
+// storage threads, so that no database call ever holds up the network loop. A call that the
+// handler answers there is answered at once, refusals included; only a costly step it hands back
+// takes a place on the costly calls' own threads, so that no run of costly calls holds up the
+// cheap ones and no cheap refusal holds a place. Transport refusals are JSON like the handler's:
+// 413 for a body over the limit, 400 for a request that is no HTTP, 405 for a verb the service
+// does not speak, 503 with Retry-After for a costly step beyond its places. A reply that says when
+// to try again carries Retry-After. Log lines name the verb, the path, the status and the time
+// taken, never a header, a body or a query.
 class HttpServer {
  public:
-  using Handler = std::function<ApiResponse(const ApiRequest&)>;
+  // Called on a storage thread: the call's answer, or the costly step still to run.
+  using Handler = std::function<ApiOutcome(const ApiRequest&)>;
 
   // Binds at once; throws NetworkError when the address cannot be had. `tls` (none for plain
   // HTTP), the contexts, the pool and the handler outlive the server.

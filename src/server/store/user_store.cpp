@@ -98,6 +98,13 @@ std::optional<UserRecord> UserStore::userForSession(std::string_view tokenDigest
   });
 }
 
+bool UserStore::removeSession(std::string_view tokenDigest, std::int64_t now) {
+  return _database.transaction([&](SqlSession& session) {
+    return session.execute("DELETE FROM sessions WHERE token_hash = $1 AND expires_at > $2",
+                           {std::string(tokenDigest), now}) > 0;
+  });
+}
+
 std::int64_t UserStore::removeExpiredSessions(std::int64_t now) {
   return _database.transaction(
       [&](SqlSession& session) { return session.execute("DELETE FROM sessions WHERE expires_at <= $1", {now}); });

@@ -39,6 +39,8 @@ class UserStore {
   void createSession(std::string_view userId, std::string_view tokenDigest, std::int64_t now, std::int64_t expiresAt);
   // The account of an unexpired session.
   std::optional<UserRecord> userForSession(std::string_view tokenDigest, std::int64_t now);
+  // Ends an unexpired session (a logout); false when there was none.
+  bool removeSession(std::string_view tokenDigest, std::int64_t now);
   // Answers how many expired sessions went.
   std::int64_t removeExpiredSessions(std::int64_t now);
 

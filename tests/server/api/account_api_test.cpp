@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <fmt/format.h>
@@ -143,7 +144,8 @@ TEST_P(AccountApiTest, NamesAreRefusedWithHiddenCharactersAndTakenInEveryLookAli
 
 // Password guessing: a few failures are free, then each one makes the next login of that account
 // wait, twice as long each time but never long, and a success starts the count afresh. An address
-// may fail more often (players share addresses) before it waits as well.
+// may fail more often (players share addresses) before it waits as well. The counts are the
+// README's: five failures per account and twenty per address, and the next attempt waits.
 class LoginThrottleTest : public AccountApiTest {
  protected:
   ApiResponse loginFrom(const std::string& address, const std::string& name, std::string_view password) {
@@ -154,7 +156,7 @@ class LoginThrottleTest : public AccountApiTest {
   }
 };
 
-TEST_P(LoginThrottleTest, TwentyWrongPasswordsForOneAccountEndIn429UntilTheWaitIsOver) {
+TEST_P(LoginThrottleTest, FiveWrongPasswordsForOneAccountAreFreeAndTheNextWaits) {
   signUp("ann");
   signUp("bob");
   // A known name and an unknown one are answered alike.
@@ -162,9 +164,9 @@ TEST_P(LoginThrottleTest, TwentyWrongPasswordsForOneAccountEndIn429UntilTheWaitI
     std::vector<int> statuses;
     ApiResponse last;
     for (int i = 0; i < 20; ++i) statuses.push_back((last = loginFrom("10.0.0.1", name, "wrong guess")).status);
-    std::vector<int> expected(6, 401);
+    std::vector<int> expected(5, 401);
     expected.resize(20, 429);
-    EXPECT_EQ(statuses, expected) << name << ": five free failures, then the sixth makes the next wait";
+    EXPECT_EQ(statuses, expected) << name << ": five free failures, then the next attempt waits";
     EXPECT_EQ(last.retryAfterSeconds, 1) << name;
     EXPECT_EQ(last.body["error"], "Too many failed logins; try again later");
   }
@@ -175,47 +177,229 @@ TEST_P(LoginThrottleTest, TwentyWrongPasswordsForOneAccountEndIn429UntilTheWaitI
   EXPECT_EQ(loginFrom("10.0.0.2", "ann", kPassword).status, 429);
   clock->advanceMs(1);
   EXPECT_EQ(loginFrom("10.0.0.2", "ann", kPassword).status, 200);
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(loginFrom("10.0.0.2", "ann", "wrong guess").status, 401) << "counted afresh";
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(loginFrom("10.0.0.2", "ann", "wrong guess").status, 401) << "counted afresh";
+  EXPECT_EQ(loginFrom("10.0.0.2", "ann", kPassword).status, 429);
 }
 
 TEST_P(LoginThrottleTest, EachFurtherFailureDoublesTheWaitUpToHalfAMinute) {
   signUp("ann");
   for (int i = 0; i < 5; ++i) ASSERT_EQ(loginFrom("10.0.0.1", "ann", "wrong guess").status, 401);
   std::vector<std::int64_t> waits;
-  for (int failure = 6; failure <= 12; ++failure) {
-    // Each from an address of its own, as a stranger spreading guesses would.
-    ASSERT_EQ(loginFrom(fmt::format("10.0.1.{}", failure), "ann", "wrong guess").status, 401);
+  for (int failure = 6; failure <= 13; ++failure) {
     const auto waiting = loginFrom("10.0.0.1", "ann", kPassword);
     ASSERT_EQ(waiting.status, 429);
     waits.push_back(*waiting.retryAfterSeconds);
     clock->advanceMs(*waiting.retryAfterSeconds * 1000);
+    // Each from an address of its own, as a stranger spreading guesses would.
+    ASSERT_EQ(loginFrom(fmt::format("10.0.1.{}", failure), "ann", "wrong guess").status, 401);
   }
-  EXPECT_EQ(waits, (std::vector<std::int64_t>{1, 2, 4, 8, 16, 30, 30})) << "the owner waits at most half a minute";
+  EXPECT_EQ(waits, (std::vector<std::int64_t>{1, 2, 4, 8, 16, 30, 30, 30})) << "the owner waits at most half a minute";
+  clock->advanceMs(30 * 1000);
   EXPECT_EQ(loginFrom("10.0.0.1", "ann", kPassword).status, 200);
 }
 
 TEST_P(LoginThrottleTest, AnAddressFailingForManyAccountsWaitsAndOthersDoNot) {
   signUp("ann");
-  for (int i = 0; i < 20; ++i)
+  for (int i = 0; i < 19; ++i)
     ASSERT_EQ(loginFrom("10.0.0.9", fmt::format("guess{}", i), "wrong guess").status, 401) << i;
-  EXPECT_EQ(loginFrom("10.0.0.9", "ann", kPassword).status, 200) << "twenty failures are free";
-  EXPECT_EQ(loginFrom("10.0.0.9", "guess20", "wrong guess").status, 401);
+  EXPECT_EQ(loginFrom("10.0.0.9", "ann", kPassword).status, 200) << "nineteen failures leave the address free";
+  EXPECT_EQ(loginFrom("10.0.0.9", "guess19", "wrong guess").status, 401) << "the twentieth failure is free too";
   const auto waiting = loginFrom("10.0.0.9", "ann", kPassword);
-  EXPECT_EQ(waiting.status, 429);
+  EXPECT_EQ(waiting.status, 429) << "after twenty the next attempt waits";
   EXPECT_EQ(waiting.retryAfterSeconds, 1);
   EXPECT_EQ(loginFrom("10.0.0.8", "ann", kPassword).status, 200) << "another address does not wait";
   clock->advanceMs(1000);
   EXPECT_EQ(loginFrom("10.0.0.9", "ann", kPassword).status, 200);
   // A success of its own does not buy the address more guesses at the others.
-  EXPECT_EQ(loginFrom("10.0.0.9", "guess21", "wrong guess").status, 401);
-  EXPECT_EQ(loginFrom("10.0.0.9", "guess22", "wrong guess").status, 429);
+  EXPECT_EQ(loginFrom("10.0.0.9", "guess20", "wrong guess").status, 401);
+  EXPECT_EQ(loginFrom("10.0.0.9", "guess21", "wrong guess").status, 429);
   // Fifteen minutes without a failure and the address starts afresh.
   clock->advanceMs(15 * 60 * 1000);
-  EXPECT_EQ(loginFrom("10.0.0.9", "guess23", "wrong guess").status, 401);
+  EXPECT_EQ(loginFrom("10.0.0.9", "guess22", "wrong guess").status, 401);
   EXPECT_EQ(loginFrom("10.0.0.9", "ann", kPassword).status, 200);
 }
 
+// Guesses at one account sent together get no more tries than guesses sent one after the other:
+// while it may fail n more times, n of its logins may wait for a password thread and the next is
+// answered 429 at once, holding no place; while it waits between failures, one. A login whose
+// step is dropped untried (no place was left for it) gives its turn back.
+TEST_P(LoginThrottleTest, GuessesSentTogetherGetNoMoreTriesThanGuessesInTurn) {
+  signUp("ann");
+  const auto guessAt = [this](int from) {
+    return api->begin(ApiRequest{.method = HttpMethod::post,
+                                 .path = "/api/auth/login",
+                                 .body = signIn("ann", "wrong guess").dump(),
+                                 .clientAddress = fmt::format("10.0.2.{}", from)});
+  };
+  const auto sendTogether = [&](int count) {
+    std::vector<CostlyStep> steps;
+    std::vector<int> answered;
+    for (int i = 0; i < count; ++i) {
+      auto outcome = guessAt(i);
+      if (auto* step = std::get_if<CostlyStep>(&outcome)) {
+        steps.push_back(std::move(*step));
+      } else {
+        answered.push_back(std::get<ApiResponse>(outcome).status);
+      }
+    }
+    return std::pair{std::move(steps), answered};
+  };
+
+  {
+    auto [steps, answered] = sendTogether(8);
+    EXPECT_EQ(steps.size(), 5u);
+    EXPECT_EQ(answered, (std::vector<int>{429, 429, 429}));
+  }
+  auto [steps, answered] = sendTogether(8);
+  ASSERT_EQ(steps.size(), 5u) << "the dropped steps gave their turns back";
+  std::vector<int> statuses;
+  for (auto& step : steps) statuses.push_back(step.run().status);
+  EXPECT_EQ(statuses, (std::vector<int>(5, 401)));
+  EXPECT_EQ(sendTogether(1).second, (std::vector<int>{429})) << "five failures, and the next waits";
+
+  clock->advanceMs(1000);
+  auto [afterWait, refused] = sendTogether(3);
+  EXPECT_EQ(afterWait.size(), 1u) << "between failures one guess at a time";
+  EXPECT_EQ(refused, (std::vector<int>{429, 429}));
+}
+
 ZV_INSTANTIATE_FOR_BOTH_BACKENDS(LoginThrottleTest);
+
+// Registrations: an address may try ten an hour, a taken name counted as a try; the next waits
+// until the first of them is an hour old. A registration whose fields are refused is no try.
+TEST_P(AccountApiTest, AnAddressTriesTenRegistrationsAnHourAndTheNextWaitsForTheFirstToAge) {
+  const auto registerFrom = [this](const std::string& address, const std::string& name, std::string_view password) {
+    return api->handle(
+        ApiRequest{.method = HttpMethod::post,
+                   .path = "/api/auth/register",
+                   .body = Json{{"username", name}, {"email", name + "@example.org"}, {"password", password}}.dump(),
+                   .clientAddress = address});
+  };
+  for (int i = 0; i < 12; ++i) ASSERT_EQ(registerFrom("10.0.0.1", fmt::format("pre{}", i), "short").status, 400);
+  ASSERT_EQ(registerFrom("10.0.0.1", "ann", kPassword).status, 200);
+  clock->advanceMs(60 * 1000);
+  std::vector<int> statuses;
+  for (const std::string name : {"ann", "bob", "cid", "dee", "eve", "fay", "gus", "hal", "ivy"})
+    statuses.push_back(registerFrom("10.0.0.1", name, kPassword).status);
+  EXPECT_EQ(statuses, (std::vector<int>{409, 200, 200, 200, 200, 200, 200, 200, 200}));
+
+  const auto refused = registerFrom("10.0.0.1", "jon", kPassword);
+  EXPECT_EQ(refused.status, 429);
+  EXPECT_EQ(refused.body["error"], "Too many registrations from this address; try again later");
+  EXPECT_EQ(refused.retryAfterSeconds, 59 * 60) << "until the first try is an hour old";
+  EXPECT_FALSE(UserStore(*database).findByName("jon"));
+  EXPECT_EQ(registerFrom("10.0.0.2", "kim", kPassword).status, 200) << "another address has its own tries";
+
+  clock->advanceMs(59 * 60 * 1000 - 1);
+  EXPECT_EQ(registerFrom("10.0.0.1", "jon", kPassword).retryAfterSeconds, 1);
+  clock->advanceMs(1);
+  EXPECT_EQ(registerFrom("10.0.0.1", "jon", kPassword).status, 200) << "the first try left the hour";
+  EXPECT_EQ(registerFrom("10.0.0.1", "lee", kPassword).status, 429) << "the other nine are still in it";
+}
+
+// What a call's first step settles without a password thread: every refusal (throttled, malformed,
+// a taken name) is answered there, so it costs no hash and holds no place on the password threads;
+// only a login or registration that may succeed leaves a costly step, preferred for an account
+// that exists.
+TEST_P(AccountApiTest, TheFirstStepAnswersEveryRefusalAndLeavesOnlyPasswordWorkForLater) {
+  const auto token = signUp("ann");
+  for (int i = 0; i < 5; ++i) call(HttpMethod::post, "/api/auth/login", signIn("bob", "wrong guess"));
+  for (int i = 0; i < 10; ++i)
+    api->handle(
+        ApiRequest{.method = HttpMethod::post,
+                   .path = "/api/auth/register",
+                   .body = Json{{"username", "ann"}, {"email", "a@example.org"}, {"password", kPassword}}.dump(),
+                   .clientAddress = "10.0.0.7"});
+  const auto account = [](const std::string& name, std::string_view password) {
+    return Json{{"username", name}, {"email", "x@example.org"}, {"password", password}}.dump();
+  };
+  struct Case {
+    std::string label;
+    std::string path;
+    std::string body;
+    std::string address;
+    std::string expected;  // "answer <status>", or "preferred" or "ordinary" for a costly step
+  };
+  const std::vector<Case> cases{
+      {"a login of an existing account", "/api/auth/login", signIn("ann", kPassword).dump(), "", "preferred"},
+      {"a wrong password, known only once hashed", "/api/auth/login", signIn("ann", "guess").dump(), "", "preferred"},
+      {"a login of an unknown name", "/api/auth/login", signIn("nobody", kPassword).dump(), "", "ordinary"},
+      {"a login that must wait", "/api/auth/login", signIn("bob", kPassword).dump(), "", "answer 429"},
+      {"a login without a password", "/api/auth/login", R"({"username":"ann"})", "", "answer 400"},
+      {"a registration of a new name", "/api/auth/register", account("cid", kPassword), "", "ordinary"},
+      {"a registration of a taken name", "/api/auth/register", account("ANN", kPassword), "", "answer 409"},
+      {"a registration with a short password", "/api/auth/register", account("cid", "short"), "", "answer 400"},
+      {"a registration that must wait", "/api/auth/register", account("cid", kPassword), "10.0.0.7", "answer 429"},
+  };
+  for (const auto& c : cases) {
+    const auto outcome =
+        api->begin(ApiRequest{.method = HttpMethod::post, .path = c.path, .body = c.body, .clientAddress = c.address});
+    std::string got;
+    if (const auto* step = std::get_if<CostlyStep>(&outcome)) {
+      got = step->preferred ? "preferred" : "ordinary";
+    } else {
+      got = "answer " + std::to_string(std::get<ApiResponse>(outcome).status);
+    }
+    EXPECT_EQ(got, c.expected) << c.label;
+  }
+  const auto profile = api->begin(
+      ApiRequest{.method = HttpMethod::get, .path = "/api/auth/profile", .authorization = "Bearer " + token});
+  EXPECT_TRUE(std::holds_alternative<ApiResponse>(profile)) << "every other route is answered in its first step";
+}
+
+// A taken name found while its registration waited for a password thread is still refused.
+TEST_P(AccountApiTest, ANameTakenWhileItsRegistrationWaitedIsRefused) {
+  const auto body = Json{{"username", "ann"}, {"email", "a@example.org"}, {"password", kPassword}}.dump();
+  auto first = api->begin(ApiRequest{.method = HttpMethod::post, .path = "/api/auth/register", .body = body});
+  auto second = api->begin(ApiRequest{.method = HttpMethod::post, .path = "/api/auth/register", .body = body});
+  ASSERT_TRUE(std::holds_alternative<CostlyStep>(first));
+  ASSERT_TRUE(std::holds_alternative<CostlyStep>(second));
+  EXPECT_EQ(std::get<CostlyStep>(first).run().status, 200);
+  const auto late = std::get<CostlyStep>(second).run();
+  EXPECT_EQ(late.status, 409);
+  EXPECT_EQ(late.body["error"], "Username is already taken");
+}
+
+// A logout ends its own login: its token is refused on every route from then on, the logout's
+// own included, and the player's other logins go on.
+TEST_P(AccountApiTest, ALogoutRevokesItsTokenOnEveryRouteAndLeavesTheOtherLoginsAlone) {
+  const auto token = signUp("ann");
+  const auto other =
+      call(HttpMethod::post, "/api/auth/login", signIn("ann", kPassword)).body["token"].get<std::string>();
+  const auto deckId = uploadDeck(token);
+
+  const auto logout = call(HttpMethod::post, "/api/auth/logout", std::nullopt, token);
+  ASSERT_EQ(logout.status, 200) << logout.body.dump();
+
+  struct Route {
+    HttpMethod method;
+    std::string path;
+    std::optional<Json> body;
+  };
+  const std::vector<Route> routes{
+      {HttpMethod::get, "/api/auth/profile", std::nullopt},
+      {HttpMethod::post, "/api/auth/logout", std::nullopt},
+      {HttpMethod::get, "/api/matches/active", std::nullopt},
+      {HttpMethod::get, "/api/decks", std::nullopt},
+      {HttpMethod::post, "/api/decks", deckBody("Moon Deck")},
+      {HttpMethod::put, "/api/decks/" + deckId, deckBody()},
+      {HttpMethod::get, "/api/lobbies", std::nullopt},
+      {HttpMethod::post, "/api/lobbies", Json{{"deckId", deckId}, {"lobbyName", "x"}}},
+      {HttpMethod::get, "/api/lobbies/some-lobby", std::nullopt},
+      {HttpMethod::del, "/api/lobbies/some-lobby", std::nullopt},
+      {HttpMethod::post, "/api/lobbies/some-lobby/join", Json{{"deckId", deckId}}},
+      {HttpMethod::post, "/api/matchmaking/queue", Json{{"deckId", deckId}}},
+      {HttpMethod::del, "/api/matchmaking/queue", std::nullopt},
+      {HttpMethod::get, "/api/matchmaking/status", std::nullopt},
+  };
+  for (const auto& route : routes) {
+    const auto refused = call(route.method, route.path, route.body, token);
+    EXPECT_EQ(refused.status, 401) << route.path;
+    EXPECT_EQ(refused.body, Json({{"error", "Invalid or expired token"}})) << route.path;
+  }
+  EXPECT_EQ(call(HttpMethod::get, "/api/auth/profile", std::nullopt, other).status, 200) << "the other login goes on";
+  EXPECT_EQ(call(HttpMethod::post, "/api/auth/logout").body, Json({{"error", "Not authenticated"}}));
+}
 
 // An account made when names were keyed by their ASCII case alone still logs in by the name as
 // it was registered.

@@ -10,6 +10,7 @@
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/write.hpp>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -129,22 +130,20 @@ TEST_F(HttpServerTest, ATakenPortIsReportedAtStart) {
   EXPECT_THROW(AccountServer(config, nullptr, PasswordHashCost::minimal()), NetworkError);
 }
 
-// The transport alone over a handler the case holds: "/slow" is a costly call that waits until
-// the case lets it go, "/later" a refusal that says when to come back, anything else a cheap call.
-// One storage thread, and one thread with no queue for the costly calls.
-class HttpLaneTest : public ::testing::Test {
+// The transport alone over a handler the case holds: "/slow" leaves an ordinary costly step (a
+// registration's hash) that waits until the case lets it go, "/login" a preferred one (the login
+// of an existing account) that answers at once, "/later" is refused in its first step with a time
+// to come back, anything else is a cheap call. One storage thread.
+class LaneFixture : public ::testing::Test {
  protected:
-  HttpLaneTest()
+  LaneFixture(std::size_t costlyThreads, std::size_t costlyQueue)
       : server(network, storage,
-               HttpServerOptions{.port = 0,
-                                 .isCostly = [](const ApiRequest& request) { return request.path == "/slow"; },
-                                 .costlyThreads = 1,
-                                 .costlyQueue = 0},
-               nullptr, [this](const ApiRequest& request) { return handle(request); }) {
+               HttpServerOptions{.port = 0, .costlyThreads = costlyThreads, .costlyQueue = costlyQueue}, nullptr,
+               [this](const ApiRequest& request) { return handle(request); }) {
     server.start();
     loop = std::thread([this] { network.run(); });
   }
-  ~HttpLaneTest() override {
+  ~LaneFixture() override {
     release();
     guard.reset();
     network.stop();
@@ -153,14 +152,17 @@ class HttpLaneTest : public ::testing::Test {
     server.finishCostlyCalls();
   }
 
-  ApiResponse handle(const ApiRequest& request) {
+  ApiOutcome handle(const ApiRequest& request) {
     if (request.path == "/later") return ApiResponse::refusal(429, "Not yet", 7);
+    if (request.path == "/login") return CostlyStep{true, [] { return ApiResponse::ok(Json{{"login", true}}); }};
     if (request.path != "/slow") return ApiResponse::ok(Json{{"cheap", true}});
-    std::unique_lock lock(mutex);
-    ++slowStarted;
-    changed.notify_all();
-    changed.wait(lock, [this] { return released; });
-    return ApiResponse::ok(Json{{"slow", true}});
+    return CostlyStep{false, [this] {
+                        std::unique_lock lock(mutex);
+                        ++slowStarted;
+                        changed.notify_all();
+                        changed.wait(lock, [this] { return released; });
+                        return ApiResponse::ok(Json{{"slow", true}});
+                      }};
   }
   void release() {
     {
@@ -172,6 +174,10 @@ class HttpLaneTest : public ::testing::Test {
   bool waitForSlowCalls(int count) {
     std::unique_lock lock(mutex);
     return changed.wait_for(lock, std::chrono::seconds(5), [&] { return slowStarted >= count; });
+  }
+  int slowCallsStarted() {
+    std::lock_guard lock(mutex);
+    return slowStarted;
   }
   // The raw answer to one GET on a connection of its own, on a thread of its own.
   std::future<std::string> getAsync(const std::string& path) {
@@ -187,7 +193,7 @@ class HttpLaneTest : public ::testing::Test {
       return reply;
     });
   }
-  // The answer when it comes within five seconds, else "" (and the case lets the costly call go).
+  // The answer when it comes within five seconds, else "" (and the case lets the costly calls go).
   std::string within(std::future<std::string>& reply) {
     if (reply.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return reply.get();
     release();
@@ -205,6 +211,12 @@ class HttpLaneTest : public ::testing::Test {
   bool released = false;
   HttpServer server;
   std::thread loop;
+};
+
+// One thread for the costly steps and no queue.
+class HttpLaneTest : public LaneFixture {
+ protected:
+  HttpLaneTest() : LaneFixture(1, 0) {}
 };
 
 // A run of costly calls (password hashes) must not hold up the cheap ones, nor queue without end.
@@ -232,6 +244,47 @@ TEST_F(HttpLaneTest, ARefusalThatSaysWhenToComeBackCarriesRetryAfter) {
   const std::string reply = within(later);
   EXPECT_TRUE(reply.starts_with("HTTP/1.1 429")) << reply;
   EXPECT_NE(reply.find("Retry-After: 7\r\n"), std::string::npos) << reply;
+}
+
+// Two threads and two places in the queue: ordinary steps hold at most two of the four places and
+// one of the threads.
+class HttpLaneRanksTest : public LaneFixture {
+ protected:
+  HttpLaneRanksTest() : LaneFixture(2, 2) {}
+};
+
+// A flood of registrations must leave the logins of existing accounts a thread and places, and a
+// refusal of the first step never waits for a place however full the lane is.
+TEST_F(HttpLaneRanksTest, OrdinaryStepsLeavePreferredOnesAThreadAndPlacesAndRefusalsNeedNone) {
+  auto running = getAsync("/slow");
+  ASSERT_TRUE(waitForSlowCalls(1));
+  // Of two more, one waits in the queue and the other finds no place left to ordinary steps.
+  std::array<std::future<std::string>, 2> more{getAsync("/slow"), getAsync("/slow")};
+  std::string busy;
+  std::size_t queuedAt = 0;
+  for (int tries = 0; tries < 500 && busy.empty(); ++tries) {
+    for (std::size_t i = 0; i < more.size() && busy.empty(); ++i) {
+      if (more[i].wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) continue;
+      busy = more[i].get();
+      queuedAt = 1 - i;
+    }
+  }
+  EXPECT_TRUE(busy.starts_with("HTTP/1.1 503")) << "a third ordinary step has no place: " << busy;
+  auto& queued = more[queuedAt];
+
+  auto later = getAsync("/later");
+  EXPECT_TRUE(within(later).starts_with("HTTP/1.1 429")) << "answered in its first step, without a place";
+  for (int i = 0; i < 3; ++i) {
+    auto login = getAsync("/login");
+    const std::string served = within(login);
+    EXPECT_TRUE(served.starts_with("HTTP/1.1 200")) << "a login found a place and the thread kept for it: " << served;
+  }
+  EXPECT_EQ(slowCallsStarted(), 1) << "the queued ordinary step did not take the thread kept for logins";
+
+  release();
+  EXPECT_TRUE(within(running).starts_with("HTTP/1.1 200"));
+  EXPECT_TRUE(within(queued).starts_with("HTTP/1.1 200"));
+  EXPECT_EQ(slowCallsStarted(), 2);
 }
 
 }  // namespace
