@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::string_view kLoginPath = "/api/auth/login";
 constexpr std::string_view kRegisterPath = "/api/auth/register";
+constexpr std::string_view kLogoutPath = "/api/auth/logout";
 constexpr std::string_view kProfilePath = "/api/auth/profile";
 constexpr std::string_view kActiveMatchPath = "/api/matches/active";
 constexpr std::string_view kDecksPath = "/api/decks";
@@ -228,7 +229,7 @@ Task<void> AuthService::_saveAuth(std::string token, std::string userId, std::st
 }
 
 Task<void> AuthService::logout() {
-  _token.reset();
+  const std::optional<std::string> token = std::exchange(_token, std::nullopt);
   _username.reset();
   _user.reset();
   _loginRemembered = true;
@@ -242,7 +243,25 @@ Task<void> AuthService::logout() {
     }
   }
   _prefs().remove(kUsernameKey);
+  // Forgotten here first, then ended at the service, so that a service out of reach keeps no one
+  // logged in on this machine; the token it still holds then lasts until it expires.
+  if (token) co_await _revoke(*token);
   if (firstFailure) std::rethrow_exception(firstFailure);
+}
+
+Task<void> AuthService::_revoke(std::string token) {
+  HttpRequest request;
+  request.method = HttpMethod::post;
+  request.url = _baseUrl + std::string(kLogoutPath);
+  request.headers.push_back({"Authorization", "Bearer " + token});
+  request.headers.push_back({"Content-Type", "application/json"});
+  try {
+    const HttpResponse response = co_await _http.send(std::move(request));
+    if (response.statusCode != 200)
+      log::info("[AuthService] The service did not end the login: {}", response.statusCode);
+  } catch (const std::exception& e) {
+    log::info("[AuthService] The service could not be told of the logout: {}", e.what());
+  }
 }
 
 Task<void> AuthService::_forgetStoredLogin() {

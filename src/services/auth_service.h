@@ -95,7 +95,9 @@ class AuthService {
   // Never fail: every failure is in the result.
   Task<AuthResult> login(std::string username, std::string password);
   Task<AuthResult> registerUser(std::string username, std::string email, std::string password);
-  // Forgets the login here and in storage; the service is not told. Fails only when storage does.
+  // Forgets the login here and in storage, then has the service end it (POST "/api/auth/logout");
+  // a service that cannot be reached or refuses leaves the login forgotten here all the same.
+  // Fails only when storage does.
   Task<void> logout();
   Task<UserProfile> getProfile();
   // None on any failure.
@@ -131,6 +133,8 @@ class AuthService {
   Task<void> _saveAuth(std::string token, std::string userId, std::string username);
   // Clears the stored keys and the stored name, not the login in memory; never fails.
   Task<void> _forgetStoredLogin();
+  // Asks the service to end the login of `token`; never fails.
+  Task<void> _revoke(std::string token);
   Future<HttpResponse> _send(HttpMethod method, std::string_view path, std::optional<Json> body, bool withToken);
   Preferences& _prefs() const { return _preferences != nullptr ? *_preferences : Preferences::instance(); }
 

@@ -211,11 +211,41 @@ TEST_F(AuthServiceTest, InitializeWithoutAStoredTokenOrWithUnreadableStorageSend
   EXPECT_TRUE(http.requests().empty());
 }
 
-TEST_F(AuthServiceTest, LogoutForgetsTheLoginEverywhereWithoutTellingTheService) {
+TEST_F(AuthServiceTest, LogoutForgetsTheLoginEverywhereAndHasTheServiceEndIt) {
   logIn();
+  reply(HttpMethod::post, "/api/auth/logout", 200, "{}");
   run(auth.logout());
   expectLoggedOut();
-  EXPECT_TRUE(laterRequests().empty());
+  const auto sent = laterRequests();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].method, HttpMethod::post);
+  EXPECT_EQ(sent[0].url, url("/api/auth/logout"));
+  EXPECT_EQ(sent[0].headers, kAuthServiceBearer) << "the token it ends";
+  EXPECT_FALSE(sent[0].body.has_value());
+  EXPECT_FALSE(logs.contains("tok-7f3a"));
+
+  run(auth.logout());
+  EXPECT_EQ(laterRequests().size(), 1u) << "without a login there is nothing to end";
+}
+
+// The service out of reach or refusing: the player is logged out here all the same, and the
+// logout does not fail.
+TEST_F(AuthServiceTest, ALogoutTheServiceDoesNotTakeStillForgetsTheLoginHere) {
+  struct Case {
+    std::string label;
+    std::optional<int> status;  // none: the transport fails
+  };
+  for (const auto& c : std::vector<Case>{{"unreachable", std::nullopt}, {"expired", 401}, {"failing", 500}}) {
+    logIn();
+    if (c.status) {
+      reply(HttpMethod::post, "/api/auth/logout", *c.status, R"({"error":"no"})");
+    } else {
+      replyWithFailure(HttpMethod::post, "/api/auth/logout", "Connection refused");
+    }
+    EXPECT_EQ(failureOf(auth.logout()), "<no error>") << c.label;
+    expectLoggedOut();
+    EXPECT_EQ(laterRequests().size(), 1u) << c.label;
+  }
 }
 
 TEST_F(AuthServiceTest, ALogoutWhoseStorageFailsStillForgetsTheLoginInMemoryAndReportsTheFailure) {
