@@ -92,7 +92,8 @@ struct AccountServer::Impl {
                                                                   .tls = tls ? &*tls : nullptr,
                                                                   .maxConnections = budget.gameSockets,
                                                                   .maxConnectionsPerAddress = kGameSocketsPerAddress,
-                                                                  .drawSeed = config.gameSeeds},
+                                                                  .drawSeed = config.gameSeeds,
+                                                                  .onFrameStage = frameCrashHook(config.crashAt)},
                                                 catalogue, ledger);
       // With TLS the game port speaks wss:// as the account service speaks https://.
       if (gameServerUrl.empty())

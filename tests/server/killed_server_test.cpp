@@ -11,6 +11,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "game/network/game_message.h"
 #include "game/network/match_messages.h"
 #include "game/network/setup_messages.h"
+#include "server/game/room_frame_stage.h"
 #include "server/game/room_match.h"
 #include "server/support/beast_http_client.h"
 #include "server/support/room_script.h"
@@ -79,6 +81,12 @@ class KilledServerSeat {
   }
   // The next message that is no ping; none when nothing came in time.
   MessagePtr next() {
+    const auto text = nextText();
+    return text ? GameMessage::decode(*text) : nullptr;
+  }
+  // The text of the next frame that is no ping; none when the socket ended (`ended` then holds) or
+  // nothing came in time.
+  std::optional<std::string> nextText(std::chrono::seconds limit = std::chrono::seconds(5)) {
     for (;;) {
       beast::flat_buffer buffer;
       beast::error_code error;
@@ -88,22 +96,27 @@ class KilledServerSeat {
         done = true;
       });
       _io.restart();
-      _io.run_for(std::chrono::seconds(5));
+      _io.run_for(limit);
       if (!done) {
         _ws.next_layer().cancel();
         _io.restart();
         _io.run();
-        return nullptr;
+        return std::nullopt;
       }
-      if (error) return nullptr;
-      MessagePtr message = GameMessage::decode(beast::buffers_to_string(buffer.data()));
-      if (message->type() != PingMessage::kType) return message;
+      if (error) {
+        _ended = true;
+        return std::nullopt;
+      }
+      std::string text = beast::buffers_to_string(buffer.data());
+      if (GameMessage::decode(text)->type() != PingMessage::kType) return text;
     }
   }
+  bool ended() const { return _ended; }
 
  private:
   asio::io_context _io;
   websocket::stream<tcp::socket> _ws;
+  bool _ended = false;
 };
 
 // What a seat is handed to reach its match: its address, one-time token and room.
@@ -115,10 +128,12 @@ struct KilledServerTicket {
 
 class KilledServerTest : public ::testing::Test {
  protected:
-  void start() {
-    server = std::make_unique<test::ServerExecutable>(std::vector<std::string>{
-        "--port", std::to_string(port), "--game-port", std::to_string(gamePort), "--database",
-        "sqlite:" + (folder.path() / "accounts.sqlite3").string(), "--assets", zv::test::buildRoot().string()});
+  void start(std::vector<std::string> environment = {}) {
+    server = std::make_unique<test::ServerExecutable>(
+        std::vector<std::string>{"--port", std::to_string(port), "--game-port", std::to_string(gamePort), "--database",
+                                 "sqlite:" + (folder.path() / "accounts.sqlite3").string(), "--assets",
+                                 zv::test::buildRoot().string()},
+        std::nullopt, std::move(environment));
     ASSERT_TRUE(server->started());
     ASSERT_TRUE(server->waitForLine("[GameServer] Listening on port", std::chrono::seconds(60))) << server->output();
   }
@@ -299,6 +314,121 @@ TEST_F(KilledServerTest, AMatchKilledInTurnFiveGoesOnAfterARestartOnTheSameDatab
   expectTheMatchSoFar(second, accepted.size());
   playUntilTurn(first, second, 7);
 }
+
+// The fault this guards against: killed the instant a result had gone out, the server's journal
+// still counted the frames before it, and a seat that came back got that result a second time. Each
+// case kills the server at one instant of an action's frames, 30 times over one match, starting it
+// again on the same database each time; both seats reopen their own addresses naming the last frame
+// they hold. No seat ever gets a frame twice or misses one, and every frame is the one the referee's
+// replay of the accepted actions makes.
+class KilledServerFramesTest : public KilledServerTest, public ::testing::WithParamInterface<RoomFrameStage> {
+ protected:
+  static constexpr int kKills = 30;
+
+  // A seat as its client holds it: its address and the last frame it took.
+  struct HeldSeat {
+    std::string address;
+    std::int64_t last = 0;
+    std::unique_ptr<KilledServerSeat> socket;
+  };
+
+  void startCrashingAt(std::int64_t frame) {
+    start({fmt::format("ZV_TEST_CRASH_AT={}:{}", kRoomFrameStageTable.name(GetParam()), frame)});
+  }
+  // Takes a frame for the seat: it must be the one after the last it holds, as the match made it.
+  void take(HeldSeat& seat, const std::string& text, int number) {
+    const Json object = GameMessage::parseObject(text);
+    const auto frame = GameMessage::frameNumber(object);
+    ASSERT_TRUE(frame) << "seat " << number << ": " << text;
+    ASSERT_EQ(*frame, seat.last + 1) << "seat " << number
+                                     << (*frame <= seat.last ? " got a frame twice" : " missed a frame");
+    const auto made = frames.find(*frame);
+    ASSERT_NE(made, frames.end()) << "seat " << number << ": frame " << *frame << " is none the match made";
+    EXPECT_EQ(GameMessage::fromJson(object)->toJson(), made->second) << "seat " << number << ", frame " << *frame;
+    seat.last = *frame;
+  }
+
+  std::map<std::int64_t, Json> frames;
+};
+
+TEST_P(KilledServerFramesTest, NoSeatGetsAFrameTwiceOrMissesOneAcross30Kills) {
+  // Frame 1 is the start's hash; the first action's result is frame 2.
+  startCrashingAt(2);
+  const auto [ann, annDeck] = player("ann");
+  const auto [bob, bobDeck] = player("bob");
+  const auto created = fetch(HttpMethod::post, "/api/lobbies", Json{{"deckId", annDeck}, {"lobbyName", "x"}}, ann);
+  ASSERT_EQ(created.statusCode, 200) << created.body;
+  const auto joined = fetch(HttpMethod::post, "/api/lobbies/" + parseJson(created.body).value("lobbyId", "") + "/join",
+                            Json{{"deckId", bobDeck}}, bob);
+  ASSERT_EQ(joined.statusCode, 200) << joined.body;
+  std::array<HeldSeat, 2> seats{HeldSeat{.address = ticketOf(created).address},
+                                HeldSeat{.address = ticketOf(joined).address}};
+  for (HeldSeat& held : seats) held.socket = std::make_unique<KilledServerSeat>(held.address);
+  const auto started = seat(*seats[0].socket, *seats[1].socket, {ticketOf(created), ticketOf(joined)});
+  ASSERT_TRUE(started);
+  referee = refereeOf(*started);
+  int hashedTurn = referee->turnNumber();
+  frames[1] = StateHashMessage({.turn = hashedTurn, .hash = fmt::format("{:016x}", referee->fingerprint())}).toJson();
+  for (int at = 0; at < 2; ++at) {
+    const auto text = seats[static_cast<std::size_t>(at)].socket->nextText();
+    ASSERT_TRUE(text);
+    ASSERT_NO_FATAL_FAILURE(take(seats[static_cast<std::size_t>(at)], *text, at + 1));
+  }
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+  for (int kill = 1; kill <= kKills; ++kill) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "kill " << kill;
+    // The next action and the frames it makes, as the referee's replay makes them.
+    const auto action = test::scriptedRoomAction(*referee);
+    ASSERT_TRUE(action);
+    const auto result = static_cast<std::int64_t>(frames.size()) + 1;
+    const Player side = action->first == 1 ? Player::player1 : Player::player2;
+    frames[result] = ActionResultMessage::success(side, action->second).toJson();
+    ASSERT_EQ(referee->apply(action->first, action->second).size(), 1u);
+    ASSERT_FALSE(referee->isOver()) << "the match outlasts the kills";
+    if (referee->turnNumber() != hashedTurn) {
+      hashedTurn = referee->turnNumber();
+      frames[result + 1] =
+          StateHashMessage({.turn = hashedTurn, .hash = fmt::format("{:016x}", referee->fingerprint())}).toJson();
+    }
+    const auto made = static_cast<std::int64_t>(frames.size());
+
+    // The server dies at the armed instant of the action's first frame; each seat keeps what came.
+    seats[static_cast<std::size_t>(action->first - 1)].socket->send(action->second);
+    for (int at = 0; at < 2; ++at) {
+      HeldSeat& held = seats[static_cast<std::size_t>(at)];
+      while (const auto text = held.socket->nextText(std::chrono::seconds(20)))
+        ASSERT_NO_FATAL_FAILURE(take(held, *text, at + 1)) << "kill " << kill;
+      ASSERT_TRUE(held.socket->ended()) << "kill " << kill << ": seat " << at + 1 << " heard nothing more";
+    }
+    ASSERT_TRUE(server->waitForKill(std::chrono::seconds(20))) << "kill " << kill << "\n" << server->output();
+
+    // Started again, armed at the next action's result; both seats come back on their addresses,
+    // naming what they hold, and get the rest: the answer to a ping follows it.
+    startCrashingAt(made + 1);
+    ASSERT_NE(server->output().find("Rebuilt 1 of 1 running matches from their journals"), std::string::npos)
+        << server->output();
+    for (int at = 0; at < 2; ++at) {
+      HeldSeat& held = seats[static_cast<std::size_t>(at)];
+      held.socket = std::make_unique<KilledServerSeat>(fmt::format("{}&lastSeq={}", held.address, held.last));
+      held.socket->send(PingMessage());
+      for (;;) {
+        const auto text = held.socket->nextText(std::chrono::seconds(20));
+        ASSERT_TRUE(text) << "kill " << kill << ": seat " << at + 1 << " got no pong";
+        if (GameMessage::decode(*text)->type() == PongMessage::kType) break;
+        ASSERT_NO_FATAL_FAILURE(take(held, *text, at + 1)) << "kill " << kill;
+      }
+      ASSERT_EQ(held.last, made) << "kill " << kill << ": seat " << at + 1 << " holds every frame";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachInstant, KilledServerFramesTest,
+                         ::testing::Values(RoomFrameStage::journaled, RoomFrameStage::outToOneSeat,
+                                           RoomFrameStage::outToBothSeats),
+                         [](const ::testing::TestParamInfo<RoomFrameStage>& info) {
+                           return std::string(kRoomFrameStageTable.name(info.param));
+                         });
 
 }  // namespace
 }  // namespace zv::server

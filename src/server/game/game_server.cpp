@@ -1,5 +1,6 @@
 #include "server/game/game_server.h"
 
+#include <fmt/format.h>
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -26,6 +28,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <type_traits>
 
 #include "core/log/log.h"
@@ -35,6 +38,7 @@
 #include "server/api/log_text.h"
 #include "server/game/game_room.h"
 #include "server/net/connection_limit.h"
+#include "server/security/login_throttle.h"
 #include "server/security/secrets.h"
 
 namespace zv::server {
@@ -51,6 +55,8 @@ constexpr auto kUpgradeTimeout = std::chrono::seconds(10);
 // An accept that fails (out of files) is tried again after this pause.
 constexpr auto kGameAcceptRetry = std::chrono::milliseconds(100);
 constexpr std::string_view kInvalidToken = "Invalid game token";
+// What the seats of a room hear when its host closed the lobby before the match began.
+constexpr std::string_view kLobbyClosedText = "Lobby was closed";
 constexpr std::string_view kUnrebuiltReason = "the match could not be rebuilt after a restart";
 // Of the frames a socket writes back to back, at most this many go out before their room hears so.
 constexpr int kHeldSentSteps = 32;
@@ -64,19 +70,37 @@ std::int64_t gameServerNowMs() {
       .count();
 }
 
-// The "seatKey" of a request target's query; empty without one.
-std::string gameServerSeatKey(std::string_view target) {
+// The value of the member `name` of a request target's query; none without one.
+std::optional<std::string_view> gameServerQueryValue(std::string_view target, std::string_view name) {
   const auto query = target.find('?');
-  if (query == std::string_view::npos) return {};
+  if (query == std::string_view::npos) return std::nullopt;
   std::string_view rest = target.substr(query + 1);
   while (!rest.empty()) {
     const auto end = rest.find('&');
     const std::string_view pair = rest.substr(0, end);
-    if (pair.starts_with("seatKey=")) return std::string(pair.substr(8));
+    if (pair.size() > name.size() && pair.starts_with(name) && pair[name.size()] == '=')
+      return pair.substr(name.size() + 1);
     if (end == std::string_view::npos) break;
     rest = rest.substr(end + 1);
   }
-  return {};
+  return std::nullopt;
+}
+
+// The "seatKey" of a request target's query; empty without one.
+std::string gameServerSeatKey(std::string_view target) {
+  return std::string(gameServerQueryValue(target, "seatKey").value_or(std::string_view()));
+}
+
+// The number of the last frame a returning seat's client says it holds ("lastSeq"); none when it
+// names none, or no whole number.
+std::optional<std::int64_t> gameServerHeldFrame(std::string_view target) {
+  const auto text = gameServerQueryValue(target, "lastSeq");
+  if (!text) return std::nullopt;
+  std::int64_t number = 0;
+  const char* end = text->data() + text->size();
+  const auto [at, error] = std::from_chars(text->data(), end, number);
+  if (error != std::errc() || at != end || number < 0) return std::nullopt;
+  return number;
 }
 
 }  // namespace
@@ -213,6 +237,8 @@ struct GameServerConnection : std::enable_shared_from_this<GameServerConnection>
   std::atomic<int> framesForRoom{0};
   std::shared_ptr<GameServerRoom> room;
   int seat = 0;
+  // The client's address, which failed joins are counted by beside the socket itself.
+  std::string address;
 };
 
 // The WebSocket of one connection over `Stream`: the TCP stream itself, or TLS over it.
@@ -249,7 +275,8 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
         catalogue(catalogue),
         ledger(ledger),
         acceptor(network),
-        ticker(network) {}
+        ticker(network),
+        waitingRoomTimer(network) {}
 
   asio::io_context& network;
   asio::thread_pool& storage;
@@ -258,6 +285,7 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
   SeatLedger& ledger;
   tcp::acceptor acceptor;
   asio::steady_timer ticker;
+  asio::steady_timer waitingRoomTimer;
   std::uint16_t port = 0;
   bool stopped = false;
   // Whether `stop` was called, on any thread.
@@ -265,6 +293,8 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
 
   mutable std::mutex mutex;
   std::map<std::string, std::shared_ptr<GameServerRoom>> rooms;
+  // The rooms whose match has not begun: the store may end one meanwhile (its lobby closed).
+  std::set<std::string> waitingRooms;
   // The seat each seat key's digest opened, for a socket that comes back on the seat's address; one
   // key a seat: a newer key of the seat replaces the older.
   std::map<std::string, std::pair<std::shared_ptr<GameServerRoom>, int>> seatsByKey;
@@ -273,6 +303,8 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
   std::map<RoomConnectionId, std::pair<std::int64_t, std::weak_ptr<GameServerConnection>>> unjoined;
   std::shared_ptr<ConnectionLimit> connectionLimit =
       ConnectionLimit::make(options.maxConnections, options.maxConnectionsPerAddress);
+  // Joins refused for their token, by socket and by client address.
+  LoginThrottle failedJoins{options.failedJoins};
   // Accept loop only.
   RoomConnectionId nextConnection = 1;
 
@@ -296,6 +328,7 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
     auto& entry = rooms[roomId];
     if (entry) return entry;
     entry = std::make_shared<GameServerRoom>(network.get_executor(), storage, roomId);
+    waitingRooms.insert(roomId);
     std::weak_ptr<GameServerRoom> weakRoom = entry;
     std::weak_ptr<Impl> weakServer = weak_from_this();
     // Runs `write` on the room's storage strand; a failure is logged under `what`.
@@ -356,7 +389,16 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
             [onStore, roomId](const std::string& reason) {
               onStore("give up a room", [roomId, reason](SeatLedger& ledger) { ledger.abandon(roomId, reason); });
             }};
-    hooks.onMatchStep = options.onMatchStep;
+    // A room whose match has begun is the server's to end.
+    hooks.onMatchStep = [weakServer, roomId, onStep = options.onMatchStep](const RoomMatch& match,
+                                                                           std::size_t accepted) {
+      if (const auto server = weakServer.lock()) {
+        std::lock_guard lock(server->mutex);
+        server->waitingRooms.erase(roomId);
+      }
+      if (onStep) onStep(match, accepted);
+    };
+    hooks.onFrameStage = options.onFrameStage;
     if (options.drawSeed) hooks.drawSeed = options.drawSeed;
     // The room hears of each write once it is in, or failed: its frames go out either way.
     hooks.journal = [weakRoom, weakServer](std::uint64_t ticket, JournalWrite write) {
@@ -460,6 +502,7 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
       }
       ++rebuilt;
       std::lock_guard lock(mutex);
+      waitingRooms.erase(journal.roomId);
       for (int seat = 1; seat <= 2; ++seat)
         if (const auto& digest = journal.seatKeyDigests[static_cast<std::size_t>(seat - 1)])
           seatsByKey[*digest] = {room, seat};
@@ -506,16 +549,21 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
       std::lock_guard lock(mutex);
       std::erase_if(seatsByKey, [&](const auto& entry) { return entry.second.first == room; });
       const auto found = rooms.find(room->id);
-      if (found != rooms.end() && found->second == room) rooms.erase(found);
+      if (found != rooms.end() && found->second == room) {
+        rooms.erase(found);
+        waitingRooms.erase(room->id);
+      }
     }
     log::info("[GameServer] Freed room {}", room->id);
     if (options.onRoomFreed) options.onRoomFreed(room->id);
   }
 
-  // Seats the socket in its room, on the room's strand; false when a resumed seat never joined.
+  // Seats the socket in its room, on the room's strand; false when a resumed seat never joined. A
+  // resumed seat gets the frames after `heldFrame` when its client named the last it holds.
   asio::awaitable<bool> seat(std::shared_ptr<GameServerConnection> socket, std::shared_ptr<GameServerRoom> room,
                              int seatNumber, std::string playerName, bool resume,
-                             std::optional<DeckRecord> heldDeck = std::nullopt) {
+                             std::optional<DeckRecord> heldDeck = std::nullopt,
+                             std::optional<std::int64_t> heldFrame = std::nullopt) {
     bool taken = false;
     auto seating = onRoomStrand(room->strand, [&] {
       // The socket leaves the list of those waiting for a seat before the room can answer it: once
@@ -530,7 +578,7 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
       }
       room->sockets[socket->id] = socket;
       if (resume) {
-        taken = room->room->resumeSeat(seatNumber, socket->id, nowMs());
+        taken = room->room->resumeSeat(seatNumber, socket->id, nowMs(), heldFrame);
         if (!taken) room->sockets.erase(socket->id);
       } else {
         room->room->joinSeat(seatNumber, socket->id, std::move(playerName), nowMs(), std::move(heldDeck));
@@ -551,6 +599,17 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
 
   asio::awaitable<void> join(std::shared_ptr<GameServerConnection> socket, const std::string& seatKey,
                              const JoinRequest& request) {
+    // A socket or an address that keeps offering tokens that open nothing waits before its next
+    // join is even looked up.
+    const std::string socketKey = "socket " + std::to_string(socket->id);
+    if (const std::int64_t waitMs = failedJoins.waitMs(socketKey, socket->address, nowMs()); waitMs > 0) {
+      log::info("[GameServer] Refused a join: too many failed joins");
+      socket->push(
+          JoinRejected({.reason = fmt::format("Too many failed joins; try again in {} s", (waitMs + 999) / 1000)})
+              .toJson()
+              .dump());
+      co_return;
+    }
     std::optional<SeatClaim> claim;
     if (request.token && request.roomId && !seatKey.empty()) {
       auto redeeming = onStorage([roomId = *request.roomId, seatKey, token = *request.token](
@@ -559,10 +618,12 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
       claim = co_await std::move(redeeming);
     }
     if (!claim || claim->roomId != request.roomId) {
+      failedJoins.failed(socketKey, socket->address, nowMs());
       log::info("[GameServer] Refused a join: invalid game token");
       socket->push(JoinRejected({.reason = std::string(kInvalidToken)}).toJson().dump());
       co_return;
     }
+    failedJoins.succeeded(socketKey);
     const auto room = roomFor(claim->roomId);
     rememberSeatKey(seatKey, room, claim->seat);
     // A socket seated elsewhere leaves that seat first.
@@ -634,7 +695,9 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
                                       SeatLedger& ledger) { return ledger.holdsSeat(roomId, seatKey, seat); },
                                   false, "check a seat key");
         if (co_await std::move(checking)) {
-          auto seating = seat(socket, held->first, held->second, {}, true);
+          const auto heldFrame =
+              gameServerHeldFrame(std::string_view(upgrade.target().data(), upgrade.target().size()));
+          auto seating = seat(socket, held->first, held->second, {}, true, std::nullopt, heldFrame);
           co_await std::move(seating);
         } else {
           std::lock_guard lock(mutex);
@@ -722,7 +785,8 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
         co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, error));
         continue;
       }
-      auto slot = ConnectionLimit::take(connectionLimit, remoteAddressOf(raw));
+      std::string address = remoteAddressOf(raw);
+      auto slot = ConnectionLimit::take(connectionLimit, address);
       if (!slot) {
         // At the limit the socket closes at once, so that the process keeps files to answer with.
         refused.noteRefusal();
@@ -737,10 +801,13 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
       const auto executor = raw.get_executor();
       const RoomConnectionId id = nextConnection++;
       if (options.tls) {
-        spawnServe(executor, std::make_shared<GameServerTlsSocket>(id, options, std::move(raw), *options.tls),
-                   std::move(*slot));
+        auto socket = std::make_shared<GameServerTlsSocket>(id, options, std::move(raw), *options.tls);
+        socket->address = std::move(address);
+        spawnServe(executor, std::move(socket), std::move(*slot));
       } else {
-        spawnServe(executor, std::make_shared<GameServerPlainSocket>(id, options, std::move(raw)), std::move(*slot));
+        auto socket = std::make_shared<GameServerPlainSocket>(id, options, std::move(raw));
+        socket->address = std::move(address);
+        spawnServe(executor, std::move(socket), std::move(*slot));
       }
     }
   }
@@ -780,6 +847,53 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
       log::info("[GameServer] Closed {} socket{} that joined no seat within {} s", late.size(),
                 late.size() == 1 ? "" : "s", options.joinTimeoutMs / 1000);
     for (const auto& socket : late) socket->close();
+  }
+
+  // Asks the store now and then which of the rooms still waiting for their match it has ended. A
+  // room it ended before its match began lets its seats go at once: each hears why, as a refused
+  // join, and its socket closes once that is out.
+  asio::awaitable<void> watchWaitingRooms() {
+    auto self = shared_from_this();
+    for (;;) {
+      waitingRoomTimer.expires_after(std::chrono::milliseconds(options.waitingRoomCheckMs));
+      beast::error_code error;
+      co_await waitingRoomTimer.async_wait(asio::redirect_error(asio::use_awaitable, error));
+      if (error || stopped) co_return;
+      std::vector<std::string> waiting;
+      {
+        std::lock_guard lock(mutex);
+        waiting.assign(waitingRooms.begin(), waitingRooms.end());
+      }
+      if (waiting.empty()) continue;
+      using Ended = std::vector<std::pair<std::string, std::string>>;
+      auto asking = onStorage([waiting](SeatLedger& held) { return held.endedRooms(waiting); }, Ended(),
+                              "check the waiting rooms");
+      const Ended ended = co_await std::move(asking);
+      for (const auto& [roomId, reason] : ended) {
+        std::shared_ptr<GameServerRoom> room;
+        {
+          std::lock_guard lock(mutex);
+          const auto found = rooms.find(roomId);
+          if (found != rooms.end()) room = found->second;
+        }
+        if (!room) continue;
+        asio::dispatch(room->strand, [self, room, reason] { self->letWaitingSeatsGo(room, reason); });
+      }
+    }
+  }
+
+  // On the room's strand: a room the store ended before its match began is freed, and each of its
+  // sockets first hears why.
+  void letWaitingSeatsGo(const std::shared_ptr<GameServerRoom>& room, const std::string& storeReason) {
+    if (room->freed || room->room->match()) return;
+    const std::string reason = storeReason == kLobbyClosedReason ? std::string(kLobbyClosedText) : storeReason;
+    log::info("[GameServer] Room {} ended before its match began ({}): its seats are let go", room->id,
+              printableForLog(storeReason));
+    const auto frame = std::make_shared<const std::string>(JoinRejected({.reason = reason}).toJson().dump());
+    for (const auto& [id, weak] : room->sockets)
+      if (const auto socket = weak.lock()) socket->push(frame, [socket] { socket->closeNow(); });
+    room->sockets.clear();
+    freeRoom(room);
   }
 
   asio::awaitable<void> tick() {
@@ -855,6 +969,10 @@ std::vector<JournaledMatch> RoomStoreLedger::unfinishedMatches() {
   return MatchJournalStore(_rooms.database()).unfinishedMatches();
 }
 
+std::vector<std::pair<std::string, std::string>> RoomStoreLedger::endedRooms(const std::vector<std::string>& roomIds) {
+  return _rooms.endedRooms(roomIds);
+}
+
 GameServer::GameServer(asio::io_context& network, asio::thread_pool& storage, const GameServerOptions& options,
                        const std::vector<CardRef>& catalogue, SeatLedger& ledger)
     : _impl(std::make_shared<Impl>(network, storage, options, catalogue, ledger)) {
@@ -879,6 +997,7 @@ void GameServer::start() {
   _impl->restoreRooms();
   asio::co_spawn(_impl->network, _impl->accept(), asio::detached);
   asio::co_spawn(_impl->network, _impl->tick(), asio::detached);
+  asio::co_spawn(_impl->network, _impl->watchWaitingRooms(), asio::detached);
 }
 
 void GameServer::stop() {
@@ -892,6 +1011,7 @@ void GameServer::stop() {
     beast::error_code ignored;
     impl->acceptor.close(ignored);
     impl->ticker.cancel();
+    impl->waitingRoomTimer.cancel();
     std::lock_guard lock(impl->mutex);
     for (const auto& [id, weak] : impl->connections)
       if (const auto socket = weak.lock()) socket->close();

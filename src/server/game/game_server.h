@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "models/card_model.h"
+#include "server/game/room_frame_stage.h"
 #include "server/game/room_match.h"
+#include "server/security/login_throttle.h"
 #include "server/store/match_journal.h"
 #include "server/store/room_store.h"
 
@@ -43,6 +45,11 @@ class SeatLedger {
   virtual void recordJournals(const std::vector<RoomJournalWrite>& writes);
   // The journals of the rooms still playing, for a server that starts again.
   virtual std::vector<JournaledMatch> unfinishedMatches() { return {}; }
+  // Of these rooms, the ones the store has ended meanwhile (a lobby its host closed, a room given
+  // up), each with the store's reason. By default none: only the server ends its rooms.
+  virtual std::vector<std::pair<std::string, std::string>> endedRooms(const std::vector<std::string>& /*roomIds*/) {
+    return {};
+  }
 };
 
 // The ledger over the account service's room store, with its clock.
@@ -59,6 +66,7 @@ class RoomStoreLedger final : public SeatLedger {
   // that room its write.
   void recordJournals(const std::vector<RoomJournalWrite>& writes) override;
   std::vector<JournaledMatch> unfinishedMatches() override;
+  std::vector<std::pair<std::string, std::string>> endedRooms(const std::vector<std::string>& roomIds) override;
 
  private:
   RoomStore& _rooms;
@@ -79,6 +87,9 @@ struct GameServerOptions {
   // as it is accepted.
   std::size_t maxConnections = 0;
   std::size_t maxConnectionsPerAddress = 32;
+  // Joins whose token opens no seat, counted as failed logins are: by the socket (as the account)
+  // and by the client's address. One that must wait is refused without a look at its token.
+  LoginThrottleSettings failedJoins;
   // What a socket may have waiting to be sent, in frames and in bytes: a seat's client that stops
   // reading is dropped once it would have more (its seat waits for it as for any drop). Room for a
   // whole match's results, which a client that joins afresh gets at once.
@@ -91,6 +102,9 @@ struct GameServerOptions {
   std::int64_t tickMs = 1'000;
   // An ended room is freed once both its sockets are gone, or this long after its end.
   std::int64_t endedRoomHoldMs = 60'000;
+  // How often the store is asked whether a room whose match has not begun was ended there (its
+  // lobby closed): its seats are then told and let go.
+  std::int64_t waitingRoomCheckMs = 250;
   // The rooms' time in milliseconds; empty: the steady clock.
   std::function<std::int64_t()> clock;
   // Told, on the room's strand, each time a room's match has taken a message and waits again: the
@@ -102,17 +116,22 @@ struct GameServerOptions {
   // ended room has been freed.
   std::function<void(const std::string& roomId, int seat)> onSeatAway;
   std::function<void(const std::string& roomId)> onRoomFreed;
+  // Told, on the room's strand, each time one of a room's numbered frames got further than before
+  // (GameRoomHooks::onFrameStage): a test's instant to crash at.
+  std::function<void(RoomFrameStage stage, std::int64_t frame)> onFrameStage;
 };
 
 // The online game server: WebSockets (over TLS when it has a context) on the seats' addresses
 // ("/?seatKey=…"), each socket's "join_request" checked in the ledger (one-time, unexpired, this
-// seat: "join_accepted", else "join_rejected" "Invalid game token"), and two-seat rooms, each on its
+// seat: "join_accepted", else "join_rejected" "Invalid game token"; a socket or an address that
+// has offered too many such tokens is refused for a while without a look), and two-seat rooms, each on its
 // own strand, running the authoritative match (GameRoom). Frames before an accepted join are
 // dropped, and a socket that takes no seat within the join time is closed; so is one accepted
 // beyond the connection limits, and one whose client stops reading what it is sent. A socket opened on the
 // address of a seat that joined takes the seat over at once without a join, as long as the ledger
-// still gives the seat to that key: the socket that held it is closed. An ended room is freed, with
-// its seats' keys, once both its sockets are gone or a while after its end. Each room keeps its
+// still gives the seat to that key: the socket that held it is closed, and the new one gets the
+// frames after the one its address names as the last its client holds ("&lastSeq=<n>"). An ended
+// room is freed, with its seats' keys, once both its sockets are gone or a while after its end. Each room keeps its
 // match's journal in the ledger, written in order on the storage threads before its frames go out,
 // and a server that starts again on the same store rebuilds every room still playing from it (a
 // room that cannot be rebuilt is given up as abandoned, which frees its players). No token or seat

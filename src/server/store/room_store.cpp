@@ -138,7 +138,7 @@ LobbyOutcome<LobbyRecord> RoomStore::closeLobby(std::string_view lobbyId, std::s
                           {std::string(lobbyId), now}) == 0) {
         return refused<LobbyRecord>(LobbyRefusal::inGame);
       }
-      endRoom(session, lobby->roomId, rooms::kAbandoned, "lobby closed", now);
+      endRoom(session, lobby->roomId, rooms::kAbandoned, kLobbyClosedReason, now);
     }
     return LobbyOutcome<LobbyRecord>{.value = readLobby(session, lobbyId)};
   });
@@ -265,6 +265,26 @@ RoomEnd RoomStore::abandonRoom(std::string_view roomId, std::string_view reason,
     return session.queryOne("SELECT id FROM rooms WHERE id = $1", {std::string(roomId)}) ? RoomEnd::alreadyEnded
                                                                                          : RoomEnd::notFound;
   });
+}
+
+std::vector<std::pair<std::string, std::string>> RoomStore::endedRooms(const std::vector<std::string>& roomIds) {
+  // A few hundred at a time keeps each statement within what either database binds.
+  constexpr std::size_t kBatch = 200;
+  std::vector<std::pair<std::string, std::string>> ended;
+  for (std::size_t from = 0; from < roomIds.size(); from += kBatch) {
+    const std::size_t count = std::min(kBatch, roomIds.size() - from);
+    std::string sql =
+        "SELECT id, COALESCE(end_reason, '') FROM rooms WHERE status IN ('finished', 'abandoned') AND id IN (";
+    SqlParams params;
+    for (std::size_t at = 0; at < count; ++at) {
+      sql += (at == 0 ? "$" : ", $") + std::to_string(at + 1);
+      params.emplace_back(roomIds[from + at]);
+    }
+    sql += ")";
+    const SqlRows rows = _database.transaction([&](SqlSession& session) { return session.query(sql, params); });
+    for (const SqlRow& row : rows) ended.emplace_back(row.text(0), row.text(1));
+  }
+  return ended;
 }
 
 std::int64_t RoomStore::sweepStaleRooms(std::int64_t now) {

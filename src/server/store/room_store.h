@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "server/rating/elo.h"
@@ -11,6 +12,9 @@
 #include "server/store/sql_database.h"
 
 namespace zv::server {
+
+// The end a room is given when the host closes its lobby before anyone joined.
+inline constexpr std::string_view kLobbyClosedReason = "lobby closed";
 
 // The digests of a seat's one-time game token and its seat key, with their expiry times. The
 // clear values go to the player once and are never stored.
@@ -138,6 +142,9 @@ class RoomStore {
   // Ends a room that is not over without touching ratings; its lobby closes and a search matched
   // to it is dropped.
   RoomEnd abandonRoom(std::string_view roomId, std::string_view reason, std::int64_t now);
+
+  // Of these rooms, the ones that have ended (finished or abandoned), each with why; in no order.
+  std::vector<std::pair<std::string, std::string>> endedRooms(const std::vector<std::string>& roomIds);
 
   // Closes lobbies past their lifetime and gives up rooms nobody reached or reported on. Answers
   // how many rooms ended.

@@ -90,6 +90,7 @@ class TableLedger final : public SeatLedger {
   std::optional<SeatClaim> redeem(const std::string& roomId, const std::string& seatKey,
                                   const std::string& gameToken) override {
     std::lock_guard lock(_mutex);
+    ++lookups;
     const auto found = _seats.find({roomId, seatKey, gameToken});
     if (found == _seats.end() || _keys[{roomId, found->second}] != seatKey) return std::nullopt;
     SeatClaim claim{.roomId = roomId, .seat = found->second, .username = "Player " + std::to_string(found->second)};
@@ -108,6 +109,18 @@ class TableLedger final : public SeatLedger {
     _events.add(fmt::format("result {} {}", roomId, winner));
   }
   void abandon(const std::string&, const std::string&) override {}
+  std::vector<std::pair<std::string, std::string>> endedRooms(const std::vector<std::string>& roomIds) override {
+    std::lock_guard lock(_mutex);
+    std::vector<std::pair<std::string, std::string>> ended;
+    for (const std::string& id : roomIds)
+      if (const auto found = _ended.find(id); found != _ended.end()) ended.emplace_back(id, found->second);
+    return ended;
+  }
+  // The store ends the room by itself, as closing its lobby does.
+  void endInStore(const std::string& roomId, const std::string& reason) {
+    std::lock_guard lock(_mutex);
+    _ended[roomId] = reason;
+  }
   // A store that cannot take the journal raises on every write, all rooms' at once.
   void recordJournals(const std::vector<RoomJournalWrite>& writes) override {
     if (journalFails) throw std::runtime_error("the disk is full");
@@ -115,6 +128,8 @@ class TableLedger final : public SeatLedger {
   }
 
   std::atomic<bool> journalFails{false};
+  // How many tokens were looked up.
+  std::atomic<int> lookups{0};
 
   std::vector<std::pair<std::string, int>> recorded() {
     std::lock_guard lock(_mutex);
@@ -126,6 +141,7 @@ class TableLedger final : public SeatLedger {
   std::mutex _mutex;
   std::map<std::tuple<std::string, std::string, std::string>, int> _seats;
   std::map<std::pair<std::string, int>, std::string> _keys;
+  std::map<std::string, std::string> _ended;
   std::vector<std::pair<std::string, int>> results;
 };
 
@@ -326,6 +342,61 @@ TEST_F(GameServerTest, TwoSocketsTakeTheirSeatsAndASpentOrWrongTokenIsRefused) {
     ASSERT_TRUE(answer) << token;
     EXPECT_EQ(dynamic_cast<const JoinRejected&>(*answer).reason, "Invalid game token") << token;
   }
+}
+
+// Wrong tokens are counted as failed logins are: five free on one socket, twenty from one
+// address. Past them a join is refused without its token being looked up, until the wait is over;
+// a right token then still joins.
+TEST_F(GameServerTest, ASocketOrAnAddressOfferingWrongTokensWaitsAndIsNotLookedUpMeanwhile) {
+  const auto reasonOf = [](SeatClient& client) {
+    const MessagePtr answer = client.readType(JoinRejected::kType);
+    return answer ? dynamic_cast<const JoinRejected&>(*answer).reason : std::string("no answer");
+  };
+  const std::string waitReason = "Too many failed joins; try again in 1 s";
+  {
+    SeatClient flooding(server.port(), "key-1", "127.0.0.2");
+    for (int attempt = 1; attempt <= 300; ++attempt) {
+      flooding.send(joinOf("wrong-" + std::to_string(attempt)));
+      EXPECT_EQ(reasonOf(flooding), attempt <= 5 ? "Invalid game token" : waitReason) << "attempt " << attempt;
+    }
+    EXPECT_EQ(ledger.lookups.load(), 5);
+  }
+  // One address, a fresh socket for every token.
+  for (int attempt = 1; attempt <= 25; ++attempt) {
+    SeatClient fresh(server.port(), "key-1", "127.0.0.3");
+    fresh.send(joinOf("wrong"));
+    EXPECT_EQ(reasonOf(fresh), attempt <= 20 ? "Invalid game token" : waitReason) << "socket " << attempt;
+  }
+  EXPECT_EQ(ledger.lookups.load(), 25);
+
+  clockMs += 1'000;
+  ledger.offer("room-1", "key-1", "token-1", 1);
+  SeatClient owner(server.port(), "key-1", "127.0.0.3");
+  owner.send(joinOf("token-1"));
+  EXPECT_TRUE(owner.readType(JoinAccepted::kType));
+}
+
+// A room the store ends before its match began (its host closed the lobby) lets its seated socket
+// go at once with the reason; a room whose match has begun is the server's own to end.
+TEST_F(GameServerTest, ASeatOfARoomTheStoreEndedBeforeItsMatchHearsWhyAndIsLetGo) {
+  ledger.offer("lobby-room", "lobby-room/key-1", "token-1", 1);
+  SeatClient host(server.port(), "lobby-room/key-1");
+  host.send(joinOf("token-1", "lobby-room"));
+  ASSERT_TRUE(host.readType(JoinAccepted::kType));
+  SeatClient first(server.port(), "key-1");
+  SeatClient second(server.port(), "key-2");
+  startMatch(first, second);
+
+  ledger.endInStore("lobby-room", "lobby closed");
+  ledger.endInStore("room-1", "given up");
+  const MessagePtr told = host.readType(JoinRejected::kType);
+  ASSERT_TRUE(told);
+  EXPECT_EQ(dynamic_cast<const JoinRejected&>(*told).reason, "Lobby was closed");
+  EXPECT_TRUE(host.readOrClose().closed());
+  EXPECT_TRUE(events.waitFor("freed lobby-room"));
+
+  first.send(PingMessage());
+  EXPECT_TRUE(first.readType(PongMessage::kType)) << "a started match goes on";
 }
 
 TEST_F(GameServerTest, FramesBeforeAJoinAreDroppedAndAFrameOverTheLimitClosesTheSocket) {
@@ -758,6 +829,9 @@ TEST_P(StoredRoomServerTest, ACheatingClientIsRefusedAloneAndTheNextTurnHashesAs
   ASSERT_TRUE(outOfTurn);
   EXPECT_EQ(dynamic_cast<const ActionResultMessage&>(*outOfTurn).reason, "Not your turn");
   other.send(GameActionMessage({.action = "mulligan_done", .cardIndex = 1}));
+  const MessagePtr lateKeep = nextOf(other);
+  ASSERT_TRUE(lateKeep);
+  EXPECT_EQ(dynamic_cast<const ActionResultMessage&>(*lateKeep).reason, "Not your turn");
   // Whatever reached a seat that should not have shows as a frame out of step below.
   playUntilTurn(first, second, referee->turnNumber() + 1);
 }
@@ -842,6 +916,35 @@ TEST_P(StoredRoomServerTest, ARoomWhoseJournalIsDamagedIsGivenUpOnRestartAndBoth
   const MessagePtr answer = stale.read();
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->type(), JoinRejected::kType);
+}
+
+// A host seated in the room of its lobby, waiting for an opponent, closes the lobby through the
+// account store: the game server hears of it from the store and lets the seat go with the reason.
+TEST_P(StoredRoomServerTest, AHostSeatedInTheRoomOfTheLobbyItClosesIsToldWhyAndLetGo) {
+  const UserRecord host = addUser("cy");
+  const PlayerReadyFields ready = serverReady();
+  const std::string deckId = DeckStore(*database)
+                                 .createDeck(DeckRecord{.userId = host.id,
+                                                        .name = "Plain",
+                                                        .cardIds = ready.deckCardIds,
+                                                        .kingCardId = ready.championId,
+                                                        .castleCardId = ready.castleId},
+                                             wallNow())
+                                 .id;
+  const IssuedSeatKeys seatKeys = issueSeatKeys(wallNow());
+  RoomStore store(*database);
+  const auto lobby = store.createLobby(host.id, deckId, "Quiet table", seatKeys.digests, wallNow());
+  ASSERT_TRUE(lobby.value);
+  SeatClient seated(port(), seatKeys.seatKey);
+  seated.send(JoinRequest(
+      {.playerName = host.username, .version = "1.0.0", .token = seatKeys.gameToken, .roomId = lobby.value->roomId}));
+  ASSERT_TRUE(seated.readType(JoinAccepted::kType));
+
+  ASSERT_TRUE(store.closeLobby(lobby.value->id, host.id, wallNow()).value);
+  const MessagePtr told = seated.readType(JoinRejected::kType);
+  ASSERT_TRUE(told);
+  EXPECT_EQ(dynamic_cast<const JoinRejected&>(*told).reason, "Lobby was closed");
+  EXPECT_TRUE(seated.readOrClose().closed());
 }
 
 ZV_INSTANTIATE_FOR_BOTH_BACKENDS(StoredRoomServerTest);

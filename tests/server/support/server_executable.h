@@ -26,16 +26,22 @@
 namespace zv::server::test {
 
 // The server executable in a process of its own, its output read on a thread of the test's. With
-// a file limit it starts under that limit of open files. Ended with SIGTERM (SIGKILL if it has
-// not ended five seconds later) when dropped, unless `killNow` ended it first.
+// a file limit it starts under that limit of open files; `environment` ("NAME=value") adds to the
+// test's own variables. Ended with SIGTERM (SIGKILL if it has not ended five seconds later) when
+// dropped, unless `killNow` ended it first or it ended by itself.
 class ServerExecutable {
  public:
-  explicit ServerExecutable(const std::vector<std::string>& arguments, std::optional<rlim_t> fileLimit = std::nullopt) {
+  explicit ServerExecutable(const std::vector<std::string>& arguments, std::optional<rlim_t> fileLimit = std::nullopt,
+                            std::vector<std::string> environment = {}) {
     std::vector<std::string> texts{ZV_SERVER_EXECUTABLE};
     texts.insert(texts.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& text : texts) argv.push_back(text.data());
     argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** variable = environ; *variable != nullptr; ++variable) envp.push_back(*variable);
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
     int output[2] = {-1, -1};
     if (pipe(output) != 0) return;
     _pid = fork();
@@ -49,7 +55,7 @@ class ServerExecutable {
         const rlimit limit{*fileLimit, *fileLimit};
         if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
       }
-      execv(argv.front(), argv.data());
+      execve(argv.front(), argv.data(), envp.data());
       _exit(127);
     }
     close(output[1]);
@@ -86,6 +92,19 @@ class ServerExecutable {
     waitpid(_pid, nullptr, 0);
     _pid = -1;
     if (_reader.joinable()) _reader.join();
+  }
+  // Whether the process ended by SIGKILL within `limit` (a crash it was asked for); it is reaped.
+  bool waitForKill(std::chrono::seconds limit) {
+    if (_pid <= 0) return false;
+    {
+      std::unique_lock lock(_mutex);
+      if (!_changed.wait_for(lock, limit, [&] { return _ended; })) return false;
+    }
+    int status = 0;
+    if (waitpid(_pid, &status, 0) != _pid) return false;
+    _pid = -1;
+    if (_reader.joinable()) _reader.join();
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
   }
   // Whether the output holds `text` within `limit`; a process whose output has ended is not waited
   // for.
