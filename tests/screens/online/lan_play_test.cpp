@@ -27,6 +27,7 @@
 #include "navigation/screen_context.h"
 #include "screens/online/lan_host_screen.h"
 #include "screens/online/lan_join_screen.h"
+#include "screens/online/lan_join_state.h"
 #include "screens/online/lan_mode_screen.h"
 #include "screens/online/multiplayer_game_screen.h"
 #include "screens/online/network_sources.h"
@@ -233,6 +234,17 @@ TEST_F(LanPlayTest, AGameHostedFromOneHubIsFoundAndJoinedFromAnotherAndPlayedToI
       << hostMatch->match().controller()->gameManager->gameState->turnNumber;
   EXPECT_TRUE(pump([&] { return logs.contains("[LanClient] Game over: winner="); }));
   EXPECT_EQ(clientMatch->match().controller()->winnerPlayer, hostMatch->match().controller()->winnerPlayer);
+
+  // Ann's result still shows, her host with it; a join that comes now hears that the match is over.
+  LanPlayerChoice late;
+  late.playerName = "Bob";
+  std::vector<NetworkedMatchInputs> lateMatches;
+  LanJoinState lateJoin(scheduler, bob->sources, late,
+                        [&lateMatches](NetworkedMatchInputs inputs) { lateMatches.push_back(std::move(inputs)); });
+  lateJoin.connectManual("127.0.0.1:" + std::to_string(port));
+  EXPECT_TRUE(pump([&] { return !lateJoin.isConnecting(); }));
+  EXPECT_EQ(lateJoin.errorText(), "The match is over");
+  EXPECT_TRUE(lateMatches.empty());
 }
 
 }  // namespace

@@ -262,6 +262,7 @@ TEST_F(LanScreensTest, TheHostWaitsWithItsAddressesThenStartsTheMatchForTheJoine
   EXPECT_EQ(host->headline(), "Waiting for Player 2...");
   const std::uint16_t port = host->state().host()->port();
   EXPECT_EQ(host->addressTexts(), QStringList{"192.168.1.20:" + QString::number(port)});
+  EXPECT_FALSE(host->showsThisMachineOnly());
   EXPECT_EQ(host->roomText(), "Room: " + QString::fromStdString(host->state().roomId()));
   EXPECT_FALSE(host->startButton()->isButtonEnabled());
 
@@ -278,6 +279,18 @@ TEST_F(LanScreensTest, TheHostWaitsWithItsAddressesThenStartsTheMatchForTheJoine
   ASSERT_NE(handedOver[0]->lanHost, nullptr);
   EXPECT_TRUE(handedOver[0]->lanHost->hasClient());
   EXPECT_EQ(navigator->currentPage()->objectName(), "matchStandIn") << "the match replaced the host screen";
+}
+
+TEST_F(LanScreensTest, OnAMachineWithoutANetworkTheHostListsLoopbackForThisMachineOnly) {
+  openNavigator(LanModeScreen::kRoute);
+  tap(current<LanModeScreen>()->hostButton());
+  settle();
+  LanHostScreen* host = current<LanHostScreen>();
+  ASSERT_NE(host, nullptr);
+  ASSERT_EQ(host->view(), LanHostScreen::View::waiting);
+  EXPECT_EQ(host->addressTexts(), QStringList{"127.0.0.1:" + QString::number(host->state().host()->port())})
+      << "the hint's \"IP above\" is one a window on this machine can type";
+  EXPECT_TRUE(host->showsThisMachineOnly());
 }
 
 TEST_F(LanScreensTest, AHostClosedBeforeItsAutomaticStartOpensNoMatchInPlaceOfTheHub) {
@@ -352,6 +365,29 @@ TEST_F(LanScreensTest, AJoinClosedWhileItConnectsOpensNoMatchInPlaceOfTheHub) {
   settle();
   EXPECT_TRUE(handedOver.empty());
   EXPECT_EQ(navigator->routeNames(), std::vector<std::string>{std::string(LanModeScreen::kRoute)});
+  host.onPlayerLeft = {};
+}
+
+TEST_F(LanScreensTest, TheJoinShowsAFullHostsReasonInItsRedBox) {
+  LanGameHost host(network.webSockets, Random(4),
+                   LanGameHostOptions{.bindAddress = "127.0.0.1", .port = 0, .hostName = "Ann"});
+  TaskScope hosting;
+  LanJoinScreen* join = joinBesideAHost(host, hosting);
+  ASSERT_NE(join, nullptr);
+  const std::string address = "127.0.0.1:" + std::to_string(host.port());
+  auto opened = network.webSockets.connect("ws://" + address, 1 << 20);
+  scheduler.runMicrotasks();
+  const std::shared_ptr<WebSocket> cy = opened.value();
+  cy->sendText(JoinRequest({.playerName = "Cy", .version = "0.1.0"}).encode());
+  scheduler.runMicrotasks();
+  ASSERT_EQ(host.clientName(), "Cy");
+
+  join->addressField()->setText(QString::fromStdString(address));
+  tap(join->connectButton());
+  settle();
+  EXPECT_FALSE(join->showsConnecting());
+  EXPECT_EQ(join->errorBoxText(), "Game is full");
+  EXPECT_TRUE(handedOver.empty());
   host.onPlayerLeft = {};
 }
 
