@@ -22,7 +22,7 @@
 #include "game/network/game_message.h"
 #include "game/network/match_messages.h"
 #include "game/network/setup_messages.h"
-#include "server/game/room_frame_stage.h"
+#include "server/config/room_frame_stage.h"
 #include "server/game/room_match.h"
 #include "server/support/beast_http_client.h"
 #include "server/support/room_script.h"

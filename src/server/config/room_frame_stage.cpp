@@ -1,4 +1,4 @@
-#include "server/game/room_frame_stage.h"
+#include "server/config/room_frame_stage.h"
 
 #include <csignal>
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/platform/environment.h"
-#include "server/game/room_frame_stage.h"
+#include "server/config/room_frame_stage.h"
 
 namespace zv::server {
 

@@ -13,7 +13,7 @@
 #include "game/network/remote_player_controller.h"
 #include "game/network/setup_messages.h"
 #include "models/card_model.h"
-#include "server/game/room_frame_stage.h"
+#include "server/config/room_frame_stage.h"
 #include "server/game/room_match.h"
 #include "server/store/deck_store.h"
 #include "server/store/match_journal.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "models/card_model.h"
-#include "server/game/room_frame_stage.h"
+#include "server/config/room_frame_stage.h"
 #include "server/game/room_match.h"
 #include "server/security/login_throttle.h"
 #include "server/store/match_journal.h"
