@@ -869,7 +869,7 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
       auto asking = onStorage([waiting](SeatLedger& held) { return held.endedRooms(waiting); }, Ended(),
                               "check the waiting rooms");
       const Ended ended = co_await std::move(asking);
-      for (const auto& [roomId, reason] : ended) {
+      for (const auto& [roomId, why] : ended) {
         std::shared_ptr<GameServerRoom> room;
         {
           std::lock_guard lock(mutex);
@@ -877,7 +877,7 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
           if (found != rooms.end()) room = found->second;
         }
         if (!room) continue;
-        asio::dispatch(room->strand, [self, room, reason] { self->letWaitingSeatsGo(room, reason); });
+        asio::dispatch(room->strand, [self, room, reason = why] { self->letWaitingSeatsGo(room, reason); });
       }
     }
   }
