@@ -382,7 +382,9 @@ CardRef RemotePlayerController::_findCardInHand(const PlayerState& playerState,
       return playerState.hand[static_cast<std::size_t>(*cardIndex)];
     for (const CardRef& card : playerState.hand)
       if (card->id == *cardId) return card;
-    gameManager.log().info("[RemotePlayer] Card ID {} not found in hand, trying index", *cardId);
+    // Another card in its place would be a different play here than on the sender's machine.
+    gameManager.log().info("[RemotePlayer] Card ID {} not found in hand", *cardId);
+    return nullptr;
   }
   if (indexInHand) return playerState.hand[static_cast<std::size_t>(*cardIndex)];
   return nullptr;

@@ -118,7 +118,8 @@ class RemotePlayerController {
   void _sendSuccessResult(const GameActionMessage& message);
   void _sendInvalidResult(const GameActionMessage& message, const std::string& reason);
   // The card at the index when it has the id (the copy the sender played), else the first card with
-  // the id in hand order, else the card at an index inside the hand; null when none of these finds one.
+  // the id in hand order; a hand without the id gives null, never another card. Without an id, the
+  // card at an index inside the hand; null when none of these finds one.
   CardRef _findCardInHand(const PlayerState& playerState, const std::optional<std::string>& cardId,
                           std::optional<std::int64_t> cardIndex) const;
   UnitRef _findUnit(const std::optional<std::string>& unitId) const;

@@ -435,13 +435,15 @@ TEST_F(RemotePlayerTest, ASocketFlipThatTheSlotOrTheFlowDoesNotAllowIsRefusedWit
 
 // --- Lookups and results --------------------------------------------------------------------------------
 
-TEST_F(RemotePlayerTest, FindsAHandCardByIdFirstThenByAnIndexInsideTheHand) {
+// A card is found by the id the sender named, and by its index only when it named none: a hand
+// without that id has no card to play, whatever lies at the index.
+TEST_F(RemotePlayerTest, FindsAHandCardByItsIdAndByAnIndexOnlyWhenNoIdIsNamed) {
   const CardRef a = unitCard("A").id("a");
   const CardRef b = unitCard("B").id("b");
   player(kRemote).hand = {a, b};
   const PlayerState& hand = player(kRemote);
   EXPECT_EQ(remote->_findCardInHand(hand, "b", 0), b);
-  EXPECT_EQ(remote->_findCardInHand(hand, "zzz", 0), a);
+  EXPECT_EQ(remote->_findCardInHand(hand, "zzz", 0), nullptr) << "never the card at the index instead";
   EXPECT_EQ(remote->_findCardInHand(hand, std::nullopt, 1), b);
   EXPECT_EQ(remote->_findCardInHand(hand, "zzz", -1), nullptr);
   EXPECT_EQ(remote->_findCardInHand(hand, "zzz", 2), nullptr);
@@ -453,6 +455,13 @@ TEST_F(RemotePlayerTest, FindsAHandCardByIdFirstThenByAnIndexInsideTheHand) {
   EXPECT_EQ(remote->_findCardInHand(hand, "a", 2), secondA);
   EXPECT_EQ(remote->_findCardInHand(hand, "a", 1), a) << "the index names another card: the first copy";
   EXPECT_EQ(remote->_findCardInHand(hand, "a", std::nullopt), a);
+
+  // A summon of a card this hand does not hold is refused, and the hand keeps every card.
+  remote->handleGameAction(GameActionMessage::summon("zzz", 0, 7, 7));
+  scheduler.runUntilIdle();
+  ASSERT_EQ(results().size(), 1u);
+  EXPECT_EQ(results()[0]->reason, "Card not found in hand (index: 0, id: zzz)");
+  EXPECT_EQ(player(kRemote).hand, (std::vector<CardRef>{a, b, secondA}));
 }
 
 TEST_F(RemotePlayerTest, ADiscardMovesEachNamedCardOnceAndEchoesTheAction) {
