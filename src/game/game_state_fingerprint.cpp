@@ -660,7 +660,9 @@ void add(StableHasher& h, const MatchContext& context) {
 }  // namespace
 
 // Left out: `actionLog`, the player-facing log that the screens attach and read from one side's
-// point of view, and `_sightMemo`, which only saves the vision update work.
+// point of view; `messages`, lines no rule reads, some of them one machine's own prompts to its
+// player ("Now place your Castle"), so that two machines of one match could never agree; and
+// `_sightMemo`, which only saves the vision update work.
 std::uint64_t GameState::fingerprint() const {
   StableHasher h;
   std::size_t remembered = 0;
@@ -682,7 +684,6 @@ std::uint64_t GameState::fingerprint() const {
   addEnum(h, championEquipmentPlayer);
   addEnum(h, phase);
   h.add(turnNumber);
-  add(h, messages);
 
   add(h, Mark::board);
   h.addPair(boardWidth, boardHeight);

@@ -317,7 +317,7 @@ TEST_F(MatchClone, FiftyOperationsOnTheCopyLeaveTheOriginalAsItWas) {
       [&] { c.turnNumber += 1; },
       [&] { c.phase = GamePhase::battlePhase; },
       [&] { c.currentPlayer = opponentOf(c.currentPlayer); },
-      [&] { c.messages.push_back("Wall demolished at (11, 2)"); },
+      [&] { c.noCastle = !c.noCastle; },
       [&] { c.calculateVision(Player::player1); },
       [&] {
         c.visiblePositions[Player::player2].insert({0, 0});
@@ -334,6 +334,9 @@ TEST_F(MatchClone, FiftyOperationsOnTheCopyLeaveTheOriginalAsItWas) {
     last = now;
     EXPECT_EQ(original.fingerprint(), before) << "operation " << i << " reached the original";
   }
+  // A line one machine shows its own player is no part of the match two machines compare.
+  c.messages.push_back("Now place your Castle");
+  EXPECT_EQ(c.fingerprint(), last);
 }
 
 }  // namespace

@@ -41,8 +41,8 @@ class MatchFingerprint : public MatchTest {
 // every machine and compiler. When a field is added to the inputs on purpose, take the new value.
 TEST_F(MatchFingerprint, IsPinnedForAFixedBoard) {
   ASSERT_TRUE(match->hasLastKnownState(raider->instanceId, Player::player1)) << "the board has a fog copy";
-  EXPECT_EQ(match->fingerprint(), 2007357495339375443u);
-  EXPECT_EQ(match->fingerprint(), 2007357495339375443u) << "again, with the fog copy's hash kept";
+  EXPECT_EQ(match->fingerprint(), 7549391056954005936u);
+  EXPECT_EQ(match->fingerprint(), 7549391056954005936u) << "again, with the fog copy's hash kept";
 }
 
 // The hash kept beside a fog copy never travels with a copy of that unit: a copy edited before it is
