@@ -228,6 +228,18 @@ bool GameState::swapUnitAnchors(const UnitRef& first, const UnitRef& second) {
   return true;
 }
 
+void GameState::orderUnitsBySide() {
+  const auto rank = [](const UnitRef& unit) { return !unit->owner ? 0 : *unit->owner == Player::player1 ? 1 : 2; };
+  std::vector<UnitRef> units;
+  units.reserve(_unitsById.size());
+  for (const auto& [id, unit] : _unitsById) units.push_back(unit);
+  std::stable_sort(units.begin(), units.end(),
+                   [&rank](const UnitRef& a, const UnitRef& b) { return rank(a) < rank(b); });
+  _unitsById.clear();
+  _unitsByPosition.clear();
+  for (const UnitRef& unit : units) _register(unit);
+}
+
 void GameState::_register(const UnitRef& unit) {
   for (const Position& cell : unit->getOccupiedPositions()) _unitsByPosition.insert_or_assign(cell, unit);
   _unitsById.insert_or_assign(unit->instanceId, unit);

@@ -227,6 +227,12 @@ class GameState final : private GoldListener {
 
   const UnitsByPosition& unitsByPosition() const { return _unitsByPosition; }
   const UnitsById& unitsById() const { return _unitsById; }
+  // Puts the units in one order whatever order they came in: the units of no side first, then
+  // player 1's, then player 2's, each side's in the order it placed them. Both sides of a networked
+  // match place their champion and castle at once, and each machine hears its own placements
+  // first; the registry's order (which the fingerprint and the rules that visit every unit follow)
+  // must be the same on every machine.
+  void orderUnitsBySide();
   // Null when no unit covers the cell, or none has the id.
   UnitRef unitAt(const Position& position) const;
   UnitRef unitById(const std::string& instanceId) const;

@@ -269,6 +269,7 @@ void SetupExecutor::_setLocalSubPhase(SetupSubPhase phase) {
 
 void SetupExecutor::_completeSetup() {
   setupSubPhase = SetupSubPhase::complete;
+  if (isMultiplayer) gameState.orderUnitsBySide();
   if (onSetupComplete) onSetupComplete();
 }
 

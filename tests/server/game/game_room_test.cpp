@@ -611,6 +611,43 @@ TEST_F(GameRoomTest, EveryActionOfTheWaitingSeatIsRefusedAsNotItsTurnAndChangesN
   }
 }
 
+// Both seats place at once and each machine hears its own placements first: whatever order the
+// placements come in, the match registers the units in one order and the fingerprints agree.
+TEST(RoomMatchSetUp, PlacementsInAnyOrderLeaveOneUnitOrderAndOneFingerprint) {
+  const auto placement = [](const RoomMatch& match, int seat, bool champion) {
+    const Player side = seat == 1 ? Player::player1 : Player::player2;
+    const SetupExecutor& setup = *match.engine().setupExecutor;
+    const Position cell =
+        (champion ? setup.validChampionPositionsFor(side) : setup.validCastlePositionsFor(side)).front();
+    return champion ? GameActionMessage::placeChampion(cell.row, cell.col)
+                    : GameActionMessage::placeCastle(cell.row, cell.col);
+  };
+  const auto setUp = [&](const std::vector<std::pair<int, bool>>& order) {
+    auto match =
+        std::make_unique<RoomMatch>(roomCatalogue(), 77, RoomSeatEntry{.playerName = "Ada", .ready = roomReady()},
+                                    RoomSeatEntry{.playerName = "Bo", .ready = roomReady()});
+    for (int seat = 1; seat <= 2; ++seat)
+      match->apply(seat, GameActionMessage({.action = "mulligan_done", .cardIndex = 0}));
+    for (const auto& [seat, champion] : order) {
+      const auto outcomes = match->apply(seat, placement(*match, seat, champion));
+      EXPECT_TRUE(outcomes.size() == 1 && !outcomes.front().refusal) << "seat " << seat;
+    }
+    return match;
+  };
+  const auto ids = [](const RoomMatch& match) {
+    std::vector<std::string> order;
+    for (const auto& [id, unit] : match.engine().gameState->unitsById()) order.push_back(id);
+    return order;
+  };
+  const auto firstSeatFirst = setUp({{1, true}, {1, false}, {2, true}, {2, false}});
+  const auto secondSeatFirst = setUp({{2, true}, {2, false}, {1, true}, {1, false}});
+  const auto interleaved = setUp({{2, true}, {1, true}, {2, false}, {1, false}});
+  EXPECT_EQ(ids(*secondSeatFirst), ids(*firstSeatFirst));
+  EXPECT_EQ(ids(*interleaved), ids(*firstSeatFirst));
+  EXPECT_EQ(secondSeatFirst->fingerprint(), firstSeatFirst->fingerprint());
+  EXPECT_EQ(interleaved->fingerprint(), firstSeatFirst->fingerprint());
+}
+
 struct RoomCheatCase {
   std::string name;
   bool byActingSeat = true;
