@@ -25,6 +25,7 @@
 #include "server/config/room_frame_stage.h"
 #include "server/game/room_match.h"
 #include "server/support/beast_http_client.h"
+#include "server/support/plain_server_deck.h"
 #include "server/support/room_script.h"
 #include "server/support/server_executable.h"
 #include "support/database_sandbox.h"
@@ -39,30 +40,6 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
-
-const std::vector<CardRef>& killedServerCatalogue() {
-  static const std::vector<CardRef> cards = [] {
-    zv::test::DatabaseSandbox sandbox;
-    return zv::test::loadShippedCatalogue(sandbox);
-  }();
-  return cards;
-}
-
-// Sixty plain units of the catalogue with its first champion and castle.
-PlayerReadyFields killedServerReady() {
-  PlayerReadyFields ready;
-  for (const CardRef& card : killedServerCatalogue()) {
-    if (card->isToken() || !card->stats) continue;
-    if (card->stats->isHeroUnit) {
-      if (ready.championId.empty()) ready.championId = card->id;
-    } else if (card->stats->isCastle) {
-      if (ready.castleId.empty()) ready.castleId = card->id;
-    } else if (card->isUnit() && ready.deckCardIds.size() < 60) {
-      ready.deckCardIds.push_back(card->id);
-    }
-  }
-  return ready;
-}
 
 // A blocking ws:// client of one seat address ("ws://127.0.0.1:<port>?seatKey=…"); reads give up
 // after five seconds.
@@ -153,7 +130,7 @@ class KilledServerTest : public ::testing::Test {
               Json{{"username", name}, {"email", name + "@example.org"}, {"password", "correct horse"}});
     EXPECT_EQ(registered.statusCode, 200) << registered.body;
     const std::string login = parseJson(registered.body).value("token", "");
-    const PlayerReadyFields ready = killedServerReady();
+    const PlayerReadyFields ready = test::plainServerDeck();
     const auto deck = fetch(HttpMethod::post, "/api/decks",
                             Json{{"deckName", "Plain"},
                                  {"cardIds", ready.deckCardIds},
@@ -181,8 +158,8 @@ class KilledServerTest : public ::testing::Test {
       const MessagePtr joined = client.next();
       EXPECT_TRUE(joined && joined->type() == JoinAccepted::kType) << (joined ? joined->toJson().dump() : "nothing");
     }
-    first.send(PlayerReady(killedServerReady()));
-    second.send(PlayerReady(killedServerReady()));
+    first.send(PlayerReady(test::plainServerDeck()));
+    second.send(PlayerReady(test::plainServerDeck()));
     const MessagePtr start = first.next();
     const MessagePtr copy = second.next();
     if (!start || start->type() != GameStartMessage::kType || !copy || copy->type() != GameStartMessage::kType)
@@ -198,8 +175,8 @@ class KilledServerTest : public ::testing::Test {
                                                       .deckCardIds = first ? *start.p1Deck : *start.p2Deck,
                                                       .relicId = first ? start.p1Relic : start.p2Relic}};
     };
-    return std::make_unique<RoomMatch>(killedServerCatalogue(), static_cast<std::uint64_t>(*start.seed), entry(true),
-                                       entry(false));
+    return std::make_unique<RoomMatch>(test::shippedServerCatalogue(), static_cast<std::uint64_t>(*start.seed),
+                                       entry(true), entry(false));
   }
   // Reads what a seat that joined afresh is sent after its start: the results and hashes so far,
   // until it holds `results` results. Each must be what the seats got before.

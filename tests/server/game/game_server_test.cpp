@@ -1,6 +1,7 @@
 // The game server on loopback: real WebSockets on the seats' addresses, a ledger standing in for
 // the account service's rooms.
 #include "server/game/game_server.h"
+#include "server/support/plain_server_deck.h"
 
 #include <gtest/gtest.h>
 
@@ -145,30 +146,6 @@ class TableLedger final : public SeatLedger {
   std::vector<std::pair<std::string, int>> results;
 };
 
-const std::vector<CardRef>& serverCatalogue() {
-  static const std::vector<CardRef> cards = [] {
-    zv::test::DatabaseSandbox sandbox;
-    return zv::test::loadShippedCatalogue(sandbox);
-  }();
-  return cards;
-}
-
-// Sixty plain units of the catalogue with its first champion and castle: a deck the room plays.
-PlayerReadyFields serverReady() {
-  PlayerReadyFields ready;
-  for (const CardRef& card : serverCatalogue()) {
-    if (card->isToken() || !card->stats) continue;
-    if (card->stats->isHeroUnit) {
-      if (ready.championId.empty()) ready.championId = card->id;
-    } else if (card->stats->isCastle) {
-      if (ready.castleId.empty()) ready.castleId = card->id;
-    } else if (card->isUnit() && ready.deckCardIds.size() < 60) {
-      ready.deckCardIds.push_back(card->id);
-    }
-  }
-  return ready;
-}
-
 // A blocking WebSocket client whose reads give up after five seconds.
 class SeatClient {
  public:
@@ -246,7 +223,7 @@ class GameServerTest : public ::testing::Test {
  protected:
   // The server with `options`, on a system-chosen port, ticking every 5 ms on the test's clock.
   explicit GameServerTest(GameServerOptions options = {})
-      : server(network, storage, withTestHooks(std::move(options)), serverCatalogue(), ledger) {
+      : server(network, storage, withTestHooks(std::move(options)), test::shippedServerCatalogue(), ledger) {
     server.start();
     thread = std::thread([this] {
       network.run();
@@ -289,8 +266,8 @@ class GameServerTest : public ::testing::Test {
     second.send(joinOf("token-2", room));
     ASSERT_TRUE(first.readType(JoinAccepted::kType));
     ASSERT_TRUE(second.readType(JoinAccepted::kType));
-    first.send(PlayerReady(serverReady()));
-    second.send(PlayerReady(serverReady()));
+    first.send(PlayerReady(test::plainServerDeck()));
+    second.send(PlayerReady(test::plainServerDeck()));
     ASSERT_TRUE(first.readType(GameStartMessage::kType));
     ASSERT_TRUE(second.readType(GameStartMessage::kType));
     ASSERT_TRUE(first.readType(StateHashMessage::kType));
@@ -621,7 +598,7 @@ class StoredRoomServerTest : public test::BackendFixture {
     for (int seat = 1; seat <= 2; ++seat) {
       const auto at = static_cast<std::size_t>(seat - 1);
       players[at] = addUser(seat == 1 ? "ann" : "bob");
-      const PlayerReadyFields ready = serverReady();
+      const PlayerReadyFields ready = test::plainServerDeck();
       deckIds[at] = DeckStore(*database)
                         .createDeck(DeckRecord{.userId = players[at].id,
                                                .name = "Plain",
@@ -647,7 +624,7 @@ class StoredRoomServerTest : public test::BackendFixture {
     rooms.emplace(*pool);
     ledger.emplace(*rooms, wallNow);
     process = std::make_unique<test::GameServerProcess>(GameServerOptions{.port = port, .tickMs = 20},
-                                                        serverCatalogue(), *ledger);
+                                                        test::shippedServerCatalogue(), *ledger);
   }
   void crashAndRestart() {
     const std::uint16_t port = process->server.port();
@@ -666,8 +643,8 @@ class StoredRoomServerTest : public test::BackendFixture {
           {.playerName = players[at].username, .version = "1.0.0", .token = keys[at].gameToken, .roomId = roomId}));
       ASSERT_TRUE(client.readType(JoinAccepted::kType));
     }
-    first.send(PlayerReady(serverReady()));
-    second.send(PlayerReady(serverReady()));
+    first.send(PlayerReady(test::plainServerDeck()));
+    second.send(PlayerReady(test::plainServerDeck()));
     const MessagePtr start = first.readType(GameStartMessage::kType);
     ASSERT_TRUE(start && second.readType(GameStartMessage::kType));
     starts.push_back(dynamic_cast<const GameStartMessage&>(*start));
@@ -689,7 +666,8 @@ class StoredRoomServerTest : public test::BackendFixture {
                                                       .deckCardIds = first ? *start.p1Deck : *start.p2Deck,
                                                       .relicId = first ? start.p1Relic : start.p2Relic}};
     };
-    return std::make_unique<RoomMatch>(serverCatalogue(), static_cast<std::uint64_t>(*start.seed), entry(1), entry(2));
+    return std::make_unique<RoomMatch>(test::shippedServerCatalogue(), static_cast<std::uint64_t>(*start.seed),
+                                       entry(1), entry(2));
   }
   // The next message of a socket that is no ping.
   static MessagePtr nextOf(SeatClient& client) {
@@ -758,18 +736,18 @@ TEST_P(StoredRoomServerTest, ASeatBringingAnotherDeckThanItsMatchedOneIsRefusedA
             {.playerName = players[at].username, .version = "1.0.0", .token = keys[at].gameToken, .roomId = roomId}));
     ASSERT_TRUE((seat == 1 ? first : second).readType(JoinAccepted::kType));
   }
-  first.send(PlayerReady(serverReady()));
-  PlayerReadyFields sixtyOfOne = serverReady();
+  first.send(PlayerReady(test::plainServerDeck()));
+  PlayerReadyFields sixtyOfOne = test::plainServerDeck();
   const std::string major = [] {
-    for (const CardRef& card : serverCatalogue())
+    for (const CardRef& card : test::shippedServerCatalogue())
       if (card->isMajorArcana.value_or(false) && !card->isToken()) return card->id;
     return std::string();
   }();
   ASSERT_FALSE(major.empty());
   std::fill(sixtyOfOne.deckCardIds.begin(), sixtyOfOne.deckCardIds.end(), major);
   // A deck the rules allow that is not the matched one: one plain unit more.
-  PlayerReadyFields another = serverReady();
-  for (const CardRef& card : serverCatalogue()) {
+  PlayerReadyFields another = test::plainServerDeck();
+  for (const CardRef& card : test::shippedServerCatalogue()) {
     if (!card->isUnit() || card->isToken() || !card->stats || card->stats->isHeroUnit || card->stats->isCastle ||
         std::find(another.deckCardIds.begin(), another.deckCardIds.end(), card->id) != another.deckCardIds.end())
       continue;
@@ -783,7 +761,7 @@ TEST_P(StoredRoomServerTest, ASeatBringingAnotherDeckThanItsMatchedOneIsRefusedA
     ASSERT_TRUE(answer);
     EXPECT_EQ(dynamic_cast<const JoinRejected&>(*answer).reason, "Invalid deck");
   }
-  second.send(PlayerReady(serverReady()));
+  second.send(PlayerReady(test::plainServerDeck()));
   const MessagePtr start = first.read();
   ASSERT_TRUE(start);
   EXPECT_EQ(start->type(), GameStartMessage::kType) << "seat 1 heard nothing before the start";
@@ -806,7 +784,7 @@ TEST_P(StoredRoomServerTest, ACheatingClientIsRefusedAloneAndTheNextTurnHashesAs
   const std::vector<CardRef>& hand = match.getCurrentPlayerState().hand;
   const CardRef unit = hand.front();
   std::string notInHand;
-  for (const CardRef& card : serverCatalogue())
+  for (const CardRef& card : test::shippedServerCatalogue())
     if (std::none_of(hand.begin(), hand.end(), [&card](const CardRef& held) { return held->id == card->id; })) {
       notInHand = card->id;
       break;
@@ -858,7 +836,7 @@ TEST_P(StoredRoomServerTest, ASeatBackOnItsAddressAndOneRejoiningWithAFreshToken
   again.send(
       JoinRequest({.playerName = players[1].username, .version = "1.0.0", .token = fresh.gameToken, .roomId = roomId}));
   ASSERT_TRUE(again.readType(JoinAccepted::kType));
-  again.send(PlayerReady(serverReady()));
+  again.send(PlayerReady(test::plainServerDeck()));
   const MessagePtr start = again.readType(GameStartMessage::kType);
   ASSERT_TRUE(start);
   GameStartFields restarted = dynamic_cast<const GameStartMessage&>(*start);
@@ -922,7 +900,7 @@ TEST_P(StoredRoomServerTest, ARoomWhoseJournalIsDamagedIsGivenUpOnRestartAndBoth
 // account store: the game server hears of it from the store and lets the seat go with the reason.
 TEST_P(StoredRoomServerTest, AHostSeatedInTheRoomOfTheLobbyItClosesIsToldWhyAndLetGo) {
   const UserRecord host = addUser("cy");
-  const PlayerReadyFields ready = serverReady();
+  const PlayerReadyFields ready = test::plainServerDeck();
   const std::string deckId = DeckStore(*database)
                                  .createDeck(DeckRecord{.userId = host.id,
                                                         .name = "Plain",

@@ -19,36 +19,13 @@
 #include "game/network/match_messages.h"
 #include "game/network/setup_messages.h"
 #include "server/game/game_room.h"
+#include "server/support/plain_server_deck.h"
 #include "server/support/room_script.h"
 #include "support/database_sandbox.h"
 #include "support/shipped_cards.h"
 
 namespace zv::server {
 namespace {
-
-const std::vector<CardRef>& frameOrderCatalogue() {
-  static const std::vector<CardRef> cards = [] {
-    zv::test::DatabaseSandbox sandbox;
-    return zv::test::loadShippedCatalogue(sandbox);
-  }();
-  return cards;
-}
-
-// Sixty plain units of the catalogue with its first champion and castle.
-PlayerReadyFields frameOrderReady() {
-  PlayerReadyFields ready;
-  for (const CardRef& card : frameOrderCatalogue()) {
-    if (card->isToken() || !card->stats) continue;
-    if (card->stats->isHeroUnit) {
-      if (ready.championId.empty()) ready.championId = card->id;
-    } else if (card->stats->isCastle) {
-      if (ready.castleId.empty()) ready.castleId = card->id;
-    } else if (card->isUnit() && ready.deckCardIds.size() < 60) {
-      ready.deckCardIds.push_back(card->id);
-    }
-  }
-  return ready;
-}
 
 // The journal of a room as the case keeps it: each write is let in when the case says so.
 struct FrameOrderJournal {
@@ -84,7 +61,7 @@ class RoomFrameOrderTest : public ::testing::Test {
   std::unique_ptr<GameRoom> makeTrackedRoom(HeldJournal& journal,
                                             std::function<void(RoomFrameStage, std::int64_t)> onFrameStage = {}) {
     return std::make_unique<GameRoom>(
-        "room-t", frameOrderCatalogue(),
+        "room-t", test::shippedServerCatalogue(),
         GameRoomHooks{.send = [this](RoomConnectionId to, const std::string& text) { sent[to].push_back(text); },
                       .sendTracked =
                           [this](RoomConnectionId to, const RoomFrame& text, std::function<void()> out) {
@@ -102,8 +79,8 @@ class RoomFrameOrderTest : public ::testing::Test {
   void start(GameRoom& room, HeldJournal& journal) {
     room.joinSeat(1, 1, "Ada", now);
     room.joinSeat(2, 2, "Bo", now);
-    send(room, 1, PlayerReady(frameOrderReady()));
-    send(room, 2, PlayerReady(frameOrderReady()));
+    send(room, 1, PlayerReady(test::plainServerDeck()));
+    send(room, 2, PlayerReady(test::plainServerDeck()));
     journal.admit(room, now);
   }
   // The frames queued for the socket get out, in order.

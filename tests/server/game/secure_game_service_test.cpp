@@ -25,6 +25,7 @@
 #include "server/account_server.h"
 #include "server/game/room_match.h"
 #include "server/support/api_fixture.h"
+#include "server/support/plain_server_deck.h"
 #include "server/support/room_script.h"
 #include "server/support/self_signed_certificate.h"
 #include "server/support/test_database.h"
@@ -40,30 +41,6 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
-
-const std::vector<CardRef>& secureCatalogue() {
-  static const std::vector<CardRef> cards = [] {
-    zv::test::DatabaseSandbox sandbox;
-    return zv::test::loadShippedCatalogue(sandbox);
-  }();
-  return cards;
-}
-
-// Sixty plain units of the catalogue with its first champion and castle.
-PlayerReadyFields secureReady() {
-  PlayerReadyFields ready;
-  for (const CardRef& card : secureCatalogue()) {
-    if (card->isToken() || !card->stats) continue;
-    if (card->stats->isHeroUnit) {
-      if (ready.championId.empty()) ready.championId = card->id;
-    } else if (card->stats->isCastle) {
-      if (ready.castleId.empty()) ready.castleId = card->id;
-    } else if (card->isUnit() && ready.deckCardIds.size() < 60) {
-      ready.deckCardIds.push_back(card->id);
-    }
-  }
-  return ready;
-}
 
 // A blocking wss:// client that trusts the one certificate; reads give up after five seconds.
 class SecureSeat {
@@ -146,7 +123,7 @@ class SecureGameService : public ::testing::Test {
              Json{{"username", name}, {"email", name + "@example.org"}, {"password", test::kPassword}});
     EXPECT_EQ(registered.status, 200) << registered.body.dump();
     const std::string token = registered.body.value("token", "");
-    const PlayerReadyFields ready = secureReady();
+    const PlayerReadyFields ready = test::plainServerDeck();
     const auto deck = call(HttpMethod::post, "/api/decks",
                            Json{{"deckName", "Plain"},
                                 {"cardIds", ready.deckCardIds},
@@ -195,8 +172,8 @@ TEST_F(SecureGameService, APlainWebSocketOpensNothingAndALobbysSeatsJoinOnTheWss
       {.playerName = "bob", .version = "1.0.0", .token = joined.body.value("gameToken", ""), .roomId = roomId}));
   ASSERT_TRUE(first.nextOfType(JoinAccepted::kType));
   ASSERT_TRUE(second.nextOfType(JoinAccepted::kType));
-  first.send(PlayerReady(secureReady()));
-  second.send(PlayerReady(secureReady()));
+  first.send(PlayerReady(test::plainServerDeck()));
+  second.send(PlayerReady(test::plainServerDeck()));
   const MessagePtr start = first.nextOfType(GameStartMessage::kType);
   ASSERT_TRUE(start && second.nextOfType(GameStartMessage::kType));
 
@@ -210,7 +187,8 @@ TEST_F(SecureGameService, APlainWebSocketOpensNothingAndALobbysSeatsJoinOnTheWss
                                                     .deckCardIds = one ? *fields.p1Deck : *fields.p2Deck,
                                                     .relicId = one ? fields.p1Relic : fields.p2Relic}};
   };
-  RoomMatch referee(secureCatalogue(), static_cast<std::uint64_t>(*fields.seed), entry(true), entry(false));
+  RoomMatch referee(test::shippedServerCatalogue(), static_cast<std::uint64_t>(*fields.seed), entry(true),
+                    entry(false));
   for (int guard = 0; guard < 200 && referee.turnNumber() < 3; ++guard) {
     const auto action = test::scriptedRoomAction(referee);
     ASSERT_TRUE(action);
