@@ -39,7 +39,6 @@
 #include "support/headless_match.h"
 #include "support/loopback_pump.h"
 #include "support/networked_match_support.h"
-#include "support/networked_screen_support.h"
 #include "vfx/vfx_controller.h"
 
 namespace zv {
@@ -248,7 +247,7 @@ class OnlineComputerSeatsLoopback : public ::testing::Test {
     UnifiedGameController& c = *person.controller;
     test::startLocalSeat(c);
     if (c.isLoading || c.gameState() == nullptr || c.winnerName) return;
-    if (test::answerLocalWaits(c) || test::answerDiscardDialogs()) return;
+    if (test::answerLocalWaits(c)) return;
     if (person.tapping || c.isAnyAnimationActive() || c.announcingPhase || c.showActivationOverlay) return;
     const GameState& match = *c.gameState();
     const TurnManager& turns = *c.gameManager->turnManager;

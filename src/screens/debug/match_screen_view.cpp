@@ -76,8 +76,7 @@ MatchScreenView::MatchScreenView(UnifiedGameController& controller, MatchScreenV
     c->onSelectedElementPositionChanged(matchViewScreenRect(rect));
   };
   hand.onConfirmDiscardCostAndCast = [c] { c->confirmDiscardCostAndCast(); };
-  // The other machine of a networked match takes a discard only when its turn loop asks for one.
-  hand.offersDiscard = [c] { return !c->config.isNetworked(); };
+  hand.onDiscarded = [c](const std::vector<std::string>& cardIds) { c->broadcastDiscard(cardIds); };
   _hand = HandAreaWidget::install(*_body, selection, _services.frames, std::move(hand));
 
   PlayerPanelSources panel;
