@@ -366,6 +366,8 @@ std::optional<GameActionMessage> LoadBot::_nextAction() {
     }
     return std::nullopt;
   }
+  if (const auto discard = _match->waitingDiscard(); discard && discard->first == _seat)
+    return server::roomNewestCardsDiscard(state.getPlayerState(side));
   if (const auto waiting = _match->waitingBattleUnit(); waiting && waiting->first == _seat)
     return GameActionMessage({.action = "skip_battle", .unitId = waiting->second});
   if (state.phase == GamePhase::mainPhase && state.currentPlayer == side) return GameActionMessage::endPhase();

@@ -39,6 +39,7 @@
 #include "support/headless_match.h"
 #include "support/loopback_pump.h"
 #include "support/networked_match_support.h"
+#include "support/networked_screen_support.h"
 #include "vfx/vfx_controller.h"
 
 namespace zv {
@@ -247,7 +248,7 @@ class OnlineComputerSeatsLoopback : public ::testing::Test {
     UnifiedGameController& c = *person.controller;
     test::startLocalSeat(c);
     if (c.isLoading || c.gameState() == nullptr || c.winnerName) return;
-    if (test::answerLocalWaits(c)) return;
+    if (test::answerLocalWaits(c) || test::answerDiscardDialogs()) return;
     if (person.tapping || c.isAnyAnimationActive() || c.announcingPhase || c.showActivationOverlay) return;
     const GameState& match = *c.gameState();
     const TurnManager& turns = *c.gameManager->turnManager;

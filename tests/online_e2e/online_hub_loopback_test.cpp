@@ -41,6 +41,7 @@
 #include "support/deck_panel_fixture.h"
 #include "support/loopback_pump.h"
 #include "support/networked_match_support.h"
+#include "support/networked_screen_support.h"
 #include "support/online_hub_stage.h"
 #include "support/starter_decks.h"
 #include "support/test_paths.h"
@@ -206,10 +207,11 @@ class OnlineHubLoopback : public test::DeckPanelFixture {
     controller._setupAIControllers();
   }
   // Plays this machine's side as a patient person would: the hand kept, the champion and the castle
-  // on the first cells offered, each main phase ended and each unit left to wait. Past the hand
-  // limit the match trims the hand itself, as the server does.
+  // on the first cells offered, each main phase ended, the newest cards discarded past the hand
+  // limit and each unit left to wait.
   static void playPatiently(UnifiedGameController& controller) {
     test::startLocalSeat(controller);
+    if (test::answerDiscardDialogs()) return;
     if (controller.isLoading || !controller.gameManager || !controller.gameManager->gameState) return;
     const GameState& match = *controller.gameManager->gameState;
     const TurnManager& turns = *controller.gameManager->turnManager;
@@ -433,19 +435,16 @@ TEST_F(OnlineHubLoopback, ARunningMatchTheServiceReportsIsRejoinedWithTheBoardTh
   EXPECT_EQ(turnOf(rejoined), turn);
   EXPECT_EQ(boardOf(rejoined), board) << "the rejoined board is the other side's";
 
-  // Both play on in step through the match screen; past the hand limit it asks nothing, the hand is
-  // trimmed as the server trims it.
-  bool discardAsked = false;
+  // Both play on in step through the match screen; past the hand limit each player chooses its
+  // discard in the dialog.
   ASSERT_TRUE(pump(
       [&] {
         for (NetworkedMatch* match : {&rejoined, bob.get()})
           if (match->controller()) playPatiently(*match->controller());
-        discardAsked = discardAsked || !stage->navigator->window()->findChildren<DiscardDialog*>().isEmpty();
         return turnOf(rejoined) >= turn + 2;
       },
       kMatchLoopbackStepMs))
       << describe(rejoined) << " / " << describe(*bob);
-  EXPECT_FALSE(discardAsked);
   EXPECT_FALSE(logs.contains("Card not in hand"));
   EXPECT_TRUE(pump([&] { return boardsMeet(rejoined, *bob); }, kMatchLoopbackStepMs))
       << "the two machines went apart: " << boardOf(rejoined) << " / " << boardOf(*bob);

@@ -88,14 +88,10 @@ void FakePresenter::_answerDiscard() {
     c.discardCompleter->complete(false);
     return;
   }
+  const std::vector<int> indices = side->newestOverHandLimit();
   std::vector<std::string> ids;
-  while (static_cast<int>(side->hand.size()) > TurnManager::kHandLimit) {
-    CardRef card = side->hand.back();
-    side->hand.pop_back();
-    ids.push_back(card->id);
-    side->scrapPile.push_back(std::move(card));
-  }
-  c.broadcastDiscard(ids);
+  for (const CardRef& card : side->discardAt(indices)) ids.push_back(card->id);
+  c.broadcastDiscard(indices, ids);
   c.discardCompleter->complete(true);
 }
 

@@ -1,7 +1,10 @@
 #include "support/networked_match_support.h"
 
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "game/chain/response_manager.h"
 #include "game/game_state.h"
@@ -77,6 +80,15 @@ bool answerLocalWaits(UnifiedGameController& controller) {
   const std::shared_ptr<ResponseWindow>& window = controller.gameManager->responseManager->activeWindow();
   if (window && window->priorityPlayer == controller.localPlayer()) {
     controller.passResponse();
+    return true;
+  }
+  // Past the hand limit with no screen to ask: the newest cards go, as a patient person lets them.
+  if (std::optional<DiscardRequest> discard = controller.takeDiscardRequest(); discard && discard->player) {
+    const std::vector<int> indices = discard->player->newestOverHandLimit();
+    std::vector<std::string> ids;
+    for (const CardRef& card : discard->player->discardAt(indices)) ids.push_back(card->id);
+    if (discard->onDiscarded) discard->onDiscarded(indices, ids);
+    discard->answer.complete(true);
     return true;
   }
   if (!controller.isWaitingOnLocalStandby()) return false;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/text/format.h"
 #include "game/network/message_members.h"
 
 namespace zv {
@@ -137,6 +138,12 @@ GameActionMessage GameActionMessage::socket(std::string cardId, int cardIndex, b
                             .slotIndex = slotIndex,
                             .cardId = std::move(cardId),
                             .faceUp = faceUp});
+}
+
+GameActionMessage GameActionMessage::discard(const std::vector<int>& indices, const std::vector<std::string>& cardIds) {
+  return GameActionMessage({.action = "discard",
+                            .cardId = join(cardIds, ","),
+                            .discardedCardIndices = std::vector<std::int64_t>(indices.begin(), indices.end())});
 }
 
 GameActionMessage GameActionMessage::endPhase() { return GameActionMessage({.action = "end_phase"}); }

@@ -68,6 +68,9 @@ class GameActionMessage final : public GameMessage, public GameActionFields {
   static GameActionMessage castSpell(std::string cardId, int cardIndex, const SpellTargets& targets = {});
   static GameActionMessage socket(std::string cardId, int cardIndex, bool faceUp, int slotIndex);
   static GameActionMessage endPhase();
+  // The cards a side discards over the hand limit: the hand indices they had, in the order they
+  // went, and their ids in that order.
+  static GameActionMessage discard(const std::vector<int>& indices, const std::vector<std::string>& cardIds);
   static GameActionMessage placeCastle(int row, int col);
   static GameActionMessage placeChampion(int row, int col);
   // The action a result reports: its name and its 15 action members, unchanged. The result's own

@@ -11,6 +11,7 @@
 #include "game/network/match_messages.h"
 #include "game/network/owner_callback.h"
 #include "game/orchestration/game_manager.h"
+#include "game/orchestration/turn_manager.h"
 
 namespace zv {
 namespace {
@@ -69,6 +70,7 @@ void RemotePlayerController::dispose() {
   _delays->releaseAll();
   if (isMainPhaseWaitPending()) _mainPhaseCompleter->complete();
   if (isBattleWaitPending()) _battleCompleter->complete();
+  if (pendingDiscardCount()) _discardCompleter->complete();
 }
 
 bool RemotePlayerController::keepsBattleTurnAfterAttack(const GameManager& manager, const UnitRef& attacker) {
@@ -146,6 +148,10 @@ bool RemotePlayerController::_headMayRun() {
     if (_queue.empty() || _disposed) return false;
   }
   const GameActionMessage& head = _queue.front();
+  // A discard waits until the turn loop asks for it, which it does once the side's main phase has
+  // ended here; sent while the side still plays or acts, it is refused.
+  if (head.action == "discard" && !pendingDiscardCount() && !isMainPhaseWaitPending() && !isBattleWaitPending())
+    return false;
   const bool held = isRemoteMainPhaseAction(head) ? !isMainPhaseWaitPending()
                     : isRemoteTurnAction(head)    ? !isMainPhaseWaitPending() && !isBattleWaitPending()
                                                   : false;
@@ -339,6 +345,37 @@ Task<void> RemotePlayerController::processRemoteBattleUnit(UnitRef unit) {
   _replaysLeft = 0;
   if (failure) std::rethrow_exception(failure);
   _log("[RemotePlayer] Battle action received for " + unit->card->name);
+}
+
+void RemotePlayerController::wireHandLimitDiscards(TurnManager& turns, Player local,
+                                                   std::function<void(const GameActionMessage&)> send) {
+  turns.isPlayedElsewhere = [local](Player side) { return side != local; };
+  turns.onRemoteDiscardToHandLimit = [this](PlayerState*, int count) { return processRemoteDiscard(count); };
+  turns.onComputerDiscarded = [local, send = std::move(send)](Player side, const std::vector<int>& indices,
+                                                              const std::vector<CardRef>& cards) {
+    if (side != local || !send) return;
+    std::vector<std::string> ids;
+    for (const CardRef& card : cards) ids.push_back(card->id);
+    send(GameActionMessage::discard(indices, ids));
+  };
+}
+
+Task<void> RemotePlayerController::processRemoteDiscard(int count) {
+  gameManager.log().info("[RemotePlayer] Waiting for the remote player to discard {} card{}", count,
+                         count == 1 ? "" : "s");
+  if (_disposed || count <= 0) co_return;
+  _discardCompleter.emplace();
+  _discardCount = count;
+  const Future<void> done = _discardCompleter->future();
+  _startQueue();
+  std::exception_ptr failure;
+  try {
+    co_await done;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  _discardCompleter.reset();
+  if (failure) std::rethrow_exception(failure);
 }
 
 void RemotePlayerController::_endBattleWait() {

@@ -25,6 +25,7 @@
 namespace zv {
 
 class GameManager;
+class TurnManager;
 
 // How a remote player waits in the battle phase.
 struct RemotePlayerOptions {
@@ -98,9 +99,17 @@ class RemotePlayerController {
   // whose turn the limit ended here, arriving later, is the game server's own wait for that unit
   // (the server decides a little after the clients): it is dropped, not kept for the next unit.
   Task<void> processRemoteBattleUnit(UnitRef unit);
+  // Completes once the remote side's own "discard" of `count` cards has been applied: its owner
+  // chooses them over the hand limit, and this machine never picks any for it.
+  Task<void> processRemoteDiscard(int count);
   // Ends every open wait, drops the queued actions and stops the queue; a second call does nothing.
   void dispose();
   bool isDisposed() const { return _disposed; }
+
+  // Wires the turn loop's hand-limit discards of a match whose `local` side a computer plays here
+  // while this controller plays the other: the loop waits for the other side's own discard, and
+  // `send` gets the computer's trim of its newest cards as the "discard" the other machine waits for.
+  void wireHandLimitDiscards(TurnManager& turns, Player local, std::function<void(const GameActionMessage&)> send);
 
   // After an accepted attack the attacker's battle turn stays open while this holds (it may still
   // walk: hit and run); its "move" then lands in that turn, and anything else closes it. The sending
@@ -113,6 +122,12 @@ class RemotePlayerController {
   bool isBattleWaitPending() const { return _battleCompleter && !_battleCompleter->isCompleted(); }
   bool isMainPhaseWaitPending() const { return _mainPhaseCompleter && !_mainPhaseCompleter->isCompleted(); }
   bool isEndPhasePending() const { return _endPhasePending; }
+  // The number of cards the turn loop waits for the remote side to discard; none when it waits on
+  // no discard.
+  std::optional<int> pendingDiscardCount() const {
+    if (!_discardCompleter || _discardCompleter->isCompleted()) return std::nullopt;
+    return _discardCount;
+  }
 
   // --- Shared by the handlers (remote_player_handlers.cpp) -----------------------------------------
   void _sendSuccessResult(const GameActionMessage& message);
@@ -193,6 +208,8 @@ class RemotePlayerController {
   bool _queueTaskActive = false;
   std::optional<Completer<>> _mainPhaseCompleter;
   std::optional<Completer<>> _battleCompleter;
+  std::optional<Completer<>> _discardCompleter;
+  int _discardCount = 0;
   UnitRef _battleUnit;
   // The attacker whose turn stays open after its attack, while it may still walk.
   UnitRef _openAfterAttack;

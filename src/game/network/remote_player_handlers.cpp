@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "config/animation_config.h"
+#include "core/text/text_utils.h"
 #include "game/core/models/socketed_card.h"
 #include "game/game_state.h"
 #include "game/log/game_action_log.h"
@@ -413,22 +414,36 @@ void RemotePlayerController::_handleActivateAbility(const GameActionMessage& mes
 }
 
 void RemotePlayerController::_handleDiscard(const GameActionMessage& message) {
+  const std::optional<int> asked = pendingDiscardCount();
+  if (!asked) return _sendInvalidResult(message, "No discard was asked");
   if (!message.cardId || message.cardId->empty()) return _sendInvalidResult(message, "Missing cardId for discard");
   PlayerState& player = _getPlayerState();
-  std::size_t start = 0;
-  const std::string& ids = *message.cardId;
-  while (start <= ids.size()) {
-    const std::size_t comma = ids.find(',', start);
-    const std::string id = ids.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    for (auto it = player.hand.begin(); it != player.hand.end(); ++it) {
-      if ((*it)->id != id) continue;
-      player.scrapPile.push_back(*it);
-      player.hand.erase(it);
-      break;
+  const std::vector<std::string_view> ids = splitText(*message.cardId, ',');
+  if (static_cast<int>(ids.size()) != *asked)
+    return _sendInvalidResult(message, fmt::format("Discard {} cards, not {}", *asked, ids.size()));
+  // The cards the sender's hand had at the indices it names, each the card of the id named with it;
+  // a sender that names no indices gets the first copies of its ids.
+  std::vector<int> indices;
+  std::vector<bool> taken(player.hand.size(), false);
+  for (std::size_t at = 0; at < ids.size(); ++at) {
+    std::optional<std::size_t> index;
+    if (message.discardedCardIndices) {
+      if (message.discardedCardIndices->size() != ids.size())
+        return _sendInvalidResult(message, "The discard names other indices than cards");
+      const std::int64_t named = (*message.discardedCardIndices)[at];
+      if (named >= 0 && named < static_cast<std::int64_t>(player.hand.size())) index = static_cast<std::size_t>(named);
+    } else {
+      for (std::size_t held = 0; held < player.hand.size() && !index; ++held)
+        if (!taken[held] && player.hand[held]->id == ids[at]) index = held;
     }
-    if (comma == std::string::npos) break;
-    start = comma + 1;
+    if (!index || taken[*index] || player.hand[*index]->id != ids[at])
+      return _sendInvalidResult(message, fmt::format("Card not in hand: {}", ids[at]));
+    taken[*index] = true;
+    indices.push_back(static_cast<int>(*index));
   }
+  for (const CardRef& card : player.discardAt(indices))
+    gameManager.log().info("[RemotePlayer] {} discards {}", player.name, card->name);
+  _discardCompleter->complete();
   _sendSuccessResult(message);
 }
 

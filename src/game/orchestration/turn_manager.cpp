@@ -314,15 +314,19 @@ Task<void> TurnManager::_processMainPhase(std::uint64_t generation) {
       co_await _pause(generation, aiActionDelayMs);
     }
     PlayerState& side = gameState->getCurrentPlayerState();
-    if (static_cast<int>(side.hand.size()) > kHandLimit) {
+    const int count = static_cast<int>(side.hand.size());
+    if (count > kHandLimit && isPlayedElsewhere && isPlayedElsewhere(side.player) && onRemoteDiscardToHandLimit) {
+      // Its owner chooses on its own machine; this one applies what it sends.
+      onLog("{} must discard to hand limit ({}/{})", side.name, count, kHandLimit);
+      co_await onRemoteDiscardToHandLimit(&side, count - kHandLimit);
+      _stopIfSuperseded(generation);
+    } else if (count > kHandLimit) {
       co_await _pause(generation, aiActionDelayMs);
       PlayerState& current = gameState->getCurrentPlayerState();
-      while (static_cast<int>(current.hand.size()) > kHandLimit) {
-        CardRef card = current.hand.back();
-        current.hand.pop_back();
-        current.scrapPile.push_back(card);
-        onLog("{} discards {}", current.name, card->name);
-      }
+      const std::vector<int> indices = current.newestOverHandLimit();
+      const std::vector<CardRef> gone = current.discardAt(indices);
+      for (const CardRef& card : gone) onLog("{} discards {}", current.name, card->name);
+      if (onComputerDiscarded && !gone.empty()) onComputerDiscarded(current.player, indices, gone);
     }
   } else {
     while (!_isOver()) {

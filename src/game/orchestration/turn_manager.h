@@ -64,6 +64,14 @@ class TurnManager {
   std::function<Task<void>(Player)> onEndOfTurn;
   // True: the player has discarded down to the hand limit.
   std::function<Task<bool>(PlayerState*)> onDiscardToHandLimit;
+  // Whether a side is played on another machine (a networked peer, a seat of the game server):
+  // its owner chooses what it discards, and this loop only waits for that. Null counts as false.
+  std::function<bool(Player)> isPlayedElsewhere;
+  // Waits until the side played elsewhere has discarded `count` cards over the hand limit.
+  std::function<Task<void>(PlayerState*, int count)> onRemoteDiscardToHandLimit;
+  // A computer side played here trimmed its hand to the limit: the cards at these indices went,
+  // in that order (a networked host tells the other machine).
+  std::function<void(Player, const std::vector<int>& indices, const std::vector<CardRef>& cards)> onComputerDiscarded;
   std::function<void()> onSyncUnitOverlays;
   std::function<Task<void>()> onBattlePhaseEnd;
   std::function<void()> onRecalculateAuras;

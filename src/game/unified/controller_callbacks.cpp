@@ -11,6 +11,7 @@
 #include "game/ai/controller/ai_controller.h"
 #include "game/game_state.h"
 #include "game/network/match_messages.h"
+#include "game/network/remote_player_controller.h"
 
 namespace zv {
 namespace {
@@ -62,6 +63,19 @@ void UnifiedGameController::wireCallbacks() {
   turns.onTurnStartEffects = [this](Player player) { _onTurnStartEffects(player); };
   turns.onEndOfTurn = [this](Player player) { return gameManager->processEndOfTurnEffects(player); };
   turns.onDiscardToHandLimit = [this](PlayerState* player) { return _requestDiscard(player); };
+  // The other machine's player chooses its own discard over the hand limit; this one applies it.
+  turns.isPlayedElsewhere = [this](Player side) {
+    return config.isNetworked() && side != config.localPlayer && remoteController != nullptr;
+  };
+  turns.onRemoteDiscardToHandLimit = [this](PlayerState*, int count) { return _awaitRemoteDiscard(count); };
+  // A computer playing this machine's side of a networked match tells the other machine what it
+  // discarded, as a player's dialog does.
+  turns.onComputerDiscarded = [this](Player side, const std::vector<int>& indices, const std::vector<CardRef>& cards) {
+    if (isDisposed || !config.isNetworked() || side != config.localPlayer) return;
+    std::vector<std::string> ids;
+    for (const CardRef& card : cards) ids.push_back(card->id);
+    broadcastDiscard(indices, ids);
+  };
   turns.onSyncUnitOverlays = [this] {
     if (isDisposed || !gameManager->gameState) return;
     unitOverlayController->syncWithGameState(gameManager->gameState->unitList());
@@ -192,18 +206,11 @@ void UnifiedGameController::_onTurnStartEffects(Player player) {
 }
 
 Task<bool> UnifiedGameController::_requestDiscard(PlayerState* player) {
-  if (config.networkMode == NetworkMode::online && player != nullptr) {
-    // The game server ends an online seat's main phase by trimming its hand from the newest card,
-    // whoever plays the seat, and a discard sent after that would take further cards there: this
-    // machine trims the same cards and sends nothing.
-    while (static_cast<int>(player->hand.size()) > kHandLimit) {
-      CardRef card = player->hand.back();
-      player->hand.pop_back();
-      player->scrapPile.push_back(card);
-      _log().info(fmt::format("{} {} discards {}", kCallbacksTag, player->name, card->name));
-    }
+  if (const std::shared_ptr<RemotePlayerController> replay = ownReplay; replay && player != nullptr) {
+    co_await replay->processRemoteDiscard(player->cardsToDiscard());
+    if (isDisposed) co_return false;
     notifyListeners();
-    co_return true;
+    if (player->cardsToDiscard() == 0) co_return true;
   }
   Completer<bool> answer;
   discardCompleter = answer;

@@ -132,9 +132,9 @@ void UnifiedGameController::broadcastLocalAction(const GameMessage& message) {
   send(message);
 }
 
-void UnifiedGameController::broadcastDiscard(const std::vector<std::string>& cardIds) {
+void UnifiedGameController::broadcastDiscard(const std::vector<int>& indices, const std::vector<std::string>& cardIds) {
   if (cardIds.empty()) return;
-  broadcastLocalAction(GameActionMessage({.action = "discard", .cardId = join(cardIds, ",")}));
+  broadcastLocalAction(GameActionMessage::discard(indices, cardIds));
 }
 
 // --- The remote player ---------------------------------------------------------------------------
@@ -148,6 +148,13 @@ Task<void> UnifiedGameController::_awaitRemoteMainPhase() {
   // Held for the whole wait: the host may drop its pointer when the peer leaves.
   const std::shared_ptr<RemotePlayerController> remote = remoteController;
   if (remote) co_await remote->processRemoteMainPhase();
+}
+
+Task<void> UnifiedGameController::_awaitRemoteDiscard(int count) {
+  const std::shared_ptr<RemotePlayerController> remote = remoteController;
+  notifyListeners();
+  if (remote) co_await remote->processRemoteDiscard(count);
+  if (!isDisposed) notifyListeners();
 }
 
 Task<void> UnifiedGameController::_awaitRemoteBattleUnit(UnitRef unit) {

@@ -74,8 +74,12 @@ struct DiscardRequest {
   // The side whose hand is trimmed; it outlives the request.
   PlayerState* player = nullptr;
   Completer<bool> answer;
-  // Tells the network peer which cards went, in the order they went.
-  std::function<void(const std::vector<std::string>& cardIds)> onDiscarded;
+  // Tells the network peer which cards went: the hand indices they had, highest first, and their
+  // ids in that order.
+  std::function<void(const std::vector<int>& indices, const std::vector<std::string>& cardIds)> onDiscarded;
+  // False in a networked match, whose other machine has heard the main phase end: the player
+  // discards and cannot go back to the main phase.
+  bool mayGoBack = true;
 };
 
 // The match controller as the match screen's body sees it. The controller implements it, directly
@@ -104,7 +108,10 @@ class MatchScreenPort {
   virtual std::optional<PokerGambitRequest> takePokerGambitRequest() = 0;
   // Tells the network peer which cards the local side discarded (the hand-limit dialog moves them
   // itself); nothing for no cards. A match without a peer sends nothing.
-  virtual void broadcastDiscard(const std::vector<std::string>& cardIds) { (void)cardIds; }
+  virtual void broadcastDiscard(const std::vector<int>& indices, const std::vector<std::string>& cardIds) {
+    (void)indices;
+    (void)cardIds;
+  }
   // Hands the discard the turn loop waits on over to the screen, once: the pending side is cleared
   // at once, the answer stays with the controller. None when nothing waits or it is answered.
   virtual std::optional<DiscardRequest> takeDiscardRequest() = 0;

@@ -295,9 +295,10 @@ std::optional<PokerGambitRequest> UnifiedGameController::takePokerGambitRequest(
 std::optional<DiscardRequest> UnifiedGameController::takeDiscardRequest() {
   if (pendingDiscardPlayer == nullptr || !discardCompleter || discardCompleter->isCompleted()) return std::nullopt;
   DiscardRequest request{.player = std::exchange(pendingDiscardPlayer, nullptr), .answer = *discardCompleter};
-  request.onDiscarded = [this](const std::vector<std::string>& cardIds) {
-    if (!isDisposed && config.isNetworked()) broadcastDiscard(cardIds);
+  request.onDiscarded = [this](const std::vector<int>& indices, const std::vector<std::string>& cardIds) {
+    if (!isDisposed && config.isNetworked()) broadcastDiscard(indices, cardIds);
   };
+  request.mayGoBack = !config.isNetworked();
   return request;
 }
 

@@ -156,6 +156,10 @@ class UnifiedGameController final : public MatchScreenPort {
   std::shared_ptr<ScenarioAIController> p2ScenarioAIController;
   // Set by the networked host screens.
   std::shared_ptr<RemotePlayerController> remoteController;
+  // While a rejoined online seat is brought back from the server's results, the local side's own
+  // results replayed: its discard over the hand limit is the one the server already has, and the
+  // dialog opens only when the results hold none.
+  std::shared_ptr<RemotePlayerController> ownReplay;
   // Walks every moved unit along its path; made by `initialize`.
   std::unique_ptr<UnitMovementAnimator> movementAnimator;
   // The on-screen position of each unit being animated, by instance id.
@@ -306,8 +310,9 @@ class UnifiedGameController final : public MatchScreenPort {
   Task<void> processRemoteBattleUnit(UnitRef unit);
   // Sends a local action to the peer through `onLocalAction`; without one it is logged and dropped.
   void broadcastLocalAction(const GameMessage& message);
-  // One "discard" action naming the cards, joined by ","; nothing for no cards.
-  void broadcastDiscard(const std::vector<std::string>& cardIds) override;
+  // One "discard" action naming the cards: their ids joined by "," and the hand indices they had,
+  // in the order they went; nothing for no cards.
+  void broadcastDiscard(const std::vector<int>& indices, const std::vector<std::string>& cardIds) override;
 
   // --- Casting from the hand (controller_card_activation.cpp) -----------------------------------
   // A refusal is a text through `onError` (dropped without one) and changes nothing. While the
@@ -533,6 +538,8 @@ class UnifiedGameController final : public MatchScreenPort {
   Task<void> _awaitRemoteMainPhase();
   // `remoteController->processRemoteBattleUnit(unit)`: ends when the peer's unit has acted.
   Task<void> _awaitRemoteBattleUnit(UnitRef unit);
+  // The remote side's own discard of `count` cards over the hand limit.
+  Task<void> _awaitRemoteDiscard(int count);
   // The steps under the guard of `initialize`.
   Task<void> _initializeMatch(std::vector<CardRef> allCards, std::uint64_t seed);
   Task<void> _applyChampionEquipment();

@@ -76,7 +76,8 @@ MatchScreenView::MatchScreenView(UnifiedGameController& controller, MatchScreenV
     c->onSelectedElementPositionChanged(matchViewScreenRect(rect));
   };
   hand.onConfirmDiscardCostAndCast = [c] { c->confirmDiscardCostAndCast(); };
-  hand.onDiscarded = [c](const std::vector<std::string>& cardIds) { c->broadcastDiscard(cardIds); };
+  // The other machine of a networked match takes a discard only when its turn loop asks for one.
+  hand.offersDiscard = [c] { return !c->config.isNetworked(); };
   _hand = HandAreaWidget::install(*_body, selection, _services.frames, std::move(hand));
 
   PlayerPanelSources panel;

@@ -567,6 +567,7 @@ void NetworkedMatch::_startCatchUp() {
   _ownReplay = std::make_shared<RemotePlayerController>(*_controller->gameManager, _localSide(), nullptr,
                                                         RemotePlayerOptions{.battleTurnTimeLimit = false});
   _ownReplay->suppressResults = true;
+  _controller->ownReplay = _ownReplay;
   _ownReplay->onActionFinished = [this](const GameActionMessage& action, const std::optional<std::string>& refusal) {
     if (refusal) log::warning("[Online] Replayed action {} was refused here: {}", action.action, *refusal);
     if (_controller) _controller->notifyListeners();
@@ -642,7 +643,10 @@ bool NetworkedMatch::_restsWhereTheServerWaits() const {
   if (match.currentPlayer == local && match.phase == GamePhase::mainPhase && turns.isWaitingForPlayerAction)
     return true;
   if (turns.isWaitingForBattleAction && turns.currentBattleUnit && turns.currentBattleUnit->owner == local) return true;
-  return _remote && (_remote->isMainPhaseWaitPending() || _remote->isBattleWaitPending());
+  // The player left while choosing the discard over the hand limit: the server waits for it.
+  if (_ownReplay && _ownReplay->pendingDiscardCount()) return true;
+  return _remote &&
+         (_remote->isMainPhaseWaitPending() || _remote->isBattleWaitPending() || _remote->pendingDiscardCount());
 }
 
 Task<void> NetworkedMatch::_replayOwnMainPhase(std::shared_ptr<RemotePlayerController> replay) {
@@ -673,6 +677,7 @@ Task<void> NetworkedMatch::_replayOwnBattleTurn(std::shared_ptr<RemotePlayerCont
 void NetworkedMatch::_endCatchUp() {
   _catchUpPoll.cancel();
   const std::shared_ptr<RemotePlayerController> replay = std::exchange(_ownReplay, nullptr);
+  if (_controller) _controller->ownReplay = nullptr;
   // A turn the replay left open (the player left in the middle of it) is the player's again.
   if (replay) replay->dispose();
   const GameState* match = _controller ? _controller->gameState() : nullptr;

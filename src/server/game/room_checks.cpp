@@ -9,6 +9,7 @@
 #include <map>
 #include <string_view>
 
+#include "core/text/text_utils.h"
 #include "game/game_state.h"
 #include "game/orchestration/game_manager.h"
 #include "game/orchestration/setup_executor.h"
@@ -192,9 +193,13 @@ RoomActionCheck roomCheckAction(const GameManager& match, const RemotePlayerCont
     return RoomActionCheck::apply();
   }
   if (name == "discard") {
-    // The room's match trims a hand over the limit itself as the seat's main phase ends, and no
-    // card effect asks a seat to choose cards to discard: a discard is never something the match
-    // waits on.
+    // Only the discard the match waits for: the seat's own over the hand limit, of the count asked.
+    if (const std::optional<int> asked = player.pendingDiscardCount()) {
+      if (!action.cardId) return RoomActionCheck::refuse("Missing cardId for discard");
+      const auto count = static_cast<int>(splitText(*action.cardId, ',').size());
+      if (count != *asked) return RoomActionCheck::refuse(fmt::format("Discard {} cards, not {}", *asked, count));
+      return RoomActionCheck::apply();
+    }
     if (!mainPhase && !battleTurn) return RoomActionCheck::refuse(notYourTurn);
     return RoomActionCheck::refuse("No discard was asked");
   }

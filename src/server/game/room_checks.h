@@ -56,9 +56,9 @@ struct RoomActionCheck {
 // waiting on ("Not your turn": "mulligan_done" after the mulligan, a placement outside the seat's
 // own set-up step for it, "end_phase" and the hand's plays outside the seat's main phase,
 // "skip_battle", "move", "attack" and "battle_ability" outside one of its units' battle turns,
-// "pass" and "discard" outside either); a battle action naming another unit than the one whose turn
-// it is; a repeated "mulligan_done" in the mulligan (ignored); a "discard" of the acting seat, which
-// the match never asks for ("No discard was asked"); and a play from the hand ("summon",
+// "pass" and "discard" outside either, a discard the match waits for aside); a battle action naming another unit than
+// the one whose turn it is; a repeated "mulligan_done" in the mulligan (ignored); a "discard" the match does not wait
+// for ("No discard was asked"), or of another count of cards than it asked; and a play from the hand ("summon",
 // "cast_spell", "equip_item", "place_trap", "socket") whose card is not at the index it names, with
 // the id it names, of the kind the action plays: a unit, a card that is neither unit nor item, an
 // item, a trap, a socket card. `player` is the seat's side of the match.

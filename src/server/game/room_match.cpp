@@ -139,6 +139,11 @@ void RoomMatch::_wire() {
   turns.onZephynShift = [](bool) { return roomFinished(); };
   turns.waitForAnimations = [&manager] { return manager.matchAnimator().waitForAllAnimations(); };
   turns.onAIMainPhase = [this, &manager] { return _remote(manager.gameState->currentPlayer).processRemoteMainPhase(); };
+  // Each seat chooses its own discard over the hand limit; the room waits for it.
+  turns.isPlayedElsewhere = [](Player) { return true; };
+  turns.onRemoteDiscardToHandLimit = [this](PlayerState* side, int count) {
+    return _remote(side->player).processRemoteDiscard(count);
+  };
   turns.onAIBattleUnit = [this](UnitRef unit) {
     RemotePlayerController& remote = _remote(unit->owner == Player::player1 ? Player::player1 : Player::player2);
     return remote.processRemoteBattleUnit(std::move(unit));
@@ -197,6 +202,20 @@ std::optional<std::pair<int, std::string>> RoomMatch::waitingBattleUnit() const 
     if (!unit) continue;
     return std::pair<int, std::string>(remote->remotePlayer == Player::player1 ? 1 : 2, unit->instanceId);
   }
+  return std::nullopt;
+}
+
+GameActionMessage roomNewestCardsDiscard(const PlayerState& side) {
+  const std::vector<int> indices = side.newestOverHandLimit();
+  std::vector<std::string> ids;
+  for (const int index : indices) ids.push_back(side.hand[static_cast<std::size_t>(index)]->id);
+  return GameActionMessage::discard(indices, ids);
+}
+
+std::optional<std::pair<int, int>> RoomMatch::waitingDiscard() const {
+  for (const RemotePlayerController* remote : {_player1.get(), _player2.get()})
+    if (const std::optional<int> count = remote->pendingDiscardCount())
+      return std::pair<int, int>(remote->remotePlayer == Player::player1 ? 1 : 2, *count);
   return std::nullopt;
 }
 

@@ -39,6 +39,10 @@ struct RoomDeckError {
   std::string reason;
 };
 
+// The discard of a side's newest cards over the hand limit, as a scripted seat answers the room's
+// wait for its discard.
+GameActionMessage roomNewestCardsDiscard(const PlayerState& side);
+
 // The room's own copy of an online match, the one that decides: a headless match on its own
 // virtual clock whose two sides are both played from afar, each through a RemotePlayerController
 // fed with its seat's "game_action" messages. It is built from the same inputs the clients get in
@@ -78,6 +82,8 @@ class RoomMatch {
 
   // The unit whose battle turn waits on a seat's action, with that seat; none otherwise.
   std::optional<std::pair<int, std::string>> waitingBattleUnit() const;
+  // The seat whose discard over the hand limit the match waits for, with the number of cards.
+  std::optional<std::pair<int, int>> waitingDiscard() const;
 
   std::uint64_t seed() const { return _seed; }
   bool isOver() const;

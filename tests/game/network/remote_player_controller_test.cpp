@@ -53,10 +53,17 @@ class RemotePlayerTest : public ::testing::Test {
       match.getPlayerState(side).maxFlow = 10;
     }
     manager->turnManager->onLog = [this](const std::string& line) { loopLines.push_back(line); };
+    renewRemote(options);
+    refreshVision();
+  }
+  // A new controller for the remote side, the old one disposed of, and nothing sent yet.
+  void renewRemote(RemotePlayerOptions options = {.holdMainPhaseActions = false}) {
+    if (remote) remote->dispose();
+    scheduler.runUntilIdle();
+    sent.clear();
     remote = std::make_unique<RemotePlayerController>(
         *manager, kRemote,
         [this](const GameMessage& message) { sent.push_back(GameMessage::fromJson(message.toJson())); }, options);
-    refreshVision();
   }
   ~RemotePlayerTest() override {
     remote.reset();
@@ -464,27 +471,92 @@ TEST_F(RemotePlayerTest, FindsAHandCardByItsIdAndByAnIndexOnlyWhenNoIdIsNamed) {
   EXPECT_EQ(player(kRemote).hand, (std::vector<CardRef>{a, b, secondA}));
 }
 
-TEST_F(RemotePlayerTest, ADiscardMovesEachNamedCardOnceAndEchoesTheAction) {
+Task<void> remoteDiscard(RemotePlayerController& controller, int count, bool& done) {
+  co_await controller.processRemoteDiscard(count);
+  done = true;
+}
+
+// The other machine's player chooses its discard over the hand limit: a discard waits until this
+// machine's turn loop asks for one, takes exactly the cards at the indices it names (of two copies,
+// the one the sender chose), and the wait ends only with a discard that was taken.
+TEST_F(RemotePlayerTest, ADiscardIsTakenOnlyWhenAskedAndOnlyAsTheSenderChoseIt) {
   const CardRef a = unitCard("A").id("a");
   const CardRef b = unitCard("B").id("b");
   const CardRef c = unitCard("C").id("c");
-  player(kRemote).hand = {a, b, c};
-  const auto discard =
-      remoteAction({.action = "discard", .cardId = "a,b,a", .discardedCardIndices = std::vector<std::int64_t>{0, 1}});
-  remote->handleGameAction(discard);
-  EXPECT_EQ(player(kRemote).hand, (std::vector<CardRef>{c}));
-  EXPECT_EQ(player(kRemote).scrapPile, (std::vector<CardRef>{a, b}));
-  ASSERT_EQ(results().size(), 1u);
-  EXPECT_EQ(results()[0]->player, 2);
-  EXPECT_EQ(results()[0]->discardedCardIndices, (std::vector<std::int64_t>{0, 1}));
+  const auto indices = [](std::vector<std::int64_t> named) { return std::optional(std::move(named)); };
+  struct Case {
+    const char* name;
+    std::vector<CardRef> hand;
+    int asked;
+    GameActionFields discard;
+    std::optional<std::string> refusal;
+    std::vector<CardRef> kept;
+  };
+  const Case cases[] = {
+      {"the chosen cards by index",
+       {b, a, c},
+       2,
+       {.action = "discard", .cardId = "c,a", .discardedCardIndices = indices({2, 1})},
+       std::nullopt,
+       {b}},
+      {"the newer of two copies",
+       {a, b, a},
+       1,
+       {.action = "discard", .cardId = "a", .discardedCardIndices = indices({2})},
+       std::nullopt,
+       {a, b}},
+      {"without indices the first copies", {a, b, a}, 1, {.action = "discard", .cardId = "a"}, std::nullopt, {b, a}},
+      {"more cards than asked",
+       {b, a, c},
+       2,
+       {.action = "discard", .cardId = "a,b,c"},
+       "Discard 2 cards, not 3",
+       {b, a, c}},
+      {"an index whose card is another",
+       {b, a, c},
+       2,
+       {.action = "discard", .cardId = "c,a", .discardedCardIndices = indices({0, 1})},
+       "Card not in hand: c",
+       {b, a, c}},
+      {"one card twice",
+       {b, a, c},
+       2,
+       {.action = "discard", .cardId = "c,c", .discardedCardIndices = indices({2, 2})},
+       "Card not in hand: c",
+       {b, a, c}},
+      {"no cards named", {b, a, c}, 2, {.action = "discard"}, "Missing cardId for discard", {b, a, c}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    renewRemote();
+    player(kRemote).hand = test.hand;
+    player(kRemote).scrapPile.clear();
+    // Sent before the turn loop asks: it waits.
+    remote->handleGameAction(remoteAction(test.discard));
+    scheduler.runUntilIdle();
+    EXPECT_TRUE(results().empty()) << "nothing taken before the turn loop asks";
+    bool done = false;
+    scope.spawn(remoteDiscard(*remote, test.asked, done));
+    scheduler.runUntilIdle();
+    ASSERT_EQ(results().size(), 1u);
+    EXPECT_EQ(results()[0]->isInvalid(), test.refusal.has_value());
+    EXPECT_EQ(results()[0]->reason, test.refusal);
+    EXPECT_EQ(done, !test.refusal) << "only a taken discard ends the wait";
+    EXPECT_EQ(player(kRemote).hand, test.kept);
+    EXPECT_EQ(remote->pendingDiscardCount(), test.refusal ? std::optional<int>(test.asked) : std::nullopt);
+  }
 }
 
 TEST_F(RemotePlayerTest, WithResultsSuppressedARefusalSendsNothingAndIsLogged) {
   log::ScopedCapture capture;
   remote->suppressResults = true;
+  bool done = false;
+  scope.spawn(remoteDiscard(*remote, 1, done));
   remote->handleGameAction(remoteAction({.action = "discard"}));
+  scheduler.runUntilIdle();
   EXPECT_TRUE(sent.empty());
   EXPECT_TRUE(capture.contains("[RemotePlayer] Action error (suppressed): Missing cardId for discard"));
+  EXPECT_FALSE(done);
 }
 
 TEST_F(RemotePlayerTest, AnUnknownActionIsLoggedAndAnsweredWithNothing) {

@@ -423,12 +423,13 @@ TEST_F(WiringFixture, TheDiscardRequestWaitsForTheScreenWhichSendsTheDiscardedCa
 
 TEST_F(WiringFixture, BroadcastingSendsWhatThereIsAndLogsWhatCannotBeSent) {
   start(wiringHumanAgainstComputer());
-  controller->broadcastDiscard({});
+  controller->broadcastDiscard({}, {});
   EXPECT_TRUE(screen->sent.empty());
-  controller->broadcastDiscard({"a", "b"});
+  controller->broadcastDiscard({7, 2}, {"a", "b"});
   ASSERT_EQ(screen->sent.size(), 1u);
   EXPECT_EQ(screen->sent[0].at("action"), "discard");
   EXPECT_EQ(screen->sent[0].at("card_id"), "a,b");
+  EXPECT_EQ(screen->sent[0].at("discarded_card_indices"), Json::array({7, 2}));
   EXPECT_TRUE(logged("[Network] Broadcasting action: discard (cardIndex=null, cardId=a,b, pos=null"));
 
   // A local match without an observer has nowhere to send to, and says nothing about it.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/assets/asset_bundle.h"
+#include "core/async/task_scope.h"
 #include "core/async/virtual_scheduler.h"
 #include "core/async/wait.h"
 #include "core/log/log_capture.h"
@@ -948,11 +949,12 @@ TEST_F(ControllerFixture, APendingDiscardIsHandedToTheScreenOnceAndItsIdsReachAN
     ASSERT_NE(action, nullptr);
     sent.push_back(action->action + " " + action->cardId.value_or(""));
   };
-  request->onDiscarded({"a", "b"});
+  EXPECT_TRUE(request->mayGoBack) << "a match on one machine may go back to its main phase";
+  request->onDiscarded({1, 0}, {"a", "b"});
   EXPECT_TRUE(sent.empty()) << "a match on one machine tells no peer";
   controller->config.networkMode = NetworkMode::lanHost;
-  request->onDiscarded({});
-  request->onDiscarded({"card_5", "card_2"});
+  request->onDiscarded({}, {});
+  request->onDiscarded({5, 2}, {"card_5", "card_2"});
   EXPECT_EQ(sent, (std::vector<std::string>{"discard card_5,card_2"}));
 
   // The screen's answer reaches the completer the turn loop waits on; an answered one is never
@@ -964,28 +966,37 @@ TEST_F(ControllerFixture, APendingDiscardIsHandedToTheScreenOnceAndItsIdsReachAN
   controller->pendingDiscardPlayer = nullptr;
 }
 
-// The game server trims an online seat's hand itself, from the newest card: the seat's own match
-// does the same, asks the screen nothing and sends no discard the server would apply again.
-TEST_F(ControllerFixture, AnOnlineSeatPastTheHandLimitDropsItsNewestCardsAsTheServerDoesAndAsksNothing) {
-  start(game_modes::debugGameplay(DebugGameplayChoices{}), controllerCatalogue());
-  ASSERT_FALSE(controller->errorMessage) << *controller->errorMessage;
-  controller->config.networkMode = NetworkMode::online;
-  std::vector<std::string> sent;
-  controller->onLocalAction = [&sent](const GameMessage& message) { sent.emplace_back(message.type()); };
-  PlayerState& side = controller->gameManager->gameState->player1;
-  ASSERT_GE(side.deck.size(), 8u);
-  side.hand.assign(side.deck.begin(), side.deck.begin() + 8);
-  const std::vector<CardRef> kept(side.hand.begin(), side.hand.begin() + kHandLimit);
-  const std::vector<CardRef> dropped(side.hand.begin() + kHandLimit, side.hand.end());
-  const std::size_t scrapBefore = side.scrapPile.size();
+// A networked seat over the hand limit chooses its own discard in the dialog, with no way back to a
+// main phase the other machine has heard end; what it chose goes out with the indices it had.
+TEST_F(ControllerFixture, ANetworkedSeatOverTheHandLimitChoosesItsDiscardWithNoWayBack) {
+  for (const NetworkMode mode : {NetworkMode::online, NetworkMode::lanClient}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    start(game_modes::debugGameplay(DebugGameplayChoices{}), controllerCatalogue());
+    ASSERT_FALSE(controller->errorMessage) << *controller->errorMessage;
+    controller->config.networkMode = mode;
+    std::vector<std::string> sent;
+    controller->onLocalAction = [&sent](const GameMessage& message) { sent.emplace_back(message.type()); };
+    PlayerState& side = controller->gameManager->gameState->player1;
+    ASSERT_GE(side.deck.size(), 8u);
+    side.hand.assign(side.deck.begin(), side.deck.begin() + 8);
 
-  EXPECT_TRUE(runToCompletion(scheduler, controller->gameManager->turnManager->onDiscardToHandLimit(&side)));
-  EXPECT_EQ(side.hand, kept);
-  ASSERT_EQ(side.scrapPile.size(), scrapBefore + 2);
-  EXPECT_EQ(side.scrapPile[scrapBefore], dropped[1]) << "the newest card goes first";
-  EXPECT_EQ(side.scrapPile[scrapBefore + 1], dropped[0]);
-  EXPECT_EQ(controller->pendingDiscardPlayer, nullptr);
-  EXPECT_TRUE(sent.empty());
+    std::optional<bool> answer;
+    TaskScope tasks;
+    tasks.spawn([](TurnManager& loop, PlayerState* player, std::optional<bool>& out) -> Task<void> {
+      out = co_await loop.onDiscardToHandLimit(player);
+    }(*controller->gameManager->turnManager, &side, answer));
+    scheduler.runUntilIdle();
+    std::optional<DiscardRequest> request = controller->takeDiscardRequest();
+    ASSERT_TRUE(request) << "the seat is asked";
+    EXPECT_FALSE(request->mayGoBack);
+    EXPECT_EQ(side.hand.size(), 8u) << "nothing trimmed behind the player's back";
+    EXPECT_TRUE(sent.empty());
+    request->onDiscarded({3, 1}, {side.hand[3]->id, side.hand[1]->id});
+    request->answer.complete(true);
+    scheduler.runUntilIdle();
+    EXPECT_EQ(answer, true);
+    EXPECT_EQ(sent, (std::vector<std::string>{"game_action"}));
+  }
 }
 
 // --- The gambit request ---------------------------------------------------------------------------------

@@ -155,12 +155,19 @@ class GameRoomTest : public ::testing::Test {
     return *room.match()->engine().gameState;
   }
 
-  // Ends main phases until a battle unit waits on its seat: that seat and unit.
+  // The scripted seats' next action, as the load test plays: sent.
+  void playScripted() {
+    const auto next = test::scriptedRoomAction(*room.match());
+    ASSERT_TRUE(next);
+    send(static_cast<RoomConnectionId>(next->first), next->second);
+  }
+
+  // Ends main phases (and discards over the hand limit) until a battle unit waits on its seat: that
+  // seat and unit.
   std::pair<int, std::string> untilABattleUnitWaits() {
     for (int guard = 0; guard < 20; ++guard) {
       if (const auto waiting = room.match()->waitingBattleUnit()) return *waiting;
-      const Player current = room.match()->engine().gameState->currentPlayer;
-      send(current == Player::player1 ? 1 : 2, GameActionMessage::endPhase());
+      playScripted();
     }
     ADD_FAILURE() << "no battle unit waited";
     return {};
@@ -481,13 +488,7 @@ TEST_F(GameRoomTest, TheTurnLoopRunsOnAcceptedEndsOfPhaseWithAHashEachTurn) {
   const int before = room.match()->turnNumber();
   // Both main phases end, then the shared battle phase asks for each unit: all of them wait.
   for (int guard = 0; guard < 40 && room.match()->turnNumber() < before + 2; ++guard) {
-    if (const auto waiting = room.match()->waitingBattleUnit()) {
-      send(static_cast<RoomConnectionId>(waiting->first),
-           GameActionMessage({.action = "skip_battle", .unitId = waiting->second}));
-    } else {
-      const Player current = room.match()->engine().gameState->currentPlayer;
-      send(current == Player::player1 ? 1 : 2, GameActionMessage({.action = "end_phase"}));
-    }
+    playScripted();
     collectHashes();
   }
   ASSERT_EQ(room.match()->turnNumber(), before + 2);
@@ -648,6 +649,73 @@ TEST(RoomMatchSetUp, PlacementsInAnyOrderLeaveOneUnitOrderAndOneFingerprint) {
   EXPECT_EQ(interleaved->fingerprint(), firstSeatFirst->fingerprint());
 }
 
+// A seat ending its main phase over the hand limit chooses its own discard: the room waits for it,
+// takes only the count it asked of that seat's hand, and the other seat cannot answer for it.
+TEST_F(GameRoomTest, ASeatOverTheHandLimitDiscardsTheCardsItChoosesAndNothingElseIsTaken) {
+  const GameState& match = inTheFirstMainPhase();
+  const int acting = match.currentPlayer == Player::player1 ? 1 : 2;
+  const int waiting = acting == 1 ? 2 : 1;
+  const PlayerState& side = match.getCurrentPlayerState();
+  ASSERT_GT(side.hand.size(), static_cast<std::size_t>(kHandLimit)) << "the first side starts over the limit";
+  send(static_cast<RoomConnectionId>(acting), GameActionMessage::endPhase());
+  take(1);
+  take(2);
+  const auto asked = room.match()->waitingDiscard();
+  ASSERT_TRUE(asked);
+  ASSERT_EQ(asked->first, acting);
+  const int count = asked->second;
+  ASSERT_EQ(count, static_cast<int>(side.hand.size()) - kHandLimit);
+
+  // The oldest cards, not the newest the room once dropped by itself.
+  std::vector<int> chosen;
+  std::vector<std::string> ids;
+  for (int index = count - 1; index >= 0; --index) {
+    chosen.push_back(index);
+    ids.push_back(side.hand[static_cast<std::size_t>(index)]->id);
+  }
+  std::vector<std::string> tooMany = ids;
+  tooMany.push_back(side.hand.back()->id);
+  const std::vector<CardRef> kept(side.hand.begin() + count, side.hand.end());
+  // The last index named with the id of a card that is not there.
+  const int last = static_cast<int>(side.hand.size()) - 1;
+  const auto other = std::find_if(side.hand.begin(), side.hand.end(),
+                                  [&](const CardRef& card) { return card->id != side.hand.back()->id; });
+  ASSERT_NE(other, side.hand.end());
+  const std::vector<std::string> misnamed(static_cast<std::size_t>(count), (*other)->id);
+  const struct {
+    const char* name;
+    int from;
+    GameActionMessage action;
+    std::string reason;
+  } refusals[] = {
+      {"the other seat's discard", waiting, GameActionMessage::discard(chosen, ids), "Not your turn"},
+      {"more cards than asked", acting, GameActionMessage::discard({count, 0}, tooMany),
+       fmt::format("Discard {} cards, not {}", count, count + 1)},
+      {"an index whose card is another", acting,
+       GameActionMessage::discard(std::vector<int>(static_cast<std::size_t>(count), last), misnamed),
+       "Card not in hand: " + misnamed.front()},
+  };
+  const std::uint64_t before = room.match()->fingerprint();
+  for (const auto& refusal : refusals) {
+    send(static_cast<RoomConnectionId>(refusal.from), refusal.action);
+    const auto got = resultsIn(take(static_cast<RoomConnectionId>(refusal.from)));
+    ASSERT_EQ(got.size(), 1u) << refusal.name;
+    EXPECT_EQ(got.front().reason, refusal.reason) << refusal.name;
+    EXPECT_TRUE(sent[static_cast<RoomConnectionId>(refusal.from == 1 ? 2 : 1)].empty()) << refusal.name;
+    EXPECT_EQ(room.match()->fingerprint(), before) << refusal.name;
+  }
+
+  send(static_cast<RoomConnectionId>(acting), GameActionMessage::discard(chosen, ids));
+  for (const RoomConnectionId seat : {RoomConnectionId{1}, RoomConnectionId{2}}) {
+    const auto got = resultsIn(take(seat));
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.front().action, "discard");
+    EXPECT_EQ(got.front().result, "success");
+  }
+  EXPECT_EQ(match.getPlayerState(acting == 1 ? Player::player1 : Player::player2).hand, kept);
+  EXPECT_FALSE(room.match()->waitingDiscard());
+}
+
 struct RoomCheatCase {
   std::string name;
   bool byActingSeat = true;
@@ -708,14 +776,7 @@ TEST_F(GameRoomTest, APlayMisnamingItsCardAndAnActionOutOfTurnChangeNothingAndTh
   }
   // Play on to the next turn: its hash is the replay's.
   const int turn = room.match()->turnNumber();
-  for (int guard = 0; guard < 40 && room.match()->turnNumber() == turn; ++guard) {
-    if (const auto unitWaiting = room.match()->waitingBattleUnit()) {
-      send(static_cast<RoomConnectionId>(unitWaiting->first),
-           GameActionMessage({.action = "skip_battle", .unitId = unitWaiting->second}));
-    } else {
-      send(room.match()->engine().gameState->currentPlayer == Player::player1 ? 1 : 2, GameActionMessage::endPhase());
-    }
-  }
+  for (int guard = 0; guard < 40 && room.match()->turnNumber() == turn; ++guard) playScripted();
   const auto [hash, at] = lastHash(2);
   EXPECT_EQ(hash.turn, turn + 1);
   EXPECT_EQ(hash.hash, replayedHash(2, at));

@@ -520,6 +520,8 @@ class ServedMatchTest : public ::testing::Test {
     turns.waitForAnimations = [&manager] { return manager.matchAnimator().waitForAllAnimations(); };
     turns.onAIMainPhase = [this, &client] { return _mainPhase(client); };
     turns.onAIBattleUnit = [this, &client](UnitRef unit) { return _battleUnit(client, std::move(unit)); };
+    client.remote->wireHandLimitDiscards(turns, client.local,
+                                         [this, &client](const GameActionMessage& discard) { send(client, discard); });
     manager.wireHeadlessRuleSlots();
     rest(client);
   }

@@ -13,8 +13,8 @@ namespace zv::server::test {
 
 // The next action of a room's match as two scripted players take turns at it, the load test's way:
 // each keeps its hand, places its champion and castle on the first cells offered, ends its main
-// phases and lets its units wait. The seat that sends it and the action; none once the match is
-// over.
+// phases, discards its newest cards over the hand limit and lets its units wait. The seat that sends it and the action;
+// none once the match is over.
 inline std::optional<std::pair<int, GameActionMessage>> scriptedRoomAction(const RoomMatch& room) {
   const GameManager& engine = room.engine();
   const GameState& match = *engine.gameState;
@@ -38,6 +38,10 @@ inline std::optional<std::pair<int, GameActionMessage>> scriptedRoomAction(const
       }
     }
   }
+  if (const auto discard = room.waitingDiscard())
+    return std::pair(
+        discard->first,
+        roomNewestCardsDiscard(match.getPlayerState(discard->first == 1 ? Player::player1 : Player::player2)));
   if (const auto waiting = room.waitingBattleUnit())
     return std::pair(waiting->first, GameActionMessage({.action = "skip_battle", .unitId = waiting->second}));
   return std::pair(match.currentPlayer == Player::player1 ? 1 : 2, GameActionMessage::endPhase());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <functional>
 #include <utility>
 
 #include <fmt/format.h>
@@ -65,6 +66,26 @@ std::optional<std::string> PlayerState::mulligan(Random& random) {
   }
   hasUsedMulligan = true;
   return std::nullopt;
+}
+
+std::vector<CardRef> PlayerState::discardAt(std::vector<int> indices) {
+  std::sort(indices.begin(), indices.end(), std::greater<>());
+  indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+  std::vector<CardRef> gone;
+  for (const int index : indices) {
+    if (index < 0 || index >= static_cast<int>(hand.size())) continue;
+    const auto at = hand.begin() + index;
+    gone.push_back(*at);
+    scrapPile.push_back(*at);
+    hand.erase(at);
+  }
+  return gone;
+}
+
+std::vector<int> PlayerState::newestOverHandLimit() const {
+  std::vector<int> indices;
+  for (int index = static_cast<int>(hand.size()) - 1; index >= kHandLimit; --index) indices.push_back(index);
+  return indices;
 }
 
 int PlayerState::cardsToDiscard() const { return std::max(0, static_cast<int>(hand.size()) - kHandLimit); }

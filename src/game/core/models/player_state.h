@@ -112,6 +112,12 @@ class PlayerState {
   std::optional<std::string> mulligan(Random& random);
   // The cards above the hand limit of 6.
   int cardsToDiscard() const;
+  // Moves the cards at these hand indices to the scrap pile, the highest index first so that the
+  // lower ones still name their cards; a repeated index or one the hand does not reach is left
+  // out. The cards in the order they went.
+  std::vector<CardRef> discardAt(std::vector<int> indices);
+  // The hand over its limit, trimmed from the newest card: the indices `discardAt` takes.
+  std::vector<int> newestOverHandLimit() const;
   // The champion has been placed and has fallen.
   bool isDead() const;
   // The castle has been placed and has been destroyed.

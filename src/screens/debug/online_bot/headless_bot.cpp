@@ -149,6 +149,10 @@ std::unique_ptr<HeadlessBot> HeadlessBot::build(HeadlessBotWiring wiring, const 
   turns.waitForAnimations = [&manager] { return manager.matchAnimator().waitForAllAnimations(); };
   turns.onAIMainPhase = [self] { return self->_mainPhase(); };
   turns.onAIBattleUnit = [self](UnitRef unit) { return self->_battleUnit(std::move(unit)); };
+  // Over the hand limit the bot trims its own newest cards and tells the server which; the other
+  // account chooses its own.
+  bot->_remote->wireHandLimitDiscards(turns, bot->side,
+                                      [self](const GameActionMessage& discard) { self->_send(discard); });
   manager.wireHeadlessRuleSlots();
   manager.onGameStarted = [self] {
     self->_log("[HeadlessBot] Game ready, starting turn processing");

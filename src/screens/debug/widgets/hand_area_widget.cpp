@@ -476,7 +476,7 @@ void HandAreaWidget::_showCardDetail(int index) {
   actions.canAfford = side->flow >= handPlayCost(*state, *card, human) && side->canPayEffectCosts(*card);
   // Discard and Play act on the human side's own hand, on its own turn; a spectator only looks.
   const bool ownTurn = !_gameplayState.spectatorMode && shownPlayer() == human && isMyTurn();
-  actions.showDiscard = ownTurn;
+  actions.showDiscard = ownTurn && (!_inputs.offersDiscard || _inputs.offersDiscard());
   actions.showPlay = card->isUnit() && ownTurn && !actions.alreadyEquipped;
   QPointer<HandAreaWidget> self(this);
   // The dialog may stay open while the hand changes: both buttons find the card again first.
@@ -498,7 +498,6 @@ void HandAreaWidget::_showCardDetail(int index) {
     if (!at) return;
     DebugGameplayState& gs = self->_gameplayState;
     gs.humanPlayerState()->discardCard(card);
-    if (self->_inputs.onDiscarded) self->_inputs.onDiscarded({card->id});
     if (gs.selectedHandIndex == *at) {
       gs.clearSelection();
       return;

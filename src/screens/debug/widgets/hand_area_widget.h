@@ -95,8 +95,9 @@ struct HandAreaInputs {
   std::function<void(const QRect&)> onSelectedElementPositionChanged;
   // The discard-cost choice is complete: cast the card.
   std::function<void()> onConfirmDiscardCostAndCast;
-  // Cards the detail dialog's Discard sent to the scrap pile, by id, for the network peer.
-  std::function<void(const std::vector<std::string>&)> onDiscarded;
+  // Whether the detail dialog offers Discard: a card sent to the scrap pile at will, which only a
+  // match on one machine allows. Unset: it does.
+  std::function<bool()> offersDiscard;
   // The screen's after-frame queue; unset: after the current step.
   std::function<void(std::function<void()>)> afterFrame;
 };

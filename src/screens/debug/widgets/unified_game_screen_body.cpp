@@ -340,9 +340,10 @@ void UnifiedGameScreenBody::_openDiscardDialog(const std::shared_ptr<DiscardRequ
   }
   DiscardDialog* dialog = DiscardDialog::show(
       this, *request->player, [request](bool discarded) { answerDiscard(*request, discarded); },
-      [request](const std::vector<std::string>& cardIds) {
-        if (request->onDiscarded) request->onDiscarded(cardIds);
-      });
+      [request](const std::vector<int>& indices, const std::vector<std::string>& cardIds) {
+        if (request->onDiscarded) request->onDiscarded(indices, cardIds);
+      },
+      request->mayGoBack);
   std::erase_if(_discardDialogs, [](const QPointer<DiscardDialog>& open) { return open.isNull(); });
   _discardDialogs.emplace_back(dialog);
 }

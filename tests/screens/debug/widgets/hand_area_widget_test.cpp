@@ -69,7 +69,7 @@ class HandAreaTest : public test::MatchScreenFixture {
     HandAreaInputs inputs{
         .onSelectedElementPositionChanged = [this](const QRect& rect) { reported.push_back(rect); },
         .onConfirmDiscardCostAndCast = [this] { match.recorder.record("confirmDiscardCostAndCast"); },
-        .onDiscarded = [this](const std::vector<std::string>& ids) { discarded.push_back(ids); },
+        .offersDiscard = [this] { return offersDiscard; },
         .afterFrame = [this](std::function<void()> step) { frameSteps.push_back(std::move(step)); },
     };
     hand = std::make_unique<HandAreaWidget>(*gameplay, frames, std::move(inputs), window.get());
@@ -98,7 +98,7 @@ class HandAreaTest : public test::MatchScreenFixture {
   std::unique_ptr<HandAreaWidget> hand;
   std::vector<std::function<void()>> frameSteps;
   std::vector<QRect> reported;
-  std::vector<std::vector<std::string>> discarded;
+  bool offersDiscard = true;
   int notifications = 0;
 };
 
@@ -265,7 +265,6 @@ TEST_F(HandAreaTest, TheDetailsDiscardOnTheOwnTurnSendsTheCardToTheScrapPileAndT
   EXPECT_EQ(alice().hand.size(), 2u);
   ASSERT_EQ(alice().scrapPile.size(), 1u);
   EXPECT_EQ(alice().scrapPile[0]->name, "A");
-  EXPECT_EQ(discarded, (std::vector<std::vector<std::string>>{{"card_a"}}));
   EXPECT_EQ(gameplay->selectedCard()->name, "C") << "the selection follows its card";
 
   // Not on the other side's turn.

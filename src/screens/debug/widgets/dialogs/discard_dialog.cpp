@@ -65,18 +65,23 @@ void discardIconText(QPainter& painter, const QRectF& rect, std::string_view ico
 
 }  // namespace
 
-DiscardDialog* DiscardDialog::show(QWidget* context, PlayerState& player, OnConfirm onConfirm,
-                                   OnDiscarded onDiscarded) {
+DiscardDialog* DiscardDialog::show(QWidget* context, PlayerState& player, OnConfirm onConfirm, OnDiscarded onDiscarded,
+                                   bool mayGoBack) {
   QWidget* window = context != nullptr ? context->window() : nullptr;
-  auto* dialog = new DiscardDialog(window, player, std::move(onConfirm), std::move(onDiscarded));
+  auto* dialog = new DiscardDialog(window, player, std::move(onConfirm), std::move(onDiscarded), mayGoBack);
   dialog->QWidget::show();
   dialog->raise();
   dialog->setFocus(Qt::PopupFocusReason);
   return dialog;
 }
 
-DiscardDialog::DiscardDialog(QWidget* window, PlayerState& player, OnConfirm onConfirm, OnDiscarded onDiscarded)
-    : WindowCover(window), _player(player), _onConfirm(std::move(onConfirm)), _onDiscarded(std::move(onDiscarded)) {
+DiscardDialog::DiscardDialog(QWidget* window, PlayerState& player, OnConfirm onConfirm, OnDiscarded onDiscarded,
+                             bool mayGoBack)
+    : WindowCover(window),
+      _player(player),
+      _onConfirm(std::move(onConfirm)),
+      _onDiscarded(std::move(onDiscarded)),
+      _mayGoBack(mayGoBack) {
   setObjectName(QStringLiteral("discardDialog"));
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
@@ -147,21 +152,12 @@ void DiscardDialog::_toggleSelection(int index) {
 void DiscardDialog::_confirmDiscard() {
   if (_isClosed || !isChoiceComplete()) return;
   std::vector<int> indices = _selectedIndices;
-  // Highest first keeps the lower indices pointing at their cards while the hand shrinks; an index
-  // the hand no longer reaches is left out.
   std::sort(indices.begin(), indices.end(), std::greater<>());
   indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
   std::erase_if(indices, [this](int index) { return index < 0 || index >= handSize(); });
   std::vector<std::string> ids;
-  ids.reserve(indices.size());
-  for (const int index : indices) ids.push_back(_player.hand[static_cast<std::size_t>(index)]->id);
-  for (const int index : indices) {
-    const auto at = _player.hand.begin() + index;
-    CardRef card = *at;
-    _player.hand.erase(at);
-    _player.scrapPile.push_back(std::move(card));
-  }
-  if (_onDiscarded) _onDiscarded(ids);
+  for (const CardRef& card : _player.discardAt(indices)) ids.push_back(card->id);
+  if (_onDiscarded) _onDiscarded(indices, ids);
   finish(true);
 }
 
@@ -217,16 +213,25 @@ QRectF DiscardDialog::tileRect(int index) const {
   return _transform.mapRect(tile.intersected(listRect()));
 }
 
-QRectF DiscardDialog::backButtonRect() const {
+QRectF DiscardDialog::designBackRect() const {
+  if (!_mayGoBack) return {};
   const double width = (kWidth - 2 * kDiscardPadding - kDiscardGap) / 2;
-  return _transform.mapRect(QRectF(kDiscardPadding, kDiscardButtonsTop, width, kDiscardButtonHeight));
+  return QRectF(kDiscardPadding, kDiscardButtonsTop, width, kDiscardButtonHeight);
 }
 
-QRectF DiscardDialog::confirmButtonRect() const {
-  const double width = (kWidth - 2 * kDiscardPadding - kDiscardGap) / 2;
-  return _transform.mapRect(
-      QRectF(kDiscardPadding + width + kDiscardGap, kDiscardButtonsTop, width, kDiscardButtonHeight));
+QRectF DiscardDialog::designConfirmRect() const {
+  // Alone, the confirmation takes the whole row.
+  const QRectF back = designBackRect();
+  const double left = back.isEmpty() ? kDiscardPadding : back.right() + kDiscardGap;
+  return QRectF(left, kDiscardButtonsTop, kWidth - kDiscardPadding - left, kDiscardButtonHeight);
 }
+
+QRectF DiscardDialog::backButtonRect() const {
+  const QRectF back = designBackRect();
+  return back.isEmpty() ? QRectF() : _transform.mapRect(back);
+}
+
+QRectF DiscardDialog::confirmButtonRect() const { return _transform.mapRect(designConfirmRect()); }
 
 int DiscardDialog::tileAt(QPointF point) const {
   for (int index = 0; index < handSize(); ++index)
@@ -250,7 +255,7 @@ void DiscardDialog::mousePressEvent(QMouseEvent* event) {
   const QPointF point = event->position();
   if (const int index = tileAt(point); index >= 0) {
     _toggleSelection(index);
-  } else if (backButtonRect().contains(point)) {
+  } else if (_mayGoBack && backButtonRect().contains(point)) {
     _goBack();
   } else if (confirmButtonRect().contains(point)) {
     _confirmDiscard();
@@ -367,11 +372,13 @@ void DiscardDialog::paintTile(QPainter& painter, const QRectF& rect, int index) 
 }
 
 void DiscardDialog::paintButtons(QPainter& painter) const {
-  const double width = (kWidth - 2 * kDiscardPadding - kDiscardGap) / 2;
-  const QRectF back(kDiscardPadding, kDiscardButtonsTop, width, kDiscardButtonHeight);
-  const QRectF confirm(back.right() + kDiscardGap, kDiscardButtonsTop, width, kDiscardButtonHeight);
-  paintRoundedBox(painter, back, 8, Qt::transparent, discardWhite(0.38), 1);
-  discardIconText(painter, back.adjusted(8, 0, -8, 0), "arrow_back", QStringLiteral("Back to Game"), discardWhite(0.7));
+  const QRectF back = designBackRect();
+  const QRectF confirm = designConfirmRect();
+  if (!back.isEmpty()) {
+    paintRoundedBox(painter, back, 8, Qt::transparent, discardWhite(0.38), 1);
+    discardIconText(painter, back.adjusted(8, 0, -8, 0), "arrow_back", QStringLiteral("Back to Game"),
+                    discardWhite(0.7));
+  }
   const bool enabled = isConfirmEnabled();
   paintRoundedBox(painter, confirm, 8, discardRgba(enabled ? material::kRed700 : material::kGrey800), Qt::transparent,
                   0);

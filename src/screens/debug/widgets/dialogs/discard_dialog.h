@@ -30,13 +30,17 @@ class DiscardDialog final : public WindowCover {
   static constexpr double kHeight = 550;
 
   using OnConfirm = std::function<void(bool discarded)>;
-  using OnDiscarded = std::function<void(const std::vector<std::string>& cardIds)>;
+  // The hand indices the chosen cards had, highest first, and their ids in that order.
+  using OnDiscarded = std::function<void(const std::vector<int>& indices, const std::vector<std::string>& cardIds)>;
 
   // Opens the dialog over the window of `context`; `closed()` finishes when it closes. The player
-  // outlives the dialog.
-  static DiscardDialog* show(QWidget* context, PlayerState& player, OnConfirm onConfirm, OnDiscarded onDiscarded);
+  // outlives the dialog. Without `mayGoBack` there is no way back to the main phase (a networked
+  // match, whose other machine has already heard the phase end): only the discard.
+  static DiscardDialog* show(QWidget* context, PlayerState& player, OnConfirm onConfirm, OnDiscarded onDiscarded,
+                             bool mayGoBack = true);
 
-  DiscardDialog(QWidget* window, PlayerState& player, OnConfirm onConfirm, OnDiscarded onDiscarded);
+  DiscardDialog(QWidget* window, PlayerState& player, OnConfirm onConfirm, OnDiscarded onDiscarded,
+                bool mayGoBack = true);
   DiscardDialog(const DiscardDialog&) = delete;  // the window's event filter points at it
   DiscardDialog& operator=(const DiscardDialog&) = delete;
   // A dialog removed before it answered answers false, so the turn loop waiting on it goes on.
@@ -48,6 +52,7 @@ class DiscardDialog final : public WindowCover {
   // --- What it shows now ---
   // The cards above the limit, read again at every repaint.
   int requiredCount() const;
+  int handSize() const;
   const std::vector<int>& selectedIndices() const { return _selectedIndices; }
   bool isSelected(int index) const;
   // "Select <n> card<s> to discard".
@@ -67,6 +72,7 @@ class DiscardDialog final : public WindowCover {
   QRectF panelRect() const;
   // Null while the tile lies outside the list's view.
   QRectF tileRect(int index) const;
+  // Empty without a way back.
   QRectF backButtonRect() const;
   QRectF confirmButtonRect() const;
   double scrollOffset() const { return _scroll; }
@@ -88,12 +94,14 @@ class DiscardDialog final : public WindowCover {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // The buttons in the panel's own coordinates.
+  QRectF designBackRect() const;
+  QRectF designConfirmRect() const;
   void relayout() override;
   void finish(bool discarded);
   void scrollBy(double delta);
   QRectF listRect() const;
   QRectF designTileRect(int index) const;
-  int handSize() const;
   int tileAt(QPointF point) const;
 
   void paintHeader(QPainter& painter) const;
@@ -105,6 +113,7 @@ class DiscardDialog final : public WindowCover {
   PlayerState& _player;
   OnConfirm _onConfirm;
   OnDiscarded _onDiscarded;
+  bool _mayGoBack = true;
   Completer<> _closed;
   std::vector<int> _selectedIndices;
   double _scroll = 0;

@@ -42,14 +42,14 @@ class DiscardDialogTest : public test::ScreenFixture {
     window.reset();
   }
 
-  DiscardDialog& open(int handSize) {
+  DiscardDialog& open(int handSize, bool mayGoBack = true) {
     side = std::make_unique<PlayerState>(sideWithHand(handSize));
     window = std::make_unique<QWidget>();
     window->resize(1280, 720);
     window->show();
     dialog = DiscardDialog::show(
         window.get(), *side, [this](bool discarded) { answers.push_back(discarded); },
-        [this](const std::vector<std::string>& ids) { reported.push_back(ids); });
+        [this](const std::vector<int>&, const std::vector<std::string>& ids) { reported.push_back(ids); }, mayGoBack);
     return *dialog;
   }
 
@@ -124,6 +124,20 @@ TEST_F(DiscardDialogTest, BackToGameChangesNothingAndAnswersFalse) {
   EXPECT_TRUE(side->scrapPile.empty());
 }
 
+// A networked match has heard the main phase end: the dialog offers only the discard, across the
+// whole row, and a tap where the way back would be goes nowhere.
+TEST_F(DiscardDialogTest, WithoutAWayBackOnlyTheDiscardIsOfferedAcrossTheRow) {
+  DiscardDialog& d = open(7, false);
+  EXPECT_TRUE(d.backButtonRect().isEmpty());
+  const QRectF confirm = d.confirmButtonRect();
+  click(QPointF(confirm.left() + 4, confirm.center().y()));
+  EXPECT_TRUE(answers.empty()) << "nothing chosen yet: the discard waits";
+  click(d.tileRect(0).center());
+  click(QPointF(confirm.left() + 4, confirm.center().y()));
+  EXPECT_EQ(answers, std::vector<bool>{true});
+  EXPECT_EQ(reported.size(), 1u);
+}
+
 TEST_F(DiscardDialogTest, TapsOnTilesChooseAndATapBesideThePanelDoesNothing) {
   DiscardDialog& d = open(7);
   click(QPointF(5, 5));
@@ -181,7 +195,9 @@ TEST(CardListRowLooks, StatsTagTypeLineAndIcons) {
 class DiscardRequestTest : public test::MatchScreenFixture {
  protected:
   Future<bool> request(PlayerState& side) {
-    DiscardRequest pending{.player = &side, .answer = {}, .onDiscarded = [this](const std::vector<std::string>& ids) {
+    DiscardRequest pending{.player = &side,
+                           .answer = {},
+                           .onDiscarded = [this](const std::vector<int>&, const std::vector<std::string>& ids) {
                              broadcast.push_back(ids);
                            }};
     Future<bool> answer = pending.answer.future();
