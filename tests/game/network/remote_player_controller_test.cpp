@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -124,6 +125,10 @@ class RemotePlayerTest : public ::testing::Test {
   std::vector<MessagePtr> sent;
   std::vector<std::string> loopLines;
   bool spareDone = false;
+  // Flags a waiting coroutine sets when it ends. They live as long as the fixture: a wait still
+  // open when its controller is disposed ends then, after the loop turn or the case that opened it.
+  bool& doneFlag() { return doneFlags.emplace_back(false); }
+  std::deque<bool> doneFlags;
   TaskScope scope;
 };
 
@@ -141,7 +146,7 @@ TEST_F(RemotePlayerTest, AMoveAndAnAttackThatArriveEarlyAreReplayedInOrderWhenTh
   EXPECT_EQ(remote->queuedActionCount(), 2u);
 
   battleTurnOf(runner);
-  bool done = false;
+  bool& done = doneFlag();
   openBattleWait(runner, done);
   scheduler.runUntilIdle();
   EXPECT_TRUE(done) << "the attack after the walk ends the turn";
@@ -161,7 +166,7 @@ TEST_F(RemotePlayerTest, TwoQueuedAttacksEndOneTurnEachAndTheSecondWaitsForTheNe
   remote->handleGameAction(GameActionMessage::attack(first->instanceId, target->instanceId));
   remote->handleGameAction(GameActionMessage::attack(second->instanceId, target->instanceId));
   battleTurnOf(first);
-  bool firstDone = false;
+  bool& firstDone = doneFlag();
   openBattleWait(first, firstDone);
   scheduler.runUntilIdle();
   EXPECT_TRUE(firstDone);
@@ -171,7 +176,7 @@ TEST_F(RemotePlayerTest, TwoQueuedAttacksEndOneTurnEachAndTheSecondWaitsForTheNe
 TEST_F(RemotePlayerTest, ASilentTurnEndsAfterThirtySecondsAndTheUnitWaits) {
   const UnitRef idle = unit(kRemote, {5, 5}, unitCard("Sleeper"));
   battleTurnOf(idle);
-  bool done = false;
+  bool& done = doneFlag();
   openBattleWait(idle, done);
   EXPECT_EQ(unitTurnsSent(), 1) << "the peer is asked for the unit's action";
   scheduler.advanceBy(29'999);
@@ -188,7 +193,7 @@ TEST_F(RemotePlayerTest, TheServersLateSkipOfAUnitThatTimedOutHereIsDroppedNotKe
   const UnitRef idle = unit(kRemote, {5, 5}, unitCard("Sleeper"));
   const UnitRef next = unit(kRemote, {4, 7}, unitCard("Runner"));
   battleTurnOf(idle);
-  bool idleDone = false;
+  bool& idleDone = doneFlag();
   openBattleWait(idle, idleDone);
   scheduler.advanceBy(RemotePlayerOptions{}.battleTurnLimitMs);
   scheduler.runMicrotasks();
@@ -198,7 +203,7 @@ TEST_F(RemotePlayerTest, TheServersLateSkipOfAUnitThatTimedOutHereIsDroppedNotKe
   scheduler.runMicrotasks();
   EXPECT_EQ(remote->queuedActionCount(), 0u) << "dropped, not queued";
   battleTurnOf(next);
-  bool nextDone = false;
+  bool& nextDone = doneFlag();
   openBattleWait(next, nextDone);
   scheduler.runMicrotasks();
   EXPECT_FALSE(nextDone) << "the next unit waits for its own action";
@@ -220,7 +225,7 @@ class RemotePlayerWithoutLimitTest : public RemotePlayerTest {
 TEST_F(RemotePlayerWithoutLimitTest, WithoutTheLimitTheTurnWaitsForThePeer) {
   const UnitRef idle = unit(kRemote, {5, 5}, unitCard("Sleeper"));
   battleTurnOf(idle);
-  bool done = false;
+  bool& done = doneFlag();
   openBattleWait(idle, done);
   scheduler.advanceBy(120'000);
   EXPECT_FALSE(done);
@@ -235,7 +240,7 @@ TEST_F(RemotePlayerTest, AnAttackByAnotherRemoteUnitIsRefusedAndChangesNothing) 
   const UnitRef other = unit(kRemote, {4, 7});
   const UnitRef target = unit(kLocal, {3, 7});
   battleTurnOf(acting);
-  bool done = false;
+  bool& done = doneFlag();
   openBattleWait(acting, done);
   const std::uint64_t before = state().fingerprint();
   remote->handleGameAction(GameActionMessage::attack(other->instanceId, target->instanceId));
@@ -323,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RemotePlayerTest, ARefusedBattleAbilityIsAnsweredInvalidAndTheUnitWaits) {
   const UnitRef plain = unit(kRemote, {5, 5}, unitCard("Plain"));
   battleTurnOf(plain);
-  bool done = false;
+  bool& done = doneFlag();
   openBattleWait(plain, done);
   remote->handleGameAction(remoteAction({.action = "battle_ability", .unitId = plain->instanceId}));
   scheduler.runUntilIdle();
@@ -338,7 +343,7 @@ TEST_F(RemotePlayerTest, AfterAnAttackTheUnitsWalkLandsInItsTurn) {
   const UnitRef raider = unit(kRemote, {4, 5}, unitCard("Raider").move(2));
   const UnitRef target = unit(kLocal, {3, 5}, unitCard("Post").hp(30));
   battleTurnOf(raider);
-  bool done = false;
+  bool& done = doneFlag();
   openBattleWait(raider, done);
   remote->handleGameAction(GameActionMessage::attack(raider->instanceId, target->instanceId));
   scheduler.runMicrotasks();
@@ -355,7 +360,7 @@ TEST_F(RemotePlayerTest, AfterAnAttackASkipOrAnyOtherMessageClosesTheTurnWithout
     const UnitRef raider = unit(kRemote, {4, 5}, unitCard("Raider").move(2));
     const UnitRef target = unit(kLocal, {3, 5}, unitCard("Post").hp(30));
     battleTurnOf(raider);
-    bool done = false;
+    bool& done = doneFlag();
     openBattleWait(raider, done);
     remote->handleGameAction(GameActionMessage::attack(raider->instanceId, target->instanceId));
     remote->handleGameAction(remoteAction({.action = closing}));
@@ -535,7 +540,7 @@ TEST_F(RemotePlayerTest, ADiscardIsTakenOnlyWhenAskedAndOnlyAsTheSenderChoseIt) 
     remote->handleGameAction(remoteAction(test.discard));
     scheduler.runUntilIdle();
     EXPECT_TRUE(results().empty()) << "nothing taken before the turn loop asks";
-    bool done = false;
+    bool& done = doneFlag();
     scope.spawn(remoteDiscard(*remote, test.asked, done));
     scheduler.runUntilIdle();
     ASSERT_EQ(results().size(), 1u);
@@ -550,7 +555,7 @@ TEST_F(RemotePlayerTest, ADiscardIsTakenOnlyWhenAskedAndOnlyAsTheSenderChoseIt) 
 TEST_F(RemotePlayerTest, WithResultsSuppressedARefusalSendsNothingAndIsLogged) {
   log::ScopedCapture capture;
   remote->suppressResults = true;
-  bool done = false;
+  bool& done = doneFlag();
   scope.spawn(remoteDiscard(*remote, 1, done));
   remote->handleGameAction(remoteAction({.action = "discard"}));
   scheduler.runUntilIdle();
@@ -576,11 +581,11 @@ Task<void> remoteMainPhase(RemotePlayerController& controller, bool& done) {
 TEST_F(RemotePlayerTest, AnEarlyEndPhaseEndsTheNextMainPhaseAtOnceAndOnlyThatOne) {
   remote->handleGameAction(GameActionMessage::endPhase());
   EXPECT_TRUE(remote->isEndPhasePending());
-  bool first = false;
+  bool& first = doneFlag();
   scope.spawn(remoteMainPhase(*remote, first));
   scheduler.runMicrotasks();
   EXPECT_TRUE(first);
-  bool second = false;
+  bool& second = doneFlag();
   scope.spawn(remoteMainPhase(*remote, second));
   scheduler.runUntilIdle();
   EXPECT_FALSE(second);
@@ -595,14 +600,14 @@ TEST_F(RemotePlayerTest, ABattleActionBehindAnEarlyEndPhaseWaitsForTheNextBattle
   const UnitRef runner = unit(kRemote, {5, 5});
   remote->handleGameAction(GameActionMessage::endPhase());
   remote->handleGameAction(GameActionMessage::move(runner->instanceId, 4, 5));
-  bool mainDone = false;
+  bool& mainDone = doneFlag();
   scope.spawn(remoteMainPhase(*remote, mainDone));
   scheduler.runUntilIdle();
   ASSERT_TRUE(mainDone);
   EXPECT_EQ(remote->queuedActionCount(), 1u) << "the move is kept";
 
   battleTurnOf(runner);
-  bool battleDone = false;
+  bool& battleDone = doneFlag();
   openBattleWait(runner, battleDone);
   scheduler.runUntilIdle();
   EXPECT_EQ(runner->position, (Position{4, 5}));
@@ -616,7 +621,7 @@ TEST_F(RemotePlayerTest, PlaysRunOneAfterAnotherAndTheEndOfThePhaseWaitsForThem)
   };
   for (int i = 0; i < 3; ++i)
     player(kRemote).hand.push_back(unitCard("Squire " + std::to_string(i)).id("squire" + std::to_string(i)));
-  bool done = false;
+  bool& done = doneFlag();
   scope.spawn(remoteMainPhase(*remote, done));
   for (int i = 0; i < 3; ++i)
     remote->handleGameAction(GameActionMessage::summon("squire" + std::to_string(i), 0, 1, 6 + i));
@@ -650,7 +655,7 @@ TEST_F(RemotePlayerHoldingTest, PlaysThatArriveBeforeTheMainPhaseWaitForItInArri
   for (int i = 0; i < 2; ++i)
     remote->handleGameAction(GameActionMessage::summon("squire" + std::to_string(i), 0, 1, 6 + i));
   remote->handleGameAction(GameActionMessage::endPhase());
-  bool battleDone = false;
+  bool& battleDone = doneFlag();
   openBattleWait(idle, battleDone);
   scheduler.runUntilIdle();
   EXPECT_TRUE(battleDone) << "the battle action ahead of the plays is not held";
@@ -660,7 +665,7 @@ TEST_F(RemotePlayerHoldingTest, PlaysThatArriveBeforeTheMainPhaseWaitForItInArri
   EXPECT_TRUE(resultTexts().empty());
 
   state().phase = GamePhase::mainPhase;
-  bool mainDone = false;
+  bool& mainDone = doneFlag();
   scope.spawn(remoteMainPhase(*remote, mainDone));
   scheduler.runUntilIdle();
   EXPECT_TRUE(mainDone);
@@ -709,7 +714,7 @@ TEST_F(RemotePlayerTest, ARemoteMulliganDrawsTheHandTheSidesOwnMachineDraws) {
 TEST_F(RemotePlayerTest, DisposalEndsTheWaitsDropsTheQueueAndIgnoresLaterActions) {
   const UnitRef idle = unit(kRemote, {5, 5});
   remote->handleGameAction(remoteAction({.action = "skip_battle"}));
-  bool mainDone = false;
+  bool& mainDone = doneFlag();
   scope.spawn(remoteMainPhase(*remote, mainDone));
   battleTurnOf(idle);
   scheduler.runMicrotasks();
@@ -720,7 +725,7 @@ TEST_F(RemotePlayerTest, DisposalEndsTheWaitsDropsTheQueueAndIgnoresLaterActions
   player(kRemote).hand = {unitCard("A").id("a")};
   remote->handleGameAction(remoteAction({.action = "discard", .cardId = "a"}));
   EXPECT_EQ(player(kRemote).hand.size(), 1u);
-  bool battleDone = false;
+  bool& battleDone = doneFlag();
   openBattleWait(idle, battleDone);
   scheduler.runMicrotasks();
   EXPECT_TRUE(battleDone);
