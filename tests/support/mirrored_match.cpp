@@ -182,6 +182,11 @@ void MirroredMatch::_build(Machine& machine, Player local) {
     manager.activationManager->signalDisplayComplete();
   };
   machine.remote = std::make_unique<RemotePlayerController>(manager, opponentOf(local), [](const GameMessage&) {});
+  machine.remote->onSplit = [this, &machine](const MatchSplit& split) {
+    _splits.push_back(fmt::format(
+        "{} on {}'s machine: {} vs {}", split.action.action, kPlayerTable.name(machine.local), split.expected,
+        split.found ? std::to_string(*split.found) : "refused: " + split.refusal.value_or("")));
+  };
   machine.remote->onActionFinished = [this, &machine](const GameActionMessage& message,
                                                       const std::optional<std::string>& refusal) {
     _received(machine, message, refusal);
@@ -220,11 +225,22 @@ void MirroredMatch::_build(Machine& machine, Player local) {
   manager.wireHeadlessRuleSlots();
 }
 
+void MirroredMatch::beforeNextSend(std::string action, std::function<void(GameManager&, Player)> change) {
+  _plantBefore = std::move(action);
+  _plant = std::move(change);
+}
+
 void MirroredMatch::_send(Machine& from, const GameActionMessage& message) {
   Machine& to = _other(from);
+  if (_plant && message.action == _plantBefore) std::exchange(_plant, nullptr)(*from.manager, from.local);
   to.expected.emplace_back(message.action, mirrorView(*from.manager->gameState));
+  GameActionMessage sent = message;
+  if (actionCarriesFingerprint(sent.action)) {
+    sent.fingerprint = from.manager->gameState->fingerprint();
+    ++_fingerprintsSent;
+  }
   // Delivered after the sender's current step, as a socket delivers it.
-  _scheduler.post([&to, message] { to.remote->handleGameAction(message); });
+  _scheduler.post([&to, sent] { to.remote->handleGameAction(sent); });
 }
 
 void MirroredMatch::_received(Machine& at, const GameActionMessage& message,

@@ -83,6 +83,13 @@ class MirroredMatch {
   int attacks() const { return _attacks; }
   // Continuous sockets a scripted side turned face up in their slots.
   int socketFlips() const { return _socketFlips; }
+  // Each action is sent with the sender's fingerprint where the real sender stamps one; the
+  // receiving machine's splits, "<action> on player<n>'s machine: <peer's> vs <here or refusal>".
+  const std::vector<std::string>& splits() const { return _splits; }
+  int fingerprintsSent() const { return _fingerprintsSent; }
+  // Called on the sending machine right before its next action of that name goes out, once: a
+  // test plants a difference that only that machine holds.
+  void beforeNextSend(std::string action, std::function<void(GameManager&, Player sender)> change);
 
  private:
   struct Machine;
@@ -110,6 +117,10 @@ class MirroredMatch {
   int _phaseChangesCompared = 0;
   int _attacks = 0;
   int _socketFlips = 0;
+  std::vector<std::string> _splits;
+  int _fingerprintsSent = 0;
+  std::string _plantBefore;
+  std::function<void(GameManager&, Player)> _plant;
   bool _stopping = false;
 };
 

@@ -95,6 +95,11 @@ std::string orNull(const std::optional<T>& value) {
 
 }  // namespace
 
+bool actionCarriesFingerprint(std::string_view action) {
+  return action == "move" || action == "attack" || action == "battle_ability" || action == "use_item" ||
+         action == "unequip_item" || action == "activate_ability" || action == "demolish_wall" || action == "end_phase";
+}
+
 GameActionMessage GameActionMessage::summon(std::string cardId, int cardIndex, int row, int col) {
   return GameActionMessage(
       {.action = "summon", .cardIndex = cardIndex, .position = WirePosition(row, col), .cardId = std::move(cardId)});
@@ -167,6 +172,7 @@ Json GameActionMessage::toJson() const {
   out["action"] = action;
   putTargetMembers(out, *this);
   putChoiceMembers(out, *this);
+  putDecimalText(out, "fingerprint", fingerprint);
   return out;
 }
 
@@ -174,6 +180,7 @@ GameActionMessage GameActionMessage::fromJson(const Json& object) {
   const MessageReader r(object, kType);
   GameActionFields fields{.action = r.requiredText("action")};
   readActionMembers(r, fields);
+  fields.fingerprint = r.optionalDecimalText("fingerprint");
   return GameActionMessage(std::move(fields));
 }
 

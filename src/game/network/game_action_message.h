@@ -37,6 +37,9 @@ struct GameActionFields {
   std::optional<std::int64_t> slotIndex2;
   std::optional<bool> faceUp;
   std::optional<std::vector<std::int64_t>> discardedCardIndices;
+  // The sender's GameState::fingerprint() once the action's effect on the match was complete
+  // there; the receiver compares its own at the same point. Older peers send none.
+  std::optional<std::uint64_t> fingerprint;
   friend bool operator==(const GameActionFields&, const GameActionFields&) = default;
 };
 
@@ -52,6 +55,15 @@ struct SpellTargets {
   std::optional<int> targetSocketSlot2;
   std::optional<std::vector<int>> discardedCardIndices;
 };
+
+// Whether the sender stamps this action with its fingerprint: the actions whose effect is complete on
+// both machines at one clear point (a walk, an attack, a battle ability, an item or ability use, a
+// demolished wall, the end of a main phase). An announced play (a summon, a spell, an item or a
+// socket cast) resolves after its announcement and the other side's answer to it, the set-up and
+// mulligan choices of the two sides cross on the wire, and a "skip_battle" or a discard may reach the
+// peer before or after its own turn loop moved on: those go without one, and the next stamped action
+// covers them.
+bool actionCarriesFingerprint(std::string_view action);
 
 // One action of one player, sent to the peer, which applies it to its own copy of the match. The
 // factories build the common actions; the others are built from their fields:

@@ -29,7 +29,7 @@ struct MessageKind {
 };
 
 // In the order of the protocol's message table.
-constexpr std::array<MessageKind, 18> kMessageKinds{{
+constexpr std::array<MessageKind, 19> kMessageKinds{{
     {JoinRequest::kType, "JoinRequest", &readAs<JoinRequest>},
     {JoinAccepted::kType, "JoinAccepted", &readAs<JoinAccepted>},
     {JoinRejected::kType, "JoinRejected", &readAs<JoinRejected>},
@@ -46,6 +46,7 @@ constexpr std::array<MessageKind, 18> kMessageKinds{{
     {BattleOrderMessage::kType, "BattleOrderMessage", &readAs<BattleOrderMessage>},
     {StateHashMessage::kType, "StateHashMessage", &readAs<StateHashMessage>},
     {GameOverMessage::kType, "GameOverMessage", &readAs<GameOverMessage>},
+    {MatchSplitMessage::kType, "MatchSplitMessage", &readAs<MatchSplitMessage>},
     {PingMessage::kType, "PingMessage", &readAs<PingMessage>},
     {PongMessage::kType, "PongMessage", &readAs<PongMessage>},
 }};

@@ -124,6 +124,10 @@ void LanGameHost::_handleClientMessage(const std::string& text) {
         return;
       }
       callOwnerCallback(onClientAction, *action);
+    } else if (const auto* split = message->as<MatchSplitMessage>()) {
+      if (!_clientName) return;
+      _endMatch();
+      callOwnerCallback(onClientSplit, *split);
     } else if (type == PlayerReady::kType) {
       return;
     } else if (const auto* join = message->as<JoinRequest>()) {
@@ -172,7 +176,7 @@ void LanGameHost::sendToClient(const GameMessage& message) {
     _sendQuietly(message);
   }
   // A start that reached no player is gone for good: nobody can join that match afterwards.
-  if (type == GameOverMessage::kType || (_matchStarted && !_client)) _endMatch();
+  if (type == GameOverMessage::kType || type == MatchSplitMessage::kType || (_matchStarted && !_client)) _endMatch();
 }
 
 void LanGameHost::_endMatch() {

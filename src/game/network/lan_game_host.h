@@ -15,6 +15,7 @@
 #include "core/random/random.h"
 #include "game/network/game_action_message.h"
 #include "game/network/game_message.h"
+#include "game/network/match_messages.h"
 #include "game/network/setup_messages.h"
 
 namespace zv {
@@ -80,6 +81,8 @@ class LanGameHost {
   std::function<void()> onPlayerLeft;
   // Only the joined client's actions arrive here; earlier ones are logged and dropped.
   std::function<void(const GameActionMessage&)> onClientAction;
+  // The joined client found its copy of the match no longer this one; the match is over.
+  std::function<void(const MatchSplitMessage&)> onClientSplit;
 
  private:
   void _handleNewConnection(std::shared_ptr<WebSocket> socket);

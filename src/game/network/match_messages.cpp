@@ -80,6 +80,23 @@ StateHashMessage StateHashMessage::fromJson(const Json& object) {
   return StateHashMessage({.turn = r.requiredStrictInt("turn"), .hash = r.requiredText("hash")});
 }
 
+Json MatchSplitMessage::toJson() const {
+  Json out = messageEnvelope(kType);
+  out["action"] = action;
+  putDecimalText(out, "expected_fingerprint", expectedFingerprint);
+  putDecimalText(out, "found_fingerprint", foundFingerprint);
+  putOptional(out, "refusal", refusal);
+  return out;
+}
+
+MatchSplitMessage MatchSplitMessage::fromJson(const Json& object) {
+  const MessageReader r(object, kType);
+  return MatchSplitMessage({.action = r.requiredText("action"),
+                            .expectedFingerprint = r.optionalDecimalText("expected_fingerprint"),
+                            .foundFingerprint = r.optionalDecimalText("found_fingerprint"),
+                            .refusal = r.optionalText("refusal")});
+}
+
 GameOverMessage GameOverMessage::announce(std::optional<Player> winner, std::string reason) {
   return GameOverMessage({.winner = winner ? playerNumber(*winner) : 0, .reason = std::move(reason)});
 }

@@ -112,6 +112,26 @@ class StateHashMessage final : public GameMessage, public StateHashFields {
   Json toJson() const override;
 };
 
+struct MatchSplitFields {
+  std::string action;  // the action after which the two machines parted
+  // The sender's fingerprint after it and the one found here; none when the action was refused here.
+  std::optional<std::uint64_t> expectedFingerprint;
+  std::optional<std::uint64_t> foundFingerprint;
+  std::optional<std::string> refusal;  // why this machine refused an action the other had applied
+  friend bool operator==(const MatchSplitFields&, const MatchSplitFields&) = default;
+};
+
+// Sent by the machine that found its copy of the match no longer the peer's: the match ends there
+// and here without a result, and both players are told.
+class MatchSplitMessage final : public GameMessage, public MatchSplitFields {
+ public:
+  static constexpr std::string_view kType = "match_split";
+  explicit MatchSplitMessage(MatchSplitFields fields) : MatchSplitFields(std::move(fields)) {}
+  static MatchSplitMessage fromJson(const Json& object);
+  std::string_view type() const override { return kType; }
+  Json toJson() const override;
+};
+
 struct GameOverFields {
   std::int64_t winner = 0;  // 1 or 2, 0 for a draw
   std::string reason;

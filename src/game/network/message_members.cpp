@@ -1,5 +1,6 @@
 #include "game/network/message_members.h"
 
+#include <charconv>
 #include <cmath>
 #include <utility>
 
@@ -128,6 +129,18 @@ std::optional<std::vector<std::int64_t>> MessageReader::optionalLenientIntList(s
     out.push_back(lenientInt(path + "[" + std::to_string(i) + "]", (*value)[i]));
   }
   return out;
+}
+
+std::optional<std::uint64_t> MessageReader::optionalDecimalText(std::string_view key) const {
+  const std::optional<std::string> text = optionalText(key);
+  if (!text) return std::nullopt;
+  std::uint64_t value = 0;
+  const char* end = text->data() + text->size();
+  const auto [stop, error] = std::from_chars(text->data(), end, value);
+  // from_chars takes no sign, space or prefix; all of the text must be the number.
+  if (text->empty() || error != std::errc() || stop != end)
+    fail(std::string(key), "an unsigned 64-bit number in decimal", fmt::format("\"{}\"", *text));
+  return value;
 }
 
 }  // namespace zv

@@ -37,6 +37,9 @@ class MessageReader {
   // An object whose every member is read as a lenient integer and kept.
   std::optional<WirePosition> optionalPosition(std::string_view key) const;
   std::optional<std::vector<std::int64_t>> optionalLenientIntList(std::string_view key) const;
+  // An unsigned 64-bit number written as decimal text, as a match fingerprint travels: a JSON
+  // number would lose its low bits on a peer that reads numbers as doubles.
+  std::optional<std::uint64_t> optionalDecimalText(std::string_view key) const;
 
  private:
   const Json* present(std::string_view key) const;
@@ -57,6 +60,11 @@ inline Json messageEnvelope(std::string_view type) {
 }
 
 // Writers of optional members: a member without a value is left out, never written as null.
+// A 64-bit number as the decimal text that optionalDecimalText reads.
+inline void putDecimalText(Json& out, std::string_view key, const std::optional<std::uint64_t>& value) {
+  if (value) out[std::string(key)] = std::to_string(*value);
+}
+
 template <typename T>
 void putOptional(Json& out, std::string_view key, const std::optional<T>& value) {
   if (!value) return;

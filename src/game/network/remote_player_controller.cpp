@@ -173,6 +173,8 @@ bool RemotePlayerController::_headMayRun() {
 Task<void> RemotePlayerController::_runAction(GameActionMessage message) {
   _running = true;
   _lastRefusal.reset();
+  _runningFingerprinted = message.fingerprint.has_value();
+  _settled.reset();
   if (_replaysLeft > 0) {
     --_replaysLeft;
     if (_battleUnit)
@@ -195,7 +197,30 @@ Task<void> RemotePlayerController::_runAction(GameActionMessage message) {
     gameManager.log().info("[RemotePlayer] Action {} failed: {}", message.action, reason);
     _sendInvalidResult(message, reason);
   }
+  _runningFingerprinted = false;
+  if (message.fingerprint) {
+    if (_lastRefusal)
+      _compareFingerprint(message, std::nullopt, _lastRefusal);
+    else if (message.action == "end_phase" && _endPhasePending)
+      _earlyEndPhase = message;
+    else
+      _compareFingerprint(message, _settled ? *_settled : gameManager.gameState->fingerprint(), std::nullopt);
+  }
   _finish(message);
+}
+
+void RemotePlayerController::_noteSettled() {
+  if (_running && _runningFingerprinted && !_settled && gameManager.gameState)
+    _settled = gameManager.gameState->fingerprint();
+}
+
+void RemotePlayerController::_compareFingerprint(const GameActionMessage& message, std::optional<std::uint64_t> found,
+                                                 const std::optional<std::string>& refusal) {
+  if (!message.fingerprint || (!refusal && found == message.fingerprint)) return;
+  gameManager.log().info("[RemotePlayer] The two machines part after {}: peer fingerprint {}, here {}", message.action,
+                         *message.fingerprint, refusal ? "refused (" + *refusal + ")" : std::to_string(*found));
+  callOwnerCallback(
+      onSplit, MatchSplit{.action = message, .expected = *message.fingerprint, .found = found, .refusal = refusal});
 }
 
 void RemotePlayerController::_finish(const GameActionMessage& message) {
@@ -280,6 +305,9 @@ Task<void> RemotePlayerController::processRemoteMainPhase() {
   if (_endPhasePending) {
     _log("[RemotePlayer] end_phase already received (pending), completing immediately");
     _endPhasePending = false;
+    // The side ended a main phase in which it played nothing: this one begins where that one ended.
+    if (const std::optional<GameActionMessage> early = std::exchange(_earlyEndPhase, std::nullopt))
+      _compareFingerprint(*early, gameManager.gameState->fingerprint(), std::nullopt);
   } else {
     _mainPhaseCompleter.emplace();
     const Future<void> done = _mainPhaseCompleter->future();
@@ -380,12 +408,14 @@ Task<void> RemotePlayerController::processRemoteDiscard(int count) {
 
 void RemotePlayerController::_endBattleWait() {
   if (!isBattleWaitPending()) return;
+  _noteSettled();
   gameManager.completeBattleAction();
   _battleCompleter->complete();
 }
 
 void RemotePlayerController::_skipBattleUnit() {
   if (!isBattleWaitPending()) return;
+  _noteSettled();
   gameManager.skipBattleAction();
   _battleCompleter->complete();
 }

@@ -42,6 +42,15 @@ struct RemotePlayerOptions {
   bool holdMainPhaseActions = true;
 };
 
+// An action the peer had applied that came out otherwise here: this machine's fingerprint at the
+// same point was not the one the action carried, or this machine refused the action.
+struct MatchSplit {
+  GameActionMessage action;
+  std::uint64_t expected = 0;
+  std::optional<std::uint64_t> found;  // none when the action was refused here
+  std::optional<std::string> refusal;
+};
+
 // Plays the side of a networked match that a peer plays on another machine: it applies the peer's
 // "game_action" messages to this machine's copy of the match through the same GameManager actions a
 // local player uses, and stands in for that side when the turn loop waits on it.
@@ -84,6 +93,12 @@ class RemotePlayerController {
   std::function<void()> onMulliganComplete;
   // After each action has left the queue: applied, refused (with the reason) or dropped as stale.
   std::function<void(const GameActionMessage&, const std::optional<std::string>& refusal)> onActionFinished;
+  // An action carrying the peer's fingerprint is compared once its effect here is complete: before
+  // the turn loop goes on when it ends a wait (an attack, a battle ability, an "end_phase"), else
+  // when it finishes. A difference, or a refusal of such an action, is reported here before
+  // `onActionFinished`; the owner ends the match.
+  std::function<void(const MatchSplit&)> onSplit;
+
 
   // The way in for every action the peer sent. An action that needs nothing to wait for runs
   // before this returns; one that does (an announcement, a battle action before its unit's turn, a
@@ -156,6 +171,11 @@ class RemotePlayerController {
   Task<void> _dispatch(const GameActionMessage& message);
   Task<void> _pause(std::int64_t ms);
   void _finish(const GameActionMessage& message);
+  // Notes the running action's fingerprint here just before it lets the turn loop go on.
+  void _noteSettled();
+  // Reports a split when this machine refused the action or found another fingerprint.
+  void _compareFingerprint(const GameActionMessage& message, std::optional<std::uint64_t> found,
+                           const std::optional<std::string>& refusal);
 
   // The battle turn's ends: the unit acted, or it waits ("<unit> waits" in the match log).
   void _endBattleWait();
@@ -222,6 +242,11 @@ class RemotePlayerController {
   // A card activation ran since the last "end_phase": the next one keeps the gap after it.
   bool _chainHasTail = false;
   bool _endPhasePending = false;
+  // The running action carries a fingerprint, and this machine's at its settled point once noted.
+  bool _runningFingerprinted = false;
+  std::optional<std::uint64_t> _settled;
+  // An "end_phase" that came before the main-phase wait: compared when that wait begins.
+  std::optional<GameActionMessage> _earlyEndPhase;
   bool _disposed = false;
   std::unique_ptr<DelayGroup> _delays;
   TaskScope _tasks;

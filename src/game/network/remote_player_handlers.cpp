@@ -320,6 +320,7 @@ void RemotePlayerController::_handleEndPhase(const GameActionMessage&) {
   // Every action that arrived before it has finished: the queue runs one at a time.
   _chainHasTail = false;
   if (isMainPhaseWaitPending()) {
+    _noteSettled();
     _mainPhaseCompleter->complete();
     return;
   }

@@ -129,6 +129,16 @@ void UnifiedGameController::broadcastLocalAction(const GameMessage& message) {
     _log().info(fmt::format("{} Broadcasting message: {}", kNetworkTag, message.type()));
   }
   const auto send = onLocalAction;
+  // A LAN peer compares its copy of the match with this one after the action; the game server
+  // relays no fingerprint.
+  const auto* stampable = message.as<GameActionMessage>();
+  const bool lan = config.networkMode == NetworkMode::lanHost || config.networkMode == NetworkMode::lanClient;
+  if (stampable && lan && gameManager->gameState && actionCarriesFingerprint(stampable->action)) {
+    GameActionMessage stamped = *stampable;
+    stamped.fingerprint = gameManager->gameState->fingerprint();
+    send(stamped);
+    return;
+  }
   send(message);
 }
 

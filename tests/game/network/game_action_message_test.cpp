@@ -95,6 +95,21 @@ TEST(GameActionMessage, APositionWithoutARowOrOutsideTheBoardRangeHasNoCell) {
   EXPECT_EQ(WirePosition(5'000'000'000, 1).cell(), std::nullopt);
 }
 
+// Written as a number, a fingerprint above 2^53 would reach a peer that reads numbers as doubles
+// with its low bits gone; as decimal text every bit arrives.
+TEST(GameActionMessage, TheFingerprintTravelsAsDecimalTextAndAnOlderMessageHasNone) {
+  GameActionMessage stamped = GameActionMessage::move("u_3", 4, 5);
+  stamped.fingerprint = 9007199254740993u;
+  EXPECT_EQ(
+      stamped.encode(),
+      R"({"type":"game_action","action":"move","unit_id":"u_3","to":{"row":4,"col":5},"fingerprint":"9007199254740993"})");
+  EXPECT_EQ(GameActionMessage::fromJson(stamped.toJson()).fingerprint, 9007199254740993u);
+  const GameActionMessage older = GameActionMessage::fromJson(
+      Json::parse(R"({"type":"game_action","action":"move","unit_id":"u_3","to":{"row":4,"col":5}})"));
+  EXPECT_EQ(older.fingerprint, std::nullopt);
+  EXPECT_EQ(older, GameActionMessage::move("u_3", 4, 5));
+}
+
 TEST(GameActionMessage, ActionAloneIsRequired) {
   EXPECT_THROW(GameActionMessage::fromJson(Json::parse(R"({"type":"game_action","card_index":1})")),
                MessageFormatError);

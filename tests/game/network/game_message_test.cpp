@@ -193,7 +193,8 @@ std::vector<RoundTripCase> roundTripCases() {
                                                      .targetSocketOwner2 = "player2",
                                                      .slotIndex2 = 4,
                                                      .faceUp = false,
-                                                     .discardedCardIndices = std::vector<std::int64_t>{0, 3}})),
+                                                     .discardedCardIndices = std::vector<std::int64_t>{0, 3},
+                                                     .fingerprint = 18446744073709551615u})),
       roundTrip("GameActionBare", GameActionMessage::endPhase()),
       roundTrip("ActionResultFull", ActionResultMessage({.player = 1,
                                                          .action = "attack",
@@ -228,6 +229,11 @@ std::vector<RoundTripCase> roundTripCases() {
       roundTrip("BattleOrder", BattleOrderMessage({.unitIds = {"u2", "u1"}})),
       roundTrip("StateHash", StateHashMessage({.turn = 9, .hash = "abcdef"})),
       roundTrip("GameOver", GameOverMessage({.winner = 0, .reason = "Game over"})),
+      roundTrip(
+          "MatchSplitFound",
+          MatchSplitMessage({.action = "move", .expectedFingerprint = 9007199254740993u, .foundFingerprint = 0u})),
+      roundTrip("MatchSplitRefused",
+                MatchSplitMessage({.action = "attack", .expectedFingerprint = 1u, .refusal = "Not your turn"})),
       roundTrip("Ping", PingMessage()),
       roundTrip("Pong", PongMessage()),
   };
@@ -249,10 +255,10 @@ TEST_P(GameMessageRoundTrip, DecodingTheEncodingGivesAnEqualRecordWithAbsentMemb
 INSTANTIATE_TEST_SUITE_P(AllTypes, GameMessageRoundTrip, testing::ValuesIn(roundTripCases()),
                          [](const testing::TestParamInfo<RoundTripCase>& info) { return info.param.name; });
 
-TEST(GameMessageRoundTrip, TheTableCoversAllEighteenTypes) {
+TEST(GameMessageRoundTrip, TheTableCoversAllNineteenTypes) {
   std::set<std::string> types;
   for (const auto& c : roundTripCases()) types.emplace(c.sample->type());
-  EXPECT_EQ(types.size(), 18u);
+  EXPECT_EQ(types.size(), 19u);
 }
 
 struct KindCase {
@@ -310,6 +316,15 @@ INSTANTIATE_TEST_SUITE_P(
             "DiscardedIndexNotANumber",
             R"({"type":"action_result","player":1,"action":"cast_spell","result":"success","discarded_card_indices":[1,true]})",
             R"(Invalid action_result message at "discarded_card_indices[1]": expected integer, found flag)"},
+        KindCase{"FingerprintAsANumber", R"({"type":"game_action","action":"move","fingerprint":12})",
+                 R"(Invalid game_action message at "fingerprint": expected text, found integer)"},
+        KindCase{
+            "FingerprintWithASign", R"({"type":"game_action","action":"move","fingerprint":"-12"})",
+            R"(Invalid game_action message at "fingerprint": expected an unsigned 64-bit number in decimal, found "-12")"},
+        KindCase{
+            "FingerprintBeyondTheRange",
+            R"({"type":"match_split","action":"move","found_fingerprint":"18446744073709551616"})",
+            R"(Invalid match_split message at "found_fingerprint": expected an unsigned 64-bit number in decimal, found "18446744073709551616")"},
         KindCase{"OptionalNullReadsAsAbsent",
                  R"({"type":"join_request","player_name":"A","version":"1","token":null,"room_id":null,"other":[1]})",
                  ""}),

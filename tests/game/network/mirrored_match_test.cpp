@@ -33,6 +33,7 @@ std::string mirrorReport(const MirroredMatch& match) {
   std::string text;
   for (std::size_t i = 0; i < match.differences().size() && i < 5; ++i) text += match.differences()[i] + "\n";
   for (std::size_t i = 0; i < match.refusals().size() && i < 5; ++i) text += "refused " + match.refusals()[i] + "\n";
+  for (std::size_t i = 0; i < match.splits().size() && i < 5; ++i) text += "split " + match.splits()[i] + "\n";
   return text;
 }
 
@@ -50,6 +51,9 @@ TEST_P(MirroredMatchTest, BothMachinesPlayTheSameMatchToItsEnd) {
   EXPECT_GT(match.attacks(), 0);
   EXPECT_GT(match.phaseChangesCompared(), 0);
   EXPECT_TRUE(match.differences().empty() && match.refusals().empty()) << mirrorReport(match);
+  // Every stamped action left both machines with one fingerprint.
+  EXPECT_GT(match.fingerprintsSent(), 0);
+  EXPECT_EQ(match.splits(), std::vector<std::string>{}) << mirrorReport(match);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -69,6 +73,8 @@ TEST(MirroredComputerMatch, TwoComputerOpponentsStayAlikeOnBothMachines) {
     EXPECT_TRUE(match.ended(Player::player2)) << seed;
     EXPECT_GT(match.actionsCompared(), 0) << seed;
     EXPECT_TRUE(match.differences().empty() && match.refusals().empty()) << seed << "\n" << mirrorReport(match);
+    EXPECT_GT(match.fingerprintsSent(), 0) << seed;
+    EXPECT_EQ(match.splits(), std::vector<std::string>{}) << seed;
   }
 }
 
@@ -91,6 +97,34 @@ TEST(MirroredSocketMatch, ContinuousSocketsTurnedFaceUpInTheirSlotsAgreeOnBothMa
     EXPECT_TRUE(match.ended(Player::player2)) << seed;
     EXPECT_GT(match.socketFlips(), 0) << seed;
     EXPECT_TRUE(match.differences().empty() && match.refusals().empty()) << seed << "\n" << mirrorReport(match);
+    EXPECT_EQ(match.splits(), std::vector<std::string>{}) << seed;
+  }
+}
+
+// A difference planted on one machine only (the sender's champion loses a hit point nobody else
+// saw) travels with its next stamped action: the machine that applies it finds another
+// fingerprint and names both.
+TEST(MirroredSplitMatch, ADifferenceOnOneMachineIsFoundByTheOtherAtTheNextStampedAction) {
+  struct Plant {
+    std::string name;
+    std::string action;
+  };
+  for (const Plant& plant : {Plant{"before a walk", "move"}, Plant{"before a main phase ends", "end_phase"},
+                             Plant{"before an attack", "attack"}}) {
+    MirroredMatch match(
+        MirroredMatchOptions{.seed = 3, .player1 = MirrorPlayer::scripted, .player2 = MirrorPlayer::scripted});
+    Player planted = Player::player1;
+    match.beforeNextSend(plant.action, [&planted](GameManager& manager, Player sender) {
+      planted = sender;
+      manager.gameState->getPlayerState(sender).championUnit->hp -= 1;
+    });
+    match.play();
+    ASSERT_FALSE(match.splits().empty()) << plant.name;
+    const std::string found = match.splits().front();
+    EXPECT_EQ(
+        found.rfind(plant.action + " on " + std::string(kPlayerTable.name(opponentOf(planted))) + "'s machine: ", 0),
+        0u)
+        << plant.name << ": " << found;
   }
 }
 
@@ -176,6 +210,26 @@ TEST_F(MirroredSpellTest, AHostileTokenLandsOnTheSameCellOnBothMachines) {
   EXPECT_EQ(caster->gameState->getNeutralUnits().size(), 1u);
   ASSERT_EQ(mirror->gameState->getNeutralUnits().size(), 1u);
   EXPECT_EQ(mirror->gameState->getNeutralUnits()[0]->position, caster->gameState->getNeutralUnits()[0]->position);
+}
+
+// The sender applied every action it stamps: one refused here means the two copies have parted.
+// An older peer's action without a fingerprint is refused as before and nothing more.
+TEST_F(MirroredSpellTest, AStampedActionThatIsRefusedHereIsASplitAndAnUnstampedOneOnlyARefusal) {
+  std::vector<MatchSplit> splits;
+  remote->onSplit = [&splits](const MatchSplit& split) { splits.push_back(split); };
+  GameActionMessage demolish({.action = "demolish_wall", .unitId = "no_such_wall"});
+  remote->handleGameAction(demolish);
+  scheduler.runUntilIdle();
+  EXPECT_TRUE(splits.empty());
+
+  demolish.fingerprint = caster->gameState->fingerprint();
+  remote->handleGameAction(demolish);
+  scheduler.runUntilIdle();
+  ASSERT_EQ(splits.size(), 1u);
+  EXPECT_EQ(splits[0].action.action, "demolish_wall");
+  EXPECT_EQ(splits[0].expected, *demolish.fingerprint);
+  EXPECT_EQ(splits[0].found, std::nullopt);
+  EXPECT_EQ(splits[0].refusal, "Wall not found: no_such_wall");
 }
 
 TEST_F(MirroredSpellTest, AfterAJokersGambitBothMachinesHoldEqualHandsAndDecks) {
