@@ -45,6 +45,12 @@ std::optional<UnitTargetSide> unitTargetSide(const ActivatableEffect& effect) {
   return std::nullopt;
 }
 
+// A quick spell's answer offered from the hand: the card is its source and no unit, socket or trap.
+bool isHandCardEffect(const ActivatableEffect& effect) {
+  return effect.sourceCard && !effect.sourceUnit && !effect.id.starts_with("socket_") &&
+         !effect.id.starts_with("trap_");
+}
+
 bool isQuickSpell(const CardModel& card) {
   return card.type == "spell" && std::any_of(card.effects.begin(), card.effects.end(), [](const CardEffect& effect) {
            return containsText(effect.trigger, "quick");
@@ -144,6 +150,15 @@ std::optional<std::string> ResponseManager::activateEffect(Player player, const 
   if (!effect || std::find(offers.begin(), offers.end(), effect) == offers.end()) {
     return "That effect is not offered to you";
   }
+  // A spell answering from the hand is cast: it must still be there and be paid for.
+  std::vector<CardRef>& hand = gameState->getPlayerState(player).hand;
+  const auto inHand = isHandCardEffect(*effect) ? std::find(hand.begin(), hand.end(), effect->sourceCard) : hand.end();
+  if (isHandCardEffect(*effect)) {
+    if (inHand == hand.end()) return effect->sourceCard->name + " is no longer in your hand";
+    const int cost = gameState->getEffectiveCost(*effect->sourceCard, player);
+    if (gameState->getPlayerState(player).flow < cost)
+      return fmt::format("Not enough Flow for {} (needs {})", effect->sourceCard->name, cost);
+  }
   if (targetUnit && !gameState->isOnBoard(*targetUnit)) return "The target is no longer on the board";
   if (const auto side = unitTargetSide(*effect)) {
     if (!targetUnit) return "Choose a target unit for " + effect->name;
@@ -153,9 +168,25 @@ std::optional<std::string> ResponseManager::activateEffect(Player player, const 
       return fmt::format("{} cannot target {}", effect->name, targetUnit->card->name);
     }
   }
+  if (inHand != hand.end()) _castFromHand(player, *effect, inHand, targetUnit);
   chainManager.activateEffect(player, effect, std::move(targetUnit));
   _reportPriority();
   return std::nullopt;
+}
+
+void ResponseManager::_castFromHand(Player player, const ActivatableEffect& effect,
+                                    std::vector<CardRef>::iterator inHand, const UnitRef& targetUnit) {
+  PlayerState& side = gameState->getPlayerState(player);
+  const CardRef card = *inHand;
+  side.spendFlow(gameState->getEffectiveCost(*card, player));
+  side.hand.erase(inHand);
+  side.scrapPile.push_back(card);
+  if (gameState->actionLog) {
+    const std::optional<std::string> target =
+        targetUnit && targetUnit->card ? std::optional(targetUnit->card->name) : std::nullopt;
+    gameState->actionLog->logSpell(card->name, target, player, card);
+  }
+  logLine(gameState, "{} cast from the hand in answer", effect.name);
 }
 
 void ResponseManager::reset() {
@@ -177,8 +208,10 @@ std::vector<ActivatableEffectRef> ResponseManager::_collectPhaseEffects(Player p
     for (auto& effect : EffectParser::getCardEffects(card, player, unit, answers)) effects.push_back(std::move(effect));
   }
   // Quick spells answer at every point, whatever the phase test says.
-  for (const CardRef& card : gameState->getPlayerState(player).hand) {
+  const PlayerState& side = gameState->getPlayerState(player);
+  for (const CardRef& card : side.hand) {
     if (!card || !isQuickSpell(*card)) continue;
+    if (gameState->getEffectiveCost(*card, player) > side.flow) continue;  // it could not be paid for
     for (auto& effect : EffectParser::getFastEffects(EffectParser::getCardEffects(card, player))) {
       effects.push_back(std::move(effect));
     }

@@ -84,6 +84,9 @@ class ResponseManager {
   Json _executeEffect(const ActivatableEffect& effect, const ChainLink& link);
 
  private:
+  // Pays the card's Flow, moves it from the hand to the scrap pile and logs the cast.
+  void _castFromHand(Player player, const ActivatableEffect& effect, std::vector<CardRef>::iterator inHand,
+                     const UnitRef& targetUnit);
   void _resolveChainLink(const ChainLinkRef& link);
   Json _executeDealDamage(const ChainLink& link, int amount);
   Json _executeHeal(const ChainLink& link, int amount);

@@ -156,7 +156,11 @@ TEST_F(PhaseWindowWaiterTest, AHumanActivationIsAnsweredAndResolvedBeforeTheLoop
   // spell kept the window open for one more round of passes.
   EXPECT_TRUE(finished);
   EXPECT_FALSE(responses.hasActiveWindow());
-  EXPECT_EQ(side.hand.size(), 2u);
+  // The spell cast from the hand has left it for the scrap pile; the card it drew is in its place.
+  ASSERT_EQ(side.hand.size(), 1u);
+  EXPECT_EQ(side.hand.front()->name, "Drawn");
+  ASSERT_EQ(side.scrapPile.size(), 1u);
+  EXPECT_EQ(side.scrapPile.front()->name, "Insight");
   EXPECT_EQ(responses.chainManager.chainHistory().size(), 1u);
   EXPECT_EQ(autoPasses(), (std::vector<std::string>{"[TurnManager] Auto-passing for player2 (AI player)",
                                                     "[TurnManager] Auto-passing for player1 (no available effects)",

@@ -10,6 +10,7 @@
 
 #include "core/log/log_capture.h"
 #include "game/chain/effect_parser.h"
+#include "game/log/game_action_log.h"
 #include "support/match_builder.h"
 
 namespace zv {
@@ -265,10 +266,19 @@ TEST_F(ResponseManagerTest, TwoPassesInTurnCloseTheWindowWithNothingResolved) {
                                             "[ResponseManager] Player 2 passes priority"}));
 }
 
+CardRef costing(CardRef card, std::int64_t cost) {
+  CardModel model = *card;
+  model.cost = cost;
+  return makeCardRef(std::move(model));
+}
+
 TEST_F(ResponseManagerTest, AnActivatedOfferResolvesThroughTheSevenActionTable) {
   auto& side = match.player(Player::player1);
   side.deck = {unitCard("A"), unitCard("B")};
-  match.hand(Player::player1, {responseManagerQuickSpell("Insight", "draw", 2)});
+  side.maxFlow = side.flow = 3;
+  match->actionLog = std::make_shared<GameActionLog>();
+  const CardRef insight = costing(responseManagerQuickSpell("Insight", "draw", 2), 1);
+  match.hand(Player::player1, {insight});
   ASSERT_TRUE(responses.openPhaseResponseWindow(PhaseResponsePoint::mainPhaseStart));
 
   EXPECT_EQ(responses.activateEffect(Player::player1, offer(Player::player1)), std::nullopt);
@@ -277,10 +287,39 @@ TEST_F(ResponseManagerTest, AnActivatedOfferResolvesThroughTheSevenActionTable) 
   EXPECT_TRUE(responses.passPriority(Player::player1) == std::nullopt);
 
   EXPECT_EQ(side.deck.size(), 0u);
-  EXPECT_EQ(side.hand.size(), 3u);  // the spell itself is still in hand: paying for it is the caller's work
+  EXPECT_EQ(side.hand.size(), 2u) << "the two drawn, the spell itself gone";
+  EXPECT_EQ(side.scrapPile, std::vector<CardRef>{insight});
+  EXPECT_EQ(side.flow, 2);
+  ASSERT_EQ(match->actionLog->size(), 1u);
+  EXPECT_NE(match->actionLog->actions().front().message.find("Insight"), std::string::npos);
   EXPECT_FALSE(responses.hasActiveWindow());
   EXPECT_EQ(responses.chainManager.chainHistory().size(), 1u);
   EXPECT_TRUE(wasSent("Chain Link 1: Insight - Draw resolves"));
+}
+
+TEST_F(ResponseManagerTest, AQuickSpellFromTheHandIsCastOnceAndOfferedOnlyWhenItCanBePaid) {
+  auto& side = match.player(Player::player1);
+  side.deck = {unitCard("A"), unitCard("B"), unitCard("C")};
+  side.maxFlow = side.flow = 2;
+  const CardRef insight = costing(responseManagerQuickSpell("Insight"), 2);
+  const CardRef dear = costing(responseManagerQuickSpell("Dear Insight"), 3);
+  match.hand(Player::player1, {insight, dear});
+  ASSERT_TRUE(responses.openPhaseResponseWindow(PhaseResponsePoint::mainPhaseStart));
+  EXPECT_EQ(namesOf(window().offeredEffects(Player::player1)), std::vector<std::string>{"Insight - Draw"})
+      << "a spell its caster cannot pay for is not offered";
+  const ActivatableEffectRef used = offer(Player::player1);
+  EXPECT_EQ(responses.activateEffect(Player::player1, used), std::nullopt);
+  EXPECT_EQ(side.flow, 0);
+  ASSERT_EQ(responses.passPriority(Player::player2), std::nullopt);
+  // The same answer again, from a card that has left the hand, while the window is still open.
+  ASSERT_TRUE(responses.hasActiveWindow());
+  ASSERT_EQ(window().priorityPlayer, Player::player1);
+  EXPECT_NE(responses.activateEffect(Player::player1, used), std::nullopt) << "one copy answers once";
+  ASSERT_EQ(responses.passPriority(Player::player1), std::nullopt);
+  EXPECT_FALSE(responses.hasActiveWindow());
+  EXPECT_EQ(side.hand.size(), 2u) << "one card drawn beside the dear one";
+  // The next window offers nothing: the copy is in the scrap pile and no Flow is left.
+  EXPECT_FALSE(responses.openPhaseResponseWindow(PhaseResponsePoint::mainPhaseEnd));
 }
 
 TEST_F(ResponseManagerTest, ARefusedAnswerChangesNothing) {
