@@ -151,6 +151,13 @@ GameActionMessage GameActionMessage::discard(const std::vector<int>& indices, co
                             .discardedCardIndices = std::vector<std::int64_t>(indices.begin(), indices.end())});
 }
 
+GameActionMessage GameActionMessage::gambitAnswer(const std::vector<int>& positions,
+                                                  const std::vector<std::string>& cardIds) {
+  return GameActionMessage({.action = "gambit_answer",
+                            .cardId = join(cardIds, ","),
+                            .discardedCardIndices = std::vector<std::int64_t>(positions.begin(), positions.end())});
+}
+
 GameActionMessage GameActionMessage::endPhase() { return GameActionMessage({.action = "end_phase"}); }
 
 GameActionMessage GameActionMessage::placeCastle(int row, int col) {

@@ -19,7 +19,7 @@ class ActionResultMessage;
 // action fills depends on its name ("summon", "move", "attack", "cast_spell", "socket", "end_phase",
 // "pass", "place_champion", "place_castle", "mulligan_done", "skip_battle", "equip_item", "use_item",
 // "unequip_item", "battle_ability", "activate_ability", "discard", "cast_from_socket",
-// "demolish_wall", "place_trap"); the receiver decides which absences it refuses.
+// "demolish_wall", "place_trap", "gambit_answer"); the receiver decides which absences it refuses.
 struct GameActionFields {
   std::string action;
   std::optional<std::int64_t> cardIndex;  // a hand index; "mulligan_done" and "battle_ability" carry another number
@@ -83,6 +83,9 @@ class GameActionMessage final : public GameMessage, public GameActionFields {
   // The cards a side discards over the hand limit: the hand indices they had, in the order they
   // went, and their ids in that order.
   static GameActionMessage discard(const std::vector<int>& indices, const std::vector<std::string>& cardIds);
+  // What the winner of a Joker's Gambit keeps: the positions among its five revealed cards, lowest
+  // first, and those cards' ids in that order ("gambit_answer"; none kept is an empty list).
+  static GameActionMessage gambitAnswer(const std::vector<int>& positions, const std::vector<std::string>& cardIds);
   static GameActionMessage placeCastle(int row, int col);
   static GameActionMessage placeChampion(int row, int col);
   // The action a result reports: its name and its 15 action members, unchanged. The result's own

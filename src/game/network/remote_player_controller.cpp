@@ -71,6 +71,7 @@ void RemotePlayerController::dispose() {
   if (isMainPhaseWaitPending()) _mainPhaseCompleter->complete();
   if (isBattleWaitPending()) _battleCompleter->complete();
   if (pendingDiscardCount()) _discardCompleter->complete();
+  if (isGambitAnswerPending()) _gambitCompleter->fail("The remote player is gone");
 }
 
 bool RemotePlayerController::keepsBattleTurnAfterAttack(const GameManager& manager, const UnitRef& attacker) {
@@ -89,6 +90,7 @@ void RemotePlayerController::handleGameAction(const GameActionMessage& message) 
     _log("[RemotePlayer] Ignoring action after dispose: " + message.action);
     return;
   }
+  if (message.action == "gambit_answer") return _handleGambitAnswer(message);
   _queue.push_back(message);
   _startQueue();
 }

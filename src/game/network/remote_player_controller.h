@@ -25,6 +25,7 @@
 namespace zv {
 
 class GameManager;
+class SpellEffectExecutor;
 class TurnManager;
 
 // How a remote player waits in the battle phase.
@@ -117,6 +118,11 @@ class RemotePlayerController {
   // Completes once the remote side's own "discard" of `count` cards has been applied: its owner
   // chooses them over the hand limit, and this machine never picks any for it.
   Task<void> processRemoteDiscard(int count);
+  // Completes with the positions among `revealed` (the five cards a Joker's Gambit dealt the remote
+  // side, which won it) that the remote side's own "gambit_answer" keeps; one that came before the
+  // wait began is taken then. Its owner chooses them, and this machine never picks any for it.
+  // Fails at the disposal.
+  Task<std::vector<int>> processRemoteGambitAnswer(std::vector<CardRef> revealed);
   // Ends every open wait, drops the queued actions and stops the queue; a second call does nothing.
   void dispose();
   bool isDisposed() const { return _disposed; }
@@ -125,6 +131,10 @@ class RemotePlayerController {
   // while this controller plays the other: the loop waits for the other side's own discard, and
   // `send` gets the computer's trim of its newest cards as the "discard" the other machine waits for.
   void wireHandLimitDiscards(TurnManager& turns, Player local, std::function<void(const GameActionMessage&)> send);
+  // Wires the gambits of such a match: a gambit this controller's side wins waits for its own
+  // answer, and `send` gets the answer of the `local` side (the computer's choice) as the
+  // "gambit_answer" the other machine waits for.
+  void wireGambitAnswers(SpellEffectExecutor& spells, Player local, std::function<void(const GameActionMessage&)> send);
 
   // After an accepted attack the attacker's battle turn stays open while this holds (it may still
   // walk: hit and run); its "move" then lands in that turn, and anything else closes it. The sending
@@ -137,6 +147,8 @@ class RemotePlayerController {
   bool isBattleWaitPending() const { return _battleCompleter && !_battleCompleter->isCompleted(); }
   bool isMainPhaseWaitPending() const { return _mainPhaseCompleter && !_mainPhaseCompleter->isCompleted(); }
   bool isEndPhasePending() const { return _endPhasePending; }
+  // The turn loop's spell waits for the remote side's answer to the gambit it won.
+  bool isGambitAnswerPending() const { return _gambitCompleter && !_gambitCompleter->isCompleted(); }
   // The number of cards the turn loop waits for the remote side to discard; none when it waits on
   // no discard.
   std::optional<int> pendingDiscardCount() const {
@@ -207,6 +219,11 @@ class RemotePlayerController {
   void _handleUnequipItem(const GameActionMessage& message);
   void _handleActivateAbility(const GameActionMessage& message);
   void _handleDiscard(const GameActionMessage& message);
+  // (remote_player_gambit.cpp) A "gambit_answer" belongs to the spell being resolved, which the
+  // queue is running or about to run: it never waits in the queue behind that spell.
+  void _handleGambitAnswer(const GameActionMessage& message);
+  // Applies `message` to the open gambit wait, or refuses it and leaves the wait open.
+  void _answerGambit(const GameActionMessage& message);
   void _handleDemolishWall(const GameActionMessage& message);
   void _handlePlaceTrap(const GameActionMessage& message);
 
@@ -230,6 +247,10 @@ class RemotePlayerController {
   std::optional<Completer<>> _battleCompleter;
   std::optional<Completer<>> _discardCompleter;
   int _discardCount = 0;
+  std::optional<Completer<std::vector<int>>> _gambitCompleter;
+  std::vector<CardRef> _gambitRevealed;
+  // A "gambit_answer" that came before this machine's gambit began to wait for it.
+  std::optional<GameActionMessage> _earlyGambitAnswer;
   UnitRef _battleUnit;
   // The attacker whose turn stays open after its attack, while it may still walk.
   UnitRef _openAfterAttack;

@@ -154,7 +154,8 @@ void GameManager::initializeGame(MatchSide player1, MatchSide player2, MatchSetu
   spellEffectExecutor->onSocketDestroyed = [this](const CardRef& card, Player owner, Player destroyer) {
     chainController->onZephynSocketDestroyed(card, owner, destroyer);
   };
-  // Only a local human player 1 chooses what a won Joker's Gambit keeps; a peer never hears a choice.
+  // Who chooses what a won Joker's Gambit keeps: a person at this machine, or, networked, the
+  // winner's own machine.
   spellEffectExecutor->humanPlayer = _humanPlayer;
   spellEffectExecutor->isNetworked = options.isMultiplayer;
   continuousSocketSystem->onLog = _logger();

@@ -60,18 +60,30 @@ class SpellEffectExecutor {
   // A token card's definition by id, or null.
   std::function<CardRef(const std::string&)> getTokenCard;
   // Shows a Joker's Gambit to the local player and completes with the dialog's answer; the gambit
-  // waits for it. Whether the answer counts is the executor's call (`humanPlayer`, `isNetworked`).
+  // waits for it. Whether the answer counts is the executor's call (`gambitAnswerCounts`).
   std::function<Task<PokerGambitDialogResult>(PokerGambitState)> onPokerGambit;
   // The side the local human plays, set as on the combat executor; unset when nobody here plays
-  // one. Only a human player 1 chooses the cards a won gambit keeps.
+  // one.
   std::optional<Player> humanPlayer;
-  // Set for a match against a peer. No match message carries a gambit choice, so both machines
-  // then keep the automatic choice and the dialog only shows the outcome.
+  // Set for a match against a peer: the owner of each side chooses what that side's won gambit
+  // keeps, on its own machine.
   bool isNetworked = false;
+  // Whether a side is played on another machine (a networked peer, a seat of the game server):
+  // what its won gambit keeps is chosen there and only applied here. Null counts as false.
+  std::function<bool(Player)> isPlayedElsewhere;
+  // Completes with the positions (among `revealed`, the five cards the winner was dealt) that a
+  // winner played elsewhere keeps, as its own machine chose them. Needed with `isPlayedElsewhere`:
+  // this machine never chooses for that side.
+  std::function<Task<std::vector<int>>(Player winner, std::vector<CardRef> revealed)> onRemoteGambitAnswer;
+  // A winner played here has chosen what it keeps: the positions among its five revealed cards,
+  // lowest first, and those cards in that order. A networked match tells the other machine.
+  std::function<void(Player winner, const std::vector<int>& positions, const std::vector<CardRef>& kept)>
+      onGambitAnswered;
 
-  // Whether a gambit's answer chooses the cards player 1 keeps when it wins: only in a local match
-  // that a person plays as player 1. Elsewhere the dialog only shows the gambit.
-  bool gambitAnswerCounts() const;
+  // Whether the local answer chooses the cards a won gambit keeps for `winner`: in a local match
+  // only for a person playing player 1; in a networked match for the person playing the winner
+  // here. Elsewhere the dialog only shows the gambit.
+  bool gambitAnswerCounts(Player winner) const;
 
   // Completes when the card's last effect has been handled. The effects before the first pause run
   // at once; the rest follow on the match's scheduler.

@@ -100,7 +100,10 @@ std::vector<int> SpellEffectExecutor::_autoSelectBest3(const std::vector<PokerCa
   return positions;
 }
 
-bool SpellEffectExecutor::gambitAnswerCounts() const { return !isNetworked && humanPlayer == Player::player1; }
+bool SpellEffectExecutor::gambitAnswerCounts(Player winner) const {
+  if (!isNetworked) return winner == Player::player1 && humanPlayer == Player::player1;
+  return humanPlayer == winner && !(isPlayedElsewhere && isPlayedElsewhere(winner));
+}
 
 Task<void> SpellEffectExecutor::_executeKarmicBalanceEffect(const CardEffect& effect, const UnitRef& target) {
   if (!target) {
@@ -186,11 +189,23 @@ Task<void> SpellEffectExecutor::_executePokerGambitEffect() {
     const char* who = gambitSideName(winner);
     _message(fmt::format("  → {} {}!", who, winner == Player::player1 ? "win" : "wins"));
     std::vector<int> keep = _autoSelectBest3(winner == Player::player1 ? shown.player1Hand : shown.player2Hand);
+    const bool chosenElsewhere = isPlayedElsewhere && isPlayedElsewhere(winner) && onRemoteGambitAnswer;
     if (onPokerGambit) {
       const PokerGambitDialogResult answer = co_await onPokerGambit(shown);
-      // Only a local human player 1 chooses; a peer never learns the choice, so a networked match
-      // keeps the automatic one on both machines.
-      if (winner == Player::player1 && gambitAnswerCounts() && answer.selectedIndices) keep = *answer.selectedIndices;
+      if (!chosenElsewhere && gambitAnswerCounts(winner) && answer.selectedIndices) keep = *answer.selectedIndices;
+    }
+    if (chosenElsewhere) {
+      // The winner's own machine chose; this one takes exactly that choice and none of its own.
+      keep = co_await onRemoteGambitAnswer(winner, revealed.of(winner));
+    } else if (onGambitAnswered) {
+      std::vector<int> positions;
+      std::vector<CardRef> chosen;
+      for (std::size_t index = 0; index < revealed.of(winner).size(); ++index) {
+        if (std::find(keep.begin(), keep.end(), static_cast<int>(index)) == keep.end()) continue;
+        positions.push_back(static_cast<int>(index));
+        chosen.push_back(revealed.of(winner)[index]);
+      }
+      onGambitAnswered(winner, positions, chosen);
     }
     const std::vector<CardRef> kept = revealed.dealOut(winner, keep);
     for (const CardRef& card : kept) _message(fmt::format("  → {} added {} to hand", who, card->name));

@@ -10,6 +10,7 @@
 
 #include "game/ai/controller/ai_controller.h"
 #include "game/game_state.h"
+#include "game/network/game_action_message.h"
 #include "game/network/match_messages.h"
 #include "game/network/remote_player_controller.h"
 
@@ -122,8 +123,22 @@ void UnifiedGameController::wireCallbacks() {
     handleActivationResolved(activation);
   };
   gameManager->spellEffectExecutor->onStateChanged = [this] { notifyListeners(); };
-  gameManager->spellEffectExecutor->onPokerGambit = [this](PokerGambitState gambit) {
-    return _requestPokerGambit(std::move(gambit));
+  SpellEffectExecutor& spells = *gameManager->spellEffectExecutor;
+  spells.onPokerGambit = [this](PokerGambitState gambit) { return _requestPokerGambit(std::move(gambit)); };
+  // The winner of a Joker's Gambit chooses what it keeps on its own machine; the other one waits
+  // for that answer and applies it.
+  spells.isPlayedElsewhere = [this](Player side) {
+    return config.isNetworked() && side != config.localPlayer && remoteController != nullptr;
+  };
+  spells.onRemoteGambitAnswer = [this](Player, std::vector<CardRef> revealed) {
+    return _awaitRemoteGambitAnswer(std::move(revealed));
+  };
+  spells.onGambitAnswered = [this](Player winner, const std::vector<int>& positions, const std::vector<CardRef>& kept) {
+    // A rejoined seat's own answer, replayed from the server, is the server's already.
+    if (isDisposed || !config.isNetworked() || winner != config.localPlayer || ownReplay) return;
+    std::vector<std::string> ids;
+    for (const CardRef& card : kept) ids.push_back(card->id);
+    broadcastLocalAction(GameActionMessage::gambitAnswer(positions, ids));
   };
   turns.waitForAnimations = [this] { return gameManager->animationHelper->waitForAllAnimations(); };
   for (const auto& player : {p1AIController, p2AIController})
@@ -220,6 +235,22 @@ Task<bool> UnifiedGameController::_requestDiscard(PlayerState* player) {
 }
 
 Task<PokerGambitDialogResult> UnifiedGameController::_requestPokerGambit(PokerGambitState gambit) {
+  const bool localWinner = config.isNetworked() && gambit.comparison != 0 &&
+                           (gambit.comparison > 0 ? Player::player1 : Player::player2) == config.localPlayer;
+  // A rejoined seat that answered before it left: the server holds that answer, and the dialog
+  // opens only when it holds none.
+  if (const std::shared_ptr<RemotePlayerController> replay = ownReplay; replay && localWinner) {
+    std::vector<CardRef> revealed;
+    for (const PokerCard& card : config.localPlayer == Player::player1 ? gambit.player1Hand : gambit.player2Hand)
+      revealed.push_back(card.card);
+    std::optional<std::vector<int>> replayed;
+    try {
+      replayed = co_await replay->processRemoteGambitAnswer(std::move(revealed));
+    } catch (const AsyncError&) {
+    }
+    if (isDisposed) co_return PokerGambitDialogResult{.selectedIndices = std::nullopt, .cancelled = true};
+    if (replayed) co_return PokerGambitDialogResult{.selectedIndices = std::move(replayed), .cancelled = false};
+  }
   // Between two computer sides nobody answers: the dialog only shows the outcome.
   if (!config.player1IsHuman && !config.player2IsHuman) gambit.autoDismiss = true;
   Completer<PokerGambitDialogResult> answer;
@@ -228,7 +259,23 @@ Task<PokerGambitDialogResult> UnifiedGameController::_requestPokerGambit(PokerGa
   // The frame that dealt the hands finishes first.
   co_await _scheduler.delay(0);
   notifyListeners();
-  co_return co_await answer;
+  PokerGambitDialogResult result = co_await answer;
+  // A computer playing this machine's side chooses by itself, whatever the screen answered.
+  if (localWinner && !_localSideIsHuman()) result.selectedIndices.reset();
+  co_return result;
+}
+
+Task<std::vector<int>> UnifiedGameController::_awaitRemoteGambitAnswer(std::vector<CardRef> revealed) {
+  const std::shared_ptr<RemotePlayerController> remote = remoteController;
+  if (!remote) throw AsyncError("No remote player answers the gambit");
+  notifyListeners();
+  std::vector<int> positions = co_await remote->processRemoteGambitAnswer(std::move(revealed));
+  if (!isDisposed) notifyListeners();
+  co_return positions;
+}
+
+bool UnifiedGameController::_localSideIsHuman() const {
+  return localPlayer() == Player::player1 ? config.player1IsHuman : config.player2IsHuman;
 }
 
 void UnifiedGameController::_onSpecialNotification(const CardRef& card, const Position& position,

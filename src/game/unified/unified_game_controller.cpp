@@ -282,9 +282,11 @@ std::optional<PokerGambitRequest> UnifiedGameController::takePokerGambitRequest(
   pendingPokerGambit.reset();
   const bool playedHere = config.isNetworked() || config.player1IsHuman || config.player2IsHuman;
   request.viewer = playedHere ? localPlayer() : Player::player1;
-  request.takesChoice = !request.gambit.autoDismiss && gameManager != nullptr &&
+  request.takesChoice = !request.gambit.autoDismiss && request.gambit.comparison != 0 && gameManager != nullptr &&
                         gameManager->spellEffectExecutor != nullptr &&
-                        gameManager->spellEffectExecutor->gambitAnswerCounts();
+                        gameManager->spellEffectExecutor->gambitAnswerCounts(
+                            request.gambit.comparison > 0 ? Player::player1 : Player::player2) &&
+                        (!config.isNetworked() || _localSideIsHuman());
   request.viewCard = [this](const CardRef& card) {
     if (isDisposed || state == nullptr || card == nullptr) return;
     state->setViewingCard(card, card->name);

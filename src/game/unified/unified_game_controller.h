@@ -518,6 +518,11 @@ class UnifiedGameController final : public MatchScreenPort {
   void _onTurnStartEffects(Player player);
   Task<bool> _requestDiscard(PlayerState* player);
   Task<PokerGambitDialogResult> _requestPokerGambit(PokerGambitState gambit);
+  // The answer of the remote side to the gambit it won, through `remoteController`; the match
+  // waits for it and never chooses for that side.
+  Task<std::vector<int>> _awaitRemoteGambitAnswer(std::vector<CardRef> revealed);
+  // Whether a person plays the side this machine plays.
+  bool _localSideIsHuman() const;
   void _onSpecialNotification(const CardRef& card, const Position& position, const std::string& description,
                               const Json& popup, Player player);
   Task<void> _onGameStarted();

@@ -606,8 +606,9 @@ void NetworkedMatch::_serveCatchUp() {
     _controller->endStandby();
     return;
   }
-  // The reveal the player saw before leaving: a networked match keeps the spell's own choice of
-  // cards on every machine, so the answer changes nothing and nothing is shown again.
+  // The reveal the player saw before leaving, when this side did not win it: nothing is shown
+  // again. A gambit this side won takes the answer the server holds (the controller waits on the
+  // replay for it) and opens its dialog only once the catch-up ends without one.
   if (std::optional<PokerGambitRequest> gambit = _controller->takePokerGambitRequest()) {
     if (!gambit->answer.isCompleted()) gambit->answer.complete(PokerGambitDialogResult{});
     return;
@@ -643,10 +644,11 @@ bool NetworkedMatch::_restsWhereTheServerWaits() const {
   if (match.currentPlayer == local && match.phase == GamePhase::mainPhase && turns.isWaitingForPlayerAction)
     return true;
   if (turns.isWaitingForBattleAction && turns.currentBattleUnit && turns.currentBattleUnit->owner == local) return true;
-  // The player left while choosing the discard over the hand limit: the server waits for it.
-  if (_ownReplay && _ownReplay->pendingDiscardCount()) return true;
-  return _remote &&
-         (_remote->isMainPhaseWaitPending() || _remote->isBattleWaitPending() || _remote->pendingDiscardCount());
+  // The player left while choosing the discard over the hand limit or the cards a won gambit
+  // keeps: the server waits for it.
+  if (_ownReplay && (_ownReplay->pendingDiscardCount() || _ownReplay->isGambitAnswerPending())) return true;
+  return _remote && (_remote->isMainPhaseWaitPending() || _remote->isBattleWaitPending() ||
+                     _remote->pendingDiscardCount() || _remote->isGambitAnswerPending());
 }
 
 Task<void> NetworkedMatch::_replayOwnMainPhase(std::shared_ptr<RemotePlayerController> replay) {

@@ -11,6 +11,7 @@
 #include "game/network/game_action_message.h"
 #include "game/network/remote_player_controller.h"
 #include "game/orchestration/game_manager.h"
+#include "game/orchestration/spell_effect_executor.h"
 #include "support/match_builder.h"
 #include "support/mirrored_match.h"
 
@@ -237,6 +238,103 @@ TEST_F(MirroredSpellTest, AfterAJokersGambitBothMachinesHoldEqualHandsAndDecks) 
   EXPECT_EQ(difference, std::nullopt);
   EXPECT_EQ(caster->gameState->player1.scrapPile.size(), 1u) << "the gambit was cast";
 }
+
+struct MirroredGambitCase {
+  const char* name;
+  // Player 1 (the caster) holds the flush, else player 2 does.
+  bool casterWins;
+};
+
+// A networked Joker's Gambit: the winner's own machine chooses what it keeps (here not the
+// spell's own pick of the three dearest) and sends that choice; the other machine shows the gambit,
+// waits for the answer and keeps exactly it. Player 1 casts; each machine's person answers its
+// dialog with the first and third card.
+class MirroredGambitTest : public MirroredSpellTest, public ::testing::WithParamInterface<MirroredGambitCase> {
+ protected:
+  MirroredGambitTest() {
+    casterRemote = std::make_unique<RemotePlayerController>(
+        *caster, Player::player2, [](const GameMessage&) {}, RemotePlayerOptions{.holdMainPhaseActions = false});
+    wire(*caster, Player::player1, *casterRemote, *remote);
+    wire(*mirror, Player::player2, *remote, *casterRemote);
+  }
+  ~MirroredGambitTest() override { casterRemote->dispose(); }
+
+  // `local` is played by a person at this machine; `fromPeer` plays the other side here, and
+  // `toPeer` is the other machine's controller for `local`.
+  void wire(GameManager& machine, Player local, RemotePlayerController& fromPeer, RemotePlayerController& toPeer) {
+    SpellEffectExecutor& spells = *machine.spellEffectExecutor;
+    spells.isNetworked = true;
+    spells.humanPlayer = local;
+    fromPeer.wireGambitAnswers(spells, local, [&toPeer](const GameActionMessage& answer) {
+      toPeer.handleGameAction(GameActionMessage::fromJson(answer.toJson()));
+    });
+    spells.onPokerGambit = [this, local](PokerGambitState) {
+      shownOn.push_back(local);
+      return [](PokerGambitDialogResult answer) -> Task<PokerGambitDialogResult> {
+        co_return answer;
+      }(PokerGambitDialogResult{.selectedIndices = std::vector<int>{0, 2}});
+    };
+  }
+  static CardRef pokerCard(const std::string& id, int cost, const char* suit) {
+    return unitCard(id).id(id).cost(cost).card([suit](CardModel& card) { card.suit = suit; });
+  }
+  // The same top five cards on both machines: a flush of hearts or a high card, then five more.
+  static void stackDecks(GameState& state, bool casterWins) {
+    const std::vector<CardRef> flush{pokerCard("h2", 2, "hearts"), pokerCard("h9", 9, "hearts"),
+                                     pokerCard("h4", 4, "hearts"), pokerCard("h7", 7, "hearts"),
+                                     pokerCard("h5", 5, "hearts")};
+    const std::vector<CardRef> highCard{pokerCard("s1", 1, "spades"), pokerCard("c3", 3, "clubs"),
+                                        pokerCard("d6", 6, "diamonds"), pokerCard("s8", 8, "spades"),
+                                        pokerCard("c10", 10, "clubs")};
+    state.player1.deck = casterWins ? flush : highCard;
+    state.player2.deck = casterWins ? highCard : flush;
+    for (int i = 0; i < 5; ++i) {
+      state.player1.deck.push_back(pokerCard("p1 spare " + std::to_string(i), i, "clubs"));
+      state.player2.deck.push_back(pokerCard("p2 spare " + std::to_string(i), i, "clubs"));
+    }
+  }
+
+  std::unique_ptr<RemotePlayerController> casterRemote;
+  std::vector<Player> shownOn;
+};
+
+TEST_P(MirroredGambitTest, TheWinnersOwnAnswerIsKeptOnBothMachines) {
+  const bool casterWins = GetParam().casterWins;
+  stackDecks(*caster->gameState, casterWins);
+  stackDecks(*mirror->gameState, casterWins);
+  std::vector<std::string> refusals;
+  for (RemotePlayerController* controller : {remote.get(), casterRemote.get()})
+    controller->onActionFinished = [&refusals](const GameActionMessage& message,
+                                               const std::optional<std::string>& refusal) {
+      if (refusal) refusals.push_back(message.action + ": " + *refusal);
+    };
+
+  const Player winnerSide = casterWins ? Player::player1 : Player::player2;
+  const std::size_t handBefore = caster->gameState->getPlayerState(winnerSide).hand.size();
+
+  const auto difference = castOnBoth(spell("gambit", "poker_gambit"), spell("gambit", "poker_gambit"));
+
+  EXPECT_EQ(difference, std::nullopt);
+  EXPECT_EQ(caster->gameState->fingerprint(), mirror->gameState->fingerprint());
+  EXPECT_EQ(refusals, std::vector<std::string>{});
+  EXPECT_FALSE(casterRemote->isGambitAnswerPending());
+  EXPECT_FALSE(remote->isGambitAnswerPending());
+  EXPECT_EQ(shownOn, (std::vector<Player>{Player::player1, Player::player2})) << "both machines show it";
+  for (const GameManager* machine : {caster.get(), mirror.get()}) {
+    const PlayerState& winner = machine->gameState->getPlayerState(winnerSide);
+    ASSERT_EQ(winner.hand.size(), handBefore + 2);
+    std::vector<std::string> kept;
+    for (auto card = winner.hand.end() - 2; card != winner.hand.end(); ++card) kept.push_back((*card)->id);
+    EXPECT_EQ(kept, (std::vector<std::string>{"h2", "h4"})) << "the first and third card, not the three dearest";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Winners, MirroredGambitTest,
+                         ::testing::Values(MirroredGambitCase{"CasterWins", true},
+                                           MirroredGambitCase{"PeerWins", false}),
+                         [](const ::testing::TestParamInfo<MirroredGambitCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // The caster's loop ran ahead: its turn has begun (the card drawn) while the mirror's loop still
 // pauses at the end of the other side's battle phase when the cast arrives. The cast must wait for

@@ -332,8 +332,9 @@ struct GambitAnswerCase {
 
 class GambitAnswers : public SpellGambitTest, public ::testing::WithParamInterface<GambitAnswerCase> {};
 
-// Only a local human player 1 chooses; every other seat keeps the automatic choice.
-TEST_P(GambitAnswers, CountOnlyForALocalHumanPlayerOne) {
+// Locally only a human player 1 chooses; networked, the person playing the winner at this machine.
+// Every other seat keeps the automatic choice.
+TEST_P(GambitAnswers, CountOnlyForAHumanPlayingTheWinnerHere) {
   executor.humanPlayer = GetParam().humanPlayer;
   executor.isNetworked = GetParam().networked;
   answerWith(PokerGambitDialogResult{.selectedIndices = GetParam().answer});
@@ -360,8 +361,66 @@ INSTANTIATE_TEST_SUITE_P(
         GambitAnswerCase{"PositionsOutsideTheHand", Player::player1, false, std::vector<int>{7, -1, 3, 3}, {"7h"}},
         GambitAnswerCase{"HumanPlaysPlayerTwo", Player::player2, false, std::vector<int>{0}, {"9h", "7h", "5h"}},
         GambitAnswerCase{"NobodyHuman", std::nullopt, false, std::vector<int>{0}, {"9h", "7h", "5h"}},
-        GambitAnswerCase{"NetworkedMatch", Player::player1, true, std::vector<int>{0}, {"9h", "7h", "5h"}}),
+        GambitAnswerCase{"NetworkedWinnerPlayedHere", Player::player1, true, std::vector<int>{0}, {"2h"}},
+        GambitAnswerCase{
+            "NetworkedHumanPlaysTheLoser", Player::player2, true, std::vector<int>{0}, {"9h", "7h", "5h"}}),
     [](const ::testing::TestParamInfo<GambitAnswerCase>& info) { return std::string(info.param.name); });
+
+// Networked, a winner played on the other machine keeps exactly what its machine answered: this
+// machine's dialog only shows the gambit, and nothing here chooses or is told for that side.
+TEST_F(SpellGambitTest, AWinnerPlayedElsewhereKeepsExactlyTheAnswerFromItsOwnMachine) {
+  executor.humanPlayer = Player::player2;
+  executor.isNetworked = true;
+  answerWith(PokerGambitDialogResult{.selectedIndices = std::vector<int>{0, 1, 2}});
+  Completer<std::vector<int>> remote;
+  std::vector<std::string> askedFor;
+  executor.isPlayedElsewhere = [](Player side) { return side == Player::player1; };
+  executor.onRemoteGambitAnswer = [&](Player winner, std::vector<CardRef> revealed) {
+    EXPECT_EQ(winner, Player::player1);
+    askedFor = gambitCardNames(revealed);
+    return [](Completer<std::vector<int>> answer) -> Task<std::vector<int>> { co_return co_await answer; }(remote);
+  };
+  int told = 0;
+  executor.onGambitAnswered = [&told](Player, const std::vector<int>&, const std::vector<CardRef>&) { ++told; };
+  p1().deck = gambitHeartsFlush();
+  p2().deck = gambitHighCard();
+
+  castGambit();
+  EXPECT_EQ(askedFor, gambitCardNames(gambitHeartsFlush()));
+  EXPECT_TRUE(p1().hand.empty()) << "nothing is kept before the winner's machine answers";
+  EXPECT_EQ(p1().deck.size(), 0U);
+  remote.complete(std::vector<int>{3});
+  scheduler.runUntilIdle();
+
+  EXPECT_EQ(gambitCardNames(p1().hand), (std::vector<std::string>{"7h"}));
+  EXPECT_EQ(p1().deck.size(), 4U);
+  EXPECT_EQ(told, 0);
+  ASSERT_EQ(dialogs.size(), 1U);
+}
+
+// The winner's own machine tells the other what it keeps: the positions that name revealed cards,
+// lowest first, with those cards.
+TEST_F(SpellGambitTest, AWinnerPlayedHereTellsItsChoiceAsPositionsAndCards) {
+  executor.humanPlayer = Player::player1;
+  executor.isNetworked = true;
+  executor.isPlayedElsewhere = [](Player side) { return side == Player::player2; };
+  answerWith(PokerGambitDialogResult{.selectedIndices = std::vector<int>{4, 9, 1, 4}});
+  std::vector<int> positions;
+  std::vector<std::string> kept;
+  executor.onGambitAnswered = [&](Player winner, const std::vector<int>& chosen, const std::vector<CardRef>& cards) {
+    EXPECT_EQ(winner, Player::player1);
+    positions = chosen;
+    kept = gambitCardNames(cards);
+  };
+  p1().deck = gambitHeartsFlush();
+  p2().deck = gambitHighCard();
+
+  castGambit();
+
+  EXPECT_EQ(positions, (std::vector<int>{1, 4}));
+  EXPECT_EQ(kept, (std::vector<std::string>{"9h", "5h"}));
+  EXPECT_EQ(gambitCardNames(p1().hand), kept);
+}
 
 TEST_F(SpellGambitTest, TieReturnsAllTenAndEachSideDrawsOne) {
   answerWith(PokerGambitDialogResult{.selectedIndices = std::vector<int>{0, 1, 2}});

@@ -12,6 +12,7 @@
 #include "game/network/game_connection.h"
 #include "game/network/match_messages.h"
 #include "game/orchestration/game_manager.h"
+#include "game/orchestration/spell_effect_executor.h"
 #include "game/orchestration/turn_manager.h"
 #include "vfx/vfx_controller.h"
 
@@ -153,6 +154,10 @@ std::unique_ptr<HeadlessBot> HeadlessBot::build(HeadlessBotWiring wiring, const 
   // account chooses its own.
   bot->_remote->wireHandLimitDiscards(turns, bot->side,
                                       [self](const GameActionMessage& discard) { self->_send(discard); });
+  // A gambit the bot wins keeps the spell's own choice, which it tells the server; one the other
+  // account wins waits for that account's answer.
+  bot->_remote->wireGambitAnswers(*manager.spellEffectExecutor, bot->side,
+                                  [self](const GameActionMessage& answer) { self->_send(answer); });
   manager.wireHeadlessRuleSlots();
   manager.onGameStarted = [self] {
     self->_log("[HeadlessBot] Game ready, starting turn processing");
