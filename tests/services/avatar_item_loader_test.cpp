@@ -166,13 +166,14 @@ TEST_F(AvatarItemLoaderTest, ALaterItemOfTheSameIdTakesTheEarliersPlace) {
   EXPECT_DOUBLE_EQ(read.at("crown").offsetX, 5.0);
 }
 
-struct BrokenManifestCase {
+struct BrokenAvatarManifestCase {
   const char* name;
   std::string text;
   Ids kept;  // of the broken manifest's items
 };
 
-class AvatarManifestFault : public AvatarItemLoaderTest, public ::testing::WithParamInterface<BrokenManifestCase> {};
+class AvatarManifestFault : public AvatarItemLoaderTest,
+                            public ::testing::WithParamInterface<BrokenAvatarManifestCase> {};
 
 // The broken manifest lies between two sound ones; the reading stops at its fault and goes on.
 TEST_P(AvatarManifestFault, KeepsWhatWasReadBeforeTheFaultAndGoesOn) {
@@ -190,15 +191,17 @@ TEST_P(AvatarManifestFault, KeepsWhatWasReadBeforeTheFaultAndGoesOn) {
 INSTANTIATE_TEST_SUITE_P(
     Manifests, AvatarManifestFault,
     ::testing::Values(
-        BrokenManifestCase{"not_json", "[{\"id\": ", {}}, BrokenManifestCase{"an_object", item("alone", "hat"), {}},
-        BrokenManifestCase{"an_item_without_a_name",
-                           manifest({item("kept", "hat"), R"({"id": "nameless", "slot": "hat", "asset_path": "n.png"})",
-                                     item("unread", "hat")}),
-                           {"kept"}},
-        BrokenManifestCase{"an_element_that_is_no_object", manifest({item("kept", "hat"), "\"hat\""}), {"kept"}},
-        BrokenManifestCase{
+        BrokenAvatarManifestCase{"not_json", "[{\"id\": ", {}},
+        BrokenAvatarManifestCase{"an_object", item("alone", "hat"), {}},
+        BrokenAvatarManifestCase{
+            "an_item_without_a_name",
+            manifest({item("kept", "hat"), R"({"id": "nameless", "slot": "hat", "asset_path": "n.png"})",
+                      item("unread", "hat")}),
+            {"kept"}},
+        BrokenAvatarManifestCase{"an_element_that_is_no_object", manifest({item("kept", "hat"), "\"hat\""}), {"kept"}},
+        BrokenAvatarManifestCase{
             "an_offset_as_text", manifest({item("kept", "hat"), item("odd", "hat", R"("offset_x": "2")")}), {"kept"}},
-        BrokenManifestCase{"tags_that_are_no_texts", manifest({item("odd", "hat", R"("tags": [1])")}), {}}),
+        BrokenAvatarManifestCase{"tags_that_are_no_texts", manifest({item("odd", "hat", R"("tags": [1])")}), {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AvatarItemLoaderAssets, AManifestThatCannotBeReadIsPassedOver) {
