@@ -25,12 +25,12 @@ namespace {
 // An avatar item id is a short asset name; anything longer is no item of the game's.
 constexpr std::size_t kAvatarItemIdLimit = 64;
 
-// The twenty action names of the protocol.
+// The action names of the protocol.
 constexpr std::string_view kRoomActionNames[] = {
     "summon",         "move",         "attack",         "socket",           "end_phase",  "pass",
     "place_champion", "place_castle", "mulligan_done",  "skip_battle",      "cast_spell", "equip_item",
     "use_item",       "unequip_item", "battle_ability", "activate_ability", "discard",    "cast_from_socket",
-    "demolish_wall",  "place_trap"};
+    "demolish_wall",  "place_trap",   "gambit_answer"};
 
 CardRef roomCheckedCard(const std::vector<CardRef>& catalogue, std::string_view id) {
   for (const CardRef& card : catalogue)
@@ -202,6 +202,13 @@ RoomActionCheck roomCheckAction(const GameManager& match, const RemotePlayerCont
     }
     if (!mainPhase && !battleTurn) return RoomActionCheck::refuse(notYourTurn);
     return RoomActionCheck::refuse("No discard was asked");
+  }
+  if (name == "gambit_answer") {
+    // Only the answer the match waits for: the seat's own to the gambit it won. Whether it names
+    // the cards the gambit dealt is the match's check.
+    if (player.isGambitAnswerPending()) return RoomActionCheck::apply();
+    if (!mainPhase && !battleTurn) return RoomActionCheck::refuse(notYourTurn);
+    return RoomActionCheck::refuse("No gambit answer was asked");
   }
   if (name == "end_phase") return mainPhase ? RoomActionCheck::apply() : RoomActionCheck::refuse(notYourTurn);
   if (roomIsBattleAction(name)) {

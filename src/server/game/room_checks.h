@@ -58,7 +58,9 @@ struct RoomActionCheck {
 // "skip_battle", "move", "attack" and "battle_ability" outside one of its units' battle turns,
 // "pass" and "discard" outside either, a discard the match waits for aside); a battle action naming another unit than
 // the one whose turn it is; a repeated "mulligan_done" in the mulligan (ignored); a "discard" the match does not wait
-// for ("No discard was asked"), or of another count of cards than it asked; and a play from the hand ("summon",
+// for ("No discard was asked"), or of another count of cards than it asked; a "gambit_answer" of a seat that won no
+// gambit the match waits on ("Not your turn" outside the seat's turn, else "No gambit answer was asked"); and a play
+// from the hand ("summon",
 // "cast_spell", "equip_item", "place_trap", "socket") whose card is not at the index it names, with
 // the id it names, of the kind the action plays: a unit, a card that is neither unit nor item, an
 // item, a trap, a socket card. `player` is the seat's side of the match.

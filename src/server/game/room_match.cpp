@@ -10,6 +10,7 @@
 #include "game/core/models/player_state.h"
 #include "game/core/models/wall_card.h"
 #include "game/game_state.h"
+#include "game/orchestration/spell_effect_executor.h"
 #include "game/orchestration/turn_manager.h"
 #include "server/game/room_checks.h"
 #include "vfx/vfx_controller.h"
@@ -128,6 +129,12 @@ void RoomMatch::_wire() {
     const int seat = remote->remotePlayer == Player::player1 ? 1 : 2;
     remote->onActionFinished = [this, seat](const GameActionMessage& message,
                                             const std::optional<std::string>& refusal) {
+      if (_relayedEarly && _applying && _applying->first == seat && _applying->second == message) {
+        // Relayed when its gambit began to wait; what it did since is the gambit's answer.
+        _relayedEarly = false;
+        _applying.reset();
+        return;
+      }
       _finished.push_back(RoomActionOutcome{.seat = seat, .action = message, .refusal = refusal});
     };
   }
@@ -147,6 +154,17 @@ void RoomMatch::_wire() {
   turns.onAIBattleUnit = [this](UnitRef unit) {
     RemotePlayerController& remote = _remote(unit->owner == Player::player1 ? Player::player1 : Player::player2);
     return remote.processRemoteBattleUnit(std::move(unit));
+  };
+  // The winner of a Joker's Gambit chooses what it keeps; the room waits for its seat's answer.
+  // The spell is relayed as the wait begins, so that the seats deal the gambit the answer is for.
+  SpellEffectExecutor& spells = *manager.spellEffectExecutor;
+  spells.isPlayedElsewhere = [](Player) { return true; };
+  spells.onRemoteGambitAnswer = [this](Player winner, std::vector<CardRef> revealed) {
+    if (_applying && !_relayedEarly) {
+      _relayedEarly = true;
+      _finished.push_back(RoomActionOutcome{.seat = _applying->first, .action = _applying->second});
+    }
+    return _remote(winner).processRemoteGambitAnswer(std::move(revealed));
   };
   manager.wireHeadlessRuleSlots();
 }
@@ -181,8 +199,11 @@ std::vector<RoomActionOutcome> RoomMatch::apply(int seat, const GameActionMessag
   const RoomActionCheck check = roomCheckAction(*_manager, player, action);
   if (check.verdict == RoomActionCheck::Verdict::ignore) return {};
   if (check.verdict == RoomActionCheck::Verdict::refuse) return refuse(check.reason);
+  // A spell still waiting on a gambit's answer keeps its place as the action being applied.
+  if (!_relayedEarly) _applying.emplace(seat, action);
   player.handleGameAction(action);
   _scheduler.runUntilIdle();
+  if (!_relayedEarly) _applying.reset();
   _startLoopOnceSetUp();
   return std::exchange(_finished, {});
 }
@@ -216,6 +237,12 @@ std::optional<std::pair<int, int>> RoomMatch::waitingDiscard() const {
   for (const RemotePlayerController* remote : {_player1.get(), _player2.get()})
     if (const std::optional<int> count = remote->pendingDiscardCount())
       return std::pair<int, int>(remote->remotePlayer == Player::player1 ? 1 : 2, *count);
+  return std::nullopt;
+}
+
+std::optional<int> RoomMatch::waitingGambitAnswer() const {
+  for (const RemotePlayerController* remote : {_player1.get(), _player2.get()})
+    if (remote->isGambitAnswerPending()) return remote->remotePlayer == Player::player1 ? 1 : 2;
   return std::nullopt;
 }
 

@@ -84,6 +84,8 @@ class RoomMatch {
   std::optional<std::pair<int, std::string>> waitingBattleUnit() const;
   // The seat whose discard over the hand limit the match waits for, with the number of cards.
   std::optional<std::pair<int, int>> waitingDiscard() const;
+  // The seat whose answer to the Joker's Gambit it won the match waits for.
+  std::optional<int> waitingGambitAnswer() const;
 
   std::uint64_t seed() const { return _seed; }
   bool isOver() const;
@@ -115,6 +117,10 @@ class RoomMatch {
   std::array<std::int64_t, 2> _openingHandSizes{};
   bool _loopStarted = false;
   std::vector<RoomActionOutcome> _finished;
+  // The seat's action being applied, and whether it was relayed before it finished: a spell whose
+  // gambit waits on a seat's answer.
+  std::optional<std::pair<int, GameActionMessage>> _applying;
+  bool _relayedEarly = false;
   TaskScope _tasks;
 };
 

@@ -598,8 +598,9 @@ TEST_F(GameRoomTest, EveryActionOfTheWaitingSeatIsRefusedAsNotItsTurnAndChangesN
       GameActionMessage({.action = "discard", .cardId = card}),
       GameActionMessage({.action = "cast_from_socket", .position = cell, .slotIndex = 0}),
       GameActionMessage({.action = "demolish_wall", .position = cell, .unitId = champion}),
-      GameActionMessage({.action = "place_trap", .cardIndex = 0, .position = cell, .cardId = card})};
-  ASSERT_EQ(actions.size(), 20u) << "every action of the protocol";
+      GameActionMessage({.action = "place_trap", .cardIndex = 0, .position = cell, .cardId = card}),
+      GameActionMessage::gambitAnswer({0}, {card})};
+  ASSERT_EQ(actions.size(), 21u) << "every action of the protocol";
   const std::uint64_t before = room.match()->fingerprint();
   for (const GameActionMessage& action : actions) {
     send(static_cast<RoomConnectionId>(waiting), action);
@@ -647,6 +648,95 @@ TEST(RoomMatchSetUp, PlacementsInAnyOrderLeaveOneUnitOrderAndOneFingerprint) {
   EXPECT_EQ(ids(*interleaved), ids(*firstSeatFirst));
   EXPECT_EQ(secondSeatFirst->fingerprint(), firstSeatFirst->fingerprint());
   EXPECT_EQ(interleaved->fingerprint(), firstSeatFirst->fingerprint());
+}
+
+// A card of the cost and suit, for a gambit's stacked deck.
+CardRef roomPokerCard(const std::string& id, int cost, std::string suit) {
+  CardModel card;
+  card.id = id;
+  card.name = id;
+  card.type = "unit";
+  card.cost = cost;
+  card.suit = std::move(suit);
+  return makeCardRef(std::move(card));
+}
+
+// The acting seat casts Joker's Gambit and the other seat's flush wins it: the room relays the
+// spell at once, so that both seats deal the gambit, and then waits for the winner's own answer.
+// Only that seat may answer, naming cards the gambit dealt it; the answer it gives is the one kept.
+TEST(RoomMatchGambit, OnlyTheWinningSeatAnswersItsGambitAndItsAnswerIsTheOneKept) {
+  RoomMatch match(roomCatalogue(), 77, RoomSeatEntry{.playerName = "Ada", .ready = roomReady()},
+                  RoomSeatEntry{.playerName = "Bo", .ready = roomReady()});
+  for (int seat = 1; seat <= 2; ++seat)
+    match.apply(seat, GameActionMessage({.action = "mulligan_done", .cardIndex = 0}));
+  for (int seat = 1; seat <= 2; ++seat) {
+    const Player side = seat == 1 ? Player::player1 : Player::player2;
+    const SetupExecutor& setup = *match.engine().setupExecutor;
+    const Position champion = setup.validChampionPositionsFor(side).front();
+    match.apply(seat, GameActionMessage::placeChampion(champion.row, champion.col));
+    const Position castle = setup.validCastlePositionsFor(side).front();
+    match.apply(seat, GameActionMessage::placeCastle(castle.row, castle.col));
+  }
+  GameState& state = *match.engine().gameState;
+  ASSERT_EQ(state.phase, GamePhase::mainPhase);
+  const Player casterSide = state.currentPlayer;
+  const Player winnerSide = opponentOf(casterSide);
+  const int casterSeat = casterSide == Player::player1 ? 1 : 2;
+  const int winnerSeat = 3 - casterSeat;
+  PlayerState& caster = state.getPlayerState(casterSide);
+  PlayerState& winner = state.getPlayerState(winnerSide);
+  const CardRef gambit = roomCard("spell_neutral_jokers_gambit");
+  ASSERT_TRUE(gambit);
+  caster.hand.insert(caster.hand.begin(), gambit);
+  caster.flow = caster.maxFlow = 10;
+  winner.deck = {roomPokerCard("h2", 2, "hearts"), roomPokerCard("h9", 9, "hearts"), roomPokerCard("h4", 4, "hearts"),
+                 roomPokerCard("h7", 7, "hearts"), roomPokerCard("h5", 5, "hearts")};
+  caster.deck = {roomPokerCard("s1", 1, "spades"), roomPokerCard("c3", 3, "clubs"), roomPokerCard("d6", 6, "diamonds"),
+                 roomPokerCard("s8", 8, "spades"), roomPokerCard("c10", 10, "clubs")};
+  const std::size_t handBefore = winner.hand.size();
+
+  const auto cast = match.apply(casterSeat, GameActionMessage::castSpell(gambit->id, 0));
+  ASSERT_EQ(cast.size(), 1u);
+  EXPECT_EQ(cast.front().action.action, "cast_spell");
+  EXPECT_FALSE(cast.front().refusal);
+  ASSERT_EQ(match.waitingGambitAnswer(), winnerSeat);
+
+  const struct {
+    const char* name;
+    int from;
+    GameActionMessage answer;
+    std::string reason;
+  } refusals[] = {
+      {"the losing caster's", casterSeat, GameActionMessage::gambitAnswer({0}, {"s1"}), "No gambit answer was asked"},
+      {"a position past the five cards", winnerSeat, GameActionMessage::gambitAnswer({5}, {"h2"}),
+       "No revealed card at position 5"},
+      {"another card at the position", winnerSeat, GameActionMessage::gambitAnswer({0}, {"h9"}),
+       "The revealed card at position 0 is not h9"},
+      {"positions without their cards", winnerSeat, GameActionMessage({.action = "gambit_answer"}),
+       "Missing kept cards for gambit_answer"},
+  };
+  const std::uint64_t before = match.fingerprint();
+  for (const auto& refusal : refusals) {
+    const auto got = match.apply(refusal.from, refusal.answer);
+    ASSERT_EQ(got.size(), 1u) << refusal.name;
+    EXPECT_EQ(got.front().refusal, refusal.reason) << refusal.name;
+    EXPECT_EQ(match.fingerprint(), before) << refusal.name;
+    EXPECT_EQ(match.waitingGambitAnswer(), winnerSeat) << refusal.name;
+  }
+
+  const auto answered = match.apply(winnerSeat, GameActionMessage::gambitAnswer({0, 2}, {"h2", "h4"}));
+  ASSERT_EQ(answered.size(), 1u) << "the spell was relayed already";
+  EXPECT_EQ(answered.front().action.action, "gambit_answer");
+  EXPECT_EQ(answered.front().seat, winnerSeat);
+  EXPECT_FALSE(answered.front().refusal);
+  EXPECT_FALSE(match.waitingGambitAnswer());
+  ASSERT_EQ(winner.hand.size(), handBefore + 2);
+  EXPECT_EQ(winner.hand[handBefore]->id, "h2");
+  EXPECT_EQ(winner.hand[handBefore + 1]->id, "h4");
+
+  const auto again = match.apply(winnerSeat, GameActionMessage::gambitAnswer({0}, {"h2"}));
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again.front().refusal, std::optional<std::string>("Not your turn"));
 }
 
 // A seat ending its main phase over the hand limit chooses its own discard: the room waits for it,
