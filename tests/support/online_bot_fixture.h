@@ -89,8 +89,6 @@ class OnlineBotFixture : public ::testing::Test {
     made.animation = &animation;
     made.headlessEngineLog = log::nullSink();
     made.console = console;
-    // The other account's units wait as long as the server lets them: this clock is virtual.
-    made.remoteOptions = RemotePlayerOptions{.battleTurnTimeLimit = false};
     return made;
   }
 

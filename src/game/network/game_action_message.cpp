@@ -8,7 +8,7 @@
 namespace zv {
 namespace {
 
-// Both records name the 15 action members alike; one copy rule serves both directions.
+// Both records name the action members alike; one copy rule serves both directions.
 template <typename To, typename From>
 void copyActionMembers(const From& from, To& to) {
   to.cardIndex = from.cardIndex;
@@ -26,6 +26,7 @@ void copyActionMembers(const From& from, To& to) {
   to.slotIndex2 = from.slotIndex2;
   to.faceUp = from.faceUp;
   to.discardedCardIndices = from.discardedCardIndices;
+  to.timedOut = from.timedOut;
 }
 
 // The members an action and its result share, written in the wire's order: the targets first,
@@ -51,6 +52,7 @@ template <typename Message>
 void putChoiceMembers(Json& out, const Message& m) {
   putOptional(out, "face_up", m.faceUp);
   putOptional(out, "discarded_card_indices", m.discardedCardIndices);
+  putOptional(out, "timed_out", m.timedOut);
 }
 
 template <typename Fields>
@@ -70,6 +72,7 @@ void readActionMembers(const MessageReader& r, Fields& fields) {
   fields.slotIndex2 = r.optionalLenientInt("slot_index_2");
   fields.faceUp = r.optionalFlag("face_up");
   fields.discardedCardIndices = r.optionalLenientIntList("discarded_card_indices");
+  fields.timedOut = r.optionalFlag("timed_out");
 }
 
 std::optional<std::string> ownerName(const std::optional<Player>& owner) {

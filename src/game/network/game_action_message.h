@@ -25,7 +25,10 @@ struct GameActionFields {
   std::optional<std::int64_t> cardIndex;  // a hand index; "mulligan_done" and "battle_ability" carry another number
   std::optional<WirePosition> position;   // the target or placement tile
   std::optional<std::string> unitId;      // the acting or targeted unit
-  std::optional<WirePosition> to;         // a move's destination
+  // A "skip_battle" that the unit's clock ran out on its owner's machine, or the game server's
+  // clock: both machines log that the unit's time ran out. Absent: the player let it wait.
+  std::optional<bool> timedOut;
+  std::optional<WirePosition> to;  // a move's destination
   std::optional<std::string> attackerId;
   std::optional<std::string> defenderId;
   std::optional<std::string> attackType;  // the manifest's name, such as "slash"
@@ -124,6 +127,7 @@ struct ActionResultFields {
   std::optional<bool> targetDestroyed;    // likewise
   std::optional<bool> faceUp;
   std::optional<std::vector<std::int64_t>> discardedCardIndices;
+  std::optional<bool> timedOut;
   friend bool operator==(const ActionResultFields&, const ActionResultFields&) = default;
 };
 

@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "core/async/wait.h"
 #include "game/game_state.h"
+#include "game/network/battle_turn_clock.h"
 #include "game/network/match_messages.h"
 #include "game/network/owner_callback.h"
 #include "game/orchestration/game_manager.h"
@@ -115,23 +115,7 @@ Task<void> RemotePlayerController::_runQueue() {
   _queueTaskActive = false;
 }
 
-void RemotePlayerController::_dropLateSkips() {
-  while (!_queue.empty()) {
-    const GameActionMessage& head = _queue.front();
-    if (head.action != "skip_battle" || !head.unitId) return;
-    const auto timedOut = std::find(_timedOutUnits.begin(), _timedOutUnits.end(), *head.unitId);
-    if (timedOut == _timedOutUnits.end()) return;
-    _timedOutUnits.erase(timedOut);
-    GameActionMessage late = std::move(_queue.front());
-    _queue.pop_front();
-    gameManager.log().info("[RemotePlayer] Dropping skip_battle for {}: its battle turn already timed out here",
-                           *late.unitId);
-    _finish(late);
-  }
-}
-
 bool RemotePlayerController::_headMayRun() {
-  _dropLateSkips();
   if (_queue.empty()) return false;
   if (_openAfterAttack) {
     const GameActionMessage& next = _queue.front();
@@ -142,6 +126,7 @@ bool RemotePlayerController::_headMayRun() {
     if (skip) {
       GameActionMessage closing = std::move(_queue.front());
       _queue.pop_front();
+      if (closing.timedOut.value_or(false) && _battleUnit) logBattleTurnTimedOut(*gameManager.gameState, *_battleUnit);
       _endBattleWait();
       _finish(closing);
     } else {
@@ -303,7 +288,6 @@ Task<void> RemotePlayerController::processRemoteMainPhase() {
     _log("[RemotePlayer] Dropping battle action left from an earlier battle phase: " + stale.action);
     callOwnerCallback(onActionFinished, stale, std::optional<std::string>("Stale battle action"));
   }
-  _timedOutUnits.clear();
   if (_endPhasePending) {
     _log("[RemotePlayer] end_phase already received (pending), completing immediately");
     _endPhasePending = false;
@@ -334,7 +318,6 @@ Task<void> RemotePlayerController::processRemoteBattleUnit(UnitRef unit) {
   _battleCompleter.emplace();
   _battleUnit = unit;
   _openAfterAttack = nullptr;
-  std::erase(_timedOutUnits, unit->instanceId);
   const Future<void> done = _battleCompleter->future();
   _replaysLeft = 0;
   for (const GameActionMessage& queued : _queue) {
@@ -347,24 +330,6 @@ Task<void> RemotePlayerController::processRemoteBattleUnit(UnitRef unit) {
 
   std::exception_ptr failure;
   try {
-    if (_options.battleTurnTimeLimit) {
-      const bool inTime = co_await waitWithTimeout(gameManager.scheduler(), done, _options.battleTurnLimitMs);
-      if (!inTime) {
-        gameManager.log().info(
-            "[RemotePlayer] ⚠ TIMEOUT: No battle action received for {} ({}) after {} seconds. unitOwner={}, "
-            "remotePlayer={}, pendingActions={}. Auto-skipping to prevent deadlock.",
-            unit->card->name, unit->instanceId, _options.battleTurnLimitMs / 1000,
-            unit->owner ? remoteSideText(*unit->owner) : "null", remoteSideText(remotePlayer), _queue.size());
-        _timedOutUnits.push_back(unit->instanceId);
-        // A unit that attacked has acted: its open turn just closes.
-        if (_openAfterAttack) {
-          _openAfterAttack = nullptr;
-          _endBattleWait();
-        } else {
-          _skipBattleUnit();
-        }
-      }
-    }
     co_await done;
   } catch (...) {
     failure = std::current_exception();
@@ -415,8 +380,9 @@ void RemotePlayerController::_endBattleWait() {
   _battleCompleter->complete();
 }
 
-void RemotePlayerController::_skipBattleUnit() {
+void RemotePlayerController::_skipBattleUnit(bool timedOut) {
   if (!isBattleWaitPending()) return;
+  if (timedOut && _battleUnit) logBattleTurnTimedOut(*gameManager.gameState, *_battleUnit);
   _noteSettled();
   gameManager.skipBattleAction();
   _battleCompleter->complete();

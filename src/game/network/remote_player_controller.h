@@ -28,12 +28,8 @@ class GameManager;
 class SpellEffectExecutor;
 class TurnManager;
 
-// How a remote player waits in the battle phase.
+// How a remote player waits for the peer's plays.
 struct RemotePlayerOptions {
-  // A remote unit whose action does not come within the limit waits, so a silent peer cannot stall
-  // the battle phase. The game server, which relays every accepted action, turns it off.
-  bool battleTurnTimeLimit = true;
-  std::int64_t battleTurnLimitMs = 30'000;
   // A main-phase play (a summon, a spell, a socket, ...) waits in the queue until the turn loop
   // waits on the remote side's main phase; an item or ability use until it waits on that side's
   // main phase or one of its units' battle turns. The peer's loop may run ahead of this one (its pauses
@@ -109,11 +105,11 @@ class RemotePlayerController {
   // Completes when the remote side's "end_phase" has been applied (at once when one arrived before
   // the wait began), or at the disposal. No time limit.
   Task<void> processRemoteMainPhase();
-  // Completes when the remote unit's battle action has ended its turn, or after the time limit
-  // (the unit waits). The turn's actions that arrived early are applied first, and then no
-  // "unit_turn" is sent; otherwise a "unit_turn" asks the peer for it. A "skip_battle" naming a unit
-  // whose turn the limit ended here, arriving later, is the game server's own wait for that unit
-  // (the server decides a little after the clients): it is dropped, not kept for the next unit.
+  // Completes when the remote unit's battle action has ended its turn, or at the disposal. The
+  // turn's actions that arrived early are applied first, and then no "unit_turn" is sent; otherwise
+  // a "unit_turn" asks the peer for it. No time limit: the unit's clock runs on its owner's machine
+  // (or the game server's), which sends the "skip_battle" when it runs out; a refused action leaves
+  // the turn open for the owner's next one.
   Task<void> processRemoteBattleUnit(UnitRef unit);
   // Completes once the remote side's own "discard" of `count` cards has been applied: its owner
   // chooses them over the hand limit, and this machine never picks any for it.
@@ -176,9 +172,6 @@ class RemotePlayerController {
   // Whether the head of the queue may run now; false leaves it waiting for a battle turn or for the
   // remote side's main phase.
   bool _headMayRun();
-  // Takes out of the queue's head the "skip_battle" messages that name a unit the time limit
-  // already let wait here.
-  void _dropLateSkips();
   Task<void> _runAction(GameActionMessage message);
   Task<void> _dispatch(const GameActionMessage& message);
   Task<void> _pause(std::int64_t ms);
@@ -189,9 +182,10 @@ class RemotePlayerController {
   void _compareFingerprint(const GameActionMessage& message, std::optional<std::uint64_t> found,
                            const std::optional<std::string>& refusal);
 
-  // The battle turn's ends: the unit acted, or it waits ("<unit> waits" in the match log).
+  // The battle turn's ends: the unit acted, or it waits ("<unit> waits" in the match log; with
+  // "<unit> waits: time ran out" in the action log when its clock ran out).
   void _endBattleWait();
-  void _skipBattleUnit();
+  void _skipBattleUnit(bool timedOut = false);
 
   // The handlers, one per action name.
   Task<void> _handleSummon(const GameActionMessage& message);
@@ -256,8 +250,6 @@ class RemotePlayerController {
   UnitRef _openAfterAttack;
   // Battle actions at the head of the queue when the current battle turn began: replayed first.
   std::size_t _replaysLeft = 0;
-  // The units whose battle turn the time limit ended here, in this battle phase.
-  std::vector<std::string> _timedOutUnits;
   bool _loggedWaitingHead = false;
   bool _loggedHeldPlay = false;
   // A card activation ran since the last "end_phase": the next one keeps the gap after it.

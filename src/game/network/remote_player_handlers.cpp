@@ -190,14 +190,11 @@ Task<void> RemotePlayerController::_handleAttack(const GameActionMessage& messag
   const std::optional<Position> upgradeCell = remoteTileUpgradeCell(*message.defenderId);
   const UnitRef defender = upgradeCell ? nullptr : _findUnit(message.defenderId);
   if (!attacker || (!defender && !upgradeCell)) {
-    gameManager.log().info(
-        "[RemotePlayer] Attack: Unit not found (attacker={}: {}, defender={}: {}) — completing battle to prevent stall",
-        *message.attackerId, attacker ? "true" : "false", *message.defenderId,
-        defender || upgradeCell ? "true" : "false");
-    _sendInvalidResult(message, "Unit not found");
-    _openAfterAttack = nullptr;
-    _endBattleWait();
-    co_return;
+    // Refused, and the turn stays open for the owner's next action.
+    gameManager.log().info("[RemotePlayer] Attack: Unit not found (attacker={}: {}, defender={}: {})",
+                           *message.attackerId, attacker ? "true" : "false", *message.defenderId,
+                           defender || upgradeCell ? "true" : "false");
+    co_return _sendInvalidResult(message, "Unit not found");
   }
   const UnitRef& current = gameManager.turnManager->currentBattleUnit;
   gameManager.log().info(
@@ -216,7 +213,7 @@ Task<void> RemotePlayerController::_handleAttack(const GameActionMessage& messag
     }
   }
   if (refusal) {
-    // Nothing is forced: the turn stays open for the unit's next message, or its time limit.
+    // Nothing is forced: the turn stays open for the unit's next message, or its owner's skip.
     _log("[RemotePlayer] Attack REJECTED: " + *refusal);
     co_return _sendInvalidResult(message, *refusal);
   }
@@ -231,13 +228,7 @@ Task<void> RemotePlayerController::_handleAttack(const GameActionMessage& messag
 Task<void> RemotePlayerController::_handleBattleAbility(const GameActionMessage& message) {
   if (!message.unitId) co_return _sendInvalidResult(message, "Missing unitId for battle_ability");
   const UnitRef unit = _findUnit(message.unitId);
-  if (!unit) {
-    gameManager.log().info("[RemotePlayer] Battle ability: Unit not found: {} — completing battle to prevent stall",
-                           *message.unitId);
-    _sendInvalidResult(message, "Unit not found: " + *message.unitId);
-    _endBattleWait();
-    co_return;
-  }
+  if (!unit) co_return _sendInvalidResult(message, "Unit not found: " + *message.unitId);
   std::optional<std::string> error = _checkActor(unit, true);
   if (!error) {
     CardRef discard;
@@ -256,15 +247,14 @@ Task<void> RemotePlayerController::_handleBattleAbility(const GameActionMessage&
     _endBattleWait();
     co_return;
   }
+  // The turn stays open: its owner acts again or lets it wait.
   _log("[RemotePlayer] Battle ability REJECTED: " + *error);
   _sendInvalidResult(message, *error);
-  if (isBattleWaitPending()) {
-    _log("[RemotePlayer] Auto-skipping battle unit after rejected ability");
-    _skipBattleUnit();
-  }
 }
 
-void RemotePlayerController::_handleSkipBattle(const GameActionMessage&) { _skipBattleUnit(); }
+void RemotePlayerController::_handleSkipBattle(const GameActionMessage& message) {
+  _skipBattleUnit(message.timedOut.value_or(false));
+}
 
 // --- Main-phase actions applied at once ------------------------------------------------------------------
 

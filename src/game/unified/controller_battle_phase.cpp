@@ -10,7 +10,9 @@
 
 #include "game/core/systems/battle_ability_system.h"
 #include "game/game_state.h"
+#include "game/network/battle_turn_clock.h"
 #include "game/network/game_action_message.h"
+#include "game/orchestration/turn_manager.h"
 
 namespace zv {
 namespace {
@@ -37,6 +39,8 @@ void UnifiedGameController::_endBattleUnitTurn() {
 
 void UnifiedGameController::handleBattlePhaseUnitTurn(const UnitRef& unit) {
   if (isDisposed || !unit) return;
+  _battleClock.stop();
+  _battleClockRetry.cancel();
   battleTurnUnit = unit;
   state->battleTurnUnit = unit;
   const bool human = _isHumanUnit(*unit);
@@ -57,6 +61,47 @@ void UnifiedGameController::handleBattlePhaseUnitTurn(const UnitRef& unit) {
     if (!*alive || isDisposed) return;
     if (!selectedElementRect && state->selectedUnit() == unit) notifyListeners();
   });
+}
+
+void UnifiedGameController::handleWaitingForBattleAction() {
+  const UnitRef& unit = gameManager->turnManager->currentBattleUnit;
+  if (isDisposed || !config.isNetworked() || !unit || unit != battleTurnUnit || unit->owner != config.localPlayer ||
+      !_isHumanUnit(*unit))
+    return;
+  _battleClock.onShownChange = [this] {
+    if (!isDisposed) notifyListeners();
+  };
+  _battleClock.onRunOut = [this] { _onBattleClockRunOut(); };
+  _battleClock.start(unit);
+}
+
+std::optional<int> UnifiedGameController::battleTurnSecondsLeft() const {
+  if (!battleTurnUnit || _battleClock.unit() != battleTurnUnit) return std::nullopt;
+  return _battleClock.shownSecondsLeft();
+}
+
+void UnifiedGameController::_onBattleClockRunOut() {
+  const UnitRef unit = _battleClock.unit();
+  const TurnManager& turns = *gameManager->turnManager;
+  if (isDisposed || !unit || unit != battleTurnUnit || turns.currentBattleUnit != unit ||
+      !turns.isWaitingForBattleAction)
+    return;
+  // A walk, an attack or an ability already chosen goes to its end first (the other machine has
+  // heard of it); a rejoined seat's own results are still being replayed.
+  if (_battleActionsRunning > 0 || isAnyAnimationActive() || ownReplay) {
+    _battleClockRetry = Timer::oneShot(_scheduler, kAnimationPollMs, [this] { _onBattleClockRunOut(); });
+    return;
+  }
+  _log().info(fmt::format("{} {} ran out of time: it waits", kBattlePhaseTag, unit->card->name));
+  broadcastLocalAction(GameActionMessage({.action = "skip_battle", .unitId = unit->instanceId, .timedOut = true}));
+  logBattleTurnTimedOut(*gameManager->gameState, *unit);
+  _battleClock.stop();
+  gameManager->skipBattleAction();
+  state->clearSelection(true);
+  battleTurnUnit = nullptr;
+  state->battleTurnUnit = nullptr;
+  selectedElementRect.reset();
+  notifyListeners();
 }
 
 void UnifiedGameController::onWaitBattleAction() {
@@ -133,6 +178,7 @@ Task<void> UnifiedGameController::onUseBattleAbility(UnitRef unit) {
     co_return;
   }
   // Self-only: it acts on the unit at once.
+  const BattleActionRun running(_battleActionsRunning);
   auto use = gameManager->useBattleAbility(unit, nullptr, std::nullopt);
   const std::optional<std::string> error = co_await std::move(use);
   if (isDisposed) co_return;
@@ -196,6 +242,7 @@ Task<void> UnifiedGameController::onAbilityCostSelected(int flow) {
   // Self-only: used at once, with the chosen amount.
   dropCost();
   notifyListeners();
+  const BattleActionRun running(_battleActionsRunning);
   auto use = gameManager->useBattleAbility(unit, nullptr, std::nullopt, flow);
   const std::optional<std::string> error = co_await std::move(use);
   if (isDisposed) co_return;
@@ -256,6 +303,7 @@ Task<void> UnifiedGameController::executeBattleAbility(Position target) {
   // The targeting ends before the wait: a tap meanwhile is an ordinary selection.
   state->cancelBattleAbilityTargeting();
   notifyListeners();
+  const BattleActionRun running(_battleActionsRunning);
   auto use = gameManager->useBattleAbility(unit, discard, target, amount);
   const std::optional<std::string> error = co_await std::move(use);
   if (isDisposed) co_return;

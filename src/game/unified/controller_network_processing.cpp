@@ -73,22 +73,22 @@ Task<void> UnifiedGameController::processRemoteBattleUnit(UnitRef unit) {
   if (!unit) co_return;
   const Player owner = networkOwnerOf(*unit);
   const std::optional<Player> remote = _remoteControllerPlayer();
+  // Neither branch acts for the unit: this machine never skips a unit whose turn it waits on, and a
+  // local unit is its owner's to play.
   if (config.isNetworked() && owner == config.localPlayer) {
     _log().warning(
         fmt::format("{} WARNING: processRemoteBattleUnit called for LOCAL player's unit {} ({}). localPlayerNumber={}, "
-                    "unitOwner={}, networkMode={}. Auto-skipping to prevent deadlock.",
+                    "unitOwner={}, networkMode={}. Not waiting on the peer for it.",
                     kNetworkProcessingTag, unit->card->name, unit->instanceId, config.localPlayerNumber(),
                     playerNumber(owner), networkModeText(config.networkMode)));
-    gameManager->skipBattleAction();
     co_return;
   }
   if (remoteController && remote != owner) {
     _log().warning(fmt::format(
         "{} WARNING: processRemoteBattleUnit unit owner {} does NOT match remoteController.remotePlayer {}. "
-        "localPlayerNumber={}, networkMode={}. Auto-skipping to prevent deadlock.",
+        "localPlayerNumber={}, networkMode={}. No peer plays the unit here: nothing is applied.",
         kNetworkProcessingTag, networkPlayerText(owner), networkPlayerText(remote), config.localPlayerNumber(),
         networkModeText(config.networkMode)));
-    gameManager->skipBattleAction();
     co_return;
   }
   _log().info(fmt::format("{} processRemoteBattleUnit: {} ({}), owner={}, localPlayerNumber={}, remotePlayer={}",

@@ -28,6 +28,7 @@
 #include "game/core/models/visual_position.h"
 #include "game/core/systems/game_start_system.h"
 #include "game/deck/random_deck_rule.h"
+#include "game/network/battle_turn_clock.h"
 #include "game/network/game_message.h"
 #include "game/orchestration/game_manager.h"
 #include "game/unified/game_mode_config.h"
@@ -202,6 +203,9 @@ class UnifiedGameController final : public MatchScreenPort {
   std::optional<Completer<PokerGambitDialogResult>> pokerGambitCompleter;
   // The unit whose battle turn runs; for a person's unit the loop waits on it.
   UnitRef battleTurnUnit;
+  // The seconds left on the clock of the person's battle unit in a networked match, while its last
+  // ten run (0 once it has run out and the unit's running action ends); none otherwise.
+  std::optional<int> battleTurnSecondsLeft() const;
   // While a remote unit acts: "<unit> is acting..." and "<owner>'s Unit". Board taps wait.
   std::optional<std::pair<std::string, std::string>> remoteActingBanner;
   // The shared seed of a networked match, set by its host screen before `initialize`; unset: the
@@ -450,7 +454,10 @@ class UnifiedGameController final : public MatchScreenPort {
 
   // The person's side of the shared battle phase.
   void handleBattlePhaseUnitTurn(const UnitRef& unit);
-  void handleWaitingForBattleAction() {}
+  // The loop waits for the person's unit: in a networked match its clock starts here, on its
+  // owner's machine. When it runs out the unit waits as if the player had let it, and the other
+  // machine hears a "skip_battle" marked as timed out.
+  void handleWaitingForBattleAction();
   void onWaitBattleAction();
   void onAttackTypeSelected(std::string manifest);
   Task<void> onUseBattleAbility(UnitRef unit);
@@ -461,6 +468,19 @@ class UnifiedGameController final : public MatchScreenPort {
   bool _isHumanUnit(const UnitOnBoard& unit) const;
   // The unit has acted: the loop goes on, the selection and the popup close.
   void _endBattleUnitTurn();
+  // The person's battle unit's clock ran out: the unit waits once an action already chosen has ended,
+  // if its turn is still open then.
+  void _onBattleClockRunOut();
+  // Counts a chosen action of the person's battle unit until it has ended; the unit's clock waits
+  // for it.
+  struct BattleActionRun {
+    explicit BattleActionRun(int& running) : _running(running) { ++_running; }
+    ~BattleActionRun() { --_running; }
+    BattleActionRun(const BattleActionRun&) = delete;  // counted once
+    BattleActionRun& operator=(const BattleActionRun&) = delete;
+    int& _running;
+  };
+  int _battleActionsRunning = 0;
   // The walk a board tap started, sent to the peer as "move" once the walk has succeeded.
   UnitRef _tapWalkUnit;
   std::optional<Position> _tapWalkTarget;
@@ -573,6 +593,9 @@ class UnifiedGameController final : public MatchScreenPort {
   std::uint64_t _nextOverlayRequest = 1;
   // The controller's own pauses (the pause poll, the animation poll); released by `dispose`.
   DelayGroup _pauses{_scheduler};
+  BattleTurnClock _battleClock{_scheduler};
+  // Looks again whether the unit whose clock ran out may wait now.
+  Timer _battleClockRetry;
   // The unit of the walk `_moveUnitAnimated` started last, until its completion.
   UnitRef _movingUnit;
   // Tells a microtask queued by `initialize` whether the controller still exists.

@@ -14,6 +14,7 @@
 #include "game/ai/ai_personality_manager.h"
 #include "game/chain/response_manager.h"
 #include "game/game_state.h"
+#include "game/network/battle_turn_clock.h"
 #include "game/network/game_action_message.h"
 #include "game/orchestration/turn_manager.h"
 #include "game/unified/unified_game_controller.h"
@@ -544,11 +545,13 @@ void NetworkedMatch::_applyServerActionForThisSide(const GameActionMessage& acti
     _serveCatchUp();
     return;
   }
-  // The server lets a silent seat's battle unit wait; the unit's turn ends here too, as if the
-  // player had let it wait, and nothing goes back to the server.
+  // The server lets a silent seat's battle unit wait once this side's clock and its grace have run
+  // out; the unit's turn ends here too, as if the player had let it wait, and nothing goes back to
+  // the server.
   if (!_controller || action.action != "skip_battle") return;
   const UnitRef unit = _controller->battleTurnUnit;
   if (!unit || unit->owner != _localSide() || (action.unitId && *action.unitId != unit->instanceId)) return;
+  if (action.timedOut.value_or(false)) logBattleTurnTimedOut(*_controller->gameManager->gameState, *unit);
   _controller->gameManager->skipBattleAction();
   if (_controller->state) {
     _controller->state->clearSelection(true);
@@ -562,10 +565,8 @@ void NetworkedMatch::_applyServerActionForThisSide(const GameActionMessage& acti
 
 void NetworkedMatch::_startCatchUp() {
   if (!_controller) return;
-  // No time limit and nothing sent: the replay holds every battle action this side took, and the
-  // server knows them all.
-  _ownReplay = std::make_shared<RemotePlayerController>(*_controller->gameManager, _localSide(), nullptr,
-                                                        RemotePlayerOptions{.battleTurnTimeLimit = false});
+  // Nothing sent: the replay holds every battle action this side took, and the server knows them all.
+  _ownReplay = std::make_shared<RemotePlayerController>(*_controller->gameManager, _localSide(), nullptr);
   _ownReplay->suppressResults = true;
   _controller->ownReplay = _ownReplay;
   _ownReplay->onActionFinished = [this](const GameActionMessage& action, const std::optional<std::string>& refusal) {

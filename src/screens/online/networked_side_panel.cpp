@@ -166,8 +166,11 @@ NetworkedSidePanel::NetworkedSidePanel(UnifiedGameController& controller, FrameT
   _battleHint = netPanelLabel(_battleBox, QColor(0xFFFFCC80));
   _battleHint->setText(QString::fromUtf8(NetworkedSidePanelState::kBattleHint.data(),
                                          static_cast<qsizetype>(NetworkedSidePanelState::kBattleHint.size())));
+  _battleClock = netPanelLabel(_battleBox, QColor(0xFFFF8A65));
+  _battleClock->setObjectName(QStringLiteral("battleUnitClock"));
   battleColumn->addWidget(_battleName);
   battleColumn->addWidget(_battleHint);
+  battleColumn->addWidget(_battleClock);
   _layout->addWidget(_battleBox);
 
   _log = new InlineActionLogWidget(*controller.state->actionLog, *controller.state, frames, _column);
@@ -244,6 +247,11 @@ void NetworkedSidePanel::refresh() {
     _battleName->setText(toQString(*_state.battleUnitName));
     _battleHint->setFont(weightedFont(11 * size.widthScale));
     _battleHint->setVisible(_state.showBattleHint);
+  }
+  _battleClock->setVisible(_state.battleClockText.has_value());
+  if (_state.battleClockText) {
+    _battleClock->setFont(weightedFont(12 * size.widthScale, QFont::Bold));
+    _battleClock->setText(toQString(*_state.battleClockText));
   }
 
   _leave->setLabel(toQString(_state.leaveText));

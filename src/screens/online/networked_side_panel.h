@@ -49,6 +49,8 @@ class NetworkedSidePanel final : public QWidget {
   QWidget* battleUnitBox() const { return _battleBox; }
   QString battleUnitText() const;
   QLabel* battleHint() const { return _battleHint; }
+  // The acting unit's seconds left, shown in its last ten.
+  QLabel* battleClock() const { return _battleClock; }
   InlineActionLogWidget* actionLog() const { return _log; }
   HostPanelButton* leaveButton() const { return _leave; }
   TributeSelectionPanel* tributePanel() const { return _tribute; }
@@ -73,6 +75,7 @@ class NetworkedSidePanel final : public QWidget {
   QWidget* _battleBox = nullptr;
   QLabel* _battleName = nullptr;
   QLabel* _battleHint = nullptr;
+  QLabel* _battleClock = nullptr;
   InlineActionLogWidget* _log = nullptr;
   HostPanelButton* _leave = nullptr;
   TributeSelectionPanel* _tribute = nullptr;

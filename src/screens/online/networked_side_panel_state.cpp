@@ -1,6 +1,7 @@
 #include "screens/online/networked_side_panel_state.h"
 
 #include <algorithm>
+#include <string>
 
 #include "game/game_state.h"
 #include "game/unified/unified_game_controller.h"
@@ -45,6 +46,8 @@ NetworkedSidePanelState networkedSidePanelState(const UnifiedGameController& con
   if (match->phase == GamePhase::battlePhase && acting && acting->card && acting->owner == local) {
     panel.battleUnitName = acting->card->name;
     panel.showBattleHint = !size.isShort;
+    if (const std::optional<int> left = controller.battleTurnSecondsLeft())
+      panel.battleClockText = std::to_string(*left) + " s left";
   }
   return panel;
 }

@@ -50,6 +50,8 @@ struct NetworkedSidePanelState {
   // This side's unit whose battle turn runs.
   std::optional<std::string> battleUnitName;
   bool showBattleHint = false;
+  // The unit's clock in its last ten seconds: "<n> s left".
+  std::optional<std::string> battleClockText;
   std::string leaveText;
 
   static constexpr std::string_view kBattleHint = "Select action from popup";

@@ -466,7 +466,7 @@ void GameRoom::_advanceTime(std::int64_t nowMs) {
     const auto [seat, unitId] = *_waitingUnit;
     _log(fmt::format("seat {} left its unit {} silent for {} ms: it waits", seat, unitId, kBattleTurnLimitMs));
     _waitingUnit.reset();
-    GameActionMessage skip({.action = "skip_battle", .unitId = unitId});
+    GameActionMessage skip({.action = "skip_battle", .unitId = unitId, .timedOut = true});
     _relay(_match->apply(seat, skip));
     _afterMatchStep(nowMs);
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/network/battle_turn_clock.h"
 #include "game/network/game_message.h"
 #include "game/network/remote_player_controller.h"
 #include "game/network/setup_messages.h"
@@ -80,17 +81,19 @@ struct GameRoomHooks {
 // - with a journal, the match outlives the server: its start and each accepted action are written
 //   before any seat hears of them, and a room rebuilt from them (`restore`) replays the actions,
 //   checks the recorded state hashes and waits the grace for both seats to come back.
-// - a battle unit whose seat stays silent waits once the clients' own 30 s limit and a margin have
-//   passed: the room is the one that decides, and the opponent's client, whose limit let the unit
-//   wait a little earlier, takes the room's late "skip_battle" for that unit as the one it applied.
+// - a battle unit whose seat stays silent waits once the owner's 30 s clock and a margin have
+//   passed: the owner's client lets its unit wait at 30 s and sends that "skip_battle" itself; a
+//   seat that sends nothing by the margin's end gets the room's, which goes to both seats marked as
+//   timed out like the owner's own. The opponent's client never skips: it waits for one of them.
 // The room is not thread-safe: the server runs all of it on one strand, with the time passed in.
 class GameRoom {
  public:
   static constexpr std::int64_t kReconnectGraceMs = 60'000;
   static constexpr std::int64_t kPingIntervalMs = 15'000;
-  // After the clients' own limit: their skips come first and the room's confirms them.
+  // After the owner's clock: the owner's client sends its unit's skip first, and the room's comes
+  // only for a seat that stays silent past this grace.
   static constexpr std::int64_t kBattleTurnMarginMs = 5'000;
-  static constexpr std::int64_t kBattleTurnLimitMs = RemotePlayerOptions{}.battleTurnLimitMs + kBattleTurnMarginMs;
+  static constexpr std::int64_t kBattleTurnLimitMs = zv::kBattleTurnLimitMs + kBattleTurnMarginMs;
   static constexpr std::string_view kDisconnectReason = "Opponent disconnected";
   // A seat whose frames have not got out of the server for this long is not reading: its socket is
   // closed and the seat waits for it as for any drop (the journal waits on its frames meanwhile).

@@ -122,7 +122,7 @@ void RoomMatch::_wire() {
   };
   // The match runs until it waits after each message, so a play never arrives ahead of its main
   // phase; one sent out of turn is refused at once rather than held.
-  const RemotePlayerOptions options{.battleTurnTimeLimit = false, .holdMainPhaseActions = false};
+  const RemotePlayerOptions options{.holdMainPhaseActions = false};
   _player1 = std::make_unique<RemotePlayerController>(manager, Player::player1, nullptr, options);
   _player2 = std::make_unique<RemotePlayerController>(manager, Player::player2, nullptr, options);
   for (RemotePlayerController* remote : {_player1.get(), _player2.get()}) {

@@ -14,6 +14,7 @@
 #include "core/async/virtual_scheduler.h"
 #include "core/log/log_capture.h"
 #include "game/game_state.h"
+#include "game/log/game_action_log.h"
 #include "game/network/match_messages.h"
 #include "game/network/network_game_state_bridge.h"
 #include "game/orchestration/game_manager.h"
@@ -173,66 +174,53 @@ TEST_F(RemotePlayerTest, TwoQueuedAttacksEndOneTurnEachAndTheSecondWaitsForTheNe
   EXPECT_EQ(remote->queuedActionCount(), 1u);
 }
 
-TEST_F(RemotePlayerTest, ASilentTurnEndsAfterThirtySecondsAndTheUnitWaits) {
+// The unit's clock runs on its owner's machine: this one waits for as long as it takes, and only
+// the owner's "skip_battle" (marked when its clock ran out) ends the turn.
+TEST_F(RemotePlayerTest, ASilentTurnIsNeverSkippedHereAndEndsWithTheOwnersTimedOutSkip) {
+  state().actionLog = std::make_shared<GameActionLog>();
   const UnitRef idle = unit(kRemote, {5, 5}, unitCard("Sleeper"));
   battleTurnOf(idle);
   bool& done = doneFlag();
   openBattleWait(idle, done);
   EXPECT_EQ(unitTurnsSent(), 1) << "the peer is asked for the unit's action";
-  scheduler.advanceBy(29'999);
+  scheduler.advanceBy(5 * 60'000);
   EXPECT_FALSE(done);
-  scheduler.advanceBy(1);
+  EXPECT_FALSE(loopLogged("Sleeper waits"));
+  EXPECT_EQ(state().actionLog->size(), 0u);
+
+  remote->handleGameAction(remoteAction({.action = "skip_battle", .unitId = idle->instanceId, .timedOut = true}));
   scheduler.runMicrotasks();
   EXPECT_TRUE(done);
   EXPECT_TRUE(loopLogged("Sleeper waits"));
+  ASSERT_EQ(state().actionLog->size(), 1u);
+  EXPECT_EQ(state().actionLog->actions()[0].message, "Sleeper waits: time ran out");
 }
 
-// The game server lets a silent unit wait a little after the clients do, and relays that wait as the
-// unit's "skip_battle": here it comes after this machine's own limit and must not end the next turn.
-TEST_F(RemotePlayerTest, TheServersLateSkipOfAUnitThatTimedOutHereIsDroppedNotKeptForTheNextUnit) {
+// After the owner's clock let the unit wait, a move the owner's machine would refuse too arrives
+// late: it is refused here as well and does not act for the next unit.
+TEST_F(RemotePlayerTest, AMoveAfterTheTimedOutSkipIsRefusedAndTheNextUnitWaitsForItsOwnAction) {
   const UnitRef idle = unit(kRemote, {5, 5}, unitCard("Sleeper"));
   const UnitRef next = unit(kRemote, {4, 7}, unitCard("Runner"));
   battleTurnOf(idle);
   bool& idleDone = doneFlag();
   openBattleWait(idle, idleDone);
-  scheduler.advanceBy(RemotePlayerOptions{}.battleTurnLimitMs);
+  remote->handleGameAction(remoteAction({.action = "skip_battle", .unitId = idle->instanceId, .timedOut = true}));
   scheduler.runMicrotasks();
   ASSERT_TRUE(idleDone);
 
-  remote->handleGameAction(remoteAction({.action = "skip_battle", .unitId = idle->instanceId}));
-  scheduler.runMicrotasks();
-  EXPECT_EQ(remote->queuedActionCount(), 0u) << "dropped, not queued";
+  remote->handleGameAction(GameActionMessage::move(idle->instanceId, 5, 6));
   battleTurnOf(next);
   bool& nextDone = doneFlag();
   openBattleWait(next, nextDone);
-  scheduler.runMicrotasks();
+  scheduler.runUntilIdle();
+  EXPECT_EQ(idle->position, (Position{5, 5}));
+  EXPECT_EQ(resultTexts(), (std::vector<std::string>{"move invalid Not this unit's turn in battle phase"}));
   EXPECT_FALSE(nextDone) << "the next unit waits for its own action";
-  EXPECT_EQ(unitTurnsSent(), 2);
 
-  // A skip without a unit, or for the unit whose turn it is, still ends the turn.
   remote->handleGameAction(remoteAction({.action = "skip_battle"}));
   scheduler.runMicrotasks();
   EXPECT_TRUE(nextDone);
   EXPECT_TRUE(loopLogged("Runner waits"));
-}
-
-class RemotePlayerWithoutLimitTest : public RemotePlayerTest {
- protected:
-  RemotePlayerWithoutLimitTest()
-      : RemotePlayerTest(RemotePlayerOptions{.battleTurnTimeLimit = false, .holdMainPhaseActions = false}) {}
-};
-
-TEST_F(RemotePlayerWithoutLimitTest, WithoutTheLimitTheTurnWaitsForThePeer) {
-  const UnitRef idle = unit(kRemote, {5, 5}, unitCard("Sleeper"));
-  battleTurnOf(idle);
-  bool& done = doneFlag();
-  openBattleWait(idle, done);
-  scheduler.advanceBy(120'000);
-  EXPECT_FALSE(done);
-  remote->handleGameAction(remoteAction({.action = "skip_battle", .unitId = idle->instanceId}));
-  scheduler.runMicrotasks();
-  EXPECT_TRUE(done);
-  EXPECT_TRUE(loopLogged("Sleeper waits"));
 }
 
 TEST_F(RemotePlayerTest, AnAttackByAnotherRemoteUnitIsRefusedAndChangesNothing) {
@@ -325,15 +313,29 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Not your unit"}),
     [](const ::testing::TestParamInfo<ActorCase>& info) { return info.param.name; });
 
-TEST_F(RemotePlayerTest, ARefusedBattleAbilityIsAnsweredInvalidAndTheUnitWaits) {
+// A refused battle action leaves the unit's turn open for its owner, who acts again or lets it wait.
+TEST_F(RemotePlayerTest, ARefusedBattleActionIsAnsweredInvalidAndLeavesTheTurnOpen) {
   const UnitRef plain = unit(kRemote, {5, 5}, unitCard("Plain"));
+  const UnitRef target = unit(kLocal, {5, 6});
   battleTurnOf(plain);
   bool& done = doneFlag();
   openBattleWait(plain, done);
-  remote->handleGameAction(remoteAction({.action = "battle_ability", .unitId = plain->instanceId}));
+  const std::vector<GameActionMessage> refused{
+      remoteAction({.action = "battle_ability", .unitId = plain->instanceId}),
+      remoteAction({.action = "battle_ability", .unitId = "gone_unit"}),
+      GameActionMessage::attack("gone_unit", target->instanceId),
+      GameActionMessage::attack(plain->instanceId, "gone_unit"),
+  };
+  for (const GameActionMessage& message : refused) remote->handleGameAction(message);
   scheduler.runUntilIdle();
-  ASSERT_EQ(results().size(), 1u);
-  EXPECT_EQ(results()[0]->result, "invalid");
+  ASSERT_EQ(results().size(), refused.size());
+  for (const ActionResultMessage* result : results()) EXPECT_EQ(result->result, "invalid") << result->action;
+  EXPECT_FALSE(done);
+  EXPECT_FALSE(loopLogged("Plain waits"));
+  EXPECT_EQ(target->hp, target->maxHp()) << "nothing changed";
+
+  remote->handleGameAction(remoteAction({.action = "skip_battle"}));
+  scheduler.runMicrotasks();
   EXPECT_TRUE(done);
   EXPECT_TRUE(loopLogged("Plain waits"));
 }

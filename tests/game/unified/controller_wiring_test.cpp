@@ -456,7 +456,7 @@ TEST_F(WiringFixture, ALanHostReportsEachPhaseWithTheCurrentPlayer) {
   EXPECT_EQ(screen->sent[0].at("current_player"), 2);
 }
 
-TEST_F(WiringFixture, ARemoteTurnRoutedToTheLocalSideIsSkipped) {
+TEST_F(WiringFixture, ARemoteTurnRoutedToTheLocalSideIsNotWaitedOnAndNotSkipped) {
   start(wiringLanHost("Host", "Guest"));
   match().currentPlayer = Player::player1;
   EXPECT_EQ(*run(controller->processRemoteMainPhase()), 0);
@@ -465,8 +465,10 @@ TEST_F(WiringFixture, ARemoteTurnRoutedToTheLocalSideIsSkipped) {
              "networkMode=NetworkMode.lanHost. Skipping to prevent deadlock."));
 
   const UnitRef mine = put(Player::player1, {10, 7});
+  turns().currentBattleUnit = mine;
   EXPECT_EQ(*run(controller->processRemoteBattleUnit(mine)), 0);
-  EXPECT_TRUE(logged("Auto-skipping to prevent deadlock."));
+  EXPECT_TRUE(logged("Not waiting on the peer for it."));
+  EXPECT_FALSE(logged(mine->card->name + " waits")) << "the unit is its owner's to play";
   EXPECT_FALSE(controller->remoteActingBanner);
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -23,6 +24,8 @@
 #include "core/platform/preferences.h"
 #include "core/platform/secure_storage.h"
 #include "game/game_state.h"
+#include "game/log/game_action_log.h"
+#include "game/network/battle_turn_clock.h"
 #include "game/network/match_messages.h"
 #include "game/orchestration/game_manager.h"
 #include "game/orchestration/turn_manager.h"
@@ -414,6 +417,55 @@ TEST_F(MultiplayerGameScreenTest, ALanMatchPlayedToItsResultEndsAlikeOnBothMachi
   EXPECT_EQ(test::resultBannerOf(host)->config().onNewGame, nullptr) << "a networked match offers no new game";
   EXPECT_EQ(host.dialog(), nullptr);
   EXPECT_EQ(client.dialog(), nullptr);
+}
+
+// The acting unit's box counts down the last ten seconds of its clock, and at zero the unit waits:
+// the box goes, and the match log says why.
+TEST_F(MultiplayerGameScreenTest, TheActingUnitsBoxCountsDownTheLastTenSecondsOfItsClock) {
+  MultiplayerGameScreen& screen = openScreen(memoryLanClient());
+  scheduler.advanceBy(50);
+  sendFromHost(screenTestStart(41));
+  ASSERT_TRUE(pump([&] { return screen.view() == MultiplayerGameScreen::View::match; }));
+  UnifiedGameController& controller = *screen.match().controller();
+  GameState& match = *controller.gameManager->gameState;
+  TurnManager& turns = *controller.gameManager->turnManager;
+  const auto knight =
+      std::make_shared<UnitOnBoard>(test::unitCard("Knight"), "knight_1", Player::player2, Position{2, 2});
+  ASSERT_TRUE(match.placeUnit(knight, knight->position));
+  // The loop's battle turn of the client's own unit, as the loop opens it.
+  match.phase = GamePhase::battlePhase;
+  match.currentPlayer = Player::player2;
+  turns.currentBattleUnit = knight;
+  turns.isWaitingForBattleAction = true;
+  turns.battleActionCompleter.emplace();
+  turns.onBattlePhaseUnitTurn(knight);
+  turns.onWaitingForBattleAction();
+  const std::int64_t begun = scheduler.now();
+  // The screen as it shows `ms` into the turn: a frame after the change it draws.
+  const auto at = [&](std::int64_t ms) {
+    scheduler.advanceBy(begun + ms - scheduler.now());
+    runFrames(1);
+    QApplication::processEvents();
+  };
+  NetworkedSidePanel& panel = *screen.sidePanel();
+
+  at(kBattleTurnLimitMs - BattleTurnClock::kShownMs - 100);
+  EXPECT_EQ(panel.battleUnitText(), "Knight");
+  EXPECT_TRUE(panel.battleClock()->isHidden()) << "more than ten seconds left";
+  at(kBattleTurnLimitMs - BattleTurnClock::kShownMs);
+  EXPECT_FALSE(panel.battleClock()->isHidden());
+  EXPECT_EQ(panel.battleClock()->text(), "10 s left");
+  at(kBattleTurnLimitMs - 1'500);
+  EXPECT_EQ(panel.battleClock()->text(), "2 s left");
+  at(kBattleTurnLimitMs - 1'000);
+  EXPECT_EQ(panel.battleClock()->text(), "1 s left");
+
+  at(kBattleTurnLimitMs);
+  EXPECT_TRUE(panel.battleUnitBox()->isHidden()) << "the unit waits";
+  EXPECT_TRUE(turns.battleActionCompleter->isCompleted());
+  const std::vector<GameAction> logged = match.actionLog->actions();
+  ASSERT_FALSE(logged.empty());
+  EXPECT_EQ(logged.back().message, "Knight waits: time ran out");
 }
 
 }  // namespace

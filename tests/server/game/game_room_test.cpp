@@ -495,9 +495,10 @@ TEST_F(GameRoomTest, TheTurnLoopRunsOnAcceptedEndsOfPhaseWithAHashEachTurn) {
   EXPECT_EQ(hashedTurns, (std::vector<std::int64_t>{before, before + 1, before + 2})) << "one a turn";
 }
 
-// The clients' own limit lets a silent remote unit wait after 30 s; the room decides a margin later,
-// so that its "skip_battle" confirms the clients' and a seat's own late skip cannot act for a later unit.
-TEST_F(GameRoomTest, ABattleUnitLeftSilentWaitsAfterTheClientsLimitAndItsMarginAndALateSkipIsRefused) {
+// The owner's client lets its unit wait after 30 s; a seat silent past that and the margin gets the
+// room's "skip_battle", marked as timed out for both seats, and its own late skip cannot act for a
+// later unit.
+TEST_F(GameRoomTest, ABattleUnitLeftSilentWaitsAfterTheOwnersClockAndItsMarginAndALateSkipIsRefused) {
   startMatch();
   setUpBoth();
   const auto [seat, unitId] = untilABattleUnitWaits();
@@ -505,7 +506,7 @@ TEST_F(GameRoomTest, ABattleUnitLeftSilentWaitsAfterTheClientsLimitAndItsMarginA
   const RoomConnectionId other = silent == 1 ? 2 : 1;
   take(1);
   take(2);
-  EXPECT_GT(GameRoom::kBattleTurnLimitMs, RemotePlayerOptions{}.battleTurnLimitMs);
+  EXPECT_GT(GameRoom::kBattleTurnLimitMs, kBattleTurnLimitMs);
   room.tick(now + GameRoom::kBattleTurnLimitMs - 1);
   EXPECT_TRUE(resultsIn(take(1)).empty() && resultsIn(take(2)).empty());
   EXPECT_EQ(room.match()->waitingBattleUnit(), std::make_pair(seat, unitId));
@@ -518,6 +519,7 @@ TEST_F(GameRoomTest, ABattleUnitLeftSilentWaitsAfterTheClientsLimitAndItsMarginA
     EXPECT_EQ(relayed.front().action, "skip_battle");
     EXPECT_EQ(relayed.front().result, "success");
     EXPECT_EQ(relayed.front().unitId, unitId) << "names the unit, so a client whose limit came first can tell";
+    EXPECT_EQ(relayed.front().timedOut, true) << "both seats log that its time ran out";
   }
   const auto next = room.match()->waitingBattleUnit();
   ASSERT_NE(next, std::make_optional(std::make_pair(seat, unitId)));

@@ -482,10 +482,8 @@ class ServedMatchTest : public ::testing::Test {
     manager.activationManager->onActivationStarted = [&manager](const CardActivationRef&) {
       manager.activationManager->signalDisplayComplete();
     };
-    // The other seat's battle units wait as long as the server does: this clock is virtual.
-    client.remote = std::make_unique<RemotePlayerController>(
-        manager, opponentOf(client.local), [](const GameMessage&) {},
-        RemotePlayerOptions{.battleTurnTimeLimit = false});
+    client.remote =
+        std::make_unique<RemotePlayerController>(manager, opponentOf(client.local), [](const GameMessage&) {});
     client.remote->onActionFinished = [this, &client](const GameActionMessage& action,
                                                       const std::optional<std::string>& refusal) {
       if (refusal)
