@@ -125,6 +125,9 @@ class GameState final : private GoldListener {
   // taken from; the value is the same as without them. A second fingerprint or clone of the same
   // state on another thread at the same time neither reads nor writes the kept hashes.
   std::uint64_t fingerprint() const;
+  // The fingerprint of what both machines of a networked match hold: all of the above but the
+  // computer opponents' generators, which only the machine a computer plays on draws from.
+  std::uint64_t sharedFingerprint() const;
 
   // --- Sides and turns --------------------------------------------------------------------------
 
@@ -414,6 +417,7 @@ class GameState final : private GoldListener {
   SightMemo _sightMemo;
   // Guards the units' kept hashes (see fingerprint()); not match state.
   KeptHashGuard _keptHashGuard;
+  std::uint64_t _fingerprint(bool withComputerGenerators) const;
 };
 
 }  // namespace zv

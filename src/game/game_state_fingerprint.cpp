@@ -647,10 +647,16 @@ void add(StableHasher& h, const PlayerState& side, UnitHashes& units) {
 
 // Left out: the log sink and the scheduler, which are where the match writes and runs, not what
 // it is.
-void add(StableHasher& h, const MatchContext& context) {
+// The generators that a computer opponent draws its choices from.
+bool isComputerGenerator(std::string_view purpose) {
+  return purpose == MatchGenerators::kAiPlayer1Purpose || purpose == MatchGenerators::kAiPlayer2Purpose;
+}
+
+void add(StableHasher& h, const MatchContext& context, bool withComputerGenerators) {
   add(h, Mark::context);
   h.add(context.seed());
-  context.generators().forEach([&h](std::string_view, const Random& random) {
+  context.generators().forEach([&h, withComputerGenerators](std::string_view purpose, const Random& random) {
+    if (!withComputerGenerators && isComputerGenerator(purpose)) return;
     h.add(random.seed());
     for (const std::uint64_t word : random.stateWords()) h.add(word);
   });
@@ -663,7 +669,11 @@ void add(StableHasher& h, const MatchContext& context) {
 // point of view; `messages`, lines no rule reads, some of them one machine's own prompts to its
 // player ("Now place your Castle"), so that two machines of one match could never agree; and
 // `_sightMemo`, which only saves the vision update work.
-std::uint64_t GameState::fingerprint() const {
+std::uint64_t GameState::fingerprint() const { return _fingerprint(true); }
+
+std::uint64_t GameState::sharedFingerprint() const { return _fingerprint(false); }
+
+std::uint64_t GameState::_fingerprint(bool withComputerGenerators) const {
   StableHasher h;
   std::size_t remembered = 0;
   for (const Player side : {Player::player1, Player::player2})
@@ -673,7 +683,7 @@ std::uint64_t GameState::fingerprint() const {
                           : fingerprintCrossCheckFlag().load(std::memory_order_relaxed) ? KeptHashes::checked
                                                                                         : KeptHashes::kept;
   UnitHashes units(_unitsById.size() + remembered + 4, kept);
-  add(h, _context);
+  add(h, _context, withComputerGenerators);
 
   add(h, player1, units);
   add(h, player2, units);

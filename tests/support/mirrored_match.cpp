@@ -236,7 +236,7 @@ void MirroredMatch::_send(Machine& from, const GameActionMessage& message) {
   to.expected.emplace_back(message.action, mirrorView(*from.manager->gameState));
   GameActionMessage sent = message;
   if (actionCarriesFingerprint(sent.action)) {
-    sent.fingerprint = from.manager->gameState->fingerprint();
+    sent.fingerprint = from.manager->gameState->sharedFingerprint();
     ++_fingerprintsSent;
   }
   // Delivered after the sender's current step, as a socket delivers it.

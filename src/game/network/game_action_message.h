@@ -40,7 +40,7 @@ struct GameActionFields {
   std::optional<std::int64_t> slotIndex2;
   std::optional<bool> faceUp;
   std::optional<std::vector<std::int64_t>> discardedCardIndices;
-  // The sender's GameState::fingerprint() once the action's effect on the match was complete
+  // The sender's GameState::sharedFingerprint() once the action's effect on the match was complete
   // there; the receiver compares its own at the same point. Older peers send none.
   std::optional<std::uint64_t> fingerprint;
   friend bool operator==(const GameActionFields&, const GameActionFields&) = default;

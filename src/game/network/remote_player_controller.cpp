@@ -191,19 +191,21 @@ Task<void> RemotePlayerController::_runAction(GameActionMessage message) {
     else if (message.action == "end_phase" && _endPhasePending)
       _earlyEndPhase = message;
     else
-      _compareFingerprint(message, _settled ? *_settled : gameManager.gameState->fingerprint(), std::nullopt);
+      _compareFingerprint(message, _settled ? *_settled : gameManager.gameState->sharedFingerprint(), std::nullopt);
   }
   _finish(message);
 }
 
 void RemotePlayerController::_noteSettled() {
   if (_running && _runningFingerprinted && !_settled && gameManager.gameState)
-    _settled = gameManager.gameState->fingerprint();
+    _settled = gameManager.gameState->sharedFingerprint();
 }
 
 void RemotePlayerController::_compareFingerprint(const GameActionMessage& message, std::optional<std::uint64_t> found,
                                                  const std::optional<std::string>& refusal) {
-  if (!message.fingerprint || (!refusal && found == message.fingerprint)) return;
+  if (!message.fingerprint) return;
+  ++_fingerprintsCompared;
+  if (!refusal && found == message.fingerprint) return;
   gameManager.log().info("[RemotePlayer] The two machines part after {}: peer fingerprint {}, here {}", message.action,
                          *message.fingerprint, refusal ? "refused (" + *refusal + ")" : std::to_string(*found));
   callOwnerCallback(
@@ -293,7 +295,7 @@ Task<void> RemotePlayerController::processRemoteMainPhase() {
     _endPhasePending = false;
     // The side ended a main phase in which it played nothing: this one begins where that one ended.
     if (const std::optional<GameActionMessage> early = std::exchange(_earlyEndPhase, std::nullopt))
-      _compareFingerprint(*early, gameManager.gameState->fingerprint(), std::nullopt);
+      _compareFingerprint(*early, gameManager.gameState->sharedFingerprint(), std::nullopt);
   } else {
     _mainPhaseCompleter.emplace();
     const Future<void> done = _mainPhaseCompleter->future();

@@ -95,7 +95,8 @@ class RemotePlayerController {
   // when it finishes. A difference, or a refusal of such an action, is reported here before
   // `onActionFinished`; the owner ends the match.
   std::function<void(const MatchSplit&)> onSplit;
-
+  // The peer's fingerprints compared here so far, equal or not.
+  int fingerprintsCompared() const { return _fingerprintsCompared; }
 
   // The way in for every action the peer sent. An action that needs nothing to wait for runs
   // before this returns; one that does (an announcement, a battle action before its unit's turn, a
@@ -260,6 +261,7 @@ class RemotePlayerController {
   std::optional<std::uint64_t> _settled;
   // An "end_phase" that came before the main-phase wait: compared when that wait begins.
   std::optional<GameActionMessage> _earlyEndPhase;
+  int _fingerprintsCompared = 0;
   bool _disposed = false;
   std::unique_ptr<DelayGroup> _delays;
   TaskScope _tasks;

@@ -135,7 +135,7 @@ void UnifiedGameController::broadcastLocalAction(const GameMessage& message) {
   const bool lan = config.networkMode == NetworkMode::lanHost || config.networkMode == NetworkMode::lanClient;
   if (stampable && lan && gameManager->gameState && actionCarriesFingerprint(stampable->action)) {
     GameActionMessage stamped = *stampable;
-    stamped.fingerprint = gameManager->gameState->fingerprint();
+    stamped.fingerprint = gameManager->gameState->sharedFingerprint();
     send(stamped);
     return;
   }

@@ -83,5 +83,21 @@ TEST_F(MatchFingerprint, LeavesOutWhatIsNotMatchState) {
   EXPECT_EQ(match->fingerprint(), before);
 }
 
+// Two machines of a networked match compare the shared fingerprint: a computer opponent's
+// generator moves only on the machine it plays on, and everything else still counts.
+TEST_F(MatchFingerprint, TheSharedFingerprintLeavesOutOnlyTheComputerOpponentsGenerators) {
+  const std::uint64_t whole = match->fingerprint();
+  const std::uint64_t shared = match->sharedFingerprint();
+  match->context().generators().ai.player1.nextU64();
+  match->context().generators().ai.player2.nextU64();
+  EXPECT_NE(match->fingerprint(), whole);
+  EXPECT_EQ(match->sharedFingerprint(), shared);
+  match->context().generators().berserk.nextU64();
+  EXPECT_NE(match->sharedFingerprint(), shared);
+  const std::uint64_t drawn = match->sharedFingerprint();
+  knight->hp -= 1;
+  EXPECT_NE(match->sharedFingerprint(), drawn);
+}
+
 }  // namespace
 }  // namespace zv

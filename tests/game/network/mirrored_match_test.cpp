@@ -223,7 +223,7 @@ TEST_F(MirroredSpellTest, AStampedActionThatIsRefusedHereIsASplitAndAnUnstampedO
   scheduler.runUntilIdle();
   EXPECT_TRUE(splits.empty());
 
-  demolish.fingerprint = caster->gameState->fingerprint();
+  demolish.fingerprint = caster->gameState->sharedFingerprint();
   remote->handleGameAction(demolish);
   scheduler.runUntilIdle();
   ASSERT_EQ(splits.size(), 1u);
