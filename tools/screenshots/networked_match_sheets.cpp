@@ -46,6 +46,7 @@ enum class NetMoment {
   battleUnit,
   panelSizes,
   opponentLeft,
+  split,
   errorBar,
   wonWithRating,
   lostWithRating
@@ -146,6 +147,16 @@ class NetworkedMatchScene final : public QWidget, public SceneActor {
     }
     // The host's main phase of the first turn; the client's own is the next.
     playUntil(scene, [this] { return isMainPhaseOf(Player::player1); });
+    if (_moment == NetMoment::split) {
+      // The host's copy alone loses a point of its champion's health; its end of the phase tells.
+      _host->controller()->gameManager->gameState->player1.championUnit->hp -= 1;
+      _host->controller()->endTurn();
+      playUntil(scene, [this] { return _screen->dialog() != nullptr; });
+      settle(scene, 300);
+      if (_screen->dialog() != nullptr) markAsOverlay(_screen->dialog());
+      for (QWidget* button : findChildren<QWidget*>(QStringLiteral("uiSettingsButton"))) markAsOverlay(button);
+      return settle(scene, 400);
+    }
     if (_moment != NetMoment::waiting) {
       _host->controller()->endTurn();
       playUntil(scene, [this] { return isMainPhaseOf(Player::player2); });
@@ -291,6 +302,7 @@ std::vector<Scene> networkedMatchScenes() {
   scenes.push_back(netScene("networked_match_battle_unit", NetMoment::battleUnit));
   scenes.push_back(netScene("networked_panel_narrow_short", NetMoment::panelSizes));
   scenes.push_back(netScene("networked_match_opponent_left", NetMoment::opponentLeft));
+  scenes.push_back(netScene("networked_match_split", NetMoment::split));
   scenes.push_back(netScene("networked_match_error_bar", NetMoment::errorBar));
   scenes.push_back(netScene("networked_match_won_rating", NetMoment::wonWithRating));
   scenes.push_back(netScene("networked_match_lost_rating", NetMoment::lostWithRating));

@@ -146,6 +146,9 @@ MultiplayerGameScreen::MultiplayerGameScreen(ScreenContext& context, AuthService
   port.showConnectionLost = [this] {
     _askToLeave(QStringLiteral("Connection Lost"), QStringLiteral("The connection to the game server was lost."));
   };
+  port.showSplit = [this] {
+    _askToLeave(QStringLiteral("Match Stopped"), toQString(NetworkedMatch::kSplitText), QStringLiteral("Leave"));
+  };
   _match = std::make_unique<NetworkedMatch>(context.scheduler, accounts, std::move(inputs), std::move(sources),
                                             context.newRandom("multiplayer match"), std::move(port));
   _rebuild();
@@ -271,12 +274,12 @@ void MultiplayerGameScreen::_showReconnecting(bool shown) {
   _errorBar->raise();
 }
 
-void MultiplayerGameScreen::_askToLeave(QString title, QString text) {
+void MultiplayerGameScreen::_askToLeave(QString title, QString text, QString button) {
   if (!_mounted || _dialog != nullptr) return;
   DialogLook look;
   look.dismissible = false;
   std::vector<DialogButton> buttons;
-  buttons.push_back(DialogButton{QStringLiteral("Return to Menu"), DialogButtonStyle::filled});
+  buttons.push_back(DialogButton{std::move(button), DialogButtonStyle::filled});
   _dialog = ConfirmDialog::open(
       this, std::move(title), std::move(text), std::move(buttons),
       [self = QPointer<MultiplayerGameScreen>(this)](std::optional<std::size_t> button) {

@@ -84,7 +84,7 @@ class MultiplayerGameScreen final : public QWidget {
   void _showMatchView();
   void _showError(const std::string& text);
   void _showReconnecting(bool shown);
-  void _askToLeave(QString title, QString text);
+  void _askToLeave(QString title, QString text, QString button = QStringLiteral("Return to Menu"));
   QWidget* _buildLoadingPage();
   QWidget* _buildErrorPage();
   QWidget* _buildNoControllerPage();

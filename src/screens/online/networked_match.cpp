@@ -358,6 +358,7 @@ std::shared_ptr<RemotePlayerController> NetworkedMatch::_makeRemoteController(
   remote->onActionFinished = [this](const GameActionMessage&, const std::optional<std::string>&) {
     if (_controller) _controller->notifyListeners();
   };
+  remote->onSplit = [this](const MatchSplit& split) { handleSplit(split); };
   _controller->remoteController = remote;
   return remote;
 }
@@ -371,6 +372,7 @@ void NetworkedMatch::_setupLanHost() {
   host->onClientAction = [this](const GameActionMessage& action) {
     if (_remote) _remote->handleGameAction(action);
   };
+  host->onClientSplit = [this](const MatchSplitMessage& split) { handlePeerSplit(split); };
   host->onPlayerLeft = [this] {
     log::info("[LanHost] Client disconnected during game");
     handleOpponentDisconnected();
@@ -481,6 +483,8 @@ void NetworkedMatch::handleLanClientMessage(const MessagePtr& message) {
   } else if (const auto* over = message->as<GameOverMessage>()) {
     log::info("[LanClient] Game over: winner={}, reason={}", over->winner, over->reason);
     recordGameOver(*over);
+  } else if (const auto* split = message->as<MatchSplitMessage>()) {
+    handlePeerSplit(*split);
   } else if (const auto* turn = message->as<UnitTurnMessage>()) {
     log::info("[LanClient] Unit turn notification: {}, config.localPlayerNumber={}, networkMode={}", turn->unitId,
               _effective.localPlayerNumber(), networkModeText(_effective.networkMode));
@@ -738,8 +742,46 @@ Task<void> NetworkedMatch::_fetchEloChange() {
   }
 }
 
+void NetworkedMatch::handleSplit(const MatchSplit& split) {
+  if (_closed || _split || (_controller && _controller->winnerName)) return;
+  const std::string found = split.found ? std::to_string(*split.found) : "refused: " + split.refusal.value_or("");
+  log::error("[Multiplayer] The two games disagree after the peer's {}: peer fingerprint {}, this machine {} ({})",
+             split.action.action, split.expected, found, split.action.toString());
+  const MatchSplitMessage told({.action = split.action.action,
+                                .expectedFingerprint = split.expected,
+                                .foundFingerprint = split.found,
+                                .refusal = split.refusal});
+  if (LanGameHost* host = _inputs.lanHost.get())
+    host->sendToClient(told);
+  else if (GameConnection* connection = _inputs.connection.get())
+    connection->send(told);
+  _endSplit();
+}
+
+void NetworkedMatch::handlePeerSplit(const MatchSplitMessage& message) {
+  if (_closed || _split || (_controller && _controller->winnerName)) return;
+  log::error("[Multiplayer] The peer found the two games disagree after this side's {}: sent fingerprint {}, peer's {}",
+             message.action,
+             message.expectedFingerprint ? std::to_string(*message.expectedFingerprint) : std::string("none"),
+             message.foundFingerprint ? std::to_string(*message.foundFingerprint)
+                                      : "refused: " + message.refusal.value_or(""));
+  _endSplit();
+}
+
+void NetworkedMatch::_endSplit() {
+  _split = true;
+  if (_controller) {
+    // Nothing of this copy goes out any more, and its turn loop stops where it stands.
+    _controller->onLocalAction = {};
+    _controller->gameManager->turnManager->dispose();
+  }
+  if (_remote) _remote->dispose();
+  if (_controller) _controller->notifyListeners();
+  if (_isShown() && _screen.showSplit) _screen.showSplit();
+}
+
 void NetworkedMatch::handleOpponentDisconnected() {
-  if (_closed || !_isShown() || _opponentGone) return;
+  if (_closed || !_isShown() || _opponentGone || _split) return;
   if (_controller && _controller->winnerName) return;
   _opponentGone = true;
   if (_remote) _remote->dispose();

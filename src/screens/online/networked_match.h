@@ -91,6 +91,8 @@ struct NetworkedMatchScreen {
   std::function<void()> showOpponentLeft;
   // The modal "Connection Lost" dialog of an online link whose reconnects are spent.
   std::function<void()> showConnectionLost;
+  // The modal dialog of a match whose two machines no longer agree, whose only way is to leave.
+  std::function<void()> showSplit;
 };
 
 // One networked match as its screen runs it: the start-up of its role (the LAN host deals and
@@ -118,6 +120,7 @@ class NetworkedMatch {
   // server's match waits: on a player's main phase or battle unit, the mulligan or a placement.
   static constexpr std::int64_t kCatchUpPollMs = 50;
   static constexpr std::string_view kRestoringText = "Restoring match...";
+  static constexpr std::string_view kSplitText = "The two games disagree — this match cannot go on";
 
   // The scheduler and the account service outlive the match. `random` is the screen's own: the
   // host's side coin and the shared seed come from it. Unset sources are the game's own.
@@ -146,6 +149,12 @@ class NetworkedMatch {
   // decided goes to this side with "Opponent disconnected" and the dialog shows. Once only, and
   // never after a decision.
   void handleOpponentDisconnected();
+  // The two machines no longer hold one match: this one found it (and tells the peer) or the peer
+  // did. The turn loop stops, nothing more is sent or applied, no result is recorded, and the
+  // dialog shows. Once only, and never after a decision.
+  void handleSplit(const MatchSplit& split);
+  void handlePeerSplit(const MatchSplitMessage& message);
+  bool isSplit() const { return _split; }
 
   // --- What the screen shows ---
   bool isLoading() const { return _loading; }
@@ -210,6 +219,7 @@ class NetworkedMatch {
   void _onOnlineError(const std::string& error);
   void _checkReconnected();
   void _showError(const std::string& text);
+  void _endSplit();
   void _setStatus(std::string status);
   void _changed();
   bool _isShown() const;
@@ -237,6 +247,7 @@ class NetworkedMatch {
   bool _peerWired = false;
   SentActions _sent;
   bool _opponentGone = false;
+  bool _split = false;
   bool _connectionLost = false;
   bool _reconnecting = false;
   Timer _reconnectPoll;

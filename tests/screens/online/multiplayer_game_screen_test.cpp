@@ -266,6 +266,36 @@ TEST_F(MultiplayerGameScreenTest, TheHostLeavingAnUndecidedMatchAsksOnlyForTheWa
   EXPECT_TRUE(pump([&] { return navigator->routeNames() == Names{"/main-menu"} && !navigator->isTransitioning(); }));
 }
 
+// The host found the two copies of the match apart and says so: the client stops too, records no
+// result, and its only way is to leave.
+TEST_F(MultiplayerGameScreenTest, AHostThatFindsTheGamesApartLeavesTheClientOnlyTheWayOut) {
+  MultiplayerGameScreen& screen = openInNavigator(memoryLanClient());
+  scheduler.advanceBy(50);
+  sendFromHost(screenTestStart(41));
+  ASSERT_TRUE(pump([&] { return screen.view() == MultiplayerGameScreen::View::match; }));
+
+  sendFromHost(MatchSplitMessage({.action = "move", .expectedFingerprint = 7u, .foundFingerprint = 8u}));
+  ASSERT_TRUE(pump([&] { return screen.dialog() != nullptr; }));
+  ConfirmDialog& dialog = *screen.dialog();
+  EXPECT_EQ(dialog.title(), "Match Stopped");
+  EXPECT_EQ(dialog.message(), "The two games disagree — this match cannot go on");
+  ASSERT_EQ(dialog.buttons().size(), 1u);
+  EXPECT_FALSE(dialog.look().dismissible);
+  EXPECT_TRUE(screen.match().isSplit());
+  EXPECT_EQ(screen.match().controller()->winnerName, std::nullopt);
+  // The host leaving afterwards gives this side no win by default.
+  memoryPeer->close();
+  pump([] { return false; }, 20);
+  EXPECT_EQ(screen.match().controller()->winnerName, std::nullopt);
+  EXPECT_EQ(screen.dialog(), &dialog);
+
+  DialogButtonView* leave = dialog.buttons()[0];
+  EXPECT_EQ(leave->label(), "Leave");
+  QCursor::setPos(leave->mapToGlobal(leave->rect().center()));
+  QTest::mouseClick(leave, Qt::LeftButton, {}, leave->rect().center());
+  EXPECT_TRUE(pump([&] { return navigator->routeNames() == Names{"/main-menu"} && !navigator->isTransitioning(); }));
+}
+
 // An online client whose server goes away for good: the bar holds while the link reconnects, then
 // the question leaves only the way back, and no result is recorded.
 TEST_F(MultiplayerGameScreenTest, AnOnlineLinkThatNeverComesBackHoldsTheBarThenAsksForTheMenu) {
@@ -417,6 +447,67 @@ TEST_F(MultiplayerGameScreenTest, ALanMatchPlayedToItsResultEndsAlikeOnBothMachi
   EXPECT_EQ(test::resultBannerOf(host)->config().onNewGame, nullptr) << "a networked match offers no new game";
   EXPECT_EQ(host.dialog(), nullptr);
   EXPECT_EQ(client.dialog(), nullptr);
+  // Each machine compared the other's fingerprint after its stamped actions, and they always agreed.
+  for (const MultiplayerGameScreen* screen : {&host, &client}) {
+    EXPECT_FALSE(screen->match().isSplit());
+    ASSERT_NE(screen->match().remoteController(), nullptr);
+    EXPECT_GT(screen->match().remoteController()->fingerprintsCompared(), 0);
+  }
+}
+
+// The same match, but the host's copy alone loses a point of its champion's health once the turns
+// begin: the first stamped action either way shows the two copies apart, the machine that finds it
+// tells the other, and both stop without a result behind the same question.
+TEST_F(MultiplayerGameScreenTest, ALanMatchWhoseTwoCopiesPartStopsWithoutAResultOnBothMachines) {
+  world.catalogue = test::quickNetworkedCatalogue();
+  LoopbackPair pair = loopbackPair();
+  ASSERT_NE(pair.connection, nullptr);
+  log::ScopedCapture logs;
+  const auto computerSeat = [](GameModeConfig config) {
+    config.player1IsHuman = false;
+    config.player2IsHuman = false;
+    return config;
+  };
+  NetworkedMatchInputs hostInputs;
+  hostInputs.config = computerSeat(game_modes::lanHost("Ann", "Bob"));
+  hostInputs.lanHost = std::move(pair.host);
+  NetworkedMatchInputs clientInputs;
+  clientInputs.config = computerSeat(game_modes::lanClient("Bob", "Ann"));
+  clientInputs.connection = std::move(pair.connection);
+  MultiplayerGameScreen& client = openScreen(std::move(clientInputs), {1280, 800}, false);
+  MultiplayerGameScreen& host = openScreen(std::move(hostInputs), {1280, 800}, false);
+
+  bool planted = false;
+  const bool parted = pump(
+      [&] {
+        for (MultiplayerGameScreen* screen : {&host, &client})
+          if (UnifiedGameController* controller = screen->match().controller()) test::startLocalSeat(*controller);
+        const UnifiedGameController* controller = host.match().controller();
+        if (!planted && controller != nullptr && controller->gameManager->gameState &&
+            controller->gameManager->gameState->turnNumber >= 1) {
+          PlayerState& side =
+              controller->gameManager->gameState->getPlayerState(host.match().effectiveConfig().localPlayer);
+          if (side.championUnit) {
+            side.championUnit->hp -= 1;
+            planted = true;
+          }
+        }
+        return host.match().isSplit() && client.match().isSplit() && host.dialog() != nullptr &&
+               client.dialog() != nullptr;
+      },
+      60'000);
+  ASSERT_TRUE(parted) << "planted " << planted;
+  EXPECT_TRUE(logs.contains("[Multiplayer] The two games disagree after the peer's "));
+  EXPECT_TRUE(logs.contains("[Multiplayer] The peer found the two games disagree after this side's "));
+  for (MultiplayerGameScreen* screen : {&host, &client}) {
+    EXPECT_EQ(screen->match().controller()->winnerName, std::nullopt) << "no result";
+    EXPECT_EQ(screen->dialog()->message(), "The two games disagree — this match cannot go on");
+    ASSERT_EQ(screen->dialog()->buttons().size(), 1u);
+    EXPECT_EQ(screen->dialog()->buttons()[0]->label(), "Leave");
+  }
+  const int hostTurn = host.match().controller()->gameManager->gameState->turnNumber;
+  pump([] { return false; }, 200);
+  EXPECT_EQ(host.match().controller()->gameManager->gameState->turnNumber, hostTurn) << "the match stopped";
 }
 
 // The acting unit's box counts down the last ten seconds of its clock, and at zero the unit waits:
