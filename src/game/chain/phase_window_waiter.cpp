@@ -42,7 +42,7 @@ void PhaseWindowWaiter::autoPassResponseWindowIfNeeded() {
     const Player holder = window->priorityPlayer;
     const bool computer = isPlayerAI && isPlayerAI(holder);
     const bool everyWindow = passesEveryWindow && passesEveryWindow();
-    if (!computer && !everyWindow && !window->offeredEffects(holder).empty()) return;
+    if (!computer && !everyWindow && !_responseManager.usableOffers(holder).empty()) return;
     const GameState* state = _responseManager.gameState;
     (state ? state->log() : log::nullChannel())
         .debug("[TurnManager] Auto-passing for {} ({})", kPlayerTable.name(holder),

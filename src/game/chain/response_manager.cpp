@@ -45,6 +45,18 @@ std::optional<UnitTargetSide> unitTargetSide(const ActivatableEffect& effect) {
   return std::nullopt;
 }
 
+// An action on one unit that names no target of its own: it strikes, heals, destroys or raises
+// the unit the chain is aimed at.
+bool takesTheChainsTarget(const ActivatableEffect& effect) {
+  if (effect.target && !effect.target->empty()) return false;
+  return effect.action == "deal_damage" || effect.action == "heal" || effect.action == "destroy" ||
+         effect.action == "buff_stats";
+}
+
+bool isAttackLink(const ChainLink& link) {
+  return link.effect && (link.effect->trigger == "on_attack" || link.effect->action == "attack");
+}
+
 // A quick spell's answer offered from the hand: the card is its source and no unit, socket or trap.
 bool isHandCardEffect(const ActivatableEffect& effect) {
   return effect.sourceCard && !effect.sourceUnit && !effect.id.starts_with("socket_") &&
@@ -111,7 +123,13 @@ bool ResponseManager::openPhaseResponseWindow(PhaseResponsePoint point) {
   const auto validOtherEffects = _filterActivatableEffects(otherEffects, otherPlayer);
   logLine(gameState, "Valid turn player effects: {}/{}", validTurnEffects.size(), turnEffects.size());
   logLine(gameState, "Valid non-turn player effects: {}/{}", validOtherEffects.size(), otherEffects.size());
-  if (validTurnEffects.empty() && validOtherEffects.empty()) {
+  // An answer that waits for the chain (a target to strike, an attack to negate) stays on offer,
+  // but a window opens only for one that could act at once.
+  const auto actsNow = [this](const std::vector<ActivatableEffectRef>& effects, Player player) {
+    return std::any_of(effects.begin(), effects.end(),
+                       [&](const ActivatableEffectRef& effect) { return !_whyNotNow(player, *effect); });
+  };
+  if (!actsNow(validTurnEffects, turnPlayer) && !actsNow(validOtherEffects, otherPlayer)) {
     logLine(gameState, "No valid activatable effects, auto-passing response window");
     return false;
   }
@@ -150,15 +168,11 @@ std::optional<std::string> ResponseManager::activateEffect(Player player, const 
   if (!effect || std::find(offers.begin(), offers.end(), effect) == offers.end()) {
     return "That effect is not offered to you";
   }
-  // A spell answering from the hand is cast: it must still be there and be paid for.
+  if (const auto refusal = _whyNotNow(player, *effect)) return *refusal;
+  if (takesTheChainsTarget(*effect) && !targetUnit) targetUnit = _chainTarget();
+  // A spell answering from the hand is cast.
   std::vector<CardRef>& hand = gameState->getPlayerState(player).hand;
   const auto inHand = isHandCardEffect(*effect) ? std::find(hand.begin(), hand.end(), effect->sourceCard) : hand.end();
-  if (isHandCardEffect(*effect)) {
-    if (inHand == hand.end()) return effect->sourceCard->name + " is no longer in your hand";
-    const int cost = gameState->getEffectiveCost(*effect->sourceCard, player);
-    if (gameState->getPlayerState(player).flow < cost)
-      return fmt::format("Not enough Flow for {} (needs {})", effect->sourceCard->name, cost);
-  }
   if (targetUnit && !gameState->isOnBoard(*targetUnit)) return "The target is no longer on the board";
   if (const auto side = unitTargetSide(*effect)) {
     if (!targetUnit) return "Choose a target unit for " + effect->name;
@@ -262,6 +276,46 @@ std::vector<ActivatableEffectRef> ResponseManager::_filterActivatableEffects(
   return valid;
 }
 
+UnitRef ResponseManager::_chainTarget() const {
+  const auto& window = chainManager.activeWindow();
+  if (!window || !window->chain) return nullptr;
+  const auto& links = window->chain->links;
+  for (auto link = links.rbegin(); link != links.rend(); ++link) {
+    if (const UnitRef target = _liveTarget(**link)) return target;
+  }
+  return nullptr;
+}
+
+std::vector<ActivatableEffectRef> ResponseManager::usableOffers(Player player) const {
+  const auto window = chainManager.activeWindow();
+  if (!window || !gameState) return {};
+  std::vector<ActivatableEffectRef> usable;
+  for (const ActivatableEffectRef& effect : window->offeredEffects(player)) {
+    if (effect && !_whyNotNow(player, *effect)) usable.push_back(effect);
+  }
+  return usable;
+}
+
+std::optional<std::string> ResponseManager::_whyNotNow(Player player, const ActivatableEffect& effect) const {
+  // A spell answering from the hand must still be there and be paid for.
+  if (isHandCardEffect(effect)) {
+    const PlayerState& side = gameState->getPlayerState(player);
+    if (std::find(side.hand.begin(), side.hand.end(), effect.sourceCard) == side.hand.end())
+      return effect.sourceCard->name + " is no longer in your hand";
+    const int cost = gameState->getEffectiveCost(*effect.sourceCard, player);
+    if (side.flow < cost) return fmt::format("Not enough Flow for {} (needs {})", effect.sourceCard->name, cost);
+  }
+  if (effect.action == "negate_attack") {
+    const auto& window = chainManager.activeWindow();
+    const bool attackOnChain = window && window->chain &&
+                               std::any_of(window->chain->links.begin(), window->chain->links.end(),
+                                           [](const ChainLinkRef& link) { return link && isAttackLink(*link); });
+    if (!attackOnChain) return effect.name + ": there is no attack on the chain to negate";
+  }
+  if (takesTheChainsTarget(effect) && !_chainTarget()) return effect.name + ": there is no target on the chain";
+  return std::nullopt;
+}
+
 bool ResponseManager::_hasValidTargets(const ActivatableEffect& effect, Player player) const {
   if (!gameState) return false;
   const auto side = unitTargetSide(effect);
@@ -332,11 +386,9 @@ Json ResponseManager::_executeNegateAttack() {
   const auto& window = chainManager.activeWindow();
   if (!window || !window->chain) return Json::object();
   for (const auto& candidate : window->chain->links) {
-    if (!candidate->effect) continue;
-    if (candidate->effect->trigger == "on_attack" || candidate->effect->action == "attack") {
-      candidate->negated = true;
-      return Json{{"negated", candidate->effect->name}};
-    }
+    if (!candidate || !isAttackLink(*candidate)) continue;
+    candidate->negated = true;
+    return Json{{"negated", candidate->effect->name}};
   }
   return Json::object();
 }

@@ -61,9 +61,14 @@ class ResponseManager {
   std::optional<std::string> passPriority(Player player);
   // The priority holder puts one of its offered effects on the chain; priority goes to the other
   // side. Refused without an open window, out of priority, for an effect not offered to the side,
-  // and for a target unit that is off the board or on the wrong side for the effect's target.
+  // and for a target unit that is off the board or on the wrong side for the effect's target, and
+  // for one that could not act now (see `usableOffers`). A spell from the hand is paid for, goes to
+  // the scrap pile and is logged; an answer that names no target takes the chain's.
   std::optional<std::string> activateEffect(Player player, const ActivatableEffectRef& effect,
                                             UnitRef targetUnit = nullptr);
+  // The open window's offers to the player that it could use now: what a person is shown and
+  // what keeps a window waiting for them.
+  std::vector<ActivatableEffectRef> usableOffers(Player player) const;
   // Closes the open window (its `onWindowClosed` runs) and forgets the resolved chains.
   void reset();
 
@@ -79,6 +84,12 @@ class ResponseManager {
   std::vector<ActivatableEffectRef> _filterActivatableEffects(const std::vector<ActivatableEffectRef>& effects,
                                                               Player player) const;
   bool _hasValidTargets(const ActivatableEffect& effect, Player player) const;
+  // Why the player could not use the offer now: a hand spell gone or unpaid for, or nothing on the
+  // chain for it to act on (no attack to negate, no target to strike); unset when it can act. The
+  // same test decides what a window shows and what it takes.
+  std::optional<std::string> _whyNotNow(Player player, const ActivatableEffect& effect) const;
+  // The unit the newest link still on the board is aimed at; null without one.
+  UnitRef _chainTarget() const;
   // Carries out one of the seven actions and answers its small result map (null for an action
   // outside the table, which changes nothing).
   Json _executeEffect(const ActivatableEffect& effect, const ChainLink& link);

@@ -23,7 +23,7 @@ std::vector<ActivatableEffectRef> UnifiedGameController::localResponseOffers() c
   if (window == nullptr) return {};
   const Player side = localPlayer();
   if (window->priorityPlayer != side || !promptsSideAtScreen(*this, side)) return {};
-  return window->offeredEffects(side);
+  return gameManager->responseManager->usableOffers(side);
 }
 
 bool UnifiedGameController::isWaitingOnLocalStandby() const {

@@ -322,6 +322,50 @@ TEST_F(ResponseManagerTest, AQuickSpellFromTheHandIsCastOnceAndOfferedOnlyWhenIt
   EXPECT_FALSE(responses.openPhaseResponseWindow(PhaseResponsePoint::mainPhaseEnd));
 }
 
+// A quick spell that acts on the chain (strikes, heals, destroys or raises its target, negates its
+// attack) can do nothing on a chain that has none: it is not shown and not taken, and a window
+// with nothing else opens at all.
+TEST_F(ResponseManagerTest, AnAnswerWithNothingOnTheChainToActOnIsNeitherShownNorTaken) {
+  match.unit(Player::player2, {2, 7}, unitCard("Raider"));
+  struct Case {
+    const char* action;
+    Json value;
+    bool opens;
+  };
+  const Case cases[] = {{"draw", 1, true},           {"deal_damage", 2, false}, {"heal", 3, false},
+                        {"destroy", nullptr, false}, {"buff_stats", 1, false},  {"negate_attack", nullptr, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    responses.reset();
+    match.player(Player::player1).hand.clear();
+    match.hand(Player::player1, {responseManagerQuickSpell("Answer", c.action, c.value)});
+    EXPECT_EQ(responses.openPhaseResponseWindow(PhaseResponsePoint::mainPhaseStart), c.opens);
+  }
+  // Beside an answer that can act, the one that cannot is held back and refused.
+  responses.reset();
+  match.player(Player::player1).hand.clear();
+  match.hand(Player::player1,
+             {responseManagerQuickSpell("Insight"), responseManagerQuickSpell("Strike", "deal_damage", 2)});
+  ASSERT_TRUE(responses.openPhaseResponseWindow(PhaseResponsePoint::mainPhaseStart));
+  EXPECT_EQ(namesOf(responses.usableOffers(Player::player1)), std::vector<std::string>{"Insight - Draw"});
+  EXPECT_EQ(responses.activateEffect(Player::player1, offer(Player::player1, 1)),
+            "Strike - Deal Damage: there is no target on the chain");
+  EXPECT_FALSE(window().chain.has_value());
+}
+
+TEST_F(ResponseManagerTest, AnAnswerThatNamesNoTargetTakesTheChainsTarget) {
+  const UnitRef raider = match.unit(Player::player2, {2, 7}, unitCard("Raider"));
+  match.unit(Player::player1, {12, 7}, unitCard("Archer").effect(entry("quick", "deal_damage", 1, "enemy_unit")));
+  match.hand(Player::player2, {responseManagerQuickSpell("Mending", "heal", 3)});
+  ASSERT_TRUE(responses.openPhaseResponseWindow(PhaseResponsePoint::mainPhaseStart));
+  EXPECT_TRUE(responses.usableOffers(Player::player2).empty()) << "nothing aimed at yet";
+  ASSERT_EQ(responses.activateEffect(Player::player1, offer(Player::player1), raider), std::nullopt);
+  ASSERT_EQ(namesOf(responses.usableOffers(Player::player2)), std::vector<std::string>{"Mending - Heal"});
+  ASSERT_EQ(responses.activateEffect(Player::player2, offer(Player::player2)), std::nullopt);
+  ASSERT_TRUE(window().chain.has_value());
+  EXPECT_EQ(window().chain->links.back()->targetUnit, raider);
+}
+
 TEST_F(ResponseManagerTest, ARefusedAnswerChangesNothing) {
   const auto enemy = match.unit(Player::player2, {2, 7}, unitCard("Raider"));
   const auto ally = match.unit(Player::player1, {12, 7}, unitCard("Squire"));
@@ -517,16 +561,14 @@ TEST_F(SevenActions, AnUnknownActionIsReportedAndChangesNothing) {
   EXPECT_EQ(squire->hp, 10);
 }
 
-TEST_F(ResponseManagerTest, NegateAttackWithoutAnAttackLinkStillResolves) {
-  match.hand(Player::player1, {responseManagerQuickSpell("Parry", "negate_attack", nullptr)});
+TEST_F(ResponseManagerTest, NegateAttackWithoutAnAttackLinkIsNotTaken) {
+  match.hand(Player::player1,
+             {responseManagerQuickSpell("Parry", "negate_attack", nullptr), responseManagerQuickSpell()});
   ASSERT_TRUE(responses.openPhaseResponseWindow(PhaseResponsePoint::mainPhaseEnd));
-  responses.activateEffect(Player::player1, offer(Player::player1));
-  responses.passPriority();
-  responses.passPriority();
-
-  EXPECT_TRUE(wasSent("Chain Link 1: Parry - Negate Attack resolves"));
-  ASSERT_EQ(responses.chainManager.chainHistory().size(), 1u);
-  EXPECT_FALSE(responses.chainManager.chainHistory().front().links.front()->negated);
+  EXPECT_EQ(namesOf(responses.usableOffers(Player::player1)), std::vector<std::string>{"Flash Step - Draw"});
+  EXPECT_EQ(responses.activateEffect(Player::player1, offer(Player::player1)),
+            "Parry - Negate Attack: there is no attack on the chain to negate");
+  EXPECT_FALSE(window().chain.has_value());
 }
 
 TEST_F(ResponseManagerTest, NegateAttackSkipsTheAttackLinkBelowIt) {
