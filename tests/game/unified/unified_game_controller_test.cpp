@@ -20,7 +20,9 @@
 #include "game/ai/controller/ai_controller.h"
 #include "game/game_state.h"
 #include "game/network/game_action_message.h"
+#include "game/network/remote_player_controller.h"
 #include "game/orchestration/game_manager.h"
+#include "game/orchestration/spell_effect_executor.h"
 #include "support/match_builder.h"
 #include "vfx/vfx_controller.h"
 
@@ -1031,6 +1033,69 @@ TEST_F(ControllerFixture, APendingGambitIsHandedToTheScreenOnceFromTheLocalSide)
     // An answered gambit is never offered again.
     controller->pendingPokerGambit = gambit;
     EXPECT_FALSE(controller->takePokerGambitRequest());
+    controller->dispose();
+    controller.reset();
+  }
+}
+
+// A networked seat's Joker's Gambit: the person at the winner's machine chooses in the dialog and
+// the choice goes out as a "gambit_answer"; at the other machine the dialog only shows the gambit,
+// and the spell waits for that answer and keeps exactly it.
+TEST_F(ControllerFixture, ANetworkedGambitIsChosenAtTheWinnersMachineAndOnlyAppliedAtTheOther) {
+  const auto card = [](const std::string& id, int cost, const char* suit) {
+    return unitCard(id).id(id).cost(cost).card([suit](CardModel& model) { model.suit = suit; });
+  };
+  for (const bool localWins : {true, false}) {
+    SCOPED_TRACE(localWins);
+    start(game_modes::debugGameplay(DebugGameplayChoices{}), controllerCatalogue());
+    ASSERT_FALSE(controller->errorMessage) << *controller->errorMessage;
+    controller->config.networkMode = NetworkMode::lanHost;
+    controller->gameManager->spellEffectExecutor->isNetworked = true;
+    ASSERT_EQ(controller->config.localPlayer, Player::player1);
+    auto remote = std::make_shared<RemotePlayerController>(*controller->gameManager, Player::player2, nullptr,
+                                                           RemotePlayerOptions{.holdMainPhaseActions = false});
+    controller->remoteController = remote;
+    std::vector<GameActionMessage> sent;
+    controller->onLocalAction = [&sent](const GameMessage& message) {
+      if (const auto* action = dynamic_cast<const GameActionMessage*>(&message)) sent.push_back(*action);
+    };
+    const std::vector<CardRef> flush{card("h2", 2, "hearts"), card("h9", 9, "hearts"), card("h4", 4, "hearts"),
+                                     card("h7", 7, "hearts"), card("h5", 5, "hearts")};
+    const std::vector<CardRef> highCard{card("s1", 1, "spades"), card("c3", 3, "clubs"), card("d6", 6, "diamonds"),
+                                        card("s8", 8, "spades"), card("c10", 10, "clubs")};
+    match().player1.deck = localWins ? flush : highCard;
+    match().player2.deck = localWins ? highCard : flush;
+    PlayerState& winner = localWins ? match().player1 : match().player2;
+    const std::size_t handBefore = winner.hand.size();
+
+    CardModel spell{.id = "spell_gambit", .name = "Gambit", .type = "spell"};
+    spell.effects = {CardEffect{.trigger = "on_play", .effect = "poker_gambit"}};
+    controller->gameManager->spellEffectExecutor->startSpellEffects(
+        CardActivation(makeCardRef(std::move(spell)), Player::player1, CardActivationType::spell, {}));
+    scheduler.runUntilIdle();
+    std::optional<PokerGambitRequest> request = controller->takePokerGambitRequest();
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->takesChoice, localWins) << "only the winner's machine chooses";
+    request->answer.complete(PokerGambitDialogResult{.selectedIndices = std::vector<int>{0, 2}, .cancelled = false});
+    scheduler.runUntilIdle();
+
+    if (localWins) {
+      ASSERT_EQ(sent.size(), 1u);
+      EXPECT_EQ(sent[0].action, "gambit_answer");
+      EXPECT_EQ(sent[0].cardId, "h2,h4");
+      EXPECT_EQ(sent[0].discardedCardIndices, (std::vector<std::int64_t>{0, 2}));
+    } else {
+      EXPECT_TRUE(sent.empty()) << "this machine does not answer for the other";
+      EXPECT_EQ(winner.hand.size(), handBefore) << "nothing kept before the winner's machine answers";
+      EXPECT_TRUE(remote->isGambitAnswerPending());
+      remote->handleGameAction(GameActionMessage::gambitAnswer({1, 3}, {"h9", "h7"}));
+      scheduler.runUntilIdle();
+    }
+    ASSERT_EQ(winner.hand.size(), handBefore + 2);
+    const std::vector<std::string> kept{winner.hand[handBefore]->id, winner.hand[handBefore + 1]->id};
+    EXPECT_EQ(kept, localWins ? (std::vector<std::string>{"h2", "h4"}) : (std::vector<std::string>{"h9", "h7"}));
+    remote->dispose();
+    controller->remoteController = nullptr;
     controller->dispose();
     controller.reset();
   }
