@@ -16,7 +16,11 @@ void RealWindowFixture::advance(std::int64_t ms) {
 }
 
 ::testing::AssertionResult RealWindowFixture::showWindow(QWidget& window) {
-  window.setGeometry(0, 0, 1280, 720);
+  return showWindow(window, QRect(0, 0, 1280, 720));
+}
+
+::testing::AssertionResult RealWindowFixture::showWindow(QWidget& window, QRect geometry) {
+  window.setGeometry(geometry);
   window.show();
   if (!RealPointer::waitFor([&] { return window.windowHandle()->isExposed(); }, 5000))
     return ::testing::AssertionFailure() << "the window system never exposed the window";

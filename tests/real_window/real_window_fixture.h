@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -21,9 +22,10 @@ class RealWindowFixture : public ScreenFixture {
   void frame();
   void advance(std::int64_t ms);
 
-  // Shows `window` at 1280×720, waits until the window system has exposed it and tries to make it
-  // the active window.
+  // Shows `window` at 1280×720 in the screen's corner (or where asked), waits until the window
+  // system has exposed it and tries to make it the active window.
   ::testing::AssertionResult showWindow(QWidget& window);
+  ::testing::AssertionResult showWindow(QWidget& window, QRect geometry);
 
   // The pointer onto the widget's point (its centre unless given), and the window finds that widget
   // there.
