@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -38,6 +39,7 @@
 #include "game/ai/ai_personality_manager.h"
 #include "game/chain/response_manager.h"
 #include "game/game_state.h"
+#include "game/log/game_action_log.h"
 #include "game/network/game_action_message.h"
 #include "game/network/remote_player_controller.h"
 #include "game/orchestration/game_manager.h"
@@ -112,6 +114,7 @@ const QRect kPeerWindow(960, 0, 960, 720);
 // The link's lines.
 constexpr std::string_view kPointerLine = "pointer";
 constexpr std::string_view kAtLine = "at ";
+constexpr std::string_view kRanOutLine = "ran out ";
 constexpr std::string_view kDoneLine = "done";
 
 std::uint16_t freePort(bool udp) {
@@ -217,6 +220,8 @@ class LanInARealWindow : public test::RealWindowFixture {
         const std::string rest = line->substr(kAtLine.size());
         const std::size_t space = rest.find(' ');
         peerSettled.push_back(Settled{rest.substr(space + 1), std::stoull(rest.substr(0, space))});
+      } else if (line->starts_with(kRanOutLine)) {
+        peerRanOutUnit = line->substr(kRanOutLine.size());
       } else if (*line == kDoneLine) {
         peerDone = true;
       }
@@ -452,6 +457,10 @@ class LanInARealWindow : public test::RealWindowFixture {
     const UnitRef acting = c->battleTurnUnit;
     if (match.phase == GamePhase::battlePhase && acting && acting->owner == local &&
         engine.turnManager->isWaitingForBattleAction) {
+      if (letsAClockRunOut && ranOutUnit.empty()) {
+        runOutTheClock(acting);
+        return true;
+      }
       if (QWidget* wait = popupButton("waitButton")) {
         EXPECT_TRUE(clickOn(wait));
         return true;
@@ -460,6 +469,34 @@ class LanInARealWindow : public test::RealWindowFixture {
       return clickCellOrFail(acting->position);
     }
     return false;
+  }
+  // Leaves this side's acting unit to its clock: the match's time runs on in quarter seconds, the
+  // acting unit's box counting down the last ten, until the unit has waited for its time.
+  void runOutTheClock(const UnitRef& unit) {
+    ranOutUnit = unit->card->name;
+    for (int i = 0; i < 200 && controller() != nullptr && controller()->battleTurnUnit == unit; ++i) {
+      scheduler.advanceBy(250);
+      scheduler.runMicrotasks();
+      QApplication::processEvents();
+      readLink();
+      const std::optional<int> left = controller()->battleTurnSecondsLeft();
+      if (!clockShown.isEmpty() || !left || *left > 5) continue;
+      frame();
+      const QLabel* clock = matchScreen()->sidePanel()->battleClock();
+      EXPECT_TRUE(clock->isVisible());
+      clockShown = clock->text();
+      EXPECT_EQ(clockShown, QString::number(*left) + QStringLiteral(" s left"));
+      savePicture("lan_host_battle_clock");
+    }
+    EXPECT_NE(controller()->battleTurnUnit, unit) << "the clock of " << ranOutUnit << " never ran out";
+    link->send(std::string(kRanOutLine) + ranOutUnit);
+  }
+  // The match's own log, as the side panel lists it, has the line.
+  bool matchLogSays(std::string_view text) const {
+    const UnifiedGameController* c = controller();
+    if (c == nullptr || !c->gameManager->gameState->actionLog) return false;
+    const std::vector<GameAction> lines = c->gameManager->gameState->actionLog->actions();
+    return std::any_of(lines.begin(), lines.end(), [&](const GameAction& line) { return line.message == text; });
   }
   bool clickCellOrFail(Position at) {
     BoardCell* cell = view()->board()->camera() == nullptr ? view()->board()->grid()->cellAt(at) : nullptr;
@@ -531,6 +568,11 @@ class LanInARealWindow : public test::RealWindowFixture {
   std::vector<Settled> peerSettled;
   std::vector<std::string> appliedFromPeer;
   int discardsByPointer = 0;
+  // The host leaves its first battle unit to its clock.
+  bool letsAClockRunOut = false;
+  std::string ranOutUnit;
+  std::string peerRanOutUnit;
+  QString clockShown;
   bool peerDone = false;
 
  protected:
@@ -560,6 +602,10 @@ class LanHostInARealWindow : public LanInARealWindow {
     // The peer runs its one test whatever share of the suite this process runs.
     for (const char* sharding : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_OUTPUT"})
       environment.remove(QString::fromLatin1(sharding));
+    // The peers run the host's own screens, whose leaks the host's check finds; the leak check's
+    // tracer has crashed at a peer's exit under load, failing a journey that had passed.
+    if (const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS")); !asan.isEmpty())
+      environment.insert(QStringLiteral("ASAN_OPTIONS"), asan + QStringLiteral(":detect_leaks=0"));
     environment.insert(kRoleVariable, QString::fromUtf8(role.data(), static_cast<qsizetype>(role.size())));
     environment.insert(kLinkPortVariable, QString::number(link->port()));
     environment.insert(kGamePortVariable, QString::number(sources.lanGamePort));
@@ -618,12 +664,19 @@ TEST_F(LanHostInARealWindow, TwoGamesPlayALanMatchByPointerAndAThirdHearsItIsOve
   EXPECT_EQ(matchScreen()->sidePanel()->peerName(), QStringLiteral("Bob"));
   EXPECT_EQ(controller()->localPlayer(), Player::player1);
 
-  // The match, until Bob leaves it once Ann's discard over the hand limit has reached his game.
+  // The match, until Bob leaves it once Ann's discard over the hand limit has reached his game; her
+  // first battle unit waits for its time to run out.
+  letsAClockRunOut = true;
   ASSERT_TRUE(playUntil([&] { return matchScreen()->dialog() != nullptr; }));
+  EXPECT_FALSE(clockShown.isEmpty()) << "the acting unit's box never counted down";
+  EXPECT_TRUE(matchLogSays(ranOutUnit + " waits: time ran out")) << ranOutUnit;
   savePicture("lan_host_opponent_left");
   EXPECT_EQ(matchScreen()->dialog()->title(), QStringLiteral("Opponent Disconnected"));
   EXPECT_EQ(controller()->winnerName, std::optional<std::string>("Ann"));
   EXPECT_EQ(discardsByPointer, 1);
+  // The match's own comparison of the fingerprints that Bob's actions carried found no split.
+  EXPECT_FALSE(matchScreen()->match().isSplit());
+  EXPECT_GT(controller()->remoteController->fingerprintsCompared(), 0);
   ASSERT_TRUE(stepUntil([&] { return peerDone; }));
   ASSERT_TRUE(finished(*joiner));
   // Both games stood at every choice with one fingerprint.
@@ -692,6 +745,11 @@ class LanPeerInARealWindow : public LanInARealWindow {
       if (left || !peerStandsHere()) return false;
       if (std::find(appliedFromPeer.begin(), appliedFromPeer.end(), "discard") == appliedFromPeer.end()) return false;
       savePicture("lan_joiner_before_leaving");
+      EXPECT_FALSE(matchScreen()->match().isSplit());
+      EXPECT_GT(controller()->remoteController->fingerprintsCompared(), 0);
+      // The host's unit that waited for its clock waited here too, told so.
+      EXPECT_FALSE(peerRanOutUnit.empty()) << "the host let no clock run out";
+      EXPECT_TRUE(matchLogSays(peerRanOutUnit + " waits: time ran out")) << peerRanOutUnit;
       EXPECT_TRUE(clickOn(matchScreen()->sidePanel()->leaveButton()));
       // A running match may ask first; the answer is to leave.
       DialogButtonView* leaveButton = nullptr;

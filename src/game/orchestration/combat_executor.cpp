@@ -194,10 +194,16 @@ void CombatExecutor::_afterBlow(const ResolvedAttack& attack) {
   _applyThorns(attack);
 }
 
+std::optional<std::string> CombatExecutor::attackRefusal(const UnitOnBoard& attacker,
+                                                         const UnitOnBoard& defender) const {
+  if (auto refusal = _check(attacker, defender)) return refusal;
+  if (!canAttack(attacker, defender, _gameState.log())) return std::string("Cannot attack");
+  return std::nullopt;
+}
+
 Task<std::optional<std::string>> CombatExecutor::attackAnimated(UnitRef attacker, UnitRef defender,
                                                                 std::optional<std::string> manifest) {
-  if (auto refusal = _check(*attacker, *defender)) co_return refusal;
-  if (!canAttack(*attacker, *defender, _gameState.log())) co_return std::string("Cannot attack");
+  if (auto refusal = attackRefusal(*attacker, *defender)) co_return refusal;
   const std::shared_ptr<ResolvedAttack> attack = _declare(attacker, defender, manifest);
   if (!attack) co_return std::nullopt;
 

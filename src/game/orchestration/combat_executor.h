@@ -74,6 +74,9 @@ class CombatExecutor {
   // A token card's definition by id, or null: the tokens a dying unit leaves behind.
   std::function<CardRef(const std::string&)> getTokenCard;
 
+  // What the animated attack would refuse, checked without changing anything: the person's attack
+  // is sent to the other machine as it begins.
+  std::optional<std::string> attackRefusal(const UnitOnBoard& attacker, const UnitOnBoard& defender) const;
   // The four checks of every attack, the attack's legality (range, power, not attacked yet), then
   // the whole attack with its windows and animations. `manifest` is the damage type the player
   // chose; unset: the basic attack. Unset when the attack took place.

@@ -16,6 +16,7 @@
 #include "game/game_state.h"
 #include "game/network/game_action_message.h"
 #include "game/network/remote_player_controller.h"
+#include "game/orchestration/combat_executor.h"
 
 namespace zv {
 namespace {
@@ -232,7 +233,7 @@ Task<void> UnifiedGameController::onCellTap(Position position, UnitRef unit) {
       target = cellTapCoveringAnchor(reachable, position, footprint);
     }
     if (target) {
-      // The peer hears of the move once the walk has succeeded: the movement completion sends it.
+      // The peer hears of the move as the walk begins (`_moveUnitAnimated` sends it).
       _tapWalkUnit = mover;
       _tapWalkTarget = *target;
       _tasks.spawn(
@@ -252,10 +253,13 @@ Task<void> UnifiedGameController::onCellTap(Position position, UnitRef unit) {
     const UnitRef attacker = state->selectedUnit();
     const std::optional<std::string> manifest = state->selectedManifest;
     std::optional<std::string> defenderId;
+    // The attack on a unit is sent as it begins; the one on a tile upgrade once it has landed.
+    bool sent = false;
     if (!unit) {
       const Tile* tile = match.getTile(position);
       if (tile && tile->upgrade &&
           cellTapContains(gameManager->getAttackableTileUpgradePositions(attacker), position)) {
+        const BattleActionRun running(_battleActionsRunning);
         auto hit = gameManager->attackTileUpgrade(attacker, position);
         const std::optional<std::string> error = co_await std::move(hit);
         if (isDisposed) co_return;
@@ -270,17 +274,26 @@ Task<void> UnifiedGameController::onCellTap(Position position, UnitRef unit) {
         message(fmt::format("Target out of {} range", *manifest));
         co_return;
       }
+      if (const auto refusal = gameManager->combatExecutor->attackRefusal(*attacker, *unit)) {
+        message(*refusal);
+        co_return;
+      }
+      broadcastLocalAction(GameActionMessage::attack(attacker->instanceId, unit->instanceId, manifest),
+                           /*beforeItsEffect=*/true);
+      sent = true;
+      const BattleActionRun running(_battleActionsRunning);
       auto attack = gameManager->attackWithUnitAnimated(attacker, unit, manifest);
       const std::optional<std::string> error = co_await std::move(attack);
       if (isDisposed) co_return;
       if (error) {
+        _log().warning(fmt::format("[UnifiedGameController] WARNING: the attack sent was refused here: {}", *error));
         message(*error);
       } else {
         defenderId = unit->instanceId;
       }
     }
     if (defenderId) {
-      broadcastLocalAction(GameActionMessage::attack(attacker->instanceId, *defenderId, manifest));
+      if (!sent) broadcastLocalAction(GameActionMessage::attack(attacker->instanceId, *defenderId, manifest));
       // The peer keeps an attacker's turn open for a walk that may follow; this turn ends here, so
       // close it there too.
       if (RemotePlayerController::keepsBattleTurnAfterAttack(*gameManager, attacker))

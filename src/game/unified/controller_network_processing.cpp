@@ -110,7 +110,7 @@ Task<void> UnifiedGameController::processRemoteBattleUnit(UnitRef unit) {
   notifyListeners();
 }
 
-void UnifiedGameController::broadcastLocalAction(const GameMessage& message) {
+void UnifiedGameController::broadcastLocalAction(const GameMessage& message, bool beforeItsEffect) {
   if (!onLocalAction) {
     // A local match has no peer, and no observer unless its host set one: the message has nowhere
     // to go and that is no fault. A networked match without its sender is one.
@@ -133,7 +133,7 @@ void UnifiedGameController::broadcastLocalAction(const GameMessage& message) {
   // relays no fingerprint.
   const auto* stampable = message.as<GameActionMessage>();
   const bool lan = config.networkMode == NetworkMode::lanHost || config.networkMode == NetworkMode::lanClient;
-  if (stampable && lan && gameManager->gameState && actionCarriesFingerprint(stampable->action)) {
+  if (stampable && lan && !beforeItsEffect && gameManager->gameState && actionCarriesFingerprint(stampable->action)) {
     GameActionMessage stamped = *stampable;
     stamped.fingerprint = gameManager->gameState->sharedFingerprint();
     send(stamped);

@@ -750,6 +750,10 @@ Task<std::optional<std::string>> UnifiedGameController::_moveUnitAnimated(UnitRe
   movementCompleter = mine;
   _movingUnit = unit;
   movementAnimator->startMovement(unit, target);
+  // A walk a board tap started is the person's move: the peer hears of it as the walk begins, not
+  // seconds later when it ends. A walk refused before it began is not sent.
+  if (unit == _tapWalkUnit && movementAnimator->isMoving && movementAnimator->unit == unit)
+    broadcastLocalAction(GameActionMessage::move(unit->instanceId, target.row, target.col), /*beforeItsEffect=*/true);
   co_await mine;
   co_return std::nullopt;
 }
@@ -759,9 +763,8 @@ void UnifiedGameController::_onMovementComplete(bool success, const std::optiona
   // A walk refused before it began names no unit: it is the one this walk was started for.
   const UnitRef unit = reported ? reported : _movingUnit;
   _movingUnit.reset();
-  // A walk a board tap started is the person's move: the peer hears of it only once it happened.
+  // A walk a board tap started, already sent as it began.
   const bool tapWalk = unit && unit == _tapWalkUnit;
-  const std::optional<Position> tapTarget = tapWalk ? _tapWalkTarget : std::nullopt;
   if (tapWalk) {
     _tapWalkUnit.reset();
     _tapWalkTarget.reset();
@@ -780,10 +783,6 @@ void UnifiedGameController::_onMovementComplete(bool success, const std::optiona
   if (!success && error) {
     if (unit && unit->owner == state->humanPlayer && onError) onError(*error);
   } else if (success && target && gameManager->gameState) {
-    if (tapWalk && unit) {
-      const Position to = tapTarget ? *tapTarget : *target;
-      broadcastLocalAction(GameActionMessage::move(unit->instanceId, to.row, to.col));
-    }
     const UnitRef moved = gameManager->gameState->unitAt(*target);
     // Only a side a person plays here goes on with its turn; a computer's or the peer's unit does not.
     if (moved && moved->owner && !config.isNonLocalTurn(*moved->owner)) {

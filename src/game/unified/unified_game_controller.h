@@ -313,7 +313,9 @@ class UnifiedGameController final : public MatchScreenPort {
   Task<void> processRemoteMainPhase();
   Task<void> processRemoteBattleUnit(UnitRef unit);
   // Sends a local action to the peer through `onLocalAction`; without one it is logged and dropped.
-  void broadcastLocalAction(const GameMessage& message);
+  // An action sent as it begins (a walk, an attack) carries no fingerprint: this match has not taken
+  // it yet, and the next fingerprinted action covers it.
+  void broadcastLocalAction(const GameMessage& message, bool beforeItsEffect = false);
   // One "discard" action naming the cards: their ids joined by "," and the hand indices they had,
   // in the order they went; nothing for no cards.
   void broadcastDiscard(const std::vector<int>& indices, const std::vector<std::string>& cardIds) override;
@@ -481,7 +483,7 @@ class UnifiedGameController final : public MatchScreenPort {
     int& _running;
   };
   int _battleActionsRunning = 0;
-  // The walk a board tap started, sent to the peer as "move" once the walk has succeeded.
+  // The walk a board tap started, sent to the peer as "move" as it begins.
   UnitRef _tapWalkUnit;
   std::optional<Position> _tapWalkTarget;
   // The card a token ability discards, kept from the ability's use until its cell is chosen.

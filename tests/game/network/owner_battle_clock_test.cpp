@@ -227,5 +227,24 @@ TEST_F(OwnerBattleClockTest, AUnitLetWaitInTimeIsNotTimedOutLater) {
   EXPECT_EQ(actingUnit(host), "runner") << "the Runner's own clock has 10 s left";
 }
 
+// The host's walk reaches the joiner as it begins, not when it ends: the joiner has the unit on its
+// new cell while it still walks here, and both machines end the walk alike.
+TEST_F(OwnerBattleClockTest, AWalkIsSentAsItBeginsAndBothMachinesEndItAlike) {
+  std::vector<std::string> splits;
+  joiner.remote->onSplit = [&splits](const MatchSplit& split) { splits.push_back(split.action.action); };
+  host.controller->state->toggleMoves();
+  tasks.spawn(host.controller->onCellTap({5, 7}, nullptr), "walk tap");
+  scheduler.runMicrotasks();
+  EXPECT_EQ(host.sent, (std::vector<std::string>{"move"}));
+  EXPECT_EQ(unitOf(host, "scout")->position, (Position{5, 5})) << "still walking here";
+  EXPECT_EQ(unitOf(joiner, "scout")->position, (Position{5, 7}));
+
+  untilBothAct("runner");
+  EXPECT_EQ(unitOf(host, "scout")->position, (Position{5, 7}));
+  EXPECT_EQ(host.sent, (std::vector<std::string>{"move", "skip_battle"})) << "nothing to attack from there";
+  EXPECT_TRUE(joiner.refusals.empty());
+  EXPECT_TRUE(splits.empty());
+}
+
 }  // namespace
 }  // namespace zv

@@ -12,6 +12,7 @@
 #include "core/async/wait.h"
 #include "core/log/log_capture.h"
 #include "game/game_state.h"
+#include "game/network/game_action_message.h"
 #include "game/unified/unified_game_controller.h"
 #include "support/fake_presenter.h"
 #include "support/match_builder.h"
@@ -380,7 +381,8 @@ TEST_F(TurnControlFixture, AQueuedEndOfTurnMeetingAPendingPlacementIsDropped) {
 
 // --- Moves -------------------------------------------------------------------------------------------
 
-TEST_F(TurnControlFixture, AMoveIsSentOnceTheWalkHasSucceeded) {
+// The other machine hears of the move as the walk begins, not seconds later when it ends.
+TEST_F(TurnControlFixture, AMoveIsSentAsTheWalkBegins) {
   start(turnControlHumanAgainstComputer());
   match().phase = GamePhase::battlePhase;
   const UnitRef walker = put(Player::player1, {10, 7});
@@ -390,15 +392,16 @@ TEST_F(TurnControlFixture, AMoveIsSentOnceTheWalkHasSucceeded) {
   turns().battleActionCompleter.emplace();
   controller->state->toggleMoves();
   tap({9, 7});
-  EXPECT_TRUE(screen->sent.empty()) << "nothing is sent at the tap";
   EXPECT_TRUE(controller->movementAnimator->isMoving);
-  scheduler.runUntilIdle();
-  EXPECT_EQ(walker->position, (Position{9, 7}));
-  ASSERT_FALSE(screen->sent.empty());
+  EXPECT_EQ(walker->position, (Position{10, 7})) << "still walking";
+  ASSERT_EQ(screen->sent.size(), 1u);
   EXPECT_EQ(screen->sent[0].at("action"), "move");
   EXPECT_EQ(screen->sent[0].at("unit_id"), walker->instanceId);
   EXPECT_EQ(screen->sent[0].at("to").at("row"), 9);
-  EXPECT_EQ(screen->sentActions().back(), "skip_battle") << "nothing left to do after the walk";
+  scheduler.runUntilIdle();
+  EXPECT_EQ(walker->position, (Position{9, 7}));
+  EXPECT_EQ(screen->sentActions(), (std::vector<std::string>{"move", "skip_battle"}))
+      << "sent once, and nothing left to do after the walk";
 
   // A target the unit cannot reach is refused and the tap goes on to the selection.
   const UnitRef second = put(Player::player1, {12, 3});
@@ -428,8 +431,17 @@ TEST_F(TurnControlFixture, AnAttackNamesItsManifestAndClosesThePeersOpenTurn) {
   EXPECT_EQ(screen->errors.back(), "Target out of slash range");
   EXPECT_TRUE(screen->sent.empty());
 
+  // The other machine hears of the attack as it begins, before its blow lands here.
+  std::optional<int> hpWhenSent;
+  controller->onLocalAction = [&hpWhenSent, &near, send = controller->onLocalAction](const GameMessage& message) {
+    const auto* action = message.as<GameActionMessage>();
+    if (action != nullptr && action->action == "attack" && !hpWhenSent) hpWhenSent = near->hp;
+    send(message);
+  };
   tap(near->position, near);
   scheduler.runUntilIdle();
+  EXPECT_EQ(hpWhenSent, near->maxHp());
+  EXPECT_LT(near->hp, near->maxHp());
   ASSERT_EQ(screen->sentActions(), (std::vector<std::string>{"attack", "skip_battle"}))
       << "the knight could still walk: the peer would keep its turn open";
   EXPECT_EQ(screen->sent[0].at("attack_type"), "slash");
