@@ -82,10 +82,11 @@
 
 // A LAN match between two games on one X display, each a process of this suite with a window of
 // its own, played with the window system's one pointer: the host and the joining player come
-// from the main menu through the LAN screens, join by a typed address over loopback, play their
-// turns by pointer until the joining player leaves the decided match, and a third game that joins
-// the finished host hears why it may not. The games take turns with the pointer over a loopback
-// link of their own and tell each other their match's fingerprint at every choice.
+// from the main menu through the LAN screens, join by a typed address over loopback and play their
+// turns by pointer (a battle unit left to its clock, a discard over the hand limit) until the
+// joining player gives the match up by leaving it, which the host's game counts as its win; a third
+// game that joins the finished host hears why it may not. The games take turns with the pointer
+// over a loopback link of their own and tell each other their match's fingerprint at every choice.
 namespace zv {
 namespace {
 
