@@ -3,6 +3,8 @@
 #include <chrono>
 #include <exception>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "audio/qt/qt_audio_engine.h"
 #include "audio/sound_manager.h"
@@ -14,6 +16,7 @@
 #include "main_platform_io.h"
 #include "screens/debug/match_screen_warm_up.h"
 #include "screens/main_window.h"
+#include "services/account_service_address.h"
 #include "services/qt/qt_preferences.h"
 #include "services/qt/qt_scheduler.h"
 #include "services/story_progress_service.h"
@@ -60,6 +63,10 @@ zv::Task<void> startGame(zv::GameStartUp& startUp, int& failure) {
 int main(int argc, char* argv[]) {
   const std::int64_t startedMs = steadyMs();
   zv::GameApplication app(argc, argv);
+  // Qt has taken its own options out; the account service is chosen when it is first used.
+  std::vector<std::string> arguments;
+  for (const QString& argument : QCoreApplication::arguments()) arguments.push_back(argument.toStdString());
+  zv::AccountServiceAddress::setCommandLine(zv::AccountServiceAddress::commandLineValue(arguments));
 
   zv::AssetBundle::setInstance(
       std::make_shared<zv::FileAssetBundle>(QCoreApplication::applicationDirPath().toStdString()));

@@ -11,6 +11,7 @@
 #include "core/json/json_reader.h"
 #include "core/log/log.h"
 #include "core/text/format.h"
+#include "services/account_service_address.h"
 #include "services/online_api.h"
 
 namespace zv {
@@ -22,6 +23,7 @@ constexpr std::string_view kLogoutPath = "/api/auth/logout";
 constexpr std::string_view kProfilePath = "/api/auth/profile";
 constexpr std::string_view kActiveMatchPath = "/api/matches/active";
 constexpr std::string_view kDecksPath = "/api/decks";
+constexpr std::string_view kHealthPath = "/api/health";
 
 // The HTTP client of an instance made before start-up installed the platform's.
 class NoHttpClient final : public HttpClient {
@@ -126,7 +128,8 @@ AuthService& AuthService::instance() {
     auto& ports = installedPorts();
     if (!ports.http) ports.http = std::make_shared<NoHttpClient>();
     if (!ports.secureStorage) ports.secureStorage = std::make_shared<MemorySecureStorage>();
-    service = std::make_unique<AuthService>(*ports.http, *ports.secureStorage, baseUrlFor(AppModeConfig::current()));
+    service = std::make_unique<AuthService>(*ports.http, *ports.secureStorage,
+                                            AccountServiceAddress::chooseAtStartUp().address);
   }
   return *service;
 }
@@ -149,13 +152,17 @@ Task<void> AuthService::initialize() {
     _username = _prefs().getString(kUsernameKey);
     if (!_token) co_return;
   } catch (const std::exception& e) {
-    log::warning("[AuthService] Could not read the stored login: {}", e.what());
+    _noteStorageLost(e);
     co_return;
   }
   bool checked = false;
   try {
     (void)co_await getProfile();
     checked = true;
+  } catch (const NetworkError& e) {
+    // A service out of reach says nothing of the login: it is kept and checked at the next start.
+    log::info("[AuthService] Stored login kept, the service cannot be reached: {}", e.what());
+    co_return;
   } catch (const std::exception& e) {
     log::info("[AuthService] Stored login refused, logging out: {}", e.what());
   }
@@ -215,7 +222,7 @@ Task<AuthResult> AuthService::_signIn(std::string path, Json body, std::string f
     co_await _saveAuth(std::move(token), std::move(userId), std::move(name));
     _loginRemembered = true;
   } catch (const std::exception& e) {
-    log::warning("[AuthService] Logged in, but the login could not be remembered: {}", e.what());
+    _noteStorageLost(e);
   }
   // Part of it may have been written: the next start finds all of it or nothing.
   if (!_loginRemembered) co_await _forgetStoredLogin();
@@ -233,20 +240,33 @@ Task<void> AuthService::logout() {
   _username.reset();
   _user.reset();
   _loginRemembered = true;
-  // Every key is cleared even when one of them fails; the first failure is reported.
-  std::exception_ptr firstFailure;
+  // Every key is cleared even when one of them fails. A machine without a keyring held the login in
+  // memory only, so forgetting it there is the whole logout.
   for (const auto key : {kTokenKey, kUserIdKey}) {
     try {
       co_await _secureStorage.remove(std::string(key));
-    } catch (...) {
-      if (!firstFailure) firstFailure = std::current_exception();
+    } catch (const std::exception& e) {
+      _noteStorageLost(e);
     }
   }
   _prefs().remove(kUsernameKey);
   // Forgotten here first, then ended at the service, so that a service out of reach keeps no one
   // logged in on this machine; the token it still holds then lasts until it expires.
   if (token) co_await _revoke(*token);
-  if (firstFailure) std::rethrow_exception(firstFailure);
+}
+
+void AuthService::_noteStorageLost(const std::exception& error) {
+  if (_storageLost) return;
+  _storageLost = true;
+  log::warning("[AuthService] No system keyring ({}): the login is kept in memory for this session only", error.what());
+}
+
+Task<void> AuthService::switchAddress(std::string baseUrl) {
+  if (baseUrl == _baseUrl) co_return;
+  // A login belongs to the service that gave it: it is ended there before the address changes.
+  if (_token) co_await logout();
+  _baseUrl = std::move(baseUrl);
+  log::info("[AuthService] Account service at {}", _baseUrl);
 }
 
 Task<void> AuthService::_revoke(std::string token) {
@@ -269,7 +289,7 @@ Task<void> AuthService::_forgetStoredLogin() {
     try {
       co_await _secureStorage.remove(std::string(key));
     } catch (const std::exception& e) {
-      log::warning("[AuthService] Could not clear the stored login: {}", e.what());
+      _noteStorageLost(e);
     }
   }
   _prefs().remove(kUsernameKey);
@@ -301,6 +321,19 @@ Task<std::optional<ActiveGameInfo>> AuthService::checkActiveGame() {
     log::info("[AuthService] No running match to rejoin: {}", e.what());
   }
   co_return std::nullopt;
+}
+
+Task<bool> AuthService::checkReachable() {
+  try {
+    (void)co_await _send(HttpMethod::get, kHealthPath, std::nullopt, false);
+    co_return true;
+  } catch (const NetworkError& e) {
+    log::info("[AuthService] The account service at {} cannot be reached: {}", _baseUrl, e.what());
+  } catch (const std::exception& e) {
+    log::info("[AuthService] The account service's health check failed: {}", e.what());
+    co_return true;
+  }
+  co_return false;
 }
 
 Task<std::string> AuthService::syncDeckToServer(Json deck) {

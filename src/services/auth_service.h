@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,11 +98,17 @@ class AuthService {
   Task<AuthResult> registerUser(std::string username, std::string email, std::string password);
   // Forgets the login here and in storage, then has the service end it (POST "/api/auth/logout");
   // a service that cannot be reached or refuses leaves the login forgotten here all the same.
-  // Fails only when storage does.
+  // Never fails: without a keyring the login lived in memory only.
   Task<void> logout();
+  // Talks to the account service at `baseUrl` from now on; a login held for the old address is
+  // logged out there first.
+  Task<void> switchAddress(std::string baseUrl);
   Task<UserProfile> getProfile();
   // None on any failure.
   Task<std::optional<ActiveGameInfo>> checkActiveGame();
+  // Whether the service answers at all (GET "/api/health"): any HTTP answer counts, whatever its
+  // status; only a failed transport does not. Never fails.
+  Task<bool> checkReachable();
   // Uploads a saved deck (the map the local deck store gives: "deck_name", "king_card_id",
   // "castle_card_id", "relic_card_ids", "card_counts", "socket_slots") and answers the server's id
   // for it; its relics are the deck's relic, then the socket slots. A deck whose name the server
@@ -127,6 +134,9 @@ class AuthService {
   // False after a login or registration the service accepted but secure storage could not keep
   // (no keychain on this machine): the player is logged in for this session only.
   bool isLoginRemembered() const { return _loginRemembered; }
+  // True once secure storage failed: the login of this session is held in memory only (said once
+  // in the log).
+  bool isStorageLost() const { return _storageLost; }
 
  private:
   Task<AuthResult> _signIn(std::string path, Json body, std::string fallbackError);
@@ -135,6 +145,8 @@ class AuthService {
   Task<void> _forgetStoredLogin();
   // Asks the service to end the login of `token`; never fails.
   Task<void> _revoke(std::string token);
+  // Logs, once per service, that secure storage failed and the login stays in memory.
+  void _noteStorageLost(const std::exception& error);
   Future<HttpResponse> _send(HttpMethod method, std::string_view path, std::optional<Json> body, bool withToken);
   Preferences& _prefs() const { return _preferences != nullptr ? *_preferences : Preferences::instance(); }
 
@@ -146,6 +158,7 @@ class AuthService {
   std::optional<std::string> _username;
   std::optional<UserProfile> _user;
   bool _loginRemembered = true;
+  bool _storageLost = false;
 };
 
 }  // namespace zv

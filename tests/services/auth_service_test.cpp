@@ -248,13 +248,44 @@ TEST_F(AuthServiceTest, ALogoutTheServiceDoesNotTakeStillForgetsTheLoginHere) {
   }
 }
 
-TEST_F(AuthServiceTest, ALogoutWhoseStorageFailsStillForgetsTheLoginInMemoryAndReportsTheFailure) {
+// A machine without a keyring held the login in memory only: forgetting it there is the logout,
+// which then does not fail, and the log says once that the keyring is missing.
+TEST_F(AuthServiceTest, ALogoutWithoutAKeyringForgetsTheLoginInMemoryAndSaysSoOnce) {
   logIn();
-  secrets.failWith("keychain locked");
-  EXPECT_EQ(failureOf(auth.logout()), "keychain locked");
+  secrets.failWith("no keyring");
+  reply(HttpMethod::post, "/api/auth/logout", 200, "{}");
+  EXPECT_EQ(failureOf(auth.logout()), "<no error>");
   EXPECT_FALSE(auth.isAuthenticated());
   EXPECT_FALSE(auth.user().has_value());
   EXPECT_FALSE(preferences.contains(AuthService::kUsernameKey));
+  EXPECT_TRUE(auth.isStorageLost());
+  EXPECT_EQ(laterRequests().size(), 1u) << "the service still ends the login";
+
+  reply(HttpMethod::post, "/api/auth/login", 200, R"({"token":"t2","user":{"userId":"u","username":"ada"}})");
+  ASSERT_TRUE(run(auth.login("ada", "pw")).success);
+  EXPECT_FALSE(auth.isLoginRemembered());
+  EXPECT_EQ(failureOf(auth.logout()), "<no error>");
+  EXPECT_EQ(logs.count("No system keyring"), 1u);
+}
+
+// A service that does not answer at all says nothing of the stored login: it is kept for the next
+// start, while a service that refuses it logs it out (above).
+TEST_F(AuthServiceTest, InitializeKeepsAStoredLoginWhileTheServiceCannotBeReached) {
+  (void)secrets.write("auth_token", "tok-7f3a");
+  preferences.setString("auth_username", "ada");
+  replyWithFailure(HttpMethod::get, "/api/auth/profile", "Connection refused");
+  run(auth.initialize());
+  EXPECT_EQ(auth.token(), "tok-7f3a");
+  EXPECT_EQ(secrets.values().at("auth_token"), "tok-7f3a");
+  EXPECT_FALSE(auth.user().has_value());
+}
+
+TEST_F(AuthServiceTest, TheServiceIsReachableWhenItAnswersAnything) {
+  EXPECT_FALSE(run(auth.checkReachable())) << "nothing listens";
+  reply(HttpMethod::get, "/api/health", 404, "");
+  EXPECT_TRUE(run(auth.checkReachable()));
+  reply(HttpMethod::get, "/api/health", 200, R"({"status":"ok"})");
+  EXPECT_TRUE(run(auth.checkReachable()));
 }
 
 // ---- profile ----

@@ -134,6 +134,8 @@ struct HubSheetsSetup {
   bool login = false;
   std::function<void(HubSheetsWorld&)> prepare{};
   std::function<void(QWidget&)> act{};
+  // Off: nothing answers at the account service's address.
+  bool serviceUp = true;
 };
 
 class HubSheetsScene final : public SheetPage, public SceneActor {
@@ -143,6 +145,8 @@ class HubSheetsScene final : public SheetPage, public SceneActor {
         _world(scene.scheduler),
         _context{scene.scheduler, scene.frames, scene.settings, shippedTexts(), fixedRandom(29), &_world.network},
         _setup(std::move(setup)) {
+    if (_setup.serviceUp)
+      _world.http.replyAlways(HttpMethod::get, std::string(kHubSheetsBase) + "/api/health", {404, ""});
     if (_setup.prepare) _setup.prepare(_world);
     if (_setup.login)
       _screen = new LoginScreen(_context, _world.accounts);
@@ -226,6 +230,16 @@ std::vector<Scene> onlineHubScenes() {
                                world.signedIn(true);
                              },
                              [](QWidget& screen) { static_cast<OnlineModeScreen&>(screen).selectDeck(0); }}));
+  scenes.push_back(hubScene("online_hub_offline", QStringLiteral("Online Play: the server is down"),
+                            QStringLiteral("Nothing answers at the service's address: the hub says it is offline, "
+                                           "where it looked, and offers Retry; the stored login is kept."),
+                            {false,
+                             [](HubSheetsWorld& world) {
+                               hubSheetsDecks(world);
+                               (void)world.secrets.write(std::string(AuthService::kTokenKey), "tok");
+                             },
+                             {},
+                             false}));
   scenes.push_back(hubScene("online_hub_login_not_remembered", QStringLiteral("Online Play: login not remembered"),
                             QStringLiteral("After a login this machine's keyring could not keep: signed in for the "
                                            "session, and the notice saying so."),

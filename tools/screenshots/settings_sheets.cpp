@@ -143,6 +143,14 @@ void settingsSheetsPlay(QWidget& widget, SceneContext& scene, bool selectUnit) {
 
 }  // namespace
 
+// Scrolls the online section to the upper part of the page.
+void settingsSheetsShowOnline(SettingsScreen& screen) {
+  QScrollArea& scroll = *screen.scrollArea();
+  scroll.widget()->adjustSize();
+  const int top = screen.accountServiceTile()->mapTo(scroll.widget(), QPoint(0, 0)).y();
+  scroll.verticalScrollBar()->setValue(std::min(scroll.verticalScrollBar()->maximum(), std::max(0, top - 200)));
+}
+
 std::vector<Scene> settingsScenes() {
   std::vector<Scene> scenes;
   scenes.push_back(settingsSheetsScene("settings_screen", "debug", [](ScreenContext& context) -> QWidget* {
@@ -157,6 +165,16 @@ std::vector<Scene> settingsScenes() {
         auto& screen = static_cast<SettingsScreen&>(widget);
         QCoreApplication::sendPostedEvents();
         screen.scrollArea()->verticalScrollBar()->setValue(screen.scrollArea()->verticalScrollBar()->maximum());
+      }));
+  // The online section scrolled into view: the address field after a refused address, its reason
+  // beside it in red and nothing saved.
+  scenes.push_back(settingsSheetsScene(
+      "settings_online", "debug", [](ScreenContext& context) -> QWidget* { return new SettingsScreen(context); },
+      [](QWidget& widget, SceneContext&) {
+        auto& screen = static_cast<SettingsScreen&>(widget);
+        QCoreApplication::sendPostedEvents();
+        screen.applyAccountServiceAddress(QStringLiteral("ws://192.168.1.20:5001"));
+        settingsSheetsShowOnline(screen);
       }));
   scenes.push_back(settingsSheetsScene("settings_screen_demo", "demo",
                                        [](ScreenContext& context) -> QWidget* { return new SettingsScreen(context); }));
@@ -193,6 +211,15 @@ std::vector<Scene> settingsScenes() {
   scenes.push_back(settingsSheetsScene("gameplay_screen_error", "debug", [](ScreenContext& context) -> QWidget* {
     return new GameplayScreen(context, settingsSheetsDeck(false), 1);
   }));
+  // Last: the address it saves stays in the preferences of this run.
+  scenes.push_back(settingsSheetsScene(
+      "settings_online_saved", "debug", [](ScreenContext& context) -> QWidget* { return new SettingsScreen(context); },
+      [](QWidget& widget, SceneContext&) {
+        auto& screen = static_cast<SettingsScreen&>(widget);
+        QCoreApplication::sendPostedEvents();
+        screen.applyAccountServiceAddress(QStringLiteral("http://192.168.1.20:5050/"));
+        settingsSheetsShowOnline(screen);
+      }));
   return scenes;
 }
 

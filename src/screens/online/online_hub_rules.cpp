@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/platform/network_error.h"
 #include "core/text/text_utils.h"
 
 namespace zv {
@@ -16,6 +17,17 @@ void addHubDeckPart(const std::optional<std::string>& name, std::string_view mis
 }
 
 }  // namespace
+
+std::string unreachableServiceText(std::string_view serviceAddress) {
+  return fmt::format("Cannot reach the game server at {}", serviceAddress);
+}
+
+bool isUnreachableFailure(const std::exception& error) { return dynamic_cast<const NetworkError*>(&error) != nullptr; }
+
+std::string hubFailureText(const std::exception& error, std::string_view serviceAddress) {
+  if (isUnreachableFailure(error)) return unreachableServiceText(serviceAddress);
+  return std::string("Exception: ") + error.what();
+}
 
 std::string trimmedField(std::string_view text) { return std::string(trimWhitespace(text)); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,6 +74,13 @@ std::vector<DeckRowPart> deckRowParts(const HubDeck& deck);
 // notice that stops the action.
 std::optional<std::string> hubDeckCheck(const std::vector<HubDeck>& decks, std::optional<std::size_t> selected);
 
+// What the hub says when the account service does not answer at all.
+std::string unreachableServiceText(std::string_view serviceAddress);
+// How a failure reads on the hub: one of the network's names the service out of reach; any other
+// reads "Exception: " and its message, as the services' failures read everywhere.
+std::string hubFailureText(const std::exception& error, std::string_view serviceAddress);
+bool isUnreachableFailure(const std::exception& error);
+
 // The lobby name dialog's first text: "<user name>'s Game", "Player's Game" without a user.
 std::string suggestedLobbyName(const std::optional<std::string>& username);
 // The name the game server knows a player by.
@@ -103,6 +111,10 @@ inline constexpr std::string_view kInvalidDeck = "Invalid deck — please re-sav
 inline constexpr std::string_view kNoDeckData = "Could not load deck data";
 inline constexpr std::string_view kRejoinRefused = "Server rejected reconnection";
 inline constexpr std::string_view kActiveGame = "You have an active game in progress!";
+inline constexpr std::string_view kOffline = "Offline";
+inline constexpr std::string_view kOfflineAdvice =
+    "Check that the server is running, or set its address in Settings (Online).";
+inline constexpr std::string_view kRetry = "Retry";
 // A login the service accepted that this machine's secure storage could not keep.
 // The player stays logged in for the session.
 inline constexpr std::string_view kLoginNotRemembered =

@@ -30,6 +30,7 @@
 #include "screens/online/multiplayer_game_screen.h"
 #include "screens/online/network_sources.h"
 #include "screens/online/online_screen_parts.h"
+#include "services/account_service_address.h"
 #include "services/card_loader_service.h"
 #include "services/qt/qt_text.h"
 #include "widgets/dialogs/text_prompt_dialog.h"
@@ -64,8 +65,6 @@ struct HubDeckLookup {
 constexpr std::array kHubDeckLookups{HubDeckLookup{"king_card_id", &HubDeck::championName},
                                      HubDeckLookup{"castle_card_id", &HubDeck::castleName},
                                      HubDeckLookup{"relic_card_ids", &HubDeck::relicName}};
-
-std::string hubErrorText(const std::exception& error) { return std::string("Exception: ") + error.what(); }
 
 // A failure the hub raises itself, read as the services' failures read.
 class OnlineHubError : public std::runtime_error {
@@ -248,7 +247,8 @@ OnlineModeScreen::OnlineModeScreen(ScreenContext& context, NetworkSources& netwo
   _loadingPage = _buildLoadingPage();
   _guestPage = _buildUnauthenticatedView();
   _playerPage = _buildAuthenticatedView();
-  for (QWidget* page : {_loadingPage, _guestPage, _playerPage}) _pages->addWidget(page);
+  _offlinePage = _buildOfflineView();
+  for (QWidget* page : {_loadingPage, _guestPage, _playerPage, _offlinePage}) _pages->addWidget(page);
   _notices = new SnackBar(this, context.scheduler);
   _refresh();
   _start(_initialize(), "online hub start-up");
@@ -297,6 +297,30 @@ QWidget* OnlineModeScreen::_buildUnauthenticatedView() {
   _loginButton->setMinimumWidth(260);
   connect(_loginButton, &TapArea::tapped, this, &OnlineModeScreen::navigateToLogin);
   layout->addWidget(_loginButton, 0, Qt::AlignHCenter);
+  layout->addStretch(1);
+  return page;
+}
+
+QWidget* OnlineModeScreen::_buildOfflineView() {
+  auto* page = new QWidget(_pages);
+  page->setObjectName(QStringLiteral("hubOfflinePage"));
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(24, 24, 24, 24);
+  layout->addStretch(1);
+  layout->addWidget(new OnlineIcon("cloud_off", 96, QColor::fromRgba(material::kOrange300), page), 0, Qt::AlignHCenter);
+  layout->addSpacing(20);
+  layout->addWidget(onlineLabel(toQString(online_hub_texts::kOffline), 28, Qt::white, page, true, Qt::AlignCenter));
+  layout->addSpacing(12);
+  _offlineText = onlineLabel(QString(), 16, QColor::fromRgba(online_look::kMuted), page, false, Qt::AlignCenter);
+  _offlineText->setObjectName(QStringLiteral("hubOfflineText"));
+  _offlineText->setWordWrap(true);
+  layout->addWidget(_offlineText);
+  layout->addSpacing(28);
+  _retryButton = hubButton(toQString(online_hub_texts::kRetry), "refresh", HostPanelButton::Style::filled, page,
+                           QStringLiteral("hubRetryButton"), kHubMainButtonHeight);
+  _retryButton->setMinimumWidth(220);
+  connect(_retryButton, &TapArea::tapped, this, &OnlineModeScreen::retry);
+  layout->addWidget(_retryButton, 0, Qt::AlignHCenter);
   layout->addStretch(1);
   return page;
 }
@@ -429,7 +453,11 @@ QStringList OnlineModeScreen::visibleTexts() const {
 
 void OnlineModeScreen::_refresh() {
   const bool signedIn = _accounts.token().has_value();
-  _pages->setCurrentWidget(_isLoading ? _loadingPage : (signedIn ? _playerPage : _guestPage));
+  QWidget* page = signedIn ? _playerPage : _guestPage;
+  if (_isOffline) page = _offlinePage;
+  _pages->setCurrentWidget(_isLoading ? _loadingPage : page);
+  _offlineText->setText(toQString(unreachableServiceText(_accounts.baseUrl()) + ".\n") +
+                        toQString(online_hub_texts::kOfflineAdvice));
   _titleBar->setVisible(!_isLoading);
   _logoutButton->setVisible(signedIn);
   _rejoinBanner->setVisible(_activeGame.has_value());
@@ -480,7 +508,7 @@ Task<void> OnlineModeScreen::_initialize() {
     try {
       (void)co_await _accounts.getProfile();
     } catch (const std::exception& error) {
-      log::info("[OnlineMode] Error refreshing profile: {}", hubErrorText(error));
+      log::info("[OnlineMode] Error refreshing profile: {}", _failureText(error));
     }
   }
   if (AutoTestConfig::isAutoLoginEnabled()) {
@@ -495,18 +523,26 @@ Task<void> OnlineModeScreen::_initialize() {
       if (!result.success) log::info("[OnlineMode] Auto-test login failed: {}", result.error.value_or("Login failed"));
     }
   }
+  if (!co_await _accounts.checkReachable()) _isOffline = true;
   co_await _loadDecks();
-  if (_accounts.token()) {
+  if (_accounts.token() && !_isOffline) {
     try {
       _activeGame = co_await _accounts.checkActiveGame();
     } catch (const std::exception& error) {
-      log::info("[OnlineMode] Error checking active game: {}", hubErrorText(error));
+      log::info("[OnlineMode] Error checking active game: {}", _failureText(error));
       _activeGame.reset();
     }
   }
   _isLoading = false;
   _refresh();
-  if (AutoTestConfig::autoQueue() && _accounts.token() && !_activeGame && !_decks.empty()) {
+  // An address the command line or the environment gave and start-up refused is told once.
+  const std::vector<std::string> refusals = AccountServiceAddress::takeStartUpRefusals();
+  if (!refusals.empty()) {
+    std::string joined;
+    for (const std::string& refusal : refusals) joined += (joined.empty() ? "" : "\n") + refusal;
+    _notice(joined, SnackBar::kDurationMs);
+  }
+  if (AutoTestConfig::autoQueue() && _accounts.token() && !_activeGame && !_decks.empty() && !_isOffline) {
     _selectedDeckIndex = 0;
     _refresh();
     co_await _context.scheduler.delay(kAutoQueueDelayMs);
@@ -537,7 +573,7 @@ Task<void> OnlineModeScreen::_loadDecks() {
     _rebuildDeckRows();
     _refresh();
   } catch (const std::exception& error) {
-    log::info("[OnlineMode] Error loading decks: {}", hubErrorText(error));
+    log::info("[OnlineMode] Error loading decks: {}", std::string("Exception: ") + error.what());
     _decksLoading = false;
     _refresh();
   }
@@ -593,7 +629,7 @@ Task<void> OnlineModeScreen::_findMatch() {
     if (Navigator* navigator = navigatorShowing(this))
       navigator->push(kMatchmakingRoute, MatchmakingArguments{serverDeckId, *deckId, castle});
   } catch (const std::exception& error) {
-    _notice("Failed to sync deck: " + hubErrorText(error), SnackBar::kDurationMs);
+    _notice("Failed to sync deck: " + _failureText(error), SnackBar::kDurationMs);
   }
   _isSyncing = false;
   _refresh();
@@ -617,7 +653,7 @@ Task<void> OnlineModeScreen::_hostGame() {
     if (Navigator* navigator = navigatorShowing(this))
       navigator->push(kLobbyHostRoute, LobbyHostArguments{serverDeckId, *deckId, castle, *lobbyName});
   } catch (const std::exception& error) {
-    _notice("Failed to sync deck: " + hubErrorText(error), SnackBar::kDurationMs);
+    _notice("Failed to sync deck: " + _failureText(error), SnackBar::kDurationMs);
   }
   _isSyncing = false;
   _refresh();
@@ -685,7 +721,7 @@ Task<void> OnlineModeScreen::_reconnectToGame() {
   } catch (const std::exception& error) {
     _isReconnecting = false;
     _activeGame.reset();
-    _notice("Reconnection failed: " + hubErrorText(error), SnackBar::kDurationMs);
+    _notice("Reconnection failed: " + std::string("Exception: ") + error.what(), SnackBar::kDurationMs);
     _refresh();
   }
 }
@@ -715,6 +751,22 @@ Task<void> OnlineModeScreen::_navigateToLogin() {
 }
 
 void OnlineModeScreen::logout() { _start(_logout(), "logout"); }
+
+void OnlineModeScreen::retry() {
+  if (_isLoading) return;
+  _isOffline = false;
+  _isLoading = true;
+  _refresh();
+  _start(_initialize(), "online hub retry");
+}
+
+std::string OnlineModeScreen::_failureText(const std::exception& error) {
+  if (isUnreachableFailure(error)) {
+    _isOffline = true;
+    _refresh();
+  }
+  return hubFailureText(error, _accounts.baseUrl());
+}
 
 Task<void> OnlineModeScreen::_logout() {
   co_await _accounts.logout();

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,6 +79,8 @@ class OnlineModeScreen final : public QWidget {
   void reconnectToGame();
   void navigateToLogin();
   void logout();
+  // Starts the hub again after the account service could not be reached.
+  void retry();
 
   // --- What the hub holds and shows ---
   bool isLoading() const { return _isLoading; }
@@ -87,6 +90,8 @@ class OnlineModeScreen final : public QWidget {
   const std::optional<ActiveGameInfo>& activeGame() const { return _activeGame; }
   bool isReconnecting() const { return _isReconnecting; }
   bool isSyncing() const { return _isSyncing; }
+  // The account service did not answer: the hub shows its offline page with a retry.
+  bool isOffline() const { return _isOffline; }
   bool isAuthenticatedView() const;
   QString titleText() const;
   // The shown page's texts, top to bottom, for a quick look at what the player reads.
@@ -94,6 +99,7 @@ class OnlineModeScreen final : public QWidget {
   SnackBar* notices() const { return _notices; }
   OnlineIconButton* logoutButton() const { return _logoutButton; }
   HostPanelButton* loginButton() const { return _loginButton; }
+  HostPanelButton* retryButton() const { return _retryButton; }
   HostPanelButton* rejoinButton() const { return _rejoinButton; }
   HostPanelButton* findMatchButton() const { return _findMatchButton; }
   HostPanelButton* hostGameButton() const { return _hostGameButton; }
@@ -125,6 +131,9 @@ class OnlineModeScreen final : public QWidget {
   QWidget* _buildLoadingPage();
   QWidget* _buildUnauthenticatedView();
   QWidget* _buildAuthenticatedView();
+  QWidget* _buildOfflineView();
+  // The failure's text for a notice; a service out of reach also turns the hub offline.
+  std::string _failureText(const std::exception& error);
 
   ScreenContext& _context;
   NetworkSources& _network;
@@ -138,6 +147,7 @@ class OnlineModeScreen final : public QWidget {
   std::optional<ActiveGameInfo> _activeGame;
   bool _isReconnecting = false;
   bool _isSyncing = false;
+  bool _isOffline = false;
 
   OnlineTitleBar* _titleBar = nullptr;
   OnlineIconButton* _logoutButton = nullptr;
@@ -145,6 +155,9 @@ class OnlineModeScreen final : public QWidget {
   QWidget* _loadingPage = nullptr;
   QWidget* _guestPage = nullptr;
   QWidget* _playerPage = nullptr;
+  QWidget* _offlinePage = nullptr;
+  QLabel* _offlineText = nullptr;
+  HostPanelButton* _retryButton = nullptr;
   HostPanelButton* _loginButton = nullptr;
   QWidget* _rejoinBanner = nullptr;
   HostPanelButton* _rejoinButton = nullptr;

@@ -3,25 +3,33 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "audio/sound_manager.h"
 #include "config/app_mode_config.h"
 #include "core/log/log.h"
+#include "core/platform/preferences.h"
 #include "navigation/nav_ext.h"
 #include "navigation/page_route.h"
 #include "navigation/route_table.h"
 #include "navigation/screen_context.h"
+#include "screens/online/network_sources.h"
 #include "screens/settings/settings_views.h"
 #include "screens/settings/ui_settings_screen.h"
+#include "services/account_service_address.h"
+#include "services/auth_service.h"
 #include "services/localization.h"
 #include "services/management_log.h"
 #include "widgets/fullscreen_handler.h"
@@ -44,6 +52,20 @@ enum class SettingsVolumeChannel { master, music, sfx };
 constexpr std::array<std::string_view, 4> kCursorStyleLabels{"Arrow", "Crosshair", "Dot", "Diamond"};
 constexpr std::string_view kUISettingsRouteName = "/settings/ui-layout";
 constexpr int kSettingsDividerInset = 60;
+constexpr int kAddressRowInset = 60;
+constexpr QRgb kAddressRefusedInk = 0xFFEF9A9A;  // red 200
+constexpr QRgb kAddressTakenInk = 0xFF80CBC4;    // teal 200
+
+QString fromStd(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+constexpr const char* kAddressFieldStyle = R"(
+QLineEdit { background: #2B2930; color: #ECE6F5; border: 1px solid #4A4656; border-radius: 8px;
+            padding: 6px 10px; font-family: "DejaVu Sans"; font-size: 13px; }
+QLineEdit:focus { border: 1px solid #B39DDB; }
+QPushButton { background: #4527A0; color: #ECE6F5; border: none; border-radius: 8px; padding: 7px 16px;
+              font-family: "DejaVu Sans"; font-size: 13px; font-weight: 600; }
+QPushButton:hover { background: #5E35B1; }
+)";
 
 QString cursorStyleLabel(CursorStyle style) {
   const auto index = static_cast<std::size_t>(style);
@@ -227,6 +249,41 @@ QWidget* SettingsScreen::buildContent() {
             [this](int index) { chooseCursorStyle(static_cast<CursorStyle>(index)); });
   }
 
+  // Online: the account service's address.
+  SectionCard* onlineCard = addSection("cloud", QStringLiteral("Online"), accent);
+  _accountServiceTile =
+      addTile(onlineCard, new SettingsTile("dns", QStringLiteral("Account Service Address"), QString()));
+  _accountServiceTile->setCursor(Qt::ArrowCursor);
+  auto* addressBox = new QWidget(onlineCard);
+  addressBox->setObjectName(QStringLiteral("accountServiceBox"));
+  addressBox->setStyleSheet(QString::fromLatin1(kAddressFieldStyle));
+  auto* addressRows = new QVBoxLayout(addressBox);
+  addressRows->setContentsMargins(kAddressRowInset, 0, 16, 14);
+  addressRows->setSpacing(6);
+  auto* addressLine = new QHBoxLayout();
+  addressLine->setSpacing(10);
+  _accountServiceField = new QLineEdit(addressBox);
+  _accountServiceField->setObjectName(QStringLiteral("accountServiceField"));
+  _accountServiceField->setText(
+      fromStd(Preferences::instance().getString(AccountServiceAddress::kSettingKey).value_or(std::string())));
+  _accountServiceField->setPlaceholderText(fromStd(AuthService::baseUrlFor(AppModeConfig::current())));
+  addressLine->addWidget(_accountServiceField, 1);
+  _accountServiceApply = new QPushButton(QStringLiteral("Apply"), addressBox);
+  _accountServiceApply->setObjectName(QStringLiteral("accountServiceApply"));
+  _accountServiceApply->setCursor(Qt::PointingHandCursor);
+  addressLine->addWidget(_accountServiceApply);
+  addressRows->addLayout(addressLine);
+  _accountServiceMessage = new QLabel(addressBox);
+  _accountServiceMessage->setObjectName(QStringLiteral("accountServiceMessage"));
+  _accountServiceMessage->setWordWrap(true);
+  _accountServiceMessage->setVisible(false);
+  addressRows->addWidget(_accountServiceMessage);
+  onlineCard->rows()->addWidget(addressBox);
+  const auto apply = [this] { applyAccountServiceAddress(_accountServiceField->text()); };
+  connect(_accountServiceApply, &QPushButton::clicked, this, apply);
+  connect(_accountServiceField, &QLineEdit::returnPressed, this, apply);
+  showAccountService();
+
   // Controls, account, about: still to come.
   SectionCard* controlsCard = addSection("sports_esports", localizedText(_texts, "settings.controls.title"), accent);
   addTile(controlsCard, placeholder("keyboard", "settings.controls.keybindings", "settings.coming_soon"));
@@ -343,6 +400,64 @@ void SettingsScreen::setStreamCursor(bool on) {
 void SettingsScreen::chooseCursorStyle(CursorStyle style) {
   _settings.setCursorStyle(style);
   _tasks.spawn([](UISettings& settings) -> Task<void> { co_await settings.save(); }(_settings), "settings save");
+}
+
+// --- The account service ----------------------------------------------------------------------
+
+bool SettingsScreen::applyAccountServiceAddress(const QString& text) {
+  if (_accountServiceField->text() != text) _accountServiceField->setText(text);
+  const std::string typed = text.trimmed().toStdString();
+  Preferences& preferences = Preferences::instance();
+  if (typed.empty()) {
+    preferences.remove(AccountServiceAddress::kSettingKey);
+  } else if (const std::optional<std::string> problem = AccountServiceAddress::problem(typed)) {
+    showAccountServiceMessage(fromStd(*problem) + QStringLiteral(". Not saved."), true);
+    return false;
+  } else {
+    preferences.setString(AccountServiceAddress::kSettingKey, AccountServiceAddress::normalized(typed));
+  }
+  const std::string stored = preferences.getString(AccountServiceAddress::kSettingKey).value_or(std::string());
+  _accountServiceField->setText(fromStd(stored));
+  if (stored != (typed.empty() ? std::string() : AccountServiceAddress::normalized(typed))) {
+    showAccountServiceMessage(QStringLiteral("The address could not be saved."), true);
+    return false;
+  }
+  const AccountServiceChoice choice = AccountServiceAddress::current();
+  QString message = typed.empty() ? QStringLiteral("Cleared: the build's address is used.") : QStringLiteral("Saved.");
+  if (choice.source == AccountServiceSource::commandLine || choice.source == AccountServiceSource::environment) {
+    message += QStringLiteral(" %1 overrides it for this run.").arg(fromStd(accountServiceSourceName(choice.source)));
+  }
+  showAccountServiceMessage(message, false);
+  if (_context.network != nullptr) {
+    _tasks.spawn(
+        [](SettingsScreen* screen, AuthService& accounts, std::string address) -> Task<void> {
+          co_await accounts.switchAddress(std::move(address));
+          screen->showAccountService();
+        }(this, _context.network->accounts, choice.address),
+        "settings account service");
+  }
+  showAccountService();
+  mirrorToManagement(log::Level::Info, "Account service address: " + choice.address);
+  return true;
+}
+
+QString SettingsScreen::accountServiceMessage() const {
+  return _accountServiceMessage->isHidden() ? QString() : _accountServiceMessage->text();
+}
+
+void SettingsScreen::showAccountServiceMessage(const QString& text, bool refused) {
+  _accountServiceRefused = refused;
+  _accountServiceMessage->setText(text);
+  _accountServiceMessage->setStyleSheet(
+      QStringLiteral("color: %1; font-family: \"DejaVu Sans\"; font-size: 12px; background: transparent;")
+          .arg(QColor::fromRgba(refused ? kAddressRefusedInk : kAddressTakenInk).name()));
+  _accountServiceMessage->setVisible(!text.isEmpty());
+}
+
+void SettingsScreen::showAccountService() {
+  const AccountServiceChoice choice = AccountServiceAddress::current();
+  _accountServiceTile->setSubtitle(QStringLiteral("Using %1 (from %2)")
+                                       .arg(fromStd(choice.address), fromStd(accountServiceSourceName(choice.source))));
 }
 
 }  // namespace zv

@@ -12,6 +12,9 @@
 #include "core/async/task_scope.h"
 
 class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
 class QScrollArea;
 
 namespace zv {
@@ -31,8 +34,9 @@ class ValueSlider;
 
 // The game's settings: the three volumes and the master mute (through the audio service, which
 // stores them at once), full screen, the stream cursor and its shape (through the layout settings,
-// saved at once), the way into the panel layout editor, and the entries still to come, shown
-// disabled. It follows every change of the layout settings, whoever made it (F11 included).
+// saved at once), the way into the panel layout editor, the account service's address, and the
+// entries still to come, shown disabled. It follows every change of the layout settings, whoever
+// made it (F11 included).
 class SettingsScreen final : public QWidget {
   Q_OBJECT
 
@@ -84,6 +88,18 @@ class SettingsScreen final : public QWidget {
   Task<void> toggleFullscreen(bool wanted);
   // The player chooses a cursor shape from the list.
   void chooseCursorStyle(CursorStyle style);
+  // The player applies the account service field: an http(s) address is stored and used from now
+  // on (a login held for the old address is logged out there), an empty field goes back to the
+  // build's address, and anything else is refused with its reason beside the field, unsaved.
+  // True when the field's text was taken.
+  bool applyAccountServiceAddress(const QString& text);
+
+  settings_views::SettingsTile* accountServiceTile() const { return _accountServiceTile; }
+  QLineEdit* accountServiceField() const { return _accountServiceField; }
+  QPushButton* accountServiceApplyButton() const { return _accountServiceApply; }
+  // The line beside the field: the last refusal, or what the last change did.
+  QString accountServiceMessage() const;
+  bool isAccountServiceRefused() const { return _accountServiceRefused; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -98,6 +114,8 @@ class SettingsScreen final : public QWidget {
   void setStreamCursor(bool on);
   void changeVolume(int channel, double value);
   void toggleMute();
+  void showAccountService();
+  void showAccountServiceMessage(const QString& text, bool refused);
 
   UISettings& _settings;
   const Localization& _texts;
@@ -127,6 +145,11 @@ class SettingsScreen final : public QWidget {
   QWidget* _cursorStyleDivider = nullptr;
   QComboBox* _cursorStyleList = nullptr;
   std::vector<settings_views::SettingsTile*> _placeholders;
+  settings_views::SettingsTile* _accountServiceTile = nullptr;
+  QLineEdit* _accountServiceField = nullptr;
+  QPushButton* _accountServiceApply = nullptr;
+  QLabel* _accountServiceMessage = nullptr;
+  bool _accountServiceRefused = false;
 
   Subscription _listener;
   std::unique_ptr<FullscreenAware> _fullscreenAware;

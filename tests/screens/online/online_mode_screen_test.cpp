@@ -18,6 +18,7 @@
 #include "core/platform/memory_http_client.h"
 #include "data/database_helper.h"
 #include "screens/online/online_screen_parts.h"
+#include "services/account_service_address.h"
 #include "support/deck_panel_fixture.h"
 #include "support/online_hub_stage.h"
 #include "widgets/dialogs/text_prompt_dialog.h"
@@ -58,6 +59,7 @@ class OnlineModeScreenTest : public test::DeckPanelFixture {
     AutoTestConfig::reset();
     AppModeConfig::reset();
     BuildSettings::setInstance(nullptr);
+    AccountServiceAddress::reset();
   }
   // A debug build's automated login as `username`, queueing by itself.
   void autoTest(const std::string& username) {
@@ -88,6 +90,8 @@ class OnlineModeScreenTest : public test::DeckPanelFixture {
     http.replyAlways(HttpMethod::get, url("/api/auth/profile"), {200, std::string(kHubProfile)});
   }
   OnlineModeScreen& openHub() {
+    // Any answer tells the hub that the service is up.
+    if (serverUp) http.replyAlways(HttpMethod::get, url("/api/health"), {404, ""});
     OnlineModeScreen& hub = stage.open();
     scheduler.advanceBy(kHubTransitionMs);
     test::settleHubEvents();
@@ -107,6 +111,7 @@ class OnlineModeScreenTest : public test::DeckPanelFixture {
     return http.requestsTo(method, url(path));
   }
 
+  bool serverUp = true;
   MemoryHttpClient http{scheduler};
   MemoryWebSocketNetwork sockets{scheduler};
   test::OnlineHubStage stage{scheduler, frames, settings, http, sockets, std::string(kHubTestBase)};
@@ -124,6 +129,73 @@ TEST_F(OnlineModeScreenTest, WithoutAStoredLoginItInvitesToLogInAndAsksForNoActi
   EXPECT_TRUE(texts.contains("Login or create an account to play\nranked matches against other players."));
   EXPECT_EQ(hub.loginButton()->label(), "Login / Register");
   EXPECT_TRUE(sent(HttpMethod::get, "/api/matches/active").empty());
+}
+
+// The service does not answer: the hub says so in words and offers a retry, never a raw error.
+TEST_F(OnlineModeScreenTest, WithTheServerDownItShowsItIsOfflineAndRetriesOnRequest) {
+  serverUp = false;
+  OnlineModeScreen& hub = openHub();
+  EXPECT_TRUE(hub.isOffline());
+  EXPECT_FALSE(hub.isAuthenticatedView() && !hub.isOffline());
+  const QStringList texts = hub.visibleTexts();
+  EXPECT_TRUE(texts.contains("Offline"));
+  EXPECT_TRUE(
+      texts.contains("Cannot reach the game server at http://accounts.test:5000.\n"
+                     "Check that the server is running, or set its address in Settings (Online)."))
+      << texts.join(" | ").toStdString();
+  EXPECT_FALSE(texts.join(" ").contains("Exception"));
+  EXPECT_FALSE(texts.contains("Online Multiplayer"));
+  EXPECT_EQ(hub.retryButton()->label(), "Retry");
+
+  serverUp = true;
+  http.replyAlways(HttpMethod::get, url("/api/health"), {404, ""});
+  tapButton(hub.retryButton());
+  scheduler.advanceBy(10);
+  test::settleHubEvents();
+  EXPECT_FALSE(hub.isOffline());
+  EXPECT_FALSE(hub.isLoading());
+  EXPECT_TRUE(hub.visibleTexts().contains("Online Multiplayer"));
+}
+
+TEST_F(OnlineModeScreenTest, AStoredLoginIsKeptWhileTheServerIsDownAndAFailedUploadReadsInWords) {
+  savedDeck("Storm", "orb");
+  (void)stage.secrets.write(std::string(AuthService::kTokenKey), "tok-1");
+  stage.preferences.setString(AuthService::kUsernameKey, "ann");
+  serverUp = false;
+  OnlineModeScreen& hub = openHub();
+  EXPECT_TRUE(hub.isOffline());
+  EXPECT_EQ(stage.accounts.token(), "tok-1") << "an unreachable service logs no one out";
+  EXPECT_FALSE(hub.logoutButton()->isHidden());
+
+  // Up again for the retry, down again for the upload.
+  http.replyAlways(HttpMethod::get, url("/api/health"), {404, ""});
+  http.reply(HttpMethod::get, url("/api/auth/profile"), {200, std::string(kHubProfile)});
+  tapButton(hub.retryButton());
+  scheduler.advanceBy(10);
+  test::settleHubEvents();
+  ASSERT_FALSE(hub.isOffline());
+  ASSERT_TRUE(hub.isAuthenticatedView());
+  http.replyWithFailure(HttpMethod::get, url("/api/decks"), "Connection refused");
+  hub.selectDeck(0);
+  tapButton(hub.findMatchButton());
+  scheduler.advanceBy(10);
+  EXPECT_EQ(hub.notices()->text(), "Failed to sync deck: Cannot reach the game server at http://accounts.test:5000");
+  EXPECT_TRUE(hub.isOffline());
+  EXPECT_FALSE(hub.isSyncing());
+}
+
+TEST_F(OnlineModeScreenTest, AnAddressStartUpRefusedIsShownOnceAsANotice) {
+  AccountServiceAddress::setCommandLine("ws://127.0.0.1:5001");
+  (void)AccountServiceAddress::chooseAtStartUp();
+  OnlineModeScreen& hub = openHub();
+  EXPECT_TRUE(hub.notices()->isShowing());
+  EXPECT_TRUE(hub.notices()->text().startsWith(
+      "Refused the account service address \"ws://127.0.0.1:5001\" from --account-service: The address must start "
+      "with http:// or https://."))
+      << hub.notices()->text().toStdString();
+  hub.notices()->dismiss();
+  OnlineModeScreen& again = openHub();
+  EXPECT_FALSE(again.notices()->isShowing());
 }
 
 TEST_F(OnlineModeScreenTest, AStoredLoginShowsTheProfileTheDecksWithTheirCardsAndTheRejoinBanner) {

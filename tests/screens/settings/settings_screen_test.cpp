@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPaintEvent>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 
@@ -19,15 +22,20 @@
 #include "config/app_mode_config.h"
 #include "config/build_settings.h"
 #include "core/async/wait.h"
+#include "core/platform/environment.h"
+#include "core/platform/memory_http_client.h"
+#include "core/platform/memory_web_socket.h"
 #include "core/platform/preferences.h"
 #include "navigation/app_navigator.h"
 #include "navigation/route_table.h"
 #include "navigation/screen_context.h"
 #include "screens/settings/settings_views.h"
 #include "screens/settings/ui_settings_screen.h"
+#include "services/account_service_address.h"
 #include "services/localization.h"
 #include "support/fake_audio_engine.h"
 #include "support/management_recorder.h"
+#include "support/online_hub_stage.h"
 #include "support/screen_fixture.h"
 #include "widgets/fullscreen_handler.h"
 
@@ -346,6 +354,66 @@ TEST_F(SettingsScreenTest, PanelSizesOpensTheLayoutEditorOverTheSettingsAndBackR
   tap(screen->topBar()->backButton());
   scheduler.advanceBy(400);
   EXPECT_EQ(navigator->routeNames(), (Names{"/main-menu"}));
+}
+
+// --- Online ------------------------------------------------------------------------------------
+
+// The account service's address through the field, then under the variable and the flag of the
+// run, which override the field; a bad address is refused beside the field and not saved. The
+// live account service follows each change.
+TEST_F(SettingsScreenTest, TheOnlineSectionMovesTheAccountServiceAndRefusesABadAddress) {
+  MemoryHttpClient http{scheduler};
+  MemoryWebSocketNetwork sockets{scheduler};
+  const std::string buildDefault = BuildSettings::compiled().accountServiceUrl;
+  test::OnlineHubStage stage{scheduler, frames, settings, http, sockets, buildDefault};
+  context.network = &stage.network;
+  auto environment = std::make_shared<MemoryEnvironment>();
+  const std::shared_ptr<Environment> previous = Environment::setInstance(environment);
+  AccountServiceAddress::reset();
+  open("release");
+  QLineEdit* field = screen->accountServiceField();
+  const auto apply = [&](const QString& text) {
+    field->setText(text);
+    tap(screen->accountServiceApplyButton());
+    scheduler.runMicrotasks();
+  };
+  EXPECT_EQ(screen->accountServiceTile()->subtitle().toStdString(),
+            "Using " + buildDefault + " (from the build's default)");
+  EXPECT_EQ(field->placeholderText().toStdString(), buildDefault);
+
+  apply(QStringLiteral("ftp://files.example.org"));
+  EXPECT_TRUE(screen->isAccountServiceRefused());
+  EXPECT_EQ(screen->accountServiceMessage(), "The address must start with http:// or https://. Not saved.");
+  EXPECT_FALSE(preferences->contains(AccountServiceAddress::kSettingKey));
+  EXPECT_EQ(field->text(), "ftp://files.example.org") << "the typed text stays to be mended";
+  EXPECT_EQ(stage.accounts.baseUrl(), buildDefault);
+
+  field->setText(QStringLiteral("http://lan-box:5000/"));
+  QTest::keyClick(field, Qt::Key_Return);
+  scheduler.runMicrotasks();
+  EXPECT_FALSE(screen->isAccountServiceRefused());
+  EXPECT_EQ(screen->accountServiceMessage(), "Saved.");
+  EXPECT_EQ(preferences->getString(AccountServiceAddress::kSettingKey), "http://lan-box:5000");
+  EXPECT_EQ(screen->accountServiceTile()->subtitle(), "Using http://lan-box:5000 (from the settings)");
+  EXPECT_EQ(stage.accounts.baseUrl(), "http://lan-box:5000");
+
+  environment->setVariable(std::string(AccountServiceAddress::kVariable), "http://10.0.0.2:5000");
+  apply(QStringLiteral("http://lan-box:5001"));
+  EXPECT_EQ(screen->accountServiceMessage(), "Saved. ZV_ACCOUNT_SERVICE_URL overrides it for this run.");
+  EXPECT_EQ(preferences->getString(AccountServiceAddress::kSettingKey), "http://lan-box:5001");
+  EXPECT_EQ(screen->accountServiceTile()->subtitle(), "Using http://10.0.0.2:5000 (from ZV_ACCOUNT_SERVICE_URL)");
+  EXPECT_EQ(stage.accounts.baseUrl(), "http://10.0.0.2:5000");
+
+  AccountServiceAddress::setCommandLine("http://127.0.0.1:6000");
+  apply(QString());
+  EXPECT_EQ(screen->accountServiceMessage(),
+            "Cleared: the build's address is used. --account-service overrides it for this run.");
+  EXPECT_FALSE(preferences->contains(AccountServiceAddress::kSettingKey));
+  EXPECT_EQ(stage.accounts.baseUrl(), "http://127.0.0.1:6000");
+
+  navigator.reset();
+  AccountServiceAddress::reset();
+  Environment::setInstance(previous);
 }
 
 }  // namespace
