@@ -206,6 +206,9 @@ LoginScreen::LoginScreen(ScreenContext& context, AuthService& accounts, QWidget*
   _spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
   stack->addWidget(_spinner, 0, 0, Qt::AlignCenter);
   connect(_mainButton, &TapArea::tapped, this, &LoginScreen::submit);
+  // Enter in any field sends the form, as the main button does.
+  for (QLineEdit* field : {usernameField(), emailField(), passwordField(), confirmField()})
+    connect(field, &QLineEdit::returnPressed, this, &LoginScreen::submit);
   rows->addWidget(buttonHolder);
   rows->addSpacing(12);
 

@@ -167,6 +167,31 @@ TEST_F(LoginScreenTest, AnUnreachableServerShowsTheConnectionErrorAndSwitchingMo
   EXPECT_EQ(screen->emailField()->text(), "typed@earlier");
 }
 
+// Enter in any shown field sends the form as the main button does, its checks included.
+TEST_F(LoginScreenTest, EnterInAFieldSubmitsTheForm) {
+  fill("an", "secret123");
+  QTest::keyClick(screen->passwordField(), Qt::Key_Return);
+  scheduler.runMicrotasks();
+  EXPECT_EQ(screen->usernameMessage(), "At least 3 characters") << "the form's checks run";
+  EXPECT_TRUE(http.requests().empty());
+
+  http.reply(HttpMethod::post, url("/api/auth/login"), {401, R"({"error":"Invalid username or password"})"});
+  type(screen->usernameField(), "ann");
+  QTest::keyClick(screen->usernameField(), Qt::Key_Enter);
+  scheduler.advanceBy(10);
+  ASSERT_EQ(http.requests().size(), 1u);
+  EXPECT_EQ(screen->errorBoxText(), "Invalid username or password");
+
+  screen->toggleMode();
+  type(screen->emailField(), "ann@example.org");
+  type(screen->confirmField(), "secret123");
+  http.reply(HttpMethod::post, url("/api/auth/register"), {409, R"({"error":"Username taken"})"});
+  QTest::keyClick(screen->confirmField(), Qt::Key_Return);
+  scheduler.advanceBy(10);
+  ASSERT_EQ(http.requests().size(), 2u);
+  EXPECT_EQ(http.requests()[1].url, url("/api/auth/register"));
+}
+
 TEST_F(LoginScreenTest, ASuccessfulLoginClosesTheScreenWithTrue) {
   http.reply(HttpMethod::post, url("/api/auth/login"),
              {200, R"({"token":"t-9","user":{"userId":"u","username":"ann"}})"});
