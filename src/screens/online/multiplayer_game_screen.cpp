@@ -35,6 +35,7 @@ namespace zv {
 
 namespace {
 
+constexpr std::string_view kOnlineHubRoute = "/online-mode";
 constexpr int kMultiplayerBarHeight = 56;
 constexpr int kMultiplayerBackSize = 40;
 constexpr int kMultiplayerErrorIconSize = 64;
@@ -173,6 +174,44 @@ void MultiplayerGameScreen::registerRoute(RouteTable& routes, ScreenContext& con
 
 void MultiplayerGameScreen::leaveToMenu() { toMainMenu(this); }
 
+void MultiplayerGameScreen::requestLeave() {
+  const UnifiedGameController* controller = _match->controller();
+  const bool running =
+      _view == View::match && controller != nullptr && !controller->gameOverReason && !controller->winnerName;
+  if (!running) {
+    leaveToMenu();
+    return;
+  }
+  if (!_mounted || (_leaveDialog != nullptr && !_leaveDialog->isAnswered())) return;
+  std::vector<DialogButton> buttons;
+  buttons.push_back(DialogButton{QStringLiteral("Stay"), DialogButtonStyle::text});
+  buttons.push_back(
+      DialogButton{QStringLiteral("Leave"), DialogButtonStyle::filled, QColor::fromRgba(material::kRed700)});
+  _leaveDialog = ConfirmDialog::open(
+      this, QStringLiteral("Leave Match?"),
+      QStringLiteral("The match is still running. Leaving disconnects you from your opponent."), std::move(buttons),
+      [self = QPointer<MultiplayerGameScreen>(this)](std::optional<std::size_t> button) {
+        if (!button || *button != 1 || self.isNull()) return;
+        self->leaveToMenu();
+      });
+}
+
+void MultiplayerGameScreen::leaveAfterResult() {
+  const NetworkedMatchInputs& inputs = _match->inputs();
+  if (inputs.config.networkMode != NetworkMode::online) {
+    leaveToMenu();
+    return;
+  }
+  Navigator* navigator = findNavigator(this);
+  if (navigator == nullptr) return;
+  // A rejoin replaced the hub with this screen; every other way in left the hub below it.
+  if (inputs.rejoin || !navigator->canPop()) {
+    navigator->replace(kOnlineHubRoute);
+  } else {
+    navigator->pop();
+  }
+}
+
 void MultiplayerGameScreen::back() { backOrFallback(this, "/main-menu"); }
 
 // --- The views -----------------------------------------------------------------------------------------
@@ -235,7 +274,7 @@ void MultiplayerGameScreen::_showMatchView() {
   const std::shared_ptr<UnifiedGameController> controller = _match->sharedController();
   ActionPanelBuilder builder = [this, controller](const ActionPanelRequest& request) -> QWidget* {
     auto* panel = new NetworkedSidePanel(
-        *controller, _context.frames, [this] { leaveToMenu(); }, request.parent);
+        *controller, _context.frames, [this] { requestLeave(); }, request.parent);
     panel->resize(request.size);
     connect(&request.body, &UnifiedGameScreenBody::controllerChanged, panel, &NetworkedSidePanel::refresh);
     _sidePanel = panel;
@@ -243,7 +282,7 @@ void MultiplayerGameScreen::_showMatchView() {
   };
   MatchScreenBodyOptions options;
   // No new game: the result banner offers only the way back.
-  options.onBack = [this] { leaveToMenu(); };
+  options.onBack = [this] { leaveAfterResult(); };
   auto* view = new MatchScreenView(*controller,
                                    MatchScreenViewServices{.frames = _context.frames,
                                                            .settings = _context.settings,

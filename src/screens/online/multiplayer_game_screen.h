@@ -60,9 +60,15 @@ class MultiplayerGameScreen final : public QWidget {
   // hand over their host or connection in it).
   static void registerRoute(RouteTable& routes, ScreenContext& context, NetworkSources& network);
 
-  // The way out of the match ("Disconnect", "Leave", the loading bar's back button, "Return to
-  // Menu"): the main menu replaces this screen.
+  // The way out of the match (a confirmed "Disconnect" or "Leave", the loading bar's back button,
+  // "Return to Menu"): the main menu replaces this screen.
   void leaveToMenu();
+  // "Disconnect" or "Leave" of the side panel: while the match runs the player is asked first
+  // ("Leave Match?"), once it is over the screen goes at once.
+  void requestLeave();
+  // The result banner's "BACK": an online match returns to the online hub (the one below, or a new
+  // one when a rejoin replaced it), a LAN match to the main menu.
+  void leaveAfterResult();
   // The error view's "Back": this screen closes.
   void back();
 
@@ -77,6 +83,8 @@ class MultiplayerGameScreen final : public QWidget {
   SnackBar* errorBar() const { return _errorBar; }
   // The closing question on show; null when none.
   ConfirmDialog* dialog() const;
+  // The question "Leave Match?" while it is open.
+  ConfirmDialog* leaveDialog() const { return _leaveDialog; }
   HostPanelButton* errorBackButton() const { return _errorBack; }
 
  private:
@@ -106,6 +114,7 @@ class MultiplayerGameScreen final : public QWidget {
   QPointer<NetworkedSidePanel> _sidePanel;
   SnackBar* _errorBar = nullptr;
   QPointer<ConfirmDialog> _dialog;
+  QPointer<ConfirmDialog> _leaveDialog;
   // Declared last: it is closed first, before the widgets its callbacks reach.
   std::unique_ptr<NetworkedMatch> _match;
 };

@@ -323,6 +323,75 @@ TEST_F(MultiplayerGameScreenTest, AnOnlineLinkThatNeverComesBackHoldsTheBarThenA
   EXPECT_FALSE(screen.match().controller()->winnerName.has_value()) << "a dropped link is no result";
 }
 
+// Leaving a running match is asked first; "Stay" keeps the match. Once the match is over the way
+// out is at once, and the result's BACK of an online match returns to the online hub below.
+TEST_F(MultiplayerGameScreenTest, DisconnectAsksWhileTheMatchRunsAndTheResultsBackReturnsToTheHub) {
+  routes.add("/online-mode", [] { return std::make_unique<QWidget>(); });
+  NetworkedMatchInputs inputs = memoryLanClient();
+  inputs.config = game_modes::online("ada", Player::player2, "ws://game.test", "zed");
+  navigator = std::make_unique<AppNavigator>(routes, frames);
+  navigator->resize(1600, 900);
+  navigator->show();
+  navigator->openFirst("/main-menu");
+  navigator->push("/online-mode");
+  navigator->push(MultiplayerGameScreen::kRoute, std::make_shared<NetworkedMatchInputs>(std::move(inputs)));
+  ASSERT_TRUE(pump([&] { return !navigator->isTransitioning(); }));
+  auto* screen = dynamic_cast<MultiplayerGameScreen*>(navigator->currentPage());
+  ASSERT_NE(screen, nullptr);
+  scheduler.advanceBy(50);
+  sendFromHost(screenTestStart(41));
+  ASSERT_TRUE(pump([&] { return screen->view() == MultiplayerGameScreen::View::match; }));
+
+  const auto tapLeave = [&] {
+    HostPanelButton* leave = screen->sidePanel()->leaveButton();
+    QTest::mouseClick(leave, Qt::LeftButton, {}, leave->rect().center());
+    scheduler.runMicrotasks();
+  };
+  tapLeave();
+  ASSERT_NE(screen->leaveDialog(), nullptr);
+  EXPECT_EQ(screen->leaveDialog()->title(), "Leave Match?");
+  ASSERT_EQ(screen->leaveDialog()->buttons().size(), 2u);
+  EXPECT_EQ(screen->leaveDialog()->buttons()[0]->label(), "Stay");
+  EXPECT_EQ(screen->leaveDialog()->buttons()[1]->label(), "Leave");
+  ConfirmDialog* asked = screen->leaveDialog();
+  (void)pump([&] { return asked->isVisible() && asked->buttons()[0]->width() > 0; });
+  DialogButtonView* stay = asked->buttons()[0];
+  QCursor::setPos(stay->mapToGlobal(stay->rect().center()));
+  QTest::mouseClick(stay, Qt::LeftButton, {}, stay->rect().center());
+  scheduler.runMicrotasks();
+  EXPECT_TRUE(asked->isAnswered());
+  EXPECT_EQ(navigator->routeNames().back(), std::string(MultiplayerGameScreen::kRoute)) << "Stay keeps the match";
+  tapLeave();
+  ASSERT_NE(screen->leaveDialog(), nullptr);
+  EXPECT_FALSE(screen->leaveDialog()->isAnswered()) << "asked again";
+  screen->leaveDialog()->dismiss();
+
+  screen->match().controller()->gameOverReason = "Opponent resigned";
+  screen->leaveAfterResult();
+  EXPECT_TRUE(pump([&] {
+    return navigator->routeNames() == Names{"/main-menu", "/online-mode"} && !navigator->isTransitioning();
+  })) << "back to the hub below, not the main menu";
+}
+
+TEST_F(MultiplayerGameScreenTest, TheResultsBackOfARejoinedMatchOpensTheHubItReplaced) {
+  routes.add("/online-mode", [] { return std::make_unique<QWidget>(); });
+  NetworkedMatchInputs inputs = memoryLanClient();
+  inputs.config = game_modes::online("ada", Player::player2, "ws://game.test", "zed");
+  inputs.rejoin = true;
+  navigator = std::make_unique<AppNavigator>(routes, frames);
+  navigator->resize(1600, 900);
+  navigator->show();
+  navigator->openFirst("/main-menu");
+  navigator->push(MultiplayerGameScreen::kRoute, std::make_shared<NetworkedMatchInputs>(std::move(inputs)));
+  ASSERT_TRUE(pump([&] { return !navigator->isTransitioning(); }));
+  auto* screen = dynamic_cast<MultiplayerGameScreen*>(navigator->currentPage());
+  ASSERT_NE(screen, nullptr);
+  screen->leaveAfterResult();
+  EXPECT_TRUE(pump([&] {
+    return navigator->routeNames() == Names{"/main-menu", "/online-mode"} && !navigator->isTransitioning();
+  }));
+}
+
 // --- Two screens over a real loopback WebSocket -------------------------------------------------------------
 
 TEST_F(MultiplayerGameScreenTest, AHostAndALanClientOnLoopbackReachTheMatchOnOppositeSidesAndCloseOnce) {
