@@ -11,6 +11,7 @@
 
 #include "core/json/json_reader.h"
 #include "core/math/saturating.h"
+#include "core/text/counted.h"
 #include "core/text/format.h"
 #include "game/chain/effect_action_support.h"
 #include "game/chain/effect_settings.h"
@@ -92,7 +93,7 @@ std::optional<CombatCondition> combatConditionOf(EffectResolver& resolver, const
 }
 
 std::string durationSuffix(const std::optional<int>& duration) {
-  return duration ? fmt::format(" for {} turns", *duration) : std::string();
+  return duration ? " for " + countedTurns(*duration) : std::string();
 }
 
 Json durationData(const std::optional<int>& duration) { return duration ? Json(*duration) : Json(); }
@@ -448,7 +449,7 @@ EffectResolutionResult buffAdjacent(EffectResolver& resolver, const ChainLink& l
         for (const auto& [manifest, bonus] : buff.manifestDefModifiers) {
           descriptions.push_back(fmt::format("+{} {}Def", bonus, manifest));
         }
-        if (buff.maxDuration) descriptions.push_back(fmt::format("for {} turns", *buff.maxDuration));
+        if (buff.maxDuration) descriptions.push_back("for " + countedTurns(*buff.maxDuration));
       }
       const auto vfxId = buff.applyVfxId;
       unit->addBuff(std::move(buff));
@@ -467,8 +468,9 @@ EffectResolutionResult buffAdjacent(EffectResolver& resolver, const ChainLink& l
       addOnce(descriptions, fmt::format("+{}/+{}", *bonus, *bonus));
     }
   }
-  return EffectResolutionResult::succeeded(
-      fmt::format("Buffed {} adjacent allies: {}", buffed.size(), describedOrNoStats(descriptions)));
+  return EffectResolutionResult::succeeded(fmt::format(
+      "Buffed {}: {}", countedNoun(static_cast<std::int64_t>(buffed.size()), "adjacent ally", "adjacent allies"),
+      describedOrNoStats(descriptions)));
 }
 
 EffectResolutionResult buffTarget(EffectResolver&, const ChainLink& link, GameState& state) {

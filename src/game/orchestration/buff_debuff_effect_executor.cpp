@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "core/text/counted.h"
 #include "core/text/format.h"
 #include "game/chain/effect_action_support.h"
 #include "game/chain/effect_settings.h"
@@ -245,7 +246,7 @@ void BuffDebuffEffectExecutor::executeGrantImmunity(const CardEffect& effect, Pl
   } else if (effect.duration && *effect.duration != "end_of_cycle") {
     mode = DurationMode::turnBased;
     duration = effect_values::parseDecimalInt(*effect.duration).value_or(1);
-    suffix = fmt::format(" for {} turns", *duration);
+    suffix = " for " + countedTurns(*duration);
   }
 
   target->addBuff(BuffDebuffInstance{

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/math/saturating.h"
+#include "core/text/counted.h"
 #include "game/chain/effect_action_support.h"
 #include "game/chain/effect_settings.h"
 #include "game/core/models/buff_debuff.h"
@@ -125,7 +126,7 @@ std::optional<std::string> ItemSystemExecutor::useItemAbility(const UnitRef& uni
   }
   if (!equipped->canActivate()) {
     if (equipped->currentCooldown > 0)
-      return fmt::format("Item is on cooldown ({} turns remaining)", equipped->currentCooldown);
+      return fmt::format("Item is on cooldown ({} remaining)", countedTurns(equipped->currentCooldown));
     if (equipped->remainingUses == 0) return "Item has no uses remaining";
     return "Item has no activated ability";
   }

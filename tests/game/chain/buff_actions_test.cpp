@@ -315,7 +315,7 @@ TEST_F(RallyAndAdjacent, BuffAdjacentWithANumberRaisesEachAllyOnce) {
 
   const auto result = resolve("buff_adjacent", 1, {.source = banner});
 
-  EXPECT_EQ(result.message, "Buffed 1 adjacent allies: +1/+1");
+  EXPECT_EQ(result.message, "Buffed 1 adjacent ally: +1/+1");
   EXPECT_EQ(squire->atk, 2);
   EXPECT_EQ(squire->def, 1);
   EXPECT_EQ(knight->atk, 3);
@@ -343,7 +343,7 @@ TEST_F(RallyAndAdjacent, BuffAdjacentBuffsAMultiCellAllyOnceWithTheNewFormat) {
                                    {"vfx_apply", "fervor"}},
                               {.source = banner});
 
-  EXPECT_EQ(result.message, "Buffed 1 adjacent allies: +2 crushAtk, for 1 turns");
+  EXPECT_EQ(result.message, "Buffed 1 adjacent ally: +2 crushAtk, for 1 turn");
   ASSERT_EQ(ogre->buffs.size(), 1u);
   EXPECT_EQ(ogre->buffs.front().name, "Fervor");
   EXPECT_EQ(ogre->buffs.front().statModifiers, (StatMap{{"atk", 1}}));
@@ -356,7 +356,7 @@ TEST_F(RallyAndAdjacent, BuffAdjacentBuffsAMultiCellAllyOnceWithTheNewFormat) {
 TEST_F(RallyAndAdjacent, BuffAdjacentWithAnOldMapRaisesOwnNumbers) {
   const UnitRef left = match.unit(Player::player1, {10, 8}, unitCard("Left"));
   const auto result = resolve("buff_adjacent", Json{{"atk", 2}, {"fireDef", 1}}, {.source = banner});
-  EXPECT_EQ(result.message, "Buffed 1 adjacent allies: +2 ATK, +1 fireDef");
+  EXPECT_EQ(result.message, "Buffed 1 adjacent ally: +2 ATK, +1 fireDef");
   EXPECT_EQ(left->atk, 4);
   EXPECT_EQ(left->getManifestDef("fire"), 1);
   EXPECT_TRUE(left->buffs.empty());

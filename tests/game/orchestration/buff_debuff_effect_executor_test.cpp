@@ -393,7 +393,7 @@ TEST_P(GrantImmunity, LastsAsItsDurationSays) {
 INSTANTIATE_TEST_SUITE_P(
     BuffDebuffEffectExecutor, GrantImmunity,
     ::testing::Values(ImmunityCase{"ThreeTurns", "3", DurationMode::turnBased, 3, " for 3 turns"},
-                      ImmunityCase{"UnreadableText", "soon", DurationMode::turnBased, 1, " for 1 turns"},
+                      ImmunityCase{"UnreadableText", "soon", DurationMode::turnBased, 1, " for 1 turn"},
                       ImmunityCase{"NoDuration", std::nullopt, DurationMode::battleBased, 1, " until end of cycle"},
                       ImmunityCase{"EndOfCycle", "end_of_cycle", DurationMode::battleBased, 1, " until end of cycle"},
                       ImmunityCase{"Permanent", "permanent", DurationMode::permanent, std::nullopt, ""}),

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/math/saturating.h"
+#include "core/text/counted.h"
 #include "core/text/format.h"
 #include "game/core/models/buff_debuff.h"
 #include "game/core/systems/effect_values.h"
@@ -324,7 +325,8 @@ OnKillSystem::AppliedBuff OnKillSystem::_applyBuffFromEffect(UnitOnBoard& killer
       existing->refreshDuration();
       const std::string existingId = existing->id;
       killer.recalculateBuffDebuffBonuses();
-      messages.push_back(killerName + "'s " + buffName + " refreshed (" + durationShown + " turns)");
+      messages.push_back(killerName + "'s " + buffName + " refreshed (" +
+                         (duration ? countedTurns(*duration) : durationShown + " turns") + ")");
       _log("    -> apply_buff: Refreshed existing \"" + buffName + "\" duration to " + durationShown + " turns");
       return {vfx, existingId, buffName, iconId};
     }
@@ -370,7 +372,7 @@ OnKillSystem::AppliedBuff OnKillSystem::_applyBuffFromEffect(UnitOnBoard& killer
   for (const auto& [stat, amount] : buff.statModifiers)
     bonuses.push_back(signedAmount(amount) + " " + upperAscii(stat));
   const std::string bonusText = bonuses.empty() ? "" : " (" + join(bonuses, ", ") + ")";
-  const std::string durationText = duration ? " for " + std::to_string(*duration) + " turns" : "";
+  const std::string durationText = duration ? " for " + countedTurns(*duration) : "";
 
   // A buff of the same name takes this one in as a stack and keeps its own id: report that id, the
   // one the overlay can find on the unit.

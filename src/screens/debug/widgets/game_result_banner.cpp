@@ -15,6 +15,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/text/counted.h"
 #include "core/time/local_time.h"
 #include "widgets/painting/blur.h"
 #include "widgets/painting/color_alpha.h"
@@ -147,6 +148,10 @@ QString GameResultBanner::_getTitle() const {
       break;
   }
   return QStringLiteral("DRAW");
+}
+
+QString GameResultBanner::turnsText() const {
+  return QString::fromStdString("Completed in " + countedTurns(_config.turnCount));
 }
 
 QString GameResultBanner::pillLabel() const {
@@ -509,8 +514,7 @@ void GameResultBanner::paintFull(QPainter& painter) {
                    metrics.elidedText(*_config.reason, Qt::ElideRight, card.width() - 2 * kResultCardPadding), middle,
                    *parts.reasonTop, withAlpha(white, 0.85));
   }
-  drawResultLine(painter, resultTurnsFont(), QStringLiteral("Completed in %1 turns").arg(_config.turnCount), middle,
-                 parts.turnsTop, withAlpha(white, 0.7));
+  drawResultLine(painter, resultTurnsFont(), turnsText(), middle, parts.turnsTop, withAlpha(white, 0.7));
 
   if (parts.elo) {
     QPainterPath box;

@@ -85,6 +85,8 @@ class GameResultBanner final : public QWidget {
   static std::string_view iconFor(GameResultType type);
   QString _getTitle() const;
   QString pillLabel() const;
+  // "Completed in 1 turn", "Completed in 14 turns".
+  QString turnsText() const;
   bool isCountdownActive() const { return _config.countdownSeconds.value_or(0) >= 1; }
   // The countdown bar's fill: the seconds over 10, clamped to 0..1.
   double countdownFill() const;

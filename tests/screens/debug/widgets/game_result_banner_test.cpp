@@ -118,6 +118,16 @@ TEST_F(GameResultBannerTest, TheCountdownShowsInThePillAndFillsItsBarByTenths) {
   EXPECT_EQ(actions, std::vector<std::string>{"cancel"});
 }
 
+TEST_F(GameResultBannerTest, TheTurnCountReadsInTheSingularForOneTurn) {
+  GameResultBannerConfig config;
+  for (const auto& [turns, text] : {std::pair{1, "Completed in 1 turn"}, std::pair{0, "Completed in 0 turns"},
+                                    std::pair{14, "Completed in 14 turns"}}) {
+    config.turnCount = turns;
+    build(config);
+    EXPECT_EQ(banner->turnsText(), text);
+  }
+}
+
 TEST_F(GameResultBannerTest, TheRatingChangeReadsSignedInGreenOrRed) {
   GameResultBannerConfig config;
   config.eloChangeInfo = EloChangeInfo{.newElo = 1200, .change = 0};

@@ -228,10 +228,10 @@ QString buffDurationLine(const BuffDebuffInstance& effect) {
   QString words;
   switch (effect.durationMode) {
     case DurationMode::turnBased:
-      words = QStringLiteral("turns");
+      words = effect.remainingDuration == 1 ? QStringLiteral("turn") : QStringLiteral("turns");
       break;
     case DurationMode::battleBased:
-      words = QStringLiteral("battle phases");
+      words = effect.remainingDuration == 1 ? QStringLiteral("battle phase") : QStringLiteral("battle phases");
       break;
     case DurationMode::endOfTurn:
       words = QStringLiteral("end of turn");

@@ -67,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                                                QStringLiteral("Duration: 1 (end of turn)")},
                       BuffSectionsDurationCase{"Turns", DurationMode::turnBased, 3, QStringLiteral("3T"),
                                                QStringLiteral("Duration: 3 (turns)")},
+                      BuffSectionsDurationCase{"OneTurn", DurationMode::turnBased, 1, QStringLiteral("1T"),
+                                               QStringLiteral("Duration: 1 (turn)")},
                       BuffSectionsDurationCase{"UntilAction", DurationMode::untilAction, 1, QStringLiteral("ACT"),
                                                QStringLiteral("Duration: 1 (until action)")},
                       BuffSectionsDurationCase{"Stacking", DurationMode::stacking, 2, QStringLiteral("2T"),
