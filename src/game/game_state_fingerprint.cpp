@@ -687,7 +687,9 @@ std::uint64_t GameState::_fingerprint(bool withComputerGenerators) const {
 
   add(h, player1, units);
   add(h, player2, units);
-  addEnum(h, currentPlayer);
+  // In the set-up both sides place at once, each machine with its own side as the one to play:
+  // whose turn it is starts to count with the first turn.
+  if (phase != GamePhase::setup) addEnum(h, currentPlayer);
   h.add(noCastle);
   add(h, championEquipmentMods);
   add(h, championEquipmentAbilities);

@@ -385,10 +385,7 @@ class LanInARealWindow : public test::RealWindowFixture {
   // Notes the choice the match has settled at, tells the peer and logs it.
   void noteSettled() {
     const std::optional<std::string> key = choiceKey();
-    // Each side places its champion and castle on its own machine at once, the side placing as the
-    // one to play: the two copies agree again once the set-up ends.
-    const bool compared = key && controller()->gameManager->gameState->phase != GamePhase::setup;
-    const std::uint64_t fingerprint = compared ? controller()->gameManager->gameState->fingerprint() : 0;
+    const std::uint64_t fingerprint = key ? controller()->gameManager->gameState->fingerprint() : 0;
     if (!key || *key != _candidate.key || fingerprint != _candidate.fingerprint) {
       _candidate = key ? Settled{*key, fingerprint} : Settled{};
       _stable = 0;
