@@ -21,6 +21,7 @@
 #include "core/log/log.h"
 #include "data/database_helper.h"
 #include "game/orchestration/game_manager.h"
+#include "models/card_cost.h"
 #include "navigation/nav_ext.h"
 #include "navigation/route_table.h"
 #include "navigation/screen_context.h"
@@ -376,7 +377,7 @@ class HandView final : public QWidget {
     painter.drawEllipse(cost);
     painter.setFont(weightedFont(11, QFont::Bold));
     painter.setPen(Qt::white);
-    painter.drawText(cost, Qt::AlignCenter, QString::number(card.cost));
+    painter.drawText(cost, Qt::AlignCenter, QString::number(printedCost(card)));
 
     // The name, on at most two lines, cut with an ellipsis.
     const QFont nameFont = weightedFont(10.5, QFont::DemiBold);

@@ -19,6 +19,7 @@
 
 #include <fmt/format.h>
 
+#include "models/card_cost.h"
 #include "services/qt/qt_text.h"
 #include "utils/zodiac_utils.h"
 #include "widgets/card_art_view.h"
@@ -544,7 +545,7 @@ QWidget* CardDetailDialog::buildHeader() {
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(kSide, 14, 10, 12);
   row->setSpacing(12);
-  row->addWidget(new CostDisc(card.cost), 0, Qt::AlignVCenter);
+  row->addWidget(new CostDisc(printedCost(card)), 0, Qt::AlignVCenter);
 
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);

@@ -9,6 +9,7 @@
 #include "core/math/saturating.h"
 #include "core/text/text_utils.h"
 #include "game/deck/random_deck_rule.h"
+#include "models/card_cost.h"
 
 namespace zv {
 namespace {
@@ -60,8 +61,8 @@ bool sortKeyBefore(const std::string& key, const CardModel& a, const CardModel& 
     const int right = CardFilters::_rarityOrder(b.rarity);
     return left != right ? left < right : byName();
   }
-  if (key == "cost") return a.cost != b.cost ? a.cost < b.cost : byName();
-  return a.cost < b.cost;
+  if (key == "cost") return printedCost(a) != printedCost(b) ? printedCost(a) < printedCost(b) : byName();
+  return printedCost(a) < printedCost(b);
 }
 
 }  // namespace
@@ -100,7 +101,8 @@ bool CardFilters::keeps(const CardModel& card) const {
   if (type && !(*type == "item" ? card.isItem() : card.type == *type)) return false;
   if (karma && card.karma != *karma) return false;
   if (suit && !(card.stats && card.stats->suit == *suit)) return false;
-  if (cost && !(*cost == DeckDraft::kTopCostKey ? card.cost >= *cost : card.cost == *cost)) return false;
+  if (cost && !(*cost == DeckDraft::kTopCostKey ? printedCost(card) >= *cost : printedCost(card) == *cost))
+    return false;
   if (rarity && card.rarity != *rarity) return false;
   return true;
 }

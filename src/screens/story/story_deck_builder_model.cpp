@@ -7,6 +7,7 @@
 #include "core/async/completer.h"
 #include "data/database_helper.h"
 #include "data/database_tables.h"
+#include "models/card_cost.h"
 
 namespace zv {
 
@@ -249,7 +250,7 @@ std::vector<CardRef> StoryDeckBuilderModel::browsedCards() const {
   for (const CardRef& card : _owned)
     if (isBrowsable(*card) && keeps(_filter, *card)) shown.push_back(card);
   std::stable_sort(shown.begin(), shown.end(), [](const CardRef& a, const CardRef& b) {
-    return storyCostThenName(a->cost, a->name, b->cost, b->name);
+    return storyCostThenName(printedCost(*a), a->name, printedCost(*b), b->name);
   });
   return shown;
 }

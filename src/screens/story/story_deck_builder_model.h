@@ -11,6 +11,7 @@
 #include "core/async/task.h"
 #include "data/saved_deck.h"
 #include "game/story/story_deck_store.h"
+#include "models/card_cost.h"
 #include "models/card_model.h"
 #include "screens/deck_builder/models/deck_draft.h"
 
@@ -76,7 +77,7 @@ struct StoryDeckRow {
   CardRef card;
   std::int64_t count = 0;
 
-  std::int64_t cost() const { return card ? card->cost : 0; }
+  std::int64_t cost() const { return card ? printedCost(*card) : 0; }
   const std::string& label() const { return card ? card->name : cardId; }
   std::string_view karma() const { return card ? std::string_view(card->karma) : std::string_view(); }
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "models/card_cost.h"
 #include "services/qt/qt_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
@@ -55,7 +56,7 @@ void CardListRow::paint(QPainter& painter, const QRectF& rect, const CardModel& 
   painter.setFont(viewFont(12, true));
   painter.setPen(Qt::white);
   painter.drawText(QRectF(x, cy - kBadgeRadius, 2 * kBadgeRadius, 2 * kBadgeRadius), Qt::AlignCenter,
-                   QString::number(card.cost));
+                   QString::number(printedCost(card)));
   x += 2 * kBadgeRadius + kGap;
 
   IconFont::instance().paint(painter, typeIcon(card, otherIcon), QPointF(x + kIconSize / 2, cy), kIconSize, karmaColor);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "models/card_cost.h"
 #include "services/qt/qt_text.h"
 #include "widgets/painting/card_art_images.h"
 #include "widgets/painting/color_alpha.h"
@@ -174,7 +175,7 @@ QString CardTilePainter::costText(const CardModel& card) {
     if (rank == "queen") return QStringLiteral("Q");
     if (rank == "king") return QStringLiteral("K");
   }
-  return QString::number(card.cost);
+  return QString::number(printedCost(card));
 }
 
 std::vector<BoxShadow> CardTilePainter::shadowsFor(const CardTileLook& look) {

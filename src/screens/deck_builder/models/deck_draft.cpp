@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/text/text_utils.h"
+#include "models/card_cost.h"
 
 namespace zv {
 
@@ -158,7 +159,7 @@ DeckDraft::CostCurve DeckDraft::costCurve() const {
   CostCurve curve;
   for (std::int64_t cost = 0; cost <= kTopCostKey; ++cost) curve[cost] = 0;
   return _tally(std::move(curve), [](const CardModel& card) {
-    return std::optional<std::int64_t>(std::clamp<std::int64_t>(card.cost, 0, kTopCostKey));
+    return std::optional<std::int64_t>(std::clamp<std::int64_t>(printedCost(card), 0, kTopCostKey));
   });
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "models/card_cost.h"
 #include "screens/debug/debug_gameplay_state.h"
 #include "screens/debug/widgets/info_panel/card_detail_sections.h"
 #include "screens/debug/widgets/info_panel/core_stats_row.h"
@@ -249,7 +250,7 @@ _CardNameWithCost::_CardNameWithCost(const CardModel& card, QWidget* parent) : Q
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
-  _badge = new CardPanelsCostDisc(card.cost, this);
+  _badge = new CardPanelsCostDisc(printedCost(card), this);
   _name = infoPanelLabel(toQString(card.name), infoPanelFont(15, QFont::Bold), Qt::white, this, true, Qt::AlignCenter);
   _name->setObjectName(QStringLiteral("name"));
   _nameLineWidth = QFontMetrics(_name->font()).horizontalAdvance(_name->text()) + 2;

@@ -17,6 +17,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "models/card_cost.h"
 #include "screens/deck_builder/models/deck_draft.h"
 #include "screens/deck_builder/widgets/deck_builder_look.h"
 #include "services/qt/qt_text.h"
@@ -579,7 +580,7 @@ QWidget* CardPreviewOverlay::buildHeader() {
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(kPreviewSide, 14, 10, 12);
   row->setSpacing(12);
-  row->addWidget(new PreviewCostCircle(card.cost, _karma), 0, Qt::AlignTop);
+  row->addWidget(new PreviewCostCircle(printedCost(card), _karma), 0, Qt::AlignTop);
 
   auto* titles = new QVBoxLayout;
   titles->setSpacing(6);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "models/card_cost.h"
 #include "screens/deck_builder/deck_builder_controller.h"
 #include "screens/deck_builder/widgets/deck_panel/deck_panel_style.h"
 #include "widgets/dialogs/confirm_dialog.h"
@@ -136,7 +137,7 @@ void DeckCardEntry::paintEvent(QPaintEvent*) {
   painter.drawRoundedRect(cost, 4, 4);
   painter.setFont(panelFont(12, QFont::Bold));
   painter.setPen(Qt::white);
-  painter.drawText(cost, Qt::AlignCenter, QString::number(_card->cost));
+  painter.drawText(cost, Qt::AlignCenter, QString::number(printedCost(*_card)));
   x += kEntryCostSize + kEntryGap;
 
   painter.setPen(Qt::NoPen);
@@ -288,7 +289,8 @@ std::vector<DeckCardGroup> DeckList::groupCards(const DeckDraft& draft) {
   for (DeckCardGroup& group : groups) {
     // Names compare by their bytes, which is code point order: upper case before lower case.
     std::stable_sort(group.entries.begin(), group.entries.end(), [](const auto& a, const auto& b) {
-      return a.first->cost != b.first->cost ? a.first->cost < b.first->cost : a.first->name < b.first->name;
+      return printedCost(*a.first) != printedCost(*b.first) ? printedCost(*a.first) < printedCost(*b.first)
+                                                            : a.first->name < b.first->name;
     });
   }
   return groups;
