@@ -226,6 +226,8 @@ NetworkedSidePanel* MultiplayerGameScreen::sidePanel() const { return _sidePanel
 
 ConfirmDialog* MultiplayerGameScreen::dialog() const { return _dialog; }
 
+ConfirmDialog* MultiplayerGameScreen::leaveDialog() const { return _leaveDialog; }
+
 QString MultiplayerGameScreen::statusText() const { return _status->text(); }
 
 QString MultiplayerGameScreen::errorViewText() const { return _errorLabel->text(); }

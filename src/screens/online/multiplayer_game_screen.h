@@ -84,7 +84,7 @@ class MultiplayerGameScreen final : public QWidget {
   // The closing question on show; null when none.
   ConfirmDialog* dialog() const;
   // The question "Leave Match?" while it is open.
-  ConfirmDialog* leaveDialog() const { return _leaveDialog; }
+  ConfirmDialog* leaveDialog() const;
   HostPanelButton* errorBackButton() const { return _errorBack; }
 
  private:
