@@ -83,6 +83,9 @@ std::optional<std::string> ItemSystemExecutor::equipItemToUnit(const CardRef& ca
   unit->recalculateItemBonuses(_gameState.isSunPhase());
   _playAt(card->equipVfxId().value_or(std::string(kDefaultEquipVfx)), *unit);
   _message(fmt::format("{} equipped {} to {}", player.name, card->name, unit->card->name));
+  if (_gameState.actionLog)
+    _gameState.actionLog->logEffect(fmt::format("Equipped {} to {}", card->name, unit->card->name), player.player,
+                                    card);
   executeItemEquipEffects(*card, *unit);
   return std::nullopt;
 }

@@ -168,8 +168,9 @@ void UnifiedGameController::onCastCard() {
     return castingFinish(*this);
   }
   if (card->isItem()) {
-    // Every own unit is offered; the engine refuses one that cannot carry the item.
+    // Only a unit that can carry the item is offered, by the test the engine's equip makes.
     std::vector<UnitRef> units = match.getPlayerUnits(state->humanPlayer);
+    std::erase_if(units, [&](const UnitRef& unit) { return !unit->canEquipItem(*card); });
     if (units.empty()) return castingReport(*this, "No valid targets for " + card->name);
     state->startSpellTargeting(card, std::move(units));
     return castingFinish(*this);

@@ -11,6 +11,7 @@
 #include "core/async/virtual_scheduler.h"
 #include "game/game_state.h"
 #include "game/hitsplat/hitsplat_controller.h"
+#include "game/log/game_action_log.h"
 #include "support/match_builder.h"
 #include "support/resolver_fixture.h"
 #include "vfx/unit_overlay_controller.h"
@@ -148,6 +149,7 @@ TEST_F(ItemSystemTest, EquipPaysTheEffectiveCostPlusTheEquipCostAndRunsTheOnEqui
   match.hand(Player::player1, {charm});
   player1().flow = 3;
   knight->hp = 8;
+  match->actionLog = std::make_shared<GameActionLog>();
 
   EXPECT_EQ(executor.equipItemToUnit(charm, knight), std::nullopt);
 
@@ -165,18 +167,24 @@ TEST_F(ItemSystemTest, EquipPaysTheEffectiveCostPlusTheEquipCostAndRunsTheOnEqui
   EXPECT_EQ(knight->effectiveAtkWithItems(), 3);
   EXPECT_EQ(match->messages,
             (std::vector<std::string>{"Player 1 equipped Charm to Knight", "  → Knight healed for 5 HP"}));
+  ASSERT_FALSE(match->actionLog->actions().empty());
+  EXPECT_EQ(match->actionLog->actions().front().message, "Equipped Charm to Knight")
+      << "the equip is in the action log";
   EXPECT_EQ(effectIds(), std::vector<std::string>{"equipment_equip"});
   EXPECT_TRUE(logged("[ItemEffect] on_equip: grant_ability on Knight"));
   EXPECT_TRUE(logged("[ItemEffect] applied buff \"Luck\" to Knight (source: " + charm->id + ")"));
 }
 
-TEST_F(ItemSystemTest, EquipThatTheSlotRefusesIsUndone) {
-  // The only slot takes armour, yet the first free slot is offered for a weapon; the unit refuses.
+TEST_F(ItemSystemTest, AUnitWhoseFreeSlotsTakeAnotherKindIsNoTargetAndTheEquipIsRefused) {
+  // The only slot takes armour: a weapon has no slot there, so the unit is not offered for it.
   const UnitRef guard = match.unit(Player::player1, {11, 7}, unitCard("Guard").itemSlots(1, {"armor"}));
   match.hand(Player::player1, {itemCard("Dagger"), sword});
   player1().flow = 9;  // above the maximum, which spending clamps to
 
-  EXPECT_EQ(executor.equipItemToUnit(sword, guard), "Failed to equip item");
+  EXPECT_FALSE(guard->canEquipItem(*sword));
+  const std::vector<UnitRef> targets = executor.getValidEquipTargets(*sword);
+  EXPECT_EQ(std::find(targets.begin(), targets.end(), guard), targets.end());
+  EXPECT_EQ(executor.equipItemToUnit(sword, guard), "Unit cannot equip this item");
   EXPECT_EQ(player1().flow, 9);
   ASSERT_EQ(player1().hand.size(), 2u);
   EXPECT_EQ(player1().hand.back(), sword);

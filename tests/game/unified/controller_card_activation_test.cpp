@@ -164,14 +164,18 @@ TEST_F(CastingActivationTest, TheFirstNeedOfTheCardOpensItsMode) {
        [](const DebugGameplayState& s) {
          return s.discardCostCard && s.discardCostCardIndex == 1 && s.requiredDiscardCount == 1;
        }},
-      {"item offers every own unit",
+      {"item offers the own units that can carry it",
        [](CastingActivationTest& t) {
-         t.put(Player::player1, {12, 6});
+         t.put(Player::player1, {12, 6}, unitCard("Squire").itemSlots(1));
+         t.put(Player::player1, {12, 8}, unitCard("Guard").itemSlots(1, {"armor"}));
          t.put(Player::player1, {12, 7}, unitCard("Rock").structure());
-         t.put(Player::player2, {2, 6});
-         return itemCard("Blade");
+         t.put(Player::player2, {2, 6}, unitCard("Raider").itemSlots(1));
+         return itemCard("Blade", "weapon");
        },
-       [](const DebugGameplayState& s) { return s.spellTargetingCard && s.validSpellTargets.size() == 2; }},
+       [](const DebugGameplayState& s) {
+         return s.spellTargetingCard && s.validSpellTargets.size() == 1 &&
+                s.validSpellTargets[0]->card->name == "Squire";
+       }},
       {"socket slot",
        [](CastingActivationTest& t) {
          t.socket(Player::player2, 1, castingSocketCard("Ward", false));

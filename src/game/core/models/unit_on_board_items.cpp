@@ -154,7 +154,8 @@ bool UnitOnBoard::canEquipItem(const CardModel& item) const {
       return false;
   }
   if (const std::optional<std::string> kind = itemKindOf(item); kind && hasItemInSlotType(*kind)) return false;
-  return findSlotForItem(item) >= 0;
+  // The slot the equip would choose must take the item: a unit it would refuse is no target.
+  return canSlotAcceptItem(findSlotForItem(item), item);
 }
 
 bool UnitOnBoard::equipItem(const CardRef& item, int slot) {

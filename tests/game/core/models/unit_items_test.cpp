@@ -101,13 +101,13 @@ INSTANTIATE_TEST_SUITE_P(
                       SlotChoice{"EveryoneTaken", 2, {}, std::nullopt, {0, 1}, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Deliberate: the slot choice falls back to a slot of another kind, which the equip then refuses;
-// the item action answers "Failed to equip item" and refunds the cost.
+// The slot choice falls back to a slot of another kind, which the equip then refuses: such a unit
+// cannot carry the item, so it is offered as no target for it.
 TEST(ItemSlots, AWeaponFindsAnArmorSlotThatTheEquipThenRefuses) {
   const UnitRef unit = unitWithSlots(2, {"armor", "armor"});
   const CardRef sword = itemCard("Sword", "weapon");
   EXPECT_EQ(unit->findSlotForItem(*sword), 0);
-  EXPECT_TRUE(unit->canEquipItem(*sword));
+  EXPECT_FALSE(unit->canEquipItem(*sword));
   const ItemGroup before(*unit);
   EXPECT_FALSE(unit->equipItem(sword, 0));
   EXPECT_EQ(ItemGroup(*unit), before);
