@@ -298,16 +298,7 @@ Task<void> RemotePlayerController::processRemoteMainPhase() {
       _compareFingerprint(*early, gameManager.gameState->sharedFingerprint(), std::nullopt);
   } else {
     _mainPhaseCompleter.emplace();
-    const Future<void> done = _mainPhaseCompleter->future();
-    _startQueue();
-    std::exception_ptr failure;
-    try {
-      co_await done;
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    _mainPhaseCompleter.reset();
-    if (failure) std::rethrow_exception(failure);
+    co_await _awaitThenForget(_mainPhaseCompleter);
   }
   _log("[RemotePlayer] Remote player main phase complete");
 }
@@ -363,7 +354,11 @@ Task<void> RemotePlayerController::processRemoteDiscard(int count) {
   if (_disposed || count <= 0) co_return;
   _discardCompleter.emplace();
   _discardCount = count;
-  const Future<void> done = _discardCompleter->future();
+  co_await _awaitThenForget(_discardCompleter);
+}
+
+Task<void> RemotePlayerController::_awaitThenForget(std::optional<Completer<>>& completer) {
+  const Future<void> done = completer->future();
   _startQueue();
   std::exception_ptr failure;
   try {
@@ -371,7 +366,7 @@ Task<void> RemotePlayerController::processRemoteDiscard(int count) {
   } catch (...) {
     failure = std::current_exception();
   }
-  _discardCompleter.reset();
+  completer.reset();
   if (failure) std::rethrow_exception(failure);
 }
 

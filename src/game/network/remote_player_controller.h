@@ -169,6 +169,9 @@ class RemotePlayerController {
   struct Stopped {};
 
   void _startQueue();
+  // Runs the queue and waits for the completer (just made) to settle, then forgets it, also when
+  // the wait failed.
+  Task<void> _awaitThenForget(std::optional<Completer<>>& completer);
   Task<void> _runQueue();
   // Whether the head of the queue may run now; false leaves it waiting for a battle turn or for the
   // remote side's main phase.

@@ -31,6 +31,10 @@ bool UnifiedGameController::_isHumanUnit(const UnitOnBoard& unit) const {
 
 void UnifiedGameController::_endBattleUnitTurn() {
   gameManager->completeBattleAction();
+  _closeBattleTurnView();
+}
+
+void UnifiedGameController::_closeBattleTurnView() {
   state->clearSelection(true);
   battleTurnUnit = nullptr;
   state->battleTurnUnit = nullptr;
@@ -97,10 +101,7 @@ void UnifiedGameController::_onBattleClockRunOut() {
   logBattleTurnTimedOut(*gameManager->gameState, *unit);
   _battleClock.stop();
   gameManager->skipBattleAction();
-  state->clearSelection(true);
-  battleTurnUnit = nullptr;
-  state->battleTurnUnit = nullptr;
-  selectedElementRect.reset();
+  _closeBattleTurnView();
   notifyListeners();
 }
 
@@ -108,10 +109,7 @@ void UnifiedGameController::onWaitBattleAction() {
   if (isDisposed || announcingPhase || showActivationOverlay || !battleTurnUnit) return;
   broadcastLocalAction(GameActionMessage({.action = "skip_battle"}));
   gameManager->skipBattleAction();
-  state->clearSelection(true);
-  battleTurnUnit = nullptr;
-  state->battleTurnUnit = nullptr;
-  selectedElementRect.reset();
+  _closeBattleTurnView();
   notifyListeners();
 }
 

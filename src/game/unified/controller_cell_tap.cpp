@@ -299,10 +299,7 @@ Task<void> UnifiedGameController::onCellTap(Position position, UnitRef unit) {
       if (RemotePlayerController::keepsBattleTurnAfterAttack(*gameManager, attacker))
         broadcastLocalAction(GameActionMessage({.action = "skip_battle", .unitId = attacker->instanceId}));
       gameManager->completeBattleAction();
-      state->clearSelection(true);
-      battleTurnUnit = nullptr;
-      state->battleTurnUnit = nullptr;
-      selectedElementRect.reset();
+      _closeBattleTurnView();
       notifyListeners();
       co_return;
     }

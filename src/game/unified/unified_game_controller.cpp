@@ -803,10 +803,7 @@ void UnifiedGameController::_onMovementComplete(bool success, const std::optiona
       gameManager->skipBattleAction();
     }
   }
-  state->clearSelection(true);
-  battleTurnUnit = nullptr;
-  state->battleTurnUnit = nullptr;
-  selectedElementRect.reset();
+  _closeBattleTurnView();
   notifyListeners();
   release();
 }

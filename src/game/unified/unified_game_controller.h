@@ -470,6 +470,8 @@ class UnifiedGameController final : public MatchScreenPort {
   bool _isHumanUnit(const UnitOnBoard& unit) const;
   // The unit has acted: the loop goes on, the selection and the popup close.
   void _endBattleUnitTurn();
+  // No unit's battle turn is shown here any more: its selection, popup and acting unit go.
+  void _closeBattleTurnView();
   // The person's battle unit's clock ran out: the unit waits once an action already chosen has ended,
   // if its turn is still open then.
   void _onBattleClockRunOut();
