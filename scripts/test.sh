@@ -67,6 +67,17 @@ processes="${ZV_TARGET_PROCESSES:-1}"
 [ "${CI:-}" = "true" ] && processes="${ZV_TARGET_PROCESSES:-$((2 * jobs))}"
 [[ "$processes" =~ ^[1-9][0-9]*$ ]] || { echo "ZV_TARGET_PROCESSES must be a count, not '$processes'" >&2 && exit 2; }
 
+# g++ collects its garbage often by default, which costs about a tenth of a batch's time; with a
+# larger heap between collections a batch takes up to 3 GB instead of 2.3, so only where every job
+# has 4 GB of the machine's memory (CI's two-processor runs), decided from the total so that the
+# flags, and with them the build, stay the same from one run to the next.
+if [ -z "${ZV_COMPILER:-}" ] || [ "${ZV_COMPILER}" = gcc ]; then
+  memory_kb="$(awk '/^MemTotal:/ {print $2}' /proc/meminfo)"
+  if [ "$((memory_kb / jobs))" -ge $((4 * 1024 * 1024)) ]; then
+    debug_flags="$debug_flags --param=ggc-min-expand=100 --param=ggc-min-heapsize=1048576"
+  fi
+fi
+
 cmake -S "$root" -B "$build" -G Ninja "${compiler_flags[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$debug_flags" \
   -DZV_SANITIZE="$sanitize" -DZV_WERROR="$werror" -DZV_BUILD_TESTS=ON -DZV_BUILD_BENCH=ON \
   -DZV_BUILD_APP="${ZV_BUILD_APP:-ON}" -DZV_UNITY="$unity" -DZV_TEST_SHARDS="$shards" \
