@@ -29,7 +29,7 @@ struct MessageKind {
 };
 
 // In the order of the protocol's message table.
-constexpr std::array<MessageKind, 19> kMessageKinds{{
+constexpr std::array<MessageKind, 20> kMessageKinds{{
     {JoinRequest::kType, "JoinRequest", &readAs<JoinRequest>},
     {JoinAccepted::kType, "JoinAccepted", &readAs<JoinAccepted>},
     {JoinRejected::kType, "JoinRejected", &readAs<JoinRejected>},
@@ -47,6 +47,7 @@ constexpr std::array<MessageKind, 19> kMessageKinds{{
     {StateHashMessage::kType, "StateHashMessage", &readAs<StateHashMessage>},
     {GameOverMessage::kType, "GameOverMessage", &readAs<GameOverMessage>},
     {MatchSplitMessage::kType, "MatchSplitMessage", &readAs<MatchSplitMessage>},
+    {OpponentLinkMessage::kType, "OpponentLinkMessage", &readAs<OpponentLinkMessage>},
     {PingMessage::kType, "PingMessage", &readAs<PingMessage>},
     {PongMessage::kType, "PongMessage", &readAs<PongMessage>},
 }};

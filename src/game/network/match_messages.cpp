@@ -97,6 +97,19 @@ MatchSplitMessage MatchSplitMessage::fromJson(const Json& object) {
                             .refusal = r.optionalText("refusal")});
 }
 
+Json OpponentLinkMessage::toJson() const {
+  Json out = messageEnvelope(kType);
+  out["away"] = away;
+  putOptional(out, "seconds_left", secondsLeft);
+  return out;
+}
+
+OpponentLinkMessage OpponentLinkMessage::fromJson(const Json& object) {
+  const MessageReader r(object, kType);
+  return OpponentLinkMessage(
+      {.away = r.optionalFlag("away").value_or(false), .secondsLeft = r.optionalStrictInt("seconds_left")});
+}
+
 GameOverMessage GameOverMessage::announce(std::optional<Player> winner, std::string reason) {
   return GameOverMessage({.winner = winner ? playerNumber(*winner) : 0, .reason = std::move(reason)});
 }

@@ -132,6 +132,25 @@ class MatchSplitMessage final : public GameMessage, public MatchSplitFields {
   Json toJson() const override;
 };
 
+struct OpponentLinkFields {
+  bool away = false;  // the opponent's link to the game server dropped (false: it is back)
+  // While away: the whole seconds the server still holds the opponent's seat before the match is
+  // given to this side.
+  std::optional<std::int64_t> secondsLeft;
+  friend bool operator==(const OpponentLinkFields&, const OpponentLinkFields&) = default;
+};
+
+// From the game server to the seat that stays: the opponent dropped, or came back. Not numbered
+// among the match's frames: only the latest one counts.
+class OpponentLinkMessage final : public GameMessage, public OpponentLinkFields {
+ public:
+  static constexpr std::string_view kType = "opponent_link";
+  explicit OpponentLinkMessage(OpponentLinkFields fields) : OpponentLinkFields(std::move(fields)) {}
+  static OpponentLinkMessage fromJson(const Json& object);
+  std::string_view type() const override { return kType; }
+  Json toJson() const override;
+};
+
 struct GameOverFields {
   std::int64_t winner = 0;  // 1 or 2, 0 for a draw
   std::string reason;

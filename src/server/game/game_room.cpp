@@ -77,6 +77,21 @@ void GameRoom::_sendTo(int seat, const GameMessage& message) {
   _sendText(seat, message.encode());
 }
 
+void GameRoom::_tellOpponentAway(int seat, std::int64_t nowMs) {
+  if (!_match || _ended) return;
+  const Seat& held = _seat(seat);
+  if (!held.awaySince) return;
+  const std::int64_t leftMs = std::max<std::int64_t>(0, kReconnectGraceMs - (nowMs - *held.awaySince));
+  // Whole seconds, rounded up: the seat is held for all of the last one.
+  _sendTo(3 - seat, OpponentLinkMessage({.away = true, .secondsLeft = (leftMs + 999) / 1000}));
+}
+
+void GameRoom::_tellOpponentBack(int seat, std::int64_t nowMs) {
+  if (!_match || _ended) return;
+  _sendTo(3 - seat, OpponentLinkMessage({}));
+  _tellOpponentAway(3 - seat, nowMs);
+}
+
 void GameRoom::_sendText(int seat, const std::string& text) {
   const Seat& held = _seat(seat);
   if (_replaying || held.connection == 0 || !_hooks.send) return;
@@ -218,6 +233,7 @@ void GameRoom::joinSeat(int seat, RoomConnectionId connection, std::string playe
   if (_ended || (seat != 1 && seat != 2) || connection == 0) return;
   Seat& held = _seat(seat);
   if (held.connection != 0 && held.connection != connection && _hooks.close) _hooks.close(held.connection);
+  const bool wasAway = held.awaySince.has_value();
   held.connection = connection;
   held.playerName = std::move(playerName);
   held.heldDeck = std::move(heldDeck);
@@ -231,6 +247,7 @@ void GameRoom::joinSeat(int seat, RoomConnectionId connection, std::string playe
   held.awaitingStart = _match != nullptr;
   _log(fmt::format("seat {} joined", seat));
   _sendTo(seat, JoinAccepted({.playerNumber = seat, .roomId = _roomId}));
+  if (wasAway) _tellOpponentBack(seat, nowMs);
   _flush();
 }
 
@@ -265,6 +282,7 @@ bool GameRoom::resumeSeat(int seat, RoomConnectionId connection, std::int64_t no
       lastHeld ? fmt::format(", holding frame {}", *lastHeld) : std::string(", naming no frame it holds");
   if (away) {
     _log(fmt::format("seat {} is back after a drop{}", seat, holding));
+    _tellOpponentBack(seat, nowMs);
   } else {
     _log(fmt::format("seat {} moved to a new socket{}", seat, holding));
   }
@@ -282,6 +300,7 @@ void GameRoom::disconnected(RoomConnectionId connection, std::int64_t nowMs) {
   _restartSending(held, held.out);
   held.awaySince = nowMs;
   _log(fmt::format("seat {} dropped; it keeps its place for {} s", seat, kReconnectGraceMs / 1000));
+  _tellOpponentAway(seat, nowMs);
   _flush();
 }
 

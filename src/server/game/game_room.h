@@ -77,7 +77,9 @@ struct GameRoomHooks {
 //   back (closing one that still holds it) and first gets, in order, the frames after the last
 //   number its client says it holds, or, from a client that names none, those the room counts it has
 //   not had; a client that joined afresh gets the "game_start" again and every result so far after
-//   its "player_ready". A seat away longer loses the match; both away that long draw it.
+//   its "player_ready". A seat away longer loses the match; both away that long draw it. While a
+//   match runs, the other seat hears "opponent_link" when the seat drops (with the seconds the seat
+//   is still held) and when it is back, and a seat that comes back hears of an opponent away.
 // - with a journal, the match outlives the server: its start and each accepted action are written
 //   before any seat hears of them, and a room rebuilt from them (`restore`) replays the actions,
 //   checks the recorded state hashes and waits the grace for both seats to come back.
@@ -188,6 +190,9 @@ class GameRoom {
   Seat& _seat(int seat) { return _seats[static_cast<std::size_t>(seat - 1)]; }
   const Seat& _seat(int seat) const { return _seats[static_cast<std::size_t>(seat - 1)]; }
   void _sendTo(int seat, const GameMessage& message);
+  // Tells the other seat that `seat` dropped or is back, and a seat that is back of an opponent away.
+  void _tellOpponentAway(int seat, std::int64_t nowMs);
+  void _tellOpponentBack(int seat, std::int64_t nowMs);
   void _sendText(int seat, const std::string& text);
   // An answer to the seat alone that keeps its place after the shared messages before it.
   void _sendInOrder(int seat, const GameMessage& message);

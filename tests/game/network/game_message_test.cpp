@@ -234,6 +234,8 @@ std::vector<RoundTripCase> roundTripCases() {
           MatchSplitMessage({.action = "move", .expectedFingerprint = 9007199254740993u, .foundFingerprint = 0u})),
       roundTrip("MatchSplitRefused",
                 MatchSplitMessage({.action = "attack", .expectedFingerprint = 1u, .refusal = "Not your turn"})),
+      roundTrip("OpponentAway", OpponentLinkMessage({.away = true, .secondsLeft = 60})),
+      roundTrip("OpponentBack", OpponentLinkMessage({})),
       roundTrip("Ping", PingMessage()),
       roundTrip("Pong", PongMessage()),
   };
@@ -255,10 +257,10 @@ TEST_P(GameMessageRoundTrip, DecodingTheEncodingGivesAnEqualRecordWithAbsentMemb
 INSTANTIATE_TEST_SUITE_P(AllTypes, GameMessageRoundTrip, testing::ValuesIn(roundTripCases()),
                          [](const testing::TestParamInfo<RoundTripCase>& info) { return info.param.name; });
 
-TEST(GameMessageRoundTrip, TheTableCoversAllNineteenTypes) {
+TEST(GameMessageRoundTrip, TheTableCoversAllTwentyTypes) {
   std::set<std::string> types;
   for (const auto& c : roundTripCases()) types.emplace(c.sample->type());
-  EXPECT_EQ(types.size(), 19u);
+  EXPECT_EQ(types.size(), 20u);
 }
 
 struct KindCase {

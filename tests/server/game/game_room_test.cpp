@@ -903,6 +903,35 @@ TEST_F(GameRoomTest, ASeatBackWithinTheGraceGetsWhatItMissedInOrder) {
   EXPECT_FALSE(fresh.resumeSeat(1, 22, now)) << "a seat is taken over only once it joined";
 }
 
+// The seat that stays is told when its opponent drops and how long the seat is held, and when it
+// is back; a seat coming back while its opponent is away is told how long that one is still held.
+TEST_F(GameRoomTest, TheSeatThatStaysHearsItsOpponentDropAndComeBackWithTheSecondsLeft) {
+  const auto links = [this](RoomConnectionId socket) {
+    std::vector<OpponentLinkFields> out;
+    for (const MessagePtr& message : take(socket))
+      if (const auto* link = message->as<OpponentLinkMessage>()) out.push_back(*link);
+    return out;
+  };
+  const auto away = [](std::int64_t seconds) { return OpponentLinkFields{.away = true, .secondsLeft = seconds}; };
+  startMatch();
+
+  room.disconnected(2, now);
+  EXPECT_EQ(links(1), std::vector<OpponentLinkFields>{away(60)});
+  now += 14'500;
+  ASSERT_TRUE(room.resumeSeat(2, 3, now));
+  EXPECT_EQ(links(1), std::vector<OpponentLinkFields>{OpponentLinkFields{}});
+  EXPECT_TRUE(links(3).empty()) << "its opponent never left";
+
+  room.disconnected(1, now);
+  EXPECT_EQ(links(3), std::vector<OpponentLinkFields>{away(60)});
+  room.disconnected(3, now);
+  now += 20'200;
+  ASSERT_TRUE(room.resumeSeat(2, 4, now));
+  EXPECT_EQ(links(4), std::vector<OpponentLinkFields>{away(40)}) << "39.8 s left reads as 40";
+  room.joinSeat(1, 5, "Ada", now);
+  EXPECT_EQ(links(4), std::vector<OpponentLinkFields>{OpponentLinkFields{}}) << "a fresh join is back too";
+}
+
 TEST_F(GameRoomTest, ASeatAwayPastTheGraceLosesTheMatchOnce) {
   startMatch();
   room.disconnected(2, now);

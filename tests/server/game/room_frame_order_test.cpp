@@ -179,7 +179,12 @@ TEST_F(RoomFrameOrderTest, AReturningSeatGetsExactlyTheFramesAfterTheLastOneItsC
     const auto rebuilt = makeTrackedRoom(again);
     ASSERT_EQ(rebuilt->restore(stored, now), std::nullopt) << each.name;
     ASSERT_TRUE(rebuilt->resumeSeat(1, 10, now, each.named)) << each.name;
-    EXPECT_EQ(numbers(10), each.expected) << each.name;
+    // Its opponent is not back yet either: the seat hears so first, outside the numbered order.
+    const std::vector<std::int64_t> got = numbers(10);
+    ASSERT_FALSE(got.empty()) << each.name;
+    EXPECT_EQ(got.front(), -1) << each.name;
+    EXPECT_EQ(GameMessage::decode(sent[10].front())->type(), OpponentLinkMessage::kType) << each.name;
+    EXPECT_EQ(std::vector<std::int64_t>(got.begin() + 1, got.end()), each.expected) << each.name;
     for (const std::string& text : sent[10])
       EXPECT_NE(GameMessage::decode(text)->type(), GameStartMessage::kType) << each.name << ": it holds the start";
     // The journal's count catches up with what the client holds.
