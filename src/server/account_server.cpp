@@ -93,7 +93,8 @@ struct AccountServer::Impl {
                                                                   .maxConnections = budget.gameSockets,
                                                                   .maxConnectionsPerAddress = kGameSocketsPerAddress,
                                                                   .drawSeed = config.gameSeeds,
-                                                                  .onFrameStage = frameCrashHook(config.crashAt)},
+                                                                  .onFrameStage = frameCrashHook(config.crashAt),
+                                                                  .logLevel = config.logLevel},
                                                 catalogue, ledger);
       // With TLS the game port speaks wss:// as the account service speaks https://.
       if (gameServerUrl.empty())

@@ -30,12 +30,14 @@ constexpr Setting kStorageThreads{"--storage-threads", "ZV_STORAGE_THREADS"};
 constexpr Setting kPasswordThreads{"--password-threads", "ZV_PASSWORD_THREADS"};
 constexpr Setting kGamePort{"--game-port", "ZV_GAME_PORT"};
 constexpr Setting kAssets{"--assets", "ZV_ASSETS"};
+constexpr Setting kLogLevel{"--log-level", "ZV_LOG_LEVEL"};
 constexpr std::string_view kApiKeyVariable = "ZV_SERVER_API_KEY";
 constexpr std::string_view kCrashVariable = "ZV_TEST_CRASH_AT";
 constexpr int kMaxThreads = 64;
 
-constexpr Setting kSettings[] = {kBind,       kPort,           kDatabase,       kGameServerUrl,   kTlsCert,  kTlsKey,
-                                 kApiKeyFile, kNetworkThreads, kStorageThreads, kPasswordThreads, kGamePort, kAssets};
+constexpr Setting kSettings[] = {kBind,     kPort,       kDatabase,       kGameServerUrl,  kTlsCert,
+                                 kTlsKey,   kApiKeyFile, kNetworkThreads, kStorageThreads, kPasswordThreads,
+                                 kGamePort, kAssets,     kLogLevel};
 
 class ConfigError : public std::runtime_error {
  public:
@@ -143,6 +145,13 @@ ConfigOutcome parseServerConfig(const std::vector<std::string>& arguments, const
     if (auto threads = value(kPasswordThreads)) {
       config.passwordThreads = parseNumber(*threads, 1, kMaxThreads, "the password threads");
     }
+    if (auto level = value(kLogLevel)) {
+      if (*level == "debug") {
+        config.logLevel = log::Level::Debug;
+      } else if (*level != "info") {
+        throw ConfigError("the log level must be info or debug, not \"" + *level + "\"");
+      }
+    }
     if (auto crash = environment.variable(kCrashVariable); crash && !crash->empty())
       config.crashAt = parseCrashPoint(*crash);
     outcome.config = std::move(config);
@@ -170,6 +179,8 @@ Each option may also come from its environment variable; the option wins.
   --tls-key FILE              ZV_TLS_KEY              private key (PEM) of the certificate
   --server-api-key-file FILE  ZV_SERVER_API_KEY_FILE  file holding the game server's key
                               ZV_SERVER_API_KEY       the game server's key itself
+  --log-level info|debug      ZV_LOG_LEVEL            debug adds the game rooms' step-by-step lines
+                                                      (info)
   --network-threads N         ZV_NETWORK_THREADS      threads serving connections (1)
   --storage-threads N         ZV_STORAGE_THREADS      threads running database calls (4)
   --password-threads N        ZV_PASSWORD_THREADS     threads hashing passwords for logins (2)

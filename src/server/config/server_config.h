@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/log/log.h"
 #include "core/platform/environment.h"
 #include "server/config/room_frame_stage.h"
 
@@ -44,6 +45,9 @@ struct ServerConfig {
   // --password-threads, ZV_PASSWORD_THREADS: the threads that hash passwords for logins and
   // registrations, apart from the storage threads every other call runs on.
   int passwordThreads = 2;
+  // --log-level, ZV_LOG_LEVEL: "info", or "debug" for the game rooms' step-by-step lines as well
+  // (the match's fingerprint after each action).
+  log::Level logLevel = log::Level::Info;
   // The seed of each match the game server starts; empty: a random one. No flag sets it: a test
   // that plays served matches to their end fixes it, so the matches and their length repeat.
   std::function<std::uint64_t()> gameSeeds;

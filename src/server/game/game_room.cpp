@@ -390,8 +390,29 @@ void GameRoom::_handleAction(int seat, const GameActionMessage& action, std::int
     _sendTo(seat, ActionResultMessage::invalid(roomSeatSide(seat), action.action, "The match has not started"));
     return;
   }
-  _relay(_match->apply(seat, action));
+  std::vector<RoomActionOutcome> outcomes = _match->apply(seat, action);
+  if (const std::optional<RoomSplit>& split = _match->split()) return _endSplit(*split, nowMs);
+  _relay(outcomes);
   _afterMatchStep(nowMs);
+}
+
+void GameRoom::_endSplit(const RoomSplit& split, std::int64_t nowMs) {
+  if (_ended) return;
+  _ended = true;
+  _endedAtMs = nowMs;
+  const MatchSplit& parted = split.split;
+  const std::string found = parted.refusal ? "refused (" + *parted.refusal + ")" : std::to_string(*parted.found);
+  log::error(
+      "[GameRoom {}] seat {}'s match and the room's part after its {}: seat {}, here {}; the match ends "
+      "without a result",
+      printableForLog(_roomId), split.seat, printableForLog(parted.action.action), parted.expected,
+      printableForLog(found));
+  // Both seats hear it in the order of the match, also one that is away and comes back for it.
+  _share(MatchSplitMessage({.action = parted.action.action,
+                            .expectedFingerprint = parted.expected,
+                            .foundFingerprint = parted.found,
+                            .refusal = parted.refusal}));
+  if (_hooks.onAbandoned && !_replaying) _hooks.onAbandoned(std::string(kSplitReason));
 }
 
 void GameRoom::_relay(const std::vector<RoomActionOutcome>& outcomes) {
@@ -406,6 +427,11 @@ void GameRoom::_relay(const std::vector<RoomActionOutcome>& outcomes) {
                                            .seat = outcome.seat,
                                            .action = outcome.action.toJson().dump()});
       _share(ActionResultMessage::success(side, outcome.action));
+      // A stamped action was found equal to the room's at its settled point; any other is the
+      // room's once the match waits again.
+      if (!_replaying && _hooks.trace.isEnabled(log::Level::Debug))
+        _hooks.trace.debug("[Room] fingerprint after {}: {}", printableForLog(outcome.action.action),
+                           outcome.action.fingerprint.value_or(_match->sharedFingerprint()));
     }
   }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/log/log.h"
 #include "game/network/battle_turn_clock.h"
 #include "game/network/game_message.h"
 #include "game/network/remote_player_controller.h"
@@ -43,7 +44,8 @@ struct GameRoomHooks {
   std::function<std::uint64_t()> drawSeed;
   // The match ended: winner 1, 2 or 0 for a draw, and the reason. Called once.
   std::function<void(int winner, const std::string& reason)> onGameOver;
-  // The room ended before its match began (a seat never came back); called once.
+  // The room ended without a result: before its match began (a seat never came back), or once a
+  // seat's copy of the match and the room's parted. Called once.
   std::function<void(const std::string& reason)> onAbandoned;
   // Optional: the match took a message (or started) and waits again, having accepted this many
   // actions so far.
@@ -58,6 +60,9 @@ struct GameRoomHooks {
   // Optional: a numbered frame got further than any frame of that number before it in this process
   // (a test's window on the instants a crash may fall between; see RoomFrameStage).
   std::function<void(RoomFrameStage stage, std::int64_t frame)> onFrameStage;
+  // Where the room writes its step-by-step lines, at debug level: the fingerprint of the match after
+  // each accepted action. By default the process log, which keeps none of them.
+  log::Channel trace = log::processChannel();
 };
 
 // One two-seat room of the online game server and its authoritative match. The server checks a
@@ -87,6 +92,10 @@ struct GameRoomHooks {
 //   passed: the owner's client lets its unit wait at 30 s and sends that "skip_battle" itself; a
 //   seat that sends nothing by the margin's end gets the room's, which goes to both seats marked as
 //   timed out like the owner's own. The opponent's client never skips: it waits for one of them.
+// - an action that carries its sender's fingerprint is compared with the room's copy once its effect
+//   is complete; should they differ (or the room refuse what the sender applied), both seats get
+//   "match_split" and the room ends without a result: no winner, no rating changes. An action
+//   without one (an older client) is not compared.
 // The room is not thread-safe: the server runs all of it on one strand, with the time passed in.
 class GameRoom {
  public:
@@ -97,6 +106,8 @@ class GameRoom {
   static constexpr std::int64_t kBattleTurnMarginMs = 5'000;
   static constexpr std::int64_t kBattleTurnLimitMs = zv::kBattleTurnLimitMs + kBattleTurnMarginMs;
   static constexpr std::string_view kDisconnectReason = "Opponent disconnected";
+  // Why a room whose copy of the match parted from a seat's ended.
+  static constexpr std::string_view kSplitReason = "The two games disagree";
   // A seat whose frames have not got out of the server for this long is not reading: its socket is
   // closed and the seat waits for it as for any drop (the journal waits on its frames meanwhile).
   static constexpr std::int64_t kStalledSendMs = 10'000;
@@ -218,6 +229,8 @@ class GameRoom {
   void _handleReady(int seat, const PlayerReadyFields& ready, std::int64_t nowMs);
   void _startMatch();
   void _handleAction(int seat, const GameActionMessage& action, std::int64_t nowMs);
+  // Tells both seats the match parted from a seat's and ends the room without a result.
+  void _endSplit(const RoomSplit& split, std::int64_t nowMs);
   void _relay(const std::vector<RoomActionOutcome>& outcomes);
   void _afterMatchStep(std::int64_t nowMs);
   void _end(int winner, const std::string& reason, std::int64_t nowMs);

@@ -399,6 +399,7 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
       if (onStep) onStep(match, accepted);
     };
     hooks.onFrameStage = options.onFrameStage;
+    hooks.trace = log::Channel(log::processSink(), options.logLevel);
     if (options.drawSeed) hooks.drawSeed = options.drawSeed;
     // The room hears of each write once it is in, or failed: its frames go out either way.
     hooks.journal = [weakRoom, weakServer](std::uint64_t ticket, JournalWrite write) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/log/log.h"
 #include "models/card_model.h"
 #include "server/config/room_frame_stage.h"
 #include "server/game/room_match.h"
@@ -119,6 +120,8 @@ struct GameServerOptions {
   // Told, on the room's strand, each time one of a room's numbered frames got further than before
   // (GameRoomHooks::onFrameStage): a test's instant to crash at.
   std::function<void(RoomFrameStage stage, std::int64_t frame)> onFrameStage;
+  // The lowest level of the rooms' own lines: debug adds the match's fingerprint after each action.
+  log::Level logLevel = log::Level::Info;
 };
 
 // The online game server: WebSockets (over TLS when it has a context) on the seats' addresses

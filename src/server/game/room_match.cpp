@@ -137,6 +137,9 @@ void RoomMatch::_wire() {
       }
       _finished.push_back(RoomActionOutcome{.seat = seat, .action = message, .refusal = refusal});
     };
+    remote->onSplit = [this, seat](const MatchSplit& split) {
+      if (!_split) _split = RoomSplit{.seat = seat, .split = split};
+    };
   }
 
   TurnManager& turns = *manager.turnManager;
@@ -258,6 +261,8 @@ std::optional<int> RoomMatch::winnerSeat() const {
 std::string RoomMatch::overReason() const { return _manager->gameState->checkGameOver().reason.value_or(""); }
 
 std::uint64_t RoomMatch::fingerprint() const { return _manager->gameState->fingerprint(); }
+
+std::uint64_t RoomMatch::sharedFingerprint() const { return _manager->gameState->sharedFingerprint(); }
 
 int RoomMatch::turnNumber() const { return _manager->gameState->turnNumber; }
 

@@ -32,6 +32,13 @@ struct RoomActionOutcome {
   std::optional<std::string> refusal;
 };
 
+// The room's copy of the match came out otherwise than a seat's after that seat's action: the seat,
+// the fingerprint it sent and the one found here (none when the room refused the action).
+struct RoomSplit {
+  int seat = 0;
+  MatchSplit split;
+};
+
 // A deck the room cannot start a match with: the seat that brought it (1 or 2) and why, for the log.
 // The seat hears "join_rejected" "Invalid deck".
 struct RoomDeckError {
@@ -78,7 +85,11 @@ class RoomMatch {
   // ignore is answered with nothing. The match always waits when a message comes and no client is
   // ahead of it, so a battle action of a seat none of whose units has its turn is one that came too
   // late (after the room let the unit wait) and must not act for a later unit.
+  // An action carrying its sender's fingerprint is compared once its effect is complete here; the
+  // first difference is kept (`split`), and the room must end the match then.
   std::vector<RoomActionOutcome> apply(int seat, const GameActionMessage& action);
+  // The first action after which a seat's fingerprint was not the room's; none while they agree.
+  const std::optional<RoomSplit>& split() const { return _split; }
 
   // The unit whose battle turn waits on a seat's action, with that seat; none otherwise.
   std::optional<std::pair<int, std::string>> waitingBattleUnit() const;
@@ -93,6 +104,9 @@ class RoomMatch {
   std::optional<int> winnerSeat() const;
   std::string overReason() const;
   std::uint64_t fingerprint() const;
+  // What both seats' machines hold of the match (GameState::sharedFingerprint), as their actions
+  // carry it.
+  std::uint64_t sharedFingerprint() const;
   int turnNumber() const;
 
   GameManager& engine() { return *_manager; }
@@ -121,6 +135,7 @@ class RoomMatch {
   // gambit waits on a seat's answer.
   std::optional<std::pair<int, GameActionMessage>> _applying;
   bool _relayedEarly = false;
+  std::optional<RoomSplit> _split;
   TaskScope _tasks;
 };
 

@@ -29,6 +29,7 @@ TEST_F(ServerConfigTest, TheDefaultsServeTheDebugClientOnThisMachine) {
   EXPECT_FALSE(outcome.config->serverApiKey) << "without a key the game server's routes stay closed";
   EXPECT_EQ(outcome.config->gamePort, 5001) << "the game server runs beside the account service";
   EXPECT_TRUE(outcome.config->assetRoot.empty()) << "the cards beside the executable";
+  EXPECT_EQ(outcome.config->logLevel, log::Level::Info) << "no room's step-by-step lines";
 }
 
 TEST_F(ServerConfigTest, FlagsWinOverTheEnvironmentInBothSpellings) {
@@ -38,9 +39,10 @@ TEST_F(ServerConfigTest, FlagsWinOverTheEnvironmentInBothSpellings) {
   environment.setVariable("ZV_STORAGE_THREADS", "8");
   environment.setVariable("ZV_GAME_PORT", "6001");
   environment.setVariable("ZV_ASSETS", "/opt/zv");
+  environment.setVariable("ZV_LOG_LEVEL", "info");
 
-  const auto outcome =
-      parse({"--port", "7000", "--bind=0.0.0.0", "--tls-cert", "c.pem", "--tls-key=k.pem", "--game-port=7001"});
+  const auto outcome = parse({"--port", "7000", "--bind=0.0.0.0", "--tls-cert", "c.pem", "--tls-key=k.pem",
+                              "--game-port=7001", "--log-level=debug"});
 
   ASSERT_TRUE(outcome.config) << outcome.error;
   EXPECT_EQ(outcome.config->port, 7000);
@@ -53,6 +55,7 @@ TEST_F(ServerConfigTest, FlagsWinOverTheEnvironmentInBothSpellings) {
   EXPECT_EQ(outcome.config->tls->privateKey, "k.pem");
   EXPECT_EQ(outcome.config->gamePort, 7001);
   EXPECT_EQ(outcome.config->assetRoot, "/opt/zv");
+  EXPECT_EQ(outcome.config->logLevel, log::Level::Debug);
   EXPECT_EQ(parse({"--game-port", "off"}).config->gamePort, std::nullopt) << "the account service alone";
 }
 
@@ -80,6 +83,7 @@ TEST_F(ServerConfigTest, ABadSettingIsRefusedWithATextNamingIt) {
       {{"--server-api-key-file", "/nonexistent/key"}, "cannot read the server key file /nonexistent/key"},
       {{"--game-port", "0"}, "the game port must be a whole number from 1 to 65535, not \"0\""},
       {{"--game-port", "5000"}, "the game port must differ from the account port"},
+      {{"--log-level", "verbose"}, "the log level must be info or debug, not \"verbose\""},
   };
   for (const auto& [arguments, error] : cases) {
     const auto outcome = parse(arguments);
@@ -121,7 +125,7 @@ TEST_F(ServerConfigTest, HelpIsAskedForAndTheUsageNamesEveryFlag) {
   EXPECT_TRUE(parse({"--help"}).helpRequested);
   for (const auto* flag :
        {"--port", "--bind", "--database", "--game-server-url", "--tls-cert", "--tls-key", "--server-api-key-file",
-        "--network-threads", "--storage-threads", "--password-threads", "--game-port", "--assets"}) {
+        "--network-threads", "--storage-threads", "--password-threads", "--game-port", "--assets", "--log-level"}) {
     EXPECT_NE(serverUsage().find(flag), std::string::npos) << flag;
   }
 }

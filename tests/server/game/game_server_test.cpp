@@ -31,6 +31,7 @@
 #include <fmt/format.h>
 
 #include "core/log/log_capture.h"
+#include "game/game_state.h"
 #include "game/network/game_action_message.h"
 #include "game/network/game_message.h"
 #include "game/network/match_messages.h"
@@ -40,6 +41,7 @@
 #include "server/store/match_journal.h"
 #include "server/store/matchmaking_queue.h"
 #include "server/store/room_store.h"
+#include "server/store/user_store.h"
 #include "server/support/backend_fixture.h"
 #include "server/support/game_server_process.h"
 #include "server/support/room_script.h"
@@ -894,6 +896,39 @@ TEST_P(StoredRoomServerTest, ARoomWhoseJournalIsDamagedIsGivenUpOnRestartAndBoth
   const MessagePtr answer = stale.read();
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->type(), JoinRejected::kType);
+}
+
+// A seat whose copy of the match parts from the room's: both seats are told, and the room ends in
+// the store without a result, every rating and count as it was, both players free to queue again.
+TEST_P(StoredRoomServerTest, AStampedActionThatPartsFromTheRoomsMatchEndsTheRoomWithNoRatingChanged) {
+  SeatClient first(port(), keys[0].seatKey);
+  SeatClient second(port(), keys[1].seatKey);
+  startMatch(first, second);
+  const GameState& match = *referee->engine().gameState;
+  playUntil(first, second, [&] { return match.phase == GamePhase::mainPhase; });
+  ASSERT_EQ(match.phase, GamePhase::mainPhase);
+  std::vector<UserRecord> before;
+  for (const UserRecord& player : players) before.push_back(*UserStore(*database).findById(player.id));
+  GameActionMessage parted = GameActionMessage::endPhase();
+  parted.fingerprint = referee->sharedFingerprint() + 1;
+  (match.currentPlayer == Player::player1 ? first : second).send(parted);
+  for (SeatClient* client : {&first, &second}) {
+    const MessagePtr told = nextOf(*client);
+    ASSERT_TRUE(told);
+    ASSERT_EQ(told->type(), MatchSplitMessage::kType) << told->toJson().dump();
+    EXPECT_EQ(dynamic_cast<const MatchSplitMessage&>(*told).expectedFingerprint, parted.fingerprint);
+  }
+  // A stopped server has handed everything it had to the store.
+  process.reset();
+  EXPECT_EQ(roomStatus(), "abandoned");
+  for (std::size_t at = 0; at < players.size(); ++at) {
+    const UserRecord after = *UserStore(*database).findById(players[at].id);
+    EXPECT_EQ(std::tie(after.currentElo, after.peakElo, after.totalMatches, after.totalWins, after.totalLosses),
+              std::tie(before[at].currentElo, before[at].peakElo, before[at].totalMatches, before[at].totalWins,
+                       before[at].totalLosses))
+        << after.username;
+    EXPECT_EQ(RoomStore(*database).engagementOf(after.id), Engagement::free) << after.username;
+  }
 }
 
 // A host seated in the room of its lobby, waiting for an opponent, closes the lobby through the
