@@ -293,6 +293,15 @@ WalkMarks walkMarks(const GroundCam& camera, const Scene& scene) {
 
 // --- The standing things -----------------------------------------------------------------------------
 
+bool personFigureCovers(const GroundCam& camera, Size view, Point foot, Point viewPoint) {
+  if (!entityDrawn(camera, view, foot)) return false;
+  const Point onView = camera.toScreen(foot);
+  const double scale = clampTo(camera.focal / camera.depthAt(foot.y), 0.0, kMostEntityScale);
+  const double halfWidth = kPersonWidth * scale / 2.0;
+  return viewPoint.x >= onView.x - halfWidth && viewPoint.x <= onView.x + halfWidth &&
+         viewPoint.y >= onView.y - kPersonHeight * scale && viewPoint.y <= onView.y;
+}
+
 std::vector<FrameEntity> frameEntities(const WorldFrameInput& input, const GroundCam& camera, Size view) {
   struct Gathered {
     double footY;

@@ -266,6 +266,11 @@ inline constexpr double kNearPlayerDistance = 110.0;
 // The player's colour: a fixed mid blue.
 inline constexpr Argb kPlayerColor = 0xFF3F6FD0;
 
+// Whether the figure of a person standing on the world point `foot` covers the view point: the
+// body as `frameEntities` places and scales it, a person's width and height upright on its foot,
+// and only for a person the view draws at all.
+bool personFigureCovers(const GroundCam& camera, Size view, Point foot, Point viewPoint);
+
 // The props, the live interactables (not used up, standing at this phase, shown), the people shown
 // and the player, sorted far to near by their foot; those behind the viewer (raw depth below 50)
 // and those more than 300 pixels beside the view are left out.

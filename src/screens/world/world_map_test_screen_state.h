@@ -253,6 +253,9 @@ class WorldMapTestScreenState : public ChangeNotifier {
   std::optional<Interactive> facingInteractable() const;
   // The live target nearest to a ground point, within its reach + 36.
   std::optional<Interactive> interactableAt(Point worldPoint) const;
+  // The live person whose drawn figure covers the view point; where figures overlap, the one drawn
+  // over the others, nearest the viewer.
+  std::optional<Interactive> personAt(Point viewPoint) const;
   void updateNearby();
   // Space: opens the faced target.
   void tryInteract();

@@ -6,6 +6,7 @@
 
 #include "screens/world/world_camera.h"
 #include "screens/world/world_collision.h"
+#include "screens/world/world_frame.h"
 
 namespace zv::world {
 namespace {
@@ -154,6 +155,18 @@ std::optional<Interactive> WorldMapTestScreenState::interactableAt(Point worldPo
   return best;
 }
 
+std::optional<Interactive> WorldMapTestScreenState::personAt(Point viewPoint) const {
+  if (!zone) return std::nullopt;
+  const GroundCam camera = computeGroundCam(viewSize, scene.position);
+  std::optional<Interactive> front;
+  for (const Interactive& target : targets()) {
+    if (!target.isNpc() || !personFigureCovers(camera, viewSize, target.npc->position, viewPoint)) continue;
+    // People are drawn far to near, the later of two on one row over the earlier.
+    if (!front || target.npc->position.y >= front->npc->position.y) front = target;
+  }
+  return front;
+}
+
 void WorldMapTestScreenState::updateNearby() {
   std::optional<Interactive> faced = facingInteractable();
   if (faced == nearby) return;
@@ -205,7 +218,10 @@ void WorldMapTestScreenState::clearPending() {
 void WorldMapTestScreenState::onTapWorld(Point viewPoint) {
   if (!zone || isModal()) return;
   const Point ground = computeGroundCam(viewSize, scene.position).toWorld(viewPoint, zone->worldSize);
-  const std::optional<Interactive> target = interactableAt(ground);
+  // A click on a person's figure is for that person, wherever on the body it lands; any other
+  // click goes by the ground point under it.
+  std::optional<Interactive> target = personAt(viewPoint);
+  if (!target) target = interactableAt(ground);
   clearPending();
   if (!target) {
     scene.path = findPath(zone->collision, scene.position, ground);

@@ -17,6 +17,7 @@
 #include "core/async/virtual_scheduler.h"
 #include "screens/world/world_beats.h"
 #include "screens/world/world_camera.h"
+#include "screens/world/world_frame.h"
 
 namespace zv::world {
 namespace {
@@ -419,6 +420,47 @@ TEST_F(WorldMovement, APersonTalkedToHoldsStillAndTurnsEvenWhenNothingIsSaid) {
   EXPECT_TRUE(talker->engaged);
   EXPECT_EQ(state.talkingNpc, talker);
   EXPECT_EQ(talker->facing, (Point{-1, 0}));
+}
+
+// A person is drawn standing up from their feet, so a click on the head lands on ground far behind
+// them: every point of the drawn figure is theirs all the same, and where two figures overlap the
+// one drawn in front takes it.
+TEST_F(WorldMovement, AClickAnywhereOnAPersonsFigureTargetsThemAndTheFrontOneWhereTwoOverlap) {
+  const auto far = addNpc({1300, 450});
+  const auto near = addNpc({1310, 520});
+  const GroundCam camera = computeGroundCam(state.viewSize, state.scene.position);
+  const auto figurePoint = [&](const std::shared_ptr<Npc>& person, double across, double up) {
+    const Point foot = camera.toScreen(person->position);
+    const double scale = camera.focal / camera.depthAt(person->position.y);
+    return Point{foot.x + across * kPersonWidth * scale, foot.y - up * kPersonHeight * scale};
+  };
+  struct Case {
+    const char* name;
+    Point at;
+    std::shared_ptr<Npc> person;
+  };
+  for (const Case& c : {
+           Case{"the near one's head", figurePoint(near, 0.0, 0.92), near},
+           Case{"the near one's chest, at the edge", figurePoint(near, -0.45, 0.6), near},
+           Case{"the near one's feet", figurePoint(near, 0.1, 0.02), near},
+           Case{"the far one's head above the near one", figurePoint(far, 0.0, 0.97), far},
+           Case{"the far one's side beside the near one", figurePoint(far, -0.48, 0.5), far},
+           Case{"the sky well above both", figurePoint(far, 0.0, 1.6), nullptr},
+       }) {
+    SCOPED_TRACE(c.name);
+    state.onTapWorld(c.at);
+    if (c.person == nullptr) {
+      EXPECT_FALSE(state.pending);
+      continue;
+    }
+    ASSERT_TRUE(state.pending);
+    EXPECT_EQ(state.pending->npc, c.person);
+    EXPECT_TRUE(c.person->engaged);
+    EXPECT_EQ(state.personAt(c.at)->npc, c.person);
+    ASSERT_TRUE(state.scene.goal);
+    EXPECT_NEAR(distanceBetween(*state.scene.goal, c.person->position), Npc::kInteractR + kApproachMargin, 1e-6)
+        << "the walk ends beside the person, not behind them";
+  }
 }
 
 TEST_F(WorldMovement, APersonWithNothingToSayIsNotKeptWaitingByATap) {
