@@ -448,8 +448,8 @@ struct UnitOnBoard {
   // Rebuilds the item record from the equipped items: their equip and passive values (those whose
   // phase condition fits the Sun or Moon turn), their kill-stack growth and their granted abilities.
   void recalculateItemBonuses(bool isSunPhase = true);
-  // Adds a champion's equipment loadout to what is there; never clears. Hit points raise the
-  // maximum and, when positive, the current hit points too.
+  // Adds a champion's equipment loadout to what is there; never clears. Hit points change the
+  // maximum and the current hit points together, the current never below 1.
   void applyEquipmentMods(const StatMap& mods, const std::vector<std::string>& abilities);
 
   // --- Buffs and debuffs ------------------------------------------------------------------------

@@ -254,8 +254,10 @@ void UnitOnBoard::applyEquipmentMods(const StatMap& mods, const std::vector<std:
   UnitBonus& record = bonuses[BonusSource::equipment];
   for (const auto& [key, amount] : mods) {
     if (key == "hp") {
+      // The current hit points move with the maximum, and a piece that takes some leaves at least one.
       addTo(record.hp, amount);
-      if (amount > 0) addTo(hp, amount);
+      addTo(hp, amount);
+      if (amount < 0 && hp < 1) hp = 1;
     } else if (int UnitBonus::*const field = equipmentStatField(key)) {
       addTo(record.*field, amount);
     } else if (hasWordBefore(key, "Atk")) {

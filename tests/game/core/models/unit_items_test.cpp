@@ -386,7 +386,7 @@ TEST(EquippedItemDestination, APossessedItemReturnsToTheHandAndAnyOtherIsScrappe
 
 // --- The equipment loadout ------------------------------------------------------------------------
 
-TEST(EquipmentLoadout, AddsToWhatIsThereAndRaisesHitPointsOnlyWhenPositive) {
+TEST(EquipmentLoadout, AddsToWhatIsThereAndMovesTheCurrentHitPointsWithTheMaximum) {
   const UnitRef champion = unitWithSlots(0);
   champion->applyEquipmentMods({{"hp", 3},
                                 {"atk", 1},
@@ -414,10 +414,24 @@ TEST(EquipmentLoadout, AddsToWhatIsThereAndRaisesHitPointsOnlyWhenPositive) {
 
   champion->applyEquipmentMods({{"hp", -2}, {"atk", 1}}, {"regeneration", "taunt"});
   EXPECT_EQ(champion->bonuses[BonusSource::equipment].hp, 1);
-  EXPECT_EQ(champion->hp, 13);
+  EXPECT_EQ(champion->hp, 11);
+  EXPECT_EQ(champion->maxHp(), 11);
   EXPECT_EQ(champion->bonuses[BonusSource::equipment].atk, 2);
   EXPECT_EQ(champion->bonuses[BonusSource::equipment].grantedAbilities,
             (std::vector<std::string>{"regeneration", "taunt"}));
+}
+
+// A piece that takes more hit points than a wounded champion has left leaves it standing on one,
+// while the maximum drops by all of it.
+TEST(EquipmentLoadout, APieceTakingHitPointsNeverLeavesTheChampionBelowOne) {
+  const UnitRef champion = unitWithSlots(0);
+  champion->hp = 4;
+  champion->applyEquipmentMods({{"hp", -6}}, {});
+  EXPECT_EQ(champion->hp, 1);
+  EXPECT_EQ(champion->maxHp(), 4);
+  champion->applyEquipmentMods({{"hp", 6}}, {});
+  EXPECT_EQ(champion->hp, 7);
+  EXPECT_EQ(champion->maxHp(), 10);
 }
 
 // --- Possessed items in play ----------------------------------------------------------------------
