@@ -48,7 +48,8 @@ Task<void> ManagementLogClient::connect() {
     log::info("[ManagementLogClient] Already connected");
     co_return;
   }
-  log::info("[ManagementLogClient] Connecting to {}...", url());
+  // While the tool is away the attempts that follow the reported loss say nothing.
+  if (!_linkLost) log::info("[ManagementLogClient] Connecting to {}...", url());
   const auto generation = _generation;
   std::string failure;
   bool kept = false;
@@ -63,6 +64,7 @@ Task<void> ManagementLogClient::connect() {
     _socket = std::move(socket);
     kept = true;
     _isConnected = true;
+    _linkLost = false;
     log::info("[ManagementLogClient] ✓ Connected to Management GUI");
     _register();
     _socket->listen([this](const WebSocketFrame& frame) { _handleMessage(frame); },
@@ -79,8 +81,9 @@ Task<void> ManagementLogClient::connect() {
   } catch (const std::exception& e) {
     failure = e.what();
   }
-  log::warning("[ManagementLogClient] Failed to connect: {}", failure);
+  if (!_linkLost) log::warning("[ManagementLogClient] Failed to connect: {}", failure);
   if (generation != _generation) co_return;
+  _linkLost = true;
   if (kept) {
     // The link opened but could not take the registration: it is given up, so the retry can run.
     _isConnected = false;
@@ -170,6 +173,8 @@ void ManagementLogClient::_startPingTimer() {
 }
 
 void ManagementLogClient::_handleDisconnection() {
+  // The loss was logged by the listener that saw it; the retries after it are silent.
+  _linkLost = true;
   _isConnected = false;
   _pingTimer.cancel();
   _socket.reset();
@@ -179,7 +184,6 @@ void ManagementLogClient::_handleDisconnection() {
 void ManagementLogClient::_scheduleReconnect() {
   _reconnectTimer = Timer::oneShot(_scheduler, kReconnectDelayMs, [this] {
     if (!_reconnect || _isConnected) return;
-    log::info("[ManagementLogClient] Attempting to reconnect...");
     _attempts.spawn(connect(), "management log reconnect");
   });
 }

@@ -27,8 +27,9 @@ struct ManagementLogSettings {
 // The channel to the management tool on this machine: it registers the program, mirrors important
 // log lines, reports the running state, pings every 30 s and hands the tool's commands ("stop",
 // "hot_reload", "hot_restart", "restart") to onCommand. A lost or failed connection is retried every
-// 5 s until disconnect. Nothing fails to the callers: the program runs the same without the tool,
-// and lines logged while it is away are dropped, not queued.
+// 5 s until disconnect; the loss is logged once and the link coming back once, the attempts between
+// say nothing. Nothing fails to the callers: the program runs the same without the tool, and lines
+// logged while it is away are dropped, not queued.
 class ManagementLogClient {
  public:
   static constexpr std::int64_t kPingIntervalMs = 30'000;
@@ -74,6 +75,8 @@ class ManagementLogClient {
   ManagementLogSettings _settings;
   std::shared_ptr<WebSocketWrapper> _socket;
   bool _isConnected = false;
+  // The last attempt failed or the link broke, and that was logged.
+  bool _linkLost = false;
   bool _reconnect = true;
   bool _sending = false;
   Timer _reconnectTimer;

@@ -207,7 +207,6 @@ TEST_F(ManagementLogClientTest, WithoutAToolItRetriesEveryFiveSecondsAndDropsLog
   EXPECT_EQ(network.connectAttempts().size(), 1u);
   scheduler.advanceBy(1);
   EXPECT_EQ(network.connectAttempts().size(), 2u);
-  EXPECT_TRUE(logs.contains("[ManagementLogClient] Attempting to reconnect..."));
   scheduler.advanceBy(10'000);
   EXPECT_EQ(network.connectAttempts().size(), 4u);
 
@@ -252,6 +251,80 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LossCase{"ToolCloses", true, "[ManagementLogClient] WebSocket connection closed"},
                       LossCase{"LinkBreaks", false, "[ManagementLogClient] WebSocket error: Connection reset by peer"}),
     [](const auto& info) { return info.param.name; });
+
+// However the tool went away, its absence is one line and its return one line: the attempts every
+// 5 s between them say nothing, and the next loss is told again.
+struct AbsenceCase {
+  std::string name;
+  bool toolCloses;  // else the link breaks under the client
+  // The lines of the first absence (the client may never have reached the tool) and of the second.
+  std::vector<std::string> firstLoss;
+  std::string secondLoss;
+  bool startsWithoutTool = false;
+};
+
+class ManagementLogClientAbsences : public ManagementLogClientTest, public ::testing::WithParamInterface<AbsenceCase> {
+ protected:
+  void loseTheTool() {
+    tool.reset();
+    if (GetParam().toolCloses)
+      toolEnd->close();
+    else
+      network.clientEnd(network.clientEndCount() - 1)->breakWith("Connection reset by peer");
+    scheduler.runMicrotasks();
+  }
+};
+
+TEST_P(ManagementLogClientAbsences, AreLoggedOnceWhileTheAttemptsGoOnEveryFiveSeconds) {
+  const AbsenceCase& absence = GetParam();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    if (round == 0 && absence.startsWithoutTool) {
+      connect();
+    } else {
+      if (!client.isConnected()) connected();
+      logs.clear();
+      loseTheTool();
+    }
+    EXPECT_FALSE(client.isConnected());
+    const std::size_t before = network.connectAttempts().size();
+    for (std::size_t attempt = 1; attempt <= 12; ++attempt) {
+      scheduler.advanceBy(4999);
+      ASSERT_EQ(network.connectAttempts().size(), before + attempt - 1) << "attempt " << attempt << " came early";
+      scheduler.advanceBy(1);
+      ASSERT_EQ(network.connectAttempts().size(), before + attempt);
+    }
+    EXPECT_EQ(logs.texts(), round == 0 ? absence.firstLoss : std::vector<std::string>{absence.secondLoss});
+
+    logs.clear();
+    startTool();
+    scheduler.advanceBy(5000);
+    ASSERT_TRUE(client.isConnected());
+    EXPECT_EQ(logs.count("[ManagementLogClient] ✓ Connected to Management GUI"), 1u);
+    EXPECT_EQ(logs.count("[ManagementLogClient] Registration sent"), 1u);
+    EXPECT_FALSE(logs.contains("[ManagementLogClient] Failed to connect: Connection refused"));
+    scheduler.advanceBy(60'000);
+    EXPECT_EQ(logs.count("[ManagementLogClient] ✓ Connected to Management GUI"), 1u) << "a link kept is not retried";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ManagementLogClientAbsences,
+                         ::testing::Values(AbsenceCase{"NeverThere",
+                                                       true,
+                                                       {"[ManagementLogClient] Connecting to ws://127.0.0.1:9000...",
+                                                        "[ManagementLogClient] Failed to connect: Connection refused"},
+                                                       "[ManagementLogClient] WebSocket connection closed",
+                                                       true},
+                                           AbsenceCase{"ToolCloses",
+                                                       true,
+                                                       {"[ManagementLogClient] WebSocket connection closed"},
+                                                       "[ManagementLogClient] WebSocket connection closed"},
+                                           AbsenceCase{
+                                               "LinkBreaks",
+                                               false,
+                                               {"[ManagementLogClient] WebSocket error: Connection reset by peer"},
+                                               "[ManagementLogClient] WebSocket error: Connection reset by peer"}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(ManagementLogClientTest, AFailedSendIsLoggedAndKeepsTheLink) {
   connected();
