@@ -278,6 +278,11 @@ class GameState final : private GoldListener {
   // Null on success, else the refusal text ("Not your wall", "Not a wall", "Can only demolish
   // during Main Phase"), with nothing changed.
   std::optional<std::string> demolishWall(const UnitRef& wall, Player player);
+  // Why the side cannot socket the card from its hand now, or null when a free slot would take it:
+  // only a socket card, only in the side's own main phase, only while a slot is empty ("Can only
+  // socket cards during Main Phase", "Not your turn", "Only socket cards can be socketed", "No
+  // empty socket slots"). The hand's SOCKET offer and the socketing itself ask this one question.
+  std::optional<std::string> whyCannotSocket(const CardModel& card, Player player) const;
   // The Flow the side pays for the card after the passive cost reductions of its living units:
   // never above the printed cost, and never below 1 once anything reduces it (a card printed at 0
   // stays free).

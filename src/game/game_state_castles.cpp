@@ -1,5 +1,6 @@
 // The match state's own rules: built-in castles and walls, the starting walls and their demolition,
-// the effective cost of a card, the instant attack and the Sun and Moon shift of item bonuses.
+// the socket check of a hand card, the effective cost of a card, the instant attack and the Sun and
+// Moon shift of item bonuses.
 
 #include "game/game_state.h"
 
@@ -167,6 +168,14 @@ std::optional<std::string> GameState::demolishWall(const UnitRef& wall, Player p
   const std::string text = "Wall demolished at " + wall->position.toString();
   messages.push_back(text);
   if (actionLog) actionLog->log(ActionCategory::other, text, {.side = player});
+  return std::nullopt;
+}
+
+std::optional<std::string> GameState::whyCannotSocket(const CardModel& card, Player player) const {
+  if (phase != GamePhase::mainPhase) return "Can only socket cards during Main Phase";
+  if (currentPlayer != player) return "Not your turn";
+  if (!card.isSocket()) return "Only socket cards can be socketed";
+  if (!getPlayerState(player).hasEmptySocketSlot()) return "No empty socket slots";
   return std::nullopt;
 }
 

@@ -51,9 +51,10 @@ void UnifiedGameController::onSocketCard(int slotCode) {
   const CardRef card = state->selectedCard();
   if (!card) return socketsReport(*this, "No card selected");
   GameState& match = *gameManager->gameState;
-  if (match.phase != GamePhase::mainPhase) return socketsReport(*this, "Can only socket cards during Main Phase");
-  if (match.currentPlayer != state->humanPlayer) return socketsReport(*this, "Not your turn");
-  if (!card->isSocket()) return socketsReport(*this, "Only socket cards can be socketed");
+  // The hand's SOCKET offer asks the same question, so an offered socketing is refused only for
+  // the slot picked.
+  if (const std::optional<std::string> refusal = match.whyCannotSocket(*card, state->humanPlayer))
+    return socketsReport(*this, *refusal);
 
   const bool faceUpAsked = slotCode >= kFaceUpSlotCode;
   const int slot = faceUpAsked ? slotCode - kFaceUpSlotCode : slotCode;

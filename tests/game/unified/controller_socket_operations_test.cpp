@@ -121,6 +121,12 @@ TEST_F(SocketOperationsTest, SocketingRefusalsLeaveHandAndSlotsAlone) {
       {"an occupied slot",
        [](SocketOperationsTest& t, const CardRef&) { t.socket(Player::player1, 1, castingSocketCard("Old", false)); },
        tapSlot1, "Failed to socket card"},
+      {"every slot filled",
+       [](SocketOperationsTest& t, const CardRef&) {
+         for (int slot = 0; slot < kSocketSlotCount; ++slot)
+           t.socket(Player::player1, slot, castingSocketCard("Old", false));
+       },
+       tapSlot1, "No empty socket slots"},
       {"a slot off the row", [](SocketOperationsTest&, const CardRef&) {},
        [](UnifiedGameController& c) { c.onSocketCard(5); }, "Failed to socket card"},
       {"a spell",
