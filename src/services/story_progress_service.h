@@ -63,6 +63,8 @@ class StoryProgressService {
   Task<void> resetAllProgress();
 
   Task<std::vector<SaveSlot>> getSaveSlots();
+  // The slots that the last listings restored from their backups, each handed out once.
+  std::vector<std::int64_t> takeRestoredSlots() { return _saveService.takeRestoredSlots(); }
   // Makes the slot's state the current one and saves it to the autosave at once. A missing slot
   // raises "Save slot not found: <id>" and changes nothing.
   Task<StoryState> loadSaveSlot(std::int64_t id);

@@ -99,7 +99,16 @@ SaveSlot slotMetaFrom(std::int64_t id, const Json& envelope) {
                   .slotName = meta.text("slotName", defaultSlotName(id)),
                   .currentEpisodeId = meta.optionalText("currentEpisodeId"),
                   .episodesCompleted = meta.integer("episodesCompleted", 0),
-                  .lastPlayedAt = envelopeDate(meta, "lastPlayedAt").value_or(savedAt)};
+                  .lastPlayedAt = envelopeDate(meta, "lastPlayedAt").value_or(savedAt),
+                  .savedAt = savedAt};
+}
+
+std::string restoredSlotsMessage(const std::vector<std::int64_t>& ids) {
+  if (ids.empty()) return {};
+  if (ids.size() == 1) return fmt::format("Slot {} was damaged and has been restored from its backup", ids.front());
+  std::string listed = fmt::format("{}", ids.front());
+  for (std::size_t i = 1; i + 1 < ids.size(); ++i) listed += fmt::format(", {}", ids[i]);
+  return fmt::format("Slots {} and {} were damaged and have been restored from their backups", listed, ids.back());
 }
 
 std::string slotFileName(std::int64_t id) { return fmt::format("{}{}{}", kSlotPrefix, id, kSlotSuffix); }

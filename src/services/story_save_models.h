@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/json/json.h"
 #include "game/story/story_state.h"
@@ -14,13 +15,17 @@ namespace zv {
 enum class StorySaveProfile { storyMode, demo };
 
 // The summary of one save slot, as the save slot screen lists it. Times are microseconds since the
-// epoch.
+// epoch. A damaged slot is a file that does not read and had no good backup: it is named after its
+// number and can only be deleted.
 struct SaveSlot {
   std::int64_t id = 0;
   std::string slotName;
   std::optional<std::string> currentEpisodeId{};
   std::int64_t episodesCompleted = 0;
   std::int64_t lastPlayedAt = 0;
+  // When the slot was last written: the envelope's "savedAt", else now.
+  std::int64_t savedAt = 0;
+  bool damaged = false;
 
   bool operator==(const SaveSlot&) const = default;
 };
@@ -58,6 +63,9 @@ bool isReadableStorySave(std::string_view text);
 // The slot summary of an envelope (an object). Missing values fall back ("Save <id>", no episode,
 // none completed, the save time, else now); a value of the wrong kind throws a JsonTypeError.
 SaveSlot slotMetaFrom(std::int64_t id, const Json& envelope);
+
+// "Slot 2 was damaged and has been restored from its backup", or the same of several slots.
+std::string restoredSlotsMessage(const std::vector<std::int64_t>& ids);
 
 // "slot_<id>.json".
 std::string slotFileName(std::int64_t id);

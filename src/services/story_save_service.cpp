@@ -57,6 +57,17 @@ KeptSlotMeta keptMetaOf(const std::optional<std::string>& text) {
   return kept;
 }
 
+// The slot's summary when its text reads as a save that loads; none when it is damaged.
+std::optional<SaveSlot> readableSlot(std::int64_t id, const std::string& text) {
+  if (!isReadableStorySave(text)) return std::nullopt;
+  try {
+    const Json envelope = parseJson(text);
+    return slotMetaFrom(id, envelope);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 Task<StoryState> StorySaveService::loadAutosave() {
@@ -248,15 +259,28 @@ Task<std::vector<SaveSlot>> StorySaveService::listSlots() {
   for (const auto& [id, name] : co_await _slotFiles()) {
     const auto text = co_await readStorySave(name);
     if (!text) continue;
-    try {
-      const Json envelope = parseJson(*text);
-      if (envelope.is_object()) slots.push_back(slotMetaFrom(id, envelope));
-    } catch (const std::exception&) {
-      // A slot that does not read is left out of the list; its file stays as it is.
+    if (auto slot = readableSlot(id, *text)) {
+      slots.push_back(std::move(*slot));
+      continue;
     }
+    // A damaged slot comes back from its last good copy; the damaged text is kept aside by the
+    // write, which never backs up a file that does not read.
+    const auto backup = co_await readStorySaveBackup(name);
+    auto restored = backup ? readableSlot(id, *backup) : std::nullopt;
+    if (!restored) {
+      log::warning("[StorySave] {} unreadable and without a good backup — listed as damaged", name);
+      slots.push_back(SaveSlot{.id = id, .slotName = defaultSlotName(id), .damaged = true});
+      continue;
+    }
+    log::warning("[StorySave] {} unreadable — restoring its backup", name);
+    co_await writeStorySave(name, *backup);
+    _restoredSlots.push_back(id);
+    slots.push_back(std::move(*restored));
   }
   co_return slots;
 }
+
+std::vector<std::int64_t> StorySaveService::takeRestoredSlots() { return std::exchange(_restoredSlots, {}); }
 
 Task<SaveSlot> StorySaveService::createSlot(std::string name, StoryState state) {
   // Numbered above every slot file, readable or not, so a new slot never lands on a damaged one.

@@ -42,8 +42,12 @@ class StorySaveService {
   const std::optional<StorySaveWarning>& lastLoadWarning() const { return _lastLoadWarning; }
   void clearLoadWarning() { _lastLoadWarning.reset(); }
 
-  // Every slot whose file reads as an envelope, by id; unreadable slot files are left out.
+  // Every slot file, by id. A file that does not read is restored from its backup when that reads
+  // (the damaged text kept aside, the slot's id remembered for takeRestoredSlots); without a good
+  // backup it is listed as damaged.
   Task<std::vector<SaveSlot>> listSlots();
+  // The slots restored since the last call, in the order they were restored; each is told once.
+  std::vector<std::int64_t> takeRestoredSlots();
   // A new slot numbered one above every slot file in the folder, readable or not.
   Task<SaveSlot> createSlot(std::string name, StoryState state);
   // Writes the state into the slot; without a new name the slot keeps its name and creation time.
@@ -69,6 +73,7 @@ class StorySaveService {
 
   std::string _autosaveFile{kStoryAutosave};
   std::optional<StorySaveWarning> _lastLoadWarning;
+  std::vector<std::int64_t> _restoredSlots;
 };
 
 }  // namespace zv

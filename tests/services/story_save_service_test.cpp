@@ -228,7 +228,9 @@ TEST_F(StorySaveServiceTest, TheFirstSlotIsOne) {
 TEST_F(StorySaveServiceTest, ANewSlotNeverLandsOnAnUnreadableSlotFile) {
   saves.run(service.saveToSlot(1, playedState("one"), "One"));
   saves.put("slot_4.json", "{ damaged");
-  EXPECT_EQ(slots().size(), 1u);
+  const auto listed = slots();
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_TRUE(listed[1].damaged);
   EXPECT_EQ(saves.run(service.createSlot("Next", playedState("next"))).id, 5);
   EXPECT_EQ(saves.read("slot_4.json"), "{ damaged");
 }
@@ -281,7 +283,68 @@ TEST_F(StorySaveServiceTest, ABareStateSlotListsUnderItsNumberWithNothingComplet
   saves.put("slot_2.json", playedState("bare").withFlag("x").toJson().dump());
   const auto listed = slots();
   ASSERT_EQ(listed.size(), 1u);
-  EXPECT_EQ(listed[0], (SaveSlot{.id = 2, .slotName = "Save 2", .episodesCompleted = 0, .lastPlayedAt = now()}));
+  EXPECT_EQ(listed[0],
+            (SaveSlot{.id = 2, .slotName = "Save 2", .episodesCompleted = 0, .lastPlayedAt = now(), .savedAt = now()}));
+}
+
+TEST_F(StorySaveServiceTest, ASlotIsDatedByItsLastSaveNotByWhenItsEpisodeWasLastPlayed) {
+  const auto state = playedState("dated");
+  saves.run(service.createSlot("Dated", state));
+  saves.database().clock().advanceMicros(3'600'000'000);
+  saves.run(service.saveToSlot(1, state, std::nullopt));
+  const auto listed = slots();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].savedAt / 1'000'000, now() / 1'000'000);
+  EXPECT_EQ(listed[0].lastPlayedAt, state.lastPlayedAt());
+  EXPECT_NE(listed[0].savedAt / 1'000'000, listed[0].lastPlayedAt / 1'000'000);
+}
+
+TEST_F(StorySaveServiceTest, ADamagedSlotWithAGoodBackupIsRestoredKeptAsideAndToldOnce) {
+  const auto good = playedState("good");
+  const auto goodText = encodeStorySave(good, "Before the duel");
+  saves.put("slot_2.json", "{ torn");
+  saves.put(".backup/slot_2.json.bak", goodText);
+  saves.run(service.saveToSlot(1, playedState("other"), "Other"));
+
+  const auto listed = slots();
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_FALSE(listed[1].damaged);
+  EXPECT_EQ(listed[1].slotName, "Before the duel");
+  EXPECT_EQ(saves.read("slot_2.json"), goodText);
+  EXPECT_EQ(saves.read(".backup/slot_2.json.corrupt"), "{ torn");
+  EXPECT_EQ(saves.read(".backup/slot_2.json.bak"), goodText);
+  EXPECT_EQ(saves.run(service.loadSlot(2)), good);
+  EXPECT_TRUE(saves.log().contains("[StorySave] slot_2.json unreadable — restoring its backup"));
+
+  EXPECT_EQ(service.takeRestoredSlots(), (std::vector<std::int64_t>{2}));
+  EXPECT_EQ(restoredSlotsMessage({2}), "Slot 2 was damaged and has been restored from its backup");
+  // Told once: the slot reads now, and a second listing restores nothing.
+  EXPECT_TRUE(service.takeRestoredSlots().empty());
+  EXPECT_FALSE(slots()[1].damaged);
+  EXPECT_TRUE(service.takeRestoredSlots().empty());
+}
+
+TEST_F(StorySaveServiceTest, ADamagedSlotWithoutAGoodBackupIsListedAsDamagedUntilDeleted) {
+  // No backup at all, and a backup that is damaged too.
+  for (const char* backup : {"", "[1, 2]"}) {
+    SCOPED_TRACE(backup);
+    saves.files().removeAll(saves.folder());
+    saves.put("slot_3.json", "{ torn");
+    if (*backup != '\0') saves.put(".backup/slot_3.json.bak", backup);
+    const auto listed = slots();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0], (SaveSlot{.id = 3, .slotName = "Save 3", .damaged = true}));
+    EXPECT_EQ(saves.read("slot_3.json"), "{ torn");
+    EXPECT_TRUE(service.takeRestoredSlots().empty());
+    saves.run(service.deleteSlot(3));
+    EXPECT_TRUE(slots().empty());
+  }
+}
+
+TEST(StorySaveRestoredSlots, OneSentenceNamesEveryRestoredSlot) {
+  EXPECT_EQ(restoredSlotsMessage({}), "");
+  EXPECT_EQ(restoredSlotsMessage({4, 7}), "Slots 4 and 7 were damaged and have been restored from their backups");
+  EXPECT_EQ(restoredSlotsMessage({1, 2, 5}), "Slots 1, 2 and 5 were damaged and have been restored from their backups");
 }
 
 TEST_F(StorySaveServiceTest, MissingAndDamagedSlotsLoadAsNothingAndAsTheirError) {
@@ -294,18 +357,20 @@ TEST_F(StorySaveServiceTest, MissingAndDamagedSlotsLoadAsNothingAndAsTheirError)
   EXPECT_FALSE(saves.has("slot_10.json"));
 }
 
-// A slot file and whether the slot list shows it.
+// A slot file and whether it reads; one that does not is listed as damaged.
 struct SlotListCase {
   const char* name;
   const char* text;
-  bool listed;
+  bool reads;
 };
 
 class StorySaveServiceSlotList : public StorySaveServiceTest, public ::testing::WithParamInterface<SlotListCase> {};
 
-TEST_P(StorySaveServiceSlotList, ShowsOnlyFilesWhoseSummaryReads) {
+TEST_P(StorySaveServiceSlotList, ListsEveryFileAndMarksThoseThatDoNotReadAsDamaged) {
   saves.put("slot_3.json", GetParam().text);
-  EXPECT_EQ(slots().size(), GetParam().listed ? 1u : 0u);
+  const auto listed = slots();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].damaged, !GetParam().reads);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -314,8 +379,8 @@ INSTANTIATE_TEST_SUITE_P(
         SlotListCase{"Envelope", R"({"savedAt": "2026-01-01T00:00:00.000", "meta": {"slotName": "A"}})", true},
         SlotListCase{"RealCompletedCount", R"({"meta": {"episodesCompleted": 2.7}})", true},
         SlotListCase{"UnparseableTimesFallBack", R"({"savedAt": "soon", "meta": {"lastPlayedAt": "later"}})", true},
-        SlotListCase{"NotJson", "{ damaged", false}, SlotListCase{"NotAnObject", "[]", false},
-        SlotListCase{"MetaNotAnObject", R"({"meta": 3})", false},
+        SlotListCase{"NotJson", "{ damaged", false}, SlotListCase{"Blank", "  ", false},
+        SlotListCase{"NotAnObject", "[]", false}, SlotListCase{"MetaNotAnObject", R"({"meta": 3})", false},
         SlotListCase{"NameNotText", R"({"meta": {"slotName": 4}})", false},
         SlotListCase{"CountNotANumber", R"({"meta": {"episodesCompleted": "2"}})", false},
         SlotListCase{"CreatedAtNotText", R"({"meta": {"createdAt": 1}})", false},
