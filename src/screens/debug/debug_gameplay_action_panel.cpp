@@ -7,13 +7,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <optional>
 #include <utility>
+#include <vector>
 
+#include "game/game_state.h"
 #include "game/unified/unified_game_controller.h"
 #include "screens/debug/tribute_selection_panel.h"
 #include "screens/debug/widgets/debug_section_widget.h"
 #include "screens/debug/widgets/game_status_panel.h"
 #include "screens/debug/widgets/inline_action_log_widget.h"
+#include "widgets/dialogs/confirm_dialog.h"
 #include "widgets/host_panel_button.h"
 #include "widgets/painting/material_colors.h"
 #include "widgets/painting/text_painting.h"
@@ -134,12 +139,34 @@ DebugGameplayActionPanel::DebugGameplayActionPanel(UnifiedGameController& contro
   connect(_newGame, &TapArea::tapped, this, [this] {
     if (_onNewGame) _onNewGame();
   });
-  connect(_back, &TapArea::tapped, this, [this] {
-    if (_onBack) _onBack();
-  });
+  connect(_back, &TapArea::tapped, this, [this] { askToLeave(); });
 
   _size = ActionPanelSize::of(QWidget::size());
   refresh();
+}
+
+ConfirmDialog* DebugGameplayActionPanel::leaveDialog() const {
+  return _leaveDialog != nullptr && !_leaveDialog->isAnswered() ? _leaveDialog.data() : nullptr;
+}
+
+void DebugGameplayActionPanel::askToLeave() {
+  if (!_onBack) return;
+  const GameState* state = _controller.gameState();
+  if (state == nullptr || state->phase == GamePhase::gameOver) {
+    _onBack();
+    return;
+  }
+  if (leaveDialog() != nullptr) return;
+  std::vector<DialogButton> buttons;
+  buttons.push_back(DialogButton{QStringLiteral("Stay"), DialogButtonStyle::text});
+  buttons.push_back(
+      DialogButton{QStringLiteral("Leave"), DialogButtonStyle::filled, QColor::fromRgba(material::kRed700)});
+  _leaveDialog = ConfirmDialog::open(
+      this, QStringLiteral("Leave this match?"), QStringLiteral("The match is still running and will be lost."),
+      std::move(buttons), [self = QPointer<DebugGameplayActionPanel>(this)](std::optional<std::size_t> button) {
+        if (!button || *button != 1 || self.isNull() || !self->_onBack) return;
+        self->_onBack();
+      });
 }
 
 bool DebugGameplayActionPanel::isShowingTribute() const {

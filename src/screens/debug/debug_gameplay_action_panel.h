@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QSize>
 #include <QWidget>
 
@@ -10,6 +11,7 @@ class QVBoxLayout;
 
 namespace zv {
 
+class ConfirmDialog;
 class DebugSectionWidget;
 class FrameTicker;
 class GameStatusPanel;
@@ -33,8 +35,9 @@ struct ActionPanelSize {
 
 // The side panel of the match against the computer: the turn status, END TURN in the human's main
 // phase, the human unit whose battle turn runs, the match log, the developer section, New Game and
-// Back to Menu. While a tribute summon waits for its sacrifices the tribute panel takes the whole
-// panel's place. It keeps no state: every `refresh` reads the controller again.
+// Back to Menu, which asks first while the match still runs. While a tribute summon waits for its
+// sacrifices the tribute panel takes the whole panel's place. It keeps no state: every `refresh`
+// reads the controller again.
 class DebugGameplayActionPanel final : public QWidget {
   Q_OBJECT
 
@@ -59,6 +62,8 @@ class DebugGameplayActionPanel final : public QWidget {
   HostPanelButton* backButton() const { return _back; }
   TributeSelectionPanel* tributePanel() const { return _tribute; }
   QWidget* actionColumn() const { return _actionColumn; }
+  // The open "Leave this match?" question; null when none is open.
+  ConfirmDialog* leaveDialog() const;
 
   // The inset on every side at a width scale.
   static int insetFor(double widthScale);
@@ -71,6 +76,8 @@ class DebugGameplayActionPanel final : public QWidget {
 
  private:
   void place();
+  // Back to Menu: at once when the match is over, otherwise after the player confirms.
+  void askToLeave();
 
   UnifiedGameController& _controller;
   std::function<void()> _onNewGame;
@@ -92,6 +99,7 @@ class DebugGameplayActionPanel final : public QWidget {
   HostPanelButton* _newGame = nullptr;
   HostPanelButton* _back = nullptr;
   TributeSelectionPanel* _tribute = nullptr;
+  QPointer<ConfirmDialog> _leaveDialog;
 };
 
 }  // namespace zv

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "support/match_builder.h"
 #include "support/screen_fixture.h"
 #include "vfx/player_portrait_vfx_controller.h"
+#include "widgets/dialogs/confirm_dialog.h"
 #include "widgets/host_panel_button.h"
 #include "widgets/snack_bar.h"
 
@@ -95,9 +97,10 @@ class DebugGameplayPanelTest : public test::ScreenFixture {
     return unit;
   }
   // The panel alone over the same controller at a size of its own.
-  DebugGameplayActionPanel& panelAt(QSize size) {
+  DebugGameplayActionPanel& panelAt(
+      QSize size, std::function<void()> onBack = [] {}) {
     standalone = std::make_unique<DebugGameplayActionPanel>(
-        controller(), frames, [] {}, [] {});
+        controller(), frames, [] {}, std::move(onBack));
     standalone->resize(size);
     standalone->show();
     QApplication::processEvents();
@@ -195,6 +198,48 @@ TEST_F(DebugGameplayPanelTest, TheSizeClassesShortenTheLabelsAndDropTheDividerHi
   EXPECT_TRUE(tall.battleHint()->isVisible());
   EXPECT_EQ(tall.battleHint()->text(), QStringLiteral("Select action from popup"));
   controller().battleTurnUnit = nullptr;
+}
+
+TEST_F(DebugGameplayPanelTest, BackToMenuInARunningMatchLeavesOnlyWhenThePlayerConfirms) {
+  struct Case {
+    const char* answer;
+    std::function<void(ConfirmDialog&)> give;
+    int leaves;
+  };
+  const std::vector<Case> cases = {
+      {"Leave", [](ConfirmDialog& dialog) { dialog.choose(1); }, 1},
+      {"Stay", [](ConfirmDialog& dialog) { dialog.choose(0); }, 0},
+      {"Escape", [](ConfirmDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    int left = 0;
+    DebugGameplayActionPanel& side = panelAt({200, 700}, [&left] { ++left; });
+    tap(side.backButton());
+    ConfirmDialog* dialog = side.leaveDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->title(), QStringLiteral("Leave this match?"));
+    ASSERT_EQ(dialog->buttons().size(), 2u);
+    EXPECT_EQ(left, 0);
+    // A second tap while the question is open asks nothing more.
+    tap(side.backButton());
+    EXPECT_EQ(side.leaveDialog(), dialog);
+
+    c.give(*dialog);
+    settle();
+    EXPECT_EQ(left, c.leaves);
+    EXPECT_EQ(side.leaveDialog(), nullptr);
+    EXPECT_NE(match().phase, GamePhase::gameOver);
+  }
+}
+
+TEST_F(DebugGameplayPanelTest, BackToMenuAfterTheMatchEndedLeavesWithoutAsking) {
+  match().phase = GamePhase::gameOver;
+  int left = 0;
+  DebugGameplayActionPanel& side = panelAt({200, 700}, [&left] { ++left; });
+  tap(side.backButton());
+  EXPECT_EQ(left, 1);
+  EXPECT_EQ(side.leaveDialog(), nullptr);
 }
 
 TEST_F(DebugGameplayPanelTest, OffTheHumansTurnThereIsNoEndTurnAndTheDeveloperButtonsAreGrey) {
