@@ -910,6 +910,176 @@ def paint_satchel():
 
 
 # ------------------------------------------------------------------------------------------------
+# Gloves: over both hands and the ends of the sleeves.
+
+def glove_hand(side, grow):
+    """The hand's own shape, a little larger, so the leather or silk shows around the fingers."""
+    x = CX + side * (WRIST[0] + 2)
+    palm = ellipse(x, WRIST[1] + 30, 17 + grow, 25 + grow)
+    thumb = capsule((x - side * 10, WRIST[1] + 14), (x - side * 18, WRIST[1] + 38), 6 + grow, 5 + grow)
+    return union(palm, thumb)
+
+
+def finger_seams(layer, side, color, alpha=0.55):
+    x = CX + side * (WRIST[0] + 2)
+    for dx in (-8, 0, 8):
+        seam = stroke([(x + side * dx, WRIST[1] + 38), (x + side * dx * 1.15, WRIST[1] + 54)], 1.3)
+        flat(layer, seam, color, alpha)
+
+
+def stitches(layer, points, color, every=3):
+    for x, y in catmull(points, closed=False, n=12)[::every]:
+        flat(layer, ellipse(x, y, 1.3, 1.3), color, 0.9)
+
+
+def paint_falconer_gauntlets():
+    layer = Layer()
+    leather, cuff_brown, strap, brass = rgb("#8E5C34"), rgb("#6A4224"), rgb("#4B2E18"), rgb("#E0B650")
+    for side in (1, -1):
+        wx = CX + side * WRIST[0]
+        cuff = capsule((wx - side * 3, WRIST[1] - 50), (wx, WRIST[1] + 4), 25, 20)
+        cuff = cuff * (YY > WRIST[1] - 66)
+        part(layer, cuff, cuff_brown, radius=12)
+        # The rolled top edge of the cuff, lighter where the light falls on it.
+        rim = minus(cuff, shift(cuff, 0, -5)) * (YY < WRIST[1] - 40)
+        flat(layer, rim, mix(cuff_brown, [1, 0.9, 0.7], 0.3), 0.9)
+        stitches(layer, [(wx - 20, WRIST[1] - 40), (wx, WRIST[1] - 44), (wx + 20, WRIST[1] - 40)], rgb("#F0DDB0"))
+        part(layer, glove_hand(side, 2.5), leather, radius=12, light=0.22)
+        finger_seams(layer, side, strap)
+        # The wrist strap and its buckle.
+        band = capsule((wx - 22, WRIST[1] - 6), (wx + 22, WRIST[1] - 2), 4.5, 4.5) * cuff
+        part(layer, band, strap, width=1.0, radius=4)
+        buckle = ellipse(wx + side * 6, WRIST[1] - 4, 6.5, 5.5)
+        part(layer, buckle, brass, width=1.0, radius=3, light=0.45)
+        flat(layer, ellipse(wx + side * 6, WRIST[1] - 4, 3, 2.4), strap)
+    return layer
+
+
+def paint_moonsilk_gloves():
+    layer = Layer()
+    silk, shade, silver = rgb("#EEE9F7"), rgb("#B9AFD6"), rgb("#C9D3E6")
+    for side in (1, -1):
+        wx = CX + side * WRIST[0]
+        cuff = capsule((wx - side * 2, WRIST[1] - 30), (wx, WRIST[1] + 2), 21, 18) * (YY > WRIST[1] - 44)
+        part(layer, cuff, silk, radius=10, depth=0.4)
+        # A frill of rounded scallops around the top of the cuff.
+        frill = union(*[ellipse(wx + dx, WRIST[1] - 34 + abs(dx) * 0.12, 6.5, 5.5) for dx in range(-20, 21, 8)])
+        part(layer, frill, mix(silk, shade, 0.25), width=1.0, radius=5)
+        part(layer, glove_hand(side, 1.5), silk, radius=12, depth=0.38)
+        finger_seams(layer, side, shade, 0.7)
+        # A crescent of silver thread on the back of the hand.
+        hx = CX + side * (WRIST[0] + 2)
+        moon = minus(ellipse(hx, WRIST[1] + 24, 7, 7), ellipse(hx + side * 3.5, WRIST[1] + 21, 6, 6))
+        part(layer, moon, silver, width=0.8, radius=3, light=0.5)
+        flat(layer, blur(ellipse(hx, WRIST[1] + 24, 9, 9), 3), rgb("#DDE6FF"), 0.25)
+    return layer
+
+
+# ------------------------------------------------------------------------------------------------
+# Faces: marks on the skin, under the eyes and the mouth.
+
+def paint_sun_freckles():
+    rng = random.Random("face_sun_freckles")
+    layer = Layer()
+    for side in (1, -1):
+        blush = blur(ellipse(CX + side * 46, EYE_Y + 30, 20, 11), 5)
+        flat(layer, blush, rgb("#E8806E"), 0.32)
+    # Across the nose and the tops of the cheeks, thinning out towards the ears.
+    for _ in range(46):
+        side = rng.choice((1, -1))
+        dx = rng.uniform(4, 62)
+        y = EYE_Y + 16 + rng.uniform(-6, 14) + (dx / 62) ** 2 * 8
+        r = rng.choice([1.3, 1.6, 1.9, 2.3])
+        flat(layer, ellipse(CX + side * dx, y, r, r * 0.85), rgb("#9A5A36"), rng.uniform(0.5, 0.85))
+    return layer
+
+
+def paint_tide_warpaint():
+    layer = Layer()
+    blue, light = rgb("#2F6FB8"), rgb("#8CC8F0")
+    for side in (1, -1):
+        for k, drop in enumerate((0, 13)):
+            line = stroke([(CX + side * 26, EYE_Y + 22 + drop), (CX + side * 44, EYE_Y + 18 + drop),
+                           (CX + side * 62, EYE_Y + 22 + drop)], 5.0 - k)
+            flat(layer, blur(line, 0.6), blue, 0.85)
+        flat(layer, ellipse(CX + side * 68, EYE_Y + 4, 3, 3), light, 0.9)
+    # Three drops under the lower lip, on the chin.
+    for dx in (-8, 0, 8):
+        flat(layer, ellipse(CX + dx, MOUTH_Y + 22 - abs(dx) * 0.25, 2.4, 3.0), blue, 0.85)
+    return layer
+
+
+def paint_moon_sigil():
+    layer = Layer()
+    silver, glow = rgb("#E6ECF8"), rgb("#A9C4FF")
+    # A crescent high on the right cheek, below the outer corner of the eye, clear of every fringe.
+    x, y = CX + EYE_DX + 16, EYE_Y + 30
+    flat(layer, blur(ellipse(x, y, 15, 15), 5), glow, 0.4)
+    crescent = minus(ellipse(x, y, 10, 10), ellipse(x + 5, y - 3, 8.5, 8.5))
+    part(layer, crescent, silver, width=1.0, radius=4, light=0.5)
+    flat(layer, star(x + 12, y - 10, 4.5, 1.5, 4), silver, 0.95)
+    # A trail of silver dots under the other eye.
+    for k in range(4):
+        flat(layer, ellipse(CX - EYE_DX - 8 - k * 5, EYE_Y + 20 + k * 4, 1.8, 1.8), silver, 0.9)
+    return layer
+
+
+# ------------------------------------------------------------------------------------------------
+# In front of everything: light and weather over the whole canvas, thin enough to see the doll.
+
+def paint_firefly_glow():
+    rng = random.Random("foreground_firefly_glow")
+    layer = Layer()
+    for _ in range(38):
+        # Mostly around the figure, few over the face.
+        x = rng.choice([rng.uniform(10, 150), rng.uniform(W - 150, W - 10), rng.uniform(10, W - 10)])
+        y = rng.uniform(120, H - 40)
+        if abs(x - CX) < 90 and y < 420:
+            continue
+        r = rng.uniform(2.2, 4.2)
+        flat(layer, radial(x, y, r * 6, 2.2), rgb("#D8F27A"), rng.uniform(0.45, 0.8))
+        flat(layer, ellipse(x, y, r, r), rgb("#FBFFD2"), 0.95)
+    return layer
+
+
+def petal(x, y, size, angle):
+    body = ellipse(x, y, size, size * 0.58, angle)
+    notch = ellipse(x + math.cos(angle) * size * 1.05, y + math.sin(angle) * size * 1.05, size * 0.32, size * 0.32)
+    return minus(body, notch)
+
+
+def paint_falling_petals():
+    rng = random.Random("foreground_falling_petals")
+    layer = Layer()
+    for _ in range(34):
+        x, y = rng.uniform(12, W - 12), rng.uniform(30, H - 30)
+        if abs(x - CX) < 80 and 120 < y < 330:
+            continue
+        size = rng.uniform(6, 11)
+        shape = petal(x, y, size, rng.uniform(0, 2 * math.pi))
+        pink = mix(rgb("#F6B9CC"), rgb("#FFE6EE"), rng.uniform(0, 0.6))
+        part(layer, shape, pink, outline=rgb("#C7708D"), width=0.8, radius=5, light=0.4)
+    return layer
+
+
+def paint_first_snow():
+    rng = random.Random("foreground_first_snow")
+    layer = Layer()
+    for _ in range(90):
+        x, y = rng.uniform(6, W - 6), rng.uniform(10, H - 40)
+        if abs(x - CX) < 80 and 120 < y < 330:
+            continue
+        r = rng.choice([1.6, 2.0, 2.6, 3.2, 4.0])
+        # The larger flakes are nearer and softer.
+        flat(layer, blur(ellipse(x, y, r, r), r * 0.35), rgb("#FFFFFF"), rng.uniform(0.6, 0.95))
+    # A drift along the foot of the canvas, under the boots.
+    line = 1004 + 8 * np.sin(XX / 46.0) + 5 * np.sin(XX / 17.0 + 1.3)
+    drift = (YY > line).astype(np.float32)
+    part(layer, drift, rgb("#EEF4FB"), outline=rgb("#9FB3CC"), width=1.0, radius=10, light=0.3)
+    return layer
+
+
+# ------------------------------------------------------------------------------------------------
 # Behind the figure: wings, tails and capes.
 
 def scalloped(start, end, bumps, depth):
@@ -1192,6 +1362,20 @@ ITEMS = [
     ("accessory_sun_amulet", "Sun Amulet", "accessory1", paint_sun_amulet, ["gold", "necklace"], {}),
     ("accessory_round_spectacles", "Round Spectacles", "accessory2", paint_spectacles, ["glasses"], {}),
     ("accessory_wanderers_satchel", "Wanderer's Satchel", "accessory3", paint_satchel, ["bag", "leather"], {}),
+    # A pair of gloves shows one glove in the inventory, a foreground a corner of itself.
+    ("gloves_falconer_gauntlets", "Falconer's Gauntlets", "gloves", paint_falconer_gauntlets, ["leather", "brown"],
+     {"thumb_box": (350, 600, 440, 760)}),
+    ("gloves_moonsilk", "Moonsilk Gloves", "gloves", paint_moonsilk_gloves, ["silk", "white", "moon"],
+     {"thumb_box": (350, 600, 440, 760)}),
+    ("face_sun_freckles", "Sun Freckles", "face", paint_sun_freckles, ["freckles", "blush"], {}),
+    ("face_tide_warpaint", "Tide Warpaint", "face", paint_tide_warpaint, ["paint", "blue"], {}),
+    ("face_moon_sigil", "Moon Sigil", "face", paint_moon_sigil, ["silver", "moon"], {}),
+    ("foreground_firefly_glow", "Firefly Glow", "foreground", paint_firefly_glow, ["light", "night"],
+     {"thumb_box": 150}),
+    ("foreground_falling_petals", "Falling Petals", "foreground", paint_falling_petals, ["pink", "spring"],
+     {"thumb_box": 150}),
+    ("foreground_first_snow", "First Snow", "foreground", paint_first_snow, ["white", "winter"],
+     {"thumb_box": (0, 844, 180, 1024)}),
 ]
 
 
@@ -1221,6 +1405,18 @@ def write_json(path, value):
     with open(path, "w", encoding="utf-8") as out:
         json.dump(value, out, indent=2, ensure_ascii=False)
         out.write("\n")
+
+
+def densest_box(img, side):
+    """The square of that side, away from the canvas's lowest fifth, that holds the most of the item."""
+    alpha = np.asarray(img.getchannel("A"), dtype=np.float32)
+    best, box = -1.0, (0, 0, side, side)
+    for top in range(0, int(H * 0.8) - side, 16):
+        for left in range(0, W - side + 1, 16):
+            total = float(alpha[top:top + side, left:left + side].sum())
+            if total > best:
+                best, box = total, (left, top, left + side, top + side)
+    return box
 
 
 def item_entry(item_id, name, slot, tags, extra, box, mask_path):
@@ -1258,6 +1454,12 @@ def paint_item(item_id, name, slot, painter, tags, extra):
         mask_img.save(os.path.join(folder, item_id + "_mask.png"), optimize=True)
         mask_path = f"avatar/items/{slot}/{item_id}_mask.png"
         shown = Image.composite(shown, Image.new("RGBA", shown.size, (0, 0, 0, 0)), mask_img.getchannel("A"))
+    if "thumb_box" in extra:
+        # Items spread over the canvas show one telling part of themselves in the inventory.
+        thumb = full.crop(densest_box(full, extra["thumb_box"]) if isinstance(extra["thumb_box"], int)
+                          else extra["thumb_box"])
+        thumb = Image.composite(thumb, Image.new("RGBA", thumb.size, (0, 0, 0, 0)), thumb.getchannel("A"))
+        shown = thumb.crop(bbox_of(thumb, margin=2) if thumb.getchannel("A").getbbox() else (0, 0, 1, 1))
     thumbnail(shown).save(os.path.join(OUT_DIR, "thumbnails", item_id + ".png"), optimize=True)
     print("painted", item_id)
     return item_entry(item_id, name, slot, tags, extra, box, mask_path)
@@ -1347,6 +1549,15 @@ def main():
                       "top_arcanist_coat", "bottom_trail_trousers", "shoes_trail_boots", "back_crimson_cape"]),
             ("female", ["hair_silver_bob", "eyes_bright", "mouth_grin", "hat_meadow_crown", "top_travellers_tunic",
                         "bottom_midnight_skirt", "shoes_trail_boots", "wings_night_bat"]),
+            ("male", ["background_twilight_meadow", "hair_short_tousled", "eyes_bright", "mouth_grin",
+                      "face_sun_freckles", "top_travellers_tunic", "bottom_trail_trousers", "shoes_trail_boots",
+                      "gloves_falconer_gauntlets", "foreground_firefly_glow"]),
+            ("female", ["background_moon_window", "hair_silver_bob", "eyes_starry", "mouth_smile", "face_moon_sigil",
+                        "top_arcanist_coat", "bottom_midnight_skirt", "shoes_festival_slippers", "gloves_moonsilk",
+                        "foreground_falling_petals"]),
+            ("male", ["background_castle_hall", "hair_long_braid", "eyes_dreamy", "mouth_smirk", "face_tide_warpaint",
+                      "top_arcanist_coat", "bottom_trail_trousers", "shoes_trail_boots", "gloves_moonsilk",
+                      "foreground_first_snow"]),
         ]
         sheet = Image.new("RGBA", (W * len(looks), H), (0, 0, 0, 255))
         for k, (kind, worn) in enumerate(looks):

@@ -1,4 +1,5 @@
 #include <QImage>
+#include <QRect>
 
 #include <gtest/gtest.h>
 
@@ -146,8 +147,9 @@ TEST_F(ShippedAvatarArt, TheCatalogueDressesEverySlotTheBuilderOffers) {
       for (const AvatarSlot hidden : *item.hideSlots) EXPECT_NE(hidden, item.slot) << item.id;
     }
   }
-  for (const AvatarSlot slot : {AvatarSlot::hair, AvatarSlot::eyes, AvatarSlot::mouth, AvatarSlot::top,
-                                AvatarSlot::bottom, AvatarSlot::shoes, AvatarSlot::hat, AvatarSlot::background})
+  for (const AvatarSlot slot :
+       {AvatarSlot::hair, AvatarSlot::eyes, AvatarSlot::mouth, AvatarSlot::top, AvatarSlot::bottom, AvatarSlot::shoes,
+        AvatarSlot::hat, AvatarSlot::background, AvatarSlot::gloves, AvatarSlot::face, AvatarSlot::foreground})
     EXPECT_GE(perSlot[slot], 2) << avatarSlotName(slot);
   for (const AvatarSlot slot : {AvatarSlot::wings, AvatarSlot::tail, AvatarSlot::accessory1, AvatarSlot::accessory2})
     EXPECT_GE(perSlot[slot], 1) << avatarSlotName(slot);
@@ -172,6 +174,63 @@ TEST_F(ShippedAvatarArt, BothBodiesDressFromHeadToFoot) {
       EXPECT_NE(plain.pixel(at), worn.pixel(at)) << at.x() << "," << at.y();
     // Nothing is drawn beside the figure without a backdrop.
     EXPECT_EQ(qAlpha(worn.pixel(8, 256)), 0);
+  }
+}
+
+// Gloves sit on both hands over the sleeves, face marks on the skin under the eyes, and the
+// foreground over everything, the figure still showing through it.
+TEST_F(ShippedAvatarArt, GlovesFaceMarksAndForegroundsDressWhereTheyBelong) {
+  struct Case {
+    const char* id;
+    AvatarSlot slot;
+    std::vector<QRect> changed;  // in the 256 × 512 view
+  };
+  const QRect leftHand(50, 345, 20, 20), rightHand(187, 345, 20, 20);
+  const QRect leftCheek(98, 118, 16, 18), rightCheek(142, 118, 16, 18);
+  const std::vector<Case> cases = {
+      {"gloves_falconer_gauntlets", AvatarSlot::gloves, {leftHand, rightHand}},
+      {"gloves_moonsilk", AvatarSlot::gloves, {leftHand, rightHand}},
+      {"face_sun_freckles", AvatarSlot::face, {leftCheek, rightCheek}},
+      {"face_tide_warpaint", AvatarSlot::face, {leftCheek, rightCheek}},
+      {"face_moon_sigil", AvatarSlot::face, {rightCheek}},
+      {"foreground_first_snow", AvatarSlot::foreground, {QRect(0, 505, 256, 7)}},
+  };
+  const auto differsIn = [](const QImage& a, const QImage& b, const QRect& area) {
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x)
+        if (a.pixel(x, y) != b.pixel(x, y)) return true;
+    return false;
+  };
+  for (const AvatarBodyType body : {AvatarBodyType::male, AvatarBodyType::female}) {
+    const AvatarLoadout clothed = wearing(body, {{AvatarSlot::hair, "hair_short_tousled"},
+                                                 {AvatarSlot::eyes, "eyes_bright"},
+                                                 {AvatarSlot::top, "top_arcanist_coat"},
+                                                 {AvatarSlot::shoes, "shoes_trail_boots"}});
+    const QImage plain = dressed(clothed);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(kAvatarBodyTypeTable.name(body)) + " " + c.id);
+      const QImage worn = dressed(clothed.withEquipped(c.slot, c.id));
+      for (const QRect& area : c.changed) EXPECT_TRUE(differsIn(plain, worn, area)) << area.x() << "," << area.y();
+      // The eyes stay over any face mark.
+      EXPECT_EQ(plain.pixel(113, 113), worn.pixel(113, 113));
+    }
+  }
+  // The petals and the fireflies leave most of the figure as it was.
+  const AvatarLoadout bare = wearing(AvatarBodyType::female, {});
+  const QImage plain = dressed(bare);
+  for (const char* id : {"foreground_falling_petals", "foreground_firefly_glow"}) {
+    SCOPED_TRACE(id);
+    const QImage worn = dressed(bare.withEquipped(AvatarSlot::foreground, id));
+    int same = 0;
+    int figure = 0;
+    for (int y = 0; y < plain.height(); y += 2)
+      for (int x = 0; x < plain.width(); x += 2) {
+        if (qAlpha(plain.pixel(x, y)) == 0) continue;
+        ++figure;
+        if (plain.pixel(x, y) == worn.pixel(x, y)) ++same;
+      }
+    EXPECT_GT(same, figure * 8 / 10);
+    EXPECT_LT(same, figure);
   }
 }
 

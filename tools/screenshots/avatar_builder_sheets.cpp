@@ -131,11 +131,30 @@ std::vector<Scene> avatarBuilderScenes() {
          avatarSheetsEdit(screen);
          avatarSheetsSearch(screen, QStringLiteral("s"));
        }}));
-  scenes.push_back(avatarScene("avatar_builder_empty_slot", QStringLiteral("Avatar builder: a slot without items"),
-                               QStringLiteral("Gloves chosen in the sidebar: its icon over \"No Gloves items yet\"."),
-                               {avatarSheetsTraveller(), [](AvatarBuilderScreen& screen) {
-                                  screen.controller().selectSlot(AvatarSlot::gloves);
-                                }}));
+  // The traveller wearing something in each of the slots below, that slot chosen in the sidebar.
+  const AvatarLoadout adorned = avatarSheetsTraveller()
+                                    .withEquipped(AvatarSlot::gloves, "gloves_falconer_gauntlets")
+                                    .withEquipped(AvatarSlot::face, "face_sun_freckles")
+                                    .withEquipped(AvatarSlot::foreground, "foreground_falling_petals");
+  struct SlotScene {
+    const char* name;
+    AvatarSlot slot;
+    const char* title;
+    const char* subtitle;
+  };
+  for (const SlotScene& shown : {
+           SlotScene{"avatar_builder_gloves", AvatarSlot::gloves, "Avatar builder: Gloves",
+                     "Gloves chosen: Falconer's Gauntlets worn (teal) beside Moonsilk Gloves, on both hands."},
+           SlotScene{"avatar_builder_face", AvatarSlot::face, "Avatar builder: Face",
+                     "Face chosen: Sun Freckles worn under the eyes, Tide Warpaint and Moon Sigil offered."},
+           SlotScene{"avatar_builder_foreground", AvatarSlot::foreground, "Avatar builder: Foreground",
+                     "Foreground chosen: Falling Petals over the whole doll, Firefly Glow and First Snow offered."},
+       }) {
+    const AvatarSlot slot = shown.slot;
+    scenes.push_back(
+        avatarScene(shown.name, QString::fromUtf8(shown.title), QString::fromUtf8(shown.subtitle),
+                    {adorned, [slot](AvatarBuilderScreen& screen) { screen.controller().selectSlot(slot); }}));
+  }
   scenes.push_back(avatarScene("avatar_builder_no_match", QStringLiteral("Avatar builder: a search that finds nothing"),
                                QStringLiteral("\"dragon\" among the tops: \"No matching items\"."),
                                {avatarSheetsTraveller(), [](AvatarBuilderScreen& screen) {
