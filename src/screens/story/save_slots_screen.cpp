@@ -18,6 +18,7 @@
 #include "navigation/screen_context.h"
 #include "screens/story/story_menu_rules.h"
 #include "screens/story/story_menu_views.h"
+#include "services/story_loader_service.h"
 #include "services/story_progress_service.h"
 #include "widgets/dialogs/bottom_sheet.h"
 #include "widgets/dialogs/confirm_dialog.h"
@@ -36,6 +37,7 @@ namespace {
 
 constexpr int kSlotCardGap = 8;
 constexpr int kNewSaveMargin = 24;
+constexpr int kRestoredNoticeMs = 6000;
 
 QString quotedName(const SaveSlot& slot) { return QStringLiteral("\"%1\"").arg(QString::fromStdString(slot.slotName)); }
 
@@ -88,8 +90,8 @@ void SaveSlotCard::paintEvent(QPaintEvent*) {
   painter.setPen(QPen(QColor::fromRgba(story_menu::kMenuCardBorder), 1));
   painter.setBrush(fill);
   painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-  IconFont::instance().paint(painter, "bookmark", QPointF(36, height() / 2.0), 28,
-                             QColor::fromRgba(material::kAmber400));
+  IconFont::instance().paint(painter, _slot.damaged ? "warning" : "bookmark", QPointF(36, height() / 2.0), 28,
+                             QColor::fromRgba(_slot.damaged ? material::kRed : material::kAmber400));
   const double left = 68;
   const double textWidth = std::max(0.0, width() - left - 16 - story_menu::MenuIconButton::kSize - 8);
   const QFont nameFont = weightedFont(16, QFont::DemiBold);
@@ -211,10 +213,16 @@ void SaveSlotsScreen::_rebuildList() {
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(kSlotCardGap);
   for (const SaveSlot& slot : _slots) {
-    const QString detail =
-        QString::fromStdString(story_menu::slotDetailLine(slot, story_menu::slotDateText(slot.lastPlayedAt)));
+    const QString detail = QString::fromStdString(
+        story_menu::slotDetailLine(slot, story_menu::slotDateText(slot.savedAt), _episodeTitles));
     auto* card = new SaveSlotCard(slot, detail, column);
-    connect(card, &TapArea::tapped, this, [this, slot] { run(SlotAction::load, slot); });
+    // A damaged slot cannot be loaded: a tap offers what can be done with it.
+    connect(card, &TapArea::tapped, this, [this, slot] {
+      if (slot.damaged)
+        openSlotMenu(slot);
+      else
+        run(SlotAction::load, slot);
+    });
     connect(card->menuButton(), &TapArea::tapped, this, [this, slot] { openSlotMenu(slot); });
     rows->addWidget(card);
     _cards.push_back(card);
@@ -251,21 +259,35 @@ void SaveSlotsScreen::_snack(const QString& text) {
 }
 
 Task<void> SaveSlotsScreen::_load() {
+  if (_episodeTitles.empty()) {
+    Task<StoryEpisodeListRef> listing = StoryLoaderService::instance().getAllEpisodes();
+    const StoryEpisodeListRef episodes = co_await std::move(listing);
+    if (episodes) _episodeTitles = story_menu::titlesOf(*episodes);
+  }
   std::vector<SaveSlot> slots = co_await _progressService.getSaveSlots();
   _slots = std::move(slots);
   _isLoading = false;
   _rebuildList();
+  const std::vector<std::int64_t> restored = _progressService.takeRestoredSlots();
+  if (!restored.empty())
+    _notice->showMessage(QString::fromStdString(restoredSlotsMessage(restored)), QColor(0xFF8E2A2A), kRestoredNoticeMs);
 }
 
 Task<void> SaveSlotsScreen::_slotMenu(SaveSlot slot) {
   const DialogLook look{QColor(0xFF1E1A2E)};
+  const SheetChoice<SlotAction> remove{
+      {"delete", QStringLiteral("Delete"), QString(), QColor::fromRgba(material::kRed)}, SlotAction::remove};
+  // A damaged slot holds nothing to load or rename; overwriting it would hide that it was lost.
+  std::vector<SheetChoice<SlotAction>> entries;
+  if (!slot.damaged) {
+    entries = {{{"play_arrow", QStringLiteral("Load")}, SlotAction::load},
+               {{"save", QStringLiteral("Overwrite with current")}, SlotAction::overwrite},
+               {{"edit", QStringLiteral("Rename")}, SlotAction::rename}};
+  }
+  entries.push_back(remove);
   Future<std::optional<SlotAction>> picked = BottomSheet::ask<SlotAction>(
-      this, QString::fromStdString(slot.slotName), QString(),
-      {{{"play_arrow", QStringLiteral("Load")}, SlotAction::load},
-       {{"save", QStringLiteral("Overwrite with current")}, SlotAction::overwrite},
-       {{"edit", QStringLiteral("Rename")}, SlotAction::rename},
-       {{"delete", QStringLiteral("Delete"), QString(), QColor::fromRgba(material::kRed)}, SlotAction::remove}},
-      look);
+      this, QString::fromStdString(slot.slotName), slot.damaged ? QStringLiteral("This save is damaged") : QString(),
+      std::move(entries), look);
   const std::optional<SlotAction> action = co_await picked;
   if (action) run(*action, slot);
 }

@@ -10,6 +10,7 @@
 #include "core/async/task.h"
 #include "core/async/task_scope.h"
 #include "navigation/page_route.h"
+#include "screens/story/story_menu_rules.h"
 #include "services/story_save_models.h"
 #include "widgets/tap_area.h"
 
@@ -111,6 +112,7 @@ class SaveSlotsScreen final : public QWidget {
   ScreenContext& _context;
   StoryProgressService& _progressService;
   std::vector<SaveSlot> _slots;
+  story_menu::EpisodeTitles _episodeTitles;
   bool _isLoading = true;
   bool _closing = false;
 

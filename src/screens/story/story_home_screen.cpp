@@ -20,6 +20,7 @@
 #include "screens/story/story_menu_rules.h"
 #include "screens/story/story_menu_views.h"
 #include "screens/story/widgets/question_overlay.h"
+#include "services/story_loader_service.h"
 #include "services/story_progress_service.h"
 #include "widgets/frame_ticker.h"
 #include "widgets/fullscreen_handler.h"
@@ -101,7 +102,7 @@ void StoryHomeScreen::_start(Task<void> task, const char* what) {
 void StoryHomeScreen::_showContent() {
   _ring->setVisible(_isLoading);
   _cards->setVisible(!_isLoading);
-  _continueCard->setSubtitle(QString::fromStdString(story_menu::continueSubtitle(_storyState)));
+  _continueCard->setSubtitle(QString::fromStdString(story_menu::continueSubtitle(_storyState, _episodeTitles)));
   _continueCard->setEnabledCard(hasProgress());
 }
 
@@ -109,6 +110,11 @@ Task<void> StoryHomeScreen::_refresh() {
   co_await _progressService.useProfile(StorySaveProfile::storyMode);
   StoryState state = co_await _progressService.getState();
   _storyState = std::move(state);
+  if (_episodeTitles.empty()) {
+    Task<StoryEpisodeListRef> listing = StoryLoaderService::instance().getAllEpisodes();
+    const StoryEpisodeListRef episodes = co_await std::move(listing);
+    if (episodes) _episodeTitles = story_menu::titlesOf(*episodes);
+  }
   _isLoading = false;
   _showContent();
   if (const auto& warning = _progressService.loadWarning()) {

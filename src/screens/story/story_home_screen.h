@@ -8,6 +8,7 @@
 #include "core/async/task.h"
 #include "core/async/task_scope.h"
 #include "game/story/story_state.h"
+#include "screens/story/story_menu_rules.h"
 
 namespace zv {
 
@@ -66,6 +67,7 @@ class StoryHomeScreen final : public QWidget {
   ScreenContext& _context;
   StoryProgressService& _progressService;
   StoryState _storyState = StoryState::initial();
+  story_menu::EpisodeTitles _episodeTitles;
   bool _isLoading = true;
   // A screen it opened is on show: the cards take no second tap meanwhile.
   bool _opening = false;

@@ -35,10 +35,22 @@ bool newGameHasProgress(const StoryState& state) {
   return false;
 }
 
-std::string continueSubtitle(const StoryState& state) {
+EpisodeTitles titlesOf(const std::vector<std::shared_ptr<const StoryEpisode>>& episodes) {
+  EpisodeTitles titles;
+  for (const auto& episode : episodes)
+    if (episode && !episode->title.empty()) titles.emplace(episode->id, episode->title);
+  return titles;
+}
+
+std::string episodeName(const EpisodeTitles& titles, const std::string& episodeId) {
+  const auto it = titles.find(episodeId);
+  return it != titles.end() ? it->second : episodeId;
+}
+
+std::string continueSubtitle(const StoryState& state, const EpisodeTitles& titles) {
   if (!homeHasProgress(state)) return "No saved progress yet";
   const auto& position = state.currentPosition();
-  return "Resume: " + (position ? position->episodeId : std::string("choose an episode"));
+  return "Resume: " + (position ? episodeName(titles, position->episodeId) : std::string("choose an episode"));
 }
 
 EpisodeStatusLook statusLook(EpisodeStatus status) {
@@ -89,9 +101,10 @@ std::string slotDateText(std::int64_t epochMicros) {
   return slotDateText(local);
 }
 
-std::string slotDetailLine(const SaveSlot& slot, const std::string& date) {
+std::string slotDetailLine(const SaveSlot& slot, const std::string& date, const EpisodeTitles& titles) {
+  if (slot.damaged) return "Damaged: this save cannot be loaded";
   std::string line;
-  if (slot.currentEpisodeId) line += *slot.currentEpisodeId + std::string(kSlotSeparator);
+  if (slot.currentEpisodeId) line += episodeName(titles, *slot.currentEpisodeId) + std::string(kSlotSeparator);
   line += fmt::format("{} completed", slot.episodesCompleted);
   line += std::string(kSlotSeparator) + date;
   return line;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,9 +31,15 @@ inline constexpr std::string_view kFirstEpisodeId = "ep_01_awakening";
 bool homeHasProgress(const StoryState& state);
 // The new game screen's test: an episode in progress, or any episode played, whatever its status.
 bool newGameHasProgress(const StoryState& state);
-// The Continue card's subtitle: "Resume: <episode>" ("choose an episode" without a current
+// Episode titles by id, as the episode files give them.
+using EpisodeTitles = std::map<std::string, std::string, std::less<>>;
+EpisodeTitles titlesOf(const std::vector<std::shared_ptr<const StoryEpisode>>& episodes);
+// The episode's title, or its id when no episode file names it.
+std::string episodeName(const EpisodeTitles& titles, const std::string& episodeId);
+
+// The Continue card's subtitle: "Resume: <episode title>" ("choose an episode" without a current
 // position) when there is progress, else "No saved progress yet".
-std::string continueSubtitle(const StoryState& state);
+std::string continueSubtitle(const StoryState& state, const EpisodeTitles& titles);
 
 // --- Episode cards ---
 // How a card of that status is drawn: the circle's icon and colour (shade 700 of grey, orange,
@@ -57,8 +65,9 @@ std::vector<std::shared_ptr<const StoryEpisode>> demoEpisodes(
 std::string slotDateText(const std::tm& local);
 // The same for a time in microseconds since the epoch, in local time.
 std::string slotDateText(std::int64_t epochMicros);
-// "<episode>  ·  <n> completed  ·  <date>", without the episode part when the slot has none.
-std::string slotDetailLine(const SaveSlot& slot, const std::string& date);
+// "<episode title>  ·  <n> completed  ·  <date>", without the episode part when the slot has none;
+// a damaged slot says that it cannot be loaded.
+std::string slotDetailLine(const SaveSlot& slot, const std::string& date, const EpisodeTitles& titles);
 // The name the new-save prompt suggests with `listed` slots on show: "Save <listed + 1>".
 std::string suggestedSlotName(std::size_t listed);
 // A name prompt's answer: trimmed, and none when nothing but blanks is left.

@@ -45,11 +45,14 @@ TEST(StoryMenuRules, ProgressTestsOfTheHomeAndTheNewGameScreen) {
   EXPECT_TRUE(story_menu::newGameHasProgress(playing));
 }
 
-TEST(StoryMenuRules, ContinueSubtitleNamesTheEpisodeOrAsksForOne) {
-  EXPECT_EQ(story_menu::continueSubtitle(StoryState::initial()), "No saved progress yet");
+TEST(StoryMenuRules, ContinueSubtitleNamesTheEpisodeByTitleOrAsksForOne) {
+  const story_menu::EpisodeTitles titles{{"ep_01_awakening", "The Awakening"}};
+  EXPECT_EQ(story_menu::continueSubtitle(StoryState::initial(), titles), "No saved progress yet");
   const StoryState playing = StoryState::initial().startEpisode("ep_01_awakening");
-  EXPECT_EQ(story_menu::continueSubtitle(playing), "Resume: ep_01_awakening");
-  EXPECT_EQ(story_menu::continueSubtitle(playing.completeEpisode("ep_01_awakening", true)),
+  EXPECT_EQ(story_menu::continueSubtitle(playing, titles), "Resume: The Awakening");
+  // An episode that no file names falls back to its id rather than to nothing.
+  EXPECT_EQ(story_menu::continueSubtitle(playing, {}), "Resume: ep_01_awakening");
+  EXPECT_EQ(story_menu::continueSubtitle(playing.completeEpisode("ep_01_awakening", true), titles),
             "Resume: choose an episode");
 }
 
@@ -108,9 +111,13 @@ TEST(StoryMenuRules, SlotTextsPadTheDateAndJoinTheDetailWithMiddleDots) {
   time.tm_min = 3;
   EXPECT_EQ(story_menu::slotDateText(time), "2026-01-05 07:03");
   SaveSlot slot{.id = 1, .slotName = "Save 1", .currentEpisodeId = "ep_01_awakening", .episodesCompleted = 2};
-  EXPECT_EQ(story_menu::slotDetailLine(slot, "D"), "ep_01_awakening  \u00B7  2 completed  \u00B7  D");
+  const story_menu::EpisodeTitles titles{{"ep_01_awakening", "The Awakening"}};
+  EXPECT_EQ(story_menu::slotDetailLine(slot, "D", titles), "The Awakening  \u00B7  2 completed  \u00B7  D");
+  EXPECT_EQ(story_menu::slotDetailLine(slot, "D", {}), "ep_01_awakening  \u00B7  2 completed  \u00B7  D");
   slot.currentEpisodeId.reset();
-  EXPECT_EQ(story_menu::slotDetailLine(slot, "D"), "2 completed  \u00B7  D");
+  EXPECT_EQ(story_menu::slotDetailLine(slot, "D", titles), "2 completed  \u00B7  D");
+  slot.damaged = true;
+  EXPECT_EQ(story_menu::slotDetailLine(slot, "D", titles), "Damaged: this save cannot be loaded");
   // The suggestion counts the slots listed, whatever their ids.
   EXPECT_EQ(story_menu::suggestedSlotName(3), "Save 4");
   EXPECT_EQ(story_menu::suggestedSlotName(0), "Save 1");

@@ -252,7 +252,7 @@ TEST_F(StoryMenusTest, CancellingStartANewGameLeavesTheAutosaveByteIdentical) {
   auto* home = openRoute<StoryHomeScreen>("/story-home");
   ASSERT_NE(home, nullptr);
   EXPECT_TRUE(home->continueCard()->isEnabledCard());
-  EXPECT_EQ(home->continueCard()->subtitle(), QStringLiteral("Resume: ep_01_awakening"));
+  EXPECT_EQ(home->continueCard()->subtitle(), QStringLiteral("Resume: Awakening"));
   tap(home->newGameCard());
   advance(600);
   auto* newGame = current<NewGameScreen>();
@@ -349,8 +349,7 @@ TEST_F(StoryMenusTest, NewSaveListsASlotAndRenamingToBlanksChangesNothing) {
   ASSERT_EQ(slots->slotCards().size(), 1u);
   EXPECT_EQ(slots->slots()[0].slotName, "Before the duel");
   EXPECT_EQ(slots->notice()->text(), QStringLiteral("Saved \"Before the duel\""));
-  EXPECT_TRUE(
-      slots->slotCards()[0]->detail().startsWith(QStringLiteral("ep_01_awakening  \u00B7  0 completed  \u00B7  ")));
+  EXPECT_TRUE(slots->slotCards()[0]->detail().startsWith(QStringLiteral("Awakening  \u00B7  0 completed  \u00B7  ")));
 
   const std::optional<std::string> file = saves.read("slot_1.json");
   tap(slots->slotCards()[0]->menuButton());
@@ -434,7 +433,7 @@ TEST_F(StoryMenusTest, LoadingASlotFromTheHomeContinuesIntoItsEpisode) {
   advance(1200);
   auto* story = current<StoryGameplayScreen>();
   ASSERT_NE(story, nullptr);
-  EXPECT_EQ(home->continueCard()->subtitle(), QStringLiteral("Resume: ep_00_test"));
+  EXPECT_EQ(home->continueCard()->subtitle(), QStringLiteral("Resume: Test Episode: Every Beat"));
 }
 
 TEST_F(StoryMenusTest, AVanishedSlotEndsTheLoadQuietlyAndTheScreenStays) {
@@ -453,6 +452,52 @@ TEST_F(StoryMenusTest, AVanishedSlotEndsTheLoadQuietlyAndTheScreenStays) {
   advance(600);
   EXPECT_EQ(current<SaveSlotsScreen>(), slots);
   EXPECT_FALSE(slots->notice()->isShowing());
+}
+
+TEST_F(StoryMenusTest, DamagedSlotsComeBackFromTheirBackupOnceOrStayListedForDeletion) {
+  seed(StorySaveProfile::storyMode, StoryState::initial().startEpisode("ep_01_awakening"));
+  runToCompletion(scheduler, progress().createSaveSlot("Before the duel"));
+  runToCompletion(scheduler, progress().createSaveSlot("After the duel"));
+  const std::optional<std::string> good = saves.read("slot_2.json");
+  saves.put(".backup/slot_2.json.bak", good.value());
+  saves.put("slot_2.json", "{ torn by a crash");
+  saves.put("slot_3.json", "[no backup]");
+  auto* home = openRoute<StoryHomeScreen>("/story-home");
+  tap(home->loadGameCard());
+  advance(600);
+  auto* slots = current<SaveSlotsScreen>();
+  ASSERT_NE(slots, nullptr);
+  ASSERT_EQ(slots->slotCards().size(), 3u);
+  EXPECT_EQ(slots->notice()->text(), QStringLiteral("Slot 2 was damaged and has been restored from its backup"));
+  EXPECT_EQ(slots->slots()[1].slotName, "After the duel");
+  EXPECT_FALSE(slots->slots()[1].damaged);
+  EXPECT_EQ(saves.read("slot_2.json"), good);
+  EXPECT_EQ(saves.read(".backup/slot_2.json.corrupt"), "{ torn by a crash");
+
+  // The slot without a good copy stays listed: a tap offers only Delete.
+  EXPECT_TRUE(slots->slots()[2].damaged);
+  EXPECT_EQ(slots->slotCards()[2]->detail(), QStringLiteral("Damaged: this save cannot be loaded"));
+  tap(slots->slotCards()[2]);
+  advance(300);
+  EXPECT_EQ(shown<ConfirmDialog>(), nullptr) << "a damaged slot is never offered to load";
+  EXPECT_EQ(sheetTitles(), (std::vector<QString>{QStringLiteral("Delete")}));
+  pickSheetEntry(QStringLiteral("Delete"));
+  advance(300);
+  answer(QStringLiteral("Confirm"));
+  ASSERT_EQ(slots->slotCards().size(), 2u);
+  EXPECT_FALSE(saves.has("slot_3.json"));
+
+  // Told once: the restored slot reads now, so the list opened again says nothing of it.
+  advance(SnackBar::kDurationMs + 7000);
+  tap(slots->topBar()->backButton());
+  advance(800);
+  ASSERT_EQ(current<StoryHomeScreen>(), home);
+  tap(home->loadGameCard());
+  advance(600);
+  auto* again = current<SaveSlotsScreen>();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->slotCards().size(), 2u);
+  EXPECT_FALSE(again->notice()->isShowing());
 }
 
 // --- Episode list ---------------------------------------------------------------------------------
