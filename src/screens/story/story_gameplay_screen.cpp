@@ -383,6 +383,10 @@ Task<void> StoryGameplayScreen::_startBattle(StoryScene scene) {
     };
 
     _applyBattleConfig(config);
+    // Before the board is first drawn: a battle without a mulligan never shows its banner, not even
+    // until the match's next notification.
+    if (std::ranges::find(config.disableFeatures, "mulligan") != config.disableFeatures.end())
+      manager.endMulliganPhase();
     if (config.briefing && !config.skipSetup) manager.setupExecutor->enterBriefing();
     _hookTurnStartForFlowOverride(config);
 
@@ -392,8 +396,6 @@ Task<void> StoryGameplayScreen::_startBattle(StoryScene scene) {
     });
     _refresh();
 
-    if (std::ranges::find(config.disableFeatures, "mulligan") != config.disableFeatures.end())
-      manager.endMulliganPhase();
     if (!config.skipSetup) {
       _tasks.spawn(_waitForIntroThenEmitSetup(), "story battle intro");
     } else {
@@ -615,6 +617,8 @@ void StoryGameplayScreen::_buildDialogueLayer() {
   _characters = new CharacterLayer({}, std::nullopt, _context.frames, _dialogueLayer);
   _illustration = new IllustrationOverlay(_context.frames, _dialogueLayer);
   _dialogue = new DialogueOverlay(*_story, _context.frames, true, _dialogueLayer);
+  // The character layer is the stage: the speaker stands there once, not again in the overlay.
+  _dialogue->setPortraitsShown(false);
   _backArrow = new HostPanelButton(QString(), "arrow_back", Qt::white, HostPanelButton::Style::text, _dialogueLayer);
   _backArrow->setObjectName(QStringLiteral("storyBackArrow"));
   _backArrow->setFixedSize(48, 48);
@@ -654,6 +658,7 @@ void StoryGameplayScreen::_buildBattleLayer() {
   _battleIllustration = new IllustrationOverlay(_context.frames, _battleLayer);
   _battleIllustration->setAttribute(Qt::WA_TransparentForMouseEvents);
   _battleDialogue = new DialogueOverlay(*_story, _context.frames, false, _battleLayer);
+  _battleDialogue->setPortraitsShown(false);
   _battleLayer->show();
 }
 

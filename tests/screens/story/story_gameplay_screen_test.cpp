@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,8 +36,11 @@
 #include "screens/debug/widgets/game_board_widget.h"
 #include "screens/debug/widgets/player_info_card.h"
 #include "screens/debug/widgets/player_panel_column.h"
+#include "screens/debug/widgets/unified_game_screen_body.h"
 #include "screens/main_menu_screen.h"
 #include "screens/story/story_battle_action_panel.h"
+#include "screens/story/widgets/character_layer.h"
+#include "screens/story/widgets/character_sprite.h"
 #include "screens/story/widgets/choice_panel.h"
 #include "screens/story/widgets/dialogue_box.h"
 #include "screens/story/widgets/dialogue_overlay.h"
@@ -573,6 +578,58 @@ TEST_F(StoryGameplayScreenTest, TheBattleDebugLinesStandClearOfThePortraitsAtBot
     EXPECT_FALSE(lines.intersects(inStory(*story->actionPanel())));
     EXPECT_LT(lines.right(), inStory(*story->matchView()->playerPanel()).left());
   }
+}
+
+}  // namespace
+}  // namespace zv
+
+namespace zv {
+namespace {
+
+TEST_F(StoryGameplayScreenTest, EachSpeakerStandsOnceAndTheFirstDuelShowsNoMulliganBanner) {
+  StoryGameplayScreen* story = openStory("ep_01_awakening");
+  ASSERT_NE(story, nullptr);
+  // Every line on show, before the duel and over its board: the stage alone draws the speakers,
+  // one figure each, and the dialogue overlay draws none of its own.
+  int spokenLines = 0;
+  const auto eachSpeakerOnce = [&] {
+    DialogueOverlay* overlay = story->dialogueOverlay();
+    if (overlay == nullptr || overlay->dialogueBox() == nullptr || !overlay->dialogueBox()->isVisible()) return;
+    const std::optional<std::string>& speaker = overlay->dialogueBox()->beat().speaker;
+    if (!speaker) return;
+    ++spokenLines;
+    EXPECT_TRUE(overlay->portraits().empty()) << *speaker;
+    std::vector<QString> names;
+    for (const CharacterSprite* sprite : story->characterLayer()->sprites()) names.push_back(sprite->shownName());
+    std::vector<QString> once = names;
+    std::ranges::sort(once);
+    EXPECT_EQ(std::ranges::unique(once).begin(), once.end()) << *speaker << " stands twice";
+  };
+  const auto mulliganBannerShown = [&] {
+    if (story->view() != StoryGameplayScreen::View::battle || story->matchView() == nullptr) return false;
+    const QWidget* banner = story->matchView()->body().layerWidget(MatchLayer::mulliganBanner);
+    return banner != nullptr && banner->isVisible();
+  };
+  bool bannerSeen = false;
+  ASSERT_TRUE(playUntil([&] {
+    eachSpeakerOnce();
+    bannerSeen = bannerSeen || mulliganBannerShown();
+    return story->view() == StoryGameplayScreen::View::battle;
+  }));
+  EXPECT_GT(spokenLines, 3);
+
+  // The duel turns the mulligan off: from its first picture to the placement no banner offers one.
+  UnifiedGameController& controller = *story->battleController();
+  const auto subPhase = [&] { return controller.gameManager->setupSubPhase(); };
+  ASSERT_TRUE(playUntil(
+      [&] {
+        eachSpeakerOnce();
+        bannerSeen = bannerSeen || mulliganBannerShown();
+        return subPhase() == SetupSubPhase::placeChampion && !story->storyController().isWaitingForInput();
+      },
+      120));
+  EXPECT_FALSE(bannerSeen);
+  EXPECT_TRUE(controller.gameState()->player1.hasUsedMulligan);
 }
 
 }  // namespace

@@ -145,6 +145,13 @@ void DialogueOverlay::dispose() {
   _rebuild();
 }
 
+void DialogueOverlay::setPortraitsShown(bool shown) {
+  if (shown == _portraitsShown) return;
+  _portraitsShown = shown;
+  if (!shown) _clearPortraits();
+  _rebuild();
+}
+
 DialogueBox* DialogueOverlay::dialogueBox() const { return qobject_cast<DialogueBox*>(_areaWidget.data()); }
 
 ChoicePanel* DialogueOverlay::choicePanel() const { return qobject_cast<ChoicePanel*>(_areaWidget.data()); }
@@ -173,8 +180,8 @@ void DialogueOverlay::_rebuild() {
   _clearing = {};
 
   const std::optional<StoryPlaybackState>& playback = _controller->playbackState();
-  _rebuildPortraits(playback ? overlayPortraitGroups(playback->visibleCharacters, beat->speaker)
-                             : std::vector<PortraitGroup>{});
+  _rebuildPortraits(playback && _portraitsShown ? overlayPortraitGroups(playback->visibleCharacters, beat->speaker)
+                                                : std::vector<PortraitGroup>{});
   const BeatIdentity identity{playback ? playback->beatQueue.get() : nullptr, playback ? playback->sceneIndex : 0,
                               playback ? playback->beatIndex : 0};
   const StoryState& story = _controller->storyState();

@@ -80,6 +80,10 @@ class DialogueOverlay final : public QWidget {
   bool isDisposed() const { return _controller == nullptr; }
 
   bool dimBackground() const { return _dimBackground; }
+  // Whether the overlay draws the speakers' portraits itself: a host with a stage of its own that
+  // draws the characters turns them off, so each speaker shows once.
+  void setPortraitsShown(bool shown);
+  bool portraitsShown() const { return _portraitsShown; }
   DialogueArea area() const { return _area; }
   // The panel at the bottom now: the box or the choice panel, or null.
   QWidget* dialogueArea() const { return _areaWidget; }
@@ -115,6 +119,7 @@ class DialogueOverlay final : public QWidget {
   StoryController* _controller;
   FrameTicker& _frames;
   bool _dimBackground;
+  bool _portraitsShown = true;
   DialogueArea _area = DialogueArea::none;
   BeatIdentity _shownBeat;
   QPointer<QWidget> _areaWidget;
