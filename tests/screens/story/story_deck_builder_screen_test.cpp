@@ -236,6 +236,9 @@ TEST_F(StoryDeckBuilderScreenTest, EnterInTheNameFieldSavesTheDeckAsTheActiveOne
   QTest::keyClick(screen->nameField(), Qt::Key_Return);
   settle();
   EXPECT_EQ(message(), QStringLiteral("Saved \"Ember\" — now your active deck."));
+  // The whole message shows, on one line, inside the screen.
+  EXPECT_EQ(screen->messages()->shownLines(), QStringList{message()});
+  EXPECT_TRUE(screen->rect().contains(screen->messages()->geometry()));
   ASSERT_EQ(screen->chips().size(), 1u);
   EXPECT_TRUE(chip("Ember")->isActive());
   EXPECT_EQ(storage.decks, (StoryDecks{{"Ember"}, "Ember"}));

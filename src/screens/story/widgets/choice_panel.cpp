@@ -2,6 +2,7 @@
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -83,10 +84,23 @@ void ChoiceButton::setIndex(int index) {
   update();
 }
 
-void ChoiceButton::setHovered(bool hovered) {
-  if (hovered == _hovered) return;
-  _hovered = hovered;
-  if (_hovered)
+void ChoiceButton::setPointerOver(bool over) {
+  if (over == _pointerOver) return;
+  const bool was = isHovered();
+  _pointerOver = over;
+  _animateHover(was);
+}
+
+void ChoiceButton::setKeyHighlighted(bool highlighted) {
+  if (highlighted == _keyHighlighted) return;
+  const bool was = isHovered();
+  _keyHighlighted = highlighted;
+  _animateHover(was);
+}
+
+void ChoiceButton::_animateHover(bool wasHovered) {
+  if (isHovered() == wasHovered) return;
+  if (isHovered())
     _hover.forward();
   else
     _hover.reverse();
@@ -101,12 +115,12 @@ void ChoiceButton::setHovered(bool hovered) {
 
 void ChoiceButton::enterEvent(QEnterEvent* event) {
   TapArea::enterEvent(event);
-  setHovered(true);
+  setPointerOver(true);
 }
 
 void ChoiceButton::leaveEvent(QEvent* event) {
   TapArea::leaveEvent(event);
-  setHovered(false);
+  setPointerOver(false);
 }
 
 int ChoiceButton::heightForWidth(int width) const {
@@ -136,7 +150,7 @@ void ChoiceButton::paintEvent(QPaintEvent*) {
 
   const double textLeft = badge.right() + kChoiceGap;
   const double textWidth = choiceTextWidth(width());
-  const SpacedParagraph text = choiceParagraph(_text, _hovered);
+  const SpacedParagraph text = choiceParagraph(_text, isHovered());
   const double textHeight = text.heightFor(textWidth);
   text.draw(painter, QRectF(textLeft, middle - textHeight / 2, textWidth, textHeight), Qt::white);
 
@@ -154,7 +168,65 @@ ChoicePanel::ChoicePanel(StoryBeat beat, std::vector<StoryChoice> choices, std::
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
+  setFocusPolicy(Qt::StrongFocus);
   setContent(std::move(beat), std::move(choices), std::move(flags), std::move(variables));
+}
+
+ChoiceButton* ChoicePanel::keyHighlighted() const {
+  return _highlighted && *_highlighted < _buttons.size() ? _buttons[*_highlighted] : nullptr;
+}
+
+void ChoicePanel::_choose(const ChoiceButton& button) {
+  if (_onChoiceSelected) _onChoiceSelected(button.index());
+}
+
+void ChoicePanel::_moveHighlight(int step) {
+  if (_buttons.empty()) return;
+  const auto count = static_cast<int>(_buttons.size());
+  // The first arrow lands on the first (down) or last (up) choice; later ones wrap around.
+  int next = step > 0 ? 0 : count - 1;
+  if (_highlighted) next = ((static_cast<int>(*_highlighted) + step) % count + count) % count;
+  if (ChoiceButton* old = keyHighlighted()) old->setKeyHighlighted(false);
+  _highlighted = static_cast<std::size_t>(next);
+  _buttons[*_highlighted]->setKeyHighlighted(true);
+}
+
+void ChoicePanel::keyPressEvent(QKeyEvent* event) {
+  if (event->isAutoRepeat()) {
+    event->ignore();
+    return;
+  }
+  const int key = event->key();
+  if (key >= Qt::Key_1 && key <= Qt::Key_9) {
+    // The number on a badge is the choice's place in the full list, not among those offered.
+    const int badge = key - Qt::Key_0;
+    for (ChoiceButton* button : _buttons) {
+      if (button->index() + 1 != badge) continue;
+      event->accept();
+      _choose(*button);
+      return;
+    }
+    event->ignore();
+    return;
+  }
+  if (key == Qt::Key_Down || key == Qt::Key_Up) {
+    event->accept();
+    _moveHighlight(key == Qt::Key_Down ? 1 : -1);
+    return;
+  }
+  if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+    if (ChoiceButton* button = keyHighlighted()) {
+      event->accept();
+      _choose(*button);
+      return;
+    }
+  }
+  event->ignore();
+}
+
+void ChoicePanel::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  setFocus(Qt::OtherFocusReason);
 }
 
 void ChoicePanel::setContent(StoryBeat beat, std::vector<StoryChoice> choices, StoryTextSet flags, Json variables) {
@@ -171,6 +243,9 @@ void ChoicePanel::setContent(StoryBeat beat, std::vector<StoryChoice> choices, S
 
 void ChoicePanel::_rebuildButtons() {
   const std::vector<std::size_t> offered = offeredChoiceIndices(_choices, _flags);
+  // New content starts without a key highlight.
+  if (ChoiceButton* old = keyHighlighted()) old->setKeyHighlighted(false);
+  _highlighted.reset();
   // Buttons are kept by their place among the offered ones, as a rebuilt column keeps its rows.
   while (_buttons.size() > offered.size()) {
     delete _buttons.back();

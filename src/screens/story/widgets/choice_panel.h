@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "animation/animation_driver.h"
@@ -35,7 +36,10 @@ class ChoiceButton final : public TapArea {
   // The choice's place in the full list; the badge reads one more.
   int index() const { return _index; }
   QString badgeText() const { return QString::number(_index + 1); }
-  bool isHovered() const { return _hovered; }
+  // Under the pointer, or picked out by the arrow keys: both look the same.
+  bool isHovered() const { return _pointerOver || _keyHighlighted; }
+  void setKeyHighlighted(bool highlighted);
+  bool isKeyHighlighted() const { return _keyHighlighted; }
   // 0 at rest, 1 hovered, in between while it changes.
   double hoverValue() const { return _hover.value(); }
   bool isAnimating() const { return _hover.isAnimating(); }
@@ -49,12 +53,14 @@ class ChoiceButton final : public TapArea {
   void leaveEvent(QEvent* event) override;
 
  private:
-  void setHovered(bool hovered);
+  void setPointerOver(bool over);
+  void _animateHover(bool wasHovered);
 
   QString _text;
   int _index;
   FrameTicker& _frames;
-  bool _hovered = false;
+  bool _pointerOver = false;
+  bool _keyHighlighted = false;
   AnimationDriver _hover;
   Subscription _frame;
 };
@@ -62,7 +68,8 @@ class ChoiceButton final : public TapArea {
 // The options of a choice beat as numbered buttons under the beat's text, reporting the place of
 // the clicked choice in the full list. Choices whose "flag:"/"!flag:" condition fails are left
 // out; the panel only reports, and the caller applies the pick. Rebuilt with new content, it keeps
-// its buttons, and with them their hover.
+// its buttons, and with them their hover. Keys choose as well: the number on a badge picks that
+// choice, and the arrows move a highlight that Enter or Space picks.
 class ChoicePanel final : public QWidget {
   Q_OBJECT
 
@@ -80,6 +87,8 @@ class ChoicePanel final : public QWidget {
   const QString& promptText() const { return _prompt; }
   QRect promptRect() const;
   const std::vector<ChoiceButton*>& buttons() const { return _buttons; }
+  // The button the arrow keys stand on; none until an arrow is pressed.
+  ChoiceButton* keyHighlighted() const;
 
   int heightForWidth(int width) const override;
   bool hasHeightForWidth() const override { return true; }
@@ -88,8 +97,12 @@ class ChoicePanel final : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
+  void _choose(const ChoiceButton& button);
+  void _moveHighlight(int step);
   void _rebuildButtons();
   void _layOut();
   int _promptHeight(int width) const;
@@ -102,6 +115,7 @@ class ChoicePanel final : public QWidget {
   Json _variables;
   QString _prompt;
   std::vector<ChoiceButton*> _buttons;
+  std::optional<std::size_t> _highlighted;
 };
 
 }  // namespace zv

@@ -121,3 +121,57 @@ TEST_F(ChoicePanelTest, HoverTurnsAButtonAmberOver150MsAndARebuildKeepsIt) {
 
 }  // namespace
 }  // namespace zv
+
+namespace zv {
+namespace {
+
+TEST_F(ChoicePanelTest, TheBadgesNumbersAndTheArrowsWithEnterChooseByKey) {
+  struct Case {
+    const char* name;
+    std::vector<Qt::Key> keys;
+    std::vector<int> picked;
+  };
+  // "A" is hidden, so the badges read 2 and 3 and a 1 names nothing.
+  const std::vector<Case> cases = {
+      {"badge numbers", {Qt::Key_3, Qt::Key_2}, {2, 1}},
+      {"a number no badge shows", {Qt::Key_1, Qt::Key_4}, {}},
+      {"Enter before any arrow", {Qt::Key_Return, Qt::Key_Space}, {}},
+      {"down to the first", {Qt::Key_Down, Qt::Key_Return}, {1}},
+      {"down twice, then Enter on the keypad", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Enter}, {2}},
+      {"up to the last, wrapping down to the first", {Qt::Key_Up, Qt::Key_Space, Qt::Key_Down, Qt::Key_Return}, {2, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    picked.clear();
+    show(promptBeat("Which way?"), {offer("A", "!flag:met_empress"), offer("B"), offer("C")}, {"met_empress"});
+    for (const Qt::Key key : c.keys) QTest::keyClick(panel, key);
+    EXPECT_EQ(picked, c.picked);
+    delete panel;
+  }
+}
+
+TEST_F(ChoicePanelTest, TheArrowsHighlightAsTheHoverDoesAndNewContentDropsTheHighlight) {
+  show(promptBeat("Pick"), {offer("One"), offer("Two")});
+  EXPECT_EQ(panel->keyHighlighted(), nullptr);
+  QTest::keyClick(panel, Qt::Key_Up);
+  ChoiceButton* two = panel->buttons()[1];
+  EXPECT_EQ(panel->keyHighlighted(), two);
+  EXPECT_TRUE(two->isHovered());
+  scheduler.advanceBy(ChoiceButton::kHoverMs);
+  EXPECT_EQ(two->hoverValue(), 1.0);
+  // The pointer leaving does not take the key highlight away.
+  hover(two, true);
+  hover(two, false);
+  EXPECT_TRUE(two->isHovered());
+  QTest::keyClick(panel, Qt::Key_Down);
+  EXPECT_EQ(panel->keyHighlighted(), panel->buttons()[0]);
+  EXPECT_FALSE(two->isHovered());
+
+  panel->setContent(promptBeat("Again"), {offer("Three"), offer("Four")}, {}, Json::object());
+  EXPECT_EQ(panel->keyHighlighted(), nullptr);
+  EXPECT_FALSE(panel->buttons()[0]->isHovered());
+  EXPECT_TRUE(picked.empty());
+}
+
+}  // namespace
+}  // namespace zv
