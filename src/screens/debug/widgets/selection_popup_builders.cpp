@@ -102,7 +102,7 @@ HandCardPopupFacts handCardPopupFacts(const DebugGameplayState& state, const Car
       card.isItem() && card.itemConfig && card.itemConfig->possessed && game->isPossessedItemEquipped(card.id, human);
   facts.castable = (card.isUnit() || popupIsSpell(card) || card.isItem()) && !facts.alreadyEquipped;
   facts.continuous = isContinuousSocketCard(card);
-  facts.hasEmptySlot = current.hasEmptySocketSlot();
+  facts.socketRefusal = game->whyCannotSocket(card, human);
   // The hand strip, the socketed popup and the engine all judge Flow by the effective cost; the
   // printed cost would refuse a card that a reduction has made affordable.
   facts.cost = handPlayCost(*game, card, game->currentPlayer);
@@ -271,16 +271,17 @@ QWidget* SelectionPopupBuilders::buildCardActionPopup(QWidget* context, const Ca
       });
     };
   };
-  const QString noSlots = QStringLiteral("No empty socket slots");
+  const bool canSocket = !facts.socketRefusal;
+  const QString socketRefusal = toQString(facts.socketRefusal.value_or(std::string{}));
   if (facts.continuous) {
     auto* activate = new ActionButton(ActionButtonSpec{
         .icon = "visibility",
         .label = QStringLiteral("ACTIVATE"),
-        .color = popupRgba(facts.hasEmptySlot ? kPopupActivate : kPopupGrey),
-        .enabled = facts.hasEmptySlot,
+        .color = popupRgba(canSocket ? kPopupActivate : kPopupGrey),
+        .enabled = canSocket,
         .large = true,
         .onPressed = socketInto(kPopupSlotFaceUp),
-        .hint = facts.hasEmptySlot ? QStringLiteral("Socket face-up (effect active immediately)") : noSlots,
+        .hint = canSocket ? QStringLiteral("Socket face-up (effect active immediately)") : socketRefusal,
     });
     activate->setObjectName(QStringLiteral("activateButton"));
     row.insert(row.end(), {PopupPiece{activate}, PopupPiece::space(10)});
@@ -288,13 +289,11 @@ QWidget* SelectionPopupBuilders::buildCardActionPopup(QWidget* context, const Ca
   auto* socket = new ActionButton(ActionButtonSpec{
       .icon = "memory",
       .label = QStringLiteral("SOCKET"),
-      .color = popupRgba(facts.hasEmptySlot ? kPopupSocket : kPopupGrey),
-      .enabled = facts.hasEmptySlot,
+      .color = popupRgba(canSocket ? kPopupSocket : kPopupGrey),
+      .enabled = canSocket,
       .large = true,
       .onPressed = socketInto(0),
-      .hint = !facts.hasEmptySlot ? std::optional<QString>(noSlots)
-              : card.isSocket()   ? std::optional<QString>(QStringLiteral("Socket face-down (hidden)"))
-                                  : std::nullopt,
+      .hint = canSocket ? QStringLiteral("Socket face-down (hidden)") : socketRefusal,
   });
   socket->setObjectName(QStringLiteral("socketButton"));
   row.insert(row.end(), {PopupPiece{socket}, PopupPiece::space(10), PopupPiece{_closeButton(true)}});

@@ -84,7 +84,9 @@ struct HandCardPopupFacts {
   bool alreadyEquipped = false;
   bool castable = false;
   bool continuous = false;
-  bool hasEmptySlot = false;
+  // Why SOCKET and ACTIVATE would be refused, asked of the match as the socketing asks it; null
+  // when the card goes into a free slot.
+  std::optional<std::string> socketRefusal{};
   // The effective cost for the current player, an item's equip cost added.
   int cost = 0;
   bool hasTargets = true;

@@ -251,6 +251,32 @@ TEST_F(SelectionPopupTest, FullSocketSlotsDisableSocketAndActivate) {
   EXPECT_EQ(child("castButton"), nullptr);
 }
 
+// SOCKET is enabled exactly when the socketing would take the card, and a refusal shows the reason
+// the socketing would give, before any slot is picked (the turn's owner is the controller's check).
+TEST_F(SelectionPopupTest, SocketIsOfferedOnlyWhereTheSocketingWouldTakeTheCard) {
+  struct Case {
+    const char* name;
+    CardRef card;
+    QString hint;
+  };
+  const std::vector<Case> cases = {
+      {"a trigger socket card", popupSocketCard("Snare", true), QStringLiteral("Socket face-down (hidden)")},
+      {"a continuous socket card", popupSocketCard("Drums", false), QStringLiteral("Socket face-down (hidden)")},
+      {"a unit", unitCard("Squire"), QStringLiteral("Only socket cards can be socketed")},
+      {"a spell", popupSpell("Bolt", 1), QStringLiteral("Only socket cards can be socketed")},
+      {"an item", test::itemCard("Blade").cost(1), QStringLiteral("Only socket cards can be socketed")},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    selectHandCard(each.card);
+    show();
+    ActionButton* socketButton = child("socketButton");
+    ASSERT_NE(socketButton, nullptr);
+    EXPECT_EQ(socketButton->spec().enabled, each.hint == QStringLiteral("Socket face-down (hidden)"));
+    EXPECT_EQ(socketButton->spec().hint.value_or(QString()), each.hint);
+  }
+}
+
 TEST_F(SelectionPopupTest, CloseClearsTheSelectionAndThenEndsThePopup) {
   selectHandCard(popupSpell("Bolt", 1));
   show();
