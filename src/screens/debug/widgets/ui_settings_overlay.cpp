@@ -33,6 +33,7 @@ using settings_views::ValueSlider;
 
 constexpr QRgb kLayoutGrey800 = 0xFF424242;
 constexpr QRgb kLayoutNotice = 0xFF424242;
+constexpr QRgb kLayoutFailure = 0xFFC62828;
 
 QFont layoutFont(int size, bool bold = false) { return viewFont(size, bold); }
 
@@ -459,8 +460,14 @@ void UISettingsOverlay::reset() {
 
 Task<void> UISettingsOverlay::save() {
   QPointer<UISettingsOverlay> self(this);
-  co_await _settings.save();
+  const bool saved = co_await _settings.save();
   if (self.isNull()) co_return;
+  // A failed write keeps the changes unsaved, so closing the panel tries once more.
+  if (!saved) {
+    if (_notices != nullptr)
+      _notices->showMessage(QStringLiteral("Failed to save settings"), QColor(kLayoutFailure), kNoticeMs);
+    co_return;
+  }
   _changed = false;
   if (_notices != nullptr) _notices->showMessage(QStringLiteral("Settings saved"), QColor(kLayoutNotice), kNoticeMs);
 }

@@ -65,7 +65,8 @@ class UISettingsOverlay final : public QWidget {
     bool highlighted = false;
   };
 
-  // `notices` shows "Reset to defaults" and "Settings saved"; it may be null.
+  // `notices` shows "Reset to defaults", and "Settings saved" or "Failed to save settings" after a
+  // save; it may be null.
   UISettingsOverlay(UISettings& settings, Scheduler& scheduler, SnackBar* notices, std::function<void()> onClose,
                     QWidget* parent = nullptr);
   UISettingsOverlay(const UISettingsOverlay&) = delete;  // its listener points at it

@@ -19,11 +19,13 @@
 #include "screens/debug/widgets/card_activation_announcement.h"
 #include "screens/debug/widgets/phase_announcement_overlay.h"
 #include "screens/debug/widgets/ui_settings_overlay.h"
+#include "support/failing_preferences.h"
 #include "support/match_builder.h"
 #include "support/match_screen_fixture.h"
 #include "support/paint_events.h"
 #include "support/recording_preferences.h"
 #include "support/screen_fixture.h"
+#include "widgets/snack_bar.h"
 
 namespace zv {
 namespace {
@@ -439,9 +441,9 @@ class UISettingsOverlayTest : public test::ScreenFixture {
     scheduler.runUntilIdle();
     Preferences::setInstance(nullptr);
   }
-  UISettingsOverlay& open() {
+  UISettingsOverlay& open(SnackBar* notices = nullptr) {
     overlay = new UISettingsOverlay(
-        settings, scheduler, nullptr, [this] { ++closes; }, &window);
+        settings, scheduler, notices, [this] { ++closes; }, &window);
     overlay->resize(window.size());
     overlay->show();
     return *overlay;
@@ -510,6 +512,29 @@ TEST_F(UISettingsOverlayTest, ResetThenCloseSavesOnceAndSaveThenCloseSavesOnce) 
   EXPECT_FALSE(again._hasChanges());
   closeOverlay();
   EXPECT_EQ(layoutSaves(), 2);
+}
+
+// "Settings saved" follows only a write that happened; a store that refuses it shows the failure
+// and keeps the change, so closing the panel tries again.
+TEST_F(UISettingsOverlayTest, SaveReportsWhatTheStoreDid) {
+  struct Case {
+    bool storeWorks;
+    QString notice;
+    bool stillChanged;
+  };
+  for (const Case& each : {Case{true, QStringLiteral("Settings saved"), false},
+                           Case{false, QStringLiteral("Failed to save settings"), true}}) {
+    SCOPED_TRACE(each.notice.toStdString());
+    if (!each.storeWorks) Preferences::setInstance(std::make_shared<test::FailingPreferences>());
+    SnackBar notices(&window, scheduler);
+    UISettingsOverlay& shown = open(&notices);
+    shown.setSlider(QStringLiteral("Hand Area"), each.storeWorks ? 22 : 26);
+    runToCompletion(scheduler, shown.save());
+    EXPECT_EQ(notices.text(), each.notice);
+    EXPECT_EQ(shown._hasChanges(), each.stillChanged);
+    closeOverlay();
+    Preferences::setInstance(preferences);
+  }
 }
 
 TEST_F(UISettingsOverlayTest, ATapOnTheVeilCloses) {
