@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "screens/debug/widgets/overlay_timeline.h"
+#include "screens/debug/widgets/ui_settings_overlay.h"
 #include "widgets/frame_ticker.h"
 #include "widgets/painting/blur.h"
 #include "widgets/painting/color_alpha.h"
@@ -440,7 +441,11 @@ QRect BattlePhaseBanner::placement(QSize screen, QSize size, Position unit, int 
       static_cast<int>(std::lround(std::clamp(screen.height() * handAreaFlex / flexTotal, 60.0, 200.0)));
   const int top = unit.row < 8 ? screen.height() - bottomGap - size.height() : 8;
   const int left = unit.col > 7 ? 8 : screen.width() - actionPanelWidth - 8 - size.width();
-  return QRect(left, top, size.width(), size.height());
+  QRect place(left, top, size.width(), size.height());
+  // The layout settings button stands in the body's upper left corner, over every layer.
+  constexpr QRect kButton = UISettingsButton::kPlace;
+  if (place.intersects(kButton)) place.moveLeft(kButton.right() + 1 + 8);
+  return place;
 }
 
 void BattlePhaseBanner::paintEvent(QPaintEvent*) {

@@ -198,7 +198,7 @@ class BattlePhaseBanner final : public QWidget {
   QString headline() const;
   QSize sizeHint() const override;
   // Where a banner of `size` stands in a screen of `screen`: below or above, left or right of
-  // the half the unit is in.
+  // the half the unit is in; in the upper left, beside the layout settings button, never over it.
   static QRect placement(QSize screen, QSize size, Position unit, int handAreaFlex, int gameAreaFlex,
                          int actionPanelWidth);
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "screens/debug/widgets/ui_settings_overlay.h"
 #include "support/screen_fixture.h"
 #include "widgets/painting/blur.h"
 
@@ -202,6 +203,22 @@ TEST(BattlePhaseBannerPlacement, StandsInTheQuarterAwayFromTheUnit) {
   EXPECT_EQ(lowerLeft.right() + 1, 1280 - 200 - 8);
   // The gap to the bottom is clamped to 60 … 200.
   EXPECT_EQ(BattlePhaseBanner::placement({1280, 2000}, banner, {3, 3}, 500, 500, 200).bottom() + 1, 2000 - 200);
+}
+
+// The upper left quarter holds the layout settings button: the banner stands beside it there, at
+// both window sizes.
+TEST(BattlePhaseBannerPlacement, LeavesTheLayoutSettingsButtonUncovered) {
+  const QRect button = UISettingsButton::kPlace;
+  for (const QSize screen : {QSize(1920, 1080), QSize(1280, 720)}) {
+    SCOPED_TRACE(screen.width());
+    const QSize banner(320, 64);
+    const QRect upperLeft = BattlePhaseBanner::placement(screen, banner, {12, 10}, 160, 840, 200);
+    EXPECT_FALSE(upperLeft.intersects(button));
+    EXPECT_EQ(upperLeft.top(), 8);
+    EXPECT_EQ(upperLeft.left(), button.right() + 1 + 8);
+    for (const Position unit : {Position{3, 10}, Position{12, 2}, Position{3, 2}})
+      EXPECT_FALSE(BattlePhaseBanner::placement(screen, banner, unit, 160, 840, 200).intersects(button)) << unit;
+  }
 }
 
 TEST_F(MatchBannerTest, HiddenEnemyUnitShowsNoSpeed) {
