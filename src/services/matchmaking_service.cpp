@@ -29,6 +29,7 @@ Task<bool> MatchmakingService::joinQueue(std::string deckId) {
   _setStatus(MatchmakingStatus::joining);
   log::info("[Matchmaking] Joining queue with deck: {}", deckId);
   std::string failure;
+  bool unreachable = false;
   try {
     Json body = Json::object();
     body["deckId"] = std::move(deckId);
@@ -47,9 +48,10 @@ Task<bool> MatchmakingService::joinQueue(std::string deckId) {
     co_return false;
   } catch (const std::exception& e) {
     failure = e.what();
+    unreachable = isTransportFailure(e);
   }
   log::warning("[Matchmaking] Connection error: {}", failure);
-  _setError("Connection error: " + failure);
+  _setError(unreachable ? unreachableText(kOnlineServiceName, _auth.baseUrl()) : "Connection error: " + failure);
   co_return false;
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/async/completer.h"
 #include "core/json/json_reader.h"
+#include "core/platform/network_error.h"
 #include "core/text/text_utils.h"
 
 namespace zv {
@@ -26,6 +27,13 @@ std::string refusalText(int statusCode, std::string_view body, std::string witho
 std::string failureText(const std::exception_ptr& error) { return errorText(error); }
 
 std::string failureText(const std::exception& error) { return error.what(); }
+
+std::string unreachableText(std::string_view service, std::string_view address) {
+  const std::string_view shown = address.substr(0, address.find_first_of("?#"));
+  return fmt::format("Cannot reach the {} at {}. Check that it is running, then try again.", service, shown);
+}
+
+bool isTransportFailure(const std::exception& error) { return dynamic_cast<const NetworkError*>(&error) != nullptr; }
 
 std::string pathSegment(std::string_view id) {
   static constexpr char kHex[] = "0123456789ABCDEF";

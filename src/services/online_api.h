@@ -33,6 +33,15 @@ std::string refusalText(int statusCode, std::string_view body, std::string witho
 std::string failureText(const std::exception_ptr& error);
 std::string failureText(const std::exception& error);
 
+// What a player reads when the link to an online service could not be made (refused, timed out,
+// unreachable): "Cannot reach the <service> at <address>. Check that it is running, then try
+// again." The address is shown without its query, where a seat key may travel.
+inline constexpr std::string_view kOnlineServiceName = "online service";
+inline constexpr std::string_view kGameServerName = "game server";
+std::string unreachableText(std::string_view service, std::string_view address);
+// Whether the failure is the transport's (a NetworkError), not one the service reported.
+bool isTransportFailure(const std::exception& error);
+
 // An id percent-encoded as one path segment: every byte but ASCII letters, digits and "-._~"
 // becomes "%XX", so an id can never reach another path of the service.
 std::string pathSegment(std::string_view id);

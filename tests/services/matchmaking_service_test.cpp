@@ -128,7 +128,9 @@ INSTANTIATE_TEST_SUITE_P(
                       JoinFailure{"LongPage", 500, kPage, "Server error (500): " + kPage.substr(0, 200) + "..."},
                       JoinFailure{"ErrorOfTheWrongKind", 400, R"({"error":[1]})",
                                   R"(Server error (400): {"error":[1]})"},
-                      JoinFailure{"NoConnection", 0, "Connection refused", "Connection error: Connection refused"}),
+                      JoinFailure{"NoConnection", 0, "Connection refused",
+                                  "Cannot reach the online service at http://accounts.test:5000. Check that it is "
+                                  "running, then try again."}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(MatchmakingServiceTest, ASearchingReplyStoresTheRatingRangeAndTellsTheListener) {

@@ -212,12 +212,12 @@ Task<void> LobbyBrowserScreen::_fetchLobbies() {
     _rebuildCards();
     _rebuild();
   } catch (const std::exception& error) {
-    const std::string text = onlineFailureText(error);
+    const std::string text = playerFailureText(error, _network.accounts.baseUrl());
     log::info("[LobbyBrowser] Error fetching lobbies: {}", text);
     // A refresh behind a list already shown changes nothing.
     if (!_mounted || !_isLoading) co_return;
     _isLoading = false;
-    _error = "Failed to load lobbies: " + text;
+    _error = isUnreachable(error) ? text : "Failed to load lobbies: " + text;
     _rebuild();
   }
 }
@@ -283,13 +283,13 @@ Task<void> LobbyBrowserScreen::_joinLobby(LobbyInfo lobby) {
       throw LobbyBrowserError("The match screen could not open");
     }
   } catch (const std::exception& error) {
-    const std::string text = onlineFailureText(error);
+    const std::string text = playerFailureText(error, _network.accounts.baseUrl());
     log::info("[LobbyBrowser] Join error: {}", text);
     if (!_mounted) co_return;
     _isJoining = false;
     _error = text;
     _rebuild();
-    _notices->showMessage(toQString("Failed to join: " + text));
+    _notices->showMessage(toQString(isUnreachable(error) ? text : "Failed to join: " + text));
     _tasks.spawn(_fetchLobbies(), "lobby list after a failed join");
   }
 }

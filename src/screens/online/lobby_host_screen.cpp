@@ -151,11 +151,11 @@ Task<void> LobbyHostScreen::_createAndConnect() {
     _rebuild();
     _startPolling();
   } catch (const std::exception& error) {
-    const std::string text = onlineFailureText(error);
+    const std::string text = playerFailureText(error, _network.accounts.baseUrl());
     log::info("[LobbyHost] Error: {}", text);
     if (!_mounted) co_return;
     _errorText = text;
-    _statusText = "Error: " + text;
+    _statusText = isUnreachable(error) ? text : "Error: " + text;
     _rebuild();
   }
 }

@@ -169,10 +169,11 @@ Task<void> MatchmakingScreen::_onMatchFound(MatchFoundInfo info) {
       throw OnlineJoinError("The match screen could not open");
     }
   } catch (const std::exception& error) {
-    log::info("[Matchmaking] Error: {}", onlineFailureText(error));
+    const std::string text = playerFailureText(error, _network.accounts.baseUrl());
+    log::info("[Matchmaking] Error: {}", text);
     if (!_mounted) co_return;
     _connecting = false;
-    _errorText = "Failed to connect: " + onlineFailureText(error);
+    _errorText = isUnreachable(error) ? text : "Failed to connect: " + text;
     _statusText = *_errorText;
     _rebuild();
   }

@@ -721,7 +721,7 @@ Task<void> OnlineModeScreen::_reconnectToGame() {
   } catch (const std::exception& error) {
     _isReconnecting = false;
     _activeGame.reset();
-    _notice("Reconnection failed: " + std::string("Exception: ") + error.what(), SnackBar::kDurationMs);
+    _notice("Reconnection failed: " + playerFailureText(error, _accounts.baseUrl()), SnackBar::kDurationMs);
     _refresh();
   }
 }

@@ -9,10 +9,21 @@
 #include "core/log/log.h"
 #include "game/network/game_connection.h"
 #include "game/network/setup_messages.h"
+#include "services/online_api.h"
 
 namespace zv {
 
 std::string onlineFailureText(const std::exception& error) { return std::string("Exception: ") + error.what(); }
+
+bool isUnreachable(const std::exception& error) {
+  return isTransportFailure(error) || dynamic_cast<const GameServerUnreachable*>(&error) != nullptr;
+}
+
+std::string playerFailureText(const std::exception& error, std::string_view serviceAddress) {
+  if (dynamic_cast<const GameServerUnreachable*>(&error) != nullptr) return error.what();
+  if (isTransportFailure(error)) return unreachableText(kOnlineServiceName, serviceAddress);
+  return onlineFailureText(error);
+}
 
 std::optional<bool> onlineJoinAnswer(const GameMessage& message, std::string_view logTag) {
   if (const auto* accepted = message.as<JoinAccepted>(); accepted != nullptr) {
@@ -34,7 +45,7 @@ Task<std::unique_ptr<GameConnection>> joinOnlineRoom(Scheduler& scheduler, WebSo
   if (!opened) {
     // Also stops the attempts the automatic reconnection would still make.
     connection->disconnect();
-    throw OnlineJoinError(std::string(online_join_texts::kConnectFailed));
+    throw GameServerUnreachable(unreachableText(kGameServerName, join.serverUrl));
   }
   // The answer handler is in place before the request leaves, so no answer can pass it by.
   Completer<bool> answer;

@@ -36,6 +36,18 @@ class OnlineJoinError : public std::runtime_error {
 
 // How a failure reads on the online screens: "Exception: " and its message.
 std::string onlineFailureText(const std::exception& error);
+// How a failure reads to the player: a link to the account service at `serviceAddress` or to the
+// game server that could not be made is a sentence naming the address; a failure the service
+// reported reads as onlineFailureText.
+std::string playerFailureText(const std::exception& error, std::string_view serviceAddress);
+// Whether playerFailureText reads it as a link that could not be made.
+bool isUnreachable(const std::exception& error);
+
+// The game server could not be reached at all; its text is the sentence the player reads.
+class GameServerUnreachable : public OnlineJoinError {
+ public:
+  using OnlineJoinError::OnlineJoinError;
+};
 
 // A seat the account service handed out: where the game server is and how to take the seat.
 struct OnlineRoomJoin {
@@ -54,9 +66,9 @@ struct OnlineRoomJoin {
 std::optional<bool> onlineJoinAnswer(const GameMessage& message, std::string_view logTag);
 
 // Connects with automatic reconnection, sends the join_request and waits up to 10 s for its answer:
-// the connection accepted into the room, its message handler cleared. A connection that failed,
-// was refused or heard nothing is disconnected and an OnlineJoinError raised with "Failed to
-// connect to game server" or the join's `rejectedText`.
+// the connection accepted into the room, its message handler cleared. A connection that failed is
+// disconnected and GameServerUnreachable raised naming the address; one that was refused or heard
+// nothing is disconnected and an OnlineJoinError raised with the join's `rejectedText`.
 Task<std::unique_ptr<GameConnection>> joinOnlineRoom(Scheduler& scheduler, WebSocketClient& webSockets,
                                                      OnlineRoomJoin join);
 

@@ -44,6 +44,18 @@ std::string matchScreensSeatReply(const std::string& token, int playerNumber) {
          std::to_string(playerNumber) + R"(,"opponentUsername":"bob")";
 }
 
+// What a player reads when the account service or the game server cannot be reached.
+constexpr std::string_view kMatchScreensServiceDown =
+    "Cannot reach the online service at http://accounts.test:5000. Check that it is running, then try again.";
+constexpr std::string_view kMatchScreensGameServerDown =
+    "Cannot reach the game server at ws://127.0.0.1:5399/game. Check that it is running, then try again.";
+// A seat on a game server that nobody runs.
+std::string matchScreensSeatNowhere(int playerNumber) {
+  return R"("gameToken":"t-0","gameServerUrl":"ws://127.0.0.1:5399/game?seatKey=sk-0","roomId":"room-1",)"
+         R"("playerNumber":)" +
+         std::to_string(playerNumber) + R"(,"opponentUsername":"bob")";
+}
+
 class OnlineMatchScreensTest : public test::DeckPanelFixture {
  protected:
   void TearDown() override {
@@ -154,6 +166,26 @@ TEST_F(MatchmakingScreenTest, ItLeavesAStaleEntrySearchesCountsAndJoinsTheFoundR
   EXPECT_EQ(gameServer.joins[2]->playerName, "ann");
   EXPECT_EQ(sent(HttpMethod::del, kMatchScreensQueue).size(), 1u) << "a matched player does not leave the queue";
   stage.handed->connection->disconnect();
+}
+
+// A link that cannot be made reads as a sentence naming the address, the account service's for the
+// queue and the game server's (without its seat key) for the seat; the service's own refusals keep
+// their text (the cases above).
+TEST_F(MatchmakingScreenTest, AServiceOrGameServerOutOfReachReadsAsASentenceNamingIt) {
+  signIn();
+  replyAlways(HttpMethod::del, kMatchScreensQueue, 200, "{}");
+  http.replyWithFailure(HttpMethod::post, url(kMatchScreensQueue), "Connection refused");
+  reply(HttpMethod::post, kMatchScreensQueue, 200, "{}");
+  reply(HttpMethod::get, kMatchScreensStatus, 200,
+        R"({"status":"matched","match":{"matchId":"m-1",)" + matchScreensSeatNowhere(1) + "}}");
+  MatchmakingScreen& screen = openMatchmaking();
+  step(1000);
+  EXPECT_EQ(screen.statusText(), kMatchScreensServiceDown);
+  EXPECT_EQ(screen.errorText(), std::string(kMatchScreensServiceDown));
+  tapButton(screen.retryButton());
+  step(2100);
+  EXPECT_EQ(screen.statusText(), kMatchScreensGameServerDown);
+  EXPECT_FALSE(logs.contains("sk-0")) << "the seat key shows nowhere";
 }
 
 TEST_F(MatchmakingScreenTest, ARefusedJoinShowsTheServersTextAndRetryStartsTheCounterAgain) {
@@ -391,6 +423,20 @@ TEST_F(LobbyHostScreenTest, RetryAfterACreatedLobbyDeletesItAndLeavesItsSeatBefo
   EXPECT_EQ(stage.currentRoute(), "/online-mode");
 }
 
+TEST_F(LobbyHostScreenTest, AServiceOrGameServerOutOfReachReadsAsASentenceNamingIt) {
+  signIn();
+  http.replyWithFailure(HttpMethod::post, url("/api/lobbies"), "Connection refused");
+  reply(HttpMethod::post, "/api/lobbies", 200, R"({"lobbyId":"l-9",)" + matchScreensSeatNowhere(1) + "}");
+  replyAlways(HttpMethod::del, "/api/lobbies/l-9", 200, "{}");
+  LobbyHostScreen& screen = openHost();
+  step(10);
+  EXPECT_EQ(screen.statusText(), kMatchScreensServiceDown);
+  tapButton(screen.retryButton());
+  step(10);
+  EXPECT_EQ(screen.statusText(), kMatchScreensGameServerDown);
+  EXPECT_FALSE(screen.isConnected());
+}
+
 TEST_F(LobbyHostScreenTest, ACreateFailureOrARefusedSeatReadsAsAnError) {
   signIn();
   reply(HttpMethod::post, "/api/lobbies", 403, R"({"error":"Deck not found"})");
@@ -451,7 +497,7 @@ TEST_F(LobbyBrowserScreenTest, AFirstLoadFailureStaysUntilAPollSucceedsAndTheLis
   LobbyBrowserScreen& browser = openBrowser(savedDeckArguments());
   EXPECT_EQ(browser.titleBar()->title(), "Browse Lobbies");
   EXPECT_EQ(browser.body(), LobbyBrowserScreen::Body::error);
-  EXPECT_EQ(browser.errorText(), "Failed to load lobbies: Exception: Connection refused");
+  EXPECT_EQ(browser.errorText(), std::string(kMatchScreensServiceDown));
   EXPECT_TRUE(browser.visibleTexts().contains("Retry"));
   step(5000);
   EXPECT_EQ(browser.body(), LobbyBrowserScreen::Body::error) << "a failed poll leaves the error standing";

@@ -402,7 +402,9 @@ TEST_F(OnlineModeScreenTest, ARejoinWithoutTokenDoesNothingAndARefusedOneDropsTh
     EXPECT_FALSE(hub.isReconnecting());
     EXPECT_FALSE(hub.activeGame().has_value());
     EXPECT_TRUE(hub.rejoinBanner()->isHidden());
-    EXPECT_EQ(hub.notices()->text(), "Reconnection failed: Exception: Failed to connect to game server");
+    EXPECT_EQ(hub.notices()->text(),
+              "Reconnection failed: Cannot reach the game server at ws://127.0.0.1:1/game. Check that it is running, "
+              "then try again.");
   }
   // A server that takes the link and never answers the join: refused after 10 s.
   std::shared_ptr<WebSocket> peer;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,7 +11,9 @@
 #include "core/async/wait.h"
 #include "core/log/log_capture.h"
 #include "core/platform/memory_web_socket.h"
+#include "core/platform/network_error.h"
 #include "game/network/game_connection.h"
+#include "services/online_api.h"
 #include "support/fake_game_server.h"
 
 namespace zv {
@@ -45,6 +48,41 @@ TEST(OnlineRoomRules, StatusTextsNamesAndTheOpponentLine) {
   EXPECT_EQ(lobbyOpponentFoundText(std::string("bob")), "Opponent found: bob!");
 }
 
+// A link that could not be made reads as a sentence naming where it went (never the seat key in an
+// address's query); a failure the service reported keeps its own text.
+TEST(OnlineRoomRules, FailuresReadAsAPlayerUnderstandsThem) {
+  constexpr std::string_view kService = "http://accounts.test:5000";
+  struct Case {
+    const char* name;
+    std::exception_ptr failure;
+    std::string text;
+    bool unreachable;
+  };
+  const std::string serviceDown =
+      "Cannot reach the online service at http://accounts.test:5000. Check that it is running, then try again.";
+  const Case cases[] = {
+      {"refused", std::make_exception_ptr(NetworkError("Connection refused")), serviceDown, true},
+      {"timed out", std::make_exception_ptr(NetworkError("Operation timed out")), serviceDown, true},
+      {"no route", std::make_exception_ptr(NetworkError("Host unreachable")), serviceDown, true},
+      {"game server down",
+       std::make_exception_ptr(
+           GameServerUnreachable(unreachableText(kGameServerName, "ws://play.test:5001/game?seat=k9"))),
+       "Cannot reach the game server at ws://play.test:5001/game. Check that it is running, then try again.", true},
+      {"the service refused", std::make_exception_ptr(OnlineServiceError("Lobby is full")), "Exception: Lobby is full",
+       false},
+      {"the room refused", std::make_exception_ptr(OnlineJoinError("Server rejected the connection")),
+       "Exception: Server rejected the connection", false},
+  };
+  for (const Case& c : cases) {
+    try {
+      std::rethrow_exception(c.failure);
+    } catch (const std::exception& error) {
+      EXPECT_EQ(playerFailureText(error, kService), c.text) << c.name;
+      EXPECT_EQ(isUnreachable(error), c.unreachable) << c.name;
+    }
+  }
+}
+
 // A seat joining the in-memory stand-in of the game server on virtual time.
 class OnlineRoomJoinTest : public ::testing::Test {
  protected:
@@ -60,7 +98,7 @@ class OnlineRoomJoinTest : public ::testing::Test {
     try {
       return runToCompletion(scheduler, joinOnlineRoom(scheduler, network, std::move(request)));
     } catch (const OnlineJoinError& error) {
-      failure = onlineFailureText(error);
+      failure = playerFailureText(error, "http://accounts.test:5000");
     }
     return nullptr;
   }
@@ -111,7 +149,8 @@ TEST_F(OnlineRoomJoinTest, ARefusalASilentServerAndNoServerEachEndInTheirFailure
   nowhere.serverUrl = "ws://127.0.0.1:5399";
   std::string unreachable;
   EXPECT_EQ(join(nowhere, unreachable), nullptr);
-  EXPECT_EQ(unreachable, "Exception: Failed to connect to game server");
+  EXPECT_EQ(unreachable,
+            "Cannot reach the game server at ws://127.0.0.1:5399. Check that it is running, then try again.");
   const std::size_t attempts = network.connectAttempts().size();
   scheduler.advanceBy(60'000);
   EXPECT_EQ(network.connectAttempts().size(), attempts) << "no reconnection after the failed join";
