@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/text_painting.h"
@@ -127,8 +128,8 @@ void HostPanelButton::paintEvent(QPaintEvent*) {
     IconFont::instance().paint(painter, _icon, QPointF(left + iconSize / 2, box.center().y()), iconSize, ink);
   painter.setFont(font);
   painter.setPen(ink);
-  painter.drawText(QRectF(left + iconSize + gap, box.top(), contentWidth - iconSize - gap + 1, box.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, text);
+  drawBoxedText(painter, QRectF(left + iconSize + gap, box.top(), contentWidth - iconSize - gap + 1, box.height()),
+                Qt::AlignLeft | Qt::AlignVCenter, text);
 }
 
 }  // namespace zv

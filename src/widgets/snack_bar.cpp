@@ -1,11 +1,15 @@
 #include "widgets/snack_bar.h"
 
 #include <QEvent>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
+
+#include "widgets/painting/boxed_text.h"
+#include "widgets/painting/text_painting.h"
 
 namespace zv {
 
@@ -14,6 +18,8 @@ namespace {
 constexpr int kSnackBarPadX = 18;
 constexpr int kSnackBarPadY = 12;
 constexpr int kSnackBarTextPx = 14;
+// A message too long for one line wraps; one longer than this many lines ends in an ellipsis.
+constexpr int kSnackBarMaxLines = 3;
 
 QFont snackBarFont() {
   QFont font(QStringLiteral("DejaVu Sans"));
@@ -54,15 +60,22 @@ void SnackBar::dismiss() {
 }
 
 QSize SnackBar::sizeHint() const {
-  const QFontMetrics metrics(snackBarFont());
-  return {metrics.horizontalAdvance(_text) + 2 * kSnackBarPadX, metrics.height() + 2 * kSnackBarPadY};
+  const QFontMetricsF metrics(snackBarFont());
+  return {static_cast<int>(std::ceil(metrics.horizontalAdvance(_text))) + 2 * kSnackBarPadX,
+          static_cast<int>(std::ceil(metrics.height())) + 2 * kSnackBarPadY};
+}
+
+QStringList SnackBar::shownLines() const {
+  return elidedLines(_text, snackBarFont(), width() - 2 * kSnackBarPadX, kSnackBarMaxLines);
 }
 
 void SnackBar::place() {
   if (_host == nullptr) return;
   const int room = std::max(0, _host->width() - 2 * kMargin);
   const int width = std::min({room, kMaxWidth, std::max(sizeHint().width(), std::min(room, 320))});
-  const int height = sizeHint().height();
+  const QStringList lines = elidedLines(_text, snackBarFont(), width - 2 * kSnackBarPadX, kSnackBarMaxLines);
+  const double lineHeight = QFontMetricsF(snackBarFont()).height();
+  const int height = static_cast<int>(std::ceil(std::max<qsizetype>(1, lines.size()) * lineHeight)) + 2 * kSnackBarPadY;
   setGeometry((_host->width() - width) / 2, _host->height() - kMargin - height, width, height);
 }
 
@@ -79,9 +92,13 @@ void SnackBar::paintEvent(QPaintEvent*) {
   painter.fillPath(bar, _background);
   painter.setFont(snackBarFont());
   painter.setPen(Qt::white);
-  const QFontMetrics metrics(snackBarFont());
-  const QString shown = metrics.elidedText(_text, Qt::ElideRight, width() - 2 * kSnackBarPadX);
-  painter.drawText(rect().adjusted(kSnackBarPadX, 0, -kSnackBarPadX, 0), Qt::AlignVCenter | Qt::AlignLeft, shown);
+  const double lineHeight = QFontMetricsF(snackBarFont()).height();
+  double top = kSnackBarPadY;
+  for (const QString& line : shownLines()) {
+    drawBoxedText(painter, QRectF(kSnackBarPadX, top, width() - 2 * kSnackBarPadX, lineHeight),
+                  Qt::AlignVCenter | Qt::AlignLeft, line);
+    top += lineHeight;
+  }
 }
 
 }  // namespace zv

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
@@ -11,8 +12,9 @@
 
 namespace zv {
 
-// A short message on a bar along the bottom of a screen, shown for a while and then gone. A new
-// message first clears the one showing. It only informs: clicks pass through it to the screen.
+// A short message on a bar along the bottom of a screen, shown for a while and then gone; a long
+// one wraps onto more lines instead of being cut. A new message first clears the one showing. It only informs: clicks
+// pass through it to the screen.
 class SnackBar final : public QWidget {
  public:
   static constexpr std::int64_t kDurationMs = 2000;
@@ -32,6 +34,11 @@ class SnackBar final : public QWidget {
   const QString& text() const { return _text; }
   QColor background() const { return _background; }
 
+  // The message as the bar writes it: wrapped to its width, the last line shortened with an
+  // ellipsis when even three lines cannot hold it.
+  QStringList shownLines() const;
+
+  // One line of the whole message.
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "support/screen_fixture.h"
+#include "widgets/painting/boxed_text.h"
 
 namespace zv {
 namespace {
@@ -56,6 +57,28 @@ TEST_F(SnackBarTest, ItFollowsTheHostsSizeWhileShowing) {
   host->resize(400, 300);
   EXPECT_EQ(bar->geometry().bottom(), 300 - SnackBar::kMargin - 1);
   EXPECT_LE(bar->width(), 400 - 2 * SnackBar::kMargin);
+}
+
+// A message longer than the bar is wide wraps onto more lines and the bar grows to hold them, so
+// nothing of it is cut; only one past three lines ends in an ellipsis.
+TEST_F(SnackBarTest, ALongMessageWrapsInsteadOfBeingCut) {
+  const QString saved = QStringLiteral("Deck \"Moonlit Court of the Twelve Houses, Second Draft\" saved successfully");
+  TextOverflowWatch watch;
+  for (const int hostWidth : {1280, 420}) {
+    SCOPED_TRACE(hostWidth);
+    host->resize(hostWidth, 600);
+    bar->showMessage(saved);
+    const QStringList lines = bar->shownLines();
+    EXPECT_EQ(lines.join(QLatin1Char(' ')), saved);
+    EXPECT_GE(bar->height(), lines.size() * 14);
+    (void)bar->grab();
+  }
+  EXPECT_TRUE(watch.overflows().empty()) << watch.lines().front();
+
+  host->resize(200, 600);
+  bar->showMessage(saved + saved + saved);
+  EXPECT_EQ(bar->shownLines().size(), 3);
+  EXPECT_TRUE(bar->shownLines().back().endsWith(QChar(0x2026)));
 }
 
 }  // namespace

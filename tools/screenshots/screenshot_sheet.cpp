@@ -22,6 +22,7 @@
 
 #include "core/assets/asset_bundle.h"
 #include "core/json/json.h"
+#include "widgets/painting/boxed_text.h"
 
 namespace zv::screenshots {
 
@@ -186,12 +187,17 @@ bool renderScene(const Scene& scene, QSize size, const QString& outputFolder) {
 
   const QString label =
       QStringLiteral("%1 at %2x%3").arg(QString::fromStdString(scene.name)).arg(size.width()).arg(size.height());
-  const auto problems = findLayoutProblems(*page);
-  for (const auto& problem : problems) std::cerr << label.toStdString() << ": " << problem << "\n";
+  auto problems = findLayoutProblems(*page);
 
   QImage image(size, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::black);
-  page->render(&image);
+  {
+    // Texts the views write into boxes too small for them, as this picture draws them.
+    TextOverflowWatch overflows;
+    page->render(&image);
+    for (const std::string& line : overflows.lines()) problems.push_back("text overflows its box: " + line);
+  }
+  for (const auto& problem : problems) std::cerr << label.toStdString() << ": " << problem << "\n";
   const QString folder = QStringLiteral("%1/%2x%3").arg(outputFolder).arg(size.width()).arg(size.height());
   QDir().mkpath(folder);
   const QString file = QStringLiteral("%1/%2.png").arg(folder, QString::fromStdString(scene.name));

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <utility>
 
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/text_painting.h"
@@ -65,13 +66,13 @@ class BottomSheetHeading final : public QWidget {
       painter.setFont(sheetTitleFont());
       painter.setPen(_look.titleInk);
       const QRectF box = QFontMetricsF(sheetTitleFont()).boundingRect(area, Qt::TextWordWrap, _title);
-      painter.drawText(QRectF(0, top, width(), box.height()), Qt::TextWordWrap | Qt::AlignLeft, _title);
+      drawBoxedText(painter, QRectF(0, top, width(), box.height()), Qt::TextWordWrap | Qt::AlignLeft, _title);
       top += box.height() + kSheetTitleGap;
     }
     if (!_text.isEmpty()) {
       painter.setFont(sheetTextFont());
       painter.setPen(_look.messageInk);
-      painter.drawText(QRectF(0, top, width(), height() - top), Qt::TextWordWrap | Qt::AlignLeft, _text);
+      drawBoxedText(painter, QRectF(0, top, width(), height() - top), Qt::TextWordWrap | Qt::AlignLeft, _text);
     }
   }
 
@@ -125,14 +126,14 @@ void SheetEntryView::paintEvent(QPaintEvent*) {
   double top = (height() - block) / 2;
   painter.setFont(titleFont);
   painter.setPen(_titleInk);
-  painter.drawText(QRectF(left, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   titleMetrics.elidedText(_entry.title, Qt::ElideRight, textWidth));
+  drawBoxedText(painter, QRectF(left, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                titleMetrics.elidedText(_entry.title, Qt::ElideRight, textWidth));
   if (hasSubtitle) {
     top += titleMetrics.height() + 2;
     painter.setFont(subtitleFont);
     painter.setPen(_subtitleInk);
-    painter.drawText(QRectF(left, top, textWidth, subtitleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     subtitleMetrics.elidedText(_entry.subtitle, Qt::ElideRight, textWidth));
+    drawBoxedText(painter, QRectF(left, top, textWidth, subtitleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                  subtitleMetrics.elidedText(_entry.subtitle, Qt::ElideRight, textWidth));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <exception>
 #include <utility>
 
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/material_colors.h"
 #include "widgets/painting/text_painting.h"
 
@@ -57,13 +58,13 @@ class ConfirmDialogText final : public QWidget {
       painter.setFont(confirmTitleFont());
       painter.setPen(_look.titleInk);
       const QRectF box = QFontMetricsF(confirmTitleFont()).boundingRect(area, Qt::TextWordWrap, _title);
-      painter.drawText(QRectF(0, top, width(), box.height()), Qt::TextWordWrap | Qt::AlignLeft, _title);
+      drawBoxedText(painter, QRectF(0, top, width(), box.height()), Qt::TextWordWrap | Qt::AlignLeft, _title);
       top += box.height() + kConfirmTitleGap;
     }
     if (!_message.isEmpty()) {
       painter.setFont(confirmMessageFont());
       painter.setPen(_look.messageInk);
-      painter.drawText(QRectF(0, top, width(), height() - top), Qt::TextWordWrap | Qt::AlignLeft, _message);
+      drawBoxedText(painter, QRectF(0, top, width(), height() - top), Qt::TextWordWrap | Qt::AlignLeft, _message);
     }
   }
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "widgets/painting/blur.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/text_painting.h"
 
@@ -165,7 +166,7 @@ void DialogButtonView::paintEvent(QPaintEvent*) {
   }
   painter.setFont(dialogButtonFont());
   painter.setPen(withAlpha(ink(), dim));
-  painter.drawText(rect(), Qt::AlignCenter, _label);
+  drawBoxedText(painter, rect(), Qt::AlignCenter, _label);
 }
 
 QLabel* dialogLabel(const QString& text, const QFont& font, const QColor& ink, QWidget* parent) {

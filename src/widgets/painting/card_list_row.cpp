@@ -7,6 +7,7 @@
 
 #include "models/card_cost.h"
 #include "services/qt/qt_text.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/key_text.h"
@@ -55,8 +56,8 @@ void CardListRow::paint(QPainter& painter, const QRectF& rect, const CardModel& 
   painter.drawEllipse(QPointF(x + kBadgeRadius, cy), kBadgeRadius, kBadgeRadius);
   painter.setFont(viewFont(12, true));
   painter.setPen(Qt::white);
-  painter.drawText(QRectF(x, cy - kBadgeRadius, 2 * kBadgeRadius, 2 * kBadgeRadius), Qt::AlignCenter,
-                   QString::number(printedCost(card)));
+  drawBoxedText(painter, QRectF(x, cy - kBadgeRadius, 2 * kBadgeRadius, 2 * kBadgeRadius), Qt::AlignCenter,
+                QString::number(printedCost(card)));
   x += 2 * kBadgeRadius + kGap;
 
   IconFont::instance().paint(painter, typeIcon(card, otherIcon), QPointF(x + kIconSize / 2, cy), kIconSize, karmaColor);
@@ -75,7 +76,7 @@ void CardListRow::paint(QPainter& painter, const QRectF& rect, const CardModel& 
     painter.drawRoundedRect(chip, kCardListChipRadius, kCardListChipRadius);
     painter.setFont(font);
     painter.setPen(withAlpha(Qt::white, 0.7));
-    painter.drawText(chip, Qt::AlignCenter, *stats);
+    drawBoxedText(painter, chip, Qt::AlignCenter, *stats);
     right = chip.left() - 8;
   }
 
@@ -88,12 +89,12 @@ void CardListRow::paint(QPainter& painter, const QRectF& rect, const CardModel& 
   const double top = cy - total / 2;
   painter.setFont(nameFont);
   painter.setPen(Qt::white);
-  painter.drawText(QRectF(x, top, width, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   nameMetrics.elidedText(toQString(card.name), Qt::ElideRight, width));
+  drawBoxedText(painter, QRectF(x, top, width, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                nameMetrics.elidedText(toQString(card.name), Qt::ElideRight, width));
   painter.setFont(typeFont);
   painter.setPen(karmaColor);
-  painter.drawText(QRectF(x, top + nameMetrics.height(), width, typeMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   typeMetrics.elidedText(typeLine(card), Qt::ElideRight, width));
+  drawBoxedText(painter, QRectF(x, top + nameMetrics.height(), width, typeMetrics.height()),
+                Qt::AlignLeft | Qt::AlignVCenter, typeMetrics.elidedText(typeLine(card), Qt::ElideRight, width));
   painter.restore();
 }
 

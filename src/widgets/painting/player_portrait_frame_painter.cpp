@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "services/qt/qt_text.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/portrait_painting.h"
@@ -191,7 +192,7 @@ void PlayerPortraitFramePainter::paintOverlay(QPainter& painter, const PlayerPor
                       badge.width() - 2 * badgePadX(h) - icon - badgeGap(h), badge.height());
     painter.setFont(turnFont(h));
     painter.setPen(Qt::white);
-    painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, turnText());
+    drawBoxedText(painter, text, Qt::AlignVCenter | Qt::AlignLeft, turnText());
   }
 
   const QRectF label = labelBadgeRect(look);
@@ -200,7 +201,7 @@ void PlayerPortraitFramePainter::paintOverlay(QPainter& painter, const PlayerPor
   painter.drawRoundedRect(label, kLabelCornerRadius, kLabelCornerRadius);
   painter.setFont(labelFont(h));
   painter.setPen(Qt::white);
-  painter.drawText(label, Qt::AlignCenter, toQString(look.label));
+  drawBoxedText(painter, label, Qt::AlignCenter, toQString(look.label));
   painter.restore();
 
   // The border, over the picture's edge.

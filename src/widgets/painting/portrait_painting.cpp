@@ -9,6 +9,7 @@
 #include <string>
 
 #include "services/qt/qt_text.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/text_painting.h"
@@ -93,7 +94,7 @@ void AIPortraitPainter::paintColorFallback(QPainter& painter, const QRectF& squa
   painter.setPen(accent);
   // The initial fills most of the square: past the glyph cache, it is drawn from its outline.
   if (drawsTextAsOutlines(painter, font)) clearGlyphOffset(font);
-  painter.drawText(square, Qt::AlignCenter, initial);
+  drawBoxedText(painter, square, Qt::AlignCenter, initial);
   painter.restore();
 }
 

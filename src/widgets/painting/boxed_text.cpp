@@ -1,0 +1,91 @@
+#include "widgets/painting/boxed_text.h"
+
+#include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QWidget>
+
+#include <cassert>
+#include <utility>
+
+namespace zv {
+
+namespace {
+
+// Integer and fractional font metrics round apart by less than a pixel: an elided text measured
+// one way always fits when measured the other.
+constexpr double kSlackPx = 1.0;
+
+TextOverflowWatch* gWatch = nullptr;
+
+QString viewName(const QPaintDevice* device) {
+  const auto* widget = dynamic_cast<const QWidget*>(device);
+  if (widget == nullptr) return QStringLiteral("a picture");
+  if (!widget->objectName().isEmpty()) return widget->objectName();
+  return QString::fromLatin1(widget->metaObject()->className());
+}
+
+void check(QPainter& painter, const QRectF& box, int flags, const QString& text) {
+  if (gWatch == nullptr || text.isEmpty()) return;
+  const QFontMetricsF metrics(painter.font());
+  const QRectF needed = metrics.boundingRect(box, flags, text);
+  const bool tooBig = needed.width() > box.width() + kSlackPx || needed.height() > box.height() + kSlackPx;
+  bool pastView = false;
+  if (const QPaintDevice* device = painter.device(); device != nullptr && !tooBig) {
+    // Only a view's own edge counts: an off-screen picture is drawn whole wherever it goes.
+    if (dynamic_cast<const QWidget*>(device) != nullptr) {
+      const QRectF drawn = painter.transform().mapRect(needed.intersected(box));
+      const QRectF view(0, 0, device->width(), device->height());
+      pastView = !view.adjusted(-kSlackPx, -kSlackPx, kSlackPx, kSlackPx).contains(drawn);
+    }
+  }
+  if (!tooBig && !pastView) return;
+  TextOverflowWatch::report(TextOverflow{text, box, needed.size(), viewName(painter.device()), pastView});
+}
+
+}  // namespace
+
+void drawBoxedText(QPainter& painter, const QRectF& box, int flags, const QString& text) {
+  check(painter, box, flags, text);
+  painter.drawText(box, flags, text);
+}
+
+void drawElidedText(QPainter& painter, const QRectF& box, int flags, const QString& text) {
+  const QString shown = QFontMetricsF(painter.font()).elidedText(text, Qt::ElideRight, box.width());
+  drawBoxedText(painter, box, flags, shown);
+}
+
+std::string TextOverflow::describe() const {
+  const QString where = pastView ? QStringLiteral("reaches past the edge of %1").arg(view)
+                                 : QStringLiteral("needs %1x%2 in a box of %3x%4 on %5")
+                                       .arg(needed.width(), 0, 'f', 0)
+                                       .arg(needed.height(), 0, 'f', 0)
+                                       .arg(box.width(), 0, 'f', 0)
+                                       .arg(box.height(), 0, 'f', 0)
+                                       .arg(view);
+  return QStringLiteral("\"%1\" %2").arg(text, where).toStdString();
+}
+
+TextOverflowWatch::TextOverflowWatch() {
+  assert(gWatch == nullptr);
+  gWatch = this;
+}
+
+TextOverflowWatch::~TextOverflowWatch() { gWatch = nullptr; }
+
+std::vector<std::string> TextOverflowWatch::lines() const {
+  std::vector<std::string> out;
+  out.reserve(_overflows.size());
+  for (const TextOverflow& overflow : _overflows) out.push_back(overflow.describe());
+  return out;
+}
+
+void TextOverflowWatch::report(TextOverflow overflow) {
+  if (gWatch == nullptr) return;
+  // A view paints again and again; each text it cuts is listed once.
+  for (const TextOverflow& known : gWatch->_overflows)
+    if (known.text == overflow.text && known.view == overflow.view && known.box == overflow.box) return;
+  gWatch->_overflows.push_back(std::move(overflow));
+}
+
+}  // namespace zv

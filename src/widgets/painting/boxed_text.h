@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+class QPainter;
+
+namespace zv {
+
+// Text written into a box that must hold it. Views write their box texts through these, so a test
+// or the screenshot tool can list every text that does not fit its box or reaches past the view
+// it is drawn on: a text the player sees cut, or spilling onto what stands beside it. A text
+// shortened with an ellipsis on purpose fits by construction and is never listed.
+
+// Draws as QPainter::drawText(box, flags, text) does; a watch hears of a text that does not fit.
+void drawBoxedText(QPainter& painter, const QRectF& box, int flags, const QString& text);
+// The text shortened with an ellipsis at its end to the box's width, drawn in the box.
+void drawElidedText(QPainter& painter, const QRectF& box, int flags, const QString& text);
+
+// One text that did not fit: what it says, the box it was given, the room it needs, and the view
+// it was drawn on (its object name, else its class; "a picture" for an off-screen image).
+struct TextOverflow {
+  QString text;
+  QRectF box;
+  QSizeF needed;
+  QString view;
+  bool pastView = false;  // it fits its box, but the box reaches past the view's edge
+
+  std::string describe() const;
+};
+
+// While a watch lives, every boxed text that does not fit is kept in it. One watch at a time: a
+// test or the screenshot tool owns it for the pictures it draws.
+class TextOverflowWatch {
+ public:
+  TextOverflowWatch();
+  TextOverflowWatch(const TextOverflowWatch&) = delete;  // the painting code reports to this one object
+  TextOverflowWatch& operator=(const TextOverflowWatch&) = delete;
+  ~TextOverflowWatch();
+
+  const std::vector<TextOverflow>& overflows() const { return _overflows; }
+  // One line a text, for a failure message.
+  std::vector<std::string> lines() const;
+  void clear() { _overflows.clear(); }
+
+  static void report(TextOverflow overflow);
+
+ private:
+  std::vector<TextOverflow> _overflows;
+};
+
+}  // namespace zv
