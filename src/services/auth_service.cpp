@@ -111,6 +111,7 @@ ActiveGameInfo ActiveGameInfo::fromJson(const Json& object) {
   info.roomId = reader.requiredText("roomId");
   info.playerNumber = static_cast<int>(reader.requiredInt("playerNumber"));
   info.gameToken = reader.optionalText("gameToken");
+  info.opponentUsername = reader.optionalText("opponentUsername");
   return info;
 }
 

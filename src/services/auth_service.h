@@ -35,8 +35,9 @@ struct UserProfile {
 struct ActiveGameInfo {
   std::string gameServerUrl;  // the game server's WebSocket address
   std::string roomId;
-  int playerNumber = 0;                  // 1 or 2
-  std::optional<std::string> gameToken;  // the one-time token that joins the room
+  int playerNumber = 0;                         // 1 or 2
+  std::optional<std::string> gameToken;         // the one-time token that joins the room
+  std::optional<std::string> opponentUsername;  // who sits opposite, when the service names them
 
   // Reads the reply of an active match: "gameId" and "matchId" must be texts although they are
   // not kept. Throws JsonTypeError.

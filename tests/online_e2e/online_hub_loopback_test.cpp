@@ -434,6 +434,9 @@ TEST_F(OnlineHubLoopback, ARunningMatchTheServiceReportsIsRejoinedWithTheBoardTh
   ASSERT_TRUE(waitsInOwnMainPhase(rejoined)) << "restored where the server waits: " << describe(rejoined);
   EXPECT_EQ(turnOf(rejoined), turn);
   EXPECT_EQ(boardOf(rejoined), board) << "the rejoined board is the other side's";
+  const UnifiedGameController& restored = *rejoined.controller();
+  EXPECT_EQ(restored.gameState()->getPlayerState(opponentOf(restored.localPlayer())).name, "bob")
+      << "the rejoined match names the opponent, as the account service does";
 
   // Both play on in step through the match screen; past the hand limit each player chooses its
   // discard in the dialog.

@@ -370,6 +370,16 @@ TEST_F(AuthServiceTest, ARunningMatchCarriesItsAddressRoomSideAndToken) {
   EXPECT_EQ(requestsTo(HttpMethod::get, "/api/matches/active").size(), 1u) << "no token, no request";
 }
 
+TEST_F(AuthServiceTest, ARunningMatchNamesTheOpponentWhenTheServiceDoes) {
+  logIn();
+  reply(HttpMethod::get, "/api/matches/active", 200,
+        R"({"hasActiveGame":true,"gameId":"g1","matchId":"m1","gameServerUrl":"ws://g","roomId":"r","playerNumber":1,)"
+        R"("gameToken":"t","opponentUsername":"bob"})");
+  const auto info = run(auth.checkActiveGame());
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(info->opponentUsername, "bob");
+}
+
 // ---- deck upload ----
 
 // A saved deck as the local deck store gives it, with `cards` copies spread over three cards.

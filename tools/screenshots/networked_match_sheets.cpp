@@ -17,6 +17,7 @@
 #include "core/platform/preferences.h"
 #include "core/platform/secure_storage.h"
 #include "game/game_state.h"
+#include "game/network/match_messages.h"
 #include "game/orchestration/game_manager.h"
 #include "game/orchestration/turn_manager.h"
 #include "game/unified/unified_game_controller.h"
@@ -37,6 +38,8 @@ namespace {
 constexpr std::uint64_t kNetSceneSeed = 31;
 constexpr std::int64_t kNetSceneStepMs = 100;
 constexpr int kNetSceneStepCap = 600;
+// How long the game server holds a dropped seat, in seconds.
+constexpr std::int64_t kNetSceneSeatHeldSeconds = 60;
 
 enum class NetMoment {
   loading,
@@ -47,6 +50,8 @@ enum class NetMoment {
   panelSizes,
   opponentLeft,
   split,
+  linkLost,
+  opponentAway,
   errorBar,
   wonWithRating,
   lostWithRating
@@ -178,6 +183,20 @@ class NetworkedMatchScene final : public QWidget, public SceneActor {
       for (QWidget* banner : findChildren<QWidget*>(QStringLiteral("gameResultBanner"))) markAsOverlay(banner);
     }
     if (_moment == NetMoment::errorBar) client.onError("Not enough Flow to cast this card");
+    if (_moment == NetMoment::linkLost) {
+      // The connection's own reports of an online link that dropped and whose reconnects ran out.
+      _screen->match().handleOnlineDisconnected("Connection closed");
+      _screen->match().handleOnlineError("Max reconnect attempts reached");
+      settle(scene, 300);
+      if (_screen->dialog() != nullptr) markAsOverlay(_screen->dialog());
+    }
+    if (_moment == NetMoment::opponentAway) {
+      // What the game server tells the seat that stays, 13 s after the opponent's link dropped.
+      _screen->match().handleOnlineMessage(std::make_shared<OpponentLinkMessage>(
+          OpponentLinkFields{.away = true, .secondsLeft = kNetSceneSeatHeldSeconds - 13}));
+      settle(scene, 300);
+      markAsOverlay(_screen->opponentAwayNotice());
+    }
     if (_moment == NetMoment::wonWithRating || _moment == NetMoment::lostWithRating) showRatedResult(scene, client);
     settle(scene, 400);
     if (_screen->errorBar() != nullptr) markAsOverlay(_screen->errorBar());
@@ -303,6 +322,8 @@ std::vector<Scene> networkedMatchScenes() {
   scenes.push_back(netScene("networked_panel_narrow_short", NetMoment::panelSizes));
   scenes.push_back(netScene("networked_match_opponent_left", NetMoment::opponentLeft));
   scenes.push_back(netScene("networked_match_split", NetMoment::split));
+  scenes.push_back(netScene("networked_match_link_lost", NetMoment::linkLost));
+  scenes.push_back(netScene("networked_match_opponent_away", NetMoment::opponentAway));
   scenes.push_back(netScene("networked_match_error_bar", NetMoment::errorBar));
   scenes.push_back(netScene("networked_match_won_rating", NetMoment::wonWithRating));
   scenes.push_back(netScene("networked_match_lost_rating", NetMoment::lostWithRating));

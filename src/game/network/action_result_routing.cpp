@@ -15,11 +15,14 @@ void receiveOnLanClient(const ActionResultMessage& result) {
 }
 
 void receiveOwn(const ActionResultMessage& result, const OnlineClientResults& online) {
-  const bool answered = !online.sentActions || online.sentActions->settle(result);
+  std::optional<GameActionMessage> sent;
+  if (online.sentActions) sent = online.sentActions->settle(result);
+  const bool answered = !online.sentActions || sent.has_value();
   if (result.isInvalid()) {
     log::info("[Online] Action rejected by server: {} — {}", result.action, reasonText(result));
   } else if (answered) {
     log::info("[Online] Own action confirmed: {}", result.action);
+    if (online.ownActionAccepted) online.ownActionAccepted(sent ? *sent : GameActionMessage::fromActionResult(result));
   } else {
     log::info("[Online] Server acted for this side: {}", result.action);
     if (online.applyOwnAction) online.applyOwnAction(GameActionMessage::fromActionResult(result));
@@ -49,14 +52,15 @@ void receiveOnline(const ActionResultMessage& result, const OnlineClientResults&
 
 }  // namespace
 
-bool SentActions::settle(const ActionResultMessage& result) {
+std::optional<GameActionMessage> SentActions::settle(const ActionResultMessage& result) {
   const auto answers = [&result](const GameActionMessage& sent) {
     return sent.action == result.action && (!sent.unitId || !result.unitId || *sent.unitId == *result.unitId);
   };
   const auto found = std::find_if(_actions.begin(), _actions.end(), answers);
-  if (found == _actions.end()) return false;
+  if (found == _actions.end()) return std::nullopt;
+  GameActionMessage answered = *found;
   _actions.erase(_actions.begin(), std::next(found));
-  return true;
+  return answered;
 }
 
 void receiveActionResult(const ActionResultMessage& result, const ActionResultReceiver& receiver) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <variant>
 
 #include "game/core/models/game_enums.h"
@@ -26,8 +27,8 @@ class SentActions {
   void record(const GameActionMessage& action) { _actions.push_back(action); }
   // Takes the oldest sent action that the result answers: the same name and, when both name a
   // unit, the same unit. Older ones it passes over never reached the server (sent while the link was
-  // down) and are dropped. False when it answers none.
-  bool settle(const ActionResultMessage& result);
+  // down) and are dropped. The action it answers, none when it answers none.
+  std::optional<GameActionMessage> settle(const ActionResultMessage& result);
   std::size_t size() const { return _actions.size(); }
 
  private:
@@ -47,6 +48,8 @@ struct OnlineClientResults {
   // Applies locally an action the server took for this side: the local side's battle unit the
   // server let wait ends its turn here too, as if the player had let it wait, and nothing is sent.
   std::function<void(const GameActionMessage&)> applyOwnAction;
+  // Told of each sent action the server accepted, as it was sent (its fingerprint included).
+  std::function<void(const GameActionMessage&)> ownActionAccepted;
 };
 
 using ActionResultReceiver = std::variant<LanClientResults, OnlineClientResults>;

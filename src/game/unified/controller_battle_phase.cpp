@@ -91,8 +91,9 @@ void UnifiedGameController::_onBattleClockRunOut() {
       !turns.isWaitingForBattleAction)
     return;
   // A walk, an attack or an ability already chosen goes to its end first (the other machine has
-  // heard of it); a rejoined seat's own results are still being replayed.
-  if (_battleActionsRunning > 0 || isAnyAnimationActive() || ownReplay) {
+  // heard of it); a rejoined seat's own results are still being replayed; a paused match (an online
+  // one whose link is down) lets the server's clock decide meanwhile.
+  if (_battleActionsRunning > 0 || isAnyAnimationActive() || ownReplay || isPaused) {
     _battleClockRetry = Timer::oneShot(_scheduler, kAnimationPollMs, [this] { _onBattleClockRunOut(); });
     return;
   }

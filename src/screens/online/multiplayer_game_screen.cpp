@@ -4,13 +4,18 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "config/ui_settings.h"
+#include "core/log/log.h"
+#include "game/network/game_connection.h"
 #include "game/unified/unified_game_controller.h"
 #include "navigation/nav_ext.h"
 #include "navigation/route_table.h"
@@ -19,6 +24,9 @@
 #include "screens/debug/match_screen_view.h"
 #include "screens/online/network_sources.h"
 #include "screens/online/networked_side_panel.h"
+#include "screens/online/online_hub_rules.h"
+#include "screens/online/online_rejoin.h"
+#include "screens/online/online_room_join.h"
 #include "services/qt/qt_text.h"
 #include "widgets/dialogs/confirm_dialog.h"
 #include "widgets/frame_ticker.h"
@@ -41,6 +49,10 @@ constexpr int kMultiplayerBackSize = 40;
 constexpr int kMultiplayerErrorIconSize = 64;
 constexpr QRgb kMultiplayerBarColor = 0xFF1E1E1E;
 constexpr QRgb kMultiplayerGround = 0xFF121212;
+constexpr QRgb kOpponentAwayColor = 0xF0E65100;
+constexpr int kOpponentAwayTop = 16;
+constexpr int kOpponentAwayMargin = 16;
+constexpr std::string_view kNoRunningMatchText = "The match is no longer running";
 
 // Keeps a controller alive until the match view over it has gone, however late the view is
 // deleted after the screen let go of it.
@@ -112,7 +124,7 @@ class TitleBar final : public QWidget {
 
 MultiplayerGameScreen::MultiplayerGameScreen(ScreenContext& context, AuthService& accounts, NetworkedMatchInputs inputs,
                                              NetworkedMatchSources sources, QWidget* parent)
-    : QWidget(parent), _context(context) {
+    : QWidget(parent), _context(context), _accounts(accounts) {
   setObjectName(QStringLiteral("multiplayerGameScreen"));
   setAutoFillBackground(true);
   QPalette ground = palette();
@@ -134,6 +146,15 @@ MultiplayerGameScreen::MultiplayerGameScreen(ScreenContext& context, AuthService
   _pages->addWidget(_noControllerPage);
   _errorBar = new SnackBar(this, context.scheduler);
   _errorBar->setObjectName(QStringLiteral("matchErrorBar"));
+  _opponentAway = new QLabel(this);
+  _opponentAway->setObjectName(QStringLiteral("opponentAwayNotice"));
+  _opponentAway->setAlignment(Qt::AlignCenter);
+  _opponentAway->setFont(weightedFont(15, QFont::DemiBold));
+  _opponentAway->setStyleSheet(QStringLiteral("#opponentAwayNotice { background: %1; color: white; border-radius: 8px; "
+                                              "padding: 8px 18px; }")
+                                   .arg(QColor::fromRgba(kOpponentAwayColor).name(QColor::HexArgb)));
+  _opponentAway->setAttribute(Qt::WA_TransparentForMouseEvents);
+  _opponentAway->hide();
   connect(_titleBar->backButton(), &TapArea::tapped, this, [this] { leaveToMenu(); });
 
   NetworkedMatchScreen port;
@@ -144,9 +165,8 @@ MultiplayerGameScreen::MultiplayerGameScreen(ScreenContext& context, AuthService
   port.showOpponentLeft = [this] {
     _askToLeave(QStringLiteral("Opponent Disconnected"), QStringLiteral("Your opponent has left the game."));
   };
-  port.showConnectionLost = [this] {
-    _askToLeave(QStringLiteral("Connection Lost"), QStringLiteral("The connection to the game server was lost."));
-  };
+  port.showOpponentAway = [this](std::optional<int> secondsLeft) { _showOpponentAway(secondsLeft); };
+  port.showConnectionLost = [this] { _showLinkLost(); };
   port.showSplit = [this] {
     _askToLeave(QStringLiteral("Match Stopped"), toQString(NetworkedMatch::kSplitText), QStringLiteral("Leave"));
   };
@@ -168,7 +188,9 @@ void MultiplayerGameScreen::registerRoute(RouteTable& routes, ScreenContext& con
       std::string(kRoute), [&context, &network](std::optional<std::shared_ptr<NetworkedMatchInputs>> given) {
         NetworkedMatchInputs inputs;
         if (given && *given) inputs = std::move(**given);
-        return std::make_unique<MultiplayerGameScreen>(context, network.accounts, std::move(inputs));
+        auto screen = std::make_unique<MultiplayerGameScreen>(context, network.accounts, std::move(inputs));
+        screen->offerRejoin(network.webSockets);
+        return screen;
       });
 }
 
@@ -264,6 +286,8 @@ void MultiplayerGameScreen::_rebuild() {
     case View::match:
       _titleBar->hide();
       _showMatchView();
+      // The match stands still while its link is down: nothing the player does may move it on.
+      if (_matchView != nullptr) _matchView->setEnabled(!_match->isLinkDown());
       break;
   }
 }
@@ -312,7 +336,88 @@ void MultiplayerGameScreen::_showReconnecting(bool shown) {
   } else if (_errorBar->text() == toQString(NetworkedMatch::kReconnectingText)) {
     _errorBar->dismiss();
   }
+  if (_matchView != nullptr) _matchView->setEnabled(!_match->isLinkDown());
   _errorBar->raise();
+}
+
+void MultiplayerGameScreen::_showOpponentAway(std::optional<int> secondsLeft) {
+  if (!_mounted) return;
+  if (!secondsLeft) {
+    _opponentAway->hide();
+    return;
+  }
+  _opponentAway->setText(toQString(NetworkedMatch::opponentAwayText(*secondsLeft)));
+  _placeOpponentAway();
+  _opponentAway->show();
+  _opponentAway->raise();
+}
+
+void MultiplayerGameScreen::_placeOpponentAway() {
+  _opponentAway->adjustSize();
+  const int w = std::min(_opponentAway->width(), std::max(0, width() - 2 * kOpponentAwayMargin));
+  _opponentAway->setGeometry((width() - w) / 2, kOpponentAwayTop, w, _opponentAway->height());
+}
+
+void MultiplayerGameScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (!_opponentAway->isHidden()) _placeOpponentAway();
+}
+
+void MultiplayerGameScreen::_showLinkLost() {
+  if (!_mounted || _dialog != nullptr) return;
+  DialogLook look;
+  look.dismissible = false;
+  std::vector<DialogButton> buttons;
+  buttons.push_back(DialogButton{QStringLiteral("Leave"), DialogButtonStyle::text});
+  buttons.push_back(DialogButton{QStringLiteral("Rejoin"), DialogButtonStyle::filled});
+  _dialog = ConfirmDialog::open(
+      this, QStringLiteral("Connection Lost"), toQString(NetworkedMatch::kLinkLostText), std::move(buttons),
+      [self = QPointer<MultiplayerGameScreen>(this)](std::optional<std::size_t> button) {
+        // Read before the pointer: a screen that is going dismisses its dialog from its destructor.
+        if (!button || self.isNull()) return;
+        if (*button == 1)
+          self->rejoin();
+        else
+          self->leaveToMenu();
+      },
+      look);
+}
+
+void MultiplayerGameScreen::rejoin() {
+  if (!_mounted || _rejoining) return;
+  _rejoining = true;
+  _tasks.spawn(_rejoin(), "rejoin after a lost link");
+}
+
+Task<void> MultiplayerGameScreen::_rejoin() {
+  std::optional<std::string> failure;
+  try {
+    if (_webSockets == nullptr) throw OnlineJoinError(std::string(online_hub_texts::kRejoinRefused));
+    const std::optional<ActiveGameInfo> game = co_await _accounts.checkActiveGame();
+    if (!game) throw OnlineJoinError(std::string(kNoRunningMatchText));
+    // The seat this screen still holds on the server goes: the new link takes it over.
+    if (GameConnection* old = _match->inputs().connection.get()) old->disconnect();
+    Task<std::shared_ptr<NetworkedMatchInputs>> joining = rejoinOnlineMatch(
+        _context.scheduler, *_webSockets, *game, onlinePlayerName(_accounts.username()), "[Multiplayer]");
+    const std::shared_ptr<NetworkedMatchInputs> inputs = co_await std::move(joining);
+    Navigator* navigator = _mounted ? findNavigator(this) : nullptr;
+    if (navigator == nullptr || !navigator->replace(kRoute, inputs)) {
+      if (inputs->connection) inputs->connection->disconnect();
+      throw OnlineJoinError("The match screen could not open");
+    }
+    co_return;
+  } catch (const std::exception& error) {
+    failure = "Rejoin failed: " + playerFailureText(error, _accounts.baseUrl());
+  }
+  if (!_mounted) co_return;
+  _rejoining = false;
+  log::info("[Multiplayer] {}", *failure);
+  _showError(*failure);
+  // The way out stays open: the player may try again or leave.
+  if (_dialog == nullptr || _dialog->isAnswered()) {
+    _dialog = nullptr;
+    _showLinkLost();
+  }
 }
 
 void MultiplayerGameScreen::_askToLeave(QString title, QString text, QString button) {

@@ -6,8 +6,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
+#include "core/async/task.h"
+#include "core/async/task_scope.h"
 #include "screens/online/networked_match.h"
 
 class QLabel;
@@ -22,6 +25,7 @@ class MatchScreenView;
 class NetworkedSidePanel;
 class RouteTable;
 class SnackBar;
+class WebSocketClient;
 struct NetworkSources;
 struct ScreenContext;
 
@@ -32,10 +36,11 @@ class TitleBar;
 // The screen of one networked match, in any of its roles: it loads the match (a spinner over the
 // start-up's status), shows a failed start-up with its error and a way back, and then the shared
 // match screen with the networked side panel. During play it shows the controller's refusals on a
-// dark red bar for 3 s, holds a bar while a dropped online link reconnects, and asks the two
-// closing questions (the opponent left, the connection is lost) whose only answer is the main
-// menu. The host or the connection it is handed is its own: closing the screen disposes of the
-// controller, stops the host and disconnects the connection, once each.
+// dark red bar for 3 s, holds a bar while a dropped online link reconnects (the match takes no
+// input meanwhile), tells how long the server waits for an opponent whose link dropped, asks the
+// closing question of an opponent who left (whose only answer is the main menu), and offers Rejoin
+// or Leave once the link is lost. The host or the connection it is handed is its own: closing the screen disposes of
+// the controller, stops the host and disconnects the connection, once each.
 class MultiplayerGameScreen final : public QWidget {
   Q_OBJECT
 
@@ -69,6 +74,12 @@ class MultiplayerGameScreen final : public QWidget {
   // The result banner's "BACK": an online match returns to the online hub (the one below, or a new
   // one when a rejoin replaced it), a LAN match to the main menu.
   void leaveAfterResult();
+  // The link-lost view's "Rejoin": the account service names the running match with a fresh token,
+  // and a rejoined match screen replaces this one. Without the WebSocket client (`offerRejoin`) or
+  // a running match, it says so and the view stays.
+  void rejoin();
+  // The link a rejoin opens; the route hands the app's own.
+  void offerRejoin(WebSocketClient& webSockets) { _webSockets = &webSockets; }
   // The error view's "Back": this screen closes.
   void back();
 
@@ -86,12 +97,22 @@ class MultiplayerGameScreen final : public QWidget {
   // The question "Leave Match?" while it is open.
   ConfirmDialog* leaveDialog() const;
   HostPanelButton* errorBackButton() const { return _errorBack; }
+  // The notice of an opponent whose link dropped; null or hidden when there is none.
+  QLabel* opponentAwayNotice() const { return _opponentAway; }
+  bool isRejoining() const { return _rejoining; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void _rebuild();
   void _showMatchView();
   void _showError(const std::string& text);
   void _showReconnecting(bool shown);
+  void _showOpponentAway(std::optional<int> secondsLeft);
+  void _placeOpponentAway();
+  void _showLinkLost();
+  Task<void> _rejoin();
   void _askToLeave(QString title, QString text, QString button = QStringLiteral("Return to Menu"));
   QWidget* _buildLoadingPage();
   QWidget* _buildErrorPage();
@@ -115,8 +136,14 @@ class MultiplayerGameScreen final : public QWidget {
   SnackBar* _errorBar = nullptr;
   QPointer<ConfirmDialog> _dialog;
   QPointer<ConfirmDialog> _leaveDialog;
+  QLabel* _opponentAway = nullptr;
+  AuthService& _accounts;
+  WebSocketClient* _webSockets = nullptr;
+  bool _rejoining = false;
   // Declared last: it is closed first, before the widgets its callbacks reach.
   std::unique_ptr<NetworkedMatch> _match;
+  // Declared last: a rejoin's waits end before the match and the widgets they reach go.
+  TaskScope _tasks;
 };
 
 }  // namespace zv

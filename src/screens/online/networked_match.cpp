@@ -111,6 +111,7 @@ void NetworkedMatch::close() {
   _closed = true;
   _tasks.cancelAll();
   _reconnectPoll.cancel();
+  _opponentAwayTick.cancel();
   _catchUpPoll.cancel();
   if (_ownReplay) std::exchange(_ownReplay, nullptr)->dispose();
   _controllerListener = {};
@@ -355,7 +356,8 @@ std::shared_ptr<RemotePlayerController> NetworkedMatch::_makeRemoteController(
     RemotePlayerController::SendMessage send) {
   const Player remotePlayer = opponentOf(_localSide());
   auto remote = std::make_shared<RemotePlayerController>(*_controller->gameManager, remotePlayer, std::move(send));
-  remote->onActionFinished = [this](const GameActionMessage&, const std::optional<std::string>&) {
+  remote->onActionFinished = [this](const GameActionMessage& action, const std::optional<std::string>& refusal) {
+    if (!refusal) _logFingerprint(action);
     if (_controller) _controller->notifyListeners();
   };
   remote->onSplit = [this](const MatchSplit& split) { handleSplit(split); };
@@ -391,8 +393,8 @@ void NetworkedMatch::_setupConnection() {
       handleOpponentDisconnected();
     };
   } else {
-    connection->onDisconnected = [this](const std::string& reason) { _onOnlineDisconnected(reason); };
-    connection->onError = [this](const std::string& error) { _onOnlineError(error); };
+    connection->onDisconnected = [this](const std::string& reason) { handleOnlineDisconnected(reason); };
+    connection->onError = [this](const std::string& error) { handleOnlineError(error); };
     connection->onPong = [this] { _onPong(); };
   }
 }
@@ -429,9 +431,23 @@ void NetworkedMatch::_finishOnlineClientSetup() {
 void NetworkedMatch::_sendToServer(const GameMessage& message) {
   GameConnection* connection = _inputs.connection.get();
   if (connection == nullptr) return;
+  // A rejoined match restoring itself takes this side's earlier actions from the server's replay:
+  // none of them goes back (the server would refuse a summon it already took), nor anything else
+  // the restore passes on its way.
+  if (_ownReplay) {
+    log::info("[Online] Not sent while the match is restored: {}", message.type());
+    return;
+  }
   // The server answers this side's actions in the order it took them; each one waits here for its
   // result, so that a result naming none of them is known for one the server took for this side.
-  if (const auto* action = message.as<GameActionMessage>()) _sent.record(*action);
+  if (const auto* action = message.as<GameActionMessage>()) {
+    // Kept with this machine's fingerprint as the action leaves (its own stamp, else the match as
+    // it stands), which the debug log names once the server accepts it.
+    GameActionMessage kept = *action;
+    if (!kept.fingerprint && _controller && _controller->gameState() != nullptr)
+      kept.fingerprint = _controller->gameState()->sharedFingerprint();
+    _sent.record(kept);
+  }
   connection->send(message);
 }
 
@@ -510,6 +526,10 @@ void NetworkedMatch::handleOnlineMessage(const MessagePtr& message) {
     log::info("[Online] Game over: winner={}, reason={}", over->winner, over->reason);
     recordGameOver(*over);
     _tasks.spawn(_fetchEloChange(), "online rating fetch");
+  } else if (const auto* split = message->as<MatchSplitMessage>()) {
+    handlePeerSplit(*split);
+  } else if (const auto* link = message->as<OpponentLinkMessage>()) {
+    _onOpponentLink(*link);
   } else if (const auto* turn = message->as<UnitTurnMessage>()) {
     log::info("[Online] Unit turn notification: {}", turn->unitId);
   } else if (type == PhaseChangeMessage::kType || type == CardDrawnMessage::kType ||
@@ -538,6 +558,7 @@ void NetworkedMatch::_routeOnlineResult(const ActionResultMessage& result) {
     };
   }
   online.applyOwnAction = [this](const GameActionMessage& action) { _applyServerActionForThisSide(action); };
+  online.ownActionAccepted = [this](const GameActionMessage& sent) { _logFingerprint(sent, sent.fingerprint); };
   receiveActionResult(result, online);
 }
 
@@ -557,6 +578,7 @@ void NetworkedMatch::_applyServerActionForThisSide(const GameActionMessage& acti
   if (!unit || unit->owner != _localSide() || (action.unitId && *action.unitId != unit->instanceId)) return;
   if (action.timedOut.value_or(false)) logBattleTurnTimedOut(*_controller->gameManager->gameState, *unit);
   _controller->gameManager->skipBattleAction();
+  _logFingerprint(action);
   if (_controller->state) {
     _controller->state->clearSelection(true);
     _controller->state->battleTurnUnit = nullptr;
@@ -574,7 +596,10 @@ void NetworkedMatch::_startCatchUp() {
   _ownReplay->suppressResults = true;
   _controller->ownReplay = _ownReplay;
   _ownReplay->onActionFinished = [this](const GameActionMessage& action, const std::optional<std::string>& refusal) {
-    if (refusal) log::warning("[Online] Replayed action {} was refused here: {}", action.action, *refusal);
+    if (refusal)
+      log::warning("[Online] Replayed action {} was refused here: {}", action.action, *refusal);
+    else
+      _logFingerprint(action);
     if (_controller) _controller->notifyListeners();
   };
   _catchUpPoll = Timer::periodic(_scheduler, kCatchUpPollMs, [this] { _serveCatchUp(); });
@@ -722,6 +747,8 @@ void NetworkedMatch::recordGameOver(const GameOverMessage& message) {
     _reconnectPoll.cancel();
     if (_screen.showReconnecting) _screen.showReconnecting(false);
   }
+  _holdForLink(false);
+  _endOpponentAway();
   _controller->notifyListeners();
 }
 
@@ -795,12 +822,13 @@ void NetworkedMatch::handleOpponentDisconnected() {
   if (_screen.showOpponentLeft) _screen.showOpponentLeft();
 }
 
-void NetworkedMatch::_onOnlineDisconnected(const std::string& reason) {
+void NetworkedMatch::handleOnlineDisconnected(const std::string& reason) {
   log::info("[Online] Server disconnected during game: {}", reason);
   if (_closed || _connectionLost || (_controller && _controller->winnerName)) return;
   // A dropped link is no result: the server holds the seat while the link comes back, and its
   // game_over decides.
   _reconnecting = true;
+  _holdForLink(true);
   if (_screen.showReconnecting) _screen.showReconnecting(true);
   _reconnectPoll = Timer::periodic(_scheduler, kReconnectPollMs, [this] { _checkReconnected(); });
   GameConnection* connection = _inputs.connection.get();
@@ -818,7 +846,7 @@ void NetworkedMatch::_onOnlineDisconnected(const std::string& reason) {
   }
 }
 
-void NetworkedMatch::_onOnlineError(const std::string& error) {
+void NetworkedMatch::handleOnlineError(const std::string& error) {
   log::info("[Online] Connection error: {}", error);
   if (error != kMaxReconnectsError || _closed || _connectionLost) return;
   if (_controller && _controller->winnerName) return;
@@ -827,7 +855,8 @@ void NetworkedMatch::_onOnlineError(const std::string& error) {
   _reconnectPoll.cancel();
   if (_screen.showReconnecting) _screen.showReconnecting(false);
   // No result is recorded: the match is the server's to decide, and this side no longer hears it.
-  if (_remote) _remote->dispose();
+  // It stands still where it is; a rejoin takes the seat again in a match of its own.
+  _endOpponentAway();
   if (_screen.showConnectionLost) _screen.showConnectionLost();
 }
 
@@ -836,10 +865,67 @@ void NetworkedMatch::_checkReconnected() {
   if (!_reconnecting || connection == nullptr || connection->state() != ConnectionState::connected) return;
   _reconnecting = false;
   _reconnectPoll.cancel();
+  _holdForLink(false);
   log::info("[Online] Reconnected to the game server");
   // The answer to the first ping may have been lost with the link.
   if (_ownReplay && !_replayReceived && _inputs.connection) _inputs.connection->send(PingMessage());
   if (_screen.showReconnecting) _screen.showReconnecting(false);
+}
+
+void NetworkedMatch::_holdForLink(bool down) {
+  if (_linkDown == down) return;
+  _linkDown = down;
+  if (!_controller) return;
+  // The server's room keeps the match's clocks meanwhile: what it decided comes with the frames
+  // the link brings back.
+  _controller->isPaused = down;
+  _controller->notifyListeners();
+}
+
+std::string NetworkedMatch::opponentAwayText(int secondsLeft) {
+  return fmt::format("Opponent disconnected — waiting up to {} s", secondsLeft);
+}
+
+std::optional<int> NetworkedMatch::opponentAwaySecondsLeft() const {
+  if (!_opponentAwayUntilMs) return std::nullopt;
+  const std::int64_t leftMs = std::max<std::int64_t>(0, *_opponentAwayUntilMs - _scheduler.now());
+  return static_cast<int>((leftMs + 999) / 1000);
+}
+
+void NetworkedMatch::_onOpponentLink(const OpponentLinkMessage& link) {
+  if (_closed || _split || (_controller && _controller->winnerName)) return;
+  if (!link.away) {
+    log::info("[Online] The opponent is back");
+    _endOpponentAway();
+    return;
+  }
+  const std::int64_t seconds = std::clamp<std::int64_t>(link.secondsLeft.value_or(0), 0, 24 * 60 * 60);
+  log::info("[Online] The opponent's link dropped: the server holds the seat for {} s", seconds);
+  _opponentAwayUntilMs = _scheduler.now() + seconds * 1000;
+  _opponentAwayTick = Timer::periodic(_scheduler, kOpponentAwayTickMs, [this] { _showOpponentAway(); });
+  _showOpponentAway();
+}
+
+void NetworkedMatch::_showOpponentAway() {
+  if (!_opponentAwayUntilMs || _closed) return;
+  const std::optional<int> left = opponentAwaySecondsLeft();
+  // At zero the server's game_over is on its way; the notice waits for it.
+  if (left == 0) _opponentAwayTick.cancel();
+  if (_isShown() && _screen.showOpponentAway) _screen.showOpponentAway(left);
+}
+
+void NetworkedMatch::_endOpponentAway() {
+  if (!_opponentAwayUntilMs) return;
+  _opponentAwayUntilMs.reset();
+  _opponentAwayTick.cancel();
+  if (!_closed && _isShown() && _screen.showOpponentAway) _screen.showOpponentAway(std::nullopt);
+}
+
+void NetworkedMatch::_logFingerprint(const GameActionMessage& action, std::optional<std::uint64_t> stamped) const {
+  const GameState* match = _controller ? _controller->gameState() : nullptr;
+  if (!stamped && match == nullptr) return;
+  log::write(log::Level::Debug, fmt::format("[NetworkedMatch] fingerprint after {}: {}", action.action,
+                                            stamped ? *stamped : match->sharedFingerprint()));
 }
 
 // --- The screen ---------------------------------------------------------------------------------------------

@@ -85,11 +85,16 @@ struct NetworkedMatchScreen {
   std::function<void()> changed;
   // The error bar: a refused action or a failure during play, for 3 s.
   std::function<void(const std::string&)> showError;
-  // The bar of a dropped online link, held while it reconnects (true) and taken down (false).
+  // The bar of a dropped online link, held while it reconnects (true) and taken down (false). While
+  // it shows, the player cannot act on the match.
   std::function<void(bool shown)> showReconnecting;
+  // The notice that the opponent's link dropped, with the seconds the server still holds its seat,
+  // renewed each second; none takes it down.
+  std::function<void(std::optional<int> secondsLeft)> showOpponentAway;
   // The modal "Opponent Disconnected" dialog, whose only way is back to the main menu.
   std::function<void()> showOpponentLeft;
-  // The modal "Connection Lost" dialog of an online link whose reconnects are spent.
+  // The link-lost view of an online link whose reconnects are spent: Rejoin takes the seat again,
+  // Leave goes. The match stands still meanwhile.
   std::function<void()> showConnectionLost;
   // The modal dialog of a match whose two machines no longer agree, whose only way is to leave.
   std::function<void()> showSplit;
@@ -121,6 +126,13 @@ class NetworkedMatch {
   static constexpr std::int64_t kCatchUpPollMs = 50;
   static constexpr std::string_view kRestoringText = "Restoring match...";
   static constexpr std::string_view kSplitText = "The two games disagree — this match cannot go on";
+  static constexpr std::string_view kLinkLostText =
+      "The link to the game server is lost. The server holds your seat for a while: rejoin to play on.";
+  // How often the opponent-away notice counts down.
+  static constexpr std::int64_t kOpponentAwayTickMs = 1000;
+
+  // "Opponent disconnected — waiting up to <n> s".
+  static std::string opponentAwayText(int secondsLeft);
 
   // The scheduler and the account service outlive the match. `random` is the screen's own: the
   // host's side coin and the shared seed come from it. Unset sources are the game's own.
@@ -153,6 +165,11 @@ class NetworkedMatch {
   // did. The turn loop stops, nothing more is sent or applied, no result is recorded, and the
   // dialog shows. Once only, and never after a decision.
   void handleSplit(const MatchSplit& split);
+  // The online connection's own reports: its link dropped (it reconnects, the match stands still
+  // and records nothing), and its errors, of which only "Max reconnect attempts reached" counts: the
+  // link is lost and the link-lost view shows.
+  void handleOnlineDisconnected(const std::string& reason);
+  void handleOnlineError(const std::string& error);
   void handlePeerSplit(const MatchSplitMessage& message);
   bool isSplit() const { return _split; }
 
@@ -169,6 +186,11 @@ class NetworkedMatch {
   const NetworkGameStateBridge* stateBridge() const { return _bridge.get(); }
   bool isClosed() const { return _closed; }
   bool isReconnecting() const { return _reconnecting; }
+  // The online link is down (reconnecting or spent): the match stands still until it is back.
+  bool isLinkDown() const { return _linkDown; }
+  bool isConnectionLost() const { return _connectionLost; }
+  // The seconds the server still holds the opponent's seat while its link is down; none otherwise.
+  std::optional<int> opponentAwaySecondsLeft() const;
   // Messages kept until the remote player controller exists.
   std::size_t heldMessageCount() const { return _held.size(); }
   const SentActions& sentActions() const { return _sent; }
@@ -215,9 +237,15 @@ class NetworkedMatch {
   Task<void> _replayOwnBattleTurn(std::shared_ptr<RemotePlayerController> replay, UnitRef unit);
   void _sendToServer(const GameMessage& message);
   Task<void> _fetchEloChange();
-  void _onOnlineDisconnected(const std::string& reason);
-  void _onOnlineError(const std::string& error);
   void _checkReconnected();
+  // Holds the match still while the link is down: the computer's turns wait, the owner's battle
+  // clock waits, and the screen takes no input.
+  void _holdForLink(bool down);
+  void _onOpponentLink(const OpponentLinkMessage& link);
+  void _showOpponentAway();
+  void _endOpponentAway();
+  // One debug line with the match's fingerprint after an action this match and the server agree on.
+  void _logFingerprint(const GameActionMessage& action, std::optional<std::uint64_t> stamped = std::nullopt) const;
   void _showError(const std::string& text);
   void _endSplit();
   void _setStatus(std::string status);
@@ -250,7 +278,11 @@ class NetworkedMatch {
   bool _split = false;
   bool _connectionLost = false;
   bool _reconnecting = false;
+  bool _linkDown = false;
   Timer _reconnectPoll;
+  // On the match's scheduler: when the server gives the opponent's seat up.
+  std::optional<std::int64_t> _opponentAwayUntilMs;
+  Timer _opponentAwayTick;
   std::shared_ptr<RemotePlayerController> _ownReplay;
   Completer<> _caughtUp;
   Timer _catchUpPoll;

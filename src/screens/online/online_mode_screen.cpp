@@ -29,6 +29,7 @@
 #include "screens/online/login_screen.h"
 #include "screens/online/multiplayer_game_screen.h"
 #include "screens/online/network_sources.h"
+#include "screens/online/online_rejoin.h"
 #include "screens/online/online_screen_parts.h"
 #include "services/account_service_address.h"
 #include "services/card_loader_service.h"
@@ -525,14 +526,7 @@ Task<void> OnlineModeScreen::_initialize() {
   }
   if (!co_await _accounts.checkReachable()) _isOffline = true;
   co_await _loadDecks();
-  if (_accounts.token() && !_isOffline) {
-    try {
-      _activeGame = co_await _accounts.checkActiveGame();
-    } catch (const std::exception& error) {
-      log::info("[OnlineMode] Error checking active game: {}", _failureText(error));
-      _activeGame.reset();
-    }
-  }
+  co_await _checkActiveGame();
   _isLoading = false;
   _refresh();
   // An address the command line or the environment gave and start-up refused is told once.
@@ -548,6 +542,16 @@ Task<void> OnlineModeScreen::_initialize() {
     co_await _context.scheduler.delay(kAutoQueueDelayMs);
     log::info("[OnlineMode] Auto-test: triggering find match");
     _start(_findMatch(), "online hub auto-queue");
+  }
+}
+
+Task<void> OnlineModeScreen::_checkActiveGame() {
+  if (!_accounts.token() || _isOffline) co_return;
+  try {
+    _activeGame = co_await _accounts.checkActiveGame();
+  } catch (const std::exception& error) {
+    log::info("[OnlineMode] Error checking active game: {}", _failureText(error));
+    _activeGame.reset();
   }
 }
 
@@ -693,27 +697,15 @@ Task<void> OnlineModeScreen::_reconnectToGame() {
   _isReconnecting = true;
   _refresh();
   try {
-    const std::string playerName = onlinePlayerName(_accounts.username());
-    Task<std::unique_ptr<GameConnection>> joining =
-        joinOnlineRoom(_context.scheduler, _network.webSockets,
-                       OnlineRoomJoin{.serverUrl = game.gameServerUrl,
-                                      .playerName = playerName,
-                                      .gameToken = *game.gameToken,
-                                      .roomId = game.roomId,
-                                      .logTag = "[OnlineMode]",
-                                      .rejectedText = online_hub_texts::kRejoinRefused});
-    std::unique_ptr<GameConnection> connection = co_await std::move(joining);
+    Task<std::shared_ptr<NetworkedMatchInputs>> joining = rejoinOnlineMatch(
+        _context.scheduler, _network.webSockets, game, onlinePlayerName(_accounts.username()), "[OnlineMode]");
+    const std::shared_ptr<NetworkedMatchInputs> inputs = co_await std::move(joining);
     // The player went back meanwhile: the seat is left again, the match waits for a later rejoin.
     Navigator* navigator = navigatorShowing(this);
     if (navigator == nullptr) {
-      connection->disconnect();
+      inputs->connection->disconnect();
       co_return;
     }
-    auto inputs = std::make_shared<NetworkedMatchInputs>();
-    inputs->config =
-        game_modes::online(playerName, game.playerNumber == 2 ? Player::player2 : Player::player1, game.gameServerUrl);
-    inputs->connection = std::move(connection);
-    inputs->rejoin = true;
     if (!navigator->replace(MultiplayerGameScreen::kRoute, inputs)) {
       if (inputs->connection) inputs->connection->disconnect();
       throw OnlineHubError("The match screen could not open");
@@ -748,6 +740,9 @@ Task<void> OnlineModeScreen::_navigateToLogin() {
   if (!_accounts.isLoginRemembered())
     _notice(std::string(online_hub_texts::kLoginNotRemembered), SnackBar::kDurationMs);
   co_await _loadDecks();
+  // A match the player left on this or another machine is offered at once, as the hub's start does.
+  co_await _checkActiveGame();
+  _refresh();
 }
 
 void OnlineModeScreen::logout() { _start(_logout(), "logout"); }

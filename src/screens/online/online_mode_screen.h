@@ -113,6 +113,8 @@ class OnlineModeScreen final : public QWidget {
  private:
   Task<void> _initialize();
   Task<void> _loadDecks();
+  // Asks the account service for a running match of the player's, which the hub then offers.
+  Task<void> _checkActiveGame();
   bool _validateSelectedDeck();
   Task<void> _findMatch();
   Task<void> _hostGame();

@@ -297,8 +297,9 @@ TEST_F(MultiplayerGameScreenTest, AHostThatFindsTheGamesApartLeavesTheClientOnly
 }
 
 // An online client whose server goes away for good: the bar holds while the link reconnects, then
-// the question leaves only the way back, and no result is recorded.
-TEST_F(MultiplayerGameScreenTest, AnOnlineLinkThatNeverComesBackHoldsTheBarThenAsksForTheMenu) {
+// the link-lost view offers Rejoin and Leave; the match takes no input meanwhile and records no
+// result.
+TEST_F(MultiplayerGameScreenTest, AnOnlineLinkThatNeverComesBackHoldsTheBarThenOffersRejoinOrLeave) {
   NetworkedMatchInputs inputs = memoryLanClient();
   inputs.config = game_modes::online("ada", Player::player2, "ws://game.test", "zed");
   MultiplayerGameScreen& screen = openScreen(std::move(inputs));
@@ -314,13 +315,113 @@ TEST_F(MultiplayerGameScreenTest, AnOnlineLinkThatNeverComesBackHoldsTheBarThenA
   scheduler.advanceBy(MultiplayerGameScreen::kErrorBarMs + 10);
   EXPECT_TRUE(screen.errorBar()->isShowing()) << "held while the link reconnects";
   EXPECT_EQ(screen.dialog(), nullptr);
+  EXPECT_FALSE(screen.matchView()->isEnabled()) << "the match takes no input while its link is down";
 
   ASSERT_TRUE(pump([&] { return screen.dialog() != nullptr; }));
   EXPECT_EQ(screen.dialog()->title(), "Connection Lost");
-  EXPECT_EQ(screen.dialog()->message(), "The connection to the game server was lost.");
-  EXPECT_EQ(screen.dialog()->buttons()[0]->label(), "Return to Menu");
+  EXPECT_EQ(screen.dialog()->message().toStdString(), NetworkedMatch::kLinkLostText);
+  ASSERT_EQ(screen.dialog()->buttons().size(), 2u);
+  EXPECT_EQ(screen.dialog()->buttons()[0]->label(), "Leave");
+  EXPECT_EQ(screen.dialog()->buttons()[1]->label(), "Rejoin");
   EXPECT_FALSE(screen.errorBar()->isShowing());
+  EXPECT_FALSE(screen.matchView()->isEnabled());
   EXPECT_FALSE(screen.match().controller()->winnerName.has_value()) << "a dropped link is no result";
+}
+
+// Rejoin after a lost link asks the account service for the running match and takes the seat with
+// the fresh token it gives: a rejoined match screen, naming the opponent, replaces this one. With
+// no match running any more, the player is told and the view stays.
+TEST_F(MultiplayerGameScreenTest, RejoinAfterALostLinkTakesTheSeatAgainWithAFreshToken) {
+  const std::string service = "http://accounts.test:5000";
+  http.reply(HttpMethod::post, service + "/api/auth/login",
+             {200, R"({"token":"tok-1","user":{"userId":"u-1","username":"ada","currentElo":1000}})"});
+  bool loggedIn = false;
+  tasks.spawn([](AuthService& account, bool& done) -> Task<void> {
+    done = (co_await account.login("ada", "a good password")).success;
+  }(accounts, loggedIn));
+  ASSERT_TRUE(pump([&] { return loggedIn; }));
+
+  NetworkedMatchInputs inputs = memoryLanClient();
+  inputs.config = game_modes::online("ada", Player::player2, "ws://game.test", "zed");
+  MultiplayerGameScreen& lost = openInNavigator(std::move(inputs));
+  lost.offerRejoin(memoryNetwork);
+  scheduler.advanceBy(50);
+  sendFromHost(screenTestStart(41));
+  ASSERT_TRUE(pump([&] { return lost.view() == MultiplayerGameScreen::View::match; }));
+  memoryServer->close();
+  memoryPeer->close();
+  ASSERT_TRUE(pump([&] { return lost.dialog() != nullptr; }));
+
+  // The room's seat address, on the memory network: it accepts the join it hears.
+  std::shared_ptr<WebSocket> seat;
+  Subscription seatListener;
+  std::vector<JoinRequestFields> joins;
+  const std::unique_ptr<WebSocketServer> room =
+      memoryNetwork.listen("127.0.0.1", 0, 1 << 20, {.onConnection = [&](std::shared_ptr<WebSocket> link) {
+                             seat = std::move(link);
+                             seatListener = seat->listen({.onFrame = [&](const WebSocketFrame& frame) {
+                               const MessagePtr message = GameMessage::decode(frame.payload);
+                               if (const auto* join = message->as<JoinRequest>()) {
+                                 joins.push_back(*join);
+                                 seat->sendText(JoinAccepted({.playerNumber = 2, .roomId = "r-9"}).encode());
+                               }
+                             }});
+                           }});
+  const std::string seatUrl = "ws://127.0.0.1:" + std::to_string(room->port()) + "/game?seat=k-2";
+
+  http.reply(HttpMethod::get, service + "/api/matches/active", {200, R"({"hasActiveGame":false})"});
+  lost.rejoin();
+  ASSERT_TRUE(pump([&] { return !lost.isRejoining(); }));
+  EXPECT_EQ(lost.errorBar()->text(), "Rejoin failed: Exception: The match is no longer running");
+  ASSERT_NE(lost.dialog(), nullptr) << "the way out stays open";
+  EXPECT_EQ(lost.dialog()->buttons()[1]->label(), "Rejoin");
+
+  http.reply(HttpMethod::get, service + "/api/matches/active",
+             {200, R"({"hasActiveGame":true,"gameId":"g","matchId":"m","gameServerUrl":")" + seatUrl +
+                       R"(","roomId":"r-9","playerNumber":2,"gameToken":"fresh-token","opponentUsername":"zed"})"});
+  ConfirmDialog* asked = lost.dialog();
+  (void)pump([&] { return asked->isVisible() && asked->buttons()[1]->width() > 0; });
+  DialogButtonView* rejoin = asked->buttons()[1];
+  QCursor::setPos(rejoin->mapToGlobal(rejoin->rect().center()));
+  QTest::mouseClick(rejoin, Qt::LeftButton, {}, rejoin->rect().center());
+  ASSERT_TRUE(pump([&] {
+    auto* now = dynamic_cast<MultiplayerGameScreen*>(navigator->currentPage());
+    return now != nullptr && now != &lost && !navigator->isTransitioning();
+  })) << lost.errorBar()->text().toStdString();
+  ASSERT_EQ(joins.size(), 1u);
+  EXPECT_EQ(joins.front().token, "fresh-token");
+  EXPECT_EQ(joins.front().roomId, "r-9");
+  EXPECT_EQ(joins.front().playerName, "ada");
+  auto* rejoined = dynamic_cast<MultiplayerGameScreen*>(navigator->currentPage());
+  EXPECT_TRUE(rejoined->match().inputs().rejoin);
+  EXPECT_EQ(rejoined->match().inputs().config.remotePlayerName, "zed");
+  EXPECT_EQ(rejoined->match().inputs().config.localPlayer, Player::player2);
+  EXPECT_EQ(navigator->routeNames(), Names{std::string(MultiplayerGameScreen::kRoute)});
+}
+
+// The opponent's dropped link is told over the match, with the seconds the server still holds the
+// seat counting down; it goes once the opponent is back.
+TEST_F(MultiplayerGameScreenTest, AnOpponentWhoseLinkDroppedIsToldWithTheSecondsLeft) {
+  NetworkedMatchInputs inputs = memoryLanClient();
+  inputs.config = game_modes::online("ada", Player::player2, "ws://game.test", "zed");
+  MultiplayerGameScreen& screen = openScreen(std::move(inputs));
+  scheduler.advanceBy(50);
+  sendFromHost(screenTestStart(41));
+  ASSERT_TRUE(pump([&] { return screen.view() == MultiplayerGameScreen::View::match; }));
+  EXPECT_TRUE(screen.opponentAwayNotice()->isHidden());
+
+  sendFromHost(OpponentLinkMessage({.away = true, .secondsLeft = 60}));
+  ASSERT_FALSE(screen.opponentAwayNotice()->isHidden());
+  EXPECT_EQ(screen.opponentAwayNotice()->text(), "Opponent disconnected — waiting up to 60 s");
+  EXPECT_TRUE(screen.matchView()->isEnabled()) << "the player may go on looking at the board";
+  scheduler.advanceBy(5'000);
+  EXPECT_EQ(screen.opponentAwayNotice()->text(), "Opponent disconnected — waiting up to 55 s");
+  const QRect notice = screen.opponentAwayNotice()->geometry();
+  EXPECT_TRUE(screen.rect().contains(notice));
+  EXPECT_NEAR(notice.center().x(), screen.width() / 2, 1);
+
+  sendFromHost(OpponentLinkMessage({}));
+  EXPECT_TRUE(screen.opponentAwayNotice()->isHidden());
 }
 
 // Leaving a running match is asked first; "Stay" keeps the match. Once the match is over the way

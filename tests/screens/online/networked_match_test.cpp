@@ -1,6 +1,7 @@
 #include "screens/online/networked_match.h"
 #include "screens/online/networked_side_panel_state.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -139,6 +140,8 @@ class NetworkedMatchTest : public test::OnlineFixture {
     port.showReconnecting = [this](bool on) { reconnecting.push_back(on); };
     port.showOpponentLeft = [this] { ++opponentLeftDialogs; };
     port.showConnectionLost = [this] { ++connectionLostDialogs; };
+    port.showOpponentAway = [this](std::optional<int> secondsLeft) { opponentAway.push_back(secondsLeft); };
+    port.showSplit = [this] { ++splitDialogs; };
     match = std::make_unique<NetworkedMatch>(scheduler, auth, std::move(inputs), world.sources(), Random(seed),
                                              std::move(port));
     match->begin();
@@ -183,6 +186,8 @@ class NetworkedMatchTest : public test::OnlineFixture {
   std::vector<bool> reconnecting;
   int opponentLeftDialogs = 0;
   int connectionLostDialogs = 0;
+  int splitDialogs = 0;
+  std::vector<std::optional<int>> opponentAway;
   std::unique_ptr<NetworkedMatch> match;
 };
 
@@ -559,6 +564,74 @@ TEST_F(NetworkedMatchTest, ARejoinTakesThisSidesReplayedResultsBeforeThePlayerAc
   }
 }
 
+// Whatever a rejoined match does while it restores itself (its own summon replayed, a window
+// passed) goes nowhere: the server has it all. Once restored, the player's actions go out again.
+TEST_F(NetworkedMatchTest, WhileARejoinedMatchIsRestoredNothingGoesToTheServer) {
+  NetworkedMatchInputs inputs = onlineInputs(Player::player2);
+  inputs.rejoin = true;
+  NetworkedMatch& client = open(std::move(inputs));
+  peer.send(matchTestStart(2));
+  scheduler.advanceBy(NetworkedMatch::kCatchUpPollMs);
+  ASSERT_TRUE(client.isCatchingUp());
+  client.controller()->broadcastLocalAction(GameActionMessage::summon("unit_1", 0, 12, 7));
+  client.controller()->broadcastLocalAction(GameActionMessage::endPhase());
+  scheduler.runMicrotasks();
+  EXPECT_TRUE(peer.heardOf<GameActionMessage>().empty()) << "the replay's own actions are not sent again";
+  EXPECT_EQ(client.sentActions().size(), 0u);
+
+  peer.send(PongMessage());
+  scheduler.advanceBy(NetworkedMatch::kCatchUpPollMs);
+  ASSERT_FALSE(client.isCatchingUp());
+  client.controller()->broadcastLocalAction(GameActionMessage({.action = "mulligan_done", .cardIndex = 0}));
+  scheduler.runMicrotasks();
+  EXPECT_EQ(peer.heardOf<GameActionMessage>().size(), 1u);
+}
+
+// Each action the server accepted, this side's or the opponent's, is followed by one debug line
+// with this machine's fingerprint after it, which the two machines' and the server's logs can be
+// held against: this side's own as it stood when the action left, however far the match has gone
+// on here since.
+TEST_F(NetworkedMatchTest, EachActionTheServerAcceptedIsLoggedWithTheFingerprintAfterIt) {
+  NetworkedMatch& client = startedClient(onlineInputs(Player::player2), 2);
+  client.controller()->broadcastLocalAction(GameActionMessage({.action = "mulligan_done", .cardIndex = 0}));
+  scheduler.runMicrotasks();
+  ASSERT_EQ(peer.heardOf<GameActionMessage>().size(), 1u);
+  const std::uint64_t whenSent = state().sharedFingerprint();
+
+  peer.send(ActionResultMessage({.player = 1, .action = "mulligan_done", .result = "success", .cardIndex = 0}));
+  scheduler.advanceBy(20);
+  ASSERT_TRUE(state().player1.hasUsedMulligan);
+  const std::uint64_t afterOpponent = state().sharedFingerprint();
+  ASSERT_NE(afterOpponent, whenSent);
+  peer.send(ActionResultMessage({.player = 2, .action = "mulligan_done", .result = "success", .cardIndex = 0}));
+  scheduler.advanceBy(20);
+  const auto debugLines = [this] {
+    std::vector<std::string> out;
+    for (const log::CapturedLine& line : logs.lines())
+      if (line.level == log::Level::Debug && line.text.starts_with("[NetworkedMatch] fingerprint after "))
+        out.push_back(line.text);
+    return out;
+  };
+  EXPECT_EQ(debugLines(), (std::vector<std::string>{
+                              fmt::format("[NetworkedMatch] fingerprint after mulligan_done: {}", afterOpponent),
+                              fmt::format("[NetworkedMatch] fingerprint after mulligan_done: {}", whenSent)}))
+      << "the opponent's as applied here, then this side's as it left";
+}
+
+// The game server found this machine's copy apart from the match it holds: the match stops with no
+// result and the player sees why, as a LAN match does.
+TEST_F(NetworkedMatchTest, AMatchSplitFromTheServerStopsTheOnlineMatchWithoutAResult) {
+  NetworkedMatch& client = startedClient(onlineInputs(Player::player2), 2);
+  peer.send(MatchSplitMessage({.action = "end_phase", .expectedFingerprint = 7u, .foundFingerprint = 9u}));
+  scheduler.advanceBy(20);
+  EXPECT_TRUE(client.isSplit());
+  EXPECT_EQ(splitDialogs, 1);
+  EXPECT_FALSE(client.controller()->winnerName.has_value());
+  client.controller()->broadcastLocalAction(GameActionMessage::endPhase());
+  scheduler.runMicrotasks();
+  EXPECT_TRUE(peer.heardOf<GameActionMessage>().empty()) << "nothing of a stopped match goes out";
+}
+
 TEST_F(NetworkedMatchTest, TheRatingChangeShowsTwoSecondsAfterAnOnlineGameOver) {
   struct Case {
     std::int64_t before;
@@ -687,6 +760,77 @@ TEST_F(NetworkedMatchTest, AnOnlineLinkThatNeverComesBackShowsConnectionLostAndR
   EXPECT_EQ(opponentLeftDialogs, 0);
   scheduler.advanceBy(30'000);
   EXPECT_EQ(connectionLostDialogs, 1);
+}
+
+// While the link is down the match stands still, on its way back and once its reconnects are spent:
+// the computer waits, the battle clock waits, nothing is given up on the opponent's side. A link
+// that comes back lets it go on.
+TEST_F(NetworkedMatchTest, WhileTheOnlineLinkIsDownTheMatchNeverMovesOnByItself) {
+  for (const bool comesBack : {true, false}) {
+    SCOPED_TRACE(comesBack ? "the link comes back" : "the reconnects are spent");
+    NetworkedMatch& client = startedClient(onlineInputs(), 2);
+    const std::uint64_t before = state().fingerprint();
+    if (!comesBack) server->close();
+    peer.socket->close();
+    scheduler.advanceBy(10);
+    EXPECT_TRUE(client.isLinkDown());
+    EXPECT_TRUE(client.controller()->isPaused);
+    scheduler.advanceBy(comesBack ? NetworkedMatch::kReconnectPollMs : 16'000);
+    EXPECT_EQ(client.isLinkDown(), !comesBack);
+    EXPECT_EQ(client.controller()->isPaused, !comesBack);
+    EXPECT_EQ(connectionLostDialogs, comesBack ? 0 : 1);
+    if (!comesBack) {
+      scheduler.advanceBy(120'000);
+      EXPECT_EQ(state().fingerprint(), before) << "the match never moved on by itself";
+      EXPECT_FALSE(client.remoteController()->isDisposed()) << "the opponent's side is not given up here";
+      EXPECT_FALSE(client.controller()->winnerName.has_value());
+      EXPECT_TRUE(client.isConnectionLost());
+    }
+    match.reset();
+    connectionLostDialogs = 0;
+  }
+}
+
+// The server tells the seat that stays when its opponent's link dropped and how long it holds the
+// seat: the notice counts the seconds down each second, and goes when the opponent is back or the
+// server's result comes.
+TEST_F(NetworkedMatchTest, AnOpponentAwayIsShownWithTheSecondsTheServerStillHoldsItsSeat) {
+  EXPECT_EQ(NetworkedMatch::opponentAwayText(42), "Opponent disconnected — waiting up to 42 s");
+  NetworkedMatch& client = startedClient(onlineInputs(), 2);
+  peer.send(OpponentLinkMessage({.away = true, .secondsLeft = 60}));
+  scheduler.runMicrotasks();
+  ASSERT_EQ(opponentAway, (std::vector<std::optional<int>>{60}));
+  struct Tick {
+    std::int64_t afterMs;  // since the notice came
+    int shown;
+  };
+  std::int64_t elapsed = 0;
+  for (const Tick tick : {Tick{999, 60}, Tick{1000, 59}, Tick{10'000, 50}, Tick{59'000, 1}, Tick{60'000, 0}}) {
+    scheduler.advanceBy(tick.afterMs - elapsed);
+    elapsed = tick.afterMs;
+    EXPECT_EQ(client.opponentAwaySecondsLeft(), tick.shown) << tick.afterMs;
+    EXPECT_EQ(opponentAway.back(), tick.shown) << tick.afterMs;
+  }
+  const std::size_t shownTimes = opponentAway.size();
+  scheduler.advanceBy(5'000);
+  EXPECT_EQ(opponentAway.size(), shownTimes) << "at zero it waits for the server's result";
+
+  peer.send(GameOverMessage({.winner = 2, .reason = "Opponent disconnected"}));
+  scheduler.advanceBy(10);
+  EXPECT_EQ(opponentAway.back(), std::nullopt);
+  EXPECT_EQ(client.controller()->winnerPlayer, Player::player2);
+  EXPECT_EQ(client.controller()->gameOverReason, "Opponent disconnected");
+
+  opponentAway.clear();
+  match.reset();
+  startedClient(onlineInputs(), 2);
+  peer.send(OpponentLinkMessage({.away = true, .secondsLeft = 45}));
+  scheduler.runMicrotasks();
+  scheduler.advanceBy(3'000);
+  peer.send(OpponentLinkMessage({}));
+  scheduler.advanceBy(10);
+  EXPECT_EQ(opponentAway, (std::vector<std::optional<int>>{45, 44, 43, 42, std::nullopt})) << "the opponent is back";
+  EXPECT_FALSE(match->opponentAwaySecondsLeft().has_value());
 }
 
 // --- The side panel's states --------------------------------------------------------------------------

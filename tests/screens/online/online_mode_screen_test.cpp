@@ -441,9 +441,13 @@ TEST_F(OnlineModeScreenTest, ARejoinWithoutTokenDoesNothingAndARefusedOneDropsTh
   EXPECT_EQ(hub.notices()->text(), "Reconnection failed: Exception: Server rejected reconnection");
 }
 
-TEST_F(OnlineModeScreenTest, LoggingInFromTheHubReloadsTheDecksWithoutAnActiveGameCheckAndLogoutInvitesAgain) {
+// A player who left a running match and logs in from the hub is offered it at once, as the hub's
+// start offers it to a stored login.
+TEST_F(OnlineModeScreenTest, LoggingInFromTheHubReloadsTheDecksOffersARunningMatchAndLogoutInvitesAgain) {
   OnlineModeScreen& hub = openHub();
   ASSERT_FALSE(hub.isAuthenticatedView());
+  EXPECT_TRUE(sent(HttpMethod::get, "/api/matches/active").empty()) << "a guest has no match";
+  http.reply(HttpMethod::get, url("/api/matches/active"), {200, std::string(kHubActive)});
   savedDeck("Storm", "orb");
   tapButton(hub.loginButton());
   scheduler.advanceBy(kHubTransitionMs);
@@ -460,7 +464,11 @@ TEST_F(OnlineModeScreenTest, LoggingInFromTheHubReloadsTheDecksWithoutAnActiveGa
   EXPECT_EQ(stage.currentRoute(), "/online-mode");
   EXPECT_TRUE(hub.isAuthenticatedView());
   EXPECT_EQ(hub.decks().size(), 1u);
-  EXPECT_TRUE(sent(HttpMethod::get, "/api/matches/active").empty());
+  EXPECT_EQ(sent(HttpMethod::get, "/api/matches/active").size(), 1u);
+  ASSERT_TRUE(hub.activeGame().has_value());
+  EXPECT_FALSE(hub.rejoinBanner()->isHidden());
+  EXPECT_TRUE(hub.visibleTexts().contains("You have an active game in progress!"));
+  EXPECT_TRUE(hub.visibleTexts().contains("Rejoin Game"));
   EXPECT_TRUE(hub.visibleTexts().contains("ELO: 1180"));
 
   tapButton(hub.logoutButton());
