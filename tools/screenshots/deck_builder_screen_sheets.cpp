@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -254,6 +255,26 @@ std::vector<Scene> deckBuilderScreenScenes() {
                                       deckScreenAddOneCard(screen);
                                       screen.topBar()->backButton()->click();
                                     }}));
+  scenes.push_back(
+      deckScreenScene("deck_builder_load_discard_question", QStringLiteral("Deck builder: LOAD over unsaved changes"),
+                      QStringLiteral("A deck picked in \"Load Deck\" replaces the one with unsaved changes only after "
+                                     "\"Discard & Load\"."),
+                      {deckScreenShelf, [](DeckBuilderScreen& screen) {
+                         deckScreenAddOneCard(screen);
+                         screen.topBar()->loadButton()->click();
+                         if (auto* dialog = screen.window()->findChild<LoadDeckDialog*>()) dialog->choose(1);
+                       }}));
+  scenes.push_back(deckScreenScene(
+      "deck_builder_saved_toast", QStringLiteral("Deck builder: saved under a long name"),
+      QStringLiteral("SAVE AS under the longest name: the green message shows the name whole, on more lines where "
+                     "it needs them."),
+      {deckScreenJourney, [](DeckBuilderScreen& screen) {
+         screen.topBar()->saveAsButton()->click();
+         if (auto* dialog = screen.window()->findChild<SaveDeckDialog*>()) {
+           dialog->nameField()->setText(QStringLiteral("Moonlit Court of the Twelve Houses, Second Draft"));
+           dialog->submit();
+         }
+       }}));
   scenes.push_back(deckScreenScene("deck_builder_random_built", QStringLiteral("Deck builder: a random deck"),
                                    QStringLiteral("RANDOM on an empty deck builds at once and says so in orange."),
                                    {{}, [](DeckBuilderScreen& screen) { screen.topBar()->randomButton()->click(); }}));

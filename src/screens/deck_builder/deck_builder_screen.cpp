@@ -29,6 +29,7 @@
 #include "services/qt/qt_text.h"
 #include "widgets/dialogs/confirm_dialog.h"
 #include "widgets/fullscreen_handler.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
@@ -160,7 +161,7 @@ class DeckBuilderTab final : public TapArea {
     IconFont::instance().paint(painter, _icon, QPointF(width() / 2.0, top + kTabIconPx / 2.0), kTabIconPx, ink);
     painter.setFont(font);
     painter.setPen(ink);
-    painter.drawText(QRectF(0, top + kTabIconPx + 4, width(), metrics.height()), Qt::AlignCenter, _label);
+    drawBoxedText(painter, QRectF(0, top + kTabIconPx + 4, width(), metrics.height()), Qt::AlignCenter, _label);
     if (_chosen) painter.fillRect(QRectF(0, height() - kTabIndicator, width(), kTabIndicator), ink);
   }
 
@@ -261,7 +262,7 @@ void DeckBuilderTitle::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::TextAntialiasing);
   painter.setFont(weightedFont(kBuilderTitlePx, QFont::DemiBold));
   painter.setPen(QColor::fromRgba(kBuilderInk));
-  painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
+  drawBoxedText(painter, rect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
 }
 
 // --- DeckBuilderTopBar -----------------------------------------------------------------------------
@@ -632,6 +633,17 @@ Task<void> DeckBuilderScreen::_showLoadDialog() {
       LoadDeckDialog::ask(this, std::move(rows), std::move(onDelete), _scheduler, _clock);
   const std::optional<std::string> name = co_await asked;
   if (!name) co_return;
+  // Loading replaces the deck on the bench, so unsaved work is given up only when the player says so.
+  if (_controller->hasUnsavedChanges()) {
+    const DeckDraft* draft = _controller->draft();
+    const QString current = draft != nullptr ? toQString(draft->deckName) : kUnnamedDeck;
+    const Future<std::optional<bool>> discarding = ConfirmDialog::confirm(
+        this, QStringLiteral("Discard unsaved changes to %1?").arg(current),
+        QStringLiteral("Loading \"%1\" replaces the deck you are building.").arg(toQString(*name)),
+        QStringLiteral("Discard & Load"), DialogButtonStyle::destructiveText);
+    const std::optional<bool> discard = co_await discarding;
+    if (discard != true) co_return;
+  }
   const Future<bool> loading = finishing(_controller->loadDeck(*name));
   const bool loaded = co_await loading;
   if (loaded) {

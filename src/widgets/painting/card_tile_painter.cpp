@@ -106,11 +106,15 @@ void paintTopStrip(QPainter& painter, double w, const CardTileSizes& z, const Ca
   painter.drawText(QPointF(label.left() + kLabelPadX, label.top() + kLabelPadY + type.ascent()), typeText);
 }
 
-void paintBottomStrip(QPainter& painter, double w, double h, const CardTileSizes& z, const CardModel& card) {
-  // A long name ("Queen of Spades, Night Widow") gets a smaller size before it gets cut.
+// A long name ("Queen of Spades, Night Widow") gets a smaller size before it gets cut.
+FittedLines fittedName(double w, const CardTileSizes& z, const CardModel& card) {
   const DesignText full(z.nameText, true);
-  const FittedLines fitted = fittedLines(toQString(card.name), full.font, w - 2 * z.bottomSide, 2,
-                                         static_cast<int>(std::lround(0.7 * z.nameText)));
+  return fittedLines(toQString(card.name), full.font, w - 2 * z.bottomSide, 2,
+                     static_cast<int>(std::lround(0.7 * z.nameText)));
+}
+
+void paintBottomStrip(QPainter& painter, double w, double h, const CardTileSizes& z, const CardModel& card) {
+  const FittedLines fitted = fittedName(w, z, card);
   const DesignText name(fitted.font.pixelSize(), true);
   const QStringList& lines = fitted.lines;
   const double stripH = z.bottomTop + lines.size() * name.height() + z.bottomBottom;
@@ -137,6 +141,12 @@ CardTileMetrics CardTilePainter::metricsFor(double width, double height) {
   m.cornerRadius = 10 * m.scale;
   m.sizes = m.compact ? kCompact : kNormal;
   return m;
+}
+
+double CardTilePainter::namePixelSize(const CardTileLook& look) {
+  if (look.card == nullptr || look.width <= 0 || look.height <= 0) return 0;
+  const CardTileMetrics m = metricsFor(look.width, look.height);
+  return fittedName(kDesignWidth, m.sizes, *look.card).font.pixelSize() * m.scale;
 }
 
 QColor CardTilePainter::karmaColor(std::string_view karma) {

@@ -58,6 +58,9 @@ class CardTilePainter {
   static constexpr double kCompactBelowHeight = 200;
 
   static CardTileMetrics metricsFor(double width, double height);
+  // The pixel size the name is written in on a tile of that look, once a long name has taken a
+  // smaller size to fit its two lines.
+  static double namePixelSize(const CardTileLook& look);
   // Amber for white, deep purple for black, grey for neutral, blue for anything else.
   static QColor karmaColor(std::string_view karma);
   // The colour of a suit; grey for an unknown suit or none.

@@ -19,12 +19,16 @@
 #include "navigation/screen_context.h"
 #include "screens/deck_builder/deck_builder_controller.h"
 #include "screens/deck_builder/widgets/card_browser/card_browser_panel.h"
+#include "screens/deck_builder/widgets/card_browser/card_grid.h"
+#include "screens/deck_builder/widgets/card_browser/card_tile.h"
 #include "screens/deck_builder/widgets/deck_panel/deck_panel.h"
 #include "screens/deck_builder/widgets/dialogs/load_deck_dialog.h"
 #include "screens/deck_builder/widgets/dialogs/save_deck_dialog.h"
 #include "services/localization.h"
 #include "support/deck_panel_fixture.h"
 #include "widgets/dialogs/confirm_dialog.h"
+#include "widgets/painting/boxed_text.h"
+#include "widgets/painting/card_tile_painter.h"
 #include "widgets/painting/material_colors.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
@@ -76,10 +80,11 @@ class DeckBuilderScreenTest : public test::DeckPanelFixture {
     sandbox.clock().advanceMicros(1500);
   }
 
-  // The screen, pushed over the menu (or opened first) at `width`, its first load done unless held.
-  void openBuilder(int width = 1280, bool overMenu = true, bool load = true) {
+  // The screen, pushed over the menu (or opened first) at `width` by `height`, its first load done
+  // unless held.
+  void openBuilder(int width = 1280, bool overMenu = true, bool load = true, int height = 800) {
     navigator = std::make_unique<AppNavigator>(routes, frames);
-    navigator->resize(width, 800);
+    navigator->resize(width, height);
     navigator->show();
     if (overMenu) {
       navigator->openFirst("/main-menu");
@@ -194,6 +199,64 @@ TEST_F(DeckBuilderScreenTest, TheBodyIsSplitByItsWidth) {
     EXPECT_FALSE(body.browser()->isVisible());
     EXPECT_TRUE(body.deckPanel()->isVisible());
     EXPECT_EQ(body.deckPanel()->width(), c.width);
+  }
+}
+
+// In the smallest window the game supports and in a full-HD one, the browser shows at least two
+// whole rows of cards, and every name on them, the longest too, is written at 11 px or more.
+TEST_F(DeckBuilderScreenTest, TheBrowserShowsTwoWholeRowsOfReadableCardsFrom1280By720) {
+  std::vector<Json> more;
+  for (int index = 0; index < 16; ++index)
+    more.push_back(deckPanelCard("extra" + std::to_string(index),
+                                 index % 2 == 0 ? "King of Diamonds, Gold Sovereign" : "Queen of Spades, Night Widow",
+                                 "unit", {{"cost", 1}, {"stats", deckPanelStats()}}));
+  catalogue(more);
+  for (const QSize window : {QSize(1280, 720), QSize(1920, 1080)}) {
+    SCOPED_TRACE(window.width());
+    openBuilder(window.width(), true, true, window.height());
+    CardGrid& grid = *screen->body()->browser()->grid();
+    const QRect view = grid.scrollArea()->viewport()->rect();
+    int whole = 0;
+    for (const auto& [index, tile] : grid.builtTiles()) {
+      const QRect shown(tile->mapTo(grid.scrollArea()->viewport(), QPoint(0, 0)), tile->size());
+      if (view.contains(shown)) ++whole;
+      const CardTileLook look{.card = tile->card(), .width = double(tile->width()), .height = double(tile->height())};
+      EXPECT_GE(CardTilePainter::namePixelSize(look), 11.0) << tile->card()->name;
+    }
+    EXPECT_GE(whole, 2 * grid.columns());
+    EXPECT_GE(whole, 8);
+    navigator.reset();
+  }
+}
+
+// Nothing the deck builder writes is cut or spills out of its box, in the smallest window and a
+// full-HD one: the top bar and its badge over the longest deck name, the browser, the deck panel,
+// the load dialog, a card's preview and the longest message.
+TEST_F(DeckBuilderScreenTest, NoTextOverflowsItsBoxFrom1280By720) {
+  saved("Small", 20);
+  saved("Moonlit Court of the Twelve Houses, Second Draft");
+  for (const QSize window : {QSize(1280, 720), QSize(1920, 1080)}) {
+    SCOPED_TRACE(window.width());
+    TextOverflowWatch watch;
+    openBuilder(window.width(), true, true, window.height());
+    (void)navigator->grab();
+    click(bar().saveButton());
+    (void)navigator->grab();
+    messages().showMessage(
+        QStringLiteral("Deck \"Moonlit Court of the Twelve Houses, Second Draft\" saved successfully"));
+    (void)navigator->grab();
+    click(bar().loadButton());
+    ASSERT_NE(showing<LoadDeckDialog>(), nullptr);
+    (void)navigator->grab();
+    showing<LoadDeckDialog>()->dismiss();
+    settle();
+    builder().showCardPreview(builder().draft()->getCard("hero"));
+    settle();
+    (void)navigator->grab();
+    std::string found;
+    for (const std::string& line : watch.lines()) found += "\n  " + line;
+    EXPECT_TRUE(watch.overflows().empty()) << found;
+    navigator.reset();
   }
 }
 
@@ -313,6 +376,45 @@ TEST_F(DeckBuilderScreenTest, LoadListsTheDecksNewestFirstAndOpensTheOneTapped) 
   ASSERT_NE(builder().draft(), nullptr);
   EXPECT_EQ(builder().draft()->deckName, "Small");
   EXPECT_EQ(builder().draft()->totalCards(), 20);
+  expectMessage(QStringLiteral("Deck \"Small\" loaded"), material::kGreen);
+}
+
+// Loading over unsaved work asks first: Cancel keeps the deck and its changes, "Discard & Load"
+// loads the deck picked.
+TEST_F(DeckBuilderScreenTest, LoadOverUnsavedChangesAsksBeforeReplacingTheDeck) {
+  saved("Small", 20);
+  saved("Full");
+  openBuilder();
+  builder().addCard(*builder().draft()->getCard("filler"));
+  ASSERT_TRUE(builder().hasUnsavedChanges());
+  const auto pickSmall = [this] {
+    click(bar().loadButton());
+    LoadDeckDialog* dialog = showing<LoadDeckDialog>();
+    ASSERT_NE(dialog, nullptr);
+    tap(dialog->rows()[1]);
+    scheduler.runMicrotasks();
+    settle();
+  };
+
+  pickSmall();
+  ConfirmDialog* question = showing<ConfirmDialog>();
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(question->title(), QStringLiteral("Discard unsaved changes to Full?"));
+  EXPECT_EQ(question->message(), QStringLiteral("Loading \"Small\" replaces the deck you are building."));
+  EXPECT_EQ(labels(*question), (QStringList{QStringLiteral("Cancel"), QStringLiteral("Discard & Load")}));
+  choose(*question, 0);
+  EXPECT_EQ(builder().draft()->deckName, "Full");
+  EXPECT_EQ(builder().draft()->totalCards(), 61);
+  EXPECT_TRUE(builder().hasUnsavedChanges());
+  EXPECT_FALSE(messages().isShowing());
+
+  pickSmall();
+  question = showing<ConfirmDialog>();
+  ASSERT_NE(question, nullptr);
+  choose(*question, 1);
+  EXPECT_EQ(builder().draft()->deckName, "Small");
+  EXPECT_EQ(builder().draft()->totalCards(), 20);
+  EXPECT_FALSE(builder().hasUnsavedChanges());
   expectMessage(QStringLiteral("Deck \"Small\" loaded"), material::kGreen);
 }
 

@@ -41,7 +41,7 @@ CardBrowserPanel::CardBrowserPanel(DeckBuilderController& controller, Scheduler&
   auto* header = new QWidget(this);
   header->setObjectName(QStringLiteral("browserHeader"));
   auto* row = new QHBoxLayout(header);
-  row->setContentsMargins(14, 6, 10, 6);
+  row->setContentsMargins(14, 2, 10, 2);
   row->setSpacing(6);
   _count = plainLabel(QString(), kBrowserHeaderTextPx + 1, Qt::white, true);
   _count->setObjectName(QStringLiteral("headerCount"));

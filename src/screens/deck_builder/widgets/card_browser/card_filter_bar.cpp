@@ -21,6 +21,7 @@
 #include "screens/deck_builder/widgets/deck_builder_look.h"
 #include "services/qt/qt_text.h"
 #include "widgets/flow_layout.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
@@ -33,6 +34,10 @@ namespace {
 
 constexpr int kBarTextPx = 13;
 constexpr int kPillHeight = 32;
+constexpr int kPillGap = 8;
+constexpr int kBarPadX = 12;
+// The narrowest the search field gets beside the drop-downs; a narrower bar puts them below it.
+constexpr int kSearchMinWidth = 220;
 constexpr int kPillPadX = 12;
 constexpr int kArrowPx = 18;
 constexpr int kListRowHeight = 32;
@@ -242,7 +247,7 @@ void SortButton::paintEvent(QPaintEvent*) {
   painter.setFont(font);
   painter.setPen(ink);
   const double textWidth = QFontMetricsF(font).horizontalAdvance(_label);
-  painter.drawText(QRectF(10, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, _label);
+  drawBoxedText(painter, QRectF(10, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, _label);
   if (_current)
     IconFont::instance().paint(painter, arrowIcon(), QPointF(10 + textWidth + 4 + 7, height() / 2.0), 14, ink);
 }
@@ -320,8 +325,9 @@ CardFilterBar::CardFilterBar(DeckBuilderController& controller, QWidget* parent)
     : QWidget(parent), _controller(controller) {
   setObjectName(QStringLiteral("cardFilterBar"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(12, 12, 12, 8);
-  column->setSpacing(10);
+  column->setContentsMargins(kBarPadX, 10, kBarPadX, 6);
+  column->setSpacing(8);
+  _column = column;
 
   // The field: a search icon, the text, and a clear button at its end while it holds text.
   auto* field = new QFrame(this);
@@ -341,6 +347,8 @@ CardFilterBar::CardFilterBar(DeckBuilderController& controller, QWidget* parent)
   _search = new QLineEdit(field);
   _search->setObjectName(QStringLiteral("searchField"));
   _search->setPlaceholderText(QString::fromLatin1(kSearchHint));
+  // Beside the drop-downs in a small window the hint is cut short; the pointer over it reads it whole.
+  _search->setToolTip(QString::fromLatin1(kSearchHint));
   _search->setText(toQString(_controller.filters().searchQuery));
   _search->setFont(viewFont(14));
   _search->setFrame(false);
@@ -368,11 +376,15 @@ CardFilterBar::CardFilterBar(DeckBuilderController& controller, QWidget* parent)
     _search->clear();
     _controller.setSearchQuery("");
   });
-  column->addWidget(field);
+  _searchRow = new QHBoxLayout;
+  _searchRow->setSpacing(kPillGap);
+  _searchRow->addWidget(field, 1);
+  column->addLayout(_searchRow);
 
   auto* filters = new QWidget(this);
+  _filterRow = filters;
   filters->setObjectName(QStringLiteral("filterRow"));
-  auto* flow = new FlowLayout(filters, 8, 8);
+  auto* flow = new FlowLayout(filters, kPillGap, kPillGap);
   flow->setContentsMargins(0, 0, 0, 0);
   for (const FilterTable& table : filterTables()) {
     QStringList labels;
@@ -439,8 +451,36 @@ void CardFilterBar::refresh() {
     _dropdowns[i]->setCurrentIndex(index);
   }
   _clearFilters->setVisible(filters.hasActiveFilters());
+  placeFilters();
   for (SortButton* button : _sortButtons) button->setSort(filters.sortKey, filters.ascending);
   _count->setText(QStringLiteral("%1 cards").arg(_controller.filteredCards().size()));
+}
+
+void CardFilterBar::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeFilters();
+}
+
+void CardFilterBar::placeFilters() {
+  int pills = 0;
+  for (QWidget* pill : _filterRow->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!pill->isHidden()) pills += (pills > 0 ? kPillGap : 0) + pill->sizeHint().width();
+  const bool beside = width() - 2 * kBarPadX >= kSearchMinWidth + kPillGap + pills;
+  if (beside) {
+    _filterRow->setFixedWidth(pills);
+  } else {
+    _filterRow->setMinimumWidth(0);
+    _filterRow->setMaximumWidth(QWIDGETSIZE_MAX);
+  }
+  if (beside == _filtersBeside) return;
+  _filtersBeside = beside;
+  if (beside) {
+    _column->removeWidget(_filterRow);
+    _searchRow->addWidget(_filterRow, 0, Qt::AlignVCenter);
+  } else {
+    _searchRow->removeWidget(_filterRow);
+    _column->insertWidget(1, _filterRow);
+  }
 }
 
 void CardFilterBar::_handleSortTap(const std::string& key) {

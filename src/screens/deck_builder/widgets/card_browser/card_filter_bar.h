@@ -13,10 +13,12 @@
 #include "core/async/subscription.h"
 #include "widgets/tap_area.h"
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 
 namespace zv {
 
@@ -133,13 +135,21 @@ class CardFilterBar final : public QWidget {
   QPushButton* clearFiltersChip() const { return _clearFilters; }
   const std::vector<SortButton*>& sortButtons() const { return _sortButtons; }
   QLabel* countLabel() const { return _count; }
+  // Whether the drop-downs stand on the search field's row, which a bar wide enough for both
+  // does, so the grid under it keeps the height of a row of cards.
+  bool filtersBesideSearch() const { return _filtersBeside; }
 
   // Rereads the controller's filters and count.
   void refresh();
   // The sort row's rule: the current key flips the direction, another key starts ascending.
   void _handleSortTap(const std::string& key);
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  void placeFilters();
+
   DeckBuilderController& _controller;
   Subscription _listener;
   QLineEdit* _search = nullptr;
@@ -148,6 +158,10 @@ class CardFilterBar final : public QWidget {
   QPushButton* _clearFilters = nullptr;
   std::vector<SortButton*> _sortButtons;
   QLabel* _count = nullptr;
+  QVBoxLayout* _column = nullptr;
+  QHBoxLayout* _searchRow = nullptr;
+  QWidget* _filterRow = nullptr;
+  bool _filtersBeside = false;
 };
 
 }  // namespace zv

@@ -24,6 +24,7 @@
 #include "utils/zodiac_utils.h"
 #include "widgets/flow_layout.h"
 #include "widgets/painting/blur.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/card_art_images.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
@@ -137,7 +138,7 @@ class PreviewCostCircle final : public QWidget {
     painter.drawEllipse(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
     painter.setFont(viewFont(19, true));
     painter.setPen(Qt::white);
-    painter.drawText(rect(), Qt::AlignCenter, QString::number(_cost));
+    drawBoxedText(painter, rect(), Qt::AlignCenter, QString::number(_cost));
   }
 
  private:

@@ -8,6 +8,7 @@
 
 #include "screens/deck_builder/deck_builder_controller.h"
 #include "screens/deck_builder/widgets/deck_panel/deck_panel_style.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/material_colors.h"
 
 namespace zv {
@@ -53,19 +54,19 @@ void CastleDropdownItem::paintContent(QPainter& painter, const QRectF& area) con
   const double symbolWidth = 18;
   painter.setFont(deck_panel::panelFont(16, QFont::Bold));
   painter.setPen(shown.suitColor);
-  painter.drawText(QRectF(area.left(), area.top(), symbolWidth, area.height()), Qt::AlignCenter, shown.symbol);
+  drawBoxedText(painter, QRectF(area.left(), area.top(), symbolWidth, area.height()), Qt::AlignCenter, shown.symbol);
   const double rankLeft = area.left() + symbolWidth + 6;
   const double rankWidth =
       std::min(QFontMetricsF(rankFont).horizontalAdvance(shown.rank), std::max(0.0, area.right() - rankLeft));
   painter.setFont(rankFont);
-  painter.drawText(QRectF(rankLeft, area.top(), rankWidth + 1, area.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   shown.rank);
+  drawBoxedText(painter, QRectF(rankLeft, area.top(), rankWidth + 1, area.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                shown.rank);
   const double nameLeft = rankLeft + rankWidth + 6;
   const double nameRoom = std::max(0.0, area.right() - nameLeft);
   painter.setFont(nameFont);
   painter.setPen(QColor::fromRgba(material::kGrey));
-  painter.drawText(QRectF(nameLeft, area.top(), nameRoom, area.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(nameFont).elidedText(shown.name, Qt::ElideRight, nameRoom));
+  drawBoxedText(painter, QRectF(nameLeft, area.top(), nameRoom, area.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetricsF(nameFont).elidedText(shown.name, Qt::ElideRight, nameRoom));
 }
 
 CastleSelection::CastleSelection(DeckBuilderController& controller, QWidget* parent)

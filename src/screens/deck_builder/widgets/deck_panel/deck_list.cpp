@@ -10,7 +10,9 @@
 #include "models/card_cost.h"
 #include "screens/deck_builder/deck_builder_controller.h"
 #include "screens/deck_builder/widgets/deck_panel/deck_panel_style.h"
+#include "services/qt/qt_text.h"
 #include "widgets/dialogs/confirm_dialog.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
@@ -56,11 +58,11 @@ class DeckListEmptyState final : public QWidget {
     IconFont::instance().paint(painter, "inbox", {middle, 38}, 46, deckListGrey(material::kGrey600));
     painter.setFont(panelFont(14, QFont::DemiBold));
     painter.setPen(QColor::fromRgba(deck_panel::kSubtleInk));
-    painter.drawText(QRectF(0, 70, width(), 22), Qt::AlignCenter, QStringLiteral("No cards in deck yet"));
+    drawBoxedText(painter, QRectF(0, 70, width(), 22), Qt::AlignCenter, QStringLiteral("No cards in deck yet"));
     painter.setFont(panelFont(12));
     painter.setPen(QColor::fromRgba(deck_panel::kFaintInk));
-    painter.drawText(QRectF(0, 94, width(), 20), Qt::AlignCenter,
-                     QStringLiteral("Click cards in the browser to add them"));
+    drawBoxedText(painter, QRectF(0, 94, width(), 20), Qt::AlignCenter,
+                  QStringLiteral("Click cards in the browser to add them"));
   }
 };
 
@@ -71,6 +73,8 @@ class DeckListEmptyState final : public QWidget {
 DeckCardEntry::DeckCardEntry(CardRef card, std::int64_t count, bool canRemoveAll, QWidget* parent)
     : TapArea(parent), _card(std::move(card)), _count(count), _canRemoveAll(canRemoveAll) {
   setObjectName(QStringLiteral("deckCardEntry"));
+  // A name too long for the row is cut short; the pointer over it reads it whole.
+  if (_card) setToolTip(toQString(_card->name));
   setCursor(Qt::PointingHandCursor);
   setFixedHeight(kHeight);
   _removeAll = new PanelIconButton("delete_sweep", QColor::fromRgba(material::kOrange), removeAllTooltip(),
@@ -137,7 +141,7 @@ void DeckCardEntry::paintEvent(QPaintEvent*) {
   painter.drawRoundedRect(cost, 4, 4);
   painter.setFont(panelFont(12, QFont::Bold));
   painter.setPen(Qt::white);
-  painter.drawText(cost, Qt::AlignCenter, QString::number(printedCost(*_card)));
+  drawBoxedText(painter, cost, Qt::AlignCenter, QString::number(printedCost(*_card)));
   x += kEntryCostSize + kEntryGap;
 
   painter.setPen(Qt::NoPen);
@@ -155,11 +159,11 @@ void DeckCardEntry::paintEvent(QPaintEvent*) {
   const double nameWidth = std::max(0.0, countLeft - kEntryGap - x);
   painter.setFont(nameFont);
   painter.setPen(QColor::fromRgba(deck_panel::kInk));
-  painter.drawText(QRectF(x, 0, nameWidth, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(nameFont).elidedText(QString::fromStdString(_card->name), Qt::ElideRight, nameWidth));
+  drawBoxedText(painter, QRectF(x, 0, nameWidth, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetricsF(nameFont).elidedText(QString::fromStdString(_card->name), Qt::ElideRight, nameWidth));
   painter.setFont(countFont);
   painter.setPen(QColor::fromRgba(deck_panel::kSubtleInk));
-  painter.drawText(QRectF(countLeft, 0, countWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, copies);
+  drawBoxedText(painter, QRectF(countLeft, 0, countWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, copies);
 }
 
 // --- CardTypeGroupView ---------------------------------------------------------------------------
@@ -243,10 +247,10 @@ void CardTypeGroupView::paintEvent(QPaintEvent*) {
   IconFont::instance().paint(painter, typeIcon(_type), {14, strip.center().y()}, 17, color);
   painter.setFont(panelFont(13, QFont::Bold));
   painter.setPen(color);
-  painter.drawText(strip.adjusted(30, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter, typeLabel(_type));
+  drawBoxedText(painter, strip.adjusted(30, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter, typeLabel(_type));
   painter.setFont(panelFont(12, QFont::DemiBold));
-  painter.drawText(strip.adjusted(30, 0, -10, 0), Qt::AlignRight | Qt::AlignVCenter,
-                   QStringLiteral("(%1)").arg(_total));
+  drawBoxedText(painter, strip.adjusted(30, 0, -10, 0), Qt::AlignRight | Qt::AlignVCenter,
+                QStringLiteral("(%1)").arg(_total));
 }
 
 // --- DeckList ------------------------------------------------------------------------------------
@@ -375,8 +379,8 @@ void DeckList::paintEvent(QPaintEvent*) {
                              QColor::fromRgba(material::kBlue300));
   painter.setFont(panelFont(15, QFont::Bold));
   painter.setPen(QColor::fromRgba(deck_panel::kInk));
-  painter.drawText(QRectF(deck_panel::kBoxPadding + 28, deck_panel::kBoxPadding, width(), kTitleHeight),
-                   Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Cards in Deck"));
+  drawBoxedText(painter, QRectF(deck_panel::kBoxPadding + 28, deck_panel::kBoxPadding, width(), kTitleHeight),
+                Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Cards in Deck"));
 }
 
 }  // namespace zv

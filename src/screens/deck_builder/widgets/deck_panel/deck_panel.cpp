@@ -16,6 +16,7 @@
 #include "screens/deck_builder/widgets/deck_panel/deck_stats.h"
 #include "screens/deck_builder/widgets/deck_panel/hero_selection.h"
 #include "screens/deck_builder/widgets/deck_panel/relic_selection.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
@@ -111,14 +112,15 @@ void DeckPanelHeader::paintEvent(QPaintEvent*) {
   painter.setFont(titleFont);
   painter.setPen(QColor::fromRgba(deck_panel::kInk));
   const double titleRoom = std::max(0.0, badge.left() - kHeaderPadX - 8);
-  painter.drawText(QRectF(kHeaderPadX, kHeaderPadTop, titleRoom, kHeaderTitleHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(titleFont).elidedText(QStringLiteral("Your Deck"), Qt::ElideRight, titleRoom));
+  drawBoxedText(painter, QRectF(kHeaderPadX, kHeaderPadTop, titleRoom, kHeaderTitleHeight),
+                Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetricsF(titleFont).elidedText(QStringLiteral("Your Deck"), Qt::ElideRight, titleRoom));
   painter.setPen(Qt::NoPen);
   painter.setBrush(badgeColor());
   painter.drawRoundedRect(badge, badge.height() / 2, badge.height() / 2);
   painter.setFont(badgeFont);
   painter.setPen(Qt::white);
-  painter.drawText(badge, Qt::AlignCenter, _badge);
+  drawBoxedText(painter, badge, Qt::AlignCenter, _badge);
 
   const double verdictTop = kHeaderPadTop + kHeaderTitleHeight + kHeaderLineGap;
   const double middle = verdictTop + kHeaderVerdictHeight / 2.0;
@@ -131,16 +133,17 @@ void DeckPanelHeader::paintEvent(QPaintEvent*) {
   const double verdictLeft = kHeaderPadX + 22;
   const double verdictRoom = std::max(0.0, width() - kHeaderPadX - verdictLeft);
   const QString verdict = QFontMetricsF(verdictFont).elidedText(_verdict, Qt::ElideRight, verdictRoom);
-  painter.drawText(QRectF(verdictLeft, verdictTop, verdictRoom, kHeaderVerdictHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                   verdict);
+  drawBoxedText(painter, QRectF(verdictLeft, verdictTop, verdictRoom, kHeaderVerdictHeight),
+                Qt::AlignLeft | Qt::AlignVCenter, verdict);
   if (!_warningNote.isEmpty()) {
     const double noteLeft = verdictLeft + QFontMetricsF(verdictFont).horizontalAdvance(verdict) + 6;
     const QFont noteFont = panelFont(12);
     const double noteRoom = std::max(0.0, width() - kHeaderPadX - noteLeft);
     painter.setFont(noteFont);
     painter.setPen(QColor::fromRgba(material::kYellow700));
-    painter.drawText(QRectF(noteLeft, verdictTop, noteRoom, kHeaderVerdictHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(noteFont).elidedText(_warningNote, Qt::ElideRight, noteRoom));
+    drawBoxedText(painter, QRectF(noteLeft, verdictTop, noteRoom, kHeaderVerdictHeight),
+                  Qt::AlignLeft | Qt::AlignVCenter,
+                  QFontMetricsF(noteFont).elidedText(_warningNote, Qt::ElideRight, noteRoom));
   }
 
   if (!_firstError) return;
@@ -155,7 +158,8 @@ void DeckPanelHeader::paintEvent(QPaintEvent*) {
       kHeaderErrorIcon, QColor::fromRgba(material::kRed300));
   painter.setFont(headerErrorFont());
   painter.setPen(QColor::fromRgba(material::kRed100));
-  painter.drawText(
+  drawBoxedText(
+      painter,
       box.adjusted(kHeaderErrorPad + kHeaderErrorIcon + 8, kHeaderErrorPad, -kHeaderErrorPad, -kHeaderErrorPad),
       Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, *_firstError);
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
@@ -88,7 +89,7 @@ void paintChip(QPainter& painter, QPointF topLeft, const Chip& chip) {
   painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), box.height() / 2, box.height() / 2);
   painter.setFont(panelFont(kChipTextPx, QFont::Bold));
   painter.setPen(chip.color);
-  painter.drawText(box, Qt::AlignCenter, chip.label);
+  drawBoxedText(painter, box, Qt::AlignCenter, chip.label);
   painter.restore();
 }
 
@@ -172,7 +173,8 @@ void PanelTextButton::paintEvent(QPaintEvent*) {
   IconFont::instance().paint(painter, _icon, {kTextButtonPadX + icon / 2, height() / 2.0}, icon, _color);
   painter.setFont(panelFont(_textPx, QFont::DemiBold));
   painter.setPen(_color);
-  painter.drawText(QRectF(kTextButtonPadX + icon + 4, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, _label);
+  drawBoxedText(painter, QRectF(kTextButtonPadX + icon + 4, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft,
+                _label);
 }
 
 }  // namespace zv::deck_panel

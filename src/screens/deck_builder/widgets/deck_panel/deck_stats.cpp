@@ -10,6 +10,7 @@
 
 #include "screens/deck_builder/widgets/deck_panel/deck_panel_style.h"
 #include "widgets/frame_ticker.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
@@ -42,7 +43,7 @@ const QColor kStatsSubtleInk = QColor::fromRgba(deck_panel::kSubtleInk);
 void paintStatsSubtitle(QPainter& painter, const QString& text, int width) {
   painter.setFont(panelFont(kStatsSubtitlePx, QFont::DemiBold));
   painter.setPen(kStatsSubtleInk);
-  painter.drawText(QRectF(0, 0, width, kStatsSubtitleHeight), Qt::AlignLeft | Qt::AlignVCenter, text);
+  drawBoxedText(painter, QRectF(0, 0, width, kStatsSubtitleHeight), Qt::AlignLeft | Qt::AlignVCenter, text);
 }
 
 }  // namespace
@@ -142,12 +143,12 @@ void CostCurveView::paintEvent(QPaintEvent*) {
     if (count > 0) {
       painter.setFont(panelFont(kStatsSmallPx, QFont::Bold));
       painter.setPen(kStatsInk);
-      painter.drawText(QRectF(left, bar.top() - 2 - kCurveCountHeight, column, kCurveCountHeight),
-                       Qt::AlignHCenter | Qt::AlignBottom, QString::number(count));
+      drawBoxedText(painter, QRectF(left, bar.top() - 2 - kCurveCountHeight, column, kCurveCountHeight),
+                    Qt::AlignHCenter | Qt::AlignBottom, QString::number(count));
     }
     painter.setFont(panelFont(kStatsSmallPx));
     painter.setPen(kStatsSubtleInk);
-    painter.drawText(QRectF(left, labelTop, column, kCurveLabelHeight), Qt::AlignCenter, bucketLabel(bucket));
+    drawBoxedText(painter, QRectF(left, labelTop, column, kCurveLabelHeight), Qt::AlignCenter, bucketLabel(bucket));
   }
 }
 
@@ -226,8 +227,8 @@ void KarmaBarView::paintEvent(QPaintEvent*) {
     painter.setBrush(deck_panel::karmaColor(karmas()[i]));
     painter.drawRoundedRect(QRectF(left, middle - kKarmaSwatch / 2, kKarmaSwatch, kKarmaSwatch), 2, 2);
     painter.setPen(kStatsSubtleInk);
-    painter.drawText(QRectF(left + kKarmaSwatch + 5, legendTop, slot, kKarmaLegendHeight),
-                     Qt::AlignLeft | Qt::AlignVCenter, text);
+    drawBoxedText(painter, QRectF(left + kKarmaSwatch + 5, legendTop, slot, kKarmaLegendHeight),
+                  Qt::AlignLeft | Qt::AlignVCenter, text);
   }
 }
 
@@ -275,11 +276,11 @@ void SuitDistributionView::paintEvent(QPaintEvent*) {
     const double left = slot * static_cast<double>(i);
     painter.setFont(panelFont(20, QFont::Bold));
     painter.setPen(look.color);
-    painter.drawText(QRectF(left, top, slot, kSuitSymbolHeight), Qt::AlignCenter, look.symbol);
+    drawBoxedText(painter, QRectF(left, top, slot, kSuitSymbolHeight), Qt::AlignCenter, look.symbol);
     painter.setFont(panelFont(12, QFont::DemiBold));
     painter.setPen(kStatsInk);
-    painter.drawText(QRectF(left, top + kSuitSymbolHeight, slot, kSuitCountHeight), Qt::AlignCenter,
-                     QString::number(_counts[i]));
+    drawBoxedText(painter, QRectF(left, top + kSuitSymbolHeight, slot, kSuitCountHeight), Qt::AlignCenter,
+                  QString::number(_counts[i]));
   }
 }
 
@@ -324,8 +325,8 @@ void DeckStats::paintEvent(QPaintEvent*) {
                              QColor::fromRgba(material::kBlue300));
   painter.setFont(panelFont(kStatsTitlePx, QFont::Bold));
   painter.setPen(kStatsInk);
-  painter.drawText(QRectF(deck_panel::kBoxPadding + 28, deck_panel::kBoxPadding, width(), kStatsHeaderHeight),
-                   Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Deck Statistics"));
+  drawBoxedText(painter, QRectF(deck_panel::kBoxPadding + 28, deck_panel::kBoxPadding, width(), kStatsHeaderHeight),
+                Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Deck Statistics"));
 }
 
 }  // namespace zv

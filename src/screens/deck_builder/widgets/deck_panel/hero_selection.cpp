@@ -9,6 +9,7 @@
 
 #include "screens/deck_builder/deck_builder_controller.h"
 #include "screens/deck_builder/widgets/deck_panel/deck_panel_style.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
 
@@ -58,7 +59,8 @@ void paintEntryStats(QPainter& painter, const QRectF& area, const std::vector<En
     x += kEntryStatIcon + 2;
     painter.setPen(QColor::fromRgba(deck_panel::kSubtleInk));
     const double textWidth = metrics.horizontalAdvance(stat.value);
-    painter.drawText(QRectF(x, area.top(), textWidth + 1, area.height()), Qt::AlignLeft | Qt::AlignVCenter, stat.value);
+    drawBoxedText(painter, QRectF(x, area.top(), textWidth + 1, area.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                  stat.value);
     x += textWidth + kEntryStatGap;
   }
 }
@@ -150,8 +152,8 @@ void CardChoiceRow::paintEvent(QPaintEvent*) {
                              QColor::fromRgba(deck_panel::kSubtleInk));
   painter.setFont(choiceCaptionFont());
   painter.setPen(QColor::fromRgba(deck_panel::kInk));
-  painter.drawText(QRectF(kChoicePadX + kChoiceIcon + 6, middle - kChoiceIcon, captionRight(), 2.0 * kChoiceIcon),
-                   Qt::AlignLeft | Qt::AlignVCenter, _caption);
+  drawBoxedText(painter, QRectF(kChoicePadX + kChoiceIcon + 6, middle - kChoiceIcon, captionRight(), 2.0 * kChoiceIcon),
+                Qt::AlignLeft | Qt::AlignVCenter, _caption);
   IconFont::instance().paint(painter, statusIcon(), {width() - kChoicePadX - kChoiceStatus / 2.0, middle},
                              kChoiceStatus, statusColor());
 }
@@ -196,18 +198,19 @@ void HeroDropdownItem::paintContent(QPainter& painter, const QRectF& area) const
   const double symbolWidth = 18;
   painter.setFont(symbolFont);
   painter.setPen(shown.suitColor);
-  painter.drawText(QRectF(area.left(), area.top(), symbolWidth, area.height()), Qt::AlignCenter, shown.symbol);
+  drawBoxedText(painter, QRectF(area.left(), area.top(), symbolWidth, area.height()), Qt::AlignCenter, shown.symbol);
   const double noteWidth = QFontMetricsF(noteFont).horizontalAdvance(shown.note);
   const double left = area.left() + symbolWidth + 6;
   const double titleRoom = std::max(0.0, area.right() - left - noteWidth - 5);
   const QString title = QFontMetricsF(titleFont).elidedText(shown.title, Qt::ElideRight, titleRoom);
   const double titleWidth = QFontMetricsF(titleFont).horizontalAdvance(title);
   painter.setFont(titleFont);
-  painter.drawText(QRectF(left, area.top(), titleWidth + 1, area.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
+  drawBoxedText(painter, QRectF(left, area.top(), titleWidth + 1, area.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                title);
   painter.setFont(noteFont);
   painter.setPen(QColor::fromRgba(material::kGrey));
-  painter.drawText(QRectF(left + titleWidth + 5, area.top(), noteWidth + 1, area.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, shown.note);
+  drawBoxedText(painter, QRectF(left + titleWidth + 5, area.top(), noteWidth + 1, area.height()),
+                Qt::AlignLeft | Qt::AlignVCenter, shown.note);
 }
 
 // --- HeroSelection -------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "core/text/text_utils.h"
 #include "screens/deck_builder/deck_builder_controller.h"
 #include "widgets/box_shadow_layer.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
@@ -68,8 +69,8 @@ void paintRelicHeader(QPainter& painter, const QRectF& header, bool chosen, std:
                              relicAmber());
   painter.setFont(panelFont(13, QFont::Bold));
   painter.setPen(relicAmber());
-  painter.drawText(QRectF(kRelicPadX + kRelicIcon + 6, header.top(), 80, header.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Relic:"));
+  drawBoxedText(painter, QRectF(kRelicPadX + kRelicIcon + 6, header.top(), 80, header.height()),
+                Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Relic:"));
   IconFont::instance().paint(painter, status, {header.right() - kRelicPadX - kRelicStatus / 2.0, middle}, kRelicStatus,
                              statusColor);
 }
@@ -93,7 +94,7 @@ void RelicDropdownItem::paintContent(QPainter& painter, const QRectF& area) cons
   const QString name = QFontMetricsF(nameFont).elidedText(QString::fromStdString(card()->name), Qt::ElideRight, room);
   painter.setFont(nameFont);
   painter.setPen(QColor::fromRgba(deck_panel::kInk));
-  painter.drawText(QRectF(left, area.top(), room, area.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
+  drawBoxedText(painter, QRectF(left, area.top(), room, area.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
   if (!chipSize.isEmpty()) {
     const double nameWidth = QFontMetricsF(nameFont).horizontalAdvance(name);
     deck_panel::paintChip(painter, {left + nameWidth + 8, middle - chipSize.height() / 2}, chip);
@@ -179,7 +180,7 @@ void RelicInfoView::paintEvent(QPaintEvent*) {
                                relicAmber());
     painter.setFont(effectFont);
     painter.setPen(QColor::fromRgba(deck_panel::kInk));
-    painter.drawText(QRectF(textLeft, y, textWidth, height), Qt::TextWordWrap | Qt::AlignLeft, line);
+    drawBoxedText(painter, QRectF(textLeft, y, textWidth, height), Qt::TextWordWrap | Qt::AlignLeft, line);
     y += std::max<double>(kRelicEffectIcon, height) + kRelicLineGap;
   }
   if (!effectLines().empty()) y += kRelicClosingGap - kRelicLineGap;
@@ -193,8 +194,8 @@ void RelicInfoView::paintEvent(QPaintEvent*) {
   painter.setFont(relicFlavourFont());
   painter.setPen(QColor::fromRgba(material::kGrey));
   for (int i = 0; i < flavour.size(); ++i)
-    painter.drawText(QRectF(kRelicPadX, y + i * lineSpacing, width(), lineSpacing), Qt::AlignLeft | Qt::AlignVCenter,
-                     flavour[i]);
+    drawBoxedText(painter, QRectF(kRelicPadX, y + i * lineSpacing, width(), lineSpacing),
+                  Qt::AlignLeft | Qt::AlignVCenter, flavour[i]);
   double x = width() - kRelicPadX - chipsWidth();
   const double chipTop = y + (rowHeight - chipHeight) / 2;
   if (!rarity.label.isEmpty()) {

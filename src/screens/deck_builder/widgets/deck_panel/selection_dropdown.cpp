@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "screens/deck_builder/widgets/deck_panel/deck_panel_style.h"
+#include "services/qt/qt_text.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
@@ -32,6 +34,8 @@ constexpr int kMenuMinWidth = 300;
 
 SelectionEntry::SelectionEntry(CardRef card, bool withView, QWidget* parent) : QWidget(parent), _card(std::move(card)) {
   setObjectName(QStringLiteral("selectionEntry"));
+  // A name too long for the row is cut short; the pointer over it reads it whole.
+  if (_card) setToolTip(toQString(_card->name));
   if (withView) {
     _view = new deck_panel::PanelTextButton("visibility", QStringLiteral("View"), QColor::fromRgba(material::kBlue300),
                                             10.5, this);
@@ -230,8 +234,8 @@ void SelectionDropdown::paintEvent(QPaintEvent*) {
     painter.setFont(deck_panel::panelFont(12.5));
     painter.setPen(QColor::fromRgba(deck_panel::kFaintInk));
     const QRectF area(kFieldPadX + 2, 0, std::max(0, width() - 2 * kFieldPadX - kFieldArrow), height());
-    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(painter.font()).elidedText(_hint, Qt::ElideRight, area.width()));
+    drawBoxedText(painter, area, Qt::AlignLeft | Qt::AlignVCenter,
+                  QFontMetricsF(painter.font()).elidedText(_hint, Qt::ElideRight, area.width()));
   }
   IconFont::instance().paint(painter, "expand_more", {width() - kFieldPadX - kFieldArrow / 2.0, height() / 2.0}, 20,
                              QColor::fromRgba(deck_panel::kSubtleInk));
