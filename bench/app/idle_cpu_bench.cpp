@@ -1,7 +1,10 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -22,6 +25,7 @@
 #include "core/async/wait.h"
 #include "feedback_board.h"
 #include "game/game_state.h"
+#include "match_screen_sheets.h"
 #include "navigation/screen_context.h"
 #include "screens/debug/debug_gameplay_state.h"
 #include "screens/debug/widgets/game_board_widget.h"
@@ -37,6 +41,7 @@
 #include "support/match_screen_stand_in.h"
 #include "vfx/vfx_database.h"
 #include "widgets/frame_ticker.h"
+#include "widgets/window_pace.h"
 #include "world_sheets.h"
 
 namespace zv {
@@ -88,7 +93,61 @@ void measureIdle(benchmark::State& state, FrameTicker& frames, const SkyCounts& 
           static_cast<double>(sky.composedPixels() - composedBefore) / 1e6 / wall;
     state.counters["ticker_running"] = frames.isRunning() ? 1 : 0;
     state.counters["frame_callbacks"] = static_cast<double>(frames.callbackCount());
+    state.counters["frame_pace"] = static_cast<double>(frames.pace());  // 0 full, 1 slow, 2 asleep
   }
+}
+
+// How the player meets the window while it idles: looking at it, with another program focused, or
+// not seeing it at all (minimized, or unmapped as on another workspace).
+enum class Seen { shown, unfocused, minimized, unmapped };
+
+constexpr const char* kFocusHolderVariable = "ZV_BENCH_HOLD_FOCUS_MS";
+
+// Another program with a window of its own that takes the focus for that long: this program again,
+// started with the variable that makes it hold the focus instead of benchmarking.
+std::unique_ptr<QProcess> startFocusHolder(std::int64_t ms) {
+  auto holder = std::make_unique<QProcess>();
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QString::fromLatin1(kFocusHolderVariable), QString::number(ms));
+  holder->setProcessEnvironment(environment);
+  holder->start(QCoreApplication::applicationFilePath(), {});
+  holder->waitForStarted(5000);
+  return holder;
+}
+
+// Puts the shown window into the case's state, waiting until the window system agrees. False, with
+// the case skipped, where the platform cannot tell (the offscreen one has no other programs).
+bool putInto(benchmark::State& state, QWidget& window, Seen seen, std::unique_ptr<QProcess>& holder) {
+  window.activateWindow();
+  if (seen != Seen::shown && QGuiApplication::platformName() != QStringLiteral("xcb")) {
+    state.SkipWithError(
+        "a window another program covers or hides needs a window system: run under xvfb-run "
+        "with QT_QPA_PLATFORM=xcb");
+    return false;
+  }
+  const auto waitUntil = [](const std::function<bool()>& done) {
+    for (int step = 0; step < 100 && !done(); ++step) runEventLoopFor(20);
+    return done();
+  };
+  waitUntil([&] { return window.isActiveWindow(); });
+  switch (seen) {
+    case Seen::shown:
+      return true;
+    case Seen::unfocused:
+      holder = startFocusHolder(kIdleSettleMs + kIdleMeasureMs + 5000);
+      if (!waitUntil([] { return QGuiApplication::applicationState() != Qt::ApplicationActive; })) {
+        state.SkipWithError("the other program did not take the focus");
+        return false;
+      }
+      return true;
+    case Seen::minimized:
+      window.showMinimized();
+      return true;
+    case Seen::unmapped:
+      window.hide();
+      return true;
+  }
+  return true;
 }
 
 // What a front screen stands on in the app: the Qt scheduler, its frame ticker, settings, the
@@ -104,21 +163,26 @@ struct IdleScreenClock {
 
 // Shows `screen` filling `window` at the case's size, in a window of its own as the navigator holds
 // a screen.
-void showFilling(QWidget& window, QWidget* screen, const benchmark::State& state) {
+// Its frames follow the window's state, as in the game's own window.
+void showFilling(QWidget& window, QWidget* screen, const benchmark::State& state, FrameTicker& frames) {
   window.resize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   auto* layout = new QVBoxLayout(&window);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(screen);
+  new WindowPace(window, frames);
   window.show();
 }
 
 // The splash on the app's scheduler at the case's size, ready and waiting for a key: its sky
 // animates by design, so the figure is what its frames cost.
+template <Seen kSeen>
 void BM_SplashIdleCpu(benchmark::State& state) {
   IdleScreenClock clock(20260315);
   QWidget window;
   auto* splash = new SplashScreen(clock.context, clock.context.newRandom("splash-sky"));
-  showFilling(window, splash, state);
+  showFilling(window, splash, state, clock.frames);
+  std::unique_ptr<QProcess> holder;
+  if (!putInto(state, window, kSeen, holder)) return;
   measureIdle(state, clock.frames,
               {[splash] { return splash->skyView()->redrawCount(splash::SkyLayer::starField); },
                [splash] { return splash->skyView()->composedPixels(); }});
@@ -126,16 +190,20 @@ void BM_SplashIdleCpu(benchmark::State& state) {
 
 // The main menu of a debug build once its parts have risen in: only the emblem, the mute toggles
 // and "Return to Stars" pulse, and the background's shade drifts.
+template <Seen kSeen>
 void BM_MainMenuIdleCpu(benchmark::State& state) {
   IdleScreenClock clock(11);
   QWidget window;
-  showFilling(window, new MainMenuScreen(clock.context), state);
+  showFilling(window, new MainMenuScreen(clock.context), state, clock.frames);
+  std::unique_ptr<QProcess> holder;
+  if (!putInto(state, window, kSeen, holder)) return;
   measureIdle(state, clock.frames);
 }
 
 // The match screen at a player's main phase with nothing selected and nothing in flight: the board,
 // the info panel and the hand of seven cards, on the app's scheduler. Nothing moves, so nothing
 // should be drawn.
+template <Seen kSeen>
 void BM_MatchScreenIdleCpu(benchmark::State& state) {
   {
     VirtualScheduler loading;
@@ -180,9 +248,11 @@ void BM_MatchScreenIdleCpu(benchmark::State& state) {
   });
   InfoPanelWidget::install(*body, gameplay);
   HandAreaWidget::install(*body, gameplay, frames, {});
+  new WindowPace(window, frames);
   window.show();
   match.notify();
-  measureIdle(state, frames);
+  std::unique_ptr<QProcess> holder;
+  if (putInto(state, window, kSeen, holder)) measureIdle(state, frames);
   delete body;
 }
 
@@ -252,16 +322,72 @@ void BM_WorldPeopleWalkingCpu(benchmark::State& state) {
   }
 }
 
+// The match screen at a battle turn of the human's, the acting unit selected and its MOVE / ATTACK /
+// WAIT popup open, left waiting for the player on the scene's own clock.
+void BM_MatchBattlePopupIdleCpu(benchmark::State& state) {
+  std::optional<screenshots::Scene> scene;
+  for (screenshots::Scene& each : screenshots::matchScreenScenes())
+    if (each.name == "match_battle_popup") scene = std::move(each);
+  if (!scene) {
+    state.SkipWithError("no scene match_battle_popup");
+    return;
+  }
+  for (auto _ : state) {
+    const screenshots::IdleFigures figures = screenshots::idleScene(*scene, QSize(1920, 1080));
+    state.SetIterationTime(static_cast<double>(screenshots::kIdleMeasureMs) / 1000.0);
+    state.counters["cpu_percent"] = figures.cpuMsPerSecond / 10.0;
+    state.counters["paints_per_s"] = figures.paintsPerSecond;
+    state.counters["frame_callbacks"] = static_cast<double>(figures.frameCallbacks);
+  }
+}
+
 BENCHMARK(BM_SplashFirstFrame)->Args({1920, 1080})->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SplashFrame)->Args({1920, 1080})->Args({1280, 720})->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_SplashIdleCpu)
+BENCHMARK(BM_SplashIdleCpu<Seen::shown>)
+    ->Name("BM_SplashIdleCpu")
     ->Args({1920, 1080})
     ->Args({1280, 720})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
-BENCHMARK(BM_MainMenuIdleCpu)->Args({1920, 1080})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_MatchScreenIdleCpu)->Args({1920, 1080})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+// Each screen left alone while the player looks elsewhere: another program focused, the window
+// minimized, or unmapped.
+#define ZV_IDLE_UNSEEN(screen)       \
+  BENCHMARK(screen<Seen::unfocused>) \
+      ->Name(#screen "Unfocused")    \
+      ->Args({1920, 1080})           \
+      ->Iterations(1)                \
+      ->UseManualTime()              \
+      ->Unit(benchmark::kSecond);    \
+  BENCHMARK(screen<Seen::minimized>) \
+      ->Name(#screen "Minimized")    \
+      ->Args({1920, 1080})           \
+      ->Iterations(1)                \
+      ->UseManualTime()              \
+      ->Unit(benchmark::kSecond);    \
+  BENCHMARK(screen<Seen::unmapped>)  \
+      ->Name(#screen "Unmapped")     \
+      ->Args({1920, 1080})           \
+      ->Iterations(1)                \
+      ->UseManualTime()              \
+      ->Unit(benchmark::kSecond)
+ZV_IDLE_UNSEEN(BM_SplashIdleCpu);
+BENCHMARK(BM_MainMenuIdleCpu<Seen::shown>)
+    ->Name("BM_MainMenuIdleCpu")
+    ->Args({1920, 1080})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+ZV_IDLE_UNSEEN(BM_MainMenuIdleCpu);
+BENCHMARK(BM_MatchScreenIdleCpu<Seen::shown>)
+    ->Name("BM_MatchScreenIdleCpu")
+    ->Args({1920, 1080})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+ZV_IDLE_UNSEEN(BM_MatchScreenIdleCpu);
+#undef ZV_IDLE_UNSEEN
+BENCHMARK(BM_MatchBattlePopupIdleCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_WorldPeopleWalkingCpu)->DenseRange(0, 2)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QTimer>
+#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +18,16 @@ int main(int argc, char** argv) {
   const std::unique_ptr<QApplication> app(zv::bench::stallTraceThresholdMs() > 0
                                               ? new zv::bench::TracingApplication(argc, argv)
                                               : new QApplication(argc, argv));
+  // Started by an idle benchmark as another program that takes the focus from its window.
+  if (const QByteArray holdMs = qgetenv("ZV_BENCH_HOLD_FOCUS_MS"); !holdMs.isEmpty()) {
+    QWidget focus;
+    focus.setWindowTitle(QStringLiteral("focus holder"));
+    focus.resize(200, 100);
+    focus.show();
+    focus.activateWindow();
+    QTimer::singleShot(holdMs.toInt(), app.get(), &QCoreApplication::quit);
+    return QApplication::exec();
+  }
   zv::IconFont::instance();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -6,6 +6,7 @@
 #include "widgets/frame_ticker.h"
 #include "widgets/fullscreen_handler.h"
 #include "widgets/stream_cursor_overlay.h"
+#include "widgets/window_pace.h"
 
 namespace zv {
 
@@ -19,6 +20,8 @@ MainWindow::MainWindow(FrameTicker& frames, UISettings& settings, QWidget* paren
   _routeHost->setObjectName(QStringLiteral("routeHost"));
   _cursorOverlay->setContent(_routeHost);
   setCentralWidget(_cursorOverlay);
+  // Nobody looks at a minimized or covered window: its animations stop until it shows again.
+  new WindowPace(*this, frames);
 }
 
 }  // namespace zv

@@ -73,5 +73,43 @@ TEST(FrameTicker, SurvivesBeingDestroyedFromItsOwnFrameAndLeavesInertSubscriptio
   EXPECT_EQ(scheduler.pendingTimers(), 0u);
 }
 
+// Nobody looks at a minimized window, and a window without the focus needs no more than ten frames
+// a second; the callbacks stay, so the frames come back where they left off, at once on waking.
+TEST(FrameTicker, FollowsItsPaceAndWakesWithAFrameOfThePresentMoment) {
+  VirtualScheduler scheduler;
+  FrameTicker frames(scheduler);
+  std::vector<std::int64_t> seen;
+  auto a = frames.addFrameCallback([&](std::int64_t elapsed) { seen.push_back(elapsed); });
+  scheduler.advanceBy(32);
+  EXPECT_EQ(seen, (std::vector<std::int64_t>{16, 32}));
+
+  frames.setPace(FramePace::slow);
+  scheduler.advanceBy(250);
+  EXPECT_EQ(seen, (std::vector<std::int64_t>{16, 32, 132, 232}));
+
+  seen.clear();
+  frames.setPace(FramePace::asleep);
+  EXPECT_FALSE(frames.isRunning());
+  EXPECT_EQ(scheduler.pendingTimers(), 0u);
+  scheduler.advanceBy(5000);
+  EXPECT_TRUE(seen.empty());
+  auto b = frames.addFrameCallback([&](std::int64_t) { seen.push_back(-1); });
+  scheduler.advanceBy(1000);
+  EXPECT_TRUE(seen.empty()) << "a callback added while asleep waits for the wake";
+  EXPECT_EQ(frames.callbackCount(), 2u);
+
+  frames.setPace(FramePace::full);
+  scheduler.advanceBy(0);
+  EXPECT_EQ(seen, (std::vector<std::int64_t>{6282, -1}));
+  scheduler.advanceBy(16);
+  EXPECT_EQ(seen, (std::vector<std::int64_t>{6282, -1, 6298, -1}));
+
+  a.cancel();
+  b.cancel();
+  EXPECT_FALSE(frames.isRunning());
+  frames.setPace(FramePace::slow);
+  EXPECT_EQ(scheduler.pendingTimers(), 0u) << "no frames for nobody";
+}
+
 }  // namespace
 }  // namespace zv
