@@ -1,5 +1,6 @@
 #include "screens/debug/ai_vs_ai_unified_screen.h"
 
+#include <QKeyEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -71,6 +72,8 @@ AIvsAIUnifiedScreen::AIvsAIUnifiedScreen(ScreenContext& context, AIvsAISources s
   const HostScreenColumn column = setUpHostScreen(*this, QStringLiteral("aiVsAiScreen"));
   QVBoxLayout* layout = column.layout;
   _topBar = column.topBar;
+  setFocusPolicy(Qt::StrongFocus);
+  connect(_topBar->addBackButton(), &TapArea::tapped, this, [this] { back(); });
   _pages = new QStackedWidget(this);
   _loadingPage = new HostLoadingView(context.frames, _pages);
   _pages->addWidget(_loadingPage);
@@ -187,6 +190,17 @@ void AIvsAIUnifiedScreen::retry() {
 }
 
 void AIvsAIUnifiedScreen::backToMenu() { toMainMenu(this); }
+
+void AIvsAIUnifiedScreen::back() { backOrFallback(this, kMainMenuRoute); }
+
+void AIvsAIUnifiedScreen::keyPressEvent(QKeyEvent* event) {
+  // During a match the spectator's panel leaves; Escape there stays with the match screen.
+  if (event->key() == Qt::Key_Escape && _view != View::match) {
+    back();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
 
 // --- A match ---------------------------------------------------------------------------------------
 

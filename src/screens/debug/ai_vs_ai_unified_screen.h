@@ -90,6 +90,9 @@ class AIvsAIUnifiedScreen final : public QWidget {
   // The error view's Retry: the failed match goes, a new one starts with the choices.
   void retry();
   void backToMenu();
+  // The top bar's back arrow and Escape outside the match: back to the screen the host was opened
+  // from, or to the main menu when it was the first.
+  void back();
 
   // --- What the screen shows ---
   View view() const { return _view; }
@@ -109,6 +112,7 @@ class AIvsAIUnifiedScreen final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   Task<void> _loadPersonalities();

@@ -23,6 +23,7 @@ namespace {
 
 constexpr QRgb kHostBarGrey = 0xFF1F1F1F;
 constexpr QRgb kHostBarLine = 0xFF333333;
+constexpr int kHostBarBackInset = 8;
 constexpr double kHostSpinnerTurnMs = 1000;
 constexpr int kHostMessageIconSize = 64;
 constexpr int kHostMessageSymbolSize = 72;
@@ -86,6 +87,19 @@ void HostTopBar::setTint(std::optional<QColor> tint) {
   update();
 }
 
+HostPanelButton* HostTopBar::addBackButton() {
+  if (_back != nullptr) return _back;
+  _back = new HostPanelButton(QString(), "arrow_back", Qt::white, HostPanelButton::Style::text, this);
+  _back->setObjectName(QStringLiteral("hostTopBarBack"));
+  _back->setToolTip(QStringLiteral("Back"));
+  _back->setFixedSize(kBackSize, kBackSize);
+  _back->setIconSize(24);
+  _back->move(kHostBarBackInset, (kHeight - kBackSize) / 2);
+  _back->show();
+  update();
+  return _back;
+}
+
 void HostTopBar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), _tint.value_or(QColor::fromRgba(kHostBarGrey)));
@@ -94,8 +108,9 @@ void HostTopBar::paintEvent(QPaintEvent*) {
   const QFont font = weightedFont(20, QFont::DemiBold);
   painter.setFont(font);
   painter.setPen(Qt::white);
-  const double w = std::max(0, width() - 40);
-  painter.drawText(QRectF(20, 0, w, height()), Qt::AlignLeft | Qt::AlignVCenter,
+  const double left = _back != nullptr ? kHostBarBackInset + kBackSize + 4 : 20;
+  const double w = std::max(0.0, width() - left - 20);
+  painter.drawText(QRectF(left, 0, w, height()), Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetricsF(font).elidedText(_title, Qt::ElideRight, w));
 }
 

@@ -40,6 +40,7 @@ QLabel* hostLabel(QWidget* parent, const QFont& font, QColor ink);
 class HostTopBar final : public QWidget {
  public:
   static constexpr int kHeight = 56;
+  static constexpr int kBackSize = 48;
 
   explicit HostTopBar(QWidget* parent = nullptr);
 
@@ -48,6 +49,10 @@ class HostTopBar final : public QWidget {
   // None: the bar's own grey.
   void setTint(std::optional<QColor> tint);
   const std::optional<QColor>& tint() const { return _tint; }
+  // A back arrow at the bar's left end, the title after it; made on the first call.
+  HostPanelButton* addBackButton();
+  // Null unless a back arrow was added.
+  HostPanelButton* backButton() const { return _back; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -55,6 +60,7 @@ class HostTopBar final : public QWidget {
  private:
   QString _title;
   std::optional<QColor> _tint;
+  HostPanelButton* _back = nullptr;
 };
 
 // What every host screen starts from: its object name, the hosts' dark page behind everything and

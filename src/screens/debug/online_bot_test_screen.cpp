@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -52,6 +53,8 @@ constexpr QRgb kBotTestPanel = 0xFF1A1A1E;
 constexpr QRgb kBotTestFieldGround = 0xFF242428;
 constexpr QRgb kBotTestCaption = 0xFFB0B0B8;
 constexpr int kBotTestBarHeight = 56;
+constexpr int kBotTestBackSize = 48;
+constexpr int kBotTestBackInset = 8;
 constexpr int kBotTestIconSize = 64;
 constexpr const char* kBotTestLogLines = "zvLogLines";
 
@@ -194,18 +197,25 @@ class BotTestControllerKeeper final : public QObject {
 
 namespace online_bot_test_views {
 
-// The loading, set-up and error pages' bar with the screen's title.
+// The loading, set-up and error pages' bar: a back arrow, then the screen's title.
 class TitleBar final : public QWidget {
  public:
   explicit TitleBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("botTestTitleBar"));
     setFixedHeight(kBotTestBarHeight);
+    _back = new HostPanelButton(QString(), "arrow_back", Qt::white, HostPanelButton::Style::text, this);
+    _back->setObjectName(QStringLiteral("botTestBack"));
+    _back->setToolTip(QStringLiteral("Back"));
+    _back->setFixedSize(kBotTestBackSize, kBotTestBackSize);
+    _back->setIconSize(24);
+    _back->move(kBotTestBackInset, (kBotTestBarHeight - kBotTestBackSize) / 2);
   }
   void setTitle(QString title) {
     _title = std::move(title);
     update();
   }
   const QString& title() const { return _title; }
+  HostPanelButton* backButton() const { return _back; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -216,13 +226,15 @@ class TitleBar final : public QWidget {
     const QFont font = weightedFont(20, QFont::DemiBold);
     painter.setFont(font);
     painter.setPen(Qt::white);
-    const double w = std::max(0, width() - 40);
-    painter.drawText(QRectF(20, 0, w, height()), Qt::AlignLeft | Qt::AlignVCenter,
+    const double left = kBotTestBackInset + kBotTestBackSize + 4;
+    const double w = std::max(0.0, width() - left - 20);
+    painter.drawText(QRectF(left, 0, w, height()), Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetricsF(font).elidedText(_title, Qt::ElideRight, w));
   }
 
  private:
   QString _title;
+  HostPanelButton* _back = nullptr;
 };
 
 }  // namespace online_bot_test_views
@@ -318,6 +330,8 @@ OnlineBotTestScreen::OnlineBotTestScreen(ScreenContext& context, OnlineBotTestSc
   layout->setSpacing(0);
   _titleBar = new online_bot_test_views::TitleBar(this);
   layout->addWidget(_titleBar);
+  setFocusPolicy(Qt::StrongFocus);
+  connect(_titleBar->backButton(), &TapArea::tapped, this, [this] { leave(); });
   _pages = new QStackedWidget(this);
   _loadingPage = _buildLoadingPage();
   _setupPage = _buildSetupPage();
@@ -379,6 +393,17 @@ void OnlineBotTestScreen::startTest() {
 void OnlineBotTestScreen::stopTest() { _session->_stopTest(); }
 
 void OnlineBotTestScreen::leave() { backOrFallback(this, kMainMenuRoute); }
+
+void OnlineBotTestScreen::keyPressEvent(QKeyEvent* event) {
+  // While the bots play, the panel's stop ends the test first; Escape stays with the match there.
+  if (event->key() == Qt::Key_Escape && _page != Page::match) {
+    leave();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+HostPanelButton* OnlineBotTestScreen::backButton() const { return _titleBar->backButton(); }
 
 // --- Pages ------------------------------------------------------------------------------------------
 

@@ -107,6 +107,8 @@ class OnlineBotTestScreen final : public QWidget {
   // --- The buttons ---
   void startTest();
   void stopTest();
+  // The title bar's back arrow and Escape outside the match: back to the screen the harness was
+  // opened from, or to the main menu.
   void leave();
 
   // --- What the screen shows ---
@@ -122,12 +124,16 @@ class OnlineBotTestScreen final : public QWidget {
   QComboBox* personalityList(int bot) const { return bot == 1 ? _bot1Personality : _bot2Personality; }
   HostPanelButton* startButton() const { return _start; }
   HostPanelButton* backToSetupButton() const { return _backToSetup; }
+  HostPanelButton* backButton() const;
   // The loading view's box, shown while the log holds lines, and the match view's strip.
   QPlainTextEdit* loadingLogBox() const { return _loadingLog; }
   QPlainTextEdit* matchLogStrip() const { return _matchLog; }
   MatchScreenView* matchView() const;
   OnlineBotTestActionPanel* actionPanel() const;
   SnackBar* notice() const { return _notice; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void _rebuild();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@
 #include "core/time/local_time.h"
 #include "game/game_state.h"
 #include "game/unified/unified_game_controller.h"
+#include "navigation/app_navigator.h"
+#include "navigation/route_table.h"
 #include "navigation/screen_context.h"
 #include "screens/debug/ai_vs_ai_control_panel.h"
 #include "screens/debug/ai_vs_ai_setup_page.h"
@@ -170,6 +173,75 @@ class AIvsAIScreenTest : public test::ScreenFixture {
   log::ScopedCapture logs;
   std::unique_ptr<AIvsAIUnifiedScreen> screen;
 };
+
+// --- Ways back ------------------------------------------------------------------------------------
+
+// The host opened from a screen of the navigator's, or as its first screen: the back arrow and
+// Escape return to where it was opened from (the main menu when nothing is below), from the set-up
+// page and from the error view; during the match Escape leaves nothing.
+TEST_F(AIvsAIScreenTest, TheBackArrowAndEscapeReturnToWhereTheHostWasOpenedFrom) {
+  struct Case {
+    const char* name;
+    bool openedFirst;
+    bool fromError;
+    bool escape;
+    std::vector<std::string> after;
+  };
+  const std::vector<Case> cases = {
+      {"arrow on the set-up page", false, false, false, {"/origin"}},
+      {"Escape on the set-up page", false, false, true, {"/origin"}},
+      {"Escape on the error view", false, true, true, {"/origin"}},
+      {"arrow with nothing below", true, false, false, {"/main-menu"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    poolFails = c.fromError;
+    RouteTable routes;
+    routes.add("/origin", [] { return std::make_unique<QWidget>(); });
+    routes.add("/main-menu", [] { return std::make_unique<QWidget>(); });
+    routes.add("/ai-vs-ai", [this] { return std::make_unique<AIvsAIUnifiedScreen>(context, sources()); });
+    auto navigator = std::make_unique<AppNavigator>(routes, frames);
+    navigator->resize(1280, 720);
+    navigator->show();
+    if (c.openedFirst) {
+      navigator->openFirst("/ai-vs-ai");
+    } else {
+      navigator->openFirst("/origin");
+      navigator->push("/ai-vs-ai");
+    }
+    settle(1000);
+    auto* host = dynamic_cast<AIvsAIUnifiedScreen*>(navigator->currentPage());
+    ASSERT_NE(host, nullptr);
+    if (c.fromError) {
+      tap(host->setupPage()->startButton());
+      settle(400);
+      ASSERT_EQ(host->view(), AIvsAIUnifiedScreen::View::error);
+    }
+    ASSERT_NE(host->findChild<HostTopBar*>()->backButton(), nullptr);
+    EXPECT_TRUE(host->findChild<HostTopBar*>()->backButton()->isVisible());
+    if (c.escape) {
+      // From whatever holds the keyboard in the screen, as a player presses it.
+      QWidget* focused = QApplication::focusWidget();
+      QTest::keyClick(focused != nullptr && host->isAncestorOf(focused) ? focused : host, Qt::Key_Escape);
+    } else {
+      tap(host->findChild<HostTopBar*>()->backButton());
+    }
+    settle(1000);
+    EXPECT_EQ(navigator->routeNames(), c.after);
+    navigator.reset();
+    for (const auto& controller : built) controller->dispose();
+    settle();
+  }
+}
+
+TEST_F(AIvsAIScreenTest, EscapeDuringTheMatchStaysWithTheMatch) {
+  open();
+  startMatch();
+  QTest::keyClick(screen.get(), Qt::Key_Escape);
+  settle();
+  EXPECT_EQ(screen->view(), AIvsAIUnifiedScreen::View::match);
+  EXPECT_FALSE(screen->controller()->isDisposed);
+}
 
 // --- Opening ----------------------------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "audio/sound_manager.h"
 #include "config/app_mode_config.h"
@@ -16,6 +17,7 @@
 #include "config/ui_settings.h"
 #include "core/platform/memory_http_client.h"
 #include "game/unified/unified_game_controller.h"
+#include "navigation/app_navigator.h"
 #include "navigation/route_table.h"
 #include "navigation/screen_context.h"
 #include "screens/debug/match_screen_view.h"
@@ -60,6 +62,12 @@ class OnlineBotTestScreenTest : public test::OnlineBotFixture {
     PlayerPortraitVfxController::configureInstance(scheduler);
   }
   OnlineBotTestScreen& openScreen() {
+    screen = makeScreen();
+    screen->resize(1280, 720);
+    screen->show();
+    return *screen;
+  }
+  std::unique_ptr<OnlineBotTestScreen> makeScreen() {
     OnlineBotTestPorts made = ports();
     OnlineBotTestScreenSources sources;
     sources.http = std::make_shared<BotScreenHttp>(http);
@@ -72,10 +80,7 @@ class OnlineBotTestScreenTest : public test::OnlineBotFixture {
     sources.makeController = made.makeController;
     sources.settings = settings;
     sources.wallClock = &wallClock;
-    screen = std::make_unique<OnlineBotTestScreen>(context, std::move(sources));
-    screen->resize(1280, 720);
-    screen->show();
-    return *screen;
+    return std::make_unique<OnlineBotTestScreen>(context, std::move(sources));
   }
   ~OnlineBotTestScreenTest() override {
     screen.reset();
@@ -182,6 +187,54 @@ TEST_F(OnlineBotTestScreenTest, AFailedStartShowsTheErrorPageAndBackToSetupKeeps
   EXPECT_EQ(opened.page(), OnlineBotTestScreen::Page::setup);
   EXPECT_EQ(opened.usernameField(1)->text(), "testx");
   EXPECT_TRUE(screenLogged("ERROR: Exception: Auth failed for testx"));
+}
+
+// The harness opened from another screen: its back arrow and Escape (also from a field being
+// typed in) return there from the set-up and error pages.
+TEST_F(OnlineBotTestScreenTest, TheBackArrowAndEscapeReturnToWhereTheHarnessWasOpenedFrom) {
+  struct Case {
+    const char* name;
+    bool fromError;
+    bool escape;
+  };
+  const std::vector<Case> cases = {
+      {"arrow on the set-up page", false, false},
+      {"Escape in a field of the set-up page", false, true},
+      {"Escape on the error page", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.fromError) reply(HttpMethod::post, "/api/auth/login", 401, R"({"error":"Invalid credentials"})");
+    RouteTable routes;
+    routes.add("/origin", [] { return std::make_unique<QWidget>(); });
+    routes.add("/online-bot-test", [this]() -> std::unique_ptr<QWidget> { return makeScreen(); });
+    auto navigator = std::make_unique<AppNavigator>(routes, frames);
+    navigator->resize(1280, 720);
+    navigator->show();
+    navigator->openFirst("/origin");
+    navigator->push("/online-bot-test");
+    scheduler.advanceBy(1000);
+    auto* harness = dynamic_cast<OnlineBotTestScreen*>(navigator->currentPage());
+    ASSERT_NE(harness, nullptr);
+    ASSERT_EQ(harness->page(), OnlineBotTestScreen::Page::setup);
+    if (c.fromError) {
+      tap(harness->startButton());
+      scheduler.runUntilIdle();
+      ASSERT_EQ(harness->page(), OnlineBotTestScreen::Page::error);
+    }
+    ASSERT_NE(harness->backButton(), nullptr);
+    EXPECT_TRUE(harness->backButton()->isVisible());
+    if (c.escape) {
+      QWidget* field = harness->usernameField(1);
+      QTest::keyClick(c.fromError ? static_cast<QWidget*>(harness) : field, Qt::Key_Escape);
+    } else {
+      tap(harness->backButton());
+    }
+    scheduler.advanceBy(1000);
+    EXPECT_EQ(navigator->routeNames(), std::vector<std::string>{"/origin"});
+    navigator.reset();
+    scheduler.runUntilIdle();
+  }
 }
 
 TEST(OnlineBotTestScreenRoute, TheRouteExistsInDebugBuildsOnly) {
