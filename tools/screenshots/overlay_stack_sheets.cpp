@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "core/assets/asset_bundle.h"
+#include "core/async/virtual_scheduler.h"
+#include "core/async/wait.h"
 #include "core/json/json.h"
 #include "game/ai/ai_personality.h"
 #include "game/ai/ai_personality_manager.h"
@@ -16,6 +19,9 @@
 #include "screens/debug/widgets/match_screen_banners.h"
 #include "screens/debug/widgets/pre_battle_overlay.h"
 #include "screens/debug/widgets/ui_settings_overlay.h"
+#include "services/avatar_item_loader.h"
+#include "widgets/avatar_renderer.h"
+#include "widgets/frame_ticker.h"
 
 namespace zv::screenshots {
 
@@ -186,6 +192,40 @@ std::vector<Scene> overlayStackScenes() {
     config.player2Name = config.player2Personality != nullptr
                              ? QString::fromStdString(config.player2Personality->character.name)
                              : QStringLiteral("Moon Player");
+    fill(new PreBattleOverlay(context.frames, config, {}), page);
+  }));
+  scenes.push_back(stackScene("intro_pre_battle_avatar", 2000, [](SceneContext& context, StackBackdrop& page) {
+    PlayerState one(Player::player1, "Alice", shippedCard("hero_king_hearts"), shippedCard("castle_king_hearts"),
+                    stackDeck(56));
+    one.hand = stackDeck(4);
+    PlayerState two(Player::player2, "Vessa", shippedCard("hero_king_hearts"), nullptr, stackDeck(60));
+    auto* sides = new IntroSides(&page, std::move(one), std::move(two));
+    PreBattleOverlayConfig config;
+    config.player1State = &sides->player1;
+    config.player2State = &sides->player2;
+    config.player1Name = QStringLiteral("You");
+    config.player1IsPerson = true;
+    config.player1IsLocal = true;
+    config.player2Personality = stackPersonality(AIPersonalityManager::kPersonalityIds[1]);
+    config.player2Name = config.player2Personality != nullptr
+                             ? QString::fromStdString(config.player2Personality->character.name)
+                             : QStringLiteral("Moon Player");
+    // The player's saved avatar, dressed from the shipped catalogue as the builder saves it.
+    VirtualScheduler loading;
+    const AvatarConfig avatarConfig = runToCompletion(loading, AvatarItemLoader().loadConfig());
+    const AvatarItemCatalogue items = runToCompletion(loading, AvatarItemLoader().loadAllItems(avatarConfig));
+    const AvatarLoadout saved = AvatarLoadout{}
+                                    .withBodyType(AvatarBodyType::female)
+                                    .withEquipped(AvatarSlot::background, "background_moon_window")
+                                    .withEquipped(AvatarSlot::hair, "hair_silver_bob")
+                                    .withEquipped(AvatarSlot::eyes, "eyes_starry")
+                                    .withEquipped(AvatarSlot::mouth, "mouth_smile")
+                                    .withEquipped(AvatarSlot::face, "face_moon_sigil")
+                                    .withEquipped(AvatarSlot::top, "top_arcanist_coat");
+    FrameTicker& frames = context.frames;
+    config.buildLocalAvatar = [saved, items, avatarConfig, &frames]() -> QWidget* {
+      return new AvatarRenderer(saved, items, avatarConfig, AvatarDisplayMode::portrait, std::nullopt, frames);
+    };
     fill(new PreBattleOverlay(context.frames, config, {}), page);
   }));
   return scenes;

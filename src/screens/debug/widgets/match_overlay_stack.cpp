@@ -21,6 +21,7 @@
 #include "screens/debug/widgets/ui_settings_overlay.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
 #include "widgets/frame_ticker.h"
+#include "widgets/local_avatar.h"
 
 namespace zv {
 
@@ -44,6 +45,7 @@ std::string stackKeyText(const std::optional<QString>& text) { return text ? "+"
 MatchOverlayStack::MatchOverlayStack(UnifiedGameScreenBody& body, Services services,
                                      std::function<MatchOverlayView()> view, MatchOverlayActions actions)
     : QObject(&body), _body(body), _services(services), _view(std::move(view)), _actions(std::move(actions)) {
+  if (!_services.buildLocalAvatar) _services.buildLocalAvatar = localAvatarBuilder(_services.frames);
   install();
 }
 
@@ -68,6 +70,11 @@ void MatchOverlayStack::fillIntroSides(PreBattleOverlayConfig& intro, const Game
   };
   intro.player1IsPerson = isPerson(Player::player1, config.player1IsHuman);
   intro.player2IsPerson = isPerson(Player::player2, config.player2IsHuman);
+  const auto isLocal = [&config](Player side, bool human) {
+    return config.isNetworked() ? side == config.localPlayer : human;
+  };
+  intro.player1IsLocal = isLocal(Player::player1, config.player1IsHuman);
+  intro.player2IsLocal = isLocal(Player::player2, config.player2IsHuman);
 }
 
 void MatchOverlayStack::install() {
@@ -76,7 +83,9 @@ void MatchOverlayStack::install() {
 
   // The intro, alone on black.
   body->setPreBattleIntro(MatchLayerPart{.build = [this](QWidget* parent) -> QWidget* {
-                                           return new PreBattleOverlay(_services.frames, view().intro,
+                                           PreBattleOverlayConfig intro = view().intro;
+                                           intro.buildLocalAvatar = _services.buildLocalAvatar;
+                                           return new PreBattleOverlay(_services.frames, std::move(intro),
                                                                        _actions.onPreBattleIntroComplete, parent);
                                          },
                                          .key = [] { return std::string("pre_battle_intro"); },

@@ -113,6 +113,9 @@ class MatchOverlayStack final : public QObject {
     UISettings& settings;
     // The match screen's notices (the result banner's copy, the settings' save); may be null.
     SnackBar* notices = nullptr;
+    // The local player's saved avatar for the intro's panel of their side; unset, the one the
+    // avatar builder saved, as every host with a person playing hands its match screen.
+    std::function<QWidget*()> buildLocalAvatar{};
   };
 
   // The services and whatever `view` reads outlive the body.
@@ -126,7 +129,8 @@ class MatchOverlayStack final : public QObject {
 
   // The intro's names and person flags for a match of that configuration: the network's names in a
   // networked match, else "You" for a human side, the personality's character name, or "Sun
-  // Player" / "Moon Player".
+  // Player" / "Moon Player". The local side is this machine's side of a networked match, else any
+  // human side.
   static void fillIntroSides(PreBattleOverlayConfig& intro, const GameModeConfig& config, const PlayerState& player1,
                              const PlayerState& player2);
 

@@ -14,6 +14,7 @@
 #include "game/core/models/player_state.h"
 #include "models/card_model.h"
 #include "widgets/ai_character_portrait.h"
+#include "widgets/avatar_renderer.h"
 #include "widgets/frame_ticker.h"
 #include "widgets/painting/blur.h"
 #include "widgets/painting/card_art_images.h"
@@ -118,6 +119,7 @@ PreBattleOverlay::PreBattleOverlay(FrameTicker& frames, PreBattleOverlayConfig c
   const std::array<QString, 2> names{_config.player1Name, _config.player2Name};
   const std::array<AIPersonalityRef, 2> personalities{_config.player1Personality, _config.player2Personality};
   const std::array<bool, 2> persons{_config.player1IsPerson, _config.player2IsPerson};
+  const std::array<bool, 2> locals{_config.player1IsLocal, _config.player2IsLocal};
   for (int i = 0; i < 2; ++i) {
     Side& side = _sides[i];
     side.state = states[i];
@@ -127,7 +129,14 @@ PreBattleOverlay::PreBattleOverlay(FrameTicker& frames, PreBattleOverlayConfig c
     side.isLeft = i == 0;
     side.color = QColor::fromRgba(i == 0 ? kSunColor : kMoonColor);
     side.second = QColor::fromRgba(i == 0 ? kSunSecondColor : kMoonSecondColor);
-    if (!showsSilhouette(i)) {
+    if (locals[i] && _config.buildLocalAvatar) side.avatar.reset(_config.buildLocalAvatar());
+    if (side.avatar != nullptr) {
+      // Kept off screen like the portrait below; its pictures load after the panel may have been
+      // drawn, which is then drawn again.
+      side.avatar->setAttribute(Qt::WA_DontShowOnScreen);
+      if (auto* renderer = qobject_cast<AvatarRenderer*>(side.avatar.get()))
+        connect(renderer, &AvatarRenderer::loaded, this, [this, i] { _redrawPanel(_sides[i]); });
+    } else if (!showsSilhouette(i)) {
       // Kept off screen and drawn into the panel, so it fades and slides with it.
       side.portrait = std::make_unique<AICharacterPortrait>(side.personality, 240, true, frames.scheduler());
       side.portrait->setAttribute(Qt::WA_DontShowOnScreen);
@@ -168,7 +177,17 @@ QString PreBattleOverlay::deckText(const PlayerState& player) {
 
 bool PreBattleOverlay::showsSilhouette(int side) const {
   const Side& entry = _sides[static_cast<std::size_t>(std::clamp(side, 0, 1))];
-  return entry.isPerson || entry.personality == nullptr;
+  return entry.avatar == nullptr && (entry.isPerson || entry.personality == nullptr);
+}
+
+QWidget* PreBattleOverlay::localAvatar(int side) const {
+  return _sides[static_cast<std::size_t>(std::clamp(side, 0, 1))].avatar.get();
+}
+
+void PreBattleOverlay::_redrawPanel(Side& side) {
+  side.panel = QPixmap();
+  side.panelParts = 0;
+  update();
 }
 
 double PreBattleOverlay::dividerWidth() const { return introClamped(320, scale(), 80, 320); }
@@ -343,7 +362,24 @@ void PreBattleOverlay::paintPanel(QPainter& painter, const Side& side, const QRe
       painter.fillPath(square, glow);
       painter.setPen(QPen(side.color, b));
       painter.drawPath(square);
-      IconFont::instance().paint(painter, "person", portrait.center(), introClamped(120, s, 40, 120), side.color);
+      if (side.avatar != nullptr) {
+        // The saved avatar fills the frame inside its border.
+        const QRectF inside = portrait.adjusted(b, b, -b, -b);
+        side.avatar->resize(inside.size().toSize());
+        // Drawn without a window's ground: the avatar's own transparent space shows the frame.
+        QPixmap picture(side.avatar->size() * devicePixelRatioF());
+        picture.setDevicePixelRatio(devicePixelRatioF());
+        picture.fill(Qt::transparent);
+        side.avatar->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        QPainterPath clip;
+        clip.addRoundedRect(inside, r - b, r - b);
+        painter.save();
+        painter.setClipPath(clip, Qt::IntersectClip);
+        painter.drawPixmap(inside, picture, QRectF(picture.rect()));
+        painter.restore();
+      } else {
+        IconFont::instance().paint(painter, "person", portrait.center(), introClamped(120, s, 40, 120), side.color);
+      }
     } else {
       paintBoxShadow(painter, portrait, column.portrait * 0.1,
                      introPortraitShadow(side.portrait->primary(), column.portrait));

@@ -34,6 +34,13 @@ struct PreBattleOverlayConfig {
   // A person plays the side (here or at the peer): the panel shows the person silhouette.
   bool player1IsPerson = false;
   bool player2IsPerson = false;
+  // The person at this screen plays the side: the panel shows their saved avatar in the silhouette's
+  // frame when `buildLocalAvatar` gives one.
+  bool player1IsLocal = false;
+  bool player2IsLocal = false;
+  // The local player's saved avatar as a new widget the overlay then owns; null while they wear
+  // nothing.
+  std::function<QWidget*()> buildLocalAvatar;
 };
 
 // The intro's animated values at one moment.
@@ -80,6 +87,8 @@ class PreBattleOverlay final : public QWidget {
   bool isCompleted() const { return _timeline.isCompleted(); }
   // Whether the side (0 for player 1, 1 for player 2) shows the person silhouette.
   bool showsSilhouette(int side) const;
+  // The local player's avatar drawn in the side's portrait frame; null when the side shows none.
+  QWidget* localAvatar(int side) const;
   // The divider box's width and the portrait's side at the current size.
   double dividerWidth() const;
   double portraitSide() const;
@@ -98,6 +107,7 @@ class PreBattleOverlay final : public QWidget {
     QColor second;
     bool isLeft = true;
     std::unique_ptr<AICharacterPortrait> portrait;
+    std::unique_ptr<QWidget> avatar;
     QImage champion;
     QImage castle;
     // The panel as drawn for an area of `panelArea`, with room for its glow around it, and how many
@@ -112,6 +122,8 @@ class PreBattleOverlay final : public QWidget {
   static constexpr int kPanelParts = static_cast<int>(PanelPart::deck) + 1;
 
   void _completeOverlay();
+  // The side's panel is drawn again, with what its portrait shows now.
+  void _redrawPanel(Side& side);
   // The side's panel for an area of `area`: drawn once and then only moved and faded, since
   // nothing in it changes while the intro runs.
   const QPixmap& panelPicture(const Side& side, QSizeF area, double s) const;
