@@ -92,6 +92,9 @@ struct GameModeConfig {
   bool autoRestart = false;
   // No castle is chosen or placed for either side.
   bool noCastle = false;
+  // Each side plays the relic its deck names (`selectedRelic`, `opponentRelic`) and none when it
+  // names none: no relic is dealt to fill the gap.
+  bool relicsAsChosen = false;
   // The square size used where no width or height is given.
   std::optional<int> customBoardSize{};
   std::optional<int> customBoardWidth{};

@@ -485,8 +485,14 @@ Task<void> UnifiedGameController::_initializeMatch(std::vector<CardRef> allCards
   // --- Relics ---
   const std::vector<CardRef> relicPool =
       setupCardsWhere(allCards, [](const CardModel& card) { return card.isRelic(); });
-  const ControllerPair relics = setupPickBuilding(cardsById, relicPool, config.selectedRelic, config.opponentRelic,
-                                                  local, config.p1RelicId, config.p2RelicId, random);
+  ControllerPair relics;
+  if (config.relicsAsChosen) {
+    relics.of(local) = config.selectedRelic;
+    relics.of(opponentOf(local)) = config.opponentRelic;
+  } else {
+    relics = setupPickBuilding(cardsById, relicPool, config.selectedRelic, config.opponentRelic, local,
+                               config.p1RelicId, config.p2RelicId, random);
+  }
   if (config.p1RelicId && config.p2RelicId)
     _log().info(controllerLine(fmt::format("Relics from host: P1={}, P2={}", *config.p1RelicId, *config.p2RelicId)));
   if (!relics.player1 && !relics.player2) {

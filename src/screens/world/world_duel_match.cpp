@@ -25,7 +25,10 @@ GameModeConfig duelGameModeConfig(const DuelConfig& duel) {
   choices.opponentRelic = duel.opponent.relic;
   choices.championCardId = duel.championCardId;
   choices.championEquipmentIds = duel.championEquipmentIds;
-  return game_modes::debugGameplay(std::move(choices));
+  GameModeConfig config = game_modes::debugGameplay(std::move(choices));
+  // A story deck without a relic plays without one, as the pre-battle intro then shows.
+  config.relicsAsChosen = true;
+  return config;
 }
 
 Task<std::optional<bool>> pushDuelMatch(const QWidget& from, ScreenContext& context, DuelMatch match,

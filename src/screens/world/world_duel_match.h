@@ -16,8 +16,9 @@ struct ScreenContext;
 namespace zv::world {
 
 // The human-against-computer mode description of a duel: the person as player 1 with the human
-// side's cards, the computer with the opponent's, the forced champion and its equipment; no
-// scenario and no board of its own, every other setting the factory's.
+// side's cards, the computer with the opponent's, the forced champion and its equipment, each side
+// with only the relic its deck names; no scenario and no board of its own, every other setting the
+// factory's.
 GameModeConfig duelGameModeConfig(const DuelConfig& duel);
 
 // Pushes the human-against-computer match host of a duel over the screen that holds `from`: the

@@ -488,6 +488,19 @@ TEST_F(ControllerFixture, CastlesAndRelicsAreDealtFromTheirPools) {
   EXPECT_TRUE(logged("[UnifiedGameController] No relic cards found in card pool"));
 }
 
+// A deck that names no relic plays without one when the mode says relics are as chosen, while the
+// other side keeps the relic it names; nothing is dealt from the pool for either.
+TEST_F(ControllerFixture, RelicsAsChosenDealNoneToADeckThatNamesNone) {
+  GameModeConfig config = controllerHumanAgainstComputer();
+  config.relicsAsChosen = true;
+  config.opponentRelic = controllerRelic("Crown");
+  start(config, controllerCatalogue());
+  ASSERT_FALSE(controller->errorMessage) << *controller->errorMessage;
+  EXPECT_EQ(match().player1.relicCard, nullptr);
+  ASSERT_NE(match().player2.relicCard, nullptr);
+  EXPECT_EQ(match().player2.relicCard->id, "relic_Crown");
+}
+
 // --- Decks -------------------------------------------------------------------------------------------
 
 TEST_F(ControllerFixture, ASavedLocalDeckIsKeptAndTheOpponentGetsARandomOne) {

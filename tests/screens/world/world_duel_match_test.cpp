@@ -216,6 +216,7 @@ TEST(WorldDuelGameMode, ThePersonPlaysPlayerOneWithTheFoolAgainstTheComputersDec
   EXPECT_EQ(config.opponentChampion, duel.opponent.champion);
   EXPECT_EQ(config.opponentCastle, duel.opponent.castle);
   EXPECT_EQ(config.opponentRelic, nullptr);
+  EXPECT_TRUE(config.relicsAsChosen) << "the opponent's missing relic is not dealt from the pool";
   EXPECT_EQ(config.opponentDeckCards, duel.opponent.cards);
   EXPECT_EQ(config.championCardId, "token_fool");
   EXPECT_EQ(config.championEquipmentIds, duel.championEquipmentIds);
