@@ -418,10 +418,16 @@ void DebugGameplayScreen::_maybePopOnGameOver() {
   _tasks.spawn(afterBeats(this, _storyController, victory), "duel post-battle beats");
 }
 
-void DebugGameplayScreen::_pop(bool victory) {
+void DebugGameplayScreen::_pop(bool victory) { _closeDuel(RouteResult(victory)); }
+
+void DebugGameplayScreen::_closeDuel(std::any answer) {
   // A screen that was left waits hidden for its deletion; the route on top is another's.
-  if (!isVisible()) return;
-  if (Navigator* navigator = findNavigator(this)) navigator->pop(RouteResult(victory));
+  if (_duelClosed || !isVisible()) return;
+  Navigator* navigator = findNavigator(this);
+  if (navigator == nullptr) return;
+  _duelClosed = true;
+  _popTimer.cancel();
+  navigator->pop(std::move(answer));
 }
 
 // --- Buttons and messages --------------------------------------------------------------------------
@@ -434,7 +440,20 @@ void DebugGameplayScreen::newGame() {
 
 void DebugGameplayScreen::retry() { newGame(); }
 
-void DebugGameplayScreen::backToMenu() { toMainMenu(this); }
+void DebugGameplayScreen::backToMenu() {
+  if (!_options.popOnGameOver) {
+    toMainMenu(this);
+    return;
+  }
+  // A duel goes back to the screen that opened it, never past it: with its outcome once the match
+  // has ended, with nothing (a loss to the world) while it still runs.
+  const GameState* state = _controller != nullptr ? _controller->gameState() : nullptr;
+  if (state != nullptr && state->phase == GamePhase::gameOver) {
+    _closeDuel(RouteResult(isHumanVictory(*_controller)));
+    return;
+  }
+  _closeDuel(RouteResult());
+}
 
 void DebugGameplayScreen::_showError(const std::string& text) {
   _notice->showMessage(QString::fromStdString(text), QColor::fromRgba(material::kRed700), kNoticeMs);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -134,6 +135,7 @@ class DebugGameplayScreen final : public QWidget {
   void newGame();
   // The error view's Retry: the same.
   void retry();
+  // The main menu; a duel goes back to what opened it instead.
   void backToMenu();
 
   // --- What the screen shows ---
@@ -173,6 +175,8 @@ class DebugGameplayScreen final : public QWidget {
   void _announceSetup();
   void _maybePopOnGameOver();
   void _pop(bool victory);
+  // Closes a duel's route with the answer, once.
+  void _closeDuel(std::any answer);
   void _showError(const std::string& text);
   // Drops the story link, the story controller and the match controller, in that order.
   void _disposeMatch();
@@ -193,6 +197,7 @@ class DebugGameplayScreen final : public QWidget {
   std::shared_ptr<StoryController> _storyController;
   std::shared_ptr<StoryGameBridge> _storyBridge;
   bool _popScheduled = false;
+  bool _duelClosed = false;
   bool _setupAnnounced = false;
   std::optional<Player> _humanPlayer;
   AIPersonalityRef _personality;

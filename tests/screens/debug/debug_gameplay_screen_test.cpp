@@ -630,7 +630,8 @@ TEST_F(DebugGameplayScreenTest, TheControllersMessagesShowInTheRedBar) {
 // route's answer read back.
 class DebugGameplayDuelTest : public DebugGameplayScreenTest {
  protected:
-  void openDuel(DebugGameplayOptions options) {
+  // `below` are pages the duel is pushed over, after the first.
+  void openDuel(DebugGameplayOptions options, const std::vector<std::string>& below = {}) {
     options.popOnGameOver = true;
     if (!options.config) {
       DebugGameplayChoices choices;
@@ -647,6 +648,7 @@ class DebugGameplayDuelTest : public DebugGameplayScreenTest {
     navigator->resize(1280, 720);
     navigator->show();
     navigator->openFirst("/menu");
+    for (const std::string& page : below) navigator->push(page);
     result = navigator->push("/duel");
     settle(1000);
   }
@@ -715,6 +717,39 @@ TEST_F(DebugGameplayDuelTest, LeavingBeforeThePopPopsNothing) {
   navigator->replace("/menu");
   settle(DebugGameplayScreen::kPopDelayMs + 600);
   EXPECT_EQ(navigator->routeNames(), (std::vector<std::string>{"/menu", "/menu"}));
+}
+
+// The duel's back (the action panel's and the result's) never goes to the main menu past what
+// opened the duel: it goes back one page, answering the outcome once the match has ended and
+// nothing while it runs, and the pop that the game over had scheduled closes nothing more.
+TEST_F(DebugGameplayDuelTest, BackGoesBackToWhatOpenedTheDuelWithItsOutcomeOnce) {
+  struct Case {
+    const char* name;
+    bool ended;
+    std::optional<Player> winner;
+    std::optional<bool> answer;
+  };
+  for (const Case& c :
+       {Case{"while the match runs", false, std::nullopt, std::nullopt},
+        Case{"after a win", true, Player::player1, true}, Case{"after a loss", true, Player::player2, false}}) {
+    SCOPED_TRACE(c.name);
+    openDuel({}, {"/menu"});
+    ASSERT_NE(duel, nullptr);
+    if (c.ended) {
+      endMatch(c.winner);
+      duel->controller()->notifyListeners();
+      ASSERT_TRUE(duel->isPopScheduled());
+    }
+    duel->backToMenu();
+    settle(100);
+    ASSERT_TRUE(result->isCompleted());
+    EXPECT_EQ(answer(), c.answer);
+    EXPECT_EQ(navigator->routeNames(), (std::vector<std::string>{"/menu", "/menu"}));
+    settle(DebugGameplayScreen::kPopDelayMs + 500);
+    EXPECT_EQ(navigator->routeNames(), (std::vector<std::string>{"/menu", "/menu"}));
+    navigator.reset();
+    settle(100);
+  }
 }
 
 TEST_F(DebugGameplayDuelTest, BeatsRunAsAOneSceneDuelEpisodeAndThePopWaitsForThePostBattleBeats) {

@@ -1,10 +1,12 @@
 #include "screens/world/world_duel_match.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -35,11 +37,17 @@
 #include "screens/debug/widgets/game_board_widget.h"
 #include "screens/debug/widgets/game_result_banner.h"
 #include "screens/debug/widgets/match_screen_banners.h"
+#include "screens/main_menu_screen.h"
 #include "screens/story/widgets/dialogue_box.h"
 #include "screens/story/widgets/dialogue_overlay.h"
 #include "screens/world/widgets/world_duel_result_overlay.h"
+#include "screens/world/widgets/world_hud.h"
+#include "screens/world/world_beats.h"
+#include "screens/world/world_map_test_screen.h"
+#include "screens/world/world_map_test_screen_state.h"
 #include "services/localization.h"
 #include "support/database_sandbox.h"
+#include "support/empty_game_mode_sources.h"
 #include "support/fake_audio_engine.h"
 #include "support/screen_fixture.h"
 #include "support/shipped_cards.h"
@@ -335,6 +343,154 @@ TEST_F(WorldDuelJourney, TheShippedFoolRematchPlaysToItsEndAndThePanelAgreesWith
     EXPECT_EQ(world.spots, std::vector<std::string>{"game_defeat"});
   }
   EXPECT_TRUE(world.toasts.empty());
+}
+
+// --- Duels from the world map ------------------------------------------------------------------------
+
+// An opponent of the yard without lines, whose win pays 40 in money and a potion.
+constexpr const char* kYardRival = R"({"id": "yard_rival", "name": "Yard Rival", "duelLevel": 2,
+    "bonusExpModifier": 1.0, "personality": "arcana_00_the_fool", "champion": "hero_jack_diamonds",
+    "castle": "castle_jack_diamonds", "cards": [{"id": "unit_diamonds_marsh_wisp", "count": 12}],
+    "rewards": {"money": 40, "items": [{"id": "health_potion", "count": 1}]}})";
+
+// The world map itself over the menu, on the game's navigator: a one-zone yard, the shipped cards
+// and opponents, a yard rival of its own, and the starting collection as the active story deck.
+class WorldDuelsOverTheWorldMap : public WorldDuelJourney {
+ protected:
+  WorldDuelsOverTheWorldMap() {
+    sandbox.assets().add("assets/world_maps/a_yard.json", R"({"name": "Yard", "spawn": {"x": 400, "y": 500}})");
+    sandbox.assets().add("assets/items/health_potion.json",
+                         R"({"id": "health_potion", "name": "Health Potion", "icon": "\u2764"})");
+    sandbox.assets().add("assets/ai_decks/yard_rival.json", kYardRival);
+    routes.add("/main-menu",
+               [this] { return std::make_unique<MainMenuScreen>(context, test::emptyGameModeSources()); });
+    WorldMapTestScreen::registerRoute(routes, context);
+  }
+
+  // The menu, then the world entered from it and, once the world has wiped the story decks a world
+  // without persistence starts with, the active story deck.
+  void open() {
+    test::loadShippedCatalogue(sandbox);
+    navigator = std::make_unique<AppNavigator>(routes, frames);
+    navigator->resize(1280, 720);
+    navigator->show();
+    navigator->openFirst("/main-menu");
+    advance(100);
+    enterWorld();
+    DeckSaveRequest deck;
+    deck.deckName = "Wanderer";
+    deck.kingCardId = "hero_king_hearts";
+    deck.castleCardId = "castle_king_hearts";
+    for (const std::string& id : CardCollection::fresh().ids())
+      if (id.starts_with("unit_") || id.starts_with("spell_")) deck.cardCounts.insert_or_assign(id, 4);
+    sandbox.run(DatabaseHelper::instance().saveDeck(deck));
+    sandbox.run(StoryDeckStore::persist({"Wanderer"}, std::string("Wanderer")));
+  }
+  void enterWorld() {
+    navigator->push(std::string(WorldMapTestScreen::kRoute));
+    for (int i = 0; i < 100 && (worldOnTop() == nullptr || !worldOnTop()->state().zone); ++i) advance(50);
+  }
+  WorldMapTestScreen* worldOnTop() const { return dynamic_cast<WorldMapTestScreen*>(navigator->currentPage()); }
+  // The world screens alive, those left behind and not yet deleted included.
+  std::size_t worldsAlive() const {
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<QWidget*> widgets = navigator->findChildren<QWidget*>();
+    return static_cast<std::size_t>(std::count_if(widgets.begin(), widgets.end(), [](QWidget* widget) {
+      return dynamic_cast<WorldMapTestScreen*>(widget) != nullptr;
+    }));
+  }
+  // The match host of the yard rival up to its mulligan, over a dialogue that has both outcomes'
+  // lines.
+  DebugGameplayScreen* startDuel(WorldMapTestScreenState& state) {
+    state.beats = beatsFromJson(parseJson(
+        R"([{"text": "A duel?"}, {"id": "duel_win", "text": "Well played."}, {"id": "duel_loss", "text": "Again."}])"));
+    state.beatIndex = 0;
+    state.scheduleDuel("yard_rival");
+    // Past the pre-battle intro, which stands alone over the board, to the mulligan.
+    const auto atTheMulligan = [this] {
+      return host() != nullptr && host()->matchView() != nullptr &&
+             host()->matchView()->body().layerWidget(MatchLayer::mulliganBanner) != nullptr;
+    };
+    for (int i = 0; i < 400 && !atTheMulligan(); ++i) advance(50);
+    return host();
+  }
+};
+
+// A duel ends back in the world that started it, whichever way it ends: a win waited out, a loss
+// left by the result's back, a match left by the panel's back mid-game. The world shows the
+// outcome's panel, pays only the win, and its Continue plays the outcome's line; leaving and
+// entering the world again keeps one world map.
+TEST_F(WorldDuelsOverTheWorldMap, EveryEndOfADuelReturnsToTheSameWorldWithItsResult) {
+  open();
+  QPointer<WorldMapTestScreen> world = worldOnTop();
+  ASSERT_NE(world, nullptr);
+  WorldMapTestScreenState& state = world->state();
+  ASSERT_TRUE(state.aiDecks.contains("yard_rival"));
+
+  enum class End { wonAndWaited, lostThenResultBack, leftMidMatch };
+  struct Case {
+    const char* name;
+    End end;
+    bool won;
+    const char* beat;
+  };
+  double money = 0;
+  for (const Case& c : {Case{"a win waited out", End::wonAndWaited, true, "duel_win"},
+                        Case{"a loss left by the result's back", End::lostThenResultBack, false, "duel_loss"},
+                        Case{"a match left mid-game", End::leftMidMatch, false, "duel_loss"}}) {
+    SCOPED_TRACE(c.name);
+    DebugGameplayScreen* duel = startDuel(state);
+    ASSERT_NE(duel, nullptr);
+    ASSERT_EQ(navigator->routeNames(),
+              (std::vector<std::string>{"/main-menu", std::string(WorldMapTestScreen::kRoute), "/debug-gameplay"}));
+    UnifiedGameController& controller = *duel->controller();
+    if (c.end != End::leftMidMatch) {
+      const Player winner = c.won ? Player::player1 : Player::player2;
+      controller.winnerPlayer = winner;
+      controller.winnerName = controller.gameManager->getPlayerName(winner);
+      controller.gameManager->gameState->phase = GamePhase::gameOver;
+      controller.notifyListeners();
+      advance(200);
+    }
+    if (c.end == End::lostThenResultBack) {
+      const auto banner = [duel] {
+        return dynamic_cast<GameResultBanner*>(duel->matchView()->body().layerWidget(MatchLayer::resultBanner));
+      };
+      for (int i = 0; i < 20 && banner() == nullptr; ++i) advance(50);
+      ASSERT_NE(banner(), nullptr);
+      QTest::mouseClick(banner(), Qt::LeftButton, {}, banner()->buttonRect(GameResultButton::back).center().toPoint());
+    } else if (c.end == End::leftMidMatch) {
+      // What the action panel's Back and the error view's Back to Menu do.
+      duel->backToMenu();
+    }
+    for (int i = 0; i < 60 && state.duelResult == nullptr; ++i) advance(50);
+
+    ASSERT_EQ(worldOnTop(), world.data()) << ::testing::PrintToString(navigator->routeNames());
+    ASSERT_NE(state.duelResult, nullptr);
+    WorldDuelResultOverlay* panel = world->duelResultPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->titleText(), c.won ? QStringLiteral("VICTORY") : QStringLiteral("DEFEAT"));
+    EXPECT_EQ(state.duelResult->exp, c.won ? 100 : 0);
+    if (c.won) money += 40;
+    const auto held = state.wallet.find(state.zone->currencyId);
+    EXPECT_EQ(held == state.wallet.end() ? 0.0 : held->second, money);
+    EXPECT_TRUE(state.world.inventory.contains("health_potion")) << "the win's potion, kept after the losses";
+    QTest::mouseClick(panel->continueButton(), Qt::LeftButton, {}, panel->continueButton()->rect().center());
+    advance(100);
+    EXPECT_EQ(world->duelResultPanel(), nullptr);
+    ASSERT_NE(state.currentBeat(), nullptr);
+    EXPECT_EQ(state.currentBeat()->id, c.beat);
+    state.beats.clear();
+    EXPECT_EQ(worldsAlive(), 1u);
+  }
+
+  // Back to the menu and into the world again: still one world map.
+  QTest::mouseClick(world->backButton(), Qt::LeftButton, {}, world->backButton()->rect().center());
+  advance(1000);
+  EXPECT_EQ(navigator->routeNames(), std::vector<std::string>{"/main-menu"});
+  enterWorld();
+  ASSERT_NE(worldOnTop(), nullptr);
+  EXPECT_EQ(worldsAlive(), 1u);
 }
 
 }  // namespace
