@@ -178,6 +178,15 @@ std::vector<Scene> infoPanelScenes() {
                           [](test::ScreenMatch&, DebugGameplayState& state, const InfoPanelSheetsHand& cards) {
                             state.setViewingCard(cards.socket, "Mordecai");
                           }));
+  // The champion in a loadout that adds hit points: its current and its maximum rise together.
+  scenes.push_back(
+      infoPanelMatchScene("info_panel_equipped_champion", GamePhase::mainPhase,
+                          [](test::ScreenMatch& match, DebugGameplayState& state, const InfoPanelSheetsHand&) {
+                            const UnitRef champion = match.state().player1.championUnit;
+                            if (!champion) return;
+                            champion->applyEquipmentMods({{"hp", 5}, {"move", 1}}, {});
+                            state.selectUnit(champion);
+                          }));
   scenes.push_back(Scene{"info_panel_views",
                          [](SceneContext& scene) -> std::unique_ptr<QWidget> {
                            return std::make_unique<InfoPanelViewsSheet>(scene, false);

@@ -86,11 +86,12 @@ void unitPanelsZodiac(UnitPanelsRows& rows, const UnitOnBoard& unit) {
     rows.add(new ZodiacBadge(*unit.zodiacSign, rows.parent()), 8, Qt::AlignHCenter);
 }
 
-// The four texts of a unit's current numbers: its hit points over the card's, and its effective
-// speed, move and vision as plain numbers.
+// The four texts of a unit's current numbers: its hit points over its maximum (the card's with
+// what equipment and lasting gains add; 0 for a card without stats), and its effective speed, move
+// and vision as plain numbers.
 CoreStatsRow* unitPanelsLiveStats(const UnitOnBoard& unit, QWidget* parent) {
   const CardStats* stats = unitPanelsStats(unit);
-  const QString hp = QStringLiteral("%1/%2").arg(unit.hp).arg(stats != nullptr ? stats->hp : 0);
+  const QString hp = QStringLiteral("%1/%2").arg(unit.hp).arg(stats != nullptr ? unit.maxHp() : 0);
   return new CoreStatsRow(hp, QString::number(unit.effectiveSpeedWithItems()),
                           QString::number(unit.effectiveMoveWithItems()),
                           QString::number(unit.effectiveVisionWithItems()), stats, &unit, parent);

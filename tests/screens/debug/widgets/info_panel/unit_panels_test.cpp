@@ -123,6 +123,18 @@ TEST_F(UnitPanels, TheOwnPanelShowsEffectiveNumbersAsPlainIntegers) {
   EXPECT_EQ(stat(panel, "statVIS"), QStringLiteral("120")) << "no ∞ for a unit the player knows";
 }
 
+// The maximum beside the current hit points is the unit's own: the champion's equipment raises both
+// and a lasting gain the maximum, never the card's number alone ("22/20").
+TEST_F(UnitPanels, TheOwnPanelsMaximumHitPointsRiseWithTheEquipmentAndLastingGains) {
+  QWidget& parent = hostAt(1.0);
+  UnitRef champion = match.placeUnit(test::unitCard("Wanderer").hero(), Player::player1, {10, 4});
+  champion->applyEquipmentMods({{"hp", 2}}, {});
+  EXPECT_EQ(stat(OwnUnitPanel(*champion, gameplay, &parent), "statHP"), QStringLiteral("12/12"));
+  champion->bonuses[BonusSource::permanent].hp = 3;
+  champion->hp = 9;
+  EXPECT_EQ(stat(OwnUnitPanel(*champion, gameplay, &parent), "statHP"), QStringLiteral("9/15"));
+}
+
 // --- Enemy unit panel -----------------------------------------------------------------------------
 
 class EnemyUnitPanels : public UnitPanels {
