@@ -1,5 +1,7 @@
 #include "world_sheets.h"
 
+#include <QApplication>
+#include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -26,6 +28,7 @@
 #include "screens/world/painting/world_object_render.h"
 #include "screens/world/story_equipment_screen.h"
 #include "screens/world/widgets/world_alchemy_overlay.h"
+#include "screens/world/widgets/world_card_inventory.h"
 #include "screens/world/widgets/world_hud.h"
 #include "screens/world/widgets/world_overlay_layer.h"
 #include "screens/world/widgets/world_view.h"
@@ -481,6 +484,19 @@ std::vector<Scene> worldScenes() {
     withShippedCards(state);
     state.cardsOpen = true;
   }));
+  // The pointer over a card of the collection: its strip says that a click shows the card.
+  scenes.push_back(worldScreenScene(
+      "world_card_collection_hover",
+      [](WorldMapTestScreenState& state, VirtualScheduler&) {
+        withShippedCards(state);
+        state.cardsOpen = true;
+      },
+      [](world::WorldMapTestScreen& screen, VirtualScheduler&) {
+        auto* collection = overlayView<world::WorldCardInventoryOverlay>(screen, world::kCardsKey);
+        if (collection == nullptr || collection->tiles().empty()) return;
+        QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+        QApplication::sendEvent(collection->tiles().front(), &enter);
+      }));
   scenes.push_back(worldScreenScene("world_card_preview", [](WorldMapTestScreenState& state, VirtualScheduler&) {
     withShippedCards(state);
     state.cardsOpen = true;

@@ -18,6 +18,7 @@
 #include "screens/deck_builder/widgets/card_browser/card_tile.h"
 #include "screens/world/widgets/world_hud.h"
 #include "screens/world/widgets/world_scroll_style.h"
+#include "services/qt/qt_text.h"
 #include "widgets/flow_layout.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/plain_label.h"
@@ -391,6 +392,7 @@ void WorldAlchemyOverlay::fillCards() {
     const CardRef card = row.card;
     // Deck count 0 against a limit of 4: a tile here never reads as full.
     auto* tile = new CardTile(card, 0, 4, _scheduler, _tileCanvas);
+    tile->setHoverText(toQString(kTileHoverText));
     connect(tile, &CardTile::tapped, this, [this, card] {
       if (_actions.onDisenchant) _actions.onDisenchant(card);
     });

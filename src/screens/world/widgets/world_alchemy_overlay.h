@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/async/scheduler.h"
@@ -68,6 +69,8 @@ class WorldAlchemyOverlay final : public QWidget, public HidesWorld {
   static constexpr QRgb kBoxFill = 0xFF161320;
   static constexpr QRgb kAccent = 0xFFE040FB;
   static constexpr QRgb kShortInk = 0xFFFF5252;
+  // What a card tile's strip says under the pointer: a click breaks one copy.
+  static constexpr std::string_view kTileHoverText = "Click to disenchant";
   static constexpr QRgb kOutputInk = 0xFF69F0AE;
 
   struct Content {

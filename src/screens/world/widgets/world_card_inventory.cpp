@@ -15,6 +15,7 @@
 
 #include "screens/deck_builder/widgets/card_browser/card_tile.h"
 #include "screens/world/widgets/world_hud.h"
+#include "services/qt/qt_text.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
 #include "widgets/painting/rounded_box.h"
@@ -236,6 +237,8 @@ void WorldCardInventoryOverlay::rebuildBody() {
   std::vector<CardTile*> tiles;
   for (const CollectedCard& row : _cards) {
     auto* tile = new CardTile(row.card, 0, kTileCopyLimit, _scheduler);
+    // The collection only shows its cards: a click opens the card's preview.
+    tile->setHoverText(toQString(kTileHoverText));
     const CardRef card = row.card;
     const auto inspect = [this, card] {
       if (_onInspect) _onInspect(card);

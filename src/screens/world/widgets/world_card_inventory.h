@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "models/card_model.h"
@@ -93,6 +94,8 @@ class WorldCardInventoryOverlay final : public QWidget, public HidesWorld {
   static constexpr QRgb kDim = 0x99000000;
   // A tile counts no deck against a limit it cannot reach.
   static constexpr std::int64_t kTileCopyLimit = 4;
+  // What a tile's strip says under the pointer: what its click does.
+  static constexpr std::string_view kTileHoverText = "Click to view";
 
   using OnInspect = std::function<void(const CardRef& card)>;
 

@@ -96,6 +96,8 @@ TEST_F(WorldAlchemyOverlayTest, TilesDisenchantOnATapAndInspectOnASecondaryTapOr
   EXPECT_FALSE(tile->isAtLimit());
   EXPECT_LE(tile->width(), WorldAlchemyOverlay::kTileMaxWidth);
   EXPECT_NEAR(tile->width() / static_cast<double>(tile->height()), WorldAlchemyOverlay::kTileAspect, 0.02);
+  // The strip under the pointer says what a tap does.
+  EXPECT_EQ(tile->hoverText(), QStringLiteral("Click to disenchant"));
   Q_EMIT table->tiles()[0]->tapped();
   Q_EMIT table->tiles()[1]->secondaryTapped();
   Q_EMIT table->tiles()[1]->longPressed();

@@ -1,5 +1,7 @@
 #include "screens/world/widgets/world_card_inventory.h"
 
+#include <QApplication>
+#include <QEnterEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -129,6 +131,21 @@ TEST_F(WorldCardInventoryTest, EveryGestureOnATileInspectsTheDimClosesAndDeckBui
   EXPECT_TRUE(panel->tiles()[0]->rect().contains(badge));
   EXPECT_EQ(badge.left(), CollectedCardGrid::kBadgeInset);
   EXPECT_GT(badge.top(), 0);
+}
+
+// Under the pointer a tile's strip says what a click on it does, and a click does just that: it
+// opens the card, adding it to no deck.
+TEST_F(WorldCardInventoryTest, WhatATileSaysUnderThePointerIsWhatItsClickDoes) {
+  auto panel = open({{inventoryCard("c_wolf", "Wolf"), 1}});
+  ASSERT_EQ(panel->tiles().size(), 1U);
+  CardTile* wolf = panel->tiles()[0];
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+  QApplication::sendEvent(wolf, &enter);
+  ASSERT_TRUE(wolf->isHovered());
+  EXPECT_EQ(wolf->hoverText(), QStringLiteral("Click to view"));
+  QTest::mouseClick(wolf, Qt::LeftButton, Qt::NoModifier, wolf->rect().center());
+  EXPECT_EQ(inspected, std::vector<std::string>{"c_wolf"});
+  EXPECT_EQ(wolf->count(), 0);
 }
 
 }  // namespace

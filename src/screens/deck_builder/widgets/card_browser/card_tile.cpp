@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "services/qt/qt_text.h"
 #include "widgets/painting/card_tile_painter.h"
@@ -53,7 +54,13 @@ QString CardTile::badgeText() const {
 QColor CardTile::badgeColor() const { return QColor::fromRgba(isAtLimit() ? material::kRed : material::kGreen); }
 
 QString CardTile::hoverText() const {
+  if (_hoverText) return *_hoverText;
   return isAtLimit() ? QStringLiteral("Max copies") : QStringLiteral("Click to add");
+}
+
+void CardTile::setHoverText(QString text) {
+  _hoverText = std::move(text);
+  update();
 }
 
 void CardTile::setHovered(bool hovered) {

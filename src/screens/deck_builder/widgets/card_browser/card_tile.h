@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 
 #include "core/async/scheduler.h"
 #include "models/card_model.h"
@@ -37,8 +38,11 @@ class CardTile final : public QWidget {
   // "<count>/<limit>" while the count is above 0, else empty (no badge).
   QString badgeText() const;
   QColor badgeColor() const;
-  // "Max copies" at the limit, "Click to add" otherwise; drawn only while hovered.
+  // "Max copies" at the limit, "Click to add" otherwise, or what the host set in their place;
+  // drawn only while hovered.
   QString hoverText() const;
+  // For a host whose click does something other than add the card: the strip says that instead.
+  void setHoverText(QString text);
 
  Q_SIGNALS:
   void tapped();
@@ -62,6 +66,7 @@ class CardTile final : public QWidget {
   std::int64_t _copyLimit;
   Scheduler& _scheduler;
   bool _hovered = false;
+  std::optional<QString> _hoverText;
   // A left press in progress: where it began, and its long-press timer.
   bool _pressing = false;
   bool _secondaryPressing = false;
