@@ -20,6 +20,7 @@
 #include <fmt/format.h>
 
 #include "models/card_cost.h"
+#include "models/effect_display_names.h"
 #include "services/qt/qt_text.h"
 #include "utils/zodiac_utils.h"
 #include "widgets/card_art_view.h"
@@ -755,8 +756,8 @@ QWidget* CardDetailDialog::buildEffects() {
     column->setContentsMargins(10, 9, 10, 10);
     column->setSpacing(6);
     auto* tags = new FlowLayout(nullptr, 8, 4);
-    auto* trigger =
-        new Chip("", {}, toQString(effect.trigger).toUpper(), rgba(0xFFEF6C00), 1.0, 0, 10, false, QColor(Qt::white));
+    auto* trigger = new Chip("", {}, toQString(triggerDisplayName(effect.trigger)).toUpper(), rgba(0xFFEF6C00), 1.0, 0,
+                             10, false, QColor(Qt::white));
     trigger->setObjectName(QStringLiteral("trigger"));
     tags->addWidget(trigger);
     const QString condition = conditionText(effect.condition);

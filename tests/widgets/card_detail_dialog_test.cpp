@@ -306,7 +306,8 @@ TEST_F(CardDetailDialogTest, EffectsTakeThePlaceOfTheDescription) {
   QWidget* effects = part(dialog, "effects");
   ASSERT_NE(effects, nullptr);
   EXPECT_EQ(effects->findChild<QWidget*>("effect0")->findChild<QWidget*>("trigger")->accessibleName(),
-            QStringLiteral("BATTLE_ABILITY"));
+            QStringLiteral("BATTLE ABILITY"))
+      << "the trigger reads as its display name";
   EXPECT_EQ(effects->findChild<QWidget*>("effect0")->findChild<QLabel*>("condition"), nullptr);
   QWidget* second = effects->findChild<QWidget*>("effect1");
   EXPECT_EQ(second->findChild<QLabel*>("condition")->text(), QStringLiteral("IF: spell_cost_3"));

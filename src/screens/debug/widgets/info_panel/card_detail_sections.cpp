@@ -11,6 +11,7 @@
 #include <cmath>
 #include <utility>
 
+#include "models/effect_display_names.h"
 #include "screens/debug/widgets/info_panel/info_panel_scaling.h"
 #include "screens/debug/widgets/info_panel/info_panel_utils.h"
 #include "services/qt/qt_text.h"
@@ -348,9 +349,16 @@ AttackTypesDisplay::AttackTypesDisplay(const std::vector<std::string>& manifests
 
 QString EffectsSection::headline(const CardEffect& effect) {
   if (effect.trigger.empty() && effect.effect.empty()) return {};
-  // The trigger and the keyword are data keys: they read as words.
-  QString line = capitalize(effect.trigger).replace(QLatin1Char('_'), QLatin1Char(' '));
-  if (!effect.effect.empty()) line += QStringLiteral(": ") + keyText(effect.effect);
+  // The trigger reads as its display name; the keyword of a passive as the status it gives, any
+  // other keyword as its words.
+  QString line = toQString(triggerDisplayName(effect.trigger));
+  const std::optional<std::string_view> status =
+      effect.trigger == "passive" ? findStatusDisplayName(effect.effect) : std::nullopt;
+  if (status) {
+    line += QStringLiteral(": ") + toQString(*status);
+  } else if (!effect.effect.empty()) {
+    line += QStringLiteral(": ") + keyText(effect.effect);
+  }
   return line;
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "models/effect_display_names.h"
 #include "screens/debug/widgets/info_panel/card_detail_sections.h"
 #include "screens/debug/widgets/info_panel/info_panel_scaling.h"
 #include "screens/debug/widgets/info_panel/info_panel_utils.h"
@@ -235,7 +236,7 @@ StatusEffectsDisplay::StatusEffectsDisplay(const std::vector<std::string>& statu
     chip->setObjectName(QStringLiteral("statusChip"));
     auto* inner = new QHBoxLayout(chip);
     inner->setContentsMargins(sizes.paddingPx(6), sizes.paddingPx(2), sizes.paddingPx(6), sizes.paddingPx(2));
-    auto* text = infoPanelLabel(toQString(status), infoPanelFont(sizes.fontPx(9)), Qt::white, chip);
+    auto* text = infoPanelLabel(toQString(statusDisplayName(status)), infoPanelFont(sizes.fontPx(9)), Qt::white, chip);
     text->setObjectName(QStringLiteral("text"));
     inner->addWidget(text);
     flow->addWidget(chip);

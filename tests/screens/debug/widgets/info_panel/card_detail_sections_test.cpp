@@ -81,19 +81,21 @@ struct SectionsHeadlineCase {
 
 class EffectHeadline : public ::testing::TestWithParam<SectionsHeadlineCase> {};
 
-TEST_P(EffectHeadline, JoinsTheTriggerAndKeywordAsWords) {
+TEST_P(EffectHeadline, JoinsTheTriggersDisplayNameAndTheKeywordAsWords) {
   const SectionsHeadlineCase& c = GetParam();
   const CardEffect effect{.trigger = c.trigger, .effect = c.keyword};
   EXPECT_EQ(EffectsSection::headline(effect).toStdString(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Effects, EffectHeadline,
-                         ::testing::Values(SectionsHeadlineCase{"Both", "on_play", "deal_damage",
-                                                                "On play: deal damage"},
-                                           SectionsHeadlineCase{"EmptyTrigger", "", "burn", ": burn"},
-                                           SectionsHeadlineCase{"EmptyKeyword", "passive", "", "Passive"},
-                                           SectionsHeadlineCase{"Neither", "", "", ""}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Effects, EffectHeadline,
+    ::testing::Values(SectionsHeadlineCase{"Both", "on_play", "deal_damage", "On Play: deal damage"},
+                      SectionsHeadlineCase{"EmptyTrigger", "", "burn", ": burn"},
+                      SectionsHeadlineCase{"EmptyKeyword", "passive", "", "Passive"},
+                      SectionsHeadlineCase{"PassiveStatus", "passive", "gold_scaling_atk", "Passive: Gold-Fed Attack"},
+                      SectionsHeadlineCase{"QuickTrigger", "quick_draw", "draw_cards", "Quick: Draw: draw cards"},
+                      SectionsHeadlineCase{"Neither", "", "", ""}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(CardDetailSections, AnEffectBoxShowsOnlyTheLinesItHas) {
   QWidget& parent = hostAt(1.0);
@@ -104,7 +106,7 @@ TEST_F(CardDetailSections, AnEffectBoxShowsOnlyTheLinesItHas) {
   const EffectsSection section(effects, &parent);
   const auto boxes = section.findChildren<QWidget*>(QStringLiteral("effectBox"));
   ASSERT_EQ(boxes.size(), 2);
-  EXPECT_EQ(test::InfoPanelFixture::labelText(*boxes[0], "effectHeadline"), QStringLiteral("On play: heal"));
+  EXPECT_EQ(test::InfoPanelFixture::labelText(*boxes[0], "effectHeadline"), QStringLiteral("On Play: heal"));
   EXPECT_EQ(boxes[1]->findChild<QLabel*>(QStringLiteral("effectHeadline")), nullptr);
   EXPECT_EQ(test::InfoPanelFixture::labelText(*boxes[1], "effectDescription"), QStringLiteral("Only words."));
 }

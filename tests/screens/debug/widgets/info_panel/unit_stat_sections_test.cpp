@@ -130,13 +130,15 @@ TEST_F(UnitStatSections, AnItemWithoutArtShowsTheKindsIconAndItsNameAndDescripti
 
 // --- Statuses and core stats ----------------------------------------------------------------------
 
-TEST_F(UnitStatSections, StatusesAreChipsOfTheWordsAsStored) {
+TEST_F(UnitStatSections, StatusesAreChipsOfTheirDisplayNames) {
   QWidget& parent = hostAt(1.0);
-  const StatusEffectsDisplay display({"Stealthed", "berserk"}, &parent);
+  const StatusEffectsDisplay display({"Stealthed", "berserk", "aura_speed_boost", "gold_scaling_atk", "some_new_mark"},
+                                     &parent);
   std::vector<std::string> words;
   for (const QWidget* chip : display.findChildren<QWidget*>(QStringLiteral("statusChip")))
     words.push_back(chip->findChild<QLabel*>(QStringLiteral("text"))->text().toStdString());
-  EXPECT_EQ(words, (std::vector<std::string>{"Stealthed", "berserk"}));
+  EXPECT_EQ(words,
+            (std::vector<std::string>{"Stealthed", "Berserk", "Haste Aura", "Gold-Fed Attack", "Some New Mark"}));
 }
 
 TEST_F(UnitStatSections, ASpeedAboveTheCardsIsMarkedButHitPointsNeverAre) {
