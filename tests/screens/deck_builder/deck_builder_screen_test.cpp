@@ -248,6 +248,8 @@ TEST_F(DeckBuilderScreenTest, NoTextOverflowsItsBoxFrom1280By720) {
     click(bar().loadButton());
     ASSERT_NE(showing<LoadDeckDialog>(), nullptr);
     (void)navigator->grab();
+    // A row cuts a long name short on purpose and reads it whole under the pointer.
+    for (const LoadDeckRow* row : showing<LoadDeckDialog>()->rows()) EXPECT_EQ(row->toolTip(), row->name());
     showing<LoadDeckDialog>()->dismiss();
     settle();
     builder().showCardPreview(builder().draft()->getCard("hero"));

@@ -117,6 +117,8 @@ LoadDeckRow::LoadDeckRow(QString name, std::int64_t total, bool valid, QString a
       _delete(new LoadDeckDeleteButton(this)) {
   setObjectName(QStringLiteral("loadDeckRow"));
   setAccessibleName(_name);
+  // A name too long for the row is cut short; the pointer over it reads it whole.
+  setToolTip(_name);
   setCursor(Qt::PointingHandCursor);
   setAttribute(Qt::WA_Hover);
   setFixedHeight(kHeight);
