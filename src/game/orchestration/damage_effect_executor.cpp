@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -154,6 +155,20 @@ void DamageEffectExecutor::_executeAoeDamage(Player caster, int amount, bool vis
   _checkGameOver();
 }
 
+std::vector<Position> DamageEffectExecutor::tileAreaCells(const Position& center, int boardSide) {
+  std::vector<Position> cells{center};
+  for (const Position& cell : center.allNeighbors()) {
+    if (cell.row < 0 || cell.col < 0 || cell.row >= boardSide || cell.col >= boardSide) continue;
+    cells.push_back(cell);
+  }
+  return cells;
+}
+
+bool DamageEffectExecutor::hasTileArea(const CardModel& card) {
+  return std::any_of(card.effects.begin(), card.effects.end(),
+                     [](const CardEffect& effect) { return effect.effect == "damage_tile_area"; });
+}
+
 void DamageEffectExecutor::executeTileAreaDamage(const CardEffect& effect, const Position& center,
                                                  const CardModel& card) {
   const Json valueMap = effect.valueMap && effect.valueMap->is_object() ? *effect.valueMap : Json::object();
@@ -203,10 +218,11 @@ void DamageEffectExecutor::executeTileAreaDamage(const CardEffect& effect, const
     if (destroyed) tile->upgrade.reset();
   }
 
-  const int side = _gameState.boardSize();
   const std::optional<std::string> splashManifest = splashType;
-  for (const Position& cell : center.allNeighbors()) {
-    if (cell.row < 0 || cell.col < 0 || cell.row >= side || cell.col >= side) continue;
+  const std::vector<Position> area = tileAreaCells(center, _gameState.boardSize());
+  // The centre came first; the splash reaches the rest.
+  for (auto each = std::next(area.begin()); each != area.end(); ++each) {
+    const Position& cell = *each;
     if (_vfx) _vfx->playDamageVfx("explosion_fire", cell, std::nullopt);
     if (const UnitRef unit = _gameState.unitAt(cell); unit && !PassiveAbilitySystem::hasImmunity(*unit)) {
       const int dealt = spellDamageDealt(*unit, splash, splashManifest);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/json/json.h"
 #include "core/log/log.h"
@@ -37,6 +38,11 @@ class DamageEffectExecutor {
   void execute(const CardEffect& effect, Player caster, const UnitRef& target, const CardModel& card);
   // The meteor on `center`.
   void executeTileAreaDamage(const CardEffect& effect, const Position& center, const CardModel& card);
+  // The cells the meteor on `center` reaches, the centre first and then its neighbours on a board
+  // of `boardSide`; the targeting preview shows the same cells.
+  static std::vector<Position> tileAreaCells(const Position& center, int boardSide);
+  // Whether the card holds a meteor effect, whose target is a tile and its neighbours.
+  static bool hasTileArea(const CardModel& card);
 
  private:
   void _executeSingleTargetDamage(const UnitRef& unit, int amount, const CardModel& card,

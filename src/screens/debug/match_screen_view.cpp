@@ -3,11 +3,13 @@
 #include <QRect>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "config/animation_config.h"
+#include "config/ui_settings.h"
 #include "game/ai/controller/ai_controller.h"
 #include "game/game_state.h"
 #include "game/orchestration/game_manager.h"
@@ -21,6 +23,11 @@
 #include "widgets/painting/card_art_images.h"
 
 namespace zv {
+
+double matchViewCellShape(const UISettings& settings) {
+  if (settings.lockAspectRatio()) return 1;
+  return settings.boardWidthPercent() / std::max(1.0, settings.boardHeightPercent());
+}
 
 namespace {
 
@@ -68,6 +75,7 @@ MatchScreenView::MatchScreenView(UnifiedGameController& controller, MatchScreenV
   _board = new GameBoardWidget(_services.frames);
   _body->setRegionContent(MatchRegion::gameBoard, _board);
   connect(_body, &UnifiedGameScreenBody::controllerChanged, _board, [this] { buildBoard(); });
+  _settingsListener = _services.settings.addListener([this] { buildBoard(); });
 
   _infoPanel = InfoPanelWidget::install(*_body, selection);
 
@@ -121,6 +129,7 @@ MatchScreenView::MatchScreenView(UnifiedGameController& controller, MatchScreenV
 MatchScreenView::~MatchScreenView() { dispose(); }
 
 void MatchScreenView::dispose() {
+  _settingsListener.cancel();
   if (_body != nullptr) _body->dispose();
 }
 
@@ -142,6 +151,7 @@ void MatchScreenView::buildBoard() {
   inputs.currentBattleUnit = c.battleTurnUnit;
   inputs.hasPendingPlacement = c.pendingPlacementCard != nullptr;
   inputs.hideSetupBanner = _body->options().hideSetupBanner;
+  inputs.cellShape = matchViewCellShape(_services.settings);
   inputs.afterFrame = [body = QPointer<UnifiedGameScreenBody>(_body)](std::function<void()> step) {
     if (body != nullptr) body->afterFrame(std::move(step));
   };

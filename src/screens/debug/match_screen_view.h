@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "core/async/subscription.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
 
 namespace zv {
@@ -26,6 +27,10 @@ struct MatchScreenViewServices {
   // The local player's avatar picture for the player panel; unset: none.
   std::function<QWidget*()> buildLocalAvatar;
 };
+
+// The shape of the board's cells, width over height: square while the layout settings lock the
+// board's aspect, else the board width percent over the board height percent.
+double matchViewCellShape(const UISettings& settings);
 
 // The whole match screen over a running controller, as every host shows it: the shared body with
 // its five regions filled (info panel, board, player panel, hand and the host's action panel) and
@@ -69,6 +74,8 @@ class MatchScreenView final : public QWidget {
   HandAreaWidget* _hand = nullptr;
   InfoPanelWidget* _infoPanel = nullptr;
   PlayerPanelColumn* _playerPanel = nullptr;
+  // The aspect lock and the board's shape reach the board when they change.
+  Subscription _settingsListener;
 };
 
 }  // namespace zv

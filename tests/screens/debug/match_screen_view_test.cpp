@@ -140,6 +140,23 @@ TEST_F(MatchScreenViewTest, TheRegionsHoldTheirPartsOverTheController) {
   EXPECT_EQ(body.geometry(), QRect(0, 0, 1600, 900));
 }
 
+// The layout settings' aspect lock keeps the board's cells square; unlocked, the board width and
+// height percents shape them, and each change reaches the board at once.
+TEST_F(MatchScreenViewTest, TheBoardKeepsTheCellShapeTheLayoutSettingsAskFor) {
+  build();
+  const auto shape = [&] {
+    const BoardGeometry& cells = view->board()->boardGeometry();
+    return cells.cellWidth / cells.cellHeight;
+  };
+  ASSERT_TRUE(settings.lockAspectRatio());
+  EXPECT_NEAR(shape(), 1.0, 0.01);
+  settings.setLockAspectRatio(false);
+  settings.setBoardHeightPercent(75);
+  EXPECT_NEAR(shape(), settings.boardWidthPercent() / 75, 0.01);
+  settings.setLockAspectRatio(true);
+  EXPECT_NEAR(shape(), 1.0, 0.01);
+}
+
 TEST_F(MatchScreenViewTest, TheMulliganAndTheSetUpAreAnsweredOnTheScreen) {
   build();
   pastTheIntro();

@@ -15,6 +15,7 @@
 #include "game/core/systems/activated_ability_system.h"
 #include "game/core/systems/battle_ability_system.h"
 #include "game/game_state.h"
+#include "game/orchestration/damage_effect_executor.h"
 #include "game/orchestration/game_manager.h"
 #include "screens/debug/debug_gameplay_state.h"
 #include "screens/debug/widgets/game_colors.h"
@@ -169,6 +170,14 @@ BoardQueries::BoardQueries(DebugGameplayState& gameplayStateIn, bool hasPendingP
       return;
     }
   }
+  // An area spell aimed at a tile: the cells its meteor would reach.
+  if (const CardRef& spell = gameplayState.spellTileTargetingCard;
+      spell && DamageEffectExecutor::hasTileArea(*spell) &&
+      boardCellListHas(gameplayState.validSpellTilePositions, *hovered)) {
+    for (const Position& cell : DamageEffectExecutor::tileAreaCells(*hovered, state.boardSize()))
+      areaPreview.insert(cell);
+    return;
+  }
   if (moves) take(boardCellPreviewOf(*moves, *hovered));
 }
 
@@ -181,8 +190,10 @@ bool BoardQueries::isEnemy(const UnitOnBoard& unit) const { return !visionPlayer
 // --- The look -------------------------------------------------------------------------------
 
 std::optional<QColor> boardCellHighlightColor(const BoardCellTests& tests) {
-  if (tests.hoverPreview) return withAlpha(Qt::white, 0.4);
   const auto fill = [](QRgb color, double alpha) { return withAlpha(QColor::fromRgba(color), alpha); };
+  // The area a spell would strike stands out from the purple of the tiles it may be aimed at.
+  if (tests.areaPreview) return fill(0xFFFF7043, 0.6);
+  if (tests.hoverPreview) return withAlpha(Qt::white, 0.4);
   if (tests.selected) return fill(0xFFFFEB3B, 0.5);
   if (tests.attack) return fill(0xFFFF9800, tests.attackBySomeManifests ? 0.25 : 0.5);
   if (tests.tileUpgrade) return fill(0xFFFF5722, 0.4);
@@ -279,6 +290,7 @@ BoardCellLook lookOfBoardCell(const BoardQueries& queries, const Position& cell,
                     (gameplayState.deploymentCard || queries.hasPendingPlacement) && queries.deployment &&
                     queries.deployment->covers(cell);
   tests.hoverPreview = queries.hoverPreview.contains(cell);
+  tests.areaPreview = queries.areaPreview.contains(cell);
   look.highlight = boardCellHighlightColor(tests);
 
   // The piece's own marks, for the human player's units only.

@@ -74,6 +74,8 @@ struct BoardQueries {
   bool hideSetupBanner = false;
   // The cells the hover preview lights.
   PositionSet hoverPreview{};
+  // The cells the area spell being aimed would strike from the cell under the pointer.
+  PositionSet areaPreview{};
 };
 
 // --- The look of one cell --------------------------------------------------------------------
@@ -98,6 +100,8 @@ struct BoardCellTests {
   bool setup = false;
   bool placement = false;
   bool hoverPreview = false;
+  // Among the cells an area spell under the pointer would strike.
+  bool areaPreview = false;
 };
 
 // The fill over the tile art: the strongest class that holds (selected, attack target, tile

@@ -99,6 +99,24 @@ std::string BoardGeometry::layoutKey() const {
          std::to_string(static_cast<long long>(availableHeight));
 }
 
+QRect boardFittedArea(int columns, int rows, QSize available, double cellShape) {
+  const QRect whole(QPoint(0, 0), available);
+  if (columns <= 0 || rows <= 0 || cellShape <= 0) return whole;
+  constexpr double kFrame = 2 * BoardGeometry::kMargin;
+  const double gapsX = (columns - 1) * BoardGeometry::kGap;
+  const double gapsY = (rows - 1) * BoardGeometry::kGap;
+  const double cellWidth = (available.width() - kFrame - gapsX) / columns;
+  const double cellHeight = (available.height() - kFrame - gapsY) / rows;
+  if (cellWidth <= 0 || cellHeight <= 0) return whole;
+  QSize fitted = available;
+  if (cellWidth > cellShape * cellHeight) {
+    fitted.setWidth(static_cast<int>(std::lround(columns * cellShape * cellHeight + gapsX + kFrame)));
+  } else {
+    fitted.setHeight(static_cast<int>(std::lround(rows * cellWidth / cellShape + gapsY + kFrame)));
+  }
+  return QRect(QPoint((available.width() - fitted.width()) / 2, (available.height() - fitted.height()) / 2), fitted);
+}
+
 BoardLayerPlacement boardLayerPlacement(BoardLayer layer) {
   switch (layer) {
     case BoardLayer::movingUnits:
@@ -194,6 +212,12 @@ void GameBoardWidget::rebuild() {
     return;
   }
   _geometry = BoardGeometry::compute(state->boardWidth, state->boardHeight, width(), height());
+  // The kept cell shape narrows or shortens the grid's area; the camera's content is not fitted.
+  const QRect area = _inputs.cellShape && !_geometry.cameraMode
+                         ? boardFittedArea(state->boardWidth, state->boardHeight, size(), *_inputs.cellShape)
+                         : rect();
+  if (area != rect())
+    _geometry = BoardGeometry::compute(state->boardWidth, state->boardHeight, area.width(), area.height());
   if (_geometry.cameraMode != _cameraMode) makeSurface(_geometry.cameraMode);
   const bool shown = _geometry.hasCells();
   _grid->setVisible(shown);
@@ -220,7 +244,7 @@ void GameBoardWidget::rebuild() {
     _camera->setFields(viewport, _geometry.contentSize(), focus);
     logFollowCam();
   } else {
-    _surface->setGeometry(rect());
+    _surface->setGeometry(area);
   }
 
   BoardGridInputs grid;

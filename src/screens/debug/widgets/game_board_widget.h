@@ -72,6 +72,11 @@ struct BoardGeometry {
   QPointF cellCentre(const Position& cell) const;
 };
 
+// The part of an area of `available` that a grid of `columns` × `rows` cells, each `cellShape`
+// times as wide as it is high, fills at its largest with the board's margins and gaps, centred in
+// the area. A shape of 0 or less, or a board without cells, takes the whole area.
+QRect boardFittedArea(int columns, int rows, QSize available, double cellShape);
+
 // The layers stacked over the grid, bottom first.
 enum class BoardLayer { movingUnits, largeUnits, unitOverlays, effects, hitsplats, socketNotifications, drawBanner };
 inline constexpr int kBoardLayerCount = 7;
@@ -93,6 +98,10 @@ struct GameBoardInputs {
   UnitRef currentBattleUnit{};
   bool hasPendingPlacement = false;
   bool hideSetupBanner = false;
+  // The width over the height of every cell, kept with the grid centred in the region (the layout
+  // settings' aspect lock); unset: the cells take the region's shape. The camera of a board larger
+  // than 15 cells keeps its standard cells.
+  std::optional<double> cellShape{};
   // The screen's after-frame queue; unset: after the current step.
   std::function<void(std::function<void()>)> afterFrame;
   // The match's presentation stores; a layer whose store is unset is not built.

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -269,6 +270,7 @@ class GameBoardFixture : public test::ScreenFixture {
     inputs.animatingPositions = animating;
     inputs.currentBattleUnit = battleUnit;
     inputs.hideSetupBanner = hideSetupBanner;
+    inputs.cellShape = cellShape;
     if (withPresentation) {
       inputs.hitsplatController = match.gameManager().hitsplatController.get();
       inputs.socketNotificationController = match.gameManager().socketNotificationController.get();
@@ -312,6 +314,7 @@ class GameBoardFixture : public test::ScreenFixture {
   AnimatingPositions animating;
   UnitRef battleUnit;
   bool hideSetupBanner = false;
+  std::optional<double> cellShape;
   bool withPresentation = false;
   UnitOverlayController overlays{scheduler};
   std::optional<DrawVfxInfo> draw;
@@ -333,6 +336,42 @@ TEST_F(GameBoardLayout, FillsTheAreaWithOneCellPerBoardCell) {
   EXPECT_EQ(first.topLeft(), QPoint(0, 0));
   EXPECT_EQ(cell({2, 3}).mapTo(board.get(), QPoint(0, 0)), board->boardGeometry().tileToScreen(2, 3).toPoint());
   EXPECT_EQ(board->grid()->key(), "grid_800_800_15x15");
+}
+
+TEST(BoardFittedArea, KeepsTheCellShapeAndCentresTheGrid) {
+  struct Case {
+    const char* name;
+    QSize available;
+    double shape;
+    QRect expected;
+  };
+  // 15 cells take 16 px of margins and 14 px of gaps besides themselves.
+  const std::vector<Case> cases = {
+      {"square cells in a wide region", {1000, 800}, 1, QRect(100, 0, 800, 800)},
+      {"square cells in a tall region", {800, 1000}, 1, QRect(0, 100, 800, 800)},
+      {"square cells in a square region", {800, 800}, 1, QRect(0, 0, 800, 800)},
+      {"cells half as wide again as high", {1000, 800}, 1.5, QRect(0, 61, 1000, 677)},
+      {"no shape", {1000, 800}, 0, QRect(0, 0, 1000, 800)},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    EXPECT_EQ(boardFittedArea(15, 15, each.available, each.shape), each.expected);
+  }
+  EXPECT_EQ(boardFittedArea(0, 15, {1000, 800}, 1), QRect(0, 0, 1000, 800)) << "a board without cells";
+}
+
+// The aspect lock keeps the cells square whatever the region's shape, the grid centred in it;
+// without a shape the cells take the region's.
+TEST_F(GameBoardLayout, AKeptCellShapeNarrowsTheGridAndCentresIt) {
+  cellShape = 1.0;
+  showBoard({1000, 800});
+  EXPECT_EQ(board->surface()->geometry(), QRect(100, 0, 800, 800));
+  EXPECT_DOUBLE_EQ(board->boardGeometry().cellWidth, board->boardGeometry().cellHeight);
+  EXPECT_EQ(cell({0, 0}).mapTo(board.get(), QPoint(0, 0)), QPoint(108, 8));
+  cellShape.reset();
+  rebuild();
+  EXPECT_EQ(board->surface()->geometry(), QRect(0, 0, 1000, 800));
+  EXPECT_GT(board->boardGeometry().cellWidth, board->boardGeometry().cellHeight);
 }
 
 TEST_F(GameBoardLayout, AnAreaTooSmallForCellsShowsTheBackgroundAlone) {
@@ -604,6 +643,45 @@ TEST_F(BoardCellModes, ATwoByTwoSummonPreviewsItsFootprintUnderThePointer) {
   for (const Position at : {Position{13, 6}, Position{13, 7}, Position{14, 6}, Position{14, 7}})
     EXPECT_EQ(cell(at).look().highlight, boardArgb(0xFFFFFFFF, 0.4)) << at;
   EXPECT_EQ(cell({13, 8}).look().highlight, boardArgb(0xFF00BCD4, 0.8));  // covered by the other anchor only
+}
+
+// An area spell aimed at a tile shows, under the pointer, the cells its meteor reaches: the tile
+// and its eight neighbours, cut at the board's edge; a spell of one tile shows the tile alone.
+TEST_F(BoardCellModes, AnAreaSpellShowsTheCellsItWouldHitUnderThePointer) {
+  CardEffect meteor;
+  meteor.trigger = "on_play";
+  meteor.effect = "damage_tile_area";
+  const CardRef rain = unitCard("Rain").card([&meteor](CardModel& card) {
+    card.type = "spell";
+    card.stats.reset();
+    card.effects = {meteor};
+  });
+  const CardRef single = unitCard("Spark").card([](CardModel& card) {
+    card.type = "spell";
+    card.stats.reset();
+  });
+  const QColor area = boardArgb(0xFFFF7043, 0.6);
+  const QColor purple = boardArgb(0xFF9C27B0, 0.5);
+  gameplay.startSpellTileTargeting(rain, {Position{7, 7}, Position{0, 0}});
+  showBoard();
+  EXPECT_EQ(cell({7, 7}).look().highlight, purple);
+  EXPECT_EQ(cell({6, 6}).look().highlight, std::nullopt) << "no area before the pointer is on a target";
+  gameplay.setHoveredPosition(Position{7, 7});
+  for (int row = 5; row <= 9; ++row)
+    for (int col = 5; col <= 9; ++col) {
+      const bool inArea = std::abs(row - 7) <= 1 && std::abs(col - 7) <= 1;
+      EXPECT_EQ(cell({row, col}).look().highlight == area, inArea) << Position{row, col};
+    }
+  gameplay.setHoveredPosition(Position{0, 0});
+  for (const Position at : {Position{0, 0}, Position{0, 1}, Position{1, 0}, Position{1, 1}})
+    EXPECT_EQ(cell(at).look().highlight, area) << at;
+  EXPECT_EQ(cell({7, 7}).look().highlight, purple);
+  gameplay.setHoveredPosition(Position{3, 3});
+  EXPECT_EQ(cell({3, 3}).look().highlight, std::nullopt) << "a tile the spell cannot aim at shows no area";
+
+  gameplay.startSpellTileTargeting(single, {Position{7, 7}});
+  gameplay.setHoveredPosition(Position{7, 7});
+  EXPECT_EQ(cell({6, 6}).look().highlight, std::nullopt);
 }
 
 TEST_F(BoardCellModes, TheActingUnitsMovesAndTargetsLightUpAndThePointersCellIsWhite) {
