@@ -37,10 +37,12 @@ namespace zv {
 namespace {
 
 constexpr double kHandMinTileHeight = 55;
-constexpr double kHandMaxTileHeight = 170;
 constexpr double kHandTileAspect = 0.852;  // 0.71 × 1.2
 constexpr double kHandMinTileWidth = 40;
-constexpr double kHandMaxTileWidth = 120;
+// Up to 120 px wide a tile is 0.852 as wide as high; beyond, it keeps the card's shape of 120 × 170,
+// so a taller hand band (the Card Focus layout) shows larger cards.
+constexpr double kHandNarrowTileWidth = 120;
+constexpr double kHandCardShape = 120.0 / 170.0;
 constexpr double kHandDesignWidth = 160;
 constexpr double kHandAccentOpacity = 0.7;
 constexpr double kHandTintOpacity = 0.7;
@@ -140,8 +142,9 @@ HandCardLook handCardLook(const HandCardFlags& flags, bool storyMode) {
 
 HandTileSize handTileSize(double availableHeight) {
   return HandTileSize{
-      .height = std::clamp(availableHeight, kHandMinTileHeight, kHandMaxTileHeight),
-      .width = std::clamp(kHandTileAspect * availableHeight, kHandMinTileWidth, kHandMaxTileWidth),
+      .height = std::max(availableHeight, kHandMinTileHeight),
+      .width = std::clamp(kHandTileAspect * availableHeight, kHandMinTileWidth,
+                          std::max(kHandNarrowTileWidth, kHandCardShape * availableHeight)),
       .scale = kHandTileAspect * availableHeight / kHandDesignWidth,
   };
 }

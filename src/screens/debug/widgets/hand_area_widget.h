@@ -80,8 +80,9 @@ struct HandCardLook {
 };
 HandCardLook handCardLook(const HandCardFlags& flags, bool storyMode);
 
-// The tiles' size for an available height: the height within 55..170, the width 0.852 of the
-// height within 40..120, and the scale 0.852 × height / 160, unclamped.
+// The tiles' size for an available height: the height, at least 55; the width 0.852 of the height,
+// at least 40 and at most 120 or, for a tile over 170 high, the card's shape of 120 × 170; and the
+// scale 0.852 × height / 160, unclamped. A taller band shows larger cards.
 struct HandTileSize {
   double height = 0;
   double width = 0;

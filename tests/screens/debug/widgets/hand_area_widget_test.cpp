@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -116,12 +117,37 @@ TEST_F(HandAreaTest, AnEmptyHandSaysWhyAndTheTileSizeFollowsTheHeight) {
   EXPECT_DOUBLE_EQ(size.width, 85.2);
   EXPECT_DOUBLE_EQ(size.scale, 0.5325);
   EXPECT_DOUBLE_EQ(handTileSize(40).height, 55);
-  EXPECT_DOUBLE_EQ(handTileSize(300).width, 120);
+  EXPECT_DOUBLE_EQ(handTileSize(150).width, 120);
 
   alice().hand = {unitCard("Recruit")};
   build({900, 116});
   ASSERT_NE(hand->preview(0), nullptr);
   EXPECT_EQ(hand->preview(0)->size(), QSize(86, 100)) << "100 high inside the 8 px margin";
+}
+
+// A taller band (the Card Focus layout gives the hand 35 % of the screen) shows larger cards that
+// fill it, in the card's shape, at both window sizes, instead of the same cards in a wider gap.
+constexpr double kHandTileAspectForTest = 0.852;
+
+TEST_F(HandAreaTest, TheCardsGrowWithTheirBand) {
+  alice().hand = {unitCard("Recruit")};
+  struct Case {
+    const char* name;
+    QSize band;
+  };
+  double previousHeight = 0;
+  for (const Case& each : {Case{"1280x720 balanced", {1078, 115}}, Case{"1920x1080 balanced", {1718, 172}},
+                           Case{"1280x720 card focus", {1078, 251}}, Case{"1920x1080 card focus", {1718, 377}}}) {
+    SCOPED_TRACE(each.name);
+    build(each.band);
+    ASSERT_NE(hand->preview(0), nullptr);
+    const QSize tile = hand->preview(0)->size();
+    EXPECT_NEAR(tile.height(), each.band.height() - 16, 1) << "the band's height inside its 8 px margin";
+    EXPECT_GT(tile.height(), previousHeight);
+    EXPECT_LE(tile.width(), std::ceil(kHandTileAspectForTest * tile.height()));
+    EXPECT_GE(tile.width(), std::floor(120.0 / 170.0 * tile.height()));
+    previousHeight = tile.height();
+  }
 }
 
 TEST_F(HandAreaTest, FirstEffectTargetsDecideWhetherACardIsPlayable) {
