@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/assets/asset_bundle.h"
 #include "core/async/wait.h"
@@ -38,7 +40,7 @@ constexpr std::uint64_t kHostSeed = 23;
 constexpr std::string_view kOpponent = "arcana_07_the_chariot";
 
 // What the host's match is brought to before the picture.
-enum class HostMoment { mainPhase, tribute, error, duelBeat, largeUnitBattleTurn, buffedUnit };
+enum class HostMoment { mainPhase, tribute, error, duelBeat, largeUnitBattleTurn, buffedUnit, statusChips, areaSpell };
 
 // The avatar a player saved in the builder: a traveller in a meadow.
 AvatarLoadout savedTraveller() {
@@ -136,6 +138,8 @@ class MatchHostScene final : public QWidget, public SceneActor {
     if (_moment == HostMoment::tribute) startTribute(controller);
     if (_moment == HostMoment::largeUnitBattleTurn) toLargeUnitBattleTurn(scene, controller);
     if (_moment == HostMoment::buffedUnit) selectBuffedUnit(controller);
+    if (_moment == HostMoment::statusChips) selectUnitWithStatuses(controller);
+    if (_moment == HostMoment::areaSpell) aimAnAreaSpell(controller);
     settle(scene, 600);
     // The selected unit's popup floats over the regions too, its shadow margin past their edges; the
     // corner button is marked again, as a battle turn rebuilds the screen with a new one.
@@ -313,6 +317,54 @@ class MatchHostScene final : public QWidget, public SceneActor {
     c.handleUnitSelection(unit);
   }
 
+  // A unit of the human's carrying its card's passive and two auras' statuses, selected: the info
+  // panel's status chips read as names.
+  static void selectUnitWithStatuses(UnifiedGameController& c) {
+    GameState& match = *c.gameManager->gameState;
+    const UnitRef unit = putNear(match, "unit_diamonds_greed_knight", Player::player1,
+                                 match.player1.championUnit->position, "scene_statuses");
+    if (unit == nullptr) {
+      std::cerr << "no room for the unit with statuses\n";
+      std::exit(1);
+    }
+    unit->applyCardPassives();
+    unit->addStatusEffect("aura_speed_boost");
+    unit->addStatusEffect("aura_heal");
+    match.calculateVision(Player::player1);
+    c.handleUnitSelection(unit);
+  }
+
+  // Cinder Rain cast from the hand and aimed, the pointer over a tile it may strike: the tile and
+  // the eight around it light as the area it would hit.
+  static void aimAnAreaSpell(UnifiedGameController& c) {
+    GameState& match = *c.gameManager->gameState;
+    match.player1.hand.push_back(shippedCard("spell_black_cinder_rain"));
+    match.player1.flow = std::max(match.player1.flow, 5);
+    c.state->selectCard(static_cast<int>(match.player1.hand.size()) - 1);
+    c.onCastCard();
+    const std::vector<Position>& tiles = c.state->validSpellTilePositions;
+    if (tiles.empty()) {
+      std::cerr << "Cinder Rain offers no tile\n";
+      std::exit(1);
+    }
+    // A tile whose eight neighbours may be aimed at too, so the whole 3 x 3 area shows in sight.
+    const auto aimable = [&tiles](const Position& cell) {
+      return std::find(tiles.begin(), tiles.end(), cell) != tiles.end();
+    };
+    Position aimed = tiles.front();
+    for (const Position& tile : tiles) {
+      const CellList<8> around = tile.allNeighbors();
+      const bool inside =
+          tile.row > 0 && tile.col > 0 && tile.row < match.boardSize() - 1 && tile.col < match.boardSize() - 1;
+      if (inside && std::all_of(around.begin(), around.end(), aimable)) {
+        aimed = tile;
+        break;
+      }
+    }
+    c.state->setHoveredPosition(aimed);
+    c.notifyListeners();
+  }
+
   // Picks the discard dialog's first cards and confirms; false when none is open.
   bool answerDiscard() {
     for (DiscardDialog* dialog : findChildren<DiscardDialog*>()) {
@@ -375,6 +427,8 @@ std::vector<Scene> matchHostScenes() {
   scenes.push_back(hostScene("match_host_duel_beat", HostMoment::duelBeat));
   scenes.push_back(hostScene("match_host_large_unit_battle_turn", HostMoment::largeUnitBattleTurn));
   scenes.push_back(hostScene("match_host_buffed_unit", HostMoment::buffedUnit));
+  scenes.push_back(hostScene("match_host_status_chips", HostMoment::statusChips));
+  scenes.push_back(hostScene("match_host_area_spell", HostMoment::areaSpell));
   return scenes;
 }
 
