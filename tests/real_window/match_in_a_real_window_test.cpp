@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,6 +27,7 @@
 #include "core/platform/file_system.h"
 #include "game/ai/ai_personality_manager.h"
 #include "game/game_state.h"
+#include "game/log/game_action_log.h"
 #include "game/orchestration/game_manager.h"
 #include "game/orchestration/turn_manager.h"
 #include "game/unified/unified_game_controller.h"
@@ -89,6 +91,13 @@ std::vector<std::string>& qtWarnings() {
 
 void keepQtWarning(QtMsgType type, const QMessageLogContext&, const QString& message) {
   if (type != QtDebugMsg && type != QtInfoMsg) qtWarnings().push_back(message.toStdString());
+}
+
+// Where the journey leaves its pictures for a person to look at; never compared by a test.
+std::filesystem::path matchPictureFolder() {
+  std::filesystem::path folder = test::buildRoot() / "real_window_pictures";
+  std::filesystem::create_directories(folder);
+  return folder;
 }
 
 // Virtual time the match may take before a wait gives up, in steps of 250 ms.
@@ -405,6 +414,17 @@ class MatchInARealWindow : public test::RealWindowFixture {
     return clickCell(target->position);
   }
 
+  void savePicture(const std::string& name) {
+    frame();
+    const std::filesystem::path path = matchPictureFolder() / ("match_" + name + ".png");
+    EXPECT_TRUE(navigator->grab().save(QString::fromStdString(path.string()))) << path;
+  }
+  bool logMentions(std::string_view text) const {
+    const std::vector<GameAction> lines = match().actionLog->actions();
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const GameAction& line) { return line.message.find(text) != std::string::npos; });
+  }
+
   std::size_t warningsWith(std::string_view text) const {
     return static_cast<std::size_t>(
         std::count_if(qtWarnings().begin(), qtWarnings().end(),
@@ -531,6 +551,10 @@ TEST_F(MatchInARealWindow, AWholeMatchFromTheMenuAndBackByPointer) {
   giveCard("item_iron_buckler");
   ASSERT_TRUE(castAt("item_iron_buckler", human().championUnit));
   ASSERT_TRUE(waitUntil([&] { return handIndexOf("item_iron_buckler") < 0 && isHumansMainPhase(); }, 200, 50));
+  EXPECT_TRUE(logMentions("Iron Buckler")) << "the equip is in the action log";
+  ASSERT_TRUE(clickCell(human().championUnit->position));
+  savePicture("equipped_champion");
+  ASSERT_TRUE(clickCell(human().championUnit->position));
 
   // A socket card into its first free slot, through the slot dialog.
   giveCard("socket_neutral_echo_chamber");
@@ -599,6 +623,40 @@ TEST_F(MatchInARealWindow, AWholeMatchFromTheMenuAndBackByPointer) {
   ASSERT_TRUE(clickOn(picture));
   advance(100);
   EXPECT_EQ(controller().state->viewingCard, pictured);
+
+  // A quick spell answered in a response window after the turn ends: paid, gone from the hand to the
+  // scrap pile and logged, so the copy cannot answer the next window.
+  ASSERT_TRUE(playUntil([&] { return isHumansMainPhase(); }));
+  human().flow = std::max(human().flow, 5);
+  const CardRef insight = shipped("spell_diamonds_insight");
+  human().hand.push_back(insight);
+  controller().notifyListeners();
+  advance(3 * FrameTicker::kFrameIntervalMs);
+  ASSERT_TRUE(clickOn(host()->actionPanel()->endTurnButton()));
+  advance(100);
+  const std::string firstOffer = ResponsePrompt::activateId(0);
+  ASSERT_TRUE(playUntil([&] {
+    auto* prompt = dynamic_cast<MatchBannerWidget*>(view()->body().layerWidget(MatchLayer::responsePrompt));
+    return prompt != nullptr && prompt->button(firstOffer) && prompt->button(firstOffer)->enabled;
+  }));
+  savePicture("quick_spell_offered");
+  const auto copies = [](const std::vector<CardRef>& cards) {
+    return std::count_if(cards.begin(), cards.end(),
+                         [](const CardRef& card) { return card->id == "spell_diamonds_insight"; });
+  };
+  const auto inHand = copies(human().hand);
+  const auto scrapped = copies(human().scrapPile);
+  const int flowBefore = human().flow;
+  ASSERT_TRUE(clickBanner(MatchLayer::responsePrompt, firstOffer));
+  // The chain resolves and the window goes on; any further window is passed.
+  ASSERT_TRUE(playUntil(
+      [&] { return copies(human().scrapPile) > scrapped && engine().responseManager->activeWindow() == nullptr; }));
+  savePicture("quick_spell_answered");
+  EXPECT_EQ(copies(human().scrapPile), scrapped + 1) << "one copy went to the scrap pile";
+  // The copy used left the hand; the card it drew may be another copy.
+  EXPECT_LE(copies(human().hand), inHand);
+  EXPECT_LT(human().flow, flowBefore) << "the spell was paid";
+  EXPECT_TRUE(logMentions("Sudden Insight"));
 
   // The enemy champion, worn down to its last point in the fog, falls to a blow at every enemy.
   ASSERT_TRUE(playUntil([&] { return isHumansMainPhase(); }));
