@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "audio/sound_manager.h"
@@ -42,6 +46,7 @@
 #include "screens/main_menu/main_menu_views.h"
 #include "screens/main_menu_screen.h"
 #include "screens/story/new_game_screen.h"
+#include "screens/story/save_slots_screen.h"
 #include "screens/story/story_battle_action_panel.h"
 #include "screens/story/story_gameplay_screen.h"
 #include "screens/story/story_home_screen.h"
@@ -54,6 +59,7 @@
 #include "services/localization.h"
 #include "services/story_loader_service.h"
 #include "services/story_progress_service.h"
+#include "services/story_save_models.h"
 #include "support/fake_audio_engine.h"
 #include "support/screen_fixture.h"
 #include "support/shipped_cards.h"
@@ -63,10 +69,14 @@
 #include "widgets/box_shadow_layer.h"
 #include "widgets/dialogs/confirm_dialog.h"
 #include "widgets/host_panel_button.h"
+#include "widgets/snack_bar.h"
 
 // A new player's first story battle played in a real window on X, every click on what the window
-// system's pointer stands over: from the main menu into the awakening, its scenes read with Space,
-// the duel's placement, a card cast, END TURN, the match won, and the story told on to its end.
+// system's pointer stands over: from the main menu to Load Game, where a slot torn by a crash comes
+// back from its backup, into the awakening, its scenes read with Space and its first choice answered
+// by its badge's number key, the duel's briefing without a mulligan banner, the placement, a card
+// cast, END TURN, the match won, and the story told on to its end. Pictures of the restored slot, the
+// choice and the briefing at 1920×1080 and 1280×720 go to the build's real_window_pictures folder.
 namespace zv {
 namespace {
 
@@ -77,6 +87,13 @@ std::vector<std::string>& storyJourneyWarnings() {
 
 void keepStoryJourneyWarning(QtMsgType type, const QMessageLogContext&, const QString& message) {
   if (type != QtDebugMsg && type != QtInfoMsg) storyJourneyWarnings().push_back(message.toStdString());
+}
+
+// Where the journey's pictures go, for a person to look at.
+std::filesystem::path storyPictureFolder() {
+  std::filesystem::path folder = test::buildRoot() / "real_window_pictures";
+  std::filesystem::create_directories(folder);
+  return folder;
 }
 
 class StoryBattleInARealWindow : public test::RealWindowFixture {
@@ -190,6 +207,22 @@ class StoryBattleInARealWindow : public test::RealWindowFixture {
     DialogueOverlay* overlay = screen->dialogueOverlay();
     if (overlay == nullptr) return false;
     if (ChoicePanel* choices = overlay->choicePanel(); choices != nullptr && choices->isVisible()) {
+      if (choicesByKey == 0) {
+        // The first choice by the number on its badge, typed to the window the pointer is over.
+        EXPECT_TRUE(pointAt(choices, QPoint(choices->width() / 2, 4)));
+        savePictures("story_choice_by_key");
+        const auto where = [&] {
+          const auto& playback = screen->storyController().playbackState();
+          return std::tuple(playback->beatQueue.get(), playback->sceneIndex, playback->beatIndex);
+        };
+        const auto asked = where();
+        const int badge = choices->buttons().front()->badgeText().toInt();
+        pointer.key(static_cast<Qt::Key>(Qt::Key_0 + badge));
+        advance(300);
+        EXPECT_NE(where(), asked) << "the number key answered the choice";
+        ++choicesByKey;
+        return true;
+      }
       EXPECT_TRUE(clickOn(choices->buttons().front(), 300));
       ++choicesClicked;
       return true;
@@ -259,6 +292,13 @@ class StoryBattleInARealWindow : public test::RealWindowFixture {
            engine().turnManager->hasActionCompleter() && !controller().announcingPhase &&
            !controller().showActivationOverlay && !story()->storyController().isWaitingForInput();
   }
+  // The person's main phase, still theirs a moment later: a story line due between two beats of
+  // the turn's start has shown by then.
+  bool isSettledInPlayersMainPhase() {
+    if (!isPlayersMainPhase()) return false;
+    advance(300);
+    return isPlayersMainPhase();
+  }
   ::testing::AssertionResult clickCell(Position at) {
     BoardCell* cell = story()->matchView()->board()->grid()->cellAt(at);
     if (cell == nullptr) return ::testing::AssertionFailure() << "no cell " << at;
@@ -290,6 +330,22 @@ class StoryBattleInARealWindow : public test::RealWindowFixture {
       if (match().player1.hand[i]->id == id) return static_cast<int>(i);
     return -1;
   }
+  // The window at 1920×1080 and at 1280×720, each pictured; it stays at 1280×720.
+  void savePictures(const std::string& name) {
+    for (const QSize size : {QSize(1920, 1080), QSize(1280, 720)}) {
+      navigator->resize(size);
+      advance(300);
+      const std::filesystem::path path =
+          storyPictureFolder() / fmt::format("{}_{}x{}.png", name, size.width(), size.height());
+      EXPECT_TRUE(navigator->grab().save(QString::fromStdString(path.string()))) << path;
+    }
+  }
+  bool mulliganBannerShown() const {
+    if (story() == nullptr || story()->matchView() == nullptr) return false;
+    const QWidget* banner = story()->matchView()->body().layerWidget(MatchLayer::mulliganBanner);
+    return banner != nullptr && banner->isVisible();
+  }
+
   // The rectangle of a widget in the story screen's coordinates.
   QRect inStory(const QWidget& widget) const { return QRect(widget.mapTo(story(), QPoint(0, 0)), widget.size()); }
   std::size_t warningsWith(std::string_view text) const {
@@ -305,6 +361,7 @@ class StoryBattleInARealWindow : public test::RealWindowFixture {
   std::unique_ptr<AppNavigator> navigator;
   int linesRead = 0;
   int choicesClicked = 0;
+  int choicesByKey = 0;
 
  private:
   QtMessageHandler _previousHandler = nullptr;
@@ -312,6 +369,11 @@ class StoryBattleInARealWindow : public test::RealWindowFixture {
 };
 
 TEST_F(StoryBattleInARealWindow, TheAwakeningFromTheMenuThroughItsFirstDuelToTheEndByPointer) {
+  // A save slot that a crash tore while it was written, its last good copy in the backups.
+  const std::string goodSlot =
+      encodeStorySave(StoryState::initial().startEpisode("ep_01_awakening"), "Before the duel");
+  saves.put("slot_1.json", "{\"schemaVersion\": 2, \"savedAt\": \"2026-12-");
+  saves.put(".backup/slot_1.json.bak", goodSlot);
   ASSERT_NO_FATAL_FAILURE(open());
   auto* menu = current<MainMenuScreen>();
   ASSERT_NE(menu, nullptr);
@@ -322,6 +384,24 @@ TEST_F(StoryBattleInARealWindow, TheAwakeningFromTheMenuThroughItsFirstDuelToThe
   auto* home = current<StoryHomeScreen>();
   ASSERT_NE(home, nullptr);
   ASSERT_TRUE(waitUntil([&] { return !home->isLoading(); }, 50));
+
+  // Load Game lists the torn slot restored from its backup and says so once; the torn text is kept.
+  ASSERT_TRUE(clickOn(home->loadGameCard(), 800));
+  auto* slots = current<SaveSlotsScreen>();
+  ASSERT_NE(slots, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return !slots->isLoading(); }, 50));
+  ASSERT_EQ(slots->slotCards().size(), 1u);
+  EXPECT_FALSE(slots->slots()[0].damaged);
+  EXPECT_EQ(slots->slots()[0].slotName, "Before the duel");
+  EXPECT_TRUE(slots->notice()->isShowing());
+  EXPECT_EQ(slots->notice()->text(), QStringLiteral("Slot 1 was damaged and has been restored from its backup"));
+  EXPECT_EQ(saves.read("slot_1.json"), goodSlot);
+  EXPECT_TRUE(saves.has(".backup/slot_1.json.corrupt"));
+  savePictures("story_slot_restored");
+  ASSERT_TRUE(clickOn(slots->topBar()->backButton(), 800));
+  ASSERT_EQ(current<StoryHomeScreen>(), home);
+  ASSERT_TRUE(waitUntil([&] { return !home->isLoading(); }, 50));
+
   ASSERT_TRUE(clickOn(home->newGameCard(), 800));
   auto* newGame = current<NewGameScreen>();
   ASSERT_NE(newGame, nullptr);
@@ -333,18 +413,27 @@ TEST_F(StoryBattleInARealWindow, TheAwakeningFromTheMenuThroughItsFirstDuelToThe
   ASSERT_TRUE(readUntil([&] { return story()->view() == StoryGameplayScreen::View::battle; }))
       << "scene " << story()->storyController().playbackState()->sceneIndex;
   EXPECT_GE(linesRead, 17);
-  EXPECT_GE(choicesClicked, 2);
+  EXPECT_EQ(choicesByKey, 1);
+  EXPECT_GE(choicesClicked + choicesByKey, 2);
   ASSERT_NE(story()->battleScenario(), nullptr);
   EXPECT_EQ(story()->battleScenario()->id, "story_ep01_first_duel");
   AnimationConfig::instance().setSpeedMultiplier(0.0625);
   EXPECT_EQ(engine().setupSubPhase(), SetupSubPhase::briefing);
 
+  // The duel turns the mulligan off: its briefing and placement show no mulligan banner.
+  EXPECT_FALSE(mulliganBannerShown());
+  EXPECT_TRUE(waitUntil([&] { return story()->dialogueOverlay()->dialogueBox() != nullptr; }, 200));
+  savePictures("story_first_duel_briefing");
+  bool bannerSeen = mulliganBannerShown();
+
   // The champion and the castle on the cells the story points at, each line read before.
   const auto subPhase = [&] { return engine().setupSubPhase(); };
   ASSERT_TRUE(readUntil([&] {
+    bannerSeen = bannerSeen || mulliganBannerShown();
     return subPhase() == SetupSubPhase::placeChampion && !story()->storyController().isWaitingForInput() &&
            !engine().getValidChampionPositions().empty();
   }));
+  EXPECT_FALSE(bannerSeen) << "a mulligan banner showed in a duel without mulligan";
   ASSERT_TRUE(clickCell(engine().getValidChampionPositions().front()));
   ASSERT_NE(match().player1.championUnit, nullptr);
   ASSERT_TRUE(readUntil([&] {
@@ -356,7 +445,7 @@ TEST_F(StoryBattleInARealWindow, TheAwakeningFromTheMenuThroughItsFirstDuelToThe
 
   // The first turn's lines, then the person's main phase: the debug lines stand clear of both
   // portraits and of the action panel.
-  ASSERT_TRUE(readUntil([&] { return isPlayersMainPhase(); }, 400));
+  ASSERT_TRUE(readUntil([&] { return isSettledInPlayersMainPhase(); }, 400));
   StoryBattleActionPanel* panel = story()->actionPanel();
   ASSERT_NE(panel, nullptr);
   advance(100);
@@ -394,7 +483,7 @@ TEST_F(StoryBattleInARealWindow, TheAwakeningFromTheMenuThroughItsFirstDuelToThe
 
   // The opponent's turn by the computer, then the person's: the Fool's champion, worn to its last
   // point, falls to a blow at every enemy, and the match ends won.
-  ASSERT_TRUE(readUntil([&] { return isPlayersMainPhase() || match().phase == GamePhase::gameOver; }, 2000));
+  ASSERT_TRUE(readUntil([&] { return isSettledInPlayersMainPhase() || match().phase == GamePhase::gameOver; }, 2000));
   if (match().phase != GamePhase::gameOver) {
     match().player2.championUnit->hp = 1;
     match().player1.flow = std::max(match().player1.flow, 5);
