@@ -39,6 +39,9 @@ constexpr std::int64_t kExitMs = 1000;
 // sky costs several milliseconds of software drawing and the waiting screen could sit for hours.
 // The exit is painted at every frame.
 constexpr std::int64_t kWaitingFrameMs = 100;
+// While another program has the focus the waiting sky moves on more slowly still: nobody watches it
+// closely, and a splash left open behind other windows should cost next to nothing.
+constexpr std::int64_t kUnfocusedWaitingFrameMs = 400;
 
 // An exit value: the exit progress through [begin, end], eased, from `from` to `to`.
 double exitValue(double progress, double begin, double end, const CubicCurve& curve, double from, double to) {
@@ -216,7 +219,8 @@ void SplashScreen::rebuild() {
 
 void SplashScreen::onFrame() {
   applyFrame();
-  if (!_isExiting && _scheduler.now() - _paintedMs < kWaitingFrameMs) return;
+  const std::int64_t waitingFrameMs = _frames.pace() == FramePace::full ? kWaitingFrameMs : kUnfocusedWaitingFrameMs;
+  if (!_isExiting && _scheduler.now() - _paintedMs < waitingFrameMs) return;
   repaintFrame();
 }
 
