@@ -29,6 +29,8 @@ constexpr double kBadgePadX = 5;
 constexpr double kBadgePadY = 2;
 constexpr double kLabelPadX = 4;
 constexpr double kLabelPadY = 2;
+// The side margin of a name held at the look's smallest size, in design units.
+constexpr double kRaisedNameSide = 2;
 
 // A text style of the tile in design units; every size of the table is a whole number there, and
 // the painter's scale makes it the tile's size.
@@ -106,15 +108,20 @@ void paintTopStrip(QPainter& painter, double w, const CardTileSizes& z, const Ca
   painter.drawText(QPointF(label.left() + kLabelPadX, label.top() + kLabelPadY + type.ascent()), typeText);
 }
 
-// A long name ("Queen of Spades, Night Widow") gets a smaller size before it gets cut.
-FittedLines fittedName(double w, const CardTileSizes& z, const CardModel& card) {
-  const DesignText full(z.nameText, true);
-  return fittedLines(toQString(card.name), full.font, w - 2 * z.bottomSide, 2,
-                     static_cast<int>(std::lround(0.7 * z.nameText)));
+// A long name ("Queen of Spades, Night Widow") gets a smaller size before it gets cut, never one
+// below `smallestDesign` (the look's smallest on-screen size in design units).
+FittedLines fittedName(double w, const CardTileSizes& z, const CardModel& card, double smallestDesign) {
+  const int smallest = static_cast<int>(std::ceil(smallestDesign));
+  const DesignText full(std::max(z.nameText, static_cast<double>(smallest)), true);
+  // A name held at its smallest size may use the strip's side margins as well.
+  const double side = smallest > z.nameText ? std::min(z.bottomSide, kRaisedNameSide) : z.bottomSide;
+  return fittedLines(toQString(card.name), full.font, w - 2 * side, 2,
+                     std::max(static_cast<int>(std::lround(0.7 * z.nameText)), smallest));
 }
 
-void paintBottomStrip(QPainter& painter, double w, double h, const CardTileSizes& z, const CardModel& card) {
-  const FittedLines fitted = fittedName(w, z, card);
+void paintBottomStrip(QPainter& painter, double w, double h, const CardTileSizes& z, const CardModel& card,
+                      double smallestDesign) {
+  const FittedLines fitted = fittedName(w, z, card, smallestDesign);
   const DesignText name(fitted.font.pixelSize(), true);
   const QStringList& lines = fitted.lines;
   const double stripH = z.bottomTop + lines.size() * name.height() + z.bottomBottom;
@@ -146,7 +153,15 @@ CardTileMetrics CardTilePainter::metricsFor(double width, double height) {
 double CardTilePainter::namePixelSize(const CardTileLook& look) {
   if (look.card == nullptr || look.width <= 0 || look.height <= 0) return 0;
   const CardTileMetrics m = metricsFor(look.width, look.height);
-  return fittedName(kDesignWidth, m.sizes, *look.card).font.pixelSize() * m.scale;
+  return fittedName(kDesignWidth, m.sizes, *look.card, look.minNamePixels / m.scale).font.pixelSize() * m.scale;
+}
+
+bool CardTilePainter::cutsName(const CardTileLook& look) {
+  if (look.card == nullptr || look.width <= 0 || look.height <= 0) return false;
+  const CardTileMetrics m = metricsFor(look.width, look.height);
+  // The lines break only between words: the whole name is its lines joined again.
+  const FittedLines fitted = fittedName(kDesignWidth, m.sizes, *look.card, look.minNamePixels / m.scale);
+  return fitted.lines.join(QLatin1Char(' ')) != toQString(look.card->name).simplified();
 }
 
 QColor CardTilePainter::karmaColor(std::string_view karma) {
@@ -224,7 +239,7 @@ void CardTilePainter::paint(QPainter& painter, const QRectF& tile, const CardTil
   if (look.isDimmed) painter.setOpacity(painter.opacity() * 0.5);
   paintArt(painter, QRectF(0, 0, w, h), card, karma);
   paintTopStrip(painter, w, m.sizes, card, karma);
-  paintBottomStrip(painter, w, h, m.sizes, card);
+  paintBottomStrip(painter, w, h, m.sizes, card, look.minNamePixels / m.scale);
   painter.restore();
   // The border is drawn over the clipped edge, which also smooths the clip's corners.
   painter.setPen(QPen(karma, 2.5));

@@ -25,6 +25,9 @@ struct CardTileLook {
   double glowOpacity = 0.6;
   bool isDimmed = false;
   std::optional<QColor> backgroundColor{};
+  // The smallest size, in pixels on screen, the name may take: a small tile writes it at least this
+  // large, a long name then cut short rather than shrunk; 0 leaves the name at the tile's scale.
+  double minNamePixels = 0;
 };
 
 // The sizes of the tile's parts in its design units (a tile 160 wide); the painter scales them
@@ -61,6 +64,8 @@ class CardTilePainter {
   // The pixel size the name is written in on a tile of that look, once a long name has taken a
   // smaller size to fit its two lines.
   static double namePixelSize(const CardTileLook& look);
+  // Whether a tile of that look has to cut its name short.
+  static bool cutsName(const CardTileLook& look);
   // Amber for white, deep purple for black, grey for neutral, blue for anything else.
   static QColor karmaColor(std::string_view karma);
   // The colour of a suit; grey for an unknown suit or none.

@@ -26,6 +26,7 @@
 #include "widgets/frame_ticker.h"
 #include "widgets/game_card_preview.h"
 #include "widgets/painting/blur.h"
+#include "widgets/painting/card_tile_painter.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
@@ -43,6 +44,8 @@ constexpr double kHandMinTileWidth = 40;
 // so a taller hand band (the Card Focus layout) shows larger cards.
 constexpr double kHandNarrowTileWidth = 120;
 constexpr double kHandCardShape = 120.0 / 170.0;
+// A card's name stays readable on the smallest tiles (a 1280 x 720 window).
+constexpr double kHandMinNamePixels = 11;
 constexpr double kHandDesignWidth = 160;
 constexpr double kHandAccentOpacity = 0.7;
 constexpr double kHandTintOpacity = 0.7;
@@ -325,7 +328,8 @@ void HandAreaWidget::rebuildCards() {
                                                       .glowColor = look.accent,
                                                       .glowOpacity = kHandAccentOpacity,
                                                       .isDimmed = look.dimmed,
-                                                      .backgroundColor = look.background},
+                                                      .backgroundColor = look.background,
+                                                      .minNamePixels = kHandMinNamePixels},
                                          _row);
       // The card's box over the tile takes the pointer.
       slot.preview->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -341,8 +345,11 @@ void HandAreaWidget::rebuildCards() {
     }
     HandCardBox* box = _getCardKey(i);
     box->setLook(look, size.scale);
-    box->setToolTip(look.possessedBadge ? QStringLiteral("Possessed Item - Returns to hand when unequipped")
-                                        : QString());
+    // A name the tile cuts short reads whole under the pointer.
+    QStringList tip;
+    if (CardTilePainter::cutsName(slot.preview->look())) tip << toQString(card->name);
+    if (look.possessedBadge) tip << QStringLiteral("Possessed Item - Returns to hand when unequipped");
+    box->setToolTip(tip.join(QLatin1Char('\n')));
   }
   for (auto& [index, box] : _cardKeys)
     if (box != nullptr && index >= count) box->hide();

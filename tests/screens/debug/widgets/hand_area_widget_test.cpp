@@ -19,6 +19,7 @@
 #include "support/paint_events.h"
 #include "widgets/card_detail_dialog.h"
 #include "widgets/game_card_preview.h"
+#include "widgets/painting/card_tile_painter.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/selected_glow.h"
 
@@ -146,8 +147,18 @@ TEST_F(HandAreaTest, TheCardsGrowWithTheirBand) {
     EXPECT_GT(tile.height(), previousHeight);
     EXPECT_LE(tile.width(), std::ceil(kHandTileAspectForTest * tile.height()));
     EXPECT_GE(tile.width(), std::floor(120.0 / 170.0 * tile.height()));
+    EXPECT_GE(CardTilePainter::namePixelSize(hand->preview(0)->look()), 11.0) << "the name stays readable";
     previousHeight = tile.height();
   }
+}
+
+// On the small tiles of a 1280 x 720 window a long name is cut short at a readable size and reads
+// whole under the pointer; a name that fits says nothing more.
+TEST_F(HandAreaTest, ANameCutShortReadsWholeUnderThePointer) {
+  alice().hand = {unitCard("Queen of Spades, Night Widow of the Long Shadows"), unitCard("Imp")};
+  build({1078, 115});
+  EXPECT_EQ(hand->cardBox(0)->toolTip(), QStringLiteral("Queen of Spades, Night Widow of the Long Shadows"));
+  EXPECT_EQ(hand->cardBox(1)->toolTip(), QString());
 }
 
 TEST_F(HandAreaTest, FirstEffectTargetsDecideWhetherACardIsPlayable) {
