@@ -41,7 +41,7 @@ constexpr std::int64_t kExitMs = 1000;
 constexpr std::int64_t kWaitingFrameMs = 100;
 // While another program has the focus the waiting sky moves on more slowly still: nobody watches it
 // closely, and a splash left open behind other windows should cost next to nothing.
-constexpr std::int64_t kUnfocusedWaitingFrameMs = 400;
+constexpr std::int64_t kUnfocusedWaitingFrameMs = 500;
 
 // An exit value: the exit progress through [begin, end], eased, from `from` to `to`.
 double exitValue(double progress, double begin, double end, const CubicCurve& curve, double from, double to) {

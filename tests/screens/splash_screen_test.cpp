@@ -339,14 +339,14 @@ TEST_F(SplashScreenTest, TheWaitingSkyIsPaintedTenTimesASecondAndTheExitAtEveryF
   runPaintedSplashFrames(scheduler, 94);
   EXPECT_NEAR(splashSkyPaints(*splash) - waiting, 15, 1);
 
-  // With another program focused the frames come ten a second and the sky moves on at every fourth.
+  // With another program focused the frames come ten a second and the sky moves on at every fifth.
   frames.setPace(FramePace::slow);
   const int unfocused = splashSkyPaints(*splash);
   for (int frame = 0; frame < 20; ++frame) {
     scheduler.advanceBy(FrameTicker::kSlowFrameIntervalMs);
     QApplication::processEvents();
   }
-  EXPECT_NEAR(splashSkyPaints(*splash) - unfocused, 5, 1);
+  EXPECT_NEAR(splashSkyPaints(*splash) - unfocused, 4, 1);
   frames.setPace(FramePace::full);
 
   click();
