@@ -608,7 +608,8 @@ TEST_F(MatchPlayedOnScreen, EveryFrameLeavesInTheWindowWhatAFreshRenderShows) {
 
 // A unit the person selected stays selected through the end of the turn (and through WAIT); when its
 // battle turn comes the board must report its cell again, or its popup never shows and nothing
-// brings it back.
+// brings it back. While the popup waits for the player nothing is drawn: the unit's selection glow
+// under it holds still instead of having the popup drawn again at every frame of its pulse.
 TEST_F(MatchPlayedOnScreen, AUnitStillSelectedWhenItsBattleTurnComesGetsItsPopup) {
   open();
   ASSERT_TRUE(playUntil([this] { return isHumansMainPhase(); }));
@@ -621,7 +622,19 @@ TEST_F(MatchPlayedOnScreen, AUnitStillSelectedWhenItsBattleTurnComesGetsItsPopup
   ASSERT_TRUE(playUntil([&] { return isHumansBattleTurn() && controller->battleTurnUnit == unit; }));
   settle();
   EXPECT_EQ(controller->state->selectedUnit(), unit);
-  EXPECT_NE(shown("waitButton"), nullptr) << "the acting unit's popup";
+  ASSERT_NE(shown("waitButton"), nullptr) << "the acting unit's popup";
+  runFrames(30);
+  QApplication::processEvents();
+  QWidget* layer = shown("waitButton");
+  while (layer != nullptr && qobject_cast<SelectionPopupLayer*>(layer) == nullptr) layer = layer->parentWidget();
+  ASSERT_NE(layer, nullptr);
+  {
+    test::PaintEvents paints(*layer);
+    runFrames(60);
+    QApplication::processEvents();
+    EXPECT_EQ(paints.count, 0) << "a second of frames with the popup standing";
+    EXPECT_EQ(frames.callbackCount(), 0u);
+  }
   // Lost by a click on an empty cell, it comes back with a click on the unit.
   std::optional<Position> empty;
   for (int row = 0; row < 15 && !empty; ++row)
@@ -634,44 +647,6 @@ TEST_F(MatchPlayedOnScreen, AUnitStillSelectedWhenItsBattleTurnComesGetsItsPopup
   tapCell(unit->position);
   settle();
   EXPECT_NE(shown("waitButton"), nullptr) << "a click on the unit brings the popup back";
-}
-
-// While the acting unit's MOVE / ATTACK / WAIT popup waits for the player nothing is drawn: the
-// unit's selection glow under the popup holds still instead of having the popup drawn again at every
-// frame of its pulse.
-TEST_F(MatchPlayedOnScreen, ABattlePopupWaitingForThePlayerDrawsNothing) {
-  open();
-  ASSERT_TRUE(playUntil([this] { return isHumansMainPhase(); }));
-  const UnitRef unit = putOwnUnit(unitCard("Sentinel").id("unit_sentinel").speed(9).hp(20));
-  ASSERT_NE(unit, nullptr);
-  tapCell(unit->position);
-  settle();
-  tapEndTurn();
-  ASSERT_TRUE(playUntil([&] { return isHumansBattleTurn() && controller->battleTurnUnit == unit; }));
-  settle();
-  ASSERT_NE(shown("waitButton"), nullptr);
-  runFrames(30);
-  QApplication::processEvents();
-
-  QWidget* layer = shown("waitButton");
-  while (layer != nullptr && qobject_cast<SelectionPopupLayer*>(layer) == nullptr) layer = layer->parentWidget();
-  ASSERT_NE(layer, nullptr);
-  test::PaintEvents paints(*layer);
-  runFrames(60);
-  QApplication::processEvents();
-  EXPECT_EQ(paints.count, 0) << "a second of frames with the popup standing";
-  EXPECT_EQ(frames.callbackCount(), 0u);
-
-  std::optional<Position> empty;
-  for (int row = 0; row < 15 && !empty; ++row)
-    for (int col = 0; col < 15 && !empty; ++col)
-      if (controller->gameManager->gameState->unitAt({row, col}) == nullptr) empty = Position{row, col};
-  ASSERT_TRUE(empty.has_value());
-  tapCell(*empty);
-  settle();
-  tapCell(unit->position);
-  settle();
-  ASSERT_NE(shown("waitButton"), nullptr);
   EXPECT_EQ(frames.callbackCount(), 0u) << "the popup back over the unit holds its glow again";
 }
 
