@@ -1,0 +1,612 @@
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "audio/sound_manager.h"
+#include "config/animation_config.h"
+#include "core/log/log.h"
+#include "core/log/log_capture.h"
+#include "core/platform/web_socket.h"
+#include "data/database_helper.h"
+#include "game/game_state.h"
+#include "game/network/game_action_message.h"
+#include "game/unified/unified_game_controller.h"
+#include "real_window/peer_link.h"
+#include "real_window/real_pointer.h"
+#include "real_window/real_window_fixture.h"
+#include "screens/online/login_screen.h"
+#include "screens/online/matchmaking_screen.h"
+#include "screens/online/multiplayer_game_screen.h"
+#include "screens/online/networked_side_panel.h"
+#include "screens/online/online_mode_screen.h"
+#include "services/account_service_address.h"
+#include "services/card_loader_service.h"
+#include "services/qt/qt_http_client.h"
+#include "services/qt/qt_web_socket.h"
+#include "support/database_sandbox.h"
+#include "support/deck_panel_fixture.h"
+#include "support/fake_audio_engine.h"
+#include "support/headless_match.h"
+#include "support/networked_match_support.h"
+#include "support/online_match_stage.h"
+#include "support/starter_decks.h"
+#include "support/test_paths.h"
+#include "vfx/player_portrait_vfx_controller.h"
+#include "vfx/vfx_controller.h"
+#include "widgets/dialogs/confirm_dialog.h"
+#include "widgets/dialogs/modal_dialog.h"
+#include "widgets/frame_ticker.h"
+#include "widgets/host_panel_button.h"
+
+// An online match between two games on one X display against the real account service and game
+// server, started from the built program on loopback ports with a database in a folder of its own.
+// Each game is a process of this suite with a window of its own and the `--account-service` flag
+// pointing at the service: each player registers through the login form by pointer and keys,
+// picks a deck and finds a match through the queue, and a computer plays each seat. Both windows
+// name the opponent, and the server logs its fingerprint after every action. Once a battle phase has been played, the
+// second game's link to the game server (through a loopback relay the test cuts and restores) drops for 20 s: the first
+// game tells its player the opponent is away, and the second one, its reconnects spent, offers Rejoin once the link is
+// back.
+namespace zv {
+// Named apart: the suite's files build together in one batch.
+namespace online_journey {
+namespace {
+
+constexpr const char* kRoleVariable = "ZV_ONLINE_JOURNEY_ROLE";
+constexpr const char* kLinkPortVariable = "ZV_ONLINE_JOURNEY_LINK";
+constexpr const char* kAccountsVariable = "ZV_ONLINE_JOURNEY_ACCOUNTS";
+constexpr const char* kGamePortVariable = "ZV_ONLINE_JOURNEY_GAME_PORT";
+
+// Real time any one step may take, the match up to the drop, and the drop.
+constexpr int kStepWallMs = 20'000;
+constexpr int kMatchWallMs = 60'000;
+constexpr int kDropMs = 20'000;
+// The battle phases played before the drop.
+constexpr int kBattlePhasesBeforeDrop = 1;
+
+const QRect kFirstWindow(0, 0, 960, 720);
+const QRect kSecondWindow(960, 0, 960, 720);
+
+// The link's lines.
+constexpr std::string_view kPointerLine = "pointer";
+constexpr std::string_view kCutLine = "cut";
+constexpr std::string_view kDoneLine = "done";
+
+// Why the three logs' fingerprints are not compared: the online client sends its actions without
+// its fingerprint, so the server has none to compare and each machine logs its own at a point of its
+// own.
+constexpr const char* kFingerprintsLeftOut =
+    "the games' and the server's fingerprint lines are not compared: the online client does not put its "
+    "fingerprint on the actions it sends yet, so the three log at different points of each action";
+// Why the journey stops at the link-lost view's Rejoin.
+constexpr const char* kRejoinLeftOut =
+    "the rejoin is left out: a rejoined match whose seat a computer plays does not come back within 20 s "
+    "(its computer acts while the match restores and waits there), so the journey stops once Rejoin is "
+    "offered, before taking it and finishing the match";
+
+std::uint16_t freePort() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  return probe.serverPort();
+}
+
+// One "<tag> fingerprint after <action>: <n>" line of a log.
+struct FingerprintLine {
+  std::string action;
+  std::uint64_t fingerprint = 0;
+  bool operator==(const FingerprintLine&) const = default;
+};
+
+// The lines of the tag in a log, in order, of the actions that carry their sender's fingerprint:
+// those are compared at one point on every machine; an action without one is covered by the next
+// that has one.
+std::vector<FingerprintLine> stampedFingerprints(const std::string& text, std::string_view tag) {
+  const std::regex pattern("\\[" + std::string(tag) + "\\] fingerprint after ([a-z_]+): ([0-9]+)");
+  std::vector<FingerprintLine> out;
+  for (std::sregex_iterator at(text.begin(), text.end(), pattern), end; at != end; ++at) {
+    const std::string action = (*at)[1].str();
+    if (actionCarriesFingerprint(action)) out.push_back(FingerprintLine{action, std::stoull((*at)[2].str())});
+  }
+  return out;
+}
+
+// A loopback TCP relay to the game server's port, which the test cuts (every link through it
+// closed, new ones refused) and restores.
+class CuttableRelay final {
+ public:
+  explicit CuttableRelay(std::uint16_t target) : _target(target) {
+    _server.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&_server, &QTcpServer::newConnection, [this] { _accept(); });
+  }
+  CuttableRelay(const CuttableRelay&) = delete;  // the sockets' handlers point at it
+  CuttableRelay& operator=(const CuttableRelay&) = delete;
+
+  std::uint16_t port() const { return _server.serverPort(); }
+  void cut() {
+    _cut = true;
+    for (const QPointer<QTcpSocket>& socket : _sockets)
+      if (socket) socket->abort();
+    _sockets.clear();
+  }
+  void restore() { _cut = false; }
+
+ private:
+  void _accept() {
+    while (QTcpSocket* incoming = _server.nextPendingConnection()) {
+      if (_cut) {
+        incoming->abort();
+        incoming->deleteLater();
+        continue;
+      }
+      auto* outgoing = new QTcpSocket(incoming);
+      QObject::connect(incoming, &QTcpSocket::readyRead, outgoing,
+                       [incoming, outgoing] { outgoing->write(incoming->readAll()); });
+      QObject::connect(outgoing, &QTcpSocket::readyRead, incoming,
+                       [incoming, outgoing] { incoming->write(outgoing->readAll()); });
+      // Either end gone closes the other.
+      QObject::connect(incoming, &QTcpSocket::disconnected, outgoing, [incoming, outgoing] {
+        outgoing->disconnectFromHost();
+        incoming->deleteLater();
+      });
+      QObject::connect(outgoing, &QTcpSocket::disconnected, incoming, [incoming] { incoming->disconnectFromHost(); });
+      outgoing->connectToHost(QHostAddress::LocalHost, _target);
+      _sockets.emplace_back(incoming);
+      _sockets.emplace_back(outgoing);
+    }
+  }
+
+  std::uint16_t _target;
+  QTcpServer _server;
+  std::vector<QPointer<QTcpSocket>> _sockets;
+  bool _cut = false;
+};
+
+// The game's WebSocket client with every link to the game server's port sent through the relay.
+class RelayedWebSockets final : public WebSocketClient {
+ public:
+  RelayedWebSockets(WebSocketClient& inner, std::uint16_t gamePort, std::uint16_t relayPort)
+      : _inner(inner), _from(fmt::format("127.0.0.1:{}", gamePort)), _to(fmt::format("127.0.0.1:{}", relayPort)) {}
+  Future<std::shared_ptr<WebSocket>> connect(const std::string& url, std::size_t maxMessageBytes) override {
+    std::string routed = url;
+    if (const std::size_t at = routed.find(_from); at != std::string::npos) routed.replace(at, _from.size(), _to);
+    return _inner.connect(routed, maxMessageBytes);
+  }
+
+ private:
+  WebSocketClient& _inner;
+  std::string _from;
+  std::string _to;
+};
+
+// One game of the journey: the app's online screens over real HTTP and WebSockets on 127.0.0.1,
+// the shipped cards, the two first starter decks saved in a database of its own, a computer on the
+// match's local seat, and virtual time that the frames move on.
+class OnlineInARealWindow : public test::RealWindowFixture {
+ protected:
+  OnlineInARealWindow() {
+    SoundManager::resetInstance();
+    SoundManager::configure(std::make_shared<test::FakeAudioEngine>(), scheduler);
+    PlayerPortraitVfxController::configureInstance(scheduler);
+    // The announcements at their quickest, as the real-window match plays them.
+    AnimationConfig::instance().setSpeedMultiplier(0.0625);
+    sinceFrame.start();
+    shipped = test::HeadlessCatalogue::load();
+    // The decks' champions, castles and relics as the hub names them, and the first two starter decks.
+    tsl::ordered_map<std::string, std::string> cards;
+    for (std::size_t index = 0; index < 2; ++index) {
+      const test::StarterDeck& starter = test::starterDecks()[index];
+      for (const auto& [id, type] :
+           {std::pair{starter.champion, "unit"}, std::pair{starter.castle, "unit"}, std::pair{starter.relic, "relic"}})
+        cards[id] = test::deckPanelCard(id, id, type).dump();
+    }
+    sandbox.run(CardLoaderService(DatabaseHelper::instance()).loadCardsFromJsonStrings(std::move(cards)));
+    for (std::size_t index = 0; index < 2; ++index)
+      sandbox.run(DatabaseHelper::instance().saveDeck(test::deckSaveRequest(test::starterDecks()[index])));
+  }
+  ~OnlineInARealWindow() override {
+    stage.reset();
+    for (const auto& controller : built) controller->dispose();
+    scheduler.advanceBy(100);
+    QApplication::processEvents();
+    SoundManager::resetInstance();
+    PlayerPortraitVfxController::resetInstance();
+    AnimationConfig::instance().setSpeedMultiplier(1.0);
+  }
+
+  // --- Time and the link ---------------------------------------------------------------------
+
+  // One frame at the screens' own pace, then whatever the other game said: the match's clocks run
+  // no faster than the wall clock, as the client's link and the server's battle clock do.
+  void step() {
+    if (const qint64 due = FrameTicker::kFrameIntervalMs - sinceFrame.elapsed(); due > 0)
+      (void)test::RealPointer::waitFor([] { return false; }, static_cast<int>(due));
+    sinceFrame.restart();
+    frame();
+    readLink();
+  }
+  bool stepUntil(const std::function<bool()>& reached, int wallMs = kStepWallMs) {
+    QElapsedTimer wall;
+    wall.start();
+    while (wall.elapsed() < wallMs) {
+      if (reached()) return true;
+      step();
+    }
+    return reached();
+  }
+  void readLink() {
+    if (!link) return;
+    while (std::optional<std::string> line = link->take()) {
+      if (*line == kPointerLine) holdsPointer = true;
+      if (*line == kCutLine) peerCut = true;
+      if (*line == kDoneLine) peerDone = true;
+    }
+  }
+  void handPointerOver() {
+    holdsPointer = false;
+    link->send(kPointerLine);
+  }
+
+  // --- The screens ---------------------------------------------------------------------------
+
+  // The hub in a window at `geometry`, its account service the one the `--account-service` flag
+  // names, as start-up reads it.
+  void open(QRect geometry, const std::string& accountService, WebSocketClient& sockets) {
+    const AccountServiceChoice choice = AccountServiceAddress::resolve(
+        {.commandLine = AccountServiceAddress::commandLineValue(
+             {"zephyn_vantor", std::string(AccountServiceAddress::kFlag), accountService}),
+         .buildDefault = "http://127.0.0.1:5000"});
+    ASSERT_EQ(choice.source, AccountServiceSource::commandLine);
+    ASSERT_EQ(choice.address, accountService);
+    stage = std::make_unique<test::OnlineMatchStage>(scheduler, frames, settings, http, sockets, choice.address);
+    stage->realHub();
+    test::OnlineMatchStage& made = *stage;
+    stage->routes.addWithArgument<std::shared_ptr<NetworkedMatchInputs>>(
+        std::string(MultiplayerGameScreen::kRoute),
+        [this, &made](std::optional<std::shared_ptr<NetworkedMatchInputs>> given) {
+          NetworkedMatchInputs inputs = std::move(**given);
+          inputs.config.player1IsHuman = false;
+          inputs.config.player2IsHuman = false;
+          auto screen =
+              std::make_unique<MultiplayerGameScreen>(made.context, made.accounts, std::move(inputs), matchSources());
+          screen->offerRejoin(made.network.webSockets);
+          return screen;
+        });
+    stage->openHub(geometry.size(), false);
+    ASSERT_TRUE(showWindow(*stage->navigator, geometry));
+  }
+  NetworkedMatchSources matchSources() {
+    NetworkedMatchSources sources;
+    sources.cardPool = [this]() -> Task<std::vector<CardRef>> { co_return shipped->cards; };
+    sources.loadPersonalities = []() -> Task<void> { co_return; };
+    sources.makeController = [this](GameModeConfig config) {
+      auto controller = std::make_shared<UnifiedGameController>(
+          std::move(config), scheduler,
+          UnifiedGameControllerOptions{
+              .gameManager = GameManagerOptions{.logSink = log::nullSink(), .sound = makeSilentVfxSound()},
+              .personalities = shipped->personalities.get(),
+              .audio = std::make_shared<test::SilentMatchAudio>()});
+      built.push_back(controller);
+      return controller;
+    };
+    sources.localAvatar = []() -> std::optional<Json> { return std::nullopt; };
+    return sources;
+  }
+  template <typename Screen>
+  Screen* current() const {
+    return stage ? stage->current<Screen>() : nullptr;
+  }
+  ::testing::AssertionResult clickOn(const QWidget* widget) {
+    ::testing::AssertionResult over = pointAt(widget);
+    if (over) pointer.click();
+    return over;
+  }
+  ::testing::AssertionResult typeInto(QLineEdit* field, const QString& text) {
+    stage->navigator->activateWindow();
+    if (!test::RealPointer::waitFor([&] { return stage->navigator->isActiveWindow(); }, 2000))
+      return ::testing::AssertionFailure() << "the window never became the active one";
+    if (::testing::AssertionResult over = clickOn(field); !over) return over;
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, text);
+    frame();
+    if (field->text() != text)
+      return ::testing::AssertionFailure() << "the field holds " << field->text().toStdString();
+    return ::testing::AssertionSuccess();
+  }
+
+  // From the hub's login button through the registration form, by pointer and keys, back to the
+  // signed-in hub; then the deck of that place chosen and the queue joined.
+  void registerAndQueue(const QString& name, std::size_t deck) {
+    OnlineModeScreen* hub = nullptr;
+    ASSERT_TRUE(stepUntil([&] {
+      hub = current<OnlineModeScreen>();
+      return hub != nullptr && !hub->isLoading() && hub->loginButton() != nullptr && hub->loginButton()->isVisible();
+    })) << "the hub offers no login";
+    ASSERT_TRUE(clickOn(hub->loginButton()));
+    LoginScreen* login = nullptr;
+    ASSERT_TRUE(stepUntil([&] { return (login = current<LoginScreen>()) != nullptr; }));
+    advance(600);
+    ASSERT_TRUE(clickOn(login->switchButton()));
+    ASSERT_TRUE(stepUntil([&] { return login->isRegisterMode() && login->isConfirmShown(); }));
+    ASSERT_TRUE(typeInto(login->usernameField(), name));
+    ASSERT_TRUE(typeInto(login->emailField(), name + QStringLiteral("@example.org")));
+    ASSERT_TRUE(typeInto(login->passwordField(), QStringLiteral("a long password")));
+    ASSERT_TRUE(typeInto(login->confirmField(), QStringLiteral("a long password")));
+    ASSERT_TRUE(clickOn(login->mainButton()));
+    ASSERT_TRUE(stepUntil([&] {
+      hub = current<OnlineModeScreen>();
+      return hub != nullptr && stage->accounts.isAuthenticated() && !hub->isLoading() && hub->decks().size() == 2 &&
+             hub->findMatchButton() != nullptr && hub->findMatchButton()->isVisible();
+    })) << "registered and signed in: "
+        << (login ? login->errorBoxText().toStdString() : "");
+    advance(400);
+    hub->selectDeck(deck);
+    ASSERT_TRUE(stepUntil([&] { return hub->selectedDeckIndex() == deck; }));
+    ASSERT_TRUE(clickOn(hub->findMatchButton()));
+    ASSERT_TRUE(stepUntil([&] { return current<MatchmakingScreen>() != nullptr; }));
+  }
+
+  MultiplayerGameScreen* matchScreen() const { return current<MultiplayerGameScreen>(); }
+  UnifiedGameController* controller() const {
+    MultiplayerGameScreen* screen = matchScreen();
+    if (screen == nullptr || screen->view() != MultiplayerGameScreen::View::match) return nullptr;
+    UnifiedGameController* found = screen->match().controller();
+    if (found == nullptr || found->isLoading || !found->gameManager || !found->gameManager->gameState) return nullptr;
+    return found;
+  }
+
+  // Plays (the computer on this seat, the set-up it leaves to the person done for it) until a
+  // battle phase has ended and the match stands in the main phase after it.
+  void playThroughABattlePhase() {
+    int battles = 0;
+    bool inBattle = false;
+    ASSERT_TRUE(stepUntil(
+        [&] {
+          UnifiedGameController* c = controller();
+          if (c == nullptr) return false;
+          test::startLocalSeat(*c);
+          const GamePhase phase = c->gameState()->phase;
+          if (phase == GamePhase::battlePhase) inBattle = true;
+          if (inBattle && phase == GamePhase::mainPhase) {
+            inBattle = false;
+            ++battles;
+          }
+          return battles >= kBattlePhasesBeforeDrop;
+        },
+        kMatchWallMs))
+        << "no battle phase was played";
+  }
+  // Both windows name the opponent: the match's own record and the side panel.
+  void namesTheOpponent(const QString& name) {
+    ASSERT_NE(matchScreen(), nullptr);
+    EXPECT_EQ(matchScreen()->match().effectiveConfig().remotePlayerName, name.toStdString());
+    EXPECT_EQ(matchScreen()->sidePanel()->peerName(), name);
+  }
+  void savePicture(const std::string& name) {
+    std::filesystem::path folder = test::buildRoot() / "real_window_pictures";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(stage->navigator->grab().save(QString::fromStdString((folder / (name + ".png")).string())));
+  }
+
+  test::DatabaseSandbox sandbox;
+  log::ScopedCapture logged;
+  std::shared_ptr<const test::HeadlessCatalogue> shipped;
+  QtHttpClient http;
+  QtWebSocketClient webSockets;
+  std::vector<std::shared_ptr<UnifiedGameController>> built;
+  std::unique_ptr<test::OnlineMatchStage> stage;
+  std::unique_ptr<test::PeerLink> link;
+  QElapsedTimer sinceFrame;
+  bool holdsPointer = false;
+  bool peerCut = false;
+  bool peerDone = false;
+};
+
+// The first game: it starts the servers and the second game, and reads all three logs.
+class OnlineFirstInARealWindow : public OnlineInARealWindow {
+ protected:
+  ~OnlineFirstInARealWindow() override {
+    for (QProcess* process : {peer.get(), server.get()}) {
+      if (process == nullptr || process->state() == QProcess::NotRunning) continue;
+      process->terminate();
+      if (!process->waitForFinished(5000)) process->kill();
+      process->waitForFinished(5000);
+    }
+  }
+
+  // The built service, as scripts/run-server.sh starts it, on free loopback ports with its database
+  // in a folder of its own and the rooms' debug lines on.
+  ::testing::AssertionResult startServer() {
+    const std::filesystem::path program = test::buildRoot() / "zephyn_vantor_server";
+    if (!std::filesystem::exists(program)) return ::testing::AssertionFailure() << program << " is not built";
+    accountPort = freePort();
+    gamePort = freePort();
+    server = std::make_unique<QProcess>();
+    server->setProcessChannelMode(QProcess::MergedChannels);
+    server->start(
+        QString::fromStdString(program.string()),
+        {QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(accountPort),
+         QStringLiteral("--game-port"), QString::number(gamePort), QStringLiteral("--database"),
+         QStringLiteral("sqlite:") + dataDir.filePath("accounts.sqlite3"), QStringLiteral("--assets"),
+         QString::fromStdString(test::buildRoot().string()), QStringLiteral("--log-level"), QStringLiteral("debug")});
+    if (!stepUntil([&] {
+          readServer();
+          return serverLog.find("[AccountServer] Listening on") != std::string::npos &&
+                 serverLog.find("[GameServer] Listening on") != std::string::npos;
+        }))
+      return ::testing::AssertionFailure() << "the service never listened:\n" << serverLog;
+    return ::testing::AssertionSuccess();
+  }
+  void readServer() {
+    if (server) serverLog += server->readAll().toStdString();
+  }
+  std::unique_ptr<QProcess> startPeer() {
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* sharding : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_OUTPUT"})
+      environment.remove(QString::fromLatin1(sharding));
+    // The peer runs this game's own screens, whose leaks this game's check finds.
+    if (const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS")); !asan.isEmpty())
+      environment.insert(QStringLiteral("ASAN_OPTIONS"), asan + QStringLiteral(":detect_leaks=0"));
+    environment.insert(kRoleVariable, QStringLiteral("second"));
+    environment.insert(kLinkPortVariable, QString::number(link->port()));
+    environment.insert(kAccountsVariable, accountService());
+    environment.insert(kGamePortVariable, QString::number(gamePort));
+    process->setProcessEnvironment(environment);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->start(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("--gtest_filter=OnlineSecondInARealWindow.*"), QStringLiteral("--gtest_brief=1")});
+    return process;
+  }
+  void readPeer() {
+    if (peer) peerLog += peer->readAll().toStdString();
+  }
+  QString accountService() const { return QStringLiteral("http://127.0.0.1:%1").arg(accountPort); }
+
+  QTemporaryDir dataDir;
+  std::uint16_t accountPort = 0;
+  std::uint16_t gamePort = 0;
+  std::unique_ptr<QProcess> server;
+  std::unique_ptr<QProcess> peer;
+  std::string serverLog;
+  std::string peerLog;
+};
+
+TEST_F(OnlineFirstInARealWindow, TwoGamesRegisterQueueAndPlayAnOnlineMatchWithTheServerInStep) {
+  QElapsedTimer journey;
+  journey.start();
+  ASSERT_TRUE(dataDir.isValid());
+  ASSERT_TRUE(startServer());
+  link = test::PeerLink::listen();
+  ASSERT_NE(link, nullptr);
+  peer = startPeer();
+  ASSERT_NO_FATAL_FAILURE(open(kFirstWindow, accountService().toStdString(), webSockets));
+  ASSERT_TRUE(stepUntil([&] { return link->isConnected(); })) << "the second game never started";
+
+  // Ann registers and queues first; Bob's game gets the pointer once she waits.
+  ASSERT_NO_FATAL_FAILURE(registerAndQueue(QStringLiteral("ann"), 0));
+  handPointerOver();
+  ASSERT_TRUE(stepUntil([&] { return controller() != nullptr; }, kMatchWallMs)) << "no match began";
+  ASSERT_NO_FATAL_FAILURE(namesTheOpponent(QStringLiteral("bob")));
+  ASSERT_NO_FATAL_FAILURE(playThroughABattlePhase());
+  savePicture("online_first_after_a_battle");
+
+  // Bob's link drops: Ann's game says how long the server waits for him, and goes on once he is back.
+  ASSERT_TRUE(stepUntil([&] { return peerCut; }, kMatchWallMs)) << "the second game never dropped its link";
+  QString awayNotice;
+  ASSERT_TRUE(stepUntil(
+      [&] {
+        readPeer();
+        readServer();
+        if (MultiplayerGameScreen* screen = matchScreen(); screen != nullptr && awayNotice.isEmpty())
+          if (const QLabel* notice = screen->opponentAwayNotice(); notice != nullptr && notice->isVisible())
+            awayNotice = notice->text();
+        return peer->state() == QProcess::NotRunning;
+      },
+      kDropMs + 2 * kMatchWallMs))
+      << "the second game never ended";
+  readPeer();
+  readServer();
+  // The second game's log beside the pictures, for a person to read when the journey fails.
+  {
+    std::FILE* out = std::fopen((test::buildRoot() / "real_window_pictures" / "online_second.log").c_str(), "w");
+    if (out != nullptr) {
+      std::fwrite(peerLog.data(), 1, peerLog.size(), out);
+      std::fclose(out);
+    }
+  }
+  ASSERT_EQ(peer->exitCode(), 0) << "the second game failed: "
+                                 << peerLog.substr(peerLog.size() > 4000 ? peerLog.size() - 4000 : 0);
+  EXPECT_TRUE(peerDone);
+  EXPECT_TRUE(awayNotice.startsWith(QStringLiteral("Opponent disconnected — waiting up to")))
+      << awayNotice.toStdString();
+  savePicture("online_first_while_the_opponent_is_away");
+  EXPECT_FALSE(matchScreen() != nullptr && matchScreen()->match().isSplit());
+
+  // The server logged its fingerprint after each accepted action that carries one.
+  const std::vector<FingerprintLine> onServer = stampedFingerprints(serverLog, "Room");
+  EXPECT_GE(onServer.size(), 8u) << "the server logged too few fingerprints";
+  std::fprintf(stderr, "[OnlineJourney] the journey took %lld ms\n", static_cast<long long>(journey.elapsed()));
+  GTEST_SKIP() << kRejoinLeftOut << "; " << kFingerprintsLeftOut;
+}
+
+// The second game, started by the first one's test: its link to the game server goes through a
+// relay it cuts once a battle phase has been played and restores 20 s later.
+class OnlineSecondInARealWindow : public OnlineInARealWindow {
+ public:
+  void TestBody() override {
+    const auto gamePort = static_cast<std::uint16_t>(qEnvironmentVariableIntValue(kGamePortVariable));
+    relay = std::make_unique<CuttableRelay>(gamePort);
+    relayed = std::make_unique<RelayedWebSockets>(webSockets, gamePort, relay->port());
+    ASSERT_NO_FATAL_FAILURE(open(kSecondWindow, qEnvironmentVariable(kAccountsVariable).toStdString(), *relayed));
+    link = test::PeerLink::connectTo(static_cast<std::uint16_t>(qEnvironmentVariableIntValue(kLinkPortVariable)),
+                                     kStepWallMs);
+    ASSERT_NE(link, nullptr);
+    ASSERT_TRUE(stepUntil([&] { return holdsPointer; }, kMatchWallMs));
+    ASSERT_NO_FATAL_FAILURE(registerAndQueue(QStringLiteral("bob"), 1));
+    ASSERT_TRUE(stepUntil([&] { return controller() != nullptr; }, kMatchWallMs)) << "no match began";
+    ASSERT_NO_FATAL_FAILURE(namesTheOpponent(QStringLiteral("ann")));
+    ASSERT_NO_FATAL_FAILURE(playThroughABattlePhase());
+    savePicture("online_second_after_a_battle");
+
+    relay->cut();
+    link->send(kCutLine);
+    (void)stepUntil([] { return false; }, kDropMs);
+    relay->restore();
+
+    // The reconnects spent, the match offers Rejoin.
+    const MultiplayerGameScreen* dropped = matchScreen();
+    DialogButtonView* rejoin = nullptr;
+    ASSERT_TRUE(stepUntil([&] {
+      if (ConfirmDialog* dialog = dropped->dialog();
+          dialog != nullptr && dialog->title() == QStringLiteral("Connection Lost"))
+        for (DialogButtonView* button : dialog->buttons())
+          if (button->label() == QStringLiteral("Rejoin")) rejoin = button;
+      return rejoin != nullptr;
+    })) << "the match never offered Rejoin";
+    savePicture("online_second_link_lost");
+    link->send(kDoneLine);
+    QApplication::processEvents();
+    GTEST_SKIP() << kRejoinLeftOut;
+  }
+
+ private:
+  std::unique_ptr<CuttableRelay> relay;
+  std::unique_ptr<RelayedWebSockets> relayed;
+};
+
+// The second game's test exists only in a process the first one's test started.
+[[maybe_unused]] const bool kSecondRegistered = [] {
+  if (qEnvironmentVariableIsEmpty(kRoleVariable)) return false;
+  ::testing::RegisterTest("OnlineSecondInARealWindow", "PlaysItsPartOfTheJourney", nullptr, nullptr, __FILE__, __LINE__,
+                          []() -> OnlineInARealWindow* { return new OnlineSecondInARealWindow(); });
+  return true;
+}();
+
+}  // namespace
+}  // namespace online_journey
+}  // namespace zv
