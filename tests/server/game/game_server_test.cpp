@@ -671,10 +671,11 @@ class StoredRoomServerTest : public test::BackendFixture {
     return std::make_unique<RoomMatch>(test::shippedServerCatalogue(), static_cast<std::uint64_t>(*start.seed),
                                        entry(1), entry(2));
   }
-  // The next message of a socket that is no ping.
+  // The next message of a socket that is no ping and no word of the opponent's link, which stands
+  // outside the numbered frames.
   static MessagePtr nextOf(SeatClient& client) {
     for (MessagePtr message = client.read(); message; message = client.read())
-      if (message->type() != PingMessage::kType) return message;
+      if (message->type() != PingMessage::kType && message->type() != OpponentLinkMessage::kType) return message;
     return nullptr;
   }
   // Plays the scripted seats until the referee's match reached `turn`: each action goes out once the
