@@ -51,11 +51,6 @@ class SelectedGlow final : public QWidget {
   bool isSelected() const { return _selected; }
   void setGlowColor(const QColor& color);
   void setCornerRadius(double radius);
-  // Holds a selected glow still at its strongest while something stands over it (a popup over the
-  // selected unit): a pulse beneath would have what covers it drawn again at every frame.
-  void setHeld(bool held);
-  bool isHeld() const { return _held; }
-  bool isPulsing() const { return _pulse.isActive(); }
   // The strength the glow is drawn with now (the lowest while not selected).
   double strength() const { return _strength; }
   QWidget* target() const { return _target; }
@@ -74,7 +69,6 @@ class SelectedGlow final : public QWidget {
   QColor _color;
   double _cornerRadius;
   bool _selected = false;
-  bool _held = false;
   double _strength = kMinStrength;
   Subscription _pulse;
 };

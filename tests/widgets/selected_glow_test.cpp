@@ -124,29 +124,6 @@ TEST_F(SelectedGlowTest, ReselectingStartsThePulseAgainFromFaint) {
   EXPECT_LT(glow.strength(), 0.36);
 }
 
-// Held (a popup stands over it), a selected glow shows at its strongest without frames; let go, it
-// pulses again from faint. A glow that is not selected stays dark either way.
-TEST_F(SelectedGlowTest, HeldItStandsStillAtItsStrongestAndLetGoItPulsesAgain) {
-  SelectedGlow glow(card, frames, true);
-  runFrames(10);
-  glow.setHeld(true);
-  EXPECT_DOUBLE_EQ(glow.strength(), SelectedGlow::kMaxStrength);
-  EXPECT_FALSE(frames.isRunning());
-  runFrames(10);
-  EXPECT_DOUBLE_EQ(glow.strength(), SelectedGlow::kMaxStrength);
-
-  glow.setHeld(false);
-  EXPECT_TRUE(glow.isPulsing());
-  EXPECT_DOUBLE_EQ(glow.strength(), 0.35);
-
-  glow.setSelected(false);
-  glow.setHeld(true);
-  EXPECT_DOUBLE_EQ(glow.strength(), SelectedGlow::kMinStrength);
-  glow.setSelected(true);
-  EXPECT_DOUBLE_EQ(glow.strength(), SelectedGlow::kMaxStrength) << "selected while held";
-  EXPECT_FALSE(frames.isRunning());
-}
-
 TEST_F(SelectedGlowTest, FollowsItsTargetOutOfSightAndStopsWhenTheTargetIsGone) {
   auto* glow = new SelectedGlow(card, frames, true);
   card->hide();

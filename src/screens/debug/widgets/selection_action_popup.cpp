@@ -14,7 +14,6 @@
 #include "screens/debug/widgets/action_buttons.h"
 #include "screens/debug/widgets/selection_popup_frame.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
-#include "widgets/selected_glow.h"
 
 namespace zv {
 
@@ -197,16 +196,6 @@ void SelectionPopupLayer::place() {
   const QRect wanted = wantedGeometry();
   if (geometry() != wanted) setGeometry(wanted);
   if (_popup != nullptr && _popup->size() != wanted.size()) _popup->resize(wanted.size());
-  holdGlowsBeneath();
-}
-
-// A selection glow the popup stands over holds still: the popup, drawn over the glow, would
-// otherwise be drawn again at every frame of the pulse while the player decides.
-void SelectionPopupLayer::holdGlowsBeneath() {
-  const bool standing = _popup != nullptr && !wantedGeometry().isEmpty();
-  const QRect covered = standing ? QRect(mapTo(&_body, QPoint()), size()) : QRect();
-  for (SelectedGlow* glow : _body.findChildren<SelectedGlow*>())
-    glow->setHeld(standing && QRect(glow->mapTo(&_body, QPoint()), glow->size()).intersects(covered));
 }
 
 }  // namespace zv

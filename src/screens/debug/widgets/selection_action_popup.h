@@ -72,7 +72,6 @@ class SelectionPopupLayer final : public QWidget {
 
  private:
   void place();
-  void holdGlowsBeneath();
 
   UnifiedGameScreenBody& _body;
   DebugGameplayState& _state;
