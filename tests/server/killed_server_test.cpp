@@ -56,7 +56,7 @@ class KilledServerSeat {
     _ws.text(true);
     _ws.write(asio::buffer(message.toJson().dump()));
   }
-  // The next message that is no ping; none when nothing came in time.
+  // The next message that is no ping nor word of the opponent's link; none when nothing came in time.
   MessagePtr next() {
     const auto text = nextText();
     return text ? GameMessage::decode(*text) : nullptr;
@@ -85,7 +85,9 @@ class KilledServerSeat {
         return std::nullopt;
       }
       std::string text = beast::buffers_to_string(buffer.data());
-      if (GameMessage::decode(text)->type() != PingMessage::kType) return text;
+      // Word of the opponent's link stands outside the match's frames.
+      const std::string_view type = GameMessage::decode(text)->type();
+      if (type != PingMessage::kType && type != OpponentLinkMessage::kType) return text;
     }
   }
   bool ended() const { return _ended; }

@@ -31,6 +31,15 @@
 namespace zv::server {
 namespace {
 
+// What a seat was sent of the match's frames: without the word of its opponent's link, which stands
+// outside them.
+std::vector<std::string> framesOf(const std::vector<std::string>& texts) {
+  std::vector<std::string> frames;
+  for (const std::string& text : texts)
+    if (GameMessage::decode(text)->type() != OpponentLinkMessage::kType) frames.push_back(text);
+  return frames;
+}
+
 // The shipped catalogue, loaded once for the suite.
 const std::vector<CardRef>& roomCatalogue() {
   static const std::vector<CardRef> cards = [] {
@@ -1222,8 +1231,8 @@ TEST_F(JournaledRoomTest, ARoomRebuiltFromItsJournalIsTheSameMatchAndItsSeatsGet
   ASSERT_TRUE(rebuilt->resumeSeat(2, 2, now));
   ASSERT_TRUE(rebuilt->resumeSeat(1, 1, now));
   again.admit(*rebuilt, now);
-  EXPECT_EQ(rebuiltSent[2], missed);
-  EXPECT_TRUE(rebuiltSent[1].empty());
+  EXPECT_EQ(framesOf(rebuiltSent[2]), missed);
+  EXPECT_TRUE(framesOf(rebuiltSent[1]).empty());
 
   // Both go on alike.
   sent.clear();
@@ -1375,8 +1384,8 @@ TEST_F(TrackedRoomTest, AFrameCountsAsSentOnceItIsOutAndOneThatNeverGotOutComesA
   sent.clear();
   ASSERT_TRUE(rebuilt->resumeSeat(1, 4, now));
   ASSERT_TRUE(rebuilt->resumeSeat(2, 5, now));
-  EXPECT_EQ(sent[4], missed);
-  EXPECT_TRUE(sent[5].empty()) << "seat 2 had it all";
+  EXPECT_EQ(framesOf(sent[4]), missed);
+  EXPECT_TRUE(framesOf(sent[5]).empty()) << "seat 2 had it all";
 }
 
 // A client that takes no frame holds up its room's journal: after ten seconds of it, its socket is
