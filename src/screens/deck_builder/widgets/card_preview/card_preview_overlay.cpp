@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "models/card_cost.h"
+#include "models/effect_display_names.h"
 #include "screens/deck_builder/models/deck_draft.h"
 #include "screens/deck_builder/widgets/deck_builder_look.h"
 #include "services/qt/qt_text.h"
@@ -934,7 +935,7 @@ QWidget* CardPreviewOverlay::buildEffectsSection() {
     column->setSpacing(6);
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
-    auto* trigger = new DeckBuilderChip("", previewUpper(effect.trigger),
+    auto* trigger = new DeckBuilderChip("", previewUpper(triggerDisplayName(effect.trigger)),
                                         ChipLook{.fill = previewColor(material::kDeepPurple900),
                                                  .border = previewColor(material::kDeepPurple300),
                                                  .text = Qt::white,

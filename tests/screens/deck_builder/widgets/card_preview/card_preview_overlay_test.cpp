@@ -286,7 +286,8 @@ TEST_F(CardPreviewOverlayTest, EffectsShowTriggerCostAndDescription) {
   CardPreviewOverlay* overlay = open(makeCardRef(card));
   QWidget* effects = part(overlay, "effectsSection");
   const auto box = [&](int i) { return effects->findChild<QWidget*>(QStringLiteral("effect%1").arg(i)); };
-  EXPECT_EQ(box(0)->findChild<DeckBuilderChip*>("trigger")->text(), QStringLiteral("ON_PLAY"));
+  EXPECT_EQ(box(0)->findChild<DeckBuilderChip*>("trigger")->text(), QStringLiteral("ON PLAY"));
+  EXPECT_EQ(box(1)->findChild<DeckBuilderChip*>("trigger")->text(), QStringLiteral("BATTLE ABILITY"));
   EXPECT_EQ(box(0)->findChild<QLabel*>("effectCost"), nullptr);
   EXPECT_EQ(box(0)->findChild<QLabel*>("effectDescription")->text(), QStringLiteral("Deal 2."));
   EXPECT_EQ(box(1)->findChild<QLabel*>("effectCost")->text(), QStringLiteral("Cost: 3"));
