@@ -547,9 +547,11 @@ TEST_F(OnlineFirstInARealWindow, TwoGamesRegisterQueueAndPlayAnOnlineMatchWithTh
   savePicture("online_first_while_the_opponent_is_away");
   EXPECT_FALSE(matchScreen() != nullptr && matchScreen()->match().isSplit());
 
-  // The server logged its fingerprint after each accepted action that carries one.
+  // The server logged its fingerprint after each accepted action: at least the two mulligans and
+  // the ends of both main phases come before any battle phase; how many more depends on the
+  // computers' pace before the link is cut.
   const std::vector<FingerprintLine> onServer = stampedFingerprints(serverLog, "Room");
-  EXPECT_GE(onServer.size(), 8u) << "the server logged too few fingerprints";
+  EXPECT_GE(onServer.size(), 4u) << "the server logged too few fingerprints";
   std::fprintf(stderr, "[OnlineJourney] the journey took %lld ms\n", static_cast<long long>(journey.elapsed()));
   GTEST_SKIP() << kRejoinLeftOut << "; " << kFingerprintsLeftOut;
 }
