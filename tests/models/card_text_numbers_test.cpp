@@ -368,7 +368,8 @@ TEST_F(CardTextNumbers, EveryShippedCardDealsTheNumbersItsTextStates) {
 // An exception names a shipped card that still disagrees; one whose text and effects came to agree
 // leaves the table.
 TEST_F(CardTextNumbers, EachExceptionIsAShippedCardThatStillDisagrees) {
-  for (const auto& [id, reason] : exceptions()) {
+  for (const auto& [exceptionId, reason] : exceptions()) {
+    const std::string& id = exceptionId;
     const auto found = std::find_if(cards.begin(), cards.end(), [&id](const CardRef& card) { return card->id == id; });
     ASSERT_NE(found, cards.end()) << id << " is not shipped";
     EXPECT_FALSE(disagreements(**found).empty()) << id << " agrees now: " << reason;
