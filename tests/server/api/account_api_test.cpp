@@ -145,7 +145,7 @@ TEST_P(AccountApiTest, NamesAreRefusedWithHiddenCharactersAndTakenInEveryLookAli
 // Password guessing: a few failures are free, then each one makes the next login of that account
 // wait, twice as long each time but never long, and a success starts the count afresh. An address
 // may fail more often (players share addresses) before it waits as well. The counts are the
-// README's: five failures per account and twenty per address, and the next attempt waits.
+// ones docs/server.md gives: five failures per account and twenty per address, and the next attempt waits.
 class LoginThrottleTest : public AccountApiTest {
  protected:
   ApiResponse loginFrom(const std::string& address, const std::string& name, std::string_view password) {
