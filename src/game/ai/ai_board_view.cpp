@@ -26,6 +26,8 @@ int AIBoardView::boardHeight() const { return _state.boardHeight; }
 
 int AIBoardView::boardSize() const { return _state.boardSize(); }
 
+const log::Channel& AIBoardView::log() const { return _state.log(); }
+
 std::optional<TileType> AIBoardView::terrainAt(const Position& cell) const {
   const Tile* tile = _state.getTile(cell);
   if (tile == nullptr) return std::nullopt;

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/log/log.h"
 #include "game/core/models/game_enums.h"
 #include "game/core/models/game_phase.h"
 #include "game/core/models/player_state.h"
@@ -48,6 +49,8 @@ class AIBoardView {
   int boardHeight() const;
   // The larger of width and height.
   int boardSize() const;
+  // The match's own log channel, where the opponent explains its choices.
+  const log::Channel& log() const;
   // The terrain of the cell; unset for a cell without a tile. Terrain is printed on the map both
   // sides play on.
   std::optional<TileType> terrainAt(const Position& cell) const;

@@ -1,5 +1,6 @@
 #include "game/ai/ai_decision_logger.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -99,19 +100,25 @@ void AIDecisionLogger::logHandContents(std::span<const CardRef> hand) {
   }
 }
 
-void AIDecisionLogger::logChosen(const ScoredOption* chosen, std::string_view header,
-                                 std::span<const ScoredOption> options) {
-  if (!chosen || !isEnabled(AILogLevel::normal)) return;
+void AIDecisionLogger::writeChoice(const log::Channel& channel, std::span<const ScoredOption> options,
+                                   std::size_t chosen, std::string_view header) {
+  const auto line = [&](std::string_view text) { channel.debug("{} {}", kTag, text); };
   if (isEnabled(AILogLevel::verbose)) {
-    writeLine(header);
-    for (const auto& option : options)
-      writeLine(fmt::format("  {} (score: {})", option.description, formatFixed(option.score, 1)));
+    line(header);
+    std::vector<const ScoredOption*> bestFirst;
+    bestFirst.reserve(options.size());
+    for (const ScoredOption& option : options) bestFirst.push_back(&option);
+    std::stable_sort(bestFirst.begin(), bestFirst.end(),
+                     [](const ScoredOption* a, const ScoredOption* b) { return a->score > b->score; });
+    for (const ScoredOption* option : bestFirst)
+      line(fmt::format("  {} (score: {})", option->description, formatFixed(option->score, 1)));
   }
-  writeLine(fmt::format("CHOSEN: {} (score: {})", chosen->description, formatFixed(chosen->score, 1)));
+  const ScoredOption& pick = options[chosen];
+  line(fmt::format("CHOSEN: {} (score: {})", pick.description, formatFixed(pick.score, 1)));
   std::vector<std::string> factors;
-  for (const auto& [name, value] : chosen->breakdown)
+  for (const auto& [name, value] : pick.breakdown)
     if (value != 0.0) factors.push_back(name + ": " + signedOneDecimal(value));
-  if (!factors.empty()) writeLine("  Breakdown: " + join(factors, ", "));
+  if (!factors.empty()) line("  Breakdown: " + join(factors, ", "));
 }
 
 }  // namespace zv

@@ -13,6 +13,7 @@
 #include <tsl/ordered_map.h>
 
 #include "core/json/json.h"
+#include "core/log/log.h"
 #include "core/text/enum_table.h"
 #include "game/core/models/game_enums.h"
 #include "models/card_model.h"
@@ -61,7 +62,8 @@ class ScoreBreakdown {
 // The computer opponent's reasoning as "[AIController] ..." developer lines: banners, the hand,
 // the options weighed and the choice made. One process-wide level serves every controller; it is
 // set only before matches start and read by matches on any thread. Below `normal` nothing is
-// formatted, so headless runs pay nothing for the log.
+// formatted, so headless runs pay nothing for the log. The explanation of each choice goes to the
+// match's own channel at Debug, so it costs nothing in a match whose channel keeps Info.
 class AIDecisionLogger {
  public:
   AIDecisionLogger() = delete;  // static operations only
@@ -107,22 +109,28 @@ class AIDecisionLogger {
   static void logPhaseEnd();
   // "Hand contents:" and one "  [<index>] <name> (<type>, cost: <printed cost>)" line per card.
   static void logHandContents(std::span<const CardRef> hand);
-  // The chosen option and its non-zero factors; nothing when nothing was chosen. The header and
-  // the options passed over are written only at the verbose level.
-  static void logPositionScores(const std::optional<ScoredOption>& chosen, std::string_view header,
-                                std::span<const ScoredOption> options) {
-    logChosen(chosen ? &*chosen : nullptr, header, options);
+  // Whether the match's channel takes the explanation of a choice: the level is `normal` or more
+  // and the channel keeps Debug lines. Nobody listening, nothing of a choice is formatted.
+  static bool explains(const log::Channel& channel) {
+    return isEnabled(AILogLevel::normal) && channel.isEnabled(log::Level::Debug);
   }
-  static void logPositionScores(const ScoredOption& chosen, std::string_view header,
-                                std::span<const ScoredOption> options) {
-    logChosen(&chosen, header, options);
+  // Explains a choice among the scored `options` to the match's channel at Debug: the chosen one
+  // and its non-zero factors; nothing when nothing was chosen. The header and every option, best
+  // first, are written only at the verbose level.
+  template <typename... Args>
+  static void explainChoice(const log::Channel& channel, std::span<const ScoredOption> options,
+                            std::optional<std::size_t> chosen, fmt::format_string<Args...> header, Args&&... args) {
+    if (!chosen || *chosen >= options.size() || !explains(channel)) return;
+    const std::string heading = isEnabled(AILogLevel::verbose) ? fmt::format(header, std::forward<Args>(args)...) : "";
+    writeChoice(channel, options, *chosen, heading);
   }
 
  private:
   // Every decision line leaves through here.
   static void writeLine(std::string_view message);
   static void writeTaggedLine(std::string_view tag, std::string_view message);
-  static void logChosen(const ScoredOption* chosen, std::string_view header, std::span<const ScoredOption> options);
+  static void writeChoice(const log::Channel& channel, std::span<const ScoredOption> options, std::size_t chosen,
+                          std::string_view header);
 
   static inline std::atomic<AILogLevel> _level{AILogLevel::normal};
 };

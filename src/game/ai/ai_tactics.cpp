@@ -242,14 +242,11 @@ std::optional<Position> AITactics::chooseBestSummonPosition(const CardModel& car
                                                             const AIBoardView& view) {
   if (candidates.empty()) return std::nullopt;
   try {
-    std::vector<ScoredOption> options = scoreSummonPositions(card, heatmap, personality, candidates, view);
+    const std::vector<ScoredOption> options = scoreSummonPositions(card, heatmap, personality, candidates, view);
     std::size_t best = 0;
     for (std::size_t i = 1; i < options.size(); ++i)
       if (options[i].score > options[best].score) best = i;
-    const ScoredOption chosen = options[best];
-    std::stable_sort(options.begin(), options.end(),
-                     [](const ScoredOption& a, const ScoredOption& b) { return a.score > b.score; });
-    AIDecisionLogger::logPositionScores(chosen, "SUMMON " + card.name, options);
+    AIDecisionLogger::explainChoice(view.log(), options, best, "SUMMON {}", card.name);
     return candidates[best];
   } catch (const std::exception& error) {
     AIDecisionLogger::logError("Exception choosing summon position", error.what());

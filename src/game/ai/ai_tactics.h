@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/log/log.h"
 #include "game/ai/ai_decision_logger.h"
 #include "game/ai/ai_personality.h"
 #include "game/ai/combat_prediction.h"
@@ -101,8 +102,10 @@ class AITactics {
   static ScoredOption scoreAttackTarget(const UnitOnBoard& attacker, const AIPersonality& personality,
                                         const UnitOnBoard& target);
   // The manifest that deals most damage, the earlier on equal damage; unset when the attacker has
-  // no choice (a single manifest or a flat blow), so the attack names none.
-  static std::optional<std::string> chooseBestAttackManifest(const UnitOnBoard& attacker, const UnitOnBoard& target);
+  // no choice (a single manifest or a flat blow), so the attack names none. The choice is explained
+  // to `log`, the match's channel.
+  static std::optional<std::string> chooseBestAttackManifest(const UnitOnBoard& attacker, const UnitOnBoard& target,
+                                                             const log::Channel& log);
   // The target, then its manifest; both unset when the unit should not attack.
   static std::pair<std::optional<std::string>, UnitRef> chooseBestAttackWithManifest(
       const UnitOnBoard& attacker, const AIPersonality* personality, const std::vector<UnitRef>& targets,

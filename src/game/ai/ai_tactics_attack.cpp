@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <cstddef>
 #include <exception>
+#include <iterator>
 #include <limits>
 
 #include "game/ai/ai_board_view.h"
@@ -158,12 +160,7 @@ UnitRef AITactics::chooseBestAttackTarget(const UnitOnBoard& attacker, const AIP
         best = i;
       }
     }
-    const std::string bestName = options[best].description;
-    std::stable_sort(options.begin(), options.end(),
-                     [](const ScoredOption& a, const ScoredOption& b) { return a.score > b.score; });
-    const auto chosen = std::find_if(options.begin(), options.end(),
-                                     [&](const ScoredOption& option) { return option.description == bestName; });
-    AIDecisionLogger::logPositionScores(*chosen, "ATTACK TARGET for " + cardNameOf(attacker), options);
+    AIDecisionLogger::explainChoice(view.log(), options, best, "ATTACK TARGET for {}", cardNameOf(attacker));
     return living[best];
   } catch (const std::exception& error) {
     AIDecisionLogger::logError("Exception choosing attack target", error.what());
@@ -171,38 +168,38 @@ UnitRef AITactics::chooseBestAttackTarget(const UnitOnBoard& attacker, const AIP
   }
 }
 
-std::optional<std::string> AITactics::chooseBestAttackManifest(const UnitOnBoard& attacker, const UnitOnBoard& target) {
+std::optional<std::string> AITactics::chooseBestAttackManifest(const UnitOnBoard& attacker, const UnitOnBoard& target,
+                                                               const log::Channel& log) {
   try {
     if (!hasMultipleAttackOptions(attacker)) return std::nullopt;
     const StatMap damages = getAttackDamageOptions(attacker, target);
     if (damages.empty()) return std::nullopt;
     if (damages.size() == 1) return damages.begin()->first;
 
-    std::vector<ScoredOption> options;
-    options.reserve(damages.size());
-    std::string bestManifest;
+    std::size_t best = 0;
+    std::size_t index = 0;
     int bestDamage = -1;
     for (const auto& [manifest, damage] : damages) {
-      ScoreBreakdown score;
-      score.add("damage", damage * 10.0);
-      if (damage >= target.hp) score.add("kill_bonus", 20.0);
-      options.push_back(score.toOption(fmt::format("{} (dmg: {})", manifest, damage)));
       if (damage > bestDamage) {
         bestDamage = damage;
-        bestManifest = manifest;
+        best = index;
       }
+      ++index;
     }
-    std::stable_sort(options.begin(), options.end(),
-                     [](const ScoredOption& a, const ScoredOption& b) { return a.score > b.score; });
-    // The description starts with the manifest's name and its damage in brackets.
-    const std::string prefix = bestManifest + " (";
-    const auto chosen = std::find_if(options.begin(), options.end(), [&](const ScoredOption& option) {
-      return option.description.starts_with(prefix);
-    });
-    AIDecisionLogger::logPositionScores(
-        chosen == options.end() ? std::nullopt : std::optional<ScoredOption>(*chosen),
-        fmt::format("MANIFEST SELECTION for {} vs {}", cardNameOf(attacker), cardNameOf(target)), options);
-    return bestManifest;
+    const auto chosen = std::next(damages.begin(), static_cast<std::ptrdiff_t>(best));
+    if (AIDecisionLogger::explains(log)) {
+      std::vector<ScoredOption> options;
+      options.reserve(damages.size());
+      for (const auto& [manifest, damage] : damages) {
+        ScoreBreakdown score;
+        score.add("damage", damage * 10.0);
+        if (damage >= target.hp) score.add("kill_bonus", 20.0);
+        options.push_back(score.toOption(fmt::format("{} (dmg: {})", manifest, damage)));
+      }
+      AIDecisionLogger::explainChoice(log, options, best, "MANIFEST SELECTION for {} vs {}", cardNameOf(attacker),
+                                      cardNameOf(target));
+    }
+    return chosen->first;
   } catch (const std::exception& error) {
     AIDecisionLogger::logError("Exception choosing attack manifest", error.what());
     return std::nullopt;
@@ -214,7 +211,7 @@ std::pair<std::optional<std::string>, UnitRef> AITactics::chooseBestAttackWithMa
     const AIBoardView& view) {
   UnitRef target = chooseBestAttackTarget(attacker, personality, targets, view);
   if (target == nullptr) return {std::nullopt, nullptr};
-  return {chooseBestAttackManifest(attacker, *target), target};
+  return {chooseBestAttackManifest(attacker, *target, view.log()), target};
 }
 
 }  // namespace zv

@@ -445,7 +445,7 @@ std::optional<Position> AITactics::chooseBestMovePosition(const AIBoardView& vie
                                                           StrategicStance stance, const UnitOnBoard& unit) {
   if (validPositions.empty()) return std::nullopt;
   try {
-    std::vector<ScoredOption> options =
+    const std::vector<ScoredOption> options =
         scoreMovePositions(view, goals, heatmap, personality, validPositions, stance, unit);
     if (options.empty()) return std::nullopt;
     std::size_t best = 0;
@@ -456,13 +456,8 @@ std::optional<Position> AITactics::chooseBestMovePosition(const AIBoardView& vie
         best = i;
       }
     }
-    const std::string bestText = options[best].description;
-    std::stable_sort(options.begin(), options.end(),
-                     [](const ScoredOption& a, const ScoredOption& b) { return a.score > b.score; });
-    const auto chosen = std::find_if(options.begin(), options.end(),
-                                     [&](const ScoredOption& option) { return option.description == bestText; });
-    const std::string name = unit.card ? unit.card->name : unit.instanceId;
-    AIDecisionLogger::logPositionScores(*chosen, "MOVE " + name, options);
+    AIDecisionLogger::explainChoice(view.log(), options, best, "MOVE {}",
+                                    unit.card ? std::string_view(unit.card->name) : std::string_view(unit.instanceId));
     if (bestScore < kMoveNoneBelow) return std::nullopt;
     return validPositions[best];
   } catch (const std::exception& error) {

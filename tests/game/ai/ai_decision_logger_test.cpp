@@ -40,51 +40,102 @@ ScoredOption optionWith(std::string description, const std::vector<std::pair<std
   return breakdown.toOption(std::move(description));
 }
 
-// Captures the log and puts the process-wide level back to normal afterwards.
+// Captures the process log and a match's own channel, which keeps Debug lines, and puts the
+// process-wide level back to normal afterwards.
 class AIDecisionLoggerTest : public ::testing::Test {
  protected:
   void TearDown() override { AIDecisionLogger::setLogLevel(AILogLevel::normal); }
 
   std::vector<std::string> lines() const { return capture.texts(); }
+  // What the match's channel received; every line must be a Debug line.
+  std::vector<std::string> explained() const {
+    std::vector<std::string> texts;
+    for (const log::CapturedLine& line : matchSink->lines) {
+      EXPECT_EQ(line.level, log::Level::Debug) << line.text;
+      texts.push_back(line.text);
+    }
+    return texts;
+  }
+  void explain(const ScoredOption& chosen, std::vector<ScoredOption> others = {}) {
+    others.insert(others.begin(), chosen);
+    AIDecisionLogger::explainChoice(matchLog, others, 0, "MOVE {}", "Knight");
+  }
 
   log::ScopedCapture capture;
+  std::shared_ptr<log::CapturingSink> matchSink = std::make_shared<log::CapturingSink>();
+  log::Channel matchLog{matchSink, log::Level::Debug};
 };
 
 TEST_F(AIDecisionLoggerTest, TheLevelStartsAtNormal) { EXPECT_EQ(AIDecisionLogger::logLevel(), AILogLevel::normal); }
 
 TEST_F(AIDecisionLoggerTest, ChosenOptionShowsItsRoundedScoreAndOnlyItsNonZeroFactors) {
-  const ScoredOption chosen = optionWith("Position(3, 4)", {{"a", 0.0}, {"b", -3.26}, {"c", 2.0}});
-  AIDecisionLogger::logPositionScores(chosen, "MOVE Knight", std::vector<ScoredOption>{chosen});
-  EXPECT_EQ(lines(), (std::vector<std::string>{"[AIController] CHOSEN: Position(3, 4) (score: -1.3)",
-                                               "[AIController]   Breakdown: b: -3.3, c: +2.0"}));
+  explain(optionWith("Position(3, 4)", {{"a", 0.0}, {"b", -3.26}, {"c", 2.0}}));
+  EXPECT_EQ(explained(), (std::vector<std::string>{"[AIController] CHOSEN: Position(3, 4) (score: -1.3)",
+                                                   "[AIController]   Breakdown: b: -3.3, c: +2.0"}));
 }
 
 TEST_F(AIDecisionLoggerTest, AChosenOptionWithoutNonZeroFactorsWritesOnlyTheChosenLine) {
-  AIDecisionLogger::logPositionScores(optionWith("Castle", {{"a", 0.0}, {"b", -0.0}}), "ATTACK TARGET for Knight", {});
-  AIDecisionLogger::logPositionScores(optionWith("Champion", {}), "ATTACK TARGET for Knight", {});
-  EXPECT_EQ(lines(), (std::vector<std::string>{"[AIController] CHOSEN: Castle (score: 0.0)",
-                                               "[AIController] CHOSEN: Champion (score: 0.0)"}));
+  explain(optionWith("Castle", {{"a", 0.0}, {"b", -0.0}}));
+  explain(optionWith("Champion", {}));
+  EXPECT_EQ(explained(), (std::vector<std::string>{"[AIController] CHOSEN: Castle (score: 0.0)",
+                                                   "[AIController] CHOSEN: Champion (score: 0.0)"}));
+}
+
+TEST_F(AIDecisionLoggerTest, TheChosenOptionIsTheOneAtItsIndexNotTheBestScored) {
+  const std::vector<ScoredOption> options{optionWith("Twin", {{"a", 5.0}}), optionWith("Twin", {{"a", 2.0}})};
+  AIDecisionLogger::explainChoice(matchLog, options, 1, "ATTACK TARGET for {}", "Knight");
+  EXPECT_EQ(explained(), (std::vector<std::string>{"[AIController] CHOSEN: Twin (score: 2.0)",
+                                                   "[AIController]   Breakdown: a: +2.0"}));
 }
 
 TEST_F(AIDecisionLoggerTest, NothingChosenWritesNothing) {
   const std::vector<ScoredOption> options{optionWith("Position(1, 1)", {{"a", 1.0}})};
-  AIDecisionLogger::logPositionScores(std::nullopt, "SUMMON Knight", options);
+  AIDecisionLogger::explainChoice(matchLog, options, std::nullopt, "SUMMON {}", "Knight");
+  AIDecisionLogger::explainChoice(matchLog, options, 1, "SUMMON {}", "Knight");  // past the options
+  EXPECT_TRUE(explained().empty());
+}
+
+TEST_F(AIDecisionLoggerTest, TheHeaderAndTheOtherOptionsBestFirstAppearOnlyAtTheVerboseLevel) {
+  const std::vector<ScoredOption> options{optionWith("fire (dmg: 2)", {{"damage", 2.0}}),
+                                          optionWith("slash (dmg: 4)", {{"damage", 4.0}})};
+  AIDecisionLogger::explainChoice(matchLog, options, 1, "MANIFEST SELECTION for {} vs {}", "Knight", "Archer");
+  EXPECT_EQ(explained().size(), 2u);
+
+  matchSink->lines.clear();
+  AIDecisionLogger::setLogLevel(AILogLevel::verbose);
+  AIDecisionLogger::explainChoice(matchLog, options, 1, "MANIFEST SELECTION for {} vs {}", "Knight", "Archer");
+  EXPECT_EQ(explained(),
+            (std::vector<std::string>{
+                "[AIController] MANIFEST SELECTION for Knight vs Archer",
+                "[AIController]   slash (dmg: 4) (score: 4.0)", "[AIController]   fire (dmg: 2) (score: 2.0)",
+                "[AIController] CHOSEN: slash (dmg: 4) (score: 4.0)", "[AIController]   Breakdown: damage: +4.0"}));
+}
+
+TEST_F(AIDecisionLoggerTest, ChoicesReachOnlyTheMatchsChannelNeverTheProcessLog) {
+  AIDecisionLogger::setLogLevel(AILogLevel::verbose);
+  explain(optionWith("Position(3, 4)", {{"a", 1.0}}), {optionWith("Position(2, 4)", {{"a", 0.5}})});
+  EXPECT_EQ(explained().size(), 5u);
   EXPECT_TRUE(lines().empty());
 }
 
-TEST_F(AIDecisionLoggerTest, TheHeaderAndTheOtherOptionsAppearOnlyAtTheVerboseLevel) {
-  const ScoredOption chosen = optionWith("slash (dmg: 4)", {{"damage", 4.0}});
-  const std::vector<ScoredOption> options{chosen, optionWith("fire (dmg: 2)", {{"damage", 2.0}})};
-  AIDecisionLogger::logPositionScores(chosen, "MANIFEST SELECTION for Knight vs Archer", options);
-  EXPECT_EQ(lines().size(), 2u);
-  EXPECT_FALSE(capture.contains("MANIFEST SELECTION"));
-
-  capture.clear();
-  AIDecisionLogger::setLogLevel(AILogLevel::verbose);
-  AIDecisionLogger::logPositionScores(chosen, "MANIFEST SELECTION for Knight vs Archer", options);
-  EXPECT_EQ(lines().front(), "[AIController] MANIFEST SELECTION for Knight vs Archer");
-  EXPECT_TRUE(capture.contains("fire (dmg: 2) (score: 2.0)"));
-  EXPECT_EQ(lines().back(), "[AIController]   Breakdown: damage: +4.0");
+// A channel that keeps Info, as the app's matches have, or one whose sink takes nothing: the
+// choice is not explained and nothing of it is formatted, whatever the level.
+TEST_F(AIDecisionLoggerTest, AChannelThatKeepsNoDebugLineGetsNothingAndNothingIsFormatted) {
+  const std::vector<ScoredOption> options{optionWith("x", {{"a", 1.0}})};
+  const log::Channel silent[] = {log::Channel(matchSink, log::Level::Info),
+                                 log::Channel(log::nullSink(), log::Level::Debug),
+                                 log::Channel(log::processSink(), log::Level::Info)};
+  int formatted = 0;
+  for (const AILogLevel level : {AILogLevel::normal, AILogLevel::verbose}) {
+    AIDecisionLogger::setLogLevel(level);
+    for (const log::Channel& channel : silent) {
+      EXPECT_FALSE(AIDecisionLogger::explains(channel));
+      AIDecisionLogger::explainChoice(channel, options, 0, "MOVE {}", CountedArgument{&formatted});
+    }
+  }
+  EXPECT_EQ(formatted, 0);
+  EXPECT_TRUE(explained().empty());
+  EXPECT_TRUE(lines().empty());
 }
 
 TEST(ScoreBreakdown, ToStringShowsTheTotalAndEachSignedFactorWithOneDecimal) {
@@ -187,11 +238,13 @@ TEST_F(AIDecisionLoggerTest, BelowNormalNothingIsWrittenOrFormatted) {
   AIDecisionLogger::logVerbose("Weighing {}", CountedArgument{&formatted});
   AIDecisionLogger::logTurnStart(1, 1, Player::player1, "basic", 0, 0, 0, 0);
   AIDecisionLogger::logHandContents({});
-  AIDecisionLogger::logPositionScores(optionWith("x", {{"a", 1.0}}), "MOVE x", {});
+  const std::vector<ScoredOption> options{optionWith("x", {{"a", 1.0}})};
+  AIDecisionLogger::explainChoice(matchLog, options, 0, "MOVE {}", CountedArgument{&formatted});
   AIDecisionLogger::logPhaseStart("Summon");
   AIDecisionLogger::logTurnEnd();
   EXPECT_EQ(formatted, 0);
   EXPECT_TRUE(lines().empty());
+  EXPECT_TRUE(explained().empty());
 
   AIDecisionLogger::setLogLevel(AILogLevel::normal);
   AIDecisionLogger::log(AILogLevel::normal, "Considering {}", CountedArgument{&formatted});

@@ -144,7 +144,11 @@ TEST_F(StrategicStanceTest, AbsentStructuresCountAsWholeAndNoPersonalityIsTheDef
 
 class AttackTargetTest : public test::MatchTest {
  protected:
-  AttackTargetTest() { match.seesEverything(kAttackSide); }
+  // The match keeps its Debug lines, so the capture hears the choices explained.
+  AttackTargetTest() {
+    match.seesEverything(kAttackSide);
+    match->context().setLowestLogLevel(log::Level::Debug);
+  }
 
   UnitRef choose(const UnitRef& attacker, const std::vector<UnitRef>& targets) {
     return AITactics::chooseBestAttackTarget(*attacker, &personality, targets, AIBoardView(match.state(), kAttackSide));
@@ -349,7 +353,10 @@ TEST_F(AttackTargetFactorTest, CountersThatHurtOrKillAreWeighedByWhoStrikes) {
 
 class AttackManifestTest : public test::MatchTest {
  protected:
-  AttackManifestTest() { match.seesEverything(kAttackSide); }
+  AttackManifestTest() {
+    match.seesEverything(kAttackSide);
+    match->context().setLowestLogLevel(log::Level::Debug);
+  }
   log::ScopedCapture capture;
 };
 
@@ -370,7 +377,7 @@ TEST_F(AttackManifestTest, TheHighestDamageWinsAndEqualDamageKeepsTheEarlierMani
   for (const Case& c : cases) {
     const UnitRef attacker =
         match.unit(kAttackSide, {10, column++}, manifestAttackCard("Duelist", c.manifests, c.slash, c.fire).atk(2));
-    EXPECT_EQ(AITactics::chooseBestAttackManifest(*attacker, *target), c.expected)
+    EXPECT_EQ(AITactics::chooseBestAttackManifest(*attacker, *target, match->log()), c.expected)
         << c.manifests.front() << " " << c.slash << "/" << c.fire;
   }
   EXPECT_TRUE(capture.contains("CHOSEN: slash (dmg: 4)"));

@@ -44,8 +44,10 @@ struct MoveFactorCase {
 // factors read is set here, so the expected values below read straight from them.
 class MovePositionTest : public test::MatchTest {
  protected:
+  // The match keeps its Debug lines, so the capture hears the choices explained.
   MovePositionTest() {
     match.seesEverything(kMover);
+    match->context().setLowestLogLevel(log::Level::Debug);
     personality.targeting.championPriority = 1.2;
     personality.targeting.castlePriority = 0.8;
     personality.targeting.unitPriority = 0.9;

@@ -84,6 +84,30 @@ TEST_F(AISummonTest, TheTurnsLimitEndsTheStepAtTheCardPastIt) {
   EXPECT_TRUE(capture.contains("[AIController] Summon phase complete. Units summoned this turn: 2"));
 }
 
+TEST_F(AISummonTest, TheChosenCellIsExplainedToTheMatchsOwnSinkAtDebugAndNeverToTheProcessLog) {
+  const auto sink = std::make_shared<log::CapturingSink>();
+  match.state().context().setLogSink(sink);
+  match.state().context().setLowestLogLevel(log::Level::Debug);
+  match.hand(Player::player1, {unitCard("Knight").cost(1)});
+  AIController controller(Player::player1, match.manager(), summonConfig());
+
+  playTurn(controller);
+
+  ASSERT_EQ(controller.unitsSummonedThisTurn(), 1);
+  const UnitRef knight = match.state().getPlayerUnits(Player::player1).back();
+  std::vector<std::string> chosen;
+  for (const log::CapturedLine& line : sink->lines)
+    if (line.text.starts_with("[AIController] CHOSEN: ")) {
+      EXPECT_EQ(line.level, log::Level::Debug);
+      chosen.push_back(line.text);
+    }
+  ASSERT_EQ(chosen.size(), 1u);
+  EXPECT_TRUE(chosen.front().starts_with("[AIController] CHOSEN: " + knight->position.toString() + " (score: "))
+      << chosen.front();
+  EXPECT_FALSE(capture.contains("CHOSEN"));
+  EXPECT_FALSE(capture.contains("Breakdown"));
+}
+
 TEST_F(AISummonTest, ADisplayThatNeverEndsHoldsASummonForFiveSecondsAtMost) {
   match.manager().activationManager->onActivationStarted = nullptr;
   match.hand(Player::player1, {unitCard("Knight").cost(1)});
