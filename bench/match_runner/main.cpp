@@ -1,16 +1,18 @@
 // Plays computer-versus-computer matches headless on a few threads and prints, by pair of
-// personalities, the results, then the rate, the speed-up over one thread and the decision time
-// percentiles. Every seed is played twice on two threads, which take the matches from one queue as
+// personalities, the results, then the rate, how many threads were in a match at once and the decision
+// time percentiles. Every seed is played twice on two threads, which take the matches from one queue as
 // they come free; a hash mismatch, an exception line or a capped match fails the run. The cards
 // are read from the asset files once, before the threads start.
 //
 //   zv_match_runner --matches 40 --threads 4 --seed 1 [--personalities a,b,...] [--turn-cap 150] [--list]
-//                   [--messages S]
+//                   [--messages S] [--against-one-thread]
 //
 // --list adds one line a seed: its pair, result, turns, how it ended, action-log hash, final fingerprint
 // and how long each of its two runs took.
 // --messages S plays seed S of the series once more with the engine log on the console, then prints its
 // match messages, to read how it went.
+// --against-one-thread plays the same series on one thread first and prints the threads' throughput against
+// it, and the processor time a match took on each.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -30,7 +32,7 @@ namespace {
 
 constexpr std::string_view kRunnerUsage =
     "usage: zv_match_runner [--matches N] [--threads T] [--seed S] [--personalities a,b,...] [--turn-cap C] "
-    "[--list] [--messages S]\n";
+    "[--list] [--messages S] [--against-one-thread]\n";
 
 std::string runnerResult(const zv::test::HeadlessMatchResult& result) {
   if (result.capped) return "capped";
@@ -59,6 +61,7 @@ std::vector<std::string> runnerSplit(const std::string& text) {
 int main(int argc, char** argv) {
   zv::test::MatchSeriesOptions options;
   bool list = false;
+  bool againstOneThread = false;
   std::optional<std::uint64_t> messagesSeed;
   try {
     for (int i = 1; i < argc; ++i) {
@@ -69,6 +72,10 @@ int main(int argc, char** argv) {
       }
       if (flag == "--list") {
         list = true;
+        continue;
+      }
+      if (flag == "--against-one-thread") {
+        againstOneThread = true;
         continue;
       }
       if (i + 1 >= argc) throw std::invalid_argument("missing value after " + std::string(flag));
@@ -102,6 +109,12 @@ int main(int argc, char** argv) {
     const auto catalogue = zv::test::HeadlessCatalogue::load();
     std::printf("catalogue loaded in %.2f s\n",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - loading).count());
+    std::optional<zv::test::MatchSeriesReport> oneThread;
+    if (againstOneThread && options.threads > 1) {
+      zv::test::MatchSeriesOptions alone = options;
+      alone.threads = 1;
+      oneThread = zv::test::runMatchSeries(*catalogue, alone);
+    }
     const zv::test::MatchSeriesReport report = zv::test::runMatchSeries(*catalogue, options);
     if (list) {
       for (const zv::test::MatchSeriesGame& game : report.games)
@@ -112,6 +125,11 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(game.first.fingerprint), game.firstSeconds, game.secondSeconds);
     }
     std::fputs(zv::test::formatMatchSeries(report).c_str(), stdout);
+    if (oneThread) {
+      std::fputs(zv::test::formatThroughputAgainstOneThread(report, *oneThread).c_str(), stdout);
+      for (const std::string& problem : oneThread->problems)
+        std::printf("PROBLEM on one thread: %s\n", problem.c_str());
+    }
     if (messagesSeed) {
       const auto pairings = zv::test::seriesPairings(*catalogue, options);
       if (*messagesSeed < options.seed || *messagesSeed - options.seed >= pairings.size())
@@ -124,7 +142,7 @@ int main(int argc, char** argv) {
           {.seed = *messagesSeed, .player1 = player1, .player2 = player2, .turnCap = options.turnCap, .traced = true});
       for (const std::string& line : replay.messages) std::printf("%s\n", line.c_str());
     }
-    return report.problems.empty() ? 0 : 1;
+    return report.problems.empty() && (!oneThread || oneThread->problems.empty()) ? 0 : 1;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "zv_match_runner: %s\n", error.what());
     return 1;

@@ -46,7 +46,7 @@ TEST_F(MatchRunnerSmoke, SeededMatchesOnTwoThreadsEndCleanlyAndReplayAlike) {
   for (const test::MatchSeriesGame& game : report.games) threads.insert({game.firstThread, game.secondThread});
   EXPECT_EQ(threads, (std::set<int>{0, 1}));
   EXPECT_GT(report.busySeconds, 0.0);
-  EXPECT_GT(report.speedUp(), 0.0);
+  EXPECT_GT(report.busyThreads(), 0.0);
 }
 
 TEST_F(MatchRunnerSmoke, AnotherPersonalityPlaysAnotherMatch) {

@@ -16,6 +16,11 @@
 
 namespace zv::test {
 
+double MatchSeriesReport::rate() const {
+  if (wallSeconds <= 0) return 0;
+  return static_cast<double>(played()) / wallSeconds;
+}
+
 double MatchSeriesReport::ratePerCore() const {
   if (wallSeconds <= 0 || threads <= 0) return 0;
   return static_cast<double>(played()) / wallSeconds / threads;
@@ -161,7 +166,7 @@ double seriesThreadCpuSeconds() {
 
 }  // namespace
 
-double MatchSeriesReport::speedUp() const {
+double MatchSeriesReport::busyThreads() const {
   if (wallSeconds <= 0) return 0;
   return busySeconds / wallSeconds;
 }
@@ -266,8 +271,8 @@ std::string formatMatchSeries(const MatchSeriesReport& report) {
                        row.player2Wins, row.draws, row.capped, row.turns / row.matches, row.decisions / row.matches);
   out += fmt::format("{} matches ({} seeds twice) on {} threads in {:.2f} s: {:.2f} matches per second per core\n",
                      report.played(), report.games.size(), report.threads, report.wallSeconds, report.ratePerCore());
-  out += fmt::format("speed-up over one thread: {:.2f}x ({:.2f} s of matches in {:.2f} s)\n", report.speedUp(),
-                     report.busySeconds, report.wallSeconds);
+  out += fmt::format("threads in a match at once: {:.2f} of {} on average ({:.2f} s of matches in {:.2f} s)\n",
+                     report.busyThreads(), report.threads, report.busySeconds, report.wallSeconds);
   double longest = 0;
   for (const MatchSeriesGame& game : report.games) longest = std::max({longest, game.firstSeconds, game.secondSeconds});
   out += fmt::format(
@@ -283,6 +288,18 @@ std::string formatMatchSeries(const MatchSeriesReport& report) {
   out += percentiles("battle-unit", battleUnit);
   for (const std::string& problem : report.problems) out += "PROBLEM " + problem + "\n";
   return out;
+}
+
+std::string formatThroughputAgainstOneThread(const MatchSeriesReport& threaded, const MatchSeriesReport& oneThread) {
+  const double against = oneThread.rate() > 0 ? threaded.rate() / oneThread.rate() : 0;
+  // Processor time a match took on each, so a match made dearer by its neighbours shows.
+  const double perMatch = threaded.played() > 0 ? threaded.cpuSeconds / threaded.played() : 0;
+  const double perMatchAlone = oneThread.played() > 0 ? oneThread.cpuSeconds / oneThread.played() : 0;
+  return fmt::format(
+      "throughput: {:.2f} matches a second on {} threads, {:.2f} on one thread: {:.2f}x one thread's; "
+      "{:.1f} ms of a processor a match on {} threads, {:.1f} ms on one ({:+.0f} %)\n",
+      threaded.rate(), threaded.threads, oneThread.rate(), against, perMatch * 1000, threaded.threads,
+      perMatchAlone * 1000, perMatchAlone > 0 ? (perMatch / perMatchAlone - 1) * 100 : 0.0);
 }
 
 }  // namespace zv::test

@@ -55,12 +55,18 @@ struct MatchSeriesReport {
 
   // Matches played, both runs of every seed.
   int played() const { return static_cast<int>(games.size()) * 2; }
+  // Matches a second, over all threads.
+  double rate() const;
   // Matches a second per core.
   double ratePerCore() const;
-  // How many times faster than one thread playing every match in turn (busy over wall time; on a
-  // busy machine a match on one thread alone may run faster than it did here).
-  double speedUp() const;
+  // How many threads were in a match at once on average (busy over wall time): how well the queue
+  // kept the threads fed, not how much faster the series went; a match may take longer on a thread
+  // beside others than alone, which only a one-thread run of the same series shows.
+  double busyThreads() const;
 };
+
+// The rate of a series on several threads against the same series played on one thread.
+std::string formatThroughputAgainstOneThread(const MatchSeriesReport& threaded, const MatchSeriesReport& oneThread);
 
 // The personalities of each seed's match, player 1 first, in seed order; fails on an unknown id.
 std::vector<std::pair<AIPersonalityRef, AIPersonalityRef>> seriesPairings(const HeadlessCatalogue& catalogue,
