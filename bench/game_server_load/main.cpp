@@ -8,7 +8,7 @@
 // Exit code 0 when nothing was lost, reordered or refused and no bot failed, 1 otherwise, 2 for bad
 // arguments.
 //
-//   zv_game_server_load --rooms 200 --seconds 10 [--turns 40] [--think-ms 0 | --rate 0] [--server-threads 2]
+//   zv_game_server_load --rooms 200 --seconds 10 [--turns 1000] [--think-ms 0 | --rate 0] [--server-threads 2]
 //                       [--storage-threads 1] [--bot-threads 4] [--server-cpus 0,1] [--storage-cpus 2]
 //                       [--bot-cpus 3-7] [--drain-seconds 10] [--verbose]
 //
@@ -95,7 +95,9 @@ constexpr std::size_t kLoadShownErrors = 10;
 struct LoadOptions {
   int rooms = 20;
   double seconds = 10;
-  int turns = 40;
+  // Enough that no room's match ends inside a run of a minute at any rate the server carries: a room
+  // whose bots reach the limit stops sending, and the rate falls with it.
+  int turns = 1000;
   int thinkMs = 0;
   // Actions a second offered over all rooms; 0: as fast as the server answers.
   double rate = 0;
@@ -400,6 +402,7 @@ int loadRun(const LoadOptions& options) {
       }
       return roomsDone();
     });
+    const bool stoppedEarly = roomsDone();
     const auto partsAtStop = parts.times();
     const auto stolenAtStop = zv::bench::loadStolenNs();
     const std::int64_t commitsWhileSending = ledger.commits - commitsAtLaunch;
@@ -509,6 +512,10 @@ int loadRun(const LoadOptions& options) {
     botLoop.stop();
     serverLoop.stop();
     for (std::thread& thread : threads) thread.join();
+    // The storage threads' time over the whole run, read while they are still there to be read.
+    const auto storageAtEnd = parts.times();
+    const double storageCpu =
+        storageAtEnd.contains("storage") ? static_cast<double>(storageAtEnd.at("storage").runningNs) * 1e-9 : 0.0;
     storage.join();
     // The processor times cover the whole run, the joins too: they are shared among all the actions.
     const double perAction = answered > 0 ? 1.0e6 / static_cast<double>(answered) : 0.0;
@@ -547,8 +554,11 @@ int loadRun(const LoadOptions& options) {
       std::printf("  %-15s %7zu actions: p50 %.3f ms, p99 %.3f ms\n", name.c_str(), each.size(),
                   loadPercentile(each, 0.50), loadPercentile(each, 0.99));
     }
-    std::printf("processor time: server %.2f s (%.1f us an action), bots %.2f s (%.1f us an action)\n",
-                serverCpu.load(), serverCpu.load() * perAction, botCpu.load(), botCpu.load() * perAction);
+    std::printf(
+        "processor time: server %.2f s (%.1f us an action; network threads %.2f s, %.1f us, storage threads %.2f s, "
+        "%.1f us), bots %.2f s (%.1f us an action)\n",
+        serverCpu.load() + storageCpu, (serverCpu.load() + storageCpu) * perAction, serverCpu.load(),
+        serverCpu.load() * perAction, storageCpu, storageCpu * perAction, botCpu.load(), botCpu.load() * perAction);
     std::printf("threads while the bots sent (%.2f s), time on a processor and ready but waiting for one:\n", sending);
     // The share of its processors' time the machine under the system took, where a part was kept to
     // processors of its own: its threads ran that much slower than on a machine of their own.
@@ -585,6 +595,11 @@ int loadRun(const LoadOptions& options) {
                     ? static_cast<double>(writesWhileSending) / static_cast<double>(commitsWhileSending)
                     : 0.0);
     std::printf("turns reached: %d to %d\n", minTurn, maxTurn);
+    if (stoppedEarly)
+      std::printf(
+          "every room reached its turn limit (%d) after %.2f s of the %.1f s asked: the figures are of that "
+          "time only; a longer run needs a higher --turns\n",
+          options.turns, sending, options.seconds);
     const std::int64_t serverErrors = problems->errorCount();
     std::printf(
         "checks: lost %lld, reordered %lld, desynced %lld, refused %lld, failed bots %lld, server errors %lld\n",
