@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTimer>
@@ -13,6 +14,7 @@
 
 #include <sys/resource.h>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -35,6 +37,8 @@
 #include "screens/main_menu_screen.h"
 #include "screens/splash/splash_sky_view.h"
 #include "screens/splash_screen.h"
+#include "screens/world/world_map_test_screen.h"
+#include "screens/world/world_map_test_screen_state.h"
 #include "screenshot_sheet.h"
 #include "services/qt/qt_scheduler.h"
 #include "services/tile_art_manager.h"
@@ -322,6 +326,68 @@ void BM_WorldPeopleWalkingCpu(benchmark::State& state) {
   }
 }
 
+// How the player meets the world map in a real window: standing still (only the dust drifts and
+// the people walk about), or walking with one key held, turning to the next of W, D, S and A every
+// three seconds, so the walk goes round a square and the camera follows it.
+enum class WorldWalk { still, turning };
+
+constexpr std::int64_t kWorldTurnMs = 3000;
+
+void sendKey(QWidget& screen, QEvent::Type type, Qt::Key key) {
+  QKeyEvent event(type, key, Qt::NoModifier);
+  QApplication::sendEvent(&screen, &event);
+}
+
+// The world map screen as the menu opens it, filling a real window at the case's size on the app's
+// scheduler, once its first zone stands and the arrival's lines are told; its figures as the other
+// screens', and how far the player walked a second.
+template <WorldWalk kWalk>
+void BM_WorldCpu(benchmark::State& state) {
+  screenshots::WorldSheetsStorage storage;
+  IdleScreenClock clock(5);
+  QWidget window;
+  auto* screen = new world::WorldMapTestScreen(clock.context);
+  showFilling(window, screen, state, clock.frames);
+  std::unique_ptr<QProcess> holder;
+  if (!putInto(state, window, Seen::shown, holder)) return;
+  world::WorldMapTestScreenState& world = screen->state();
+  for (int step = 0; step < 500 && !world.zone; ++step) runEventLoopFor(20);
+  if (!world.zone) {
+    state.SkipWithError("the first zone did not stand");
+    return;
+  }
+  for (int beat = 0; beat < 40 && !world.beats.empty(); ++beat) world.advanceBeat();
+  runEventLoopFor(200);
+
+  static constexpr std::array<Qt::Key, 4> kTurns{Qt::Key_W, Qt::Key_D, Qt::Key_S, Qt::Key_A};
+  std::size_t turn = 0;
+  QTimer turning;
+  if (kWalk == WorldWalk::turning) {
+    sendKey(*screen, QEvent::KeyPress, kTurns[turn]);
+    QObject::connect(&turning, &QTimer::timeout, screen, [&] {
+      sendKey(*screen, QEvent::KeyRelease, kTurns[turn]);
+      turn = (turn + 1) % kTurns.size();
+      sendKey(*screen, QEvent::KeyPress, kTurns[turn]);
+    });
+    turning.start(static_cast<int>(kWorldTurnMs));
+  }
+  double walked = 0;
+  world::Point last = world.scene.position;
+  QTimer pacing;
+  QObject::connect(&pacing, &QTimer::timeout, screen, [&] {
+    walked += world::lengthOf(world.scene.position - last);
+    last = world.scene.position;
+  });
+  pacing.start(100);
+  const auto wallBefore = std::chrono::steady_clock::now();
+  measureIdle(state, clock.frames);
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+  state.counters["walked_px_per_s"] = walked / wall;
+  turning.stop();
+  pacing.stop();
+  delete screen;
+}
+
 // The match screen at a battle turn of the human's, the acting unit selected and its MOVE / ATTACK /
 // WAIT popup open, left waiting for the player on the scene's own clock.
 void BM_MatchBattlePopupIdleCpu(benchmark::State& state) {
@@ -388,6 +454,18 @@ BENCHMARK(BM_MatchScreenIdleCpu<Seen::shown>)
 ZV_IDLE_UNSEEN(BM_MatchScreenIdleCpu);
 #undef ZV_IDLE_UNSEEN
 BENCHMARK(BM_MatchBattlePopupIdleCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_WorldCpu<WorldWalk::still>)
+    ->Name("BM_WorldStandingStillCpu")
+    ->Args({1920, 1080})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_WorldCpu<WorldWalk::turning>)
+    ->Name("BM_WorldWalkTurningCpu")
+    ->Args({1920, 1080})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 BENCHMARK(BM_WorldPeopleWalkingCpu)->DenseRange(0, 2)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QHBoxLayout>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -41,35 +40,24 @@
 
 namespace zv::screenshots {
 
+WorldSheetsStorage::WorldSheetsStorage() {
+  _environment->setVariable("XDG_DATA_HOME", _folder.path().toStdString());
+  _environment->setVariable("LOCALAPPDATA", _folder.path().toStdString());
+  _environment->setExecutableFolder(_folder.path().toStdString() + "/app");
+  Environment::setInstance(_environment);
+  Preferences::setInstance(_preferences);
+  DatabaseHelper::resetInstance();
+}
+
+WorldSheetsStorage::~WorldSheetsStorage() {
+  DatabaseHelper::resetInstance();
+  Preferences::setInstance(nullptr);
+  Environment::setInstance(nullptr);
+}
+
 namespace {
 
 using world::WorldMapTestScreenState;
-
-// The world's stores for one scene: preferences of its own (persistence off) and a database in a
-// fresh folder; everything it replaced comes back when it goes.
-class WorldSheetsStorage {
- public:
-  WorldSheetsStorage() {
-    _environment->setVariable("XDG_DATA_HOME", _folder.path().toStdString());
-    _environment->setVariable("LOCALAPPDATA", _folder.path().toStdString());
-    _environment->setExecutableFolder(_folder.path().toStdString() + "/app");
-    Environment::setInstance(_environment);
-    Preferences::setInstance(_preferences);
-    DatabaseHelper::resetInstance();
-  }
-  WorldSheetsStorage(const WorldSheetsStorage&) = delete;  // installs and restores process-wide services
-  WorldSheetsStorage& operator=(const WorldSheetsStorage&) = delete;
-  ~WorldSheetsStorage() {
-    DatabaseHelper::resetInstance();
-    Preferences::setInstance(nullptr);
-    Environment::setInstance(nullptr);
-  }
-
- private:
-  QTemporaryDir _folder;
-  std::shared_ptr<MemoryEnvironment> _environment = std::make_shared<MemoryEnvironment>();
-  std::shared_ptr<MemoryPreferences> _preferences = std::make_shared<MemoryPreferences>();
-};
 
 // The times of day the pictures show, as a share of the day; each zone's cycle nearest to it.
 constexpr double kDawn = 0.0;
