@@ -941,15 +941,24 @@ TEST(WorldPanelInside, OnlyAnOpaqueFillHidesAndOnlyClearOfItsCornersAndBorder) {
   EXPECT_TRUE(opaqueInside(QRectF(0, 0, 20, 20), 16, 1.5, 0xFF161320).isEmpty());
 }
 
-// The dust drifts beneath a panel at every frame: the panel and all it holds are not painted
-// again, and the world is painted only round the panel.
+// The dust drifts beneath each panel of the world at every frame: the panel and all it holds are
+// not painted again, and the world is painted only round the panel.
 TEST_F(WorldOverlayScreenTest, WhatMovesBeneathAnOpaquePanelPaintsNeitherThePanelNorTheWorldThere) {
   WorldMapTestScreen* world = openSmallWorld();
   ASSERT_NE(world, nullptr);
   WorldMapTestScreenState& state = world->state();
-  for (bool WorldMapTestScreenState::*open :
-       {&WorldMapTestScreenState::alchemyOpen, &WorldMapTestScreenState::cardsOpen}) {
-    const std::string_view key = open == &WorldMapTestScreenState::alchemyOpen ? kAlchemyKey : kCardsKey;
+  const struct {
+    bool WorldMapTestScreenState::*open;
+    std::string_view key;
+  } panels[] = {
+      {&WorldMapTestScreenState::alchemyOpen, kAlchemyKey},
+      {&WorldMapTestScreenState::cardsOpen, kCardsKey},
+      {&WorldMapTestScreenState::menuOpen, kMenuKey},
+      {&WorldMapTestScreenState::inventoryOpen, kInventoryKey},
+      {&WorldMapTestScreenState::settingsOpen, kSettingsKey},
+      {&WorldMapTestScreenState::confidantsOpen, kConfidantsKey},
+  };
+  for (const auto& [open, key] : panels) {
     SCOPED_TRACE(std::string(key));
     state.*open = true;
     state.notifyListeners();

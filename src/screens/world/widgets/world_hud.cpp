@@ -56,6 +56,7 @@ constexpr QRgb kSlotBorder = 0x26FFFFFF;
 constexpr QRgb kTonalFill = 0x2EFFFFFF;
 constexpr int kPanelButtonGap = 8;
 constexpr int kModalShadowSteps = 6;
+constexpr double kModalPanelRadius = 16;
 
 QString worldText(const std::string& text) { return QString::fromStdString(text); }
 
@@ -437,7 +438,7 @@ class WorldModalPanel final : public QWidget {
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(QPen(QColor::fromRgba(Modal::kPanelBorder), 1.0));
     painter.setBrush(QColor::fromRgba(Modal::kPanelFill));
-    painter.drawRoundedRect(box, 16, 16);
+    painter.drawRoundedRect(box, kModalPanelRadius, kModalPanelRadius);
   }
   void mousePressEvent(QMouseEvent* event) override { event->accept(); }
   void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
@@ -453,6 +454,10 @@ Modal::Modal(std::function<void()> onClose, int maxWidth, QWidget* parent)
 }
 
 QRect Modal::panelRect() const { return _panel->geometry(); }
+
+QRegion Modal::worldHidden() const {
+  return opaqueInside(QRectF(_panel->geometry()).adjusted(0.5, 0.5, -0.5, -0.5), kModalPanelRadius, 1.0, kPanelFill);
+}
 
 void Modal::close() const {
   if (_onClose) _onClose();

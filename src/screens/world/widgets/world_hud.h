@@ -167,16 +167,35 @@ class WorldHudButtons final : public QWidget {
   std::array<TapArea*, 3> _buttons{};
 };
 
+// A view over the world whose panel hides the world wholly somewhere: no pixel of the world shows
+// there, so the world view leaves out what moves beneath it when it asks for a paint.
+class HidesWorld {
+ public:
+  // The part of the view, in its own coordinates, that nothing of the world shows through.
+  virtual QRegion worldHidden() const = 0;
+
+ protected:
+  HidesWorld() = default;
+  HidesWorld(const HidesWorld&) = default;
+  HidesWorld& operator=(const HidesWorld&) = default;
+  ~HidesWorld() = default;
+};
+
+// The whole pixels inside a rounded box of `fill` that its corners and its border line (of `border`
+// width, on the box's edge) leave to the fill alone; empty unless the fill is opaque.
+QRegion opaqueInside(const QRectF& box, double radius, double border, QRgb fill);
+
 // The common frame of the world's panels: a dim barrier over the whole view, whose tap closes the
 // panel, and over it, centred, a dark rounded panel that keeps its taps to itself. With its 24
-// pixels of margin the panel is at most `maxWidth` wide and 560 high.
-class Modal : public QWidget {
+// pixels of margin the panel is at most `maxWidth` wide and 560 high. The panel is opaque, so the
+// world view leaves out what drifts beneath it.
+class Modal : public QWidget, public HidesWorld {
  public:
   static constexpr int kMargin = 24;
   static constexpr int kMaxHeight = 560;
   static constexpr int kPadding = 18;
   static constexpr QRgb kBarrier = 0x8C000000;
-  static constexpr QRgb kPanelFill = 0xF21A1C24;
+  static constexpr QRgb kPanelFill = 0xFF1A1C24;
   static constexpr QRgb kPanelBorder = 0x33FFFFFF;
 
   Modal(std::function<void()> onClose, int maxWidth, QWidget* parent = nullptr);
@@ -186,6 +205,7 @@ class Modal : public QWidget {
   QVBoxLayout* content() const { return _content; }
   QRect panelRect() const;
   void close() const;
+  QRegion worldHidden() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -214,24 +234,6 @@ class WorldCloseButton final : public TapArea {
  private:
   QColor _ink;
 };
-
-// A view over the world whose panel hides the world wholly somewhere: no pixel of the world shows
-// there, so the world view leaves out what moves beneath it when it asks for a paint.
-class HidesWorld {
- public:
-  // The part of the view, in its own coordinates, that nothing of the world shows through.
-  virtual QRegion worldHidden() const = 0;
-
- protected:
-  HidesWorld() = default;
-  HidesWorld(const HidesWorld&) = default;
-  HidesWorld& operator=(const HidesWorld&) = default;
-  ~HidesWorld() = default;
-};
-
-// The whole pixels inside a rounded box of `fill` that its corners and its border line (of `border`
-// width, on the box's edge) leave to the fill alone; empty unless the fill is opaque.
-QRegion opaqueInside(const QRectF& box, double radius, double border, QRgb fill);
 
 // A panel's ground: a rounded box of `fill` with a `border` line. It keeps its presses, so a tap on
 // it never reaches the dim around it.
