@@ -142,6 +142,9 @@ Task<void> SplashScreen::initializeApp() {
     rebuild();
     _fadeInController.forward();
     setFocus(Qt::OtherFocusReason);
+    // The start-up benchmark times the prompt by this line.
+    log::info("[SplashScreen] Ready for input: the prompt shows {} ms after the splash opened",
+              _scheduler.now() - _bornMs);
     co_return;
   } catch (const std::exception& e) {
     failure = e.what();

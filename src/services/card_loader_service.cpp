@@ -94,12 +94,9 @@ bool CardLoaderService::_loadCardFromFile(SqlConnection& sql, const std::string&
   const auto text = AssetBundle::instance().loadText(path);
   if (!text) throw std::runtime_error(fmt::format("Asset not found: {}", path));
   const auto card = parseCard(*text);
-  if (!sql.query(db::kCardDefinitions, {.where = "card_id = ?", .whereArgs = {card.id}, .limit = 1}).empty()) {
-    log::info("[CardLoader] Skipping {} (already exists)", card.id);
+  if (!sql.query(db::kCardDefinitions, {.where = "card_id = ?", .whereArgs = {card.id}, .limit = 1}).empty())
     return false;
-  }
   sql.insert(db::kCardDefinitions, cardRow(card, *text));
-  log::info("[CardLoader] Loaded: {} - {}", card.id, card.name);
   return true;
 }
 
@@ -143,15 +140,15 @@ Task<std::int64_t> CardLoaderService::loadAllCards(bool clearExisting) {
   std::size_t discovered = 0;
   std::int64_t loaded = 0;
   std::int64_t skipped = 0;
+  std::vector<std::string> groups;
   std::vector<std::string> errors;
   // One transaction for the whole catalogue: the disk is synced once instead of after every card,
   // and a load cut short leaves the catalogue as it was instead of half replaced.
   sql->transaction([&](SqlConnection& cards) {
     if (clearExisting) _clearExistingCards(cards);
     for (const auto& group : kCardGroups) {
-      log::info("[CardLoader] Loading {} cards...", group.label);
       const auto files = _discoverCardFiles(group.prefix);
-      log::info("[CardLoader] Discovered {} {} files", files.size(), group.label);
+      groups.push_back(fmt::format("{} {}", files.size(), group.label));
       discovered += files.size();
       for (const auto& path : files) {
         try {
@@ -168,16 +165,13 @@ Task<std::int64_t> CardLoaderService::loadAllCards(bool clearExisting) {
     }
   });
 
-  log::info("[CardLoader] {}", kLoaderSeparator);
-  log::info("[CardLoader] Card loading complete!");
-  log::info("[CardLoader] Discovered: {} card files", discovered);
-  log::info("[CardLoader] Loaded: {} cards", loaded);
-  log::info("[CardLoader] Skipped: {} cards (already exist)", skipped);
+  // One line for the whole catalogue, however many cards it holds; only a card that failed is named.
+  log::info("[CardLoader] Card loading complete: {} card files ({}), {} loaded, {} skipped (already exist)", discovered,
+            join(groups, ", "), loaded, skipped);
   if (!errors.empty()) {
     log::warning("[CardLoader] Errors: {}", errors.size());
     for (const auto& error : errors) log::warning("[CardLoader]   - {}", error);
   }
-  log::info("[CardLoader] {}", kLoaderSeparator);
   if (clearExisting) _updateStoredVersion();
   co_return loaded;
 }

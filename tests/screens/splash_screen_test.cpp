@@ -98,6 +98,7 @@ TEST_F(SplashScreenTest, WaitsOneAndAHalfSecondsAndThenAsksForAnyButton) {
   scheduler.advanceBy(800 + FrameTicker::kFrameIntervalMs);
   EXPECT_DOUBLE_EQ(splash->content()->state().promptFadeIn, 1.0);
   EXPECT_EQ(tool.messages(), (Names{"Splash screen initializing", "Initialization complete, ready for input"}));
+  EXPECT_EQ(logs.count("[SplashScreen] Ready for input: the prompt shows 1500 ms after the splash opened"), 1u);
 }
 
 // At a start the database and the catalogues come up after the splash's first frame: the splash
@@ -116,6 +117,8 @@ TEST_F(SplashScreenTest, AsksForAKeyOnlyOnceTheServicesBroughtUpAfterItsFirstFra
   scheduler.runMicrotasks();
   EXPECT_FALSE(starting.isLoading());
   EXPECT_TRUE(starting.isReady());
+  // The prompt's time counts the wait for the services.
+  EXPECT_TRUE(logs.contains("[SplashScreen] Ready for input: the prompt shows 3500 ms after the splash opened"));
 }
 
 TEST_F(SplashScreenTest, InputDuringTheWaitDoesNothingAndIsNotRemembered) {

@@ -52,13 +52,12 @@ TEST_F(CardLoaderTest, FirstStartClearsLoadsEveryGroupAndRecordsTheMarker) {
   EXPECT_TRUE(capture.contains("[CardLoader] Version changed: null -> v1"));
   EXPECT_TRUE(capture.contains("[CardLoader] Card version changed, forcing refresh"));
   EXPECT_TRUE(capture.contains("[CardLoader] Clearing existing cards..."));
-  EXPECT_TRUE(capture.contains("[CardLoader] Discovered 1 Major Arcana files"));
-  EXPECT_TRUE(capture.contains("[CardLoader] Discovered 1 Minor Arcana files"));
-  EXPECT_TRUE(capture.contains("[CardLoader] Discovered 1 Token files"));
-  EXPECT_TRUE(capture.contains("[CardLoader] Loaded: arcana_sun - The Sun"));
-  EXPECT_TRUE(capture.contains("[CardLoader] Discovered: 3 card files"));
-  EXPECT_TRUE(capture.contains("[CardLoader] Loaded: 3 cards"));
-  EXPECT_TRUE(capture.contains("[CardLoader] Skipped: 0 cards (already exist)"));
+  EXPECT_EQ(capture.count("[CardLoader] Card loading complete: 3 card files (1 Major Arcana, 1 Minor Arcana, 1 "
+                          "Token), 3 loaded, 0 skipped (already exist)"),
+            1u);
+  // One summary for the catalogue, no line for each card.
+  EXPECT_FALSE(capture.contains("arcana_sun"));
+  EXPECT_FALSE(capture.contains("Two of Wands"));
   EXPECT_TRUE(capture.contains("[CardLoader] Stored version updated: v1"));
   EXPECT_EQ(sandbox.preferences().getString("card_version"), "v1");
   EXPECT_EQ(names(), (std::vector<std::string>{"The Sun", "Two of Wands", "Wall"}));
@@ -72,9 +71,11 @@ TEST_F(CardLoaderTest, SecondStartWithTheSameMarkerSkipsEveryCard) {
   restart();
   capture.clear();
   EXPECT_EQ(load(), 0);
-  EXPECT_TRUE(capture.contains("[CardLoader] Skipping card_a (already exists)"));
-  EXPECT_TRUE(capture.contains("[CardLoader] Skipping card_b (already exists)"));
-  EXPECT_TRUE(capture.contains("[CardLoader] Skipped: 2 cards (already exist)"));
+  EXPECT_TRUE(capture.contains(
+      "[CardLoader] Card loading complete: 2 card files (1 Major Arcana, 0 Minor Arcana, 1 Token), 0 loaded, 2 "
+      "skipped (already exist)"));
+  EXPECT_FALSE(capture.contains("card_a"));
+  EXPECT_FALSE(capture.contains("card_b"));
   EXPECT_FALSE(capture.contains("forcing refresh"));
   EXPECT_FALSE(capture.contains("Clearing existing cards"));
 }
@@ -119,19 +120,17 @@ TEST_F(CardLoaderTest, WithoutAMarkerNewCardsAreStillAdded) {
 }
 
 TEST_F(CardLoaderTest, DiscoveryTakesJsonFilesOfTheThreeGroupsInPathOrder) {
-  addCard("assets/cards/major_arcana/b.json", cardLoaderServiceCardText("card_b", "B"));
-  addCard("assets/cards/major_arcana/a.json", cardLoaderServiceCardText("card_a", "A"));
+  // Two files of one id: the one first in path order is stored, though it was added last.
+  addCard("assets/cards/major_arcana/b.json", cardLoaderServiceCardText("same_id", "From B"));
+  addCard("assets/cards/major_arcana/a.json", cardLoaderServiceCardText("same_id", "From A"));
   addCard("assets/cards/major_arcana/readme.txt", "not a card");
   addCard("assets/cards/tokens/.card_version.json", cardLoaderServiceCardText("card_v", "V"));
   addCard("assets/cards/other/c.json", cardLoaderServiceCardText("card_c", "C"));
-  EXPECT_EQ(load(), 2);
-  EXPECT_TRUE(capture.contains("[CardLoader] Discovered 2 Major Arcana files"));
-  EXPECT_TRUE(capture.contains("[CardLoader] Discovered 0 Token files"));
-  const auto texts = capture.texts();
-  const auto a = std::find(texts.begin(), texts.end(), "[CardLoader] Loaded: card_a - A");
-  const auto b = std::find(texts.begin(), texts.end(), "[CardLoader] Loaded: card_b - B");
-  ASSERT_NE(a, texts.end());
-  EXPECT_LT(a, b);
+  EXPECT_EQ(load(), 1);
+  EXPECT_TRUE(capture.contains(
+      "[CardLoader] Card loading complete: 2 card files (2 Major Arcana, 0 Minor Arcana, 0 Token), 1 loaded, 1 "
+      "skipped (already exist)"));
+  EXPECT_EQ(names(), std::vector<std::string>{"From A"});
 }
 
 TEST_F(CardLoaderTest, BadFilesAreListedAndLoadingGoesOn) {
@@ -151,7 +150,7 @@ TEST_F(CardLoaderTest, ACardIdFoundTwiceKeepsTheFirstFile) {
   addCard("assets/cards/major_arcana/a.json", cardLoaderServiceCardText("same_id", "First"));
   addCard("assets/cards/minor_arcana/b.json", cardLoaderServiceCardText("same_id", "Second"));
   EXPECT_EQ(load(), 1);
-  EXPECT_TRUE(capture.contains("[CardLoader] Skipping same_id (already exists)"));
+  EXPECT_TRUE(capture.contains(", 1 loaded, 1 skipped (already exist)"));
   EXPECT_EQ(names(), std::vector<std::string>{"First"});
 }
 

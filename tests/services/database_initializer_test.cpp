@@ -80,7 +80,8 @@ TEST_F(DatabaseInitializerTest, SecondStartFindsEverythingInPlace) {
   EXPECT_TRUE(capture.contains("[DatabaseInitializer] Database already exists"));
   EXPECT_TRUE(capture.contains("[DatabaseInitializer] Local player exists: Player"));
   EXPECT_TRUE(capture.contains("[DatabaseInitializer] Found 2 cards in database, checking for new cards..."));
-  EXPECT_TRUE(capture.contains("[CardLoader] Skipping card_a (already exists)"));
+  EXPECT_TRUE(capture.contains("[CardLoader] Card loading complete: 2 card files ("));
+  EXPECT_TRUE(capture.contains(", 0 loaded, 2 skipped (already exist)"));
   EXPECT_TRUE(capture.contains("[DatabaseInitializer] All cards up to date"));
   EXPECT_FALSE(capture.contains("Card Statistics:"));
 }
