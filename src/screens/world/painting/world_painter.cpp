@@ -236,11 +236,14 @@ void Hd2dPainter::paintSky(QPainter& p, const SkyLayer& sky) {
 }
 
 void Hd2dPainter::paintGround(QPainter& p, const GroundLayer& ground) {
+  paintHills(p, ground.hills);
+  paintGroundPlane(p, ground);
+}
+
+void Hd2dPainter::paintGroundPlane(QPainter& p, const GroundLayer& ground) {
   const double w = ground.view.w;
   const double h = ground.view.h;
   const double horizonY = ground.horizonY;
-  paintHills(p, ground.hills);
-
   QLinearGradient outside(QPointF(0, horizonY), QPointF(0, h));
   outside.setColorAt(0.0, darkened(ground.horizon, kOutsideHorizonDarken));
   outside.setColorAt(1.0, darkened(ground.ground, kOutsideGroundDarken));
@@ -326,7 +329,8 @@ void Hd2dPainter::clearTo(QPainter& painter, const QImage& image, const QColor& 
 Hd2dPainter::Redrawn Hd2dPainter::update(WorldFrame frame, double devicePixelRatio) {
   Redrawn redrawn;
   const bool sameScale = _frame && devicePixelRatio == _devicePixelRatio;
-  redrawn.backdrop = !sameScale || frame.sky != _frame->sky || frame.ground != _frame->ground;
+  const bool newSky = !sameScale || frame.sky != _frame->sky || frame.ground.hills != _frame->ground.hills;
+  redrawn.backdrop = newSky || frame.ground != _frame->ground;
   redrawn.picture = redrawn.backdrop || frame.entities != _frame->entities;
   const bool newShading =
       !sameScale || frame.sky.view != _frame->sky.view || frame.sky.horizonY != _frame->sky.horizonY;
@@ -336,33 +340,50 @@ Hd2dPainter::Redrawn Hd2dPainter::update(WorldFrame frame, double devicePixelRat
     for (const DustMote& mote : _frame->dust) _previousDust.push_back(dustRect(mote));
   _devicePixelRatio = devicePixelRatio;
 
-  if (newShading) {
-    prepareImage(_shading, frame.sky.view, devicePixelRatio);
-    QPainter p(&_shading);
-    clearTo(p, _shading, Qt::transparent);
-    paintShading(p, frame.sky.view, frame.sky.horizonY);
-  }
-  if (redrawn.backdrop) {
-    ++_backdropDraws;
-    prepareImage(_backdrop, frame.sky.view, devicePixelRatio);
-    QPainter p(&_backdrop);
-    clearTo(p, _backdrop, Qt::black);
-    p.setRenderHint(QPainter::Antialiasing);
-    paintSky(p, frame.sky);
-    paintGround(p, frame.ground);
-  }
-  if (redrawn.picture) {
+  const std::optional<QRegion> moved =
+      !redrawn.picture || redrawn.backdrop || newShading ? std::nullopt : movedArea(frame.entities);
+  // Drawn on a thread of the pool, where the raster engine fills each large shape itself instead
+  // of sharing the fill out to the pool's other threads and waiting for them.
+  paintAside([&] {
+    if (newShading) {
+      prepareImage(_shading, frame.sky.view, devicePixelRatio);
+      QPainter p(&_shading);
+      clearTo(p, _shading, Qt::transparent);
+      paintShading(p, frame.sky.view, frame.sky.horizonY);
+    }
+    // The sky and the hills hold still while the player walks toward or away from them: only the
+    // ground plane is drawn again over a copy of them.
+    if (newSky) {
+      ++_skyDraws;
+      prepareImage(_sky, frame.sky.view, devicePixelRatio);
+      QPainter p(&_sky);
+      clearTo(p, _sky, Qt::black);
+      p.setRenderHint(QPainter::Antialiasing);
+      paintSky(p, frame.sky);
+      paintHills(p, frame.ground.hills);
+    }
+    if (redrawn.backdrop) {
+      ++_backdropDraws;
+      prepareImage(_backdrop, frame.sky.view, devicePixelRatio);
+      QPainter p(&_backdrop);
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      p.drawImage(QPointF(0, 0), _sky);
+      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      p.setRenderHint(QPainter::Antialiasing);
+      paintGroundPlane(p, frame.ground);
+    }
+    if (!redrawn.picture) return;
     ++_pictureDraws;
-    const std::optional<QRegion> moved = redrawn.backdrop || newShading ? std::nullopt : movedArea(frame.entities);
     if (moved) {
       drawPictureIn(frame, *moved);
-      redrawn.changed = *moved;
     } else {
       drawPictureWhole(frame);
-      redrawn.changed =
-          QRect(0, 0, static_cast<int>(std::ceil(frame.sky.view.w)), static_cast<int>(std::ceil(frame.sky.view.h)));
     }
-  }
+  });
+  if (redrawn.picture)
+    redrawn.changed = moved ? *moved
+                            : QRegion(0, 0, static_cast<int>(std::ceil(frame.sky.view.w)),
+                                      static_cast<int>(std::ceil(frame.sky.view.h)));
   _frame = std::move(frame);
   return redrawn;
 }
@@ -420,25 +441,21 @@ void Hd2dPainter::drawPictureIn(const WorldFrame& frame, const QRegion& area) {
   // it, which now and then gives a pixel another shade than a drawing without it: the things in the
   // area are drawn whole, unclipped, on a picture of their own in the same place (so every shape and
   // gradient falls on the same pixels as in a drawing of the whole), and only the area is copied
-  // over; of those things, the boxes and discs that miss the area are passed over. It is all drawn
-  // on a thread of the pool, where the raster engine does not share each large fill of a house or a
-  // tree out to the pool's other threads and wait for them.
+  // over; of those things, the boxes and discs that miss the area are passed over.
   prepareImage(_scratch, frame.sky.view, _devicePixelRatio);
-  paintAside([&] {
-    QPainter p(&_scratch);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const QRect& rect : area) p.drawImage(QRectF(rect), _backdrop, device(rect));
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.setRenderHint(QPainter::Antialiasing);
-    const DrawnOnlyWithin within(area);
-    for (const FrameEntity& entity : frame.entities)
-      if (area.intersects(entityBounds(entity, _texts).toAlignedRect())) drawEntity(p, entity, _texts);
-    for (const QRect& rect : area) p.drawImage(QRectF(rect), _shading, device(rect));
-    p.end();
-    QPainter copy(&_picture);
-    copy.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const QRect& rect : area) copy.drawImage(QRectF(rect), _scratch, device(rect));
-  });
+  QPainter p(&_scratch);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  for (const QRect& rect : area) p.drawImage(QRectF(rect), _backdrop, device(rect));
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p.setRenderHint(QPainter::Antialiasing);
+  const DrawnOnlyWithin within(area);
+  for (const FrameEntity& entity : frame.entities)
+    if (area.intersects(entityBounds(entity, _texts).toAlignedRect())) drawEntity(p, entity, _texts);
+  for (const QRect& rect : area) p.drawImage(QRectF(rect), _shading, device(rect));
+  p.end();
+  QPainter copy(&_picture);
+  copy.setCompositionMode(QPainter::CompositionMode_Source);
+  for (const QRect& rect : area) copy.drawImage(QRectF(rect), _scratch, device(rect));
 }
 
 void Hd2dPainter::paint(QPainter& p, const QRegion& exposed) const {
@@ -460,9 +477,23 @@ void Hd2dPainter::paint(QPainter& p, const QRegion& exposed) const {
 
 QRegion Hd2dPainter::dustRegion() const {
   QRegion region;
-  for (const QRect& rect : _previousDust) region += rect;
-  if (_frame)
-    for (const DustMote& mote : _frame->dust) region += dustRect(mote);
+  if (!_frame) return region;
+  // A mote moves a fraction of a pixel a frame: where it was and where it is make one box, unless
+  // it wrapped round to the view's other side.
+  std::vector<QRect> boxes;
+  boxes.reserve(_previousDust.size() + _frame->dust.size());
+  const std::size_t paired = _previousDust.size() == _frame->dust.size() ? _previousDust.size() : 0;
+  for (std::size_t i = 0; i < _frame->dust.size(); ++i) {
+    const QRect now = dustRect(_frame->dust[i]);
+    if (i < paired && now.adjusted(-1, -1, 1, 1).intersects(_previousDust[i])) {
+      boxes.push_back(now | _previousDust[i]);
+    } else {
+      boxes.push_back(now);
+      if (i < paired) boxes.push_back(_previousDust[i]);
+    }
+  }
+  for (std::size_t i = paired; i < _previousDust.size(); ++i) boxes.push_back(_previousDust[i]);
+  for (const QRect& box : boxes) region += box;
   return region;
 }
 

@@ -19,7 +19,9 @@ class QPainter;
 // standing things far to near, the dust and the shading — and keeps what it drew: the picture under
 // the dust is drawn again only when the frame's ground or standing things changed, and when only
 // some standing things moved (people walking about a still player) only round them, so a world where
-// only the dust drifts costs a few small blits a frame. It is a plain class owned by its view.
+// only the dust drifts costs a few small blits a frame; the sky and the hills are kept apart too, so
+// a walk toward or away from them draws only the ground plane again. It is a plain class owned by
+// its view.
 namespace zv::world {
 
 class Hd2dPainter {
@@ -48,6 +50,7 @@ class Hd2dPainter {
   const WorldFrame* frame() const { return _frame ? &*_frame : nullptr; }
 
   // How often each layer was drawn, for the views' suites and the benchmark.
+  std::int64_t skyDraws() const { return _skyDraws; }
   std::int64_t backdropDraws() const { return _backdropDraws; }
   std::int64_t pictureDraws() const { return _pictureDraws; }
 
@@ -56,6 +59,8 @@ class Hd2dPainter {
   static void paintFrame(QPainter& painter, const WorldFrame& frame, EmoteTexts& texts);
   static void paintSky(QPainter& painter, const SkyLayer& sky);
   static void paintGround(QPainter& painter, const GroundLayer& ground);
+  // The ground without the hills along its horizon.
+  static void paintGroundPlane(QPainter& painter, const GroundLayer& ground);
   static void paintShading(QPainter& painter, Size view, double horizonY);
 
  private:
@@ -70,7 +75,8 @@ class Hd2dPainter {
 
   std::optional<WorldFrame> _frame;
   double _devicePixelRatio = 1.0;
-  // The sky and the ground, and over them the standing things and the shading.
+  // The sky with the hills; the sky and the ground; and over them the standing things and the shading.
+  QImage _sky;
   QImage _backdrop;
   QImage _picture;
   QImage _shading;
@@ -78,6 +84,7 @@ class Hd2dPainter {
   QImage _scratch;
   std::vector<QRect> _previousDust;
   EmoteTexts _texts;
+  std::int64_t _skyDraws = 0;
   std::int64_t _backdropDraws = 0;
   std::int64_t _pictureDraws = 0;
 };

@@ -29,7 +29,7 @@ FrameEntity standing(std::string kind, Point foot, double width, double height, 
 }
 
 // A sunny field with a grove and houses in it, its things sorted far to near as the frame keeps them.
-WorldFrame fieldWith(std::vector<FrameEntity> entities, double hillShift = 0) {
+WorldFrame fieldWith(std::vector<FrameEntity> entities, double hillShift = 0, double groundShift = 0) {
   WorldFrame frame;
   frame.sky.view = kView;
   frame.sky.horizonY = kHorizon;
@@ -41,10 +41,11 @@ WorldFrame fieldWith(std::vector<FrameEntity> entities, double hillShift = 0) {
   frame.ground.horizon = 0xFF7FA86A;
   frame.ground.ground = 0xFF3F5D3A;
   frame.ground.hills = {{0xFF5C7F5A, -40 + hillShift, kHorizon - 46, kHorizon, 13, 1320}};
-  frame.ground.quad = {Point{180, kHorizon}, Point{1100, kHorizon}, Point{1400, 720}, Point{-120, 720}};
+  frame.ground.quad = {Point{180 - groundShift, kHorizon}, Point{1100 + groundShift, kHorizon}, Point{1400, 720},
+                       Point{-120, 720}};
   for (int k = 0; k < 12; ++k) {
-    frame.ground.decoration.patches.push_back({{100.0 + 97 * k, 300.0 + 31 * (k % 5)}, 60, k % 2 == 0});
-    frame.ground.decoration.tufts.push_back({{80.0 + 101 * k, 420.0 + 23 * (k % 4)}, 1.2});
+    frame.ground.decoration.patches.push_back({{100.0 + 97 * k, 300.0 + 31 * (k % 5) + groundShift}, 60, k % 2 == 0});
+    frame.ground.decoration.tufts.push_back({{80.0 + 101 * k, 420.0 + 23 * (k % 4) + groundShift}, 1.2});
   }
   std::stable_sort(entities.begin(), entities.end(),
                    [](const FrameEntity& a, const FrameEntity& b) { return a.foot.y < b.foot.y; });
@@ -69,6 +70,20 @@ std::vector<FrameEntity> grove() {
     }
   things.push_back(standing("player", {640, 660}, kPersonWidth, kPlayerHeight, 1.3));
   return things;
+}
+
+// The pixels in which two pictures differ, and the first of them.
+struct Difference {
+  int count = 0;
+  QPoint first;
+};
+
+Difference differenceOf(const QImage& a, const QImage& b) {
+  Difference difference;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y) && difference.count++ == 0) difference.first = {x, y};
+  return difference;
 }
 
 QImage shown(const Hd2dPainter& painter) {
@@ -106,20 +121,37 @@ TEST(WorldPainter, PeopleWalkingAboutAStillPlayerRedrawOnlyRoundThemAndLeaveTheP
     const Hd2dPainter::Redrawn redrawn = kept.update(fieldWith(things));
     Hd2dPainter fresh;
     fresh.update(fieldWith(things));
-    const QImage keptPicture = shown(kept);
-    const QImage freshPicture = shown(fresh);
-    int differing = 0;
-    QPoint first;
-    for (int y = 0; y < keptPicture.height(); ++y)
-      for (int x = 0; x < keptPicture.width(); ++x)
-        if (keptPicture.pixel(x, y) != freshPicture.pixel(x, y) && differing++ == 0) first = {x, y};
-    EXPECT_EQ(differing, 0) << "step " << step << ", first at " << first.x() << "," << first.y();
+    const Difference difference = differenceOf(shown(kept), shown(fresh));
+    EXPECT_EQ(difference.count, 0) << "step " << step << ", first at " << difference.first.x() << ","
+                                   << difference.first.y();
     if (step == 0) continue;
     EXPECT_FALSE(redrawn.backdrop) << "step " << step;
     EXPECT_TRUE(redrawn.picture) << "step " << step;
     EXPECT_LT(areaOf(redrawn.changed), viewArea / 4) << "step " << step;
   }
   EXPECT_EQ(kept.backdropDraws(), 1);
+}
+
+// Walking toward the hills moves the ground and every thing on it while the sky and the hills hold
+// still: they are drawn once, the ground at every step, and the picture is what a painter drawing
+// the frame afresh draws; a step sideways slides the hills and draws them again.
+TEST(WorldPainter, WalkingTowardTheHillsKeepsTheSkyAndHillsAndLeavesThePictureAFreshOneDraws) {
+  Hd2dPainter kept;
+  for (int step = 0; step < 6; ++step) {
+    std::vector<FrameEntity> things = grove();
+    for (FrameEntity& thing : things) thing.foot.y += 3 * step;
+    const WorldFrame frame = fieldWith(things, 0, 3 * step);
+    kept.update(frame);
+    Hd2dPainter fresh;
+    fresh.update(frame);
+    const Difference difference = differenceOf(shown(kept), shown(fresh));
+    EXPECT_EQ(difference.count, 0) << "step " << step << ", first at " << difference.first.x() << ","
+                                   << difference.first.y();
+  }
+  EXPECT_EQ(kept.skyDraws(), 1);
+  EXPECT_EQ(kept.backdropDraws(), 6);
+  kept.update(fieldWith(grove(), 4, 15));
+  EXPECT_EQ(kept.skyDraws(), 2);
 }
 
 TEST(WorldPainter, AFrameThatMovesTheGroundOrEveryThingRedrawsTheWholePicture) {
