@@ -50,19 +50,21 @@ constexpr std::int64_t kSeatsLoopbackStepMs = 200;
 constexpr auto kSeatsLoopbackMatchWall = std::chrono::seconds(90);
 constexpr std::string_view kSeatsRoom = "room-seats";
 
-// Each seat key opens its seat of the one room once; the result is counted.
+// Each seat key opens its seat of the one room once; the result is counted. A seat taken again
+// after its link was lost comes with a fresh key ("key-<seat>-again"), as the account service
+// hands out for a rejoin.
 class SeatsLedger final : public server::SeatLedger {
  public:
   std::optional<server::SeatClaim> redeem(const std::string& roomId, const std::string& seatKey,
                                           const std::string& gameToken) override {
     std::lock_guard lock(_mutex);
-    const int seat = seatKey == "key-1" ? 1 : seatKey == "key-2" ? 2 : 0;
-    if (roomId != kSeatsRoom || gameToken != seatKey + "-token" || seat == 0 || _spent[seat]) return std::nullopt;
-    _spent[seat] = true;
+    const int seat = seatOf(seatKey);
+    if (roomId != kSeatsRoom || gameToken != seatKey + "-token" || seat == 0 || _spent[seatKey]) return std::nullopt;
+    _spent[seatKey] = true;
     return server::SeatClaim{.roomId = roomId, .seat = seat, .username = seat == 1 ? "Ann" : "Bob"};
   }
   bool holdsSeat(const std::string& roomId, const std::string& seatKey, int seat) override {
-    return roomId == kSeatsRoom && seatKey == "key-" + std::to_string(seat);
+    return roomId == kSeatsRoom && seatOf(seatKey) == seat;
   }
   void recordResult(const std::string&, int winner, const std::string&) override {
     std::lock_guard lock(_mutex);
@@ -75,8 +77,14 @@ class SeatsLedger final : public server::SeatLedger {
   }
 
  private:
+  static int seatOf(const std::string& seatKey) {
+    for (const int seat : {1, 2})
+      if (seatKey == fmt::format("key-{}", seat) || seatKey == fmt::format("key-{}-again", seat)) return seat;
+    return 0;
+  }
+
   std::mutex _mutex;
-  std::map<int, bool> _spent;
+  std::map<std::string, bool> _spent;
   std::vector<int> _winners;
 };
 
@@ -145,13 +153,16 @@ class OnlineComputerSeatsLoopback : public ::testing::Test {
   }
 
   // The seat's client: joined with its key and token, then the match with the computer on its
-  // seat and the starter deck of the seat's number.
-  void seat(int number) {
+  // seat and the starter deck of the seat's number; `again`, the seat of a running match taken
+  // again with a fresh key, whose match is restored from the server's results.
+  void seat(int number, bool again = false) {
     const auto at = static_cast<std::size_t>(number - 1);
-    const std::string url = fmt::format("ws://127.0.0.1:{}?seatKey=key-{}", served->server.port(), number);
+    const std::string key = fmt::format("key-{}{}", number, again ? "-again" : "");
+    const std::string url = fmt::format("ws://127.0.0.1:{}?seatKey={}", served->server.port(), key);
     links[at] = std::make_unique<GameConnection>(scheduler, sockets);
     joining.spawn(
-        [](OnlineComputerSeatsLoopback& test, GameConnection& link, std::string address, int seatNumber) -> Task<void> {
+        [](OnlineComputerSeatsLoopback& test, GameConnection& link, std::string address, std::string seatKey,
+           int seatNumber, bool rejoin) -> Task<void> {
           const bool opened = co_await link.connect(address, ConnectOptions{.autoReconnect = true});
           if (!opened) co_return;
           Completer<bool> accepted;
@@ -162,17 +173,17 @@ class OnlineComputerSeatsLoopback : public ::testing::Test {
           };
           link.send(JoinRequest({.playerName = seatNumber == 1 ? "Ann" : "Bob",
                                  .version = "1.0.0",
-                                 .token = fmt::format("key-{}-token", seatNumber),
+                                 .token = seatKey + "-token",
                                  .roomId = std::string(kSeatsRoom)}));
           // The server answers on the wall clock; the pump's limit bounds the wait.
           Future<bool> answer = accepted.future();
           const bool joined = co_await answer;
           link.onMessage = {};
-          if (joined) test.startMatch(seatNumber, address);
-        }(*this, *links[at], url, number),
+          if (joined) test.startMatch(seatNumber, address, rejoin);
+        }(*this, *links[at], url, key, number, again),
         "seat join");
   }
-  void startMatch(int number, const std::string& url) {
+  void startMatch(int number, const std::string& url, bool rejoin) {
     const auto at = static_cast<std::size_t>(number - 1);
     NetworkedMatchInputs inputs;
     inputs.config =
@@ -181,6 +192,7 @@ class OnlineComputerSeatsLoopback : public ::testing::Test {
     inputs.config.player2IsHuman = false;
     inputs.connection = std::move(links[at]);
     inputs.deckId = number;
+    inputs.rejoin = rejoin;
     matches[at] = std::make_unique<NetworkedMatch>(scheduler, accounts, std::move(inputs), sources(),
                                                    Random(static_cast<std::uint64_t>(number)), NetworkedMatchScreen{});
     matches[at]->begin();
@@ -376,6 +388,42 @@ TEST_F(OnlineComputerSeatsLoopback, SeededMatchesArePlayedToTheServersResultWith
     scheduler.runUntilIdle();
     served.reset();
   }
+}
+
+// Seat 2's game goes away once a battle phase has been played and takes its seat again with a
+// fresh key, the computer still on it: the rejoined match is restored from the server's results
+// alone, the computer choosing nothing while it restores, and from where the server waits the
+// computer plays on, to the result the server records.
+TEST_F(OnlineComputerSeatsLoopback, ARejoinedSeatTheComputerPlaysIsRestoredAndPlaysOnToTheServersResult) {
+  ASSERT_TRUE(seatBoth(27, false));
+  const auto turnOf = [this](int number) {
+    const NetworkedMatch* match = matches[static_cast<std::size_t>(number - 1)].get();
+    const GameState* state = match && match->controller() ? match->controller()->gameState() : nullptr;
+    return state != nullptr && state->phase != GamePhase::mulligan && state->phase != GamePhase::setup
+               ? state->turnNumber
+               : 0;
+  };
+  ASSERT_TRUE(pump([&] { return turnOf(2) >= 3; }, std::chrono::seconds(30))) << describe(1) << " / " << describe(2);
+  const int leftAt = turnOf(2);
+  matches[1].reset();
+  logs.clear();
+  seat(2, true);
+  ASSERT_TRUE(pump([&] { return matches[1] && !matches[1]->isLoading(); }, std::chrono::seconds(20)))
+      << "the rejoined match never came back: " << describe(2) << " / " << describe(1);
+  ASSERT_FALSE(matches[1]->errorText()) << *matches[1]->errorText();
+  EXPECT_FALSE(matches[1]->isCatchingUp());
+  EXPECT_GE(turnOf(2), leftAt);
+  EXPECT_TRUE(logs.contains("[Online] Match restored at turn"));
+  EXPECT_FALSE(logs.contains("Replayed action")) << "a replayed action was refused";
+
+  const bool over = pump([&] { return decided(1) && decided(2); }, kSeatsLoopbackMatchWall);
+  ASSERT_TRUE(over) << describe(1) << " / " << describe(2);
+  EXPECT_EQ(matches[0]->controller()->winnerPlayer, matches[1]->controller()->winnerPlayer)
+      << "both banners name one winner";
+  EXPECT_FALSE(logs.contains("result=invalid")) << "no action of either seat was refused";
+  EXPECT_FALSE(logs.contains("Not your turn"));
+  EXPECT_FALSE(logs.contains("Card not in hand"));
+  ASSERT_TRUE(pump([&] { return !ledger->winners().empty(); }, std::chrono::seconds(10)));
 }
 
 // The person's way of playing a unit differs from the computer's: it is cast first and placed

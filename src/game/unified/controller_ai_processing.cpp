@@ -66,11 +66,22 @@ Task<void> UnifiedGameController::processAIMainPhase() {
   } else if (const std::shared_ptr<AIController> computer =
                  current == Player::player1 ? p1AIController : p2AIController) {
     const bool networked = config.isNetworked();
-    if (networked) _mirrorComputerActions(*computer);
-    co_await computer->processTurn();
-    computer->onActionTaken = nullptr;
-    if (isDisposed) co_return;
-    if (networked && current == config.localPlayer) broadcastLocalAction(GameActionMessage::endPhase());
+    // A rejoined seat's own phase is the one the server holds: replayed, never chosen again. The
+    // computer plays on only from where the replay leaves the phase, once the match is restored.
+    bool endedByReplay = false;
+    if (const std::shared_ptr<RemotePlayerController> replay = ownReplay;
+        replay && networked && current == config.localPlayer) {
+      co_await replay->processRemoteMainPhase();
+      if (isDisposed) co_return;
+      endedByReplay = !replay->isDisposed();
+    }
+    if (!endedByReplay) {
+      if (networked) _mirrorComputerActions(*computer);
+      co_await computer->processTurn();
+      computer->onActionTaken = nullptr;
+      if (isDisposed) co_return;
+      if (networked && current == config.localPlayer) broadcastLocalAction(GameActionMessage::endPhase());
+    }
   }
   if (isDisposed) co_return;
   if (current == Player::player2) ++turnCount;
@@ -100,16 +111,30 @@ Task<void> UnifiedGameController::processAIBattleUnit(UnitRef unit) {
   } else if (!config.scenario || config.scenario->aiEnabled) {
     if (const std::shared_ptr<AIController> computer = owner == Player::player1 ? p1AIController : p2AIController) {
       const bool networked = config.isNetworked();
-      if (networked) _mirrorComputerActions(*computer);
-      co_await computer->processBattleUnit(unit);
-      computer->onActionTaken = nullptr;
-      if (isDisposed) co_return;
-      // The peer keeps an attacker's turn open for a move that may follow; close it when none did.
-      // A unit that could not walk on had its turn closed there by the attack itself: another
-      // "skip_battle" would end the next unit's turn.
-      if (networked && (!unit->hasAttacked || _mirroredTurnLeftOpen))
-        broadcastLocalAction(
-            GameActionMessage({.action = std::string(kAIProcessingSkipBattle), .unitId = unit->instanceId}));
+      // A rejoined seat's unit takes the turn the server holds for it; the computer acts only for
+      // what the replay left open, once the match is restored.
+      bool endedByReplay = false;
+      bool openAfterReplayedAttack = false;
+      if (const std::shared_ptr<RemotePlayerController> replay = ownReplay;
+          replay && networked && owner == config.localPlayer) {
+        co_await replay->processRemoteBattleUnit(unit);
+        if (isDisposed) co_return;
+        endedByReplay = !replay->isDisposed();
+        openAfterReplayedAttack = !endedByReplay && unit->hasAttacked &&
+                                  RemotePlayerController::keepsBattleTurnAfterAttack(*gameManager, unit);
+      }
+      if (!endedByReplay) {
+        if (networked) _mirrorComputerActions(*computer);
+        co_await computer->processBattleUnit(unit);
+        computer->onActionTaken = nullptr;
+        if (isDisposed) co_return;
+        // The peer keeps an attacker's turn open for a move that may follow; close it when none did.
+        // A unit that could not walk on had its turn closed there by the attack itself: another
+        // "skip_battle" would end the next unit's turn.
+        if (networked && (!unit->hasAttacked || _mirroredTurnLeftOpen || (openAfterReplayedAttack && !unit->hasMoved)))
+          broadcastLocalAction(
+              GameActionMessage({.action = std::string(kAIProcessingSkipBattle), .unitId = unit->instanceId}));
+      }
     }
   } else {
     // The scenario switched its computer off: the unit only waits.
@@ -120,6 +145,24 @@ Task<void> UnifiedGameController::processAIBattleUnit(UnitRef unit) {
     co_return;
   }
   if (gameManager->gameState->isGameOver()) handleGameOver();
+  notifyListeners();
+}
+
+Task<void> UnifiedGameController::_replayOwnDiscard(PlayerState& side, int count) {
+  if (const std::shared_ptr<RemotePlayerController> replay = ownReplay) co_await replay->processRemoteDiscard(count);
+  if (isDisposed) co_return;
+  // The seat left before the server had its discard: the computer trims its newest cards and
+  // sends them, as it does at every hand limit.
+  const std::vector<int> indices = side.newestOverHandLimit();
+  if (!indices.empty()) {
+    const std::vector<CardRef> gone = side.discardAt(indices);
+    std::vector<std::string> ids;
+    for (const CardRef& card : gone) {
+      gameManager->turnManager->onLog("{} discards {}", side.name, card->name);
+      ids.push_back(card->id);
+    }
+    broadcastDiscard(indices, ids);
+  }
   notifyListeners();
 }
 

@@ -65,10 +65,15 @@ void UnifiedGameController::wireCallbacks() {
   turns.onEndOfTurn = [this](Player player) { return gameManager->processEndOfTurnEffects(player); };
   turns.onDiscardToHandLimit = [this](PlayerState* player) { return _requestDiscard(player); };
   // The other machine's player chooses its own discard over the hand limit; this one applies it.
+  // So does a rejoined seat's computer for the discard the server already holds from it.
   turns.isPlayedElsewhere = [this](Player side) {
-    return config.isNetworked() && side != config.localPlayer && remoteController != nullptr;
+    if (!config.isNetworked()) return false;
+    return side == config.localPlayer ? ownReplay != nullptr : remoteController != nullptr;
   };
-  turns.onRemoteDiscardToHandLimit = [this](PlayerState*, int count) { return _awaitRemoteDiscard(count); };
+  turns.onRemoteDiscardToHandLimit = [this](PlayerState* side, int count) {
+    if (side != nullptr && side->player == config.localPlayer) return _replayOwnDiscard(*side, count);
+    return _awaitRemoteDiscard(count);
+  };
   // A computer playing this machine's side of a networked match tells the other machine what it
   // discarded, as a player's dialog does.
   turns.onComputerDiscarded = [this](Player side, const std::vector<int>& indices, const std::vector<CardRef>& cards) {

@@ -569,6 +569,9 @@ class UnifiedGameController final : public MatchScreenPort {
   Task<void> _awaitRemoteBattleUnit(UnitRef unit);
   // The remote side's own discard of `count` cards over the hand limit.
   Task<void> _awaitRemoteDiscard(int count);
+  // A rejoined seat's computer over the hand limit while its match is restored: the discard the
+  // server holds from it, else (the replay ended without one) the computer's own trim, sent.
+  Task<void> _replayOwnDiscard(PlayerState& side, int count);
   // The steps under the guard of `initialize`.
   Task<void> _initializeMatch(std::vector<CardRef> allCards, std::uint64_t seed);
   Task<void> _applyChampionEquipment();

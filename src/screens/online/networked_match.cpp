@@ -675,8 +675,11 @@ bool NetworkedMatch::_restsWhereTheServerWaits() const {
     return true;
   if (turns.isWaitingForBattleAction && turns.currentBattleUnit && turns.currentBattleUnit->owner == local) return true;
   // The player left while choosing the discard over the hand limit or the cards a won gambit
-  // keeps: the server waits for it.
-  if (_ownReplay && (_ownReplay->pendingDiscardCount() || _ownReplay->isGambitAnswerPending())) return true;
+  // keeps: the server waits for it. A computer on this seat waits in the replay itself, for the
+  // rest of its main phase or its unit's turn.
+  if (_ownReplay && (_ownReplay->pendingDiscardCount() || _ownReplay->isGambitAnswerPending() ||
+                     _ownReplay->isMainPhaseWaitPending() || _ownReplay->isBattleWaitPending()))
+    return true;
   return _remote && (_remote->isMainPhaseWaitPending() || _remote->isBattleWaitPending() ||
                      _remote->pendingDiscardCount() || _remote->isGambitAnswerPending());
 }
