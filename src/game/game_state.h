@@ -126,7 +126,8 @@ class GameState final : private GoldListener {
   // state on another thread at the same time neither reads nor writes the kept hashes.
   std::uint64_t fingerprint() const;
   // The fingerprint of what both machines of a networked match hold: all of the above but the
-  // computer opponents' generators, which only the machine a computer plays on draws from.
+  // computer opponents' generators, which only the machine a computer plays on draws from, and the
+  // sides' display names, which each machine (and the game server) may know otherwise.
   std::uint64_t sharedFingerprint() const;
 
   // --- Sides and turns --------------------------------------------------------------------------
@@ -422,7 +423,8 @@ class GameState final : private GoldListener {
   SightMemo _sightMemo;
   // Guards the units' kept hashes (see fingerprint()); not match state.
   KeptHashGuard _keptHashGuard;
-  std::uint64_t _fingerprint(bool withComputerGenerators) const;
+  // `whole`: with what only one machine holds (the computer opponents' generators, the names).
+  std::uint64_t _fingerprint(bool whole) const;
 };
 
 }  // namespace zv

@@ -620,11 +620,13 @@ void add(StableHasher& h, const SocketedCard& socket) {
   h.add(socket.triggersThisTurn).add(socket.hasUsedIgnitionThisTurn);
 }
 
-// Left out: the observers (`onGoldChanged` and the game state as listener), which are wiring.
-void add(StableHasher& h, const PlayerState& side, UnitHashes& units) {
+// Left out: the observers (`onGoldChanged` and the game state as listener), which are wiring; and,
+// unless `withName`, the display name, which the rules only write into texts and which each
+// machine of a networked match may know otherwise.
+void add(StableHasher& h, const PlayerState& side, UnitHashes& units, bool withName) {
   add(h, Mark::player);
   addEnum(h, side.player);
-  h.add(side.name);
+  if (withName) h.add(side.name);
   add(h, side.championCard);
   add(h, side.castleCard);
   add(h, side.deck);
@@ -673,7 +675,7 @@ std::uint64_t GameState::fingerprint() const { return _fingerprint(true); }
 
 std::uint64_t GameState::sharedFingerprint() const { return _fingerprint(false); }
 
-std::uint64_t GameState::_fingerprint(bool withComputerGenerators) const {
+std::uint64_t GameState::_fingerprint(bool whole) const {
   StableHasher h;
   std::size_t remembered = 0;
   for (const Player side : {Player::player1, Player::player2})
@@ -683,10 +685,10 @@ std::uint64_t GameState::_fingerprint(bool withComputerGenerators) const {
                           : fingerprintCrossCheckFlag().load(std::memory_order_relaxed) ? KeptHashes::checked
                                                                                         : KeptHashes::kept;
   UnitHashes units(_unitsById.size() + remembered + 4, kept);
-  add(h, _context, withComputerGenerators);
+  add(h, _context, whole);
 
-  add(h, player1, units);
-  add(h, player2, units);
+  add(h, player1, units, whole);
+  add(h, player2, units, whole);
   // In the set-up both sides place at once, each machine with its own side as the one to play:
   // whose turn it is starts to count with the first turn.
   if (phase != GamePhase::setup) addEnum(h, currentPlayer);

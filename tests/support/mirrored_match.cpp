@@ -173,8 +173,11 @@ void MirroredMatch::_build(Machine& machine, Player local) {
   machine.manager = std::make_unique<GameManager>(_scheduler, GameManagerOptions{.logSink = nullptr});
   GameManager& manager = *machine.manager;
   manager.setRandomSeed(_options.seed);
+  MatchSide first = mirrorSide("Alice", _options.continuousSockets);
+  MatchSide second = mirrorSide("Bob", _options.continuousSockets);
+  if (_options.opponentUnnamed) (local == Player::player1 ? second : first).name = "Player";
   manager.initializeGame(
-      mirrorSide("Alice", _options.continuousSockets), mirrorSide("Bob", _options.continuousSockets),
+      std::move(first), std::move(second),
       MatchSetupOptions{.customMap = true, .debugMode = true, .player1IsAI = true, .player2IsAI = true});
   manager.endMulliganPhase();
   // Plays show at once here; the peer's machine keeps its own announcement time.

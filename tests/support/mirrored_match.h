@@ -55,6 +55,9 @@ struct MirroredMatchOptions {
   int turnLimit = 120;
   // Every fourth card of both decks is a continuous socket that gives the side's units ATK.
   bool continuousSockets = false;
+  // Each machine knows the other side only as "Player", as an online client that was not told its
+  // opponent's name does; otherwise both know "Alice" and "Bob".
+  bool opponentUnnamed = false;
 };
 
 class MirroredMatch {

@@ -155,7 +155,7 @@ void UnifiedGameController::applyScenario(const ScenarioDefinition& scenario, co
     const int slot = entry.slotIndex.value_or(owner.firstEmptySlotIndex());
     if (slot < 0 || slot >= kSocketSlotCount || owner.socketSlots[static_cast<std::size_t>(slot)]) continue;
     owner.socketSlots[static_cast<std::size_t>(slot)] =
-        std::make_shared<SocketedCard>(card, fmt::format("{}_socket_{}_{}", owner.name, slot, match.turnNumber),
+        std::make_shared<SocketedCard>(card, socketedCardId(entry.owner, slot, match.turnNumber),
                                        SocketedCardOptions{.isEnabled = entry.isEnabled, .isFaceUp = entry.isFaceUp},
                                        entry.owner, slot, match.turnNumber);
   }

@@ -8,8 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "core/async/virtual_scheduler.h"
 #include "core/log/log_capture.h"
 #include "game/hitsplat/hitsplat_controller.h"
@@ -90,7 +88,7 @@ class ChainControllerTest : public test::MatchTest {
   // A ready face-down socket: out of cooldown, enabled.
   std::shared_ptr<SocketedCard> socket(Player owner, int slot, CardRef card) {
     auto& side = match.player(owner);
-    auto socketed = std::make_shared<SocketedCard>(std::move(card), fmt::format("{}_socket_{}_1", side.name, slot),
+    auto socketed = std::make_shared<SocketedCard>(std::move(card), socketedCardId(owner, slot, 1),
                                                    SocketedCardOptions{}, owner, slot, 1);
     socketed->isInCooldown = false;
     side.socketSlots[slot] = socketed;

@@ -9,8 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "support/match_builder.h"
 
 namespace zv {
@@ -64,7 +62,7 @@ class ContinuousSocketTest : public test::MatchTest {
 
   std::shared_ptr<SocketedCard> socket(Player owner, int slot, CardRef card, bool faceUp = true) {
     auto& side = match.player(owner);
-    auto socketed = std::make_shared<SocketedCard>(std::move(card), fmt::format("{}_socket_{}_1", side.name, slot),
+    auto socketed = std::make_shared<SocketedCard>(std::move(card), socketedCardId(owner, slot, 1),
                                                    SocketedCardOptions{.isFaceUp = faceUp}, owner, slot, 1);
     side.socketSlots[slot] = socketed;
     return socketed;
@@ -105,7 +103,7 @@ TEST_F(ContinuousSocketTest, AnAtkSocketRaisesEveryNonStructureAllyOnceWithOneMa
     EXPECT_EQ(untouched->bonuses[BonusSource::socket].atk, 0) << untouched->card->name;
     EXPECT_EQ(markerCount(*untouched), 0) << untouched->card->name;
   }
-  EXPECT_TRUE(logged("[ContinuousSocketSystem] Applied atk +2 to Knight from socket Player 1_socket_2_1"));
+  EXPECT_TRUE(logged("[ContinuousSocketSystem] Applied atk +2 to Knight from socket player1_socket_2_1"));
 }
 
 TEST_F(ContinuousSocketTest, ARemovedSocketTakesItsBonusesAndMarkersAwayAtTheNextRebuild) {
@@ -170,8 +168,8 @@ TEST_F(ContinuousSocketTest, ManifestStatsDropZeroEntriesAndDescribeNegativesWit
   EXPECT_EQ(knight->effectiveManifestDef().at("magic"), -2);
   ASSERT_EQ(markerCount(*knight), 1);
   EXPECT_EQ(knight->buffs.front().description, "+1 fireAtk, -2 magicDef");
-  EXPECT_TRUE(logged("[ContinuousSocketSystem] Applied fire ATK +1 to Knight from socket Player 1_socket_0_1"));
-  EXPECT_TRUE(logged("[ContinuousSocketSystem] Applied magic DEF +-2 to Knight from socket Player 1_socket_0_1"));
+  EXPECT_TRUE(logged("[ContinuousSocketSystem] Applied fire ATK +1 to Knight from socket player1_socket_0_1"));
+  EXPECT_TRUE(logged("[ContinuousSocketSystem] Applied magic DEF +-2 to Knight from socket player1_socket_0_1"));
 }
 
 TEST_F(ContinuousSocketTest, EachStatNameReachesItsOwnField) {
@@ -193,7 +191,7 @@ TEST_F(ContinuousSocketTest, EachStatNameReachesItsOwnField) {
   EXPECT_EQ(knight->bonuses[BonusSource::socket].move, 4);
   EXPECT_EQ(knight->bonuses[BonusSource::socket].speed, 5);
   EXPECT_TRUE(knight->bonuses[BonusSource::socket].manifestAtk.empty());
-  EXPECT_TRUE(logged("[ContinuousSocketSystem] Applied luck +6 to Knight from socket Player 1_socket_0_1"));
+  EXPECT_TRUE(logged("[ContinuousSocketSystem] Applied luck +6 to Knight from socket player1_socket_0_1"));
 }
 
 TEST_F(ContinuousSocketTest, TargetFiltersOnlyEverReachTheOwnersUnits) {

@@ -27,8 +27,9 @@ class MatchFingerprint : public MatchTest {
     knight->addBuff(BuffDebuffInstance{.id = generateBuffDebuffId(match->ids()), .name = "Valour"});
     raider->addShield(createTimedShield(match->ids(), {.value = 3}, 2));
     match.tile({8, 8}).addTrap(TileTrap{.id = match->generateInstanceId("trap"), .cardId = "trap_snare"});
-    match.player(Player::player2).socketSlots[1] = std::make_shared<SocketedCard>(
-        unitCard("Ward").id("socket_ward"), "Player 2_socket_1_1", SocketedCardOptions{}, Player::player2, 1, 1);
+    match.player(Player::player2).socketSlots[1] =
+        std::make_shared<SocketedCard>(unitCard("Ward").id("socket_ward"), socketedCardId(Player::player2, 1, 1),
+                                       SocketedCardOptions{}, Player::player2, 1, 1);
     match->calculateVision(Player::player1);
     match->random().nextU64();
   }
@@ -41,8 +42,9 @@ class MatchFingerprint : public MatchTest {
 // every machine and compiler. When a field is added to the inputs on purpose, take the new value.
 TEST_F(MatchFingerprint, IsPinnedForAFixedBoard) {
   ASSERT_TRUE(match->hasLastKnownState(raider->instanceId, Player::player1)) << "the board has a fog copy";
-  EXPECT_EQ(match->fingerprint(), 7549391056954005936u);
-  EXPECT_EQ(match->fingerprint(), 7549391056954005936u) << "again, with the fog copy's hash kept";
+  EXPECT_EQ(match->fingerprint(), 6941193187294165201u);
+  EXPECT_EQ(match->fingerprint(), 6941193187294165201u) << "again, with the fog copy's hash kept";
+  EXPECT_EQ(match->sharedFingerprint(), 9173005043499288014u) << "what two machines of a networked match compare";
 }
 
 // The hash kept beside a fog copy never travels with a copy of that unit: a copy edited before it is
@@ -83,14 +85,21 @@ TEST_F(MatchFingerprint, LeavesOutWhatIsNotMatchState) {
   EXPECT_EQ(match->fingerprint(), before);
 }
 
-// Two machines of a networked match compare the shared fingerprint: a computer opponent's
-// generator moves only on the machine it plays on, and everything else still counts.
-TEST_F(MatchFingerprint, TheSharedFingerprintLeavesOutOnlyTheComputerOpponentsGenerators) {
+// Two machines of a networked match (or a client and the game server) compare the shared
+// fingerprint: a computer opponent's generator moves only on the machine it plays on, each machine
+// may know the sides by other names (the server by account names, a client that was not told its
+// opponent's name as "Player"), and everything else still counts.
+TEST_F(MatchFingerprint, TheSharedFingerprintLeavesOutOnlyTheComputerOpponentsGeneratorsAndTheNames) {
   const std::uint64_t whole = match->fingerprint();
   const std::uint64_t shared = match->sharedFingerprint();
   match->context().generators().ai.player1.nextU64();
   match->context().generators().ai.player2.nextU64();
   EXPECT_NE(match->fingerprint(), whole);
+  EXPECT_EQ(match->sharedFingerprint(), shared);
+  const std::uint64_t drawnByComputers = match->fingerprint();
+  match.player(Player::player1).name = "Ann";
+  match.player(Player::player2).name = "Player";
+  EXPECT_NE(match->fingerprint(), drawnByComputers) << "the whole fingerprint keeps the names";
   EXPECT_EQ(match->sharedFingerprint(), shared);
   match->context().generators().berserk.nextU64();
   EXPECT_NE(match->sharedFingerprint(), shared);

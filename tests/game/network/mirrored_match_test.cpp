@@ -102,6 +102,26 @@ TEST(MirroredSocketMatch, ContinuousSocketsTurnedFaceUpInTheirSlotsAgreeOnBothMa
   }
 }
 
+// Each machine knows its opponent only as "Player", as an online client that was not told the
+// name: the sockets each side sets and turns face up, and everything else, still hash alike on both
+// machines, so no stamped action shows them apart.
+TEST(MirroredSocketMatch, MachinesThatKnowTheOpponentByAnotherNameAgreeOnEveryFingerprint) {
+  MirroredMatch match(MirroredMatchOptions{.seed = 3,
+                                           .player1 = MirrorPlayer::scripted,
+                                           .player2 = MirrorPlayer::scripted,
+                                           .continuousSockets = true,
+                                           .opponentUnnamed = true});
+  ASSERT_NE(match.engine(Player::player1).gameState->player2.name,
+            match.engine(Player::player2).gameState->player2.name);
+  match.play();
+  EXPECT_TRUE(match.ended(Player::player1));
+  EXPECT_TRUE(match.ended(Player::player2));
+  EXPECT_GT(match.socketFlips(), 0);
+  EXPECT_TRUE(match.differences().empty() && match.refusals().empty()) << mirrorReport(match);
+  EXPECT_GT(match.fingerprintsSent(), 0);
+  EXPECT_EQ(match.splits(), std::vector<std::string>{}) << mirrorReport(match);
+}
+
 // A difference planted on one machine only (the sender's champion loses a hit point nobody else
 // saw) travels with its next stamped action: the machine that applies it finds another
 // fingerprint and names both.

@@ -248,7 +248,7 @@ TEST_F(SummonExecutorTest, AFaceUpContinuousSocketReachesTheNewUnitAtOnce) {
                                       .stat = "atk"});
   banner.socketConfig = ZephynSocketConfig{.oneShot = false};
   match.player(Player::player1).socketSlots[0] =
-      std::make_shared<SocketedCard>(makeCardRef(std::move(banner)), "Player 1_socket_0_1",
+      std::make_shared<SocketedCard>(makeCardRef(std::move(banner)), socketedCardId(Player::player1, 0, 1),
                                      SocketedCardOptions{.isEnabled = true, .isFaceUp = true}, Player::player1, 0, 1);
 
   ASSERT_EQ(executor.placeUnitAfterCast(unitCard("Knight").atk(3), {12, 5}), std::nullopt);

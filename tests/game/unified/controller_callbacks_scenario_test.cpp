@@ -210,7 +210,7 @@ TEST_F(ApplyScenarioTest, BoardUnitsGetTheirHitPointsItemsStatusesAndBlockingAnd
   EXPECT_EQ(taken->card->id, "socket_0") << "a second entry for a taken slot is skipped";
   EXPECT_TRUE(taken->isFaceUp);
   EXPECT_EQ(taken->slotIndex, 3);
-  EXPECT_EQ(taken->instanceId, fmt::format("{}_socket_3_{}", state.player2.name, state.turnNumber));
+  EXPECT_EQ(taken->instanceId, fmt::format("player2_socket_3_{}", state.turnNumber));
   EXPECT_EQ(state.player2.occupiedSocketCount(), 1);
 }
 

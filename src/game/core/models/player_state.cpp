@@ -123,7 +123,7 @@ bool PlayerState::socketCard(const CardRef& card, int slotIndex, int turnNumber,
   const bool isTrigger = card->socketConfig && card->socketConfig->oneShot;
   const bool goesFaceUp = !isTrigger && faceUp.value_or(false);
   socketSlots[slotIndex] = std::make_shared<SocketedCard>(
-      card, fmt::format("{}_socket_{}_{}", name, slotIndex, turnNumber),
+      card, socketedCardId(player, slotIndex, turnNumber),
       SocketedCardOptions{.isEnabled = true, .isFaceUp = goesFaceUp}, player, slotIndex, turnNumber);
   return true;
 }

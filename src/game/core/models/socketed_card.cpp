@@ -7,6 +7,10 @@
 
 namespace zv {
 
+std::string socketedCardId(Player owner, int slotIndex, int turnNumber) {
+  return fmt::format("{}_socket_{}_{}", kPlayerTable.name(owner), slotIndex, turnNumber);
+}
+
 SocketedCard::SocketedCard(CardRef card, std::string instanceId, SocketedCardOptions options, Player owner,
                            int slotIndex, int socketedOnTurn)
     : instanceId(std::move(instanceId)),

@@ -15,6 +15,10 @@ struct SocketedCardOptions {
   bool isFaceUp = false;
 };
 
+// "<side>_socket_<slot>_<turn>" ("player2_socket_1_4"): named by the side, never by a display name,
+// which the two machines of a networked match may know differently.
+std::string socketedCardId(Player owner, int slotIndex, int turnNumber);
+
 // A card in one of a player's five Zephyn Socket slots. A trigger card (socket configuration with
 // `oneShot` true) fires once from face down; a continuous card acts while it is face up. Either
 // starts in cooldown, which the next shared battle phase ends.
@@ -23,7 +27,7 @@ class SocketedCard {
   SocketedCard(CardRef card, std::string instanceId, SocketedCardOptions options, Player owner, int slotIndex,
                int socketedOnTurn);
 
-  // "<owner name>_socket_<slot>_<turn>".
+  // socketedCardId's form, or whatever id the card was given; only equality is used.
   std::string instanceId;
   CardRef card;
   Player owner;

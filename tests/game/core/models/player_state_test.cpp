@@ -321,7 +321,7 @@ TEST_F(SocketSlots, SocketingMovesTheCardFromHandIntoAFreshSlot) {
   EXPECT_TRUE(state.hand.empty());
   const auto& slot = state.socketSlots[2];
   ASSERT_TRUE(slot);
-  EXPECT_EQ(slot->instanceId, "Player_socket_2_5");
+  EXPECT_EQ(slot->instanceId, "player1_socket_2_5");
   EXPECT_EQ(slot->card, trap);
   EXPECT_EQ(slot->owner, Player::player1);
   EXPECT_EQ(slot->slotIndex, 2);
@@ -331,6 +331,17 @@ TEST_F(SocketSlots, SocketingMovesTheCardFromHandIntoAFreshSlot) {
   EXPECT_EQ(slot->triggersThisTurn, 0);
   EXPECT_FALSE(slot->hasUsedIgnitionThisTurn);
   EXPECT_EQ(state.flow, 3);  // the socket's cost is the caller's to pay
+}
+
+// The two machines of a networked match may know a side by other names ("Ann" here, "Player" at
+// the peer): the id they give one socketed card is the same.
+TEST_F(SocketSlots, ASocketedCardsIdNamesTheSideNotThePlayersName) {
+  PlayerState elsewhere(Player::player1, "Ann", card("champion"), nullptr, cards("d", 10));
+  const auto mirror = triggerSocket("mirror");
+  elsewhere.hand.push_back(mirror);
+  ASSERT_TRUE(elsewhere.socketCard(mirror, 2, 5, std::nullopt));
+  ASSERT_TRUE(socket(mirror, 2, std::nullopt, 5));
+  EXPECT_EQ(elsewhere.socketSlots[2]->instanceId, state.socketSlots[2]->instanceId);
 }
 
 TEST_F(SocketSlots, RefusedSocketingChangesNothing) {
