@@ -379,10 +379,13 @@ void BM_WorldCpu(benchmark::State& state) {
     last = world.scene.position;
   });
   pacing.start(100);
+  const std::int64_t framesBefore = world.frameCount.value();
   const auto wallBefore = std::chrono::steady_clock::now();
   measureIdle(state, clock.frames);
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
   state.counters["walked_px_per_s"] = walked / wall;
+  // The frames the world stepped a second: where each costs more than its interval, fewer come.
+  state.counters["world_frames_per_s"] = static_cast<double>(world.frameCount.value() - framesBefore) / wall;
   turning.stop();
   pacing.stop();
   delete screen;
