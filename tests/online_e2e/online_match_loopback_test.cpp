@@ -44,6 +44,7 @@
 #include "support/test_paths.h"
 #include "vfx/player_portrait_vfx_controller.h"
 #include "vfx/vfx_controller.h"
+#include "widgets/dialogs/confirm_dialog.h"
 #include "widgets/dialogs/text_prompt_dialog.h"
 #include "widgets/host_panel_button.h"
 
@@ -303,6 +304,54 @@ TEST_F(OnlineMatchLoopback, TwoPlayersFindAMatchThroughTheQueueAndBothEnterTheSe
       << "the match screen replaced the matchmaking screen";
   bothEnterTheMatch("ann", "bob");
   bothPlayToTheResultAndSeeTheirRatings();
+}
+
+// Ann's copy of the served match alone loses a point of her champion's health once the turns begin:
+// the first of her actions that carries her fingerprint shows the server another match than its
+// own, the server ends the match without a result and tells both players, and both screens stop
+// behind "Match Stopped" with only the way out.
+TEST_F(OnlineMatchLoopback, AClientWhoseCopyPartsFromTheServersStopsBothPlayersBehindMatchStopped) {
+  OnlineModeScreen& annHub = signedInHub(*ann, "ann", 0);
+  OnlineModeScreen& bobHub = signedInHub(*bob, "bob", 1);
+  tapButton(annHub.findMatchButton());
+  ASSERT_TRUE(pump([&] {
+    const MatchmakingScreen* queue = ann->current<MatchmakingScreen>();
+    return queue != nullptr && queue->statusText() == "Searching for opponent...";
+  }));
+  tapButton(bobHub.findMatchButton());
+  bothEnterTheMatch("ann", "bob");
+  const std::array<MultiplayerGameScreen*, 2> screens{ann->current<MultiplayerGameScreen>(),
+                                                      bob->current<MultiplayerGameScreen>()};
+  ASSERT_TRUE(screens[0] != nullptr && screens[1] != nullptr);
+  bool planted = false;
+  const bool stopped = pump(
+      [&] {
+        for (MultiplayerGameScreen* screen : screens)
+          if (!screen->match().isLoading() && screen->match().controller() != nullptr)
+            test::startLocalSeat(*screen->match().controller());
+        UnifiedGameController* annSide = screens[0]->match().controller();
+        GameState* copy = annSide != nullptr ? annSide->gameManager->gameState.get() : nullptr;
+        if (!planted && copy != nullptr && copy->phase == GamePhase::mainPhase) {
+          PlayerState& side = copy->getPlayerState(screens[0]->match().effectiveConfig().localPlayer);
+          if (side.championUnit) {
+            side.championUnit->hp -= 1;
+            planted = true;
+          }
+        }
+        return screens[0]->match().isSplit() && screens[1]->match().isSplit() && screens[0]->dialog() != nullptr &&
+               screens[1]->dialog() != nullptr;
+      },
+      kMatchLoopbackResultWall, kMatchLoopbackStepsPerQtPass);
+  ASSERT_TRUE(stopped) << "planted " << planted;
+  EXPECT_TRUE(logs.contains("[Multiplayer] The peer found the two games disagree after this side's "));
+  for (MultiplayerGameScreen* screen : screens) {
+    ConfirmDialog& dialog = *screen->dialog();
+    EXPECT_EQ(dialog.title(), "Match Stopped");
+    EXPECT_EQ(dialog.message(), "The two games disagree — this match cannot go on");
+    EXPECT_EQ(dialog.buttons().size(), 1u);
+    EXPECT_EQ(screen->match().controller()->winnerName, std::nullopt) << "no result";
+    EXPECT_EQ(test::resultBannerOf(*screen), nullptr);
+  }
 }
 
 TEST_F(OnlineMatchLoopback, AHostedLobbyIsListedInTheBrowserAndJoinedIntoTheServedMatch) {

@@ -129,11 +129,10 @@ void UnifiedGameController::broadcastLocalAction(const GameMessage& message, boo
     _log().info(fmt::format("{} Broadcasting message: {}", kNetworkTag, message.type()));
   }
   const auto send = onLocalAction;
-  // A LAN peer compares its copy of the match with this one after the action; the game server
-  // relays no fingerprint.
+  // The peer (a LAN machine, or the game server's room) compares its copy of the match with this
+  // one after the action.
   const auto* stampable = message.as<GameActionMessage>();
-  const bool lan = config.networkMode == NetworkMode::lanHost || config.networkMode == NetworkMode::lanClient;
-  if (stampable && lan && !beforeItsEffect && gameManager->gameState && actionCarriesFingerprint(stampable->action)) {
+  if (stampable && !beforeItsEffect && gameManager->gameState && actionCarriesFingerprint(stampable->action)) {
     GameActionMessage stamped = *stampable;
     stamped.fingerprint = gameManager->gameState->sharedFingerprint();
     send(stamped);

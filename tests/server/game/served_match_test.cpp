@@ -153,13 +153,9 @@ class CrashingLedger final : public SeatLedger {
   bool _released = false;
 };
 
-// The match's fingerprint but for the computer opponents' own generators: a client draws its
-// computer's choices on its machine alone, and the server runs no computer at all.
-std::uint64_t servedFingerprint(const GameState& state) {
-  const std::unique_ptr<GameState> shared = state.clone();
-  shared->context().generators().ai = MatchGenerators(state.context().seed()).ai;
-  return shared->fingerprint();
-}
+// What a client and the server both hold of the match: a client draws its computer's choices on its
+// machine alone, the server runs no computer at all, and each knows the sides by its own names.
+std::uint64_t servedFingerprint(const GameState& state) { return state.sharedFingerprint(); }
 
 CardRef servedCard(const std::vector<CardRef>& cards, const std::string& id) {
   for (const CardRef& card : cards)
@@ -208,6 +204,9 @@ struct ServedClient {
   std::vector<std::string> refusals;
   // Its own actions on their way to the server, and those the server took for it.
   SentActions sent;
+  // Its own actions sent with its fingerprint, and the server's word that the copies parted.
+  int stamped = 0;
+  std::vector<std::string> splits;
   std::vector<std::string> serverActions;
   std::size_t actions = 0;
   std::map<std::size_t, std::string> restViews;
@@ -295,10 +294,16 @@ class ServedMatchTest : public ::testing::Test {
     client.log->write(log::Level::Info, fmt::format("--- action {}: {}", client.actions, name));
     rest(client);
   }
+  // Stamped as the game's own client stamps it, so the server compares its copy with this one.
   void send(ServedClient& client, const GameActionMessage& action) {
     took(client, "own " + action.action);
-    client.sent.record(action);
-    client.connection->send(action);
+    GameActionMessage stamped = action;
+    if (actionCarriesFingerprint(stamped.action)) {
+      stamped.fingerprint = client.manager->gameState->sharedFingerprint();
+      ++client.stamped;
+    }
+    client.sent.record(stamped);
+    client.connection->send(stamped);
   }
 
   // Both seats' accounts, their decks and a lobby room in the store, each seat handed its own key
@@ -447,6 +452,8 @@ class ServedMatchTest : public ::testing::Test {
               .applyOpponentAction = [&client](const GameActionMessage& a) { client.remote->handleGameAction(a); },
               .sentActions = &client.sent,
               .applyOwnAction = [&client](const GameActionMessage& a) { client.serverActions.push_back(a.action); }});
+    } else if (const auto* split = dynamic_cast<const MatchSplitMessage*>(message.get())) {
+      client.splits.push_back(split->toJson().dump());
     } else if (const auto* over = dynamic_cast<const GameOverMessage*>(message.get())) {
       ++client.gameOvers;
       client.winner = static_cast<int>(over->winner);
@@ -461,12 +468,17 @@ class ServedMatchTest : public ::testing::Test {
       for (const std::string& id : ids) deck.push_back(servedCard(cards, id));
       return deck;
     };
+    // The client knows its own account name and calls the opponent "Player", as the game does when it
+    // was not told the name; the server knows both by their account names.
+    const auto nameOf = [&client](int seat) {
+      return seat == client.seat ? "Player " + std::to_string(seat) : std::string("Player");
+    };
     client.manager = std::make_unique<GameManager>(scheduler, GameManagerOptions{.logSink = client.log});
     GameManager& manager = *client.manager;
     manager.setRandomSeed(static_cast<std::uint64_t>(*start.seed));
     manager.initializeGame(
-        MatchSide{.champion = servedCard(cards, start.p1Champion), .deck = deckOf(*start.p1Deck), .name = "Player 1"},
-        MatchSide{.champion = servedCard(cards, start.p2Champion), .deck = deckOf(*start.p2Deck), .name = "Player 2"},
+        MatchSide{.champion = servedCard(cards, start.p1Champion), .deck = deckOf(*start.p1Deck), .name = nameOf(1)},
+        MatchSide{.champion = servedCard(cards, start.p2Champion), .deck = deckOf(*start.p2Deck), .name = nameOf(2)},
         MatchSetupOptions{.isMultiplayer = true,
                           .player1Castle = servedCard(cards, start.p1Castle),
                           .player1IsAI = true,
@@ -622,7 +634,7 @@ TEST_F(ServedMatchTest, TwoComputerClientsPlayThroughTheServerWithAllThreeBoards
   const bool over = runUntil(
       [this] {
         return (one.gameOvers > 0 && two.gameOvers > 0) || one.capped || two.capped || !one.refusals.empty() ||
-               !two.refusals.empty();
+               !two.refusals.empty() || !one.splits.empty() || !two.splits.empty();
       },
       std::chrono::seconds(120));
   // The server stores the result once its "game_over" has gone to both seats.
@@ -633,6 +645,11 @@ TEST_F(ServedMatchTest, TwoComputerClientsPlayThroughTheServerWithAllThreeBoards
   EXPECT_FALSE(one.capped || two.capped) << "the seed must play to the match's end within " << kTurnCap << " turns";
   EXPECT_EQ(one.refusals, std::vector<std::string>{});
   EXPECT_EQ(two.refusals, std::vector<std::string>{});
+  // The server compared the fingerprint of every stamped action with its own copy's and found it equal.
+  EXPECT_GT(one.stamped, 0);
+  EXPECT_GT(two.stamped, 0);
+  EXPECT_EQ(one.splits, std::vector<std::string>{});
+  EXPECT_EQ(two.splits, std::vector<std::string>{});
   EXPECT_EQ(one.serverActions, std::vector<std::string>{}) << "no seat left a unit silent";
   EXPECT_EQ(two.serverActions, std::vector<std::string>{});
   EXPECT_EQ(one.sent.size(), 0u) << "every own action was answered";
@@ -692,7 +709,7 @@ TEST_F(ServedMatchTest, AMatchKilledInTurnFiveGoesOnAfterARestartToItsEndWithThe
   const bool over = runUntil(
       [this] {
         return (one.gameOvers > 0 && two.gameOvers > 0) || one.capped || two.capped || !one.refusals.empty() ||
-               !two.refusals.empty();
+               !two.refusals.empty() || !one.splits.empty() || !two.splits.empty();
       },
       std::chrono::seconds(120));
   const auto finished = [&] {
@@ -706,6 +723,11 @@ TEST_F(ServedMatchTest, AMatchKilledInTurnFiveGoesOnAfterARestartToItsEndWithThe
   EXPECT_FALSE(one.capped || two.capped);
   EXPECT_EQ(one.refusals, std::vector<std::string>{});
   EXPECT_EQ(two.refusals, std::vector<std::string>{});
+  // The server compared the fingerprint of every stamped action with its own copy's and found it equal.
+  EXPECT_GT(one.stamped, 0);
+  EXPECT_GT(two.stamped, 0);
+  EXPECT_EQ(one.splits, std::vector<std::string>{});
+  EXPECT_EQ(two.splits, std::vector<std::string>{});
   EXPECT_GT(one.results.size(), resultsBefore) << "the match went on after the restart";
   EXPECT_EQ(one.results, two.results) << "both seats got every accepted action, in one order";
   EXPECT_EQ(one.starts, 1) << "the clients came back into their match, not a new one";
