@@ -186,8 +186,9 @@ class OnlineComputerSeatsLoopback : public ::testing::Test {
   void startMatch(int number, const std::string& url, bool rejoin) {
     const auto at = static_cast<std::size_t>(number - 1);
     NetworkedMatchInputs inputs;
-    inputs.config =
-        game_modes::online(number == 1 ? "Ann" : "Bob", number == 1 ? Player::player1 : Player::player2, url);
+    // Each seat knows the other by the account name the room gives it.
+    inputs.config = game_modes::online(number == 1 ? "Ann" : "Bob", number == 1 ? Player::player1 : Player::player2,
+                                       url, number == 1 ? "Bob" : "Ann");
     inputs.config.player1IsHuman = number == 1 && personOnSeatOne;
     inputs.config.player2IsHuman = false;
     inputs.connection = std::move(links[at]);
@@ -379,6 +380,10 @@ TEST_F(OnlineComputerSeatsLoopback, SeededMatchesArePlayedToTheServersResultWith
     EXPECT_FALSE(logs.contains("Not your turn"));
     EXPECT_FALSE(logs.contains("result=invalid")) << "no action of either seat was refused";
     EXPECT_FALSE(logs.contains("Card not in hand"));
+    // Every walk, attack and end of phase went with its seat's fingerprint, and the server found
+    // each one its own.
+    EXPECT_TRUE(logs.contains("[NetworkedMatch] fingerprint after end_phase: "));
+    EXPECT_FALSE(matches[0]->isSplit() || matches[1]->isSplit());
     ASSERT_TRUE(pump([&] { return !ledger->winners().empty(); }, std::chrono::seconds(10)));
     const int servedWinner = ledger->winners().front();
     EXPECT_EQ(one.winnerPlayer,
