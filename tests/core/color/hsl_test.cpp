@@ -1,4 +1,5 @@
 #include "core/color/hsl.h"
+#include "support/param_names.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@ namespace {
 struct LightnessCase {
   Argb color;
   Argb atDarkTone;
+  friend void PrintTo(const LightnessCase& c, std::ostream* out) { *out << "argb " << std::hex << c.color << std::dec; }
 };
 
 class HslLightnessTest : public ::testing::TestWithParam<LightnessCase> {};
@@ -26,7 +28,8 @@ INSTANTIATE_TEST_SUITE_P(SpeakerColours, HslLightnessTest,
                                            // Greys, black and white have no hue: they become mid grey.
                                            LightnessCase{0xFF9E9E9E, 0xFF595959}, LightnessCase{0xFFFFFFFF, 0xFF595959},
                                            LightnessCase{0xFF000000, 0xFF595959},
-                                           LightnessCase{0x80FF0000, 0x80B30000}));
+                                           LightnessCase{0x80FF0000, 0x80B30000}),
+                         zv::test::printedName);
 
 TEST(HslColor, ReadsHueSaturationAndLightnessOfEachSextant) {
   const HslColor pink = HslColor::fromArgb(0xFFE91E63);

@@ -55,6 +55,7 @@ struct KindCase {
   const char* document;
   const char* key;
   const char* expectedMessage;
+  friend void PrintTo(const KindCase& c, std::ostream* out) { *out << c.key << " in " << c.document; }
 };
 
 class JsonReaderKinds : public ::testing::TestWithParam<KindCase> {};
@@ -161,6 +162,7 @@ TEST(ParseJson, ALongListOfSmallContainersReadsWholeAndKeepsTheDepthLimit) {
 struct RefusedText {
   const char* name;
   std::string text;
+  friend void PrintTo(const RefusedText& c, std::ostream* out) { *out << c.name; }
 };
 
 class ParseJsonRefusal : public ::testing::TestWithParam<RefusedText> {};

@@ -1,4 +1,5 @@
 #include "core/math/saturating.h"
+#include "support/param_names.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@ struct PairCase {
   int sum;
   int difference;
   int product;
+  friend void PrintTo(const PairCase& c, std::ostream* out) { *out << c.a << " and " << c.b; }
 };
 
 class SaturatingPairs : public ::testing::TestWithParam<PairCase> {};
@@ -33,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(Pairs, SaturatingPairs,
                                            PairCase{kMin, -1, kMin, kMin + 1, kMax},
                                            PairCase{kMin, kMin, kMin, 0, kMax}, PairCase{kMax, kMin, -1, kMax, kMin},
                                            PairCase{0, kMin, kMin, kMax, 0}, PairCase{kMax, kMax, kMax, 0, kMax},
-                                           PairCase{-7, 2, -5, -9, -14}));
+                                           PairCase{-7, 2, -5, -9, -14}),
+                         zv::test::printedName);
 
 TEST(Saturating, WideNumbersComeToTheNearestEnd) {
   EXPECT_EQ(saturateToInt(std::numeric_limits<std::int64_t>::max()), kMax);

@@ -16,6 +16,7 @@ namespace fs = std::filesystem;
 struct FileSystemKind {
   const char* name;
   std::function<std::shared_ptr<FileSystem>()> make;
+  friend void PrintTo(const FileSystemKind& c, std::ostream* out) { *out << c.name; }
 };
 
 class FileSystemContract : public ::testing::TestWithParam<FileSystemKind> {
