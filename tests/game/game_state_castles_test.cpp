@@ -265,6 +265,7 @@ struct CastleCostCase {
   std::vector<std::vector<CardEffect>> units;  // one unit of player 1 per entry
   CardRef card;
   int expected;
+  friend void PrintTo(const CastleCostCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class EffectiveCost : public MatchTest, public ::testing::WithParamInterface<CastleCostCase> {};

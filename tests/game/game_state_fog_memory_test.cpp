@@ -6,6 +6,7 @@
 #include "game/fog_memory.h"
 #include "game/game_state.h"
 #include "support/match_builder.h"
+#include "support/param_names.h"
 
 namespace zv {
 namespace {
@@ -42,6 +43,7 @@ struct ConcealmentCase {
   int stealthVision;
   int invisibilityVision;
   bool concealed;
+  friend void PrintTo(const ConcealmentCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class Concealment : public ::testing::TestWithParam<ConcealmentCase> {};
@@ -357,6 +359,7 @@ TEST_F(FogMemory, OwnUnitsAreVisibleEvenInTheFog) {
 struct ConfidenceCase {
   int turnsAgo;
   double confidence;
+  friend void PrintTo(const ConfidenceCase& c, std::ostream* out) { *out << c.turnsAgo << " turns ago"; }
 };
 
 class FoggedConfidence : public ::testing::TestWithParam<ConfidenceCase> {};
@@ -376,7 +379,8 @@ INSTANTIATE_TEST_SUITE_P(FoggedConfidence, FoggedConfidence,
                                            ConfidenceCase{2, 0.8}, ConfidenceCase{3, 0.7}, ConfidenceCase{4, 0.5},
                                            ConfidenceCase{5, 0.5}, ConfidenceCase{6, 0.3}, ConfidenceCase{7, 0.3},
                                            ConfidenceCase{8, 0.2}, ConfidenceCase{10, 0.2}, ConfidenceCase{11, 0.1},
-                                           ConfidenceCase{40, 0.1}));
+                                           ConfidenceCase{40, 0.1}),
+                         zv::test::printedName);
 
 TEST(FoggedConfidenceOfUnseen, IsZeroForAUnitNeverSeen) {
   test::TestMatch match;

@@ -136,6 +136,7 @@ struct TurnCase {
   int turn;
   bool sun;
   int cycle;
+  friend void PrintTo(const TurnCase& c, std::ostream* out) { *out << "turn " << c.turn; }
 };
 
 class GameStateTurns : public ::testing::TestWithParam<TurnCase> {};
@@ -171,6 +172,7 @@ struct RefusedPlacement {
   Position target;
   int width = 1;
   int height = 1;
+  friend void PrintTo(const RefusedPlacement& c, std::ostream* out) { *out << c.name; }
 };
 
 class GameStateRefusedPlacement : public ::testing::TestWithParam<RefusedPlacement> {};
@@ -290,6 +292,7 @@ TEST_F(GameStateMovement, ALargeUnitMovesSidewaysOntoCellsItPartlyCovers) {
 struct RefusedMove {
   const char* name;
   Position target;
+  friend void PrintTo(const RefusedMove& c, std::ostream* out) { *out << c.name; }
 };
 
 // One friend of the mover stands at (11, 7), an enemy at (11, 9); (10, 6) is blocked, (10, 8) has
@@ -363,6 +366,7 @@ struct WaterCase {
   const char* name;
   std::function<CardRef()> card;
   bool waterlogged;
+  friend void PrintTo(const WaterCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class GameStateWaterlogging : public ::testing::TestWithParam<WaterCase> {};
@@ -446,6 +450,7 @@ struct ShiftCase {
   std::function<void(TestMatch&)> scene;
   Position target;
   bool shifted;
+  friend void PrintTo(const ShiftCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class GameStateShift : public ::testing::TestWithParam<ShiftCase> {};

@@ -88,6 +88,7 @@ struct RangeCase {
   bool nightVision;
   int turnNumber;
   int expectedRange;
+  friend void PrintTo(const RangeCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class VisionRange : public ::testing::TestWithParam<RangeCase> {};
@@ -145,6 +146,7 @@ struct SightCase {
   int viewerHighVision;
   std::optional<int> blockerHighVision;  // unset: a bush instead of a unit
   bool seesBehind;
+  friend void PrintTo(const SightCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class VisionSight : public ::testing::TestWithParam<SightCase> {};

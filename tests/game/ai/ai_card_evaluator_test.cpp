@@ -12,6 +12,7 @@
 #include "game/ai/ai_decision_logger.h"
 #include "support/ai_sides.h"
 #include "support/match_builder.h"
+#include "support/param_names.h"
 
 namespace zv {
 namespace {
@@ -53,6 +54,7 @@ struct RoleCase {
   std::string label;
   CardRef card;
   AIRole role;
+  friend void PrintTo(const RoleCase& c, std::ostream* out) { *out << c.label; }
 };
 
 class RoleInference : public ::testing::TestWithParam<RoleCase> {};
@@ -161,6 +163,7 @@ struct ScaleCase {
   std::string label;
   CardRef card;
   int value;
+  friend void PrintTo(const ScaleCase& c, std::ostream* out) { *out << c.label; }
 };
 
 class Priority : public ::testing::TestWithParam<ScaleCase> {};
@@ -376,6 +379,7 @@ struct TimingCase {
   std::string label;
   CardRef card;
   AICastTiming timing;
+  friend void PrintTo(const TimingCase& c, std::ostream* out) { *out << c.label; }
 };
 
 class CastTiming : public ::testing::TestWithParam<TimingCase> {};
@@ -463,6 +467,9 @@ struct RelicCase {
   int cost;
   bool combo;
   double bonus;
+  friend void PrintTo(const RelicCase& c, std::ostream* out) {
+    *out << c.keyword << " " << c.trigger << " cost " << c.cost << (c.combo ? " combo" : "");
+  }
 };
 
 class RelicSynergy : public SynergyScore, public ::testing::WithParamInterface<RelicCase> {};
@@ -485,7 +492,8 @@ INSTANTIATE_TEST_SUITE_P(Relics, RelicSynergy,
                                            RelicCase{"increase_max_flow", "on_play", 7, false, 0.0},
                                            RelicCase{"draw_cards", "on_game_start", 1, true, 0.5},
                                            RelicCase{"draw_cards", "on_game_start", 1, false, 0.0},
-                                           RelicCase{"gain_gold", "on_game_start", 7, true, 0.0}));
+                                           RelicCase{"gain_gold", "on_game_start", 7, true, 0.0}),
+                         zv::test::printedName);
 
 // --- Spell damage ---------------------------------------------------------------------------------
 

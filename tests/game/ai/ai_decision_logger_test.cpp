@@ -216,10 +216,15 @@ TEST_F(AIDecisionLoggerTest, VerboseTracesAreHiddenAtNormalAndShownAtVerbose) {
   EXPECT_EQ(lines(), (std::vector<std::string>{"[AIController] card evaluator reasoning", "[AIController] ordinary"}));
 }
 
-class AIDecisionLoggerLevels : public AIDecisionLoggerTest, public ::testing::WithParamInterface<AILogLevel> {};
+struct LoggerLevel {
+  AILogLevel level;
+  friend void PrintTo(const LoggerLevel& c, std::ostream* out) { *out << kAILogLevelTable.name(c.level); }
+};
+
+class AIDecisionLoggerLevels : public AIDecisionLoggerTest, public ::testing::WithParamInterface<LoggerLevel> {};
 
 TEST_P(AIDecisionLoggerLevels, ErrorsAreWrittenInTwoLinesAtEveryLevel) {
-  AIDecisionLogger::setLogLevel(GetParam());
+  AIDecisionLogger::setLogLevel(GetParam().level);
   AIDecisionLogger::logError("Exception in summon step", "bad card");
   ASSERT_EQ(capture.lines().size(), 2u);
   EXPECT_EQ(capture.lines()[0].text, "[AIController] ERROR: Exception in summon step");
@@ -228,8 +233,9 @@ TEST_P(AIDecisionLoggerLevels, ErrorsAreWrittenInTwoLinesAtEveryLevel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, AIDecisionLoggerLevels,
-                         ::testing::Values(AILogLevel::quiet, AILogLevel::normal, AILogLevel::verbose),
-                         [](const auto& info) { return std::string(kAILogLevelTable.name(info.param)); });
+                         ::testing::Values(LoggerLevel{AILogLevel::quiet}, LoggerLevel{AILogLevel::normal},
+                                           LoggerLevel{AILogLevel::verbose}),
+                         [](const auto& info) { return std::string(kAILogLevelTable.name(info.param.level)); });
 
 TEST_F(AIDecisionLoggerTest, BelowNormalNothingIsWrittenOrFormatted) {
   int formatted = 0;

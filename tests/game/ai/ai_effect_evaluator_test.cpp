@@ -15,6 +15,7 @@
 #include "game/ai/ai_personality.h"
 #include "game/core/systems/activated_ability_system.h"
 #include "support/match_builder.h"
+#include "support/param_names.h"
 
 namespace zv {
 namespace {
@@ -37,6 +38,7 @@ ActivatedAbility evaluatorActivatedFrom(const CardEffect& effect) { return Activ
 struct EffectIntentCase {
   const char* keyword;
   const char* intent;
+  friend void PrintTo(const EffectIntentCase& c, std::ostream* out) { *out << c.keyword; }
 };
 
 class AIEffectIntentTest : public ::testing::TestWithParam<EffectIntentCase> {};
@@ -60,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EffectIntentCase{"immobilize", "control"}, EffectIntentCase{"stealth_vision", "detection"},
                       EffectIntentCase{"grant_invisibility_vision", "detection"},
                       EffectIntentCase{"gain_stealth", "stealth"}, EffectIntentCase{"turn_invisible", "stealth"},
-                      EffectIntentCase{"reveal_area", "detection"}, EffectIntentCase{"shout", "utility"}));
+                      EffectIntentCase{"reveal_area", "detection"}, EffectIntentCase{"shout", "utility"}),
+    zv::test::printedName);
 
 TEST(AIEffectIntent, AnIntentHintThatIsATextWinsAndAnyOtherKindIsIgnored) {
   EXPECT_EQ(
@@ -187,6 +190,9 @@ struct EffectCostCase {
   int flow;
   int handSize;
   bool affordable;
+  friend void PrintTo(const EffectCostCase& c, std::ostream* out) {
+    *out << "cost " << c.cost << " flow " << c.flow << " hand " << c.handSize;
+  }
 };
 
 class AIEffectCostTest : public AIEffectBattleTest, public ::testing::WithParamInterface<EffectCostCase> {};
@@ -213,7 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EffectCostCase{R"("cost": {"type": "discard_card"})", 0, 1, false},
                       EffectCostCase{R"("cost": {"type": "pay_flow_variable", "params": {"min": 3}})", 2, 0, false},
                       EffectCostCase{R"("cost": {"type": "pay_gold", "amount": 99})", 0, 0, true},
-                      EffectCostCase{R"("cost": "discard")", 0, 0, true}));
+                      EffectCostCase{R"("cost": "discard")", 0, 0, true}),
+    zv::test::printedName);
 
 TEST_F(AIEffectBattleTest, ARawCostAmountThatIsNoNumberReachesTheCaller) {
   EXPECT_ANY_THROW(score(evaluatorBattleEffect("gain_flow", R"("cost": {"type": "pay_flow", "amount": "two"})")));

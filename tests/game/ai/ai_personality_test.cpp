@@ -10,6 +10,7 @@
 #include "core/json/json.h"
 #include "core/time/clock.h"
 #include "core/time/local_time.h"
+#include "support/param_names.h"
 #include "support/record_json.h"
 
 namespace zv {
@@ -109,6 +110,7 @@ struct LegacyKeyCase {
   const char* members;
   double championPriority;
   double championProximityWeight;
+  friend void PrintTo(const LegacyKeyCase& c, std::ostream* out) { *out << c.group << " " << c.members; }
 };
 
 class AIPersonalityLegacyKeys : public ::testing::TestWithParam<LegacyKeyCase> {};
@@ -129,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LegacyKeyCase{"targeting", R"({"kingPriority": null})", 1.0, 1.2},
                       LegacyKeyCase{"positioning", R"({"kingProximityWeight": 0.4})", 1.0, 0.4},
                       LegacyKeyCase{"positioning", R"({"kingProximityWeight": 0.4, "championProximityWeight": 2})", 1.0,
-                                    2.0}));
+                                    2.0}),
+    zv::test::printedName);
 
 TEST(AIPersonalityMeta, StatAccuracyFollowsTheDifficultyOnlyInsideAVersion2Meta) {
   Json file = minimalFile();
@@ -181,6 +184,7 @@ struct FormatErrorCase {
   const char* member;
   const char* value;  // JSON text; empty removes the member
   const char* path;
+  friend void PrintTo(const FormatErrorCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AIPersonalityFormatErrors : public ::testing::TestWithParam<FormatErrorCase> {};
@@ -276,6 +280,7 @@ struct LegacyIdCase {
   std::vector<std::string> tags;
   std::int64_t difficulty;
   CharacterArchetype archetype;
+  friend void PrintTo(const LegacyIdCase& c, std::ostream* out) { *out << c.id; }
 };
 
 class AIPersonalityLegacyIds : public ::testing::TestWithParam<LegacyIdCase> {};
@@ -302,7 +307,8 @@ INSTANTIATE_TEST_SUITE_P(
         LegacyIdCase{"defensive_turtle", {"defensive", "safe", "counter"}, 3, CharacterArchetype::stoicGuardian},
         LegacyIdCase{"king_hunter", {"assassin", "focused", "finisher"}, 4, CharacterArchetype::coldAssassin},
         LegacyIdCase{"Defensive_Turtle", {}, 3, CharacterArchetype::coolStrategist},
-        LegacyIdCase{"arcana_13_death", {}, 3, CharacterArchetype::coolStrategist}));
+        LegacyIdCase{"arcana_13_death", {}, 3, CharacterArchetype::coolStrategist}),
+    zv::test::printedName);
 
 TEST(CharacterArchetypeJson, OnlyTheExactSnakeCaseWordNamesAnArchetype) {
   for (const auto& [archetype, word] : kCharacterArchetypeTable.entries) {
@@ -396,6 +402,9 @@ struct TurnCase {
   std::vector<std::int64_t> thresholds;
   std::int64_t turn;
   AITimingPhase phase;
+  friend void PrintTo(const TurnCase& c, std::ostream* out) {
+    *out << "turn " << c.turn << " of " << c.thresholds.size() << " thresholds";
+  }
 };
 
 class TimingConfigTurns : public ::testing::TestWithParam<TurnCase> {};
@@ -419,7 +428,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TurnCase{{3, 7}, 4, AITimingPhase::mid}, TurnCase{{3, 7}, 7, AITimingPhase::mid},
                       TurnCase{{3, 7}, 8, AITimingPhase::late}, TurnCase{{3, 7}, 20, AITimingPhase::late},
                       TurnCase{{5}, 1, AITimingPhase::mid}, TurnCase{{5}, 9, AITimingPhase::mid},
-                      TurnCase{{}, 1, AITimingPhase::mid}, TurnCase{{2, 4, 6}, 5, AITimingPhase::late}));
+                      TurnCase{{}, 1, AITimingPhase::mid}, TurnCase{{2, 4, 6}, 5, AITimingPhase::late}),
+    zv::test::printedName);
 
 TEST(TimingConfig, ASingleThresholdReadFromAFileMakesEveryTurnTheMidGame) {
   Json file = minimalFile();

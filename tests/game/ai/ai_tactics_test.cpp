@@ -12,6 +12,7 @@
 #include "game/ai/threat_heatmap.h"
 #include "game/game_state.h"
 #include "support/match_builder.h"
+#include "support/param_names.h"
 
 namespace zv {
 namespace {
@@ -133,6 +134,9 @@ struct ForwardCase {
   Player side;
   int row;
   double expected;
+  friend void PrintTo(const ForwardCase& c, std::ostream* out) {
+    *out << kPlayerTable.name(c.side) << " row " << c.row;
+  }
 };
 
 class ForwardBiasTest : public SummonScoreTest, public ::testing::WithParamInterface<ForwardCase> {};
@@ -146,7 +150,8 @@ TEST_P(ForwardBiasTest, TheRowNearestTheEnemyScoresHighest) {
 INSTANTIATE_TEST_SUITE_P(BothSides, ForwardBiasTest,
                          ::testing::Values(ForwardCase{Player::player1, 12, 1.2}, ForwardCase{Player::player1, 13, 0.6},
                                            ForwardCase{Player::player1, 14, 0.0}, ForwardCase{Player::player2, 2, 1.2},
-                                           ForwardCase{Player::player2, 0, 0.0}));
+                                           ForwardCase{Player::player2, 0, 0.0}),
+                         zv::test::printedName);
 
 TEST_F(SummonScoreTest, AttackersValueTheEnemyChampionTwiceAndAFadedSightingLess) {
   const UnitRef champion = match.champion(Player::player2, {8, 7});
@@ -240,6 +245,10 @@ struct SupportCase {
   const char* role;
   std::vector<std::string> targets;
   bool allyFocused;
+  friend void PrintTo(const SupportCase& c, std::ostream* out) {
+    *out << c.role;
+    for (const auto& target : c.targets) *out << " " << target;
+  }
 };
 
 class AllyFocusedSupportTest : public ::testing::TestWithParam<SupportCase> {};
@@ -258,7 +267,8 @@ INSTANTIATE_TEST_SUITE_P(Roles, AllyFocusedSupportTest,
                                            SupportCase{"support", {"ally_unit", "unit"}, false},
                                            SupportCase{"support", {"ally_unit", "castle"}, false},
                                            SupportCase{"support", {"any"}, false},
-                                           SupportCase{"attacker", {"ally_unit"}, false}));
+                                           SupportCase{"attacker", {"ally_unit"}, false}),
+                         zv::test::printedName);
 
 TEST(StructureSpellToken, TheFirstSummonStructureEffectWithATextValueNamesTheToken) {
   CardModel spell{.id = "spell_wall", .name = "Raise Wall", .type = "spell"};

@@ -1,4 +1,5 @@
 #include "game/ai/territory_scoring.h"
+#include "support/param_names.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@ struct ZoneCase {
   int row;
   Player player;
   BoardZone zone;
+  friend void PrintTo(const ZoneCase& c, std::ostream* out) { *out << kPlayerTable.name(c.player) << " row " << c.row; }
 };
 
 class ZoneForRow : public ::testing::TestWithParam<ZoneCase> {};
@@ -31,7 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
         ZoneCase{14, Player::player1, BoardZone::ownBase}, ZoneCase{0, Player::player2, BoardZone::ownBase},
         ZoneCase{2, Player::player2, BoardZone::ownBase}, ZoneCase{3, Player::player2, BoardZone::ownTerritory},
         ZoneCase{7, Player::player2, BoardZone::contested}, ZoneCase{11, Player::player2, BoardZone::enemyTerritory},
-        ZoneCase{12, Player::player2, BoardZone::enemyBase}, ZoneCase{20, Player::player2, BoardZone::enemyBase}));
+        ZoneCase{12, Player::player2, BoardZone::enemyBase}, ZoneCase{20, Player::player2, BoardZone::enemyBase}),
+    zv::test::printedName);
 
 struct MoveCase {
   int fromRow;
@@ -40,6 +43,10 @@ struct MoveCase {
   std::int64_t turn;
   double weight;
   double bonus;
+  friend void PrintTo(const MoveCase& c, std::ostream* out) {
+    *out << kPlayerTable.name(c.player) << " row " << c.fromRow << " to " << c.toRow << " turn " << c.turn << " weight "
+         << c.weight;
+  }
 };
 
 class MovementTerritoryBonus : public ::testing::TestWithParam<MoveCase> {};
@@ -67,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The phase factor falls from 2.0 to 1.5 after turn 4 and to 1.0 after turn 8; the weight scales.
         MoveCase{12, 11, Player::player1, 4, 1.0, 10.0}, MoveCase{12, 11, Player::player1, 5, 1.0, 7.5},
         MoveCase{12, 11, Player::player1, 8, 1.0, 7.5}, MoveCase{12, 11, Player::player1, 9, 1.0, 5.0},
-        MoveCase{12, 11, Player::player1, 9, 0.5, 2.5}));
+        MoveCase{12, 11, Player::player1, 9, 0.5, 2.5}),
+    zv::test::printedName);
 
 }  // namespace
 }  // namespace zv

@@ -8,6 +8,7 @@
 #include "game/ai/ai_personality.h"
 #include "support/ai_sides.h"
 #include "support/match_builder.h"
+#include "support/param_names.h"
 
 namespace zv {
 namespace {
@@ -39,6 +40,7 @@ class ThreatHeatmapTest : public test::MatchTest {
 struct SpreadCase {
   Position cell;
   double threat;
+  friend void PrintTo(const SpreadCase& c, std::ostream* out) { *out << "cell " << c.cell; }
 };
 
 class ThreatSpread : public ThreatHeatmapTest, public ::testing::WithParamInterface<SpreadCase> {};
@@ -51,7 +53,8 @@ TEST_P(ThreatSpread, FallsOffWithManhattanDistanceInADiamond) {
 INSTANTIATE_TEST_SUITE_P(Cells, ThreatSpread,
                          ::testing::Values(SpreadCase{{7, 7}, 4.0}, SpreadCase{{7, 8}, 3.0}, SpreadCase{{6, 7}, 3.0},
                                            SpreadCase{{8, 8}, 2.0}, SpreadCase{{7, 9}, 2.0}, SpreadCase{{5, 6}, 1.0},
-                                           SpreadCase{{7, 4}, 1.0}, SpreadCase{{7, 11}, 0.0}, SpreadCase{{9, 9}, 0.0}));
+                                           SpreadCase{{7, 4}, 1.0}, SpreadCase{{7, 11}, 0.0}, SpreadCase{{9, 9}, 0.0}),
+                         zv::test::printedName);
 
 TEST_F(ThreatHeatmapTest, DangerOfSeveralUnitsAddsUpInACell) {
   match.unit(kEnemy, {7, 7}, unitCard("Raider").atk(4).move(2).attackRange(1));

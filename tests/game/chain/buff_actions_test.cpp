@@ -7,6 +7,7 @@
 #include "game/chain/effect_resolver.h"
 #include "game/game_state.h"
 #include "game/log/game_action_log.h"
+#include "support/param_names.h"
 #include "support/resolver_fixture.h"
 
 namespace zv {
@@ -156,6 +157,7 @@ struct BuffActionsRefusalCase {
   std::string action;
   Json value;
   std::string message;
+  friend void PrintTo(const BuffActionsRefusalCase& c, std::ostream* out) { *out << c.action << " " << c.value; }
 };
 
 class BuffRefusals : public BuffActions, public testing::WithParamInterface<BuffActionsRefusalCase> {};
@@ -182,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BuffActionsRefusalCase{"apply_shield",
                                            Json{{"amount", 2}, {"shield_type", "timed"}, {"duration", 0}},
                                            "Timed shield requires positive duration"},
-                    BuffActionsRefusalCase{"buff_target", 2, "Invalid buff value format"}));
+                    BuffActionsRefusalCase{"buff_target", 2, "Invalid buff value format"}),
+    zv::test::printedName);
 
 TEST_F(BuffActions, TargetedActionsFizzleWhenTheTargetLeftTheBoard) {
   ASSERT_TRUE(match->removeUnit(knight));
@@ -391,6 +394,7 @@ struct AtkDefCase {
   int atk;
   int def;
   std::string message;
+  friend void PrintTo(const AtkDefCase& c, std::ostream* out) { *out << c.action << " " << c.value; }
 };
 
 class DirectStatChanges : public BuffActions, public testing::WithParamInterface<AtkDefCase> {};
@@ -416,7 +420,8 @@ INSTANTIATE_TEST_SUITE_P(
                     AtkDefCase{"buff_stats", std::numeric_limits<int>::max(), std::numeric_limits<int>::max(),
                                std::numeric_limits<int>::max(), "Buffed Knight +2147483647/+2147483647"},
                     AtkDefCase{"buff_target", Json{{"atk", std::numeric_limits<int>::max()}},
-                               std::numeric_limits<int>::max(), 2, "Buffed Knight: +2147483647 ATK"}));
+                               std::numeric_limits<int>::max(), 2, "Buffed Knight: +2147483647 ATK"}),
+    zv::test::printedName);
 
 TEST_F(BuffActions, BuffRecordsAtTheEndsOfTheIntRangeHoldTheBonusThere) {
   constexpr int kMax = std::numeric_limits<int>::max();

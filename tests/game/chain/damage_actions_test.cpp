@@ -5,6 +5,7 @@
 
 #include "game/chain/effect_resolver.h"
 #include "game/game_state.h"
+#include "support/param_names.h"
 #include "support/resolver_fixture.h"
 
 namespace zv {
@@ -309,6 +310,7 @@ TEST_F(SpiritRelease, LightBurstWithNobodyAroundSucceedsEmpty) {
 struct DamageRefusal {
   std::string action;
   std::string message;
+  friend void PrintTo(const DamageRefusal& c, std::ostream* out) { *out << c.action; }
 };
 
 class DamageRefusals : public DamageActions, public testing::WithParamInterface<DamageRefusal> {};
@@ -329,7 +331,8 @@ INSTANTIATE_TEST_SUITE_P(Values, DamageRefusals,
                                          DamageRefusal{"damage_killer", "Killer unit no longer exists or not found"},
                                          DamageRefusal{"deal_damage_to_enemies_nearby",
                                                        "No position for spirit release effect"},
-                                         DamageRefusal{"spirit_light_burst", "No position for spirit light burst"}));
+                                         DamageRefusal{"spirit_light_burst", "No position for spirit light burst"}),
+                         zv::test::printedName);
 
 }  // namespace
 }  // namespace zv

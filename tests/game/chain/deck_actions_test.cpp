@@ -6,6 +6,7 @@
 #include "core/random/random.h"
 #include "game/chain/effect_resolver.h"
 #include "game/game_state.h"
+#include "support/param_names.h"
 #include "support/resolver_fixture.h"
 
 namespace zv {
@@ -220,6 +221,7 @@ TEST_F(SearchDeck, NothingFoundStillShufflesAndSucceeds) {
 struct SearchRefusal {
   Json value;
   std::string message;
+  friend void PrintTo(const SearchRefusal& c, std::ostream* out) { *out << c.value; }
 };
 
 class SearchDeckRefusal : public SearchDeck, public testing::WithParamInterface<SearchRefusal> {};
@@ -237,12 +239,14 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Effect fizzled: Unknown destination: graveyard"},
                     SearchRefusal{3, "Effect fizzled: No search parameters"},
                     SearchRefusal{Json{{"count", 1}}, "Effect fizzled: No search filter specified"},
-                    SearchRefusal{Json{{"filter", "socket"}}, "Effect fizzled: No search filter specified"}));
+                    SearchRefusal{Json{{"filter", "socket"}}, "Effect fizzled: No search filter specified"}),
+    zv::test::printedName);
 
 struct CountCase {
   const char* label;
   int count;
   std::vector<std::string> taken;
+  friend void PrintTo(const CountCase& c, std::ostream* out) { *out << c.label; }
 };
 
 class DeckCount : public DeckActions, public testing::WithParamInterface<CountCase> {};
@@ -342,6 +346,7 @@ struct FilterCase {
   const char* label;
   Json filter;
   std::vector<std::string> matches;
+  friend void PrintTo(const FilterCase& c, std::ostream* out) { *out << c.label; }
 };
 
 class DeckCardFilter : public DeckActions, public testing::WithParamInterface<FilterCase> {};
@@ -408,7 +413,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"is_structure", false}},
                    {"Cheap Trick", "Tower Guard", "Grand Finale"}},
         FilterCase{"every test must hold", {{"type", "unit"}, {"karma", "neutral"}}, {"Bronze Tower"}},
-        FilterCase{"malformed cost", {{"cost_min", "2"}}, {}}));
+        FilterCase{"malformed cost", {{"cost_min", "2"}}, {}}),
+    zv::test::printedName);
 
 }  // namespace
 }  // namespace zv

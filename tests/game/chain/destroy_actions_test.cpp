@@ -4,6 +4,7 @@
 
 #include "game/chain/effect_resolver.h"
 #include "game/game_state.h"
+#include "support/param_names.h"
 #include "support/resolver_fixture.h"
 
 namespace zv {
@@ -40,6 +41,7 @@ TEST_F(DestroyActions, DestroyTargetThatIsGoneFizzles) {
 struct ConditionCase {
   Json condition;
   bool destroyed;
+  friend void PrintTo(const ConditionCase& c, std::ostream* out) { *out << c.condition; }
 };
 
 class DestroyIfCondition : public ResolverTest, public testing::WithParamInterface<ConditionCase> {};
@@ -73,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(Conditions, DestroyIfCondition,
                                          ConditionCase{{{"stat", "speed"}, {"comparison", "!="}, {"value", 1}}, false},
                                          ConditionCase{{{"stat", "luck"}, {"comparison", "=="}, {"value", 0}}, true},
                                          ConditionCase{{{"stat", "atk"}, {"comparison", "<="}}, false},
-                                         ConditionCase{3, false}));
+                                         ConditionCase{3, false}),
+                         zv::test::printedName);
 
 class DestroySummonedUnit : public ResolverTest {
  protected:
@@ -110,6 +113,7 @@ struct InertCase {
   std::string action;
   std::string message;
   Json data;
+  friend void PrintTo(const InertCase& c, std::ostream* out) { *out << c.action; }
 };
 
 class InertDestroyActions : public ResolverTest, public testing::WithParamInterface<InertCase> {};
@@ -131,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(InertCase{"destroy_all_attacking_units", "Mirror Force activated - all attackers destroyed",
                               Json{{"destroyAllAttackers", true}}},
                     InertCase{"destroy_zephyn_socket", "Effect fizzled: No socket target specified", nullptr},
-                    InertCase{"revive_corpse", "Effect fizzled: Corpse system not yet implemented", nullptr}));
+                    InertCase{"revive_corpse", "Effect fizzled: Corpse system not yet implemented", nullptr}),
+    zv::test::printedName);
 
 }  // namespace
 }  // namespace zv

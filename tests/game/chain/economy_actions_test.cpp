@@ -5,6 +5,7 @@
 
 #include "game/chain/effect_resolver.h"
 #include "game/game_state.h"
+#include "support/param_names.h"
 #include "support/resolver_fixture.h"
 
 namespace zv {
@@ -91,6 +92,7 @@ struct ExtremeGoldCase {
   int player2Before;
   int player1After;
   int player2After;
+  friend void PrintTo(const ExtremeGoldCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class EconomyExtremeAmounts : public ResolverTest, public testing::WithParamInterface<ExtremeGoldCase> {};
@@ -126,6 +128,9 @@ struct RefundCase {
   Json value;
   int flowAfter;
   std::string message;
+  friend void PrintTo(const RefundCase& c, std::ostream* out) {
+    *out << "flow " << c.flow << " of " << c.maxFlow << " refund " << c.value;
+  }
 };
 
 class EconomyRefund : public ResolverTest, public testing::WithParamInterface<RefundCase> {};
@@ -153,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, EconomyRefund,
                                          RefundCase{3, 10, nullptr, 4, "Player 1 refunded 1 Flow"},
                                          RefundCase{4, 5, 2, 5, "Player 1 refunded 1 Flow"},
                                          RefundCase{5, 5, 2, 5, "Effect fizzled: Flow already at maximum"},
-                                         RefundCase{3, 10, -2, 3, "Effect fizzled: No Flow to refund"}));
+                                         RefundCase{3, 10, -2, 3, "Effect fizzled: No Flow to refund"}),
+                         zv::test::printedName);
 
 TEST_F(EconomyActions, RefundLogsTheNewFlow) {
   match.player(Player::player1).flow = 1;
@@ -166,6 +172,7 @@ struct NegationCase {
   std::string action;
   std::string message;
   std::string dataKey;
+  friend void PrintTo(const NegationCase& c, std::ostream* out) { *out << c.action; }
 };
 
 class NegationActions : public ResolverTest, public testing::WithParamInterface<NegationCase> {};
@@ -185,7 +192,8 @@ TEST_P(NegationActions, ReportsTheNegationAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(Keys, NegationActions,
                          testing::Values(NegationCase{"negate_effect", "Effect negated", "negatedEffect"},
                                          NegationCase{"negate_spell", "Spell negated", "negatedSpell"},
-                                         NegationCase{"negate_attack", "Attack negated", "negatedAttack"}));
+                                         NegationCase{"negate_attack", "Attack negated", "negatedAttack"}),
+                         zv::test::printedName);
 
 }  // namespace
 }  // namespace zv

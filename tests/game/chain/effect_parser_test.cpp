@@ -1,4 +1,5 @@
 #include "game/chain/effect_parser.h"
+#include "support/param_names.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@ struct TriggerCase {
   std::string cardType;
   EffectType type;
   SpellSpeed speed;
+  friend void PrintTo(const TriggerCase& c, std::ostream* out) { *out << c.trigger << " " << c.cardType; }
 };
 
 class EffectParserTriggerTable : public testing::TestWithParam<TriggerCase> {};
@@ -57,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Keywords compare exactly and case-sensitively.
         TriggerCase{"When_attacked", "unit", EffectType::triggerOptional, SpellSpeed::speed1},
         TriggerCase{"passive", "unit", EffectType::passive, SpellSpeed::speed1},
-        TriggerCase{"continuous", "socket", EffectType::passive, SpellSpeed::speed1}));
+        TriggerCase{"continuous", "socket", EffectType::passive, SpellSpeed::speed1}),
+    zv::test::printedName);
 
 TEST(EffectParser, PassiveAndContinuousEffectsGiveNoChainEffect) {
   EXPECT_TRUE(
@@ -142,6 +145,7 @@ TEST(EffectParser, FastEffectsAreSpeedTwoAndThreeInOrder) {
 struct NameCase {
   std::string keyword;
   std::string name;
+  friend void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class EffectParserNames : public testing::TestWithParam<NameCase> {};
@@ -153,7 +157,8 @@ TEST_P(EffectParserNames, FormatsTheKeywordForDisplay) {
 INSTANTIATE_TEST_SUITE_P(Keywords, EffectParserNames,
                          testing::Values(NameCase{"deal_damage", "Deal Damage"}, NameCase{"heal", "Heal"},
                                          NameCase{"buff__atk", "Buff  Atk"}, NameCase{"", ""},
-                                         NameCase{"_trail", " Trail"}, NameCase{"gain_hP", "Gain HP"}));
+                                         NameCase{"_trail", " Trail"}, NameCase{"gain_hP", "Gain HP"}),
+                         zv::test::printedName);
 
 }  // namespace
 }  // namespace zv

@@ -8,6 +8,7 @@
 
 #include "game/chain/effect_settings.h"
 #include "game/game_state.h"
+#include "support/param_names.h"
 #include "support/resolver_fixture.h"
 
 namespace zv {
@@ -23,6 +24,7 @@ struct IntValueCase {
   const char* label;
   Json value;
   std::optional<int> expected;
+  friend void PrintTo(const IntValueCase& c, std::ostream* out) { *out << c.label; }
 };
 
 class EffectResolverIntValue : public testing::TestWithParam<IntValueCase> {};
@@ -40,11 +42,13 @@ INSTANTIATE_TEST_SUITE_P(Values, EffectResolverIntValue,
                                          IntValueCase{"fraction", 2.5, std::nullopt},
                                          IntValueCase{"fractional amount", Json{{"amount", 2.5}}, std::nullopt},
                                          IntValueCase{"null amount", Json{{"amount", nullptr}}, std::nullopt},
-                                         IntValueCase{"beyond int", Json(std::int64_t{1} << 40), std::nullopt}));
+                                         IntValueCase{"beyond int", Json(std::int64_t{1} << 40), std::nullopt}),
+                         zv::test::printedName);
 
 struct EffectResolverNameCase {
   std::string name;
   std::string expected;
+  friend void PrintTo(const EffectResolverNameCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class EffectResolverEnumName : public testing::TestWithParam<EffectResolverNameCase> {};
@@ -62,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(Names, EffectResolverEnumName,
                                          // Deliberately not lower-cased: a capitalised mode matches no mode.
                                          EffectResolverNameCase{"Turn_based", "TurnBased"},
                                          EffectResolverNameCase{"until_", "until"},
-                                         EffectResolverNameCase{"_action", "Action"}));
+                                         EffectResolverNameCase{"_action", "Action"}),
+                         zv::test::printedName);
 
 TEST(EffectResolverTable, ListsTheFiftyFourKeysInRegistrationOrder) {
   const auto keys = EffectResolver::actionKeys();

@@ -7,6 +7,7 @@
 #include "game/chain/effect_resolver.h"
 #include "game/game_state.h"
 #include "game/log/game_action_log.h"
+#include "support/param_names.h"
 #include "support/resolver_fixture.h"
 
 namespace zv {
@@ -213,6 +214,7 @@ TEST_F(HealingActions, HealSelfAndAdjacentWithNobodyToHeal) {
 struct HealRefusal {
   std::string action;
   std::string message;
+  friend void PrintTo(const HealRefusal& c, std::ostream* out) { *out << c.action; }
 };
 
 class HealingRefusals : public HealingActions, public testing::WithParamInterface<HealRefusal> {};
@@ -231,7 +233,8 @@ INSTANTIATE_TEST_SUITE_P(Values, HealingRefusals,
                          testing::Values(HealRefusal{"heal_target", "Target no longer exists"},
                                          HealRefusal{"heal_equipped_unit", "Equipped unit no longer exists"},
                                          HealRefusal{"heal_self_and_adjacent", "Source unit no longer exists"},
-                                         HealRefusal{"heal_adjacent", "Source unit no longer exists"}));
+                                         HealRefusal{"heal_adjacent", "Source unit no longer exists"}),
+                         zv::test::printedName);
 
 }  // namespace
 }  // namespace zv

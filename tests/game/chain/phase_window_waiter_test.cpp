@@ -75,14 +75,18 @@ class PhaseWindowWaiterTest : public test::MatchTest {
   std::vector<std::string> relayed;
 };
 
-class ComputerAgainstComputer : public PhaseWindowWaiterTest,
-                                public ::testing::WithParamInterface<PhaseResponsePoint> {};
+struct WaitedPoint {
+  PhaseResponsePoint point;
+  friend void PrintTo(const WaitedPoint& c, std::ostream* out) { *out << kPhaseResponsePointTable.name(c.point); }
+};
+
+class ComputerAgainstComputer : public PhaseWindowWaiterTest, public ::testing::WithParamInterface<WaitedPoint> {};
 
 TEST_P(ComputerAgainstComputer, EveryWindowClosesAfterOneAutoPassPerSide) {
   match.hand(Player::player1, {phaseWindowWaiterQuickSpell("Flash Step")});
   match.hand(Player::player2, {phaseWindowWaiterQuickSpell("Counter Step")});
 
-  runToCompletion(scheduler, waiter.openPhaseResponseWindow(GetParam()));
+  runToCompletion(scheduler, waiter.openPhaseResponseWindow(GetParam().point));
 
   EXPECT_FALSE(responses.hasActiveWindow());
   EXPECT_EQ(autoPasses(), (std::vector<std::string>{"[TurnManager] Auto-passing for player1 (AI player)",
@@ -93,9 +97,10 @@ TEST_P(ComputerAgainstComputer, EveryWindowClosesAfterOneAutoPassPerSide) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PhaseWindowWaiter, ComputerAgainstComputer,
-                         ::testing::Values(PhaseResponsePoint::drawPhaseEnd, PhaseResponsePoint::mainPhaseStart,
-                                           PhaseResponsePoint::mainPhaseEnd),
-                         [](const auto& info) { return std::string(kPhaseResponsePointTable.name(info.param)); });
+                         ::testing::Values(WaitedPoint{PhaseResponsePoint::drawPhaseEnd},
+                                           WaitedPoint{PhaseResponsePoint::mainPhaseStart},
+                                           WaitedPoint{PhaseResponsePoint::mainPhaseEnd}),
+                         [](const auto& info) { return std::string(kPhaseResponsePointTable.name(info.param.point)); });
 
 TEST_F(PhaseWindowWaiterTest, WithNothingToOfferTheLoopDoesNotWait) {
   aiPlayer1 = false;

@@ -99,25 +99,31 @@ TEST_F(ResponseManagerTest, AtMainPhaseStartOnlyTheTurnPlayersMainPhaseEffectIsO
   }
 }
 
-class QuickSpellPoints : public ResponseManagerTest, public ::testing::WithParamInterface<PhaseResponsePoint> {};
+struct QuickSpellPoint {
+  PhaseResponsePoint point;
+  friend void PrintTo(const QuickSpellPoint& c, std::ostream* out) { *out << kPhaseResponsePointTable.name(c.point); }
+};
+
+class QuickSpellPoints : public ResponseManagerTest, public ::testing::WithParamInterface<QuickSpellPoint> {};
 
 TEST_P(QuickSpellPoints, AQuickSpellInHandIsOfferedAtEveryRequestedPoint) {
   match.hand(Player::player2, {responseManagerQuickSpell("Flash Step"),
                                responseManagerSpellCard("Slow Bolt", {entry("on_cast", "deal_damage", 2)}),
                                unitCard("Quick Footman").effect(entry("quick", "draw"))});
 
-  ASSERT_TRUE(responses.openPhaseResponseWindow(GetParam()));
+  ASSERT_TRUE(responses.openPhaseResponseWindow(GetParam().point));
 
   EXPECT_TRUE(window().triggeringPlayerEffects.empty());
   EXPECT_EQ(namesOf(window().otherPlayerEffects), (std::vector<std::string>{"Flash Step - Draw"}));
-  const bool start = GetParam() == PhaseResponsePoint::mainPhaseStart;
+  const bool start = GetParam().point == PhaseResponsePoint::mainPhaseStart;
   EXPECT_EQ(window().trigger, start ? ResponseTrigger::phaseStart : ResponseTrigger::phaseEnd);
 }
 
 INSTANTIATE_TEST_SUITE_P(ResponseManager, QuickSpellPoints,
-                         ::testing::Values(PhaseResponsePoint::drawPhaseEnd, PhaseResponsePoint::mainPhaseStart,
-                                           PhaseResponsePoint::mainPhaseEnd),
-                         [](const auto& info) { return std::string(kPhaseResponsePointTable.name(info.param)); });
+                         ::testing::Values(QuickSpellPoint{PhaseResponsePoint::drawPhaseEnd},
+                                           QuickSpellPoint{PhaseResponsePoint::mainPhaseStart},
+                                           QuickSpellPoint{PhaseResponsePoint::mainPhaseEnd}),
+                         [](const auto& info) { return std::string(kPhaseResponsePointTable.name(info.param.point)); });
 
 TEST_F(ResponseManagerTest, UnitEffectsComeFirstInUnitOrderThenHandEffectsInHandOrder) {
   match.unit(Player::player1, {12, 7}, unitCard("Scout").effect(entry("quick", "draw")));
@@ -178,6 +184,7 @@ struct PhaseCase {
   PhaseResponsePoint point;
   bool turnPlayer;
   bool offered;
+  friend void PrintTo(const PhaseCase& c, std::ostream* out) { *out << c.label; }
 };
 
 class PhaseTest : public ResponseManagerTest, public ::testing::WithParamInterface<PhaseCase> {};
@@ -216,6 +223,7 @@ struct ResponseManagerTargetCase {
   bool allies;
   bool enemies;
   bool valid;
+  friend void PrintTo(const ResponseManagerTargetCase& c, std::ostream* out) { *out << c.target; }
 };
 
 class TargetFilter : public ResponseManagerTest, public ::testing::WithParamInterface<ResponseManagerTargetCase> {};

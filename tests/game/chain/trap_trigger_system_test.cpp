@@ -8,6 +8,7 @@
 
 #include "game/chain/chain_manager.h"
 #include "support/match_builder.h"
+#include "support/param_names.h"
 
 namespace zv {
 namespace {
@@ -71,6 +72,9 @@ struct TrapTriggerSystemTargetCase {
   TrapTargetMode mode;
   std::optional<Player> unitOwner;
   bool fires;
+  friend void PrintTo(const TrapTriggerSystemTargetCase& c, std::ostream* out) {
+    *out << kTrapTargetModeTable.name(c.mode) << " unit " << (c.unitOwner ? kPlayerTable.name(*c.unitOwner) : "none");
+  }
 };
 
 class TrapTargetModes : public TrapTriggerSystemTest,
@@ -91,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, TrapTargetModes,
                                          TrapTriggerSystemTargetCase{TrapTargetMode::own, std::nullopt, false},
                                          TrapTriggerSystemTargetCase{TrapTargetMode::any, Player::player1, true},
                                          TrapTriggerSystemTargetCase{TrapTargetMode::any, Player::player2, true},
-                                         TrapTriggerSystemTargetCase{TrapTargetMode::any, std::nullopt, true}));
+                                         TrapTriggerSystemTargetCase{TrapTargetMode::any, std::nullopt, true}),
+                         zv::test::printedName);
 
 TEST_F(TrapTriggerSystemTest, OnlyTheTrapsTriggerTypesSetItOff) {
   lay(kTrapCell, trap("trap_1", Player::player1, {TrapTriggerType::onMove, TrapTriggerType::onDeath}));

@@ -7,6 +7,7 @@
 
 #include "core/async/virtual_scheduler.h"
 #include "game/hitsplat/hitsplat_controller.h"
+#include "support/param_names.h"
 
 namespace zv {
 namespace {
@@ -15,6 +16,7 @@ struct TextCase {
   const char* name;
   HitsplatEvent event;
   std::string expected;
+  friend void PrintTo(const TextCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class HitsplatText : public ::testing::TestWithParam<TextCase> {};
@@ -41,6 +43,9 @@ struct StyleCase {
   HitsplatType type;
   std::optional<std::string> manifest;
   HitsplatStyle expected;
+  friend void PrintTo(const StyleCase& c, std::ostream* out) {
+    *out << kHitsplatTypeTable.name(c.type) << (c.manifest ? " " + *c.manifest : "");
+  }
 };
 
 class HitsplatStyleTable : public ::testing::TestWithParam<StyleCase> {};
@@ -60,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
         StyleCase{HitsplatType::healing, std::nullopt, {0xFF44FF44, 0xFF00AA00, "+", "", 18, 700, 1200}},
         StyleCase{HitsplatType::blocked, std::nullopt, {0xFF8888FF, 0xFF4444AA, "", "", 14, 600, 1200}},
         StyleCase{HitsplatType::goldGain, std::nullopt, {0xFFFFD700, 0xFFDAA520, "+", " Gold", 18, 900, 2800}},
-        StyleCase{HitsplatType::goldSteal, std::nullopt, {0xFFFFD700, 0xFFDAA520, "+", " Stolen", 18, 900, 2800}}));
+        StyleCase{HitsplatType::goldSteal, std::nullopt, {0xFFFFD700, 0xFFDAA520, "+", " Stolen", 18, 900, 2800}}),
+    zv::test::printedName);
 
 TEST(HitsplatManifestColors, CoverEveryDamageManifest) {
   struct Row {
@@ -105,6 +111,7 @@ struct SideCase {
   const char* name;
   std::optional<std::string_view> id;
   std::optional<Player> expected;
+  friend void PrintTo(const SideCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class HitsplatSourceSide : public ::testing::TestWithParam<SideCase> {};

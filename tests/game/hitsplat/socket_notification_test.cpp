@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/async/virtual_scheduler.h"
+#include "support/param_names.h"
 
 namespace zv {
 namespace {
@@ -139,6 +140,7 @@ struct KarmaCase {
   const char* karma;
   SocketNotificationStyle style;
   Argb karmaColor;
+  friend void PrintTo(const KarmaCase& c, std::ostream* out) { *out << (c.karma && *c.karma ? c.karma : "no karma"); }
 };
 
 class SocketNotificationKarma : public ::testing::TestWithParam<KarmaCase> {};
@@ -152,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SocketNotificationKarma,
                          ::testing::Values(KarmaCase{"white", {0xE6FFFFFF, 0xFFFFD700, 0xFF2C1810}, 0xFFFFD700},
                                            KarmaCase{"black", {0xE61A0A2E, 0xFF8B00FF, 0xFFE6E6FA}, 0xFF8B00FF},
                                            KarmaCase{"Black", {0xE62C2C3C, 0xFF6B8E9F, 0xFFE0E8F0}, 0xFF6B8E9F},
-                                           KarmaCase{"neutral", {0xE62C2C3C, 0xFF6B8E9F, 0xFFE0E8F0}, 0xFF6B8E9F}));
+                                           KarmaCase{"neutral", {0xE62C2C3C, 0xFF6B8E9F, 0xFFE0E8F0}, 0xFF6B8E9F}),
+                         zv::test::printedName);
 
 }  // namespace
 }  // namespace zv

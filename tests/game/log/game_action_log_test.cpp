@@ -1,4 +1,5 @@
 #include "game/log/game_action_log.h"
+#include "support/param_names.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,10 @@ struct SocketLineCase {
   bool isActivation;
   std::string message;
   bool showsCard;
+  friend void PrintTo(const SocketLineCase& c, std::ostream* out) {
+    *out << "viewer " << (c.viewer ? kPlayerTable.name(*c.viewer) : "none") << " actor " << kPlayerTable.name(c.actor)
+         << (c.isActivation ? " activation" : " socket");
+  }
 };
 
 class SocketLine : public GameActionLogTest, public testing::WithParamInterface<SocketLineCase> {};
@@ -128,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SocketLineCase{Player::player1, Player::player2, true, "Enemy activated Mirror Ward", true},
                     SocketLineCase{std::nullopt, Player::player1, false, "P1 set Mirror Ward face-down", true},
                     SocketLineCase{std::nullopt, Player::player2, false, "P2 set a card face-down", false},
-                    SocketLineCase{std::nullopt, Player::player2, true, "P2 activated Mirror Ward", true}));
+                    SocketLineCase{std::nullopt, Player::player2, true, "P2 activated Mirror Ward", true}),
+    zv::test::printedName);
 
 TEST_F(GameActionLogTest, TheVictoryLineNamesTheWinnerAndGivesTheReason) {
   log.logVictory("Bob", "Alice's Champion was defeated!");

@@ -59,6 +59,7 @@ struct BadSave {
   const char* name;
   const char* json;
   const char* path;
+  friend void PrintTo(const BadSave& c, std::ostream* out) { *out << c.name; }
 };
 
 class SavedMatchContextErrors : public ::testing::TestWithParam<BadSave> {};

@@ -142,6 +142,7 @@ struct BadFrame {
   const char* name;
   std::string text;
   std::string error;
+  friend void PrintTo(const BadFrame& c, std::ostream* out) { *out << c.name; }
 };
 
 class GameConnectionBadFrames : public GameConnectionTest, public ::testing::WithParamInterface<BadFrame> {};

@@ -132,6 +132,7 @@ struct LanGameHostNameCase {
   const char* label;
   std::string sent;
   std::string kept;
+  friend void PrintTo(const LanGameHostNameCase& c, std::ostream* out) { *out << c.label; }
 };
 
 class LanGameHostNames : public LanGameHostTest, public ::testing::WithParamInterface<LanGameHostNameCase> {};

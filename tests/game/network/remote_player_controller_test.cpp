@@ -243,6 +243,7 @@ struct ActorCase {
   std::string name;
   std::function<GameActionMessage(RemotePlayerTest&)> message;
   std::string reason;
+  friend void PrintTo(const ActorCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class RemotePlayerActorTest : public RemotePlayerTest, public ::testing::WithParamInterface<ActorCase> {};

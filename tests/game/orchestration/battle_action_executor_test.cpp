@@ -94,6 +94,7 @@ struct BattleActionRefusalCase {
   std::string refusal;
   // Whether the refusal is also written to the match messages (the rule system's are).
   bool written;
+  friend void PrintTo(const BattleActionRefusalCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class BattleActionRefusal : public BattleActionExecutorTest,
@@ -168,6 +169,7 @@ struct BattleActionCostCase {
   std::vector<std::string> lines;
   // The raw damage the user shows for its sacrifice; 0: none.
   int sacrificed;
+  friend void PrintTo(const BattleActionCostCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class BattleActionCost : public BattleActionExecutorTest, public ::testing::WithParamInterface<BattleActionCostCase> {};
@@ -246,6 +248,7 @@ struct BattleActionHealCase {
   std::string sequence;
   std::vector<std::string> effects;
   std::int64_t endsAtMs;
+  friend void PrintTo(const BattleActionHealCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class BattleActionHeal : public BattleActionExecutorTest, public ::testing::WithParamInterface<BattleActionHealCase> {};
@@ -417,6 +420,7 @@ struct BattleActionFlameCase {
   bool friendly;
   // Unset: the unit is not struck.
   std::optional<int> dealt;
+  friend void PrintTo(const BattleActionFlameCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class BattleActionFlameWaveDamage : public BattleActionExecutorTest,

@@ -121,6 +121,7 @@ struct LineCase {
   const char* keyword;
   Json value;
   std::string line;
+  friend void PrintTo(const LineCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class BuffDebuffLines : public BuffDebuffExecutorTest, public ::testing::WithParamInterface<LineCase> {};
@@ -364,6 +365,7 @@ struct ImmunityCase {
   DurationMode mode;
   std::optional<int> turns;
   std::string suffix;
+  friend void PrintTo(const ImmunityCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class GrantImmunity : public BuffDebuffExecutorTest, public ::testing::WithParamInterface<ImmunityCase> {};

@@ -110,6 +110,7 @@ struct CardActivationExecutorRefusalCase {
   std::function<CardRef(test::TestMatch&)> setUp;
   std::function<CardActivationTargets(test::TestMatch&)> targets;
   std::string refusal;
+  friend void PrintTo(const CardActivationExecutorRefusalCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class StartActivationRefusalTest : public CardActivationTest,

@@ -25,6 +25,7 @@
 #include "game/orchestration/ports/player_pulse_sink.h"
 #include "game/orchestration/turn_manager.h"
 #include "support/match_builder.h"
+#include "support/param_names.h"
 #include "support/recording_animator.h"
 #include "support/recording_pulses.h"
 #include "support/resolver_fixture.h"
@@ -197,6 +198,7 @@ struct CombatExecutorRefusalCase {
   const char* name;
   std::function<std::pair<UnitRef, UnitRef>(CombatTest&)> scene;
   std::string refusal;
+  friend void PrintTo(const CombatExecutorRefusalCase& c, std::ostream* out) { *out << c.name; }
 };
 
 const CombatExecutorRefusalCase kRefusals[] = {
@@ -319,6 +321,7 @@ struct CounterCase {
   int shield;  // on the attacker; 0: none
   int expectedKnightHp;
   std::vector<std::string> shownOnKnight;  // "<type> <value>"
+  friend void PrintTo(const CounterCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class CounterDamage : public CombatTest, public ::testing::WithParamInterface<CounterCase> {};
@@ -392,6 +395,7 @@ struct ReductionCase {
   int reduction;
   bool outOfManifestReach;  // the basic attack reaches with no manifest: a blow of 0
   int expectedHp;
+  friend void PrintTo(const ReductionCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AuraReduction : public CombatTest, public ::testing::WithParamInterface<ReductionCase> {};
@@ -424,6 +428,9 @@ struct SplitCase {
   int atk;
   int reduction;
   std::vector<int> shown;
+  friend void PrintTo(const SplitCase& c, std::ostream* out) {
+    *out << "atk " << c.atk << " reduction " << c.reduction;
+  }
 };
 
 class DoubleStrikeSplit : public CombatTest, public ::testing::WithParamInterface<SplitCase> {};
@@ -443,7 +450,8 @@ TEST_P(DoubleStrikeSplit, ADoubleStrikeShowsOneNumberPerBlowWithoutEmptyBlows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CombatExecutor, DoubleStrikeSplit,
-                         ::testing::Values(SplitCase{4, 1, {3, 4}}, SplitCase{1, 1, {1}}, SplitCase{4, 0, {4, 4}}));
+                         ::testing::Values(SplitCase{4, 1, {3, 4}}, SplitCase{1, 1, {1}}, SplitCase{4, 0, {4, 4}}),
+                         zv::test::printedName);
 
 TEST_F(CombatTest, LifestealHealsByWhatGotThroughTheShields) {
   const UnitRef leech = turnOf(match.unit(Player::player1, {8, 7}, unitCard("Leech").atk(6).passive("lifesteal")));
@@ -534,6 +542,7 @@ struct TheftCase {
   std::optional<Json> valueMap;
   bool championDefender;  // else a plain unit
   int expectedStolen;
+  friend void PrintTo(const TheftCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ItemGoldTheft : public CombatTest, public ::testing::WithParamInterface<TheftCase> {};
@@ -617,6 +626,7 @@ struct BothFormsCase {
   std::function<test::CardBuilder()> defender;
   int defenderReduction = 0;
   int attackerShield = 0;
+  friend void PrintTo(const BothFormsCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class BothAttackForms : public CombatTest, public ::testing::WithParamInterface<BothFormsCase> {
@@ -688,6 +698,7 @@ struct GoldShownCase {
   const char* name;
   std::optional<Player> humanPlayer;
   bool shown;
+  friend void PrintTo(const GoldShownCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class KillGoldHitsplat : public CombatTest, public ::testing::WithParamInterface<GoldShownCase> {};
@@ -769,6 +780,7 @@ struct ExpCase {
   bool victimHero;
   std::vector<std::string> lines;
   int levelUps;
+  friend void PrintTo(const ExpCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class KillExperience : public CombatTest, public ::testing::WithParamInterface<ExpCase> {};
@@ -821,6 +833,7 @@ struct StackCase {
   int stacksBefore;
   std::optional<std::string> line;
   int stacksAfter;
+  friend void PrintTo(const StackCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class KillStacks : public CombatTest, public ::testing::WithParamInterface<StackCase> {};
@@ -1092,6 +1105,7 @@ struct TokenCase {
   const char* name;
   std::vector<Position> occupied;
   std::vector<Position> tokenCells;
+  friend void PrintTo(const TokenCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class DeathTokens : public CombatTest, public ::testing::WithParamInterface<TokenCase> {};

@@ -101,6 +101,7 @@ struct ManifestCase {
   std::optional<std::vector<std::string>> tags;
   int expectedHp;  // from 10, value 5, fire defence 4
   std::string message;
+  friend void PrintTo(const ManifestCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class DamageManifests : public DamageEffectTest, public ::testing::WithParamInterface<ManifestCase> {};

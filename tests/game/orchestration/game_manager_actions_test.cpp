@@ -12,6 +12,7 @@
 #include "game/log/game_action_log.h"
 #include "game/orchestration/game_manager.h"
 #include "support/match_builder.h"
+#include "support/param_names.h"
 #include "vfx/vfx_database.h"
 
 namespace zv {
@@ -148,6 +149,9 @@ struct DeploymentCase {
   Player side;
   Position cell;
   std::optional<std::string> refusal;
+  friend void PrintTo(const DeploymentCase& c, std::ostream* out) {
+    *out << kPlayerTable.name(c.side) << " " << c.cell;
+  }
 };
 
 class PlayCardDeployment : public PlayerActionsTest, public ::testing::WithParamInterface<DeploymentCase> {};
@@ -193,7 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DeploymentCase{Player::player2, {1, 4}, "Can only place units in your deployment zone"},
                       DeploymentCase{Player::player2, {1, 10}, "Can only place units in your deployment zone"},
                       DeploymentCase{Player::player1, {15, 7}, "Invalid position"},
-                      DeploymentCase{Player::player2, {-1, 7}, "Invalid position"}));
+                      DeploymentCase{Player::player2, {-1, 7}, "Invalid position"}),
+    zv::test::printedName);
 
 TEST_F(PlayerActionsTest, PlayCardChecksHandFlowAndPhaseInThatOrder) {
   const CardRef recruit = unitCard("Recruit").cost(3);
@@ -376,6 +381,7 @@ struct SightCase {
   const char* what;
   Position watcher;  // player 1's only unit
   bool reported;
+  friend void PrintTo(const SightCase& c, std::ostream* out) { *out << c.what; }
 };
 
 class HiddenMoves : public PlayerActionsTest, public ::testing::WithParamInterface<SightCase> {};
@@ -517,6 +523,10 @@ TEST_F(PlayerActionsTest, ATileUpgradeAttackRefusesInItsCheckingOrderAndChangesN
 struct TriggerCase {
   std::vector<std::string> names;
   std::vector<TrapTriggerType> triggers;
+  friend void PrintTo(const TriggerCase& c, std::ostream* out) {
+    if (c.names.empty()) *out << "no names";
+    for (std::size_t i = 0; i < c.names.size(); ++i) *out << (i == 0 ? "" : " ") << c.names[i];
+  }
 };
 
 class TrapTriggers : public PlayerActionsTest, public ::testing::WithParamInterface<TriggerCase> {};
@@ -534,7 +544,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TriggerCase{{"on_attack"}, {TrapTriggerType::onMove}},
                       TriggerCase{{"onAttack"}, {TrapTriggerType::onAttack}},
                       TriggerCase{{"onSummon", "onDeath"}, {TrapTriggerType::onSummon, TrapTriggerType::onDeath}},
-                      TriggerCase{{"onAttack", "spring"}, {TrapTriggerType::onAttack, TrapTriggerType::onMove}}));
+                      TriggerCase{{"onAttack", "spring"}, {TrapTriggerType::onAttack, TrapTriggerType::onMove}}),
+    zv::test::printedName);
 
 TEST_F(PlayerActionsTest, APlacedTrapCarriesItsCardAndWhatWasPaid) {
   state().turnNumber = 4;
@@ -646,6 +657,7 @@ TEST(ActivatedAbilityEffect, TheCardsOwnEffectThenAHealThenADraw) {
 struct DrawCase {
   int count;
   const char* line;
+  friend void PrintTo(const DrawCase& c, std::ostream* out) { *out << "draws " << c.count; }
 };
 
 class AbilityDraws : public PlayerActionsTest, public ::testing::WithParamInterface<DrawCase> {};
@@ -663,7 +675,8 @@ TEST_P(AbilityDraws, TheDrawIsCountedInTheLine) {
 
 INSTANTIATE_TEST_SUITE_P(Counts, AbilityDraws,
                          ::testing::Values(DrawCase{1, "Scholar: Alice drew 1 card"},
-                                           DrawCase{2, "Scholar: Alice drew 2 cards"}));
+                                           DrawCase{2, "Scholar: Alice drew 2 cards"}),
+                         zv::test::printedName);
 
 TEST_F(PlayerActionsTest, AHealingAbilityHealsShowsItAndSaysSo) {
   const UnitRef monk =

@@ -131,6 +131,7 @@ struct GameManagerGuardCase {
   std::string name;
   bool autoNova;
   std::string line;
+  friend void PrintTo(const GameManagerGuardCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class GameManagerBattleGuard : public GameManagerBattle, public ::testing::WithParamInterface<GameManagerGuardCase> {};
@@ -194,6 +195,7 @@ struct GameManagerHookCase {
   bool phaseEnd;
   std::string prefix;
   std::int64_t endsAtMs;
+  friend void PrintTo(const GameManagerHookCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class GameManagerBattleHook : public GameManagerBattle, public ::testing::WithParamInterface<GameManagerHookCase> {};

@@ -152,6 +152,7 @@ struct ShieldOptionCase {
   Json value;
   ShieldType type;
   std::optional<int> remaining;
+  friend void PrintTo(const ShieldOptionCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ShieldOptions : public HealShieldTest, public ::testing::WithParamInterface<ShieldOptionCase> {};
@@ -229,6 +230,7 @@ struct ShieldFizzle {
   Json value;
   bool withTarget;
   std::optional<std::string> message;
+  friend void PrintTo(const ShieldFizzle& c, std::ostream* out) { *out << c.name; }
 };
 
 class ShieldFizzles : public HealShieldTest, public ::testing::WithParamInterface<ShieldFizzle> {};

@@ -87,6 +87,7 @@ struct EquipRefusal {
   const char* name;
   std::function<void(ItemSystemTest&, CardRef&, UnitRef&)> arrange;
   std::string refusal;
+  friend void PrintTo(const EquipRefusal& c, std::ostream* out) { *out << c.name; }
 };
 
 class EquipRefusals : public ItemSystemTest, public ::testing::WithParamInterface<EquipRefusal> {};
@@ -285,6 +286,7 @@ struct UseRefusal {
   std::function<void(ItemConfig&, CardModel&)> item;
   std::function<void(ItemSystemTest&, EquippedItem&)> arrange;
   std::string refusal;
+  friend void PrintTo(const UseRefusal& c, std::ostream* out) { *out << c.name; }
 };
 
 class UseRefusals : public ItemSystemTest, public ::testing::WithParamInterface<UseRefusal> {};
@@ -505,6 +507,7 @@ struct ItemBuffCase {
   Json value;
   BuffDebuffCategory category;
   DurationMode mode;
+  friend void PrintTo(const ItemBuffCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ItemEquipBuffs : public ::testing::TestWithParam<ItemBuffCase> {};

@@ -328,6 +328,7 @@ struct GambitAnswerCase {
   bool networked;
   std::optional<std::vector<int>> answer;
   std::vector<std::string> kept;
+  friend void PrintTo(const GambitAnswerCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class GambitAnswers : public SpellGambitTest, public ::testing::WithParamInterface<GambitAnswerCase> {};
@@ -530,6 +531,7 @@ struct AutoSelectCase {
   const char* name;
   std::vector<int> costs;
   std::vector<int> kept;
+  friend void PrintTo(const AutoSelectCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class GambitAutoSelect : public ::testing::TestWithParam<AutoSelectCase> {};

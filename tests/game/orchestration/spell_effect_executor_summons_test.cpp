@@ -306,6 +306,7 @@ struct BuilderRefundCase {
   const char* upgrade;
   std::function<void(test::TestMatch&)> arrange;
   int flow;
+  friend void PrintTo(const BuilderRefundCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class BuilderRefunds : public SpellSummonTest, public ::testing::WithParamInterface<BuilderRefundCase> {};
@@ -365,6 +366,7 @@ struct SummonFizzleCase {
   bool withoutRegistry;
   const char* logLine;
   const char* message;
+  friend void PrintTo(const SummonFizzleCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class SummonFizzles : public SpellSummonTest, public ::testing::WithParamInterface<SummonFizzleCase> {};

@@ -231,6 +231,7 @@ struct PulseCase {
   std::uint32_t color;
   std::optional<std::string> label;
   std::int64_t durationMs;
+  friend void PrintTo(const PulseCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class PlayerVfxSettings : public SpellEffectTest, public ::testing::WithParamInterface<PulseCase> {};
@@ -351,6 +352,7 @@ struct SocketMiss {
   std::optional<int> slot;
   std::string log;
   std::optional<std::string> message;
+  friend void PrintTo(const SocketMiss& c, std::ostream* out) { *out << c.name; }
 };
 
 class SocketTargetMisses : public SpellEffectTest, public ::testing::WithParamInterface<SocketMiss> {};

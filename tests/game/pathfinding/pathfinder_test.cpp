@@ -119,6 +119,7 @@ TEST_F(Pathfinding, ThePathToTheUnitsOwnCellIsEmptyAndFree) {
 struct RefusedGoal {
   const char* name;
   Position goal;
+  friend void PrintTo(const RefusedGoal& c, std::ostream* out) { *out << c.name; }
 };
 
 class PathfindingRefusedGoal : public Pathfinding, public ::testing::WithParamInterface<RefusedGoal> {};
@@ -159,6 +160,7 @@ struct FriendCase {
   bool structure;
   bool structureCanMove;
   bool passes;
+  friend void PrintTo(const FriendCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class PathfindingFriend : public Pathfinding, public ::testing::WithParamInterface<FriendCase> {};
@@ -256,6 +258,7 @@ struct EarlyAnswerCase {
   const char* name;
   void (*build)(test::TestMatch& match);
   Position mover;
+  friend void PrintTo(const EarlyAnswerCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class PathfindingEarlyAnswer : public Pathfinding, public ::testing::WithParamInterface<EarlyAnswerCase> {};

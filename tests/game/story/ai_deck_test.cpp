@@ -11,6 +11,7 @@
 #include "core/async/wait.h"
 #include "core/json/json.h"
 #include "core/log/log_capture.h"
+#include "support/param_names.h"
 #include "support/record_json.h"
 
 namespace zv {
@@ -100,6 +101,7 @@ TEST(AiDeck, CardEntriesWithoutAnIdAreSkippedAndARepeatedIdKeepsItsLastCountInIt
 struct WrongKind {
   const char* json;
   const char* path;
+  friend void PrintTo(const WrongKind& c, std::ostream* out) { *out << c.path << " in " << c.json; }
 };
 
 class AiDeckWrongKind : public ::testing::TestWithParam<WrongKind> {};
@@ -124,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WrongKind{R"({"rewards": {"money": "5"}})", "rewards.money"},
                       WrongKind{R"({"rewards": {"items": {}}})", "rewards.items"},
                       WrongKind{R"({"rewards": {"cards": [{"chance": "high"}]}})", "rewards.cards[0].chance"},
-                      WrongKind{R"({"duelLevel": 1e300})", "duelLevel"}));
+                      WrongKind{R"({"duelLevel": 1e300})", "duelLevel"}),
+    zv::test::printedName);
 
 TEST(AiDeck, ATopLevelThatIsNoObjectIsATypeError) {
   EXPECT_THROW(readRecord<AiDeck>("[]"), JsonTypeError);

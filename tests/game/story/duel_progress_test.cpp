@@ -13,6 +13,7 @@
 #include "core/log/log_capture.h"
 #include "core/platform/preferences.h"
 #include "support/failing_preferences.h"
+#include "support/param_names.h"
 
 namespace zv {
 namespace {
@@ -33,6 +34,9 @@ struct ExpCase {
   std::int64_t amount;
   DuelProgress after;
   std::int64_t gained;
+  friend void PrintTo(const ExpCase& c, std::ostream* out) {
+    *out << "level " << c.before.level << " exp " << c.before.exp << " add " << c.amount;
+  }
 };
 
 class DuelProgressAddExp : public ::testing::TestWithParam<ExpCase> {};
@@ -48,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(Amounts, DuelProgressAddExp,
                                            ExpCase{{1, 0}, 99, {1, 99}, 0}, ExpCase{{1, 50}, 0, {1, 50}, 0},
                                            ExpCase{{1, 50}, -20, {1, 50}, 0}, ExpCase{{4, 130}, 3, {5, 0}, 1},
                                            // Past the cap of a stored level: the next load brings it back.
-                                           ExpCase{{1000, 0}, 1'252'783 * 2 + 5, {1002, 5}, 2}));
+                                           ExpCase{{1000, 0}, 1'252'783 * 2 + 5, {1002, 5}, 2}),
+                         zv::test::printedName);
 
 TEST(DuelProgress, AHugeAmountClimbsAtOnceWithoutOverflowing) {
   DuelProgress progress{.level = 99, .exp = 10};

@@ -220,6 +220,7 @@ struct FinaleCase {
   const char* name;
   bool victory;
   bool withList;
+  friend void PrintTo(const FinaleCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class StoryControllerFinale : public StoryControllerTest, public ::testing::WithParamInterface<FinaleCase> {};
@@ -389,6 +390,7 @@ struct IllustrationCase {
   const char* name;
   const char* path;
   const char* shown;  // empty when refused
+  friend void PrintTo(const IllustrationCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class StoryControllerIllustration : public StoryControllerTest,

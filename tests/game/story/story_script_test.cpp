@@ -98,6 +98,7 @@ struct BeatTypeCase {
   Json type;  // null: no "type" key
   BeatType expected;
   const char* warning;  // empty: no line
+  friend void PrintTo(const BeatTypeCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class StoryBeatTypeWord : public ::testing::TestWithParam<BeatTypeCase> {};
@@ -135,6 +136,7 @@ struct TriggerTypeCase {
   const char* name;
   Json type;
   TriggerType expected;
+  friend void PrintTo(const TriggerTypeCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class StoryTriggerTypeWord : public ::testing::TestWithParam<TriggerTypeCase> {};
@@ -161,6 +163,7 @@ struct SceneTypeCase {
   const char* name;
   Json type;
   SceneType expected;
+  friend void PrintTo(const SceneTypeCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class StorySceneTypeWord : public ::testing::TestWithParam<SceneTypeCase> {};
@@ -184,6 +187,7 @@ struct FailingReadCase {
   const char* name;
   const char* episode;
   const char* path;  // where the type error points
+  friend void PrintTo(const FailingReadCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class StoryEpisodeFailingRead : public ::testing::TestWithParam<FailingReadCase> {};

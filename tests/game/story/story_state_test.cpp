@@ -235,6 +235,7 @@ struct FailingStateCase {
   const char* name;
   const char* json;
   const char* path;
+  friend void PrintTo(const FailingStateCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class StoryStateFailingRead : public ::testing::TestWithParam<FailingStateCase> {};

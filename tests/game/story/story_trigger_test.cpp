@@ -41,6 +41,7 @@ struct MatchCase {
   StoryTrigger trigger;
   StoryGameEvent event;
   bool fires;
+  friend void PrintTo(const MatchCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class TriggerMatcherTable : public ::testing::TestWithParam<MatchCase> {};
@@ -201,6 +202,7 @@ struct SideCase {
   const char* text;
   std::optional<Player> player;
   bool holds;
+  friend void PrintTo(const SideCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class TriggerMatcherSide : public ::testing::TestWithParam<SideCase> {};

@@ -22,6 +22,7 @@ struct SubstitutionCase {
   const char* text;
   Json variables;
   const char* expected;
+  friend void PrintTo(const SubstitutionCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class StorySubstitution : public ::testing::TestWithParam<SubstitutionCase> {};
@@ -63,6 +64,7 @@ struct ValueTextCase {
   const char* name;
   Json value;
   const char* expected;
+  friend void PrintTo(const ValueTextCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class StoryValueText : public ::testing::TestWithParam<ValueTextCase> {};
@@ -145,6 +147,7 @@ struct ConditionCase {
   Json variables;
   std::vector<std::string> flags;
   bool expected;
+  friend void PrintTo(const ConditionCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class StoryCondition : public ::testing::TestWithParam<ConditionCase> {};
@@ -277,6 +280,7 @@ TEST_F(StoryVariablesCatalogTest, AnEntryWithoutAnIdStopsTheLoadButKeepsTheEntri
 struct BrokenCatalogueCase {
   const char* name;
   const char* file;  // null: no asset at all
+  friend void PrintTo(const BrokenCatalogueCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class StoryVariablesCatalogBroken : public StoryVariablesCatalogTest,

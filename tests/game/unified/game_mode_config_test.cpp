@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/match_builder.h"
+#include "support/param_names.h"
 
 namespace zv {
 namespace {
@@ -75,12 +76,17 @@ TEST(GameModeConfigFactories, OnlineTakesTheSideTheServerGave) {
   EXPECT_TRUE(config.player1IsHuman && config.player2IsHuman);
 }
 
-class GameModeConfigBotTest : public ::testing::TestWithParam<Player> {};
+struct LocalSide {
+  Player player;
+  friend void PrintTo(const LocalSide& c, std::ostream* out) { *out << kPlayerTable.name(c.player); }
+};
+
+class GameModeConfigBotTest : public ::testing::TestWithParam<LocalSide> {};
 
 TEST_P(GameModeConfigBotTest, PutsThePersonalityOnTheLocalSideOnly) {
   const AIPersonalityRef bot = personality("bot");
-  const GameModeConfig config = game_modes::onlineBotTest(bot, GetParam(), "ws://bots");
-  const bool local1 = GetParam() == Player::player1;
+  const GameModeConfig config = game_modes::onlineBotTest(bot, GetParam().player, "ws://bots");
+  const bool local1 = GetParam().player == Player::player1;
   EXPECT_EQ(config.player1Personality, local1 ? bot : nullptr);
   EXPECT_EQ(config.player2Personality, local1 ? nullptr : bot);
   EXPECT_FALSE(config.player1IsHuman);
@@ -91,10 +97,12 @@ TEST_P(GameModeConfigBotTest, PutsThePersonalityOnTheLocalSideOnly) {
   EXPECT_FALSE(config.autoStart);
   EXPECT_EQ(config.networkMode, NetworkMode::online);
   EXPECT_EQ(config.gameServerUrl, "ws://bots");
-  EXPECT_EQ(config.localPlayer, GetParam());
+  EXPECT_EQ(config.localPlayer, GetParam().player);
 }
 
-INSTANTIATE_TEST_SUITE_P(LocalSides, GameModeConfigBotTest, ::testing::Values(Player::player1, Player::player2));
+INSTANTIATE_TEST_SUITE_P(LocalSides, GameModeConfigBotTest,
+                         ::testing::Values(LocalSide{Player::player1}, LocalSide{Player::player2}),
+                         zv::test::printedName);
 
 TEST(GameModeConfigFactories, AiVsAiIsWatchedAtTheGivenSpeed) {
   const AIPersonalityRef first = personality("first");
@@ -200,6 +208,7 @@ struct TurnCase {
   std::function<GameModeConfig()> make;
   bool nonLocal1;
   bool nonLocal2;
+  friend void PrintTo(const TurnCase& c, std::ostream* out) { *out << c.mode; }
 };
 
 class GameModeConfigTurnTest : public ::testing::TestWithParam<TurnCase> {};

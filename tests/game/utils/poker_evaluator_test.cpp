@@ -45,6 +45,7 @@ struct HandCase {
   PokerHandRank rank;
   std::vector<int> kickers;
   std::string description;
+  friend void PrintTo(const HandCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class PokerHands : public ::testing::TestWithParam<HandCase> {};

@@ -97,6 +97,7 @@ struct BattleLineCase {
   std::optional<std::string> farStatus;
   bool farPlaced;
   Position direction;
+  friend void PrintTo(const BattleLineCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AIBattleLineTest : public AIBattleTurnTest, public ::testing::WithParamInterface<BattleLineCase> {};
@@ -151,6 +152,7 @@ struct BattleHealCase {
   const char* cost;
   std::optional<std::int64_t> cardIndex;
   int flowLeft;
+  friend void PrintTo(const BattleHealCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AIBattleHealTest : public AIBattleTurnTest, public ::testing::WithParamInterface<BattleHealCase> {};
@@ -228,6 +230,7 @@ struct BattleDebuffCase {
   const char* name;
   const char* championStatus;
   bool championChosen;
+  friend void PrintTo(const BattleDebuffCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AIBattleDebuffTest : public AIBattleTurnTest, public ::testing::WithParamInterface<BattleDebuffCase> {};
@@ -342,6 +345,7 @@ struct BattleHitAndRunCase {
   const char* presserStatus;
   int flankerHp;
   bool disengages;
+  friend void PrintTo(const BattleHitAndRunCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AIBattleHitAndRunTest : public AIBattleTurnTest, public ::testing::WithParamInterface<BattleHitAndRunCase> {};

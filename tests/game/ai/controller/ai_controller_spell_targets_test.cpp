@@ -62,6 +62,7 @@ struct SpellKarmaCase {
   int second;  // player 2's pile score
   const char* target;
   const char* line;
+  friend void PrintTo(const SpellKarmaCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AIKarmicBalanceTest : public AISpellTargetTest, public ::testing::WithParamInterface<SpellKarmaCase> {};
@@ -139,6 +140,7 @@ struct SpellCastleCase {
   const char* name;
   double castlePriority;
   bool castle;
+  friend void PrintTo(const SpellCastleCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AISpellCastleTest : public AISpellTargetTest, public ::testing::WithParamInterface<SpellCastleCase> {};
@@ -318,6 +320,7 @@ struct SpellMeteorCase {
   bool ownBeside;
   std::optional<Position> target;
   const char* line;
+  friend void PrintTo(const SpellMeteorCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AIMeteorTest : public AISpellTargetTest, public ::testing::WithParamInterface<SpellMeteorCase> {};
@@ -450,6 +453,7 @@ struct SpellSwapCase {
   int enemyThreat;
   int score;
   bool cast;
+  friend void PrintTo(const SpellSwapCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AISwapTest : public AISpellTargetTest, public ::testing::WithParamInterface<SpellSwapCase> {};

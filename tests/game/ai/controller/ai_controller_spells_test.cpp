@@ -89,6 +89,7 @@ struct SpellChanceCase {
   double aggression;
   double spellPriority;
   double chance;
+  friend void PrintTo(const SpellChanceCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AISpellChanceTest : public test::AISpellTest, public ::testing::WithParamInterface<SpellChanceCase> {
@@ -142,6 +143,7 @@ struct SpellSkipCase {
   std::function<CardRef()> spell;
   std::function<void(test::AISpellTest&)> setUp;
   std::string line;
+  friend void PrintTo(const SpellSkipCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AISpellSkipTest : public test::AISpellTest, public ::testing::WithParamInterface<SpellSkipCase> {};
@@ -206,6 +208,7 @@ struct SpellPassCase {
   const char* name;
   std::function<CardRef()> spell;
   std::function<void(test::AISpellTest&)> setUp;
+  friend void PrintTo(const SpellPassCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AISpellPassTest : public test::AISpellTest, public ::testing::WithParamInterface<SpellPassCase> {};

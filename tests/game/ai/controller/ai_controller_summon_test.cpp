@@ -195,6 +195,7 @@ struct OrderCase {
   const char* name;
   bool preferCheap;
   std::vector<std::string> expected;
+  friend void PrintTo(const OrderCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AISummonOrderTest : public AISummonTest, public ::testing::WithParamInterface<OrderCase> {};

@@ -11,6 +11,7 @@
 #include "core/log/log_capture.h"
 #include "game/ai/ai_board_view.h"
 #include "support/ai_controller_match.h"
+#include "support/param_names.h"
 
 namespace zv {
 namespace {
@@ -108,6 +109,7 @@ TEST(AIControllerDebugOpponent, ADebugMatchBuildsItsOpponentWithTheOwnersSetting
 struct CycleCase {
   int turn;
   int cycle;
+  friend void PrintTo(const CycleCase& c, std::ostream* out) { *out << "turn " << c.turn; }
 };
 
 class AIControllerCycleTest : public AIControllerTest, public ::testing::WithParamInterface<CycleCase> {};
@@ -121,7 +123,8 @@ TEST_P(AIControllerCycleTest, TheTurnStartNamesTheCycleOfSixTurns) {
 
 INSTANTIATE_TEST_SUITE_P(Turns, AIControllerCycleTest,
                          ::testing::Values(CycleCase{1, 1}, CycleCase{6, 1}, CycleCase{7, 2}, CycleCase{12, 2},
-                                           CycleCase{13, 3}));
+                                           CycleCase{13, 3}),
+                         zv::test::printedName);
 
 TEST_F(AIControllerTest, SkipModeReadsTheBoardWaitsAndDoesNothing) {
   match.hand(Player::player1, {unitCard("Knight").cost(2)});
@@ -270,6 +273,7 @@ struct BattleCase {
   AIMode mode;
   std::int64_t waitMs;
   const char* line;
+  friend void PrintTo(const BattleCase& c, std::ostream* out) { *out << kAIModeTable.name(c.mode); }
 };
 
 class AIControllerBattleTest : public AIControllerTest, public ::testing::WithParamInterface<BattleCase> {};
@@ -285,7 +289,8 @@ TEST_P(AIControllerBattleTest, SkipAndPassiveUnitsPassAfterTheirWait) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, AIControllerBattleTest,
                          ::testing::Values(BattleCase{AIMode::skip, 300, "Skip mode - passing"},
-                                           BattleCase{AIMode::passive, 600, "Passive mode - waiting"}));
+                                           BattleCase{AIMode::passive, 600, "Passive mode - waiting"}),
+                         zv::test::printedName);
 
 // --- Pacing ----------------------------------------------------------------------------------------
 
@@ -293,6 +298,9 @@ struct DelayCase {
   double speed;
   std::int64_t ms;
   std::int64_t waited;
+  friend void PrintTo(const DelayCase& c, std::ostream* out) {
+    *out << "speed " << c.speed << " wait " << c.ms << " ms";
+  }
 };
 
 class AIControllerDelayTest : public ::testing::TestWithParam<DelayCase> {};
@@ -307,7 +315,8 @@ TEST_P(AIControllerDelayTest, APauseLastsItsTimeTimesTheMatchSpeed) {
 INSTANTIATE_TEST_SUITE_P(Speeds, AIControllerDelayTest,
                          ::testing::Values(DelayCase{1.0, 0, 0}, DelayCase{1.0, -5, 0}, DelayCase{1.0, 500, 500},
                                            DelayCase{0.0625, 250, 16}, DelayCase{0.5, 500, 250},
-                                           DelayCase{2.0, 500, 1000}));
+                                           DelayCase{2.0, 500, 1000}),
+                         zv::test::printedName);
 
 TEST_F(AIControllerTest, DisposingEndsAPendingPauseAndTheTurnActsNoMore) {
   match.hand(Player::player1, {unitCard("Knight").cost(1)});

@@ -8,6 +8,7 @@
 #include "game/ai/ai_board_view.h"
 #include "game/ai/controller/ai_controller.h"
 #include "support/ai_controller_match.h"
+#include "support/param_names.h"
 
 namespace zv {
 namespace {
@@ -52,6 +53,9 @@ struct ClosedZoneCase {
   Player side;
   Position unit;
   Position exit;
+  friend void PrintTo(const ClosedZoneCase& c, std::ostream* out) {
+    *out << kPlayerTable.name(c.side) << " unit " << c.unit;
+  }
 };
 
 class AIClosedZoneTest : public AIWallTest, public ::testing::WithParamInterface<ClosedZoneCase> {};
@@ -80,7 +84,8 @@ TEST_P(AIClosedZoneTest, TheMiddleWallGoesFirstAndNoOtherOnceThatOpensTheWay) {
 
 INSTANTIATE_TEST_SUITE_P(BothSides, AIClosedZoneTest,
                          ::testing::Values(ClosedZoneCase{Player::player1, {13, 7}, {11, 7}},
-                                           ClosedZoneCase{Player::player2, {1, 7}, {3, 7}}));
+                                           ClosedZoneCase{Player::player2, {1, 7}, {3, 7}}),
+                         zv::test::printedName);
 
 TEST_F(AIWallTest, AUnitWithAWayOutCostsNoWall) {
   match.unit(Player::player1, {14, 9}, unitCard("Knight"));
@@ -139,6 +144,7 @@ struct StayingCase {
   const char* name;
   CardRef card;
   UnitCategory category;
+  friend void PrintTo(const StayingCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AIStayingUnitTest : public AIWallTest, public ::testing::WithParamInterface<StayingCase> {};

@@ -10,6 +10,7 @@
 
 #include "core/assets/asset_bundle.h"
 #include "core/json/json.h"
+#include "support/param_names.h"
 #include "support/test_paths.h"
 
 namespace zv {
@@ -156,6 +157,7 @@ TEST(MapReader, BuildsTheDefaultBoardOnlyWhenTheTilesListIsMissing) {
 struct TerrainCase {
   std::string_view word;
   TileType type;
+  friend void PrintTo(const TerrainCase& c, std::ostream* out) { *out << (c.word.empty() ? "empty" : c.word); }
 };
 
 class MapTerrainWords : public ::testing::TestWithParam<TerrainCase> {};
@@ -179,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // The enum's own names are not map words.
                       TerrainCase{"riverOcean", TileType::grass}, TerrainCase{"stoneFloor", TileType::grass},
                       TerrainCase{"Grass", TileType::grass}, TerrainCase{"lava", TileType::grass},
-                      TerrainCase{"", TileType::grass}));
+                      TerrainCase{"", TileType::grass}),
+    zv::test::printedName);
 
 TEST(MapReader, BuildsUpgradesWithoutOwnerAndCopiesTheArtVariant) {
   const TileMap tiles = readMap(R"({"tiles": [
@@ -222,6 +225,7 @@ struct BadMapCase {
   std::string_view name;
   std::string_view text;
   std::string_view path;
+  friend void PrintTo(const BadMapCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class MapReaderRefuses : public ::testing::TestWithParam<BadMapCase> {};

@@ -9,6 +9,7 @@
 
 #include "game/core/board/board_layout.h"
 #include "game/core/models/footprint.h"
+#include "support/param_names.h"
 
 namespace zv {
 namespace {
@@ -26,6 +27,9 @@ struct ZoneCase {
   bool inZone;
   int boardWidth = kDefaultBoardSize;
   int boardHeight = kDefaultBoardSize;
+  friend void PrintTo(const ZoneCase& c, std::ostream* out) {
+    *out << kPlayerTable.name(c.player) << " " << c.position << " on " << c.boardWidth << "x" << c.boardHeight;
+  }
 };
 
 class DeploymentZone : public ::testing::TestWithParam<ZoneCase> {};
@@ -43,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ZoneCase{{12, 10}, Player::player1, false}, ZoneCase{{0, 5}, Player::player1, false},
                       ZoneCase{{15, 7}, Player::player1, false}, ZoneCase{{0, 5}, Player::player2, true},
                       ZoneCase{{2, 9}, Player::player2, true}, ZoneCase{{3, 7}, Player::player2, false},
-                      ZoneCase{{13, 7}, Player::player2, false}, ZoneCase{{-1, 7}, Player::player2, false}));
+                      ZoneCase{{13, 7}, Player::player2, false}, ZoneCase{{-1, 7}, Player::player2, false}),
+    zv::test::printedName);
 
 // Boards of other sizes count their zones from their own rows and columns, so a board shorter than
 // 15 rows still has a zone for player 1 and a wide one centres both.
@@ -62,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         ZoneCase{{9, 14}, Player::player1, true, 32, 12}, ZoneCase{{11, 18}, Player::player1, true, 32, 12},
         ZoneCase{{8, 16}, Player::player1, false, 32, 12}, ZoneCase{{10, 7}, Player::player1, false, 32, 12},
         ZoneCase{{12, 16}, Player::player1, false, 32, 12}, ZoneCase{{2, 18}, Player::player2, true, 32, 12},
-        ZoneCase{{1, 9}, Player::player2, false, 32, 12}));
+        ZoneCase{{1, 9}, Player::player2, false, 32, 12}),
+    zv::test::printedName);
 
 // The smallest board a battle file may ask for is the smallest on which each side has its whole
 // zone (five columns of three rows) and no cell lies in both; one column or row less breaks that.

@@ -8,6 +8,7 @@
 
 #include "game/core/models/unit_on_board.h"
 #include "game/match/match_ids.h"
+#include "support/param_names.h"
 #include "support/record_json.h"
 
 namespace zv {
@@ -30,6 +31,7 @@ struct StackCase {
   int added;
   bool changed;
   int after;
+  friend void PrintTo(const StackCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class BuffDebuffAddStacks : public ::testing::TestWithParam<StackCase> {};
@@ -78,6 +80,7 @@ struct TickCase {
   std::optional<int> count;
   bool expired;
   std::optional<int> after;
+  friend void PrintTo(const TickCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class BuffDebuffTickTurn : public ::testing::TestWithParam<TickCase> {};
@@ -106,6 +109,9 @@ struct DisplayCase {
   DurationMode mode;
   std::optional<int> count;
   const char* display;
+  friend void PrintTo(const DisplayCase& c, std::ostream* out) {
+    *out << kDurationModeTable.name(c.mode) << " " << (c.count ? std::to_string(*c.count) : "none");
+  }
 };
 
 class BuffDebuffDurationDisplay : public ::testing::TestWithParam<DisplayCase> {};
@@ -123,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, BuffDebuffDurationDisplay,
                                            DisplayCase{DurationMode::battleBased, 1, "1B"},
                                            DisplayCase{DurationMode::battleBased, std::nullopt, "?B"},
                                            DisplayCase{DurationMode::endOfTurn, 0, "EOT"},
-                                           DisplayCase{DurationMode::untilAction, 1, "Act"}));
+                                           DisplayCase{DurationMode::untilAction, 1, "Act"}),
+                         zv::test::printedName);
 
 TEST(BuffDebuffInstanceText, NamesStacksAndDurationUnlessPermanent) {
   EXPECT_EQ((BuffDebuffInstance{.name = "Ward"}).toString(), "BuffDebuff(Ward)");

@@ -1,4 +1,5 @@
 #include "game/core/models/flow_system.h"
+#include "support/param_names.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@ struct GainAndCapCase {
   int turn;
   int gain;
   int cap;
+  friend void PrintTo(const GainAndCapCase& c, std::ostream* out) { *out << "turn " << c.turn; }
 };
 
 class FlowGainAndCap : public testing::TestWithParam<GainAndCapCase> {};
@@ -22,8 +24,8 @@ TEST_P(FlowGainAndCap, GrowsWithTheCycleUpToItsLimits) {
 INSTANTIATE_TEST_SUITE_P(Turns, FlowGainAndCap,
                          testing::Values(GainAndCapCase{-3, 1, 10}, GainAndCapCase{0, 1, 10}, GainAndCapCase{1, 1, 10},
                                          GainAndCapCase{2, 2, 11}, GainAndCapCase{3, 3, 12}, GainAndCapCase{4, 4, 13},
-                                         GainAndCapCase{5, 5, 14}, GainAndCapCase{6, 5, 15},
-                                         GainAndCapCase{40, 5, 15}));
+                                         GainAndCapCase{5, 5, 14}, GainAndCapCase{6, 5, 15}, GainAndCapCase{40, 5, 15}),
+                         zv::test::printedName);
 
 struct TurnStartCase {
   int flow;
@@ -31,6 +33,9 @@ struct TurnStartCase {
   int turn;
   int deckCount;
   FlowTurnResult expected;
+  friend void PrintTo(const TurnStartCase& c, std::ostream* out) {
+    *out << "flow " << c.flow << " of " << c.maxFlow << " turn " << c.turn << " deck " << c.deckCount;
+  }
 };
 
 class FlowAtTurnStart : public testing::TestWithParam<TurnStartCase> {};
@@ -56,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FlowAtTurnStart,
                              TurnStartCase{7, 10, 6, 0, {7, 9, false}}, TurnStartCase{9, 9, 3, 0, {8, 8, false}},
                              TurnStartCase{2, 2, 1, 0, {1, 1, false}}, TurnStartCase{0, 2, 1, 0, {0, 1, false}},
                              TurnStartCase{1, 1, 1, 0, {0, 0, true}}, TurnStartCase{5, 0, 1, 0, {0, 0, true}},
-                             TurnStartCase{5, -2, 1, 0, {0, 0, true}}));
+                             TurnStartCase{5, -2, 1, 0, {0, 0, true}}),
+                         zv::test::printedName);
 
 TEST(FlowAfterTurnStart, AddsTheGainAndCutsAtTheCap) {
   EXPECT_EQ(calculateFlowAfterTurnStart(9, 1), 10);

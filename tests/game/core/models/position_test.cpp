@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/core/models/footprint.h"
+#include "support/param_names.h"
 
 namespace zv {
 namespace {
@@ -26,6 +27,7 @@ struct DistanceCase {
   int manhattan;
   int chebyshev;
   bool adjacent;
+  friend void PrintTo(const DistanceCase& c, std::ostream* out) { *out << "to " << c.to; }
 };
 
 class PositionDistanceFromCentre : public ::testing::TestWithParam<DistanceCase> {};
@@ -41,12 +43,13 @@ TEST_P(PositionDistanceFromCentre, MeasuresEachKindOfDistance) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PositionDistanceFromCentre,
-                         ::testing::Values(DistanceCase{{8, 8}, 2, 1, true},     // diagonal neighbour
-                                           DistanceCase{{7, 7}, 0, 0, false},    // the cell itself
-                                           DistanceCase{{9, 7}, 2, 2, false},    // two steps straight
-                                           DistanceCase{{6, 7}, 1, 1, true},     // orthogonal neighbour
-                                           DistanceCase{{4, 9}, 5, 3, false},    // knight-like offset
-                                           DistanceCase{{7, 0}, 7, 7, false}));  // along the river
+                         ::testing::Values(DistanceCase{{8, 8}, 2, 1, true},   // diagonal neighbour
+                                           DistanceCase{{7, 7}, 0, 0, false},  // the cell itself
+                                           DistanceCase{{9, 7}, 2, 2, false},  // two steps straight
+                                           DistanceCase{{6, 7}, 1, 1, true},   // orthogonal neighbour
+                                           DistanceCase{{4, 9}, 5, 3, false},  // knight-like offset
+                                           DistanceCase{{7, 0}, 7, 7, false}),
+                         zv::test::printedName);  // along the river
 
 TEST(Position, AttackDistanceCountsADiagonalStepAsTwo) {
   // A range of 1 reaches only the four orthogonal cells; a range of 2 adds the diagonals.
@@ -75,6 +78,7 @@ struct EdgeCellCase {
   Position cell;
   std::vector<Position> neighbours;  // all eight directions, in their order, less the unrepresentable
   std::vector<Position> orthogonal;
+  friend void PrintTo(const EdgeCellCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class PositionAtTheIntLimits : public ::testing::TestWithParam<EdgeCellCase> {};

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/param_names.h"
 #include "support/record_json.h"
 
 namespace zv {
@@ -24,6 +25,9 @@ struct KindCase {
   bool isContinuous;
   bool isOneShot;
   std::string display;
+  friend void PrintTo(const KindCase& c, std::ostream* out) {
+    *out << (c.type.empty() ? "no type" : c.type) << (c.config ? " configured" : "");
+  }
 };
 
 class SocketedCardKind : public testing::TestWithParam<KindCase> {};
@@ -42,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(KindCase{"socket", ZephynSocketConfig{.oneShot = true}, true, false, true, "Trigger (One-Shot)"},
                     KindCase{"zephyn_socket", ZephynSocketConfig{.oneShot = false}, false, true, false, "Continuous"},
                     KindCase{"socket", std::nullopt, false, false, true, "Unknown"},
-                    KindCase{"spell", ZephynSocketConfig{.oneShot = false}, false, true, false, "Non-Socket Card"}));
+                    KindCase{"spell", ZephynSocketConfig{.oneShot = false}, false, true, false, "Non-Socket Card"}),
+    zv::test::printedName);
 
 TEST(SocketedCard, ContinuousAndFaceUpCardsNeverTrigger) {
   auto continuous = socketed("socket", ZephynSocketConfig{.oneShot = false});

@@ -1,4 +1,5 @@
 #include "game/core/models/tile.h"
+#include "support/param_names.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,9 @@ struct WaterloggingCase {
   TileType type;
   std::optional<TileUpgrade> upgrade;
   bool waterlogged;
+  friend void PrintTo(const WaterloggingCase& c, std::ostream* out) {
+    *out << kTileTypeTable.name(c.type) << (c.upgrade ? " under " + c.upgrade->type : "");
+  }
 };
 
 class TileWaterlogging : public ::testing::TestWithParam<WaterloggingCase> {};
@@ -36,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TileWaterlogging,
                                            WaterloggingCase{TileType::bridge, std::nullopt, false},
                                            WaterloggingCase{TileType::grass, std::nullopt, false},
                                            WaterloggingCase{TileType::bush, std::nullopt, false},
-                                           WaterloggingCase{TileType::hazard, std::nullopt, false}));
+                                           WaterloggingCase{TileType::hazard, std::nullopt, false}),
+                         zv::test::printedName);
 
 TileTrap tileTrapOf(Player owner, std::string id) {
   TileTrap trap;

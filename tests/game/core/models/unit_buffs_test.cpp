@@ -230,6 +230,7 @@ struct EndOfTurnCase {
   DurationMode mode;
   std::optional<int> count;
   bool removed;
+  friend void PrintTo(const EndOfTurnCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class UnitEndOfTurnExpiry : public UnitBuffs, public ::testing::WithParamInterface<EndOfTurnCase> {};

@@ -80,6 +80,7 @@ struct SlotChoice {
   std::optional<std::string> itemKind;
   std::vector<int> occupied;
   int expected;
+  friend void PrintTo(const SlotChoice& c, std::ostream* out) { *out << c.name; }
 };
 
 class ItemSlotChoice : public ::testing::TestWithParam<SlotChoice> {};
@@ -141,6 +142,7 @@ struct RestrictionCase {
   std::vector<std::string> restrictions;
   std::function<CardRef()> bearer;
   bool admitted;
+  friend void PrintTo(const RestrictionCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ItemRestrictions : public ::testing::TestWithParam<RestrictionCase> {};
@@ -257,6 +259,7 @@ struct ItemPhaseCase {
   std::optional<std::string> condition;
   bool countsInSun;
   bool countsInMoon;
+  friend void PrintTo(const ItemPhaseCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ItemPhaseConditions : public ::testing::TestWithParam<ItemPhaseCase> {};

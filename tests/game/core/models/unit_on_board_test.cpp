@@ -1,5 +1,6 @@
 #include "game/core/models/unit_on_board.h"
 
+#include "support/param_names.h"
 #include "support/unit_ability_sources.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +145,9 @@ TEST(UnitCardPassives, AddsEachPassiveKeywordOnceAndSkipsOtherTriggers) {
 struct FeralCase {
   std::optional<Json> valueMap;
   FeralBehavior expected;
+  friend void PrintTo(const FeralCase& c, std::ostream* out) {
+    *out << (c.valueMap ? c.valueMap->dump() : "no value map");
+  }
 };
 
 class UnitFeralBehavior : public ::testing::TestWithParam<FeralCase> {};
@@ -164,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(Words, UnitFeralBehavior,
                                            FeralCase{Json{{"feral_behavior", "hostile_after_attacked"}},
                                                      FeralBehavior::hostileAfterAttacked},
                                            FeralCase{Json{{"feral_behavior", "retaliateOnly"}}, FeralBehavior::hostile},
-                                           FeralCase{Json{{"feral_behavior", 3}}, FeralBehavior::hostile}));
+                                           FeralCase{Json{{"feral_behavior", 3}}, FeralBehavior::hostile}),
+                         zv::test::printedName);
 
 TEST(UnitCardPassives, TheLaterOfTwoFeralPassivesDecides) {
   const UnitRef unit = unitWith(CardStats{.hp = 3}, {passive("feral", Json{{"feral_behavior", "passive"}}),
@@ -181,6 +186,7 @@ struct GoldCase {
   Json valueMap;
   int gold;
   std::optional<int> fireBonus;  // unset: no entry at all
+  friend void PrintTo(const GoldCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class UnitGoldScaling : public ::testing::TestWithParam<GoldCase> {};
@@ -231,6 +237,7 @@ struct BonusCase {
   StatGetter getter = nullptr;
 
   int& field(UnitOnBoard& unit) const { return source ? unit.bonuses[*source].*bonus : unit.*base; }
+  friend void PrintTo(const BonusCase& c, std::ostream* out) { *out << c.name; }
 };
 
 constexpr BonusCase baseCase(const char* name, int UnitOnBoard::*base, StatGetter getter) {
@@ -384,6 +391,7 @@ struct WaterCase {
   std::vector<std::string> statuses;
   bool waterMovement;
   int expected;
+  friend void PrintTo(const WaterCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class UnitWaterCap : public ::testing::TestWithParam<WaterCase> {};
@@ -487,7 +495,8 @@ TEST_P(UnitAbilitySources, EachSourceGrantsAnAbility) {
   EXPECT_FALSE(unit->hasAnyAbility("flying"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, UnitAbilitySources, ::testing::ValuesIn(test::kAbilitySources));
+INSTANTIATE_TEST_SUITE_P(Sources, UnitAbilitySources, ::testing::ValuesIn(test::kAbilitySources),
+                         zv::test::printedName);
 
 TEST(UnitFootprint, CoversTheRectangleOfItsSize) {
   const UnitRef single = unitWith(CardStats{.hp = 3});

@@ -7,6 +7,7 @@
 #include "game/core/models/shield.h"
 #include "game/core/models/unit_on_board.h"
 #include "game/match/match_ids.h"
+#include "support/param_names.h"
 #include "support/record_json.h"
 #include "support/unit_ability_sources.h"
 
@@ -312,7 +313,8 @@ TEST_P(UnitDamageImmunity, ADamageImmuneUnitTakesNothingFromAnyOperation) {
   EXPECT_EQ(unit->takeRawDamage(5), 5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, UnitDamageImmunity, ::testing::ValuesIn(test::kAbilitySources));
+INSTANTIATE_TEST_SUITE_P(Sources, UnitDamageImmunity, ::testing::ValuesIn(test::kAbilitySources),
+                         zv::test::printedName);
 
 TEST_F(UnitShields, ApplyDamageOfOneBreaksConcealmentAndOfZeroDoesNot) {
   unit->statuses = {"Stealthed", "Invisible", "flying", "Stealthed"};

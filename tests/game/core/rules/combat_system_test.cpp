@@ -11,6 +11,7 @@
 #include "game/core/models/shield.h"
 #include "game/match/match_ids.h"
 #include "support/match_builder.h"
+#include "support/param_names.h"
 
 namespace zv {
 namespace {
@@ -55,6 +56,9 @@ struct FlatCase {
   int def;
   int itemAtk;
   int expected;
+  friend void PrintTo(const FlatCase& c, std::ostream* out) {
+    *out << "atk " << c.atk << " def " << c.def << " item atk " << c.itemAtk;
+  }
 };
 
 class FlatDamage : public ::testing::TestWithParam<FlatCase> {};
@@ -71,7 +75,8 @@ TEST_P(FlatDamage, IsAtkWithItemsOverDefAndNeverBelowOne) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FlatDamage,
                          ::testing::Values(FlatCase{5, 2, 0, 3}, FlatCase{2, 5, 0, 1}, FlatCase{3, 3, 0, 1},
-                                           FlatCase{0, 0, 0, 1}, FlatCase{2, 2, 3, 3}));
+                                           FlatCase{0, 0, 0, 1}, FlatCase{2, 2, 3, 3}),
+                         zv::test::printedName);
 
 TEST(ManifestDamage, OnATieTheManifestEarlierInTheListWins) {
   const UnitRef target = unitOf(unitCard("Goblin").stats([](CardStats& s) {
@@ -153,6 +158,7 @@ struct PlainCounterCase {
   int defenderRange;
   Position attackerAt;
   int expected;
+  friend void PrintTo(const PlainCounterCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class PlainCounter : public ::testing::TestWithParam<PlainCounterCase> {};
@@ -200,6 +206,7 @@ struct LegalityCase {
   Position targetAt;
   bool allowed;
   const char* line;  // the console line's tail after the attacker's name
+  friend void PrintTo(const LegalityCase& c, std::ostream* out) { *out << c.name; }
 };
 
 UnitRef plainAttacker(const std::function<void(UnitOnBoard&)>& edit = {}, CardBuilder card = unitCard("Knight")) {
@@ -328,6 +335,7 @@ TEST_F(Forecast, WithoutFirstStrikeAKillStillTakesTheCounter) {
 struct DoubleStrikeCase {
   int reduction;
   int expected;
+  friend void PrintTo(const DoubleStrikeCase& c, std::ostream* out) { *out << "reduction " << c.reduction; }
 };
 
 class ForecastDoubleStrike : public Forecast, public ::testing::WithParamInterface<DoubleStrikeCase> {};
@@ -344,7 +352,8 @@ TEST_P(ForecastDoubleStrike, TheCountComesBeforeTheAuraReduction) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ForecastDoubleStrike,
-                         ::testing::Values(DoubleStrikeCase{0, 6}, DoubleStrikeCase{2, 4}, DoubleStrikeCase{9, 1}));
+                         ::testing::Values(DoubleStrikeCase{0, 6}, DoubleStrikeCase{2, 4}, DoubleStrikeCase{9, 1}),
+                         zv::test::printedName);
 
 TEST_F(Forecast, TheAttackersReductionLowersACounterToNoLessThanOneAndLeavesNoneAtNone) {
   const UnitRef attacker = knight();

@@ -41,6 +41,7 @@ struct StatusCase {
   std::vector<std::string> added;
   std::vector<std::string> removed;
   std::vector<std::string> statuses = {};
+  friend void PrintTo(const StatusCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class StatusAfterMove : public ::testing::TestWithParam<StatusCase> {};

@@ -1,4 +1,5 @@
 #include "game/core/rules/vision_system.h"
+#include "support/param_names.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,7 @@ struct WorkedLine {
   Position to;
   // Each cell strictly between the ends, followed by the two side cells of a diagonal step onto it.
   std::vector<Position> asked;
+  friend void PrintTo(const WorkedLine& c, std::ostream* out) { *out << c.from << " to " << c.to; }
 };
 
 class LineOfSightWalk : public ::testing::TestWithParam<WorkedLine> {};
@@ -64,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, LineOfSightWalk,
                                            WorkedLine{{5, 5}, {2, 7}, {{4, 6}, {5, 6}, {4, 5}, {3, 6}}},
                                            WorkedLine{{0, 0}, {3, 0}, {{1, 0}, {2, 0}}},
                                            // Neighbours, diagonal ones included, have nothing between.
-                                           WorkedLine{{7, 7}, {6, 8}, {}}, WorkedLine{{7, 7}, {7, 8}, {}}));
+                                           WorkedLine{{7, 7}, {6, 8}, {}}, WorkedLine{{7, 7}, {7, 8}, {}}),
+                         zv::test::printedName);
 
 TEST(LineOfSight, IsClosedByACellBetweenButNeverByTheEnds) {
   EXPECT_FALSE(sees({{0, 1}}, {0, 0}, {0, 3}));

@@ -8,6 +8,7 @@
 
 #include "game/core/models/player_state.h"
 #include "game/core/models/unit_on_board.h"
+#include "support/param_names.h"
 
 namespace zv {
 namespace {
@@ -77,6 +78,10 @@ struct LossCase {
   std::optional<int> championHp;
   std::optional<int> castleHp;
   std::optional<std::string> loss;
+  friend void PrintTo(const LossCase& c, std::ostream* out) {
+    *out << "champion " << (c.championHp ? std::to_string(*c.championHp) : "none") << " castle "
+         << (c.castleHp ? std::to_string(*c.castleHp) : "none");
+  }
 };
 
 class PlayerLoss : public WinCondition, public testing::WithParamInterface<LossCase> {};
@@ -99,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlayerLoss,
                                          LossCase{0, 0, "Alice's Champion was defeated!"},
                                          LossCase{std::nullopt, 0, "Alice's Castle was destroyed!"},
                                          LossCase{0, std::nullopt, "Alice's Champion was defeated!"},
-                                         LossCase{std::nullopt, std::nullopt, std::nullopt}));
+                                         LossCase{std::nullopt, std::nullopt, std::nullopt}),
+                         zv::test::printedName);
 
 TEST_F(WinCondition, SidesWithoutChampionOrCastleNeverEndTheMatch) {
   EXPECT_EQ(check(), GameOverResult::notOver());

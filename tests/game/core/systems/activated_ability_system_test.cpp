@@ -33,6 +33,7 @@ struct CostCase {
   std::optional<EffectCost> costConfig;
   AbilityCostType type;
   int amount;
+  friend void PrintTo(const CostCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ActivatedAbilityCost : public ::testing::TestWithParam<CostCase> {};
@@ -70,6 +71,7 @@ struct FrequencyCase {
   std::optional<std::string> frequency;
   AbilityFrequency expected;
   int uses;
+  friend void PrintTo(const FrequencyCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ActivatedAbilityFrequencyReading : public ::testing::TestWithParam<FrequencyCase> {};
@@ -173,6 +175,7 @@ struct UsesCase {
   GamePhase phase;
   int allowedUses;
   std::string refusal;
+  friend void PrintTo(const UsesCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ActivatedAbilityFrequency : public ActivatedAbilityTest, public ::testing::WithParamInterface<UsesCase> {};
@@ -251,6 +254,7 @@ struct ActivatedAbilitySystemRefusalCase {
   std::string keyword;
   std::function<void(test::TestMatch&, UnitOnBoard&)> setUp;
   std::string reason;
+  friend void PrintTo(const ActivatedAbilitySystemRefusalCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ActivatedAbilityRefusal : public ActivatedAbilityTest,

@@ -148,6 +148,7 @@ struct TargetWordCase {
   std::string word;
   Json radius;
   std::vector<std::string> reached;  // card names, in placement order
+  friend void PrintTo(const TargetWordCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AuraTargets : public Auras, public testing::WithParamInterface<TargetWordCase> {};
@@ -226,6 +227,7 @@ struct AuraValueCase {
   StatMap stats;
   StatMap manifestAtk;
   StatMap manifestDef;
+  friend void PrintTo(const AuraValueCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AuraValues : public Auras, public testing::WithParamInterface<AuraValueCase> {};
@@ -406,6 +408,7 @@ TEST_F(Auras, UnitsAtZeroHpStillGiveAndTakeAuras) {
 struct AuraChangeCase {
   const char* name;
   std::function<void(test::TestMatch& match, const std::vector<UnitRef>& units)> change;
+  friend void PrintTo(const AuraChangeCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AurasBetweenTwoRecalculations : public test::MatchTest, public ::testing::WithParamInterface<AuraChangeCase> {};

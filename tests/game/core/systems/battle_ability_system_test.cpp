@@ -49,6 +49,7 @@ struct BattleCostCase {
   std::optional<EffectCost> costConfig;
   std::string type;
   int amount;
+  friend void PrintTo(const BattleCostCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class BattleAbilityCost : public ::testing::TestWithParam<BattleCostCase> {};
@@ -252,6 +253,7 @@ struct TargetTextCase {
   std::optional<std::string> target;
   bool ally;
   bool enemy;
+  friend void PrintTo(const TargetTextCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class BattleAbilityTargetText : public BattleAbilityTest, public ::testing::WithParamInterface<TargetTextCase> {};
@@ -420,6 +422,7 @@ struct BattleRefusalCase {
   CardEffect ability;
   std::function<void(test::TestMatch&, UnitOnBoard&)> setUp;
   std::string reason;
+  friend void PrintTo(const BattleRefusalCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class BattleAbilityRefusal : public BattleAbilityTest, public ::testing::WithParamInterface<BattleRefusalCase> {};
@@ -631,6 +634,7 @@ struct SummonFailureCase {
   Json params;
   std::optional<Position> cell;
   std::string message;
+  friend void PrintTo(const SummonFailureCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class BattleAbilitySummonFailure : public BattleAbilitySummonTest,
@@ -723,6 +727,7 @@ struct TargetFailureCase {
   std::string keyword;
   std::optional<Position> cell;
   std::string message;
+  friend void PrintTo(const TargetFailureCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class BattleAbilityTargetFailure : public BattleAbilityTest, public ::testing::WithParamInterface<TargetFailureCase> {};

@@ -9,6 +9,7 @@
 
 #include "game/core/models/per_player.h"
 #include "support/match_builder.h"
+#include "support/param_names.h"
 
 namespace zv {
 namespace {
@@ -129,6 +130,7 @@ struct DurationCase {
   std::optional<std::string> duration;
   DurationMode mode;
   std::optional<int> count;
+  friend void PrintTo(const DurationCase& c, std::ostream* out) { *out << (c.duration ? *c.duration : "no duration"); }
 };
 
 class BattleTurnBuffDuration : public BattleTurnTriggers, public testing::WithParamInterface<DurationCase> {};
@@ -150,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(Words, BattleTurnBuffDuration,
                                          DurationCase{"permanent", DurationMode::permanent, std::nullopt},
                                          DurationCase{"turn_based", DurationMode::turnBased, 1},
                                          DurationCase{"battle_based", DurationMode::battleBased, 1},
-                                         DurationCase{"forever and a day", DurationMode::endOfTurn, std::nullopt}));
+                                         DurationCase{"forever and a day", DurationMode::endOfTurn, std::nullopt}),
+                         zv::test::printedName);
 
 TEST_F(BattleTurnTriggers, ARepeatedBuffReplacesItsEarlierInstance) {
   UnitRef scout =
@@ -184,6 +187,9 @@ struct HealCase {
   std::optional<std::int64_t> amount;
   int expectedHp;
   std::optional<std::string> message;
+  friend void PrintTo(const HealCase& c, std::ostream* out) {
+    *out << "hp " << c.hp << " heal " << (c.amount ? std::to_string(*c.amount) : "none");
+  }
 };
 
 class BattleTurnSelfHeal : public BattleTurnTriggers, public testing::WithParamInterface<HealCase> {};
@@ -204,7 +210,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BattleTurnSelfHeal,
                                          HealCase{1, 4, 5, "Troll healed 4 HP"},
                                          HealCase{10, std::nullopt, 10, std::nullopt},
                                          // An overhealed unit comes down to its maximum, silently.
-                                         HealCase{13, std::nullopt, 10, std::nullopt}));
+                                         HealCase{13, std::nullopt, 10, std::nullopt}),
+                         zv::test::printedName);
 
 TEST_F(BattleTurnTriggers, SelfHealCountsPermanentAndEquipmentHitPointsInTheMaximum) {
   UnitRef troll = match.unit(Player::player1, {12, 3}, unitCard("Troll").hp(10).effect(healSelf(10)));
@@ -390,6 +397,7 @@ TEST_F(BattleTurnTriggers, InvisibilityBuildsOverThreePhasesAndLastsTheValueMaps
 struct InvisibilityDurationCase {
   Json valueMap;
   int phases;
+  friend void PrintTo(const InvisibilityDurationCase& c, std::ostream* out) { *out << c.valueMap; }
 };
 
 class InvisibilityDuration : public BattleTurnTriggers, public testing::WithParamInterface<InvisibilityDurationCase> {};
@@ -408,7 +416,8 @@ INSTANTIATE_TEST_SUITE_P(ValueMaps, InvisibilityDuration,
                          testing::Values(InvisibilityDurationCase{Json::object(), 2},
                                          InvisibilityDurationCase{Json{{"duration", 4.9}}, 4},
                                          InvisibilityDurationCase{Json{{"duration", "long"}}, 2},
-                                         InvisibilityDurationCase{Json{{"duration", nullptr}}, 2}));
+                                         InvisibilityDurationCase{Json{{"duration", nullptr}}, 2}),
+                         zv::test::printedName);
 
 TEST_F(BattleTurnTriggers, ANeutralUnitBuildsStealthOnlyWhilePlayerOneDoesNotSeeIt) {
   UnitRef lurker = match.neutral({7, 4}, unitCard("Lurker").effect(buildup("stealth_buildup", 2)));

@@ -11,6 +11,7 @@
 #include "core/random/random.h"
 #include "game/core/board/board_layout.h"
 #include "support/match_builder.h"
+#include "support/param_names.h"
 
 namespace zv {
 namespace {
@@ -81,6 +82,9 @@ struct FeralCase {
   bool attacked;
   bool hostileToAll;
   bool passiveFeral;
+  friend void PrintTo(const FeralCase& c, std::ostream* out) {
+    *out << (c.behaviour ? kFeralBehaviorTable.name(*c.behaviour) : "no feral") << (c.attacked ? " attacked" : "");
+  }
 };
 
 class FeralClasses : public testing::TestWithParam<FeralCase> {};
@@ -101,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(Behaviours, FeralClasses,
                                          FeralCase{FeralBehavior::passive, false, false, true},
                                          FeralCase{FeralBehavior::retaliateOnly, true, false, true},
                                          FeralCase{FeralBehavior::hostileAfterAttacked, false, false, true},
-                                         FeralCase{FeralBehavior::hostileAfterAttacked, true, true, false}));
+                                         FeralCase{FeralBehavior::hostileAfterAttacked, true, true, false}),
+                         zv::test::printedName);
 
 // --- Attacks --------------------------------------------------------------------------------------
 

@@ -55,6 +55,7 @@ struct PushCase {
   Position target;
   std::optional<Position> destination;  // unset: no push
   const char* message;
+  friend void PrintTo(const PushCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class PushBackCases : public PushBack, public ::testing::WithParamInterface<PushCase> {};
@@ -151,6 +152,7 @@ struct WhenAttackedCase {
   bool melee;
   int expected;
   Lines messages;
+  friend void PrintTo(const WhenAttackedCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class WhenAttacked : public ::testing::TestWithParam<WhenAttackedCase> {};
@@ -184,6 +186,7 @@ struct ValueCase {
   const char* name;
   Json value;
   int expected;
+  friend void PrintTo(const ValueCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class WhenAttackedValue : public ::testing::TestWithParam<ValueCase> {};
@@ -283,6 +286,7 @@ struct DebuffValueCase {
   BuffDebuffCategory category;
   DurationMode mode;
   std::string debuffName;
+  friend void PrintTo(const DebuffValueCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class OnHitDebuffValue : public OnHit, public ::testing::WithParamInterface<DebuffValueCase> {};
@@ -357,6 +361,7 @@ struct RepoisonCase {
   const char* name;
   std::optional<std::int64_t> maxStacks;
   bool newDebuff;
+  friend void PrintTo(const RepoisonCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class OnHitRepoison : public OnHit, public ::testing::WithParamInterface<RepoisonCase> {};

@@ -169,6 +169,7 @@ struct DamageValueCase {
   const char* name;
   Json value;
   int damage;
+  friend void PrintTo(const DamageValueCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class EndOfBattleDamage : public EndOfBattle, public testing::WithParamInterface<DamageValueCase> {};

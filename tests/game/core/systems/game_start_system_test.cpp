@@ -9,6 +9,7 @@
 
 #include "core/log/log_capture.h"
 #include "support/match_builder.h"
+#include "support/param_names.h"
 
 namespace zv {
 namespace {
@@ -156,6 +157,7 @@ TEST_F(GameStart, ATurnStartDrawIgnoresTheCardsLogMessageAndPluralises) {
 struct IntervalCase {
   Json params;
   std::vector<int> drawTurns;  // within turns 1..10
+  friend void PrintTo(const IntervalCase& c, std::ostream* out) { *out << c.params; }
 };
 
 class TurnIntervalCondition : public GameStart, public testing::WithParamInterface<IntervalCase> {};
@@ -178,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
                     IntervalCase{Json{{"interval", 3}}, {1, 4, 7, 10}},
                     // Broken settings never draw rather than dividing by zero or drawing every turn.
                     IntervalCase{Json{{"interval", 0}}, {}}, IntervalCase{Json{{"interval", -2}}, {}},
-                    IntervalCase{Json{{"interval", "two"}}, {}}, IntervalCase{Json{{"min_turn", true}}, {}}));
+                    IntervalCase{Json{{"interval", "two"}}, {}}, IntervalCase{Json{{"min_turn", true}}, {}}),
+    zv::test::printedName);
 
 TEST_F(GameStart, OtherConditionTypesHoldOnEveryTurn) {
   UnitRef keep = match.castle(Player::player1, {13, 7},
@@ -295,6 +298,9 @@ struct AmountCase {
   Json value;
   std::optional<std::int64_t> intValue;
   int bonus;
+  friend void PrintTo(const AmountCase& c, std::ostream* out) {
+    *out << c.value << (c.intValue ? " read as " + std::to_string(*c.intValue) : "");
+  }
 };
 
 class SummonBonusAmount : public SummonBonus, public testing::WithParamInterface<AmountCase> {};
@@ -309,7 +315,8 @@ INSTANTIATE_TEST_SUITE_P(Values, SummonBonusAmount,
                                          AmountCase{2.7, std::nullopt, 2}, AmountCase{"5", std::nullopt, 5},
                                          AmountCase{"2.5", std::nullopt, 2}, AmountCase{"lots", std::nullopt, 0},
                                          AmountCase{nullptr, std::nullopt, 0}, AmountCase{-3, std::nullopt, 0},
-                                         AmountCase{Json::array({1}), std::nullopt, 0}));
+                                         AmountCase{Json::array({1}), std::nullopt, 0}),
+                         zv::test::printedName);
 
 // --- Notification popup ---------------------------------------------------------------------------
 

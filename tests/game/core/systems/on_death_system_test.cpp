@@ -60,6 +60,7 @@ struct ConditionCase {
   Json condition;
   bool applies;
   std::string extraLog;  // empty: none
+  friend void PrintTo(const ConditionCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class DeathConditions : public OnDeath, public testing::WithParamInterface<ConditionCase> {};
@@ -102,6 +103,7 @@ struct TransferCase {
   const char* name;
   std::vector<Json> valueMaps;  // null: no value map
   int percent;
+  friend void PrintTo(const TransferCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class GoldTransfers : public OnDeath, public testing::WithParamInterface<TransferCase> {};

@@ -87,6 +87,7 @@ struct PermanentGainCase {
   int hp = 10;
   StatMap manifestAtk{};
   StatMap manifestDef{};
+  friend void PrintTo(const PermanentGainCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class PermanentGains : public OnKill, public testing::WithParamInterface<PermanentGainCase> {};
@@ -160,6 +161,7 @@ struct BountyCase {
   int goldOnKill;
   int expectedGold;
   std::vector<std::string> expectedMessages;
+  friend void PrintTo(const BountyCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class Bounties : public OnKill, public testing::WithParamInterface<BountyCase> {};
@@ -241,6 +243,7 @@ struct KeywordCase {
   std::string logLine;  // empty: only the "Processing effect" line
   int OnKillResult::*field;
   int amount;
+  friend void PrintTo(const KeywordCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class Keywords : public OnKill, public testing::WithParamInterface<KeywordCase> {};

@@ -19,6 +19,7 @@ struct TributeFlowCase {
   const char* name;
   Json value;
   int flow;
+  friend void PrintTo(const TributeFlowCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class TributeFlow : public test::MatchTest, public testing::WithParamInterface<TributeFlowCase> {};

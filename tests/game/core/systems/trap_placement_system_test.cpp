@@ -27,6 +27,7 @@ struct PlacementCase {
   TileType type;
   std::vector<Player> trapsOnTile;
   std::optional<std::string> reason;
+  friend void PrintTo(const PlacementCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class TrapPlacementCheck : public ::testing::TestWithParam<PlacementCase> {};

@@ -112,6 +112,7 @@ struct DotCase {
   const char* name;
   std::optional<std::string> source;
   std::optional<QRgb> dot;
+  friend void PrintTo(const DotCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class HitsplatDot : public test::ScreenFixture, public ::testing::WithParamInterface<DotCase> {};
