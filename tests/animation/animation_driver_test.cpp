@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/async/virtual_scheduler.h"
+#include "support/param_names.h"
 
 namespace zv {
 namespace {
@@ -93,6 +94,9 @@ struct IntervalCase {
   double begin;
   double end;
   double expected;
+  friend void PrintTo(const IntervalCase& c, std::ostream* out) {
+    *out << "t " << c.t << " in " << c.begin << " to " << c.end;
+  }
 };
 
 class IntervalProgress : public ::testing::TestWithParam<IntervalCase> {};
@@ -106,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, IntervalProgress,
                          ::testing::Values(IntervalCase{0.1, 0.2, 1.0, 0.0}, IntervalCase{0.2, 0.2, 1.0, 0.0},
                                            IntervalCase{0.6, 0.2, 1.0, 0.5}, IntervalCase{1.0, 0.2, 1.0, 1.0},
                                            IntervalCase{0.7, 0.0, 0.6, 1.0}, IntervalCase{0.5, 0.5, 0.5, 1.0},
-                                           IntervalCase{0.4, 0.5, 0.5, 0.0}));
+                                           IntervalCase{0.4, 0.5, 0.5, 0.0}),
+                         zv::test::printedName);
 
 }  // namespace
 }  // namespace zv

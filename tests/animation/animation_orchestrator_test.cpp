@@ -216,6 +216,7 @@ struct TravelCase {
   Position to;
   double speed;
   std::int64_t expectedMs;
+  friend void PrintTo(const TravelCase& c, std::ostream* out) { *out << c.name; }
 };
 
 const TravelCase kTravelCases[] = {

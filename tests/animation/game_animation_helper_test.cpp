@@ -93,6 +93,7 @@ struct BadEntryCase {
   const char* name;
   const char* key;
   Json entry;
+  friend void PrintTo(const BadEntryCase& c, std::ostream* out) { *out << c.name; }
 };
 
 const BadEntryCase kBadEntries[] = {
@@ -213,6 +214,7 @@ struct ItemCase {
   bool sunPhase;
   const char* effectId;
   const char* logLine;
+  friend void PrintTo(const ItemCase& c, std::ostream* out) { *out << c.name; }
 };
 
 const ItemCase kItemCases[] = {

@@ -54,6 +54,7 @@ struct StoredVolumeCase {
   double master;
   double sfx;
   double music;
+  friend void PrintTo(const StoredVolumeCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AudioControllerStoredVolume : public AudioControllerTest,
@@ -152,6 +153,7 @@ struct MuteCase {
   bool muted;
   bool sfxMuted;
   const char* line;
+  friend void PrintTo(const MuteCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AudioControllerMute : public AudioControllerTest, public ::testing::WithParamInterface<MuteCase> {};

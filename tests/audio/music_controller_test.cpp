@@ -4,6 +4,7 @@
 
 #include "core/log/log_capture.h"
 #include "support/audio_test_fixture.h"
+#include "support/param_names.h"
 
 namespace zv {
 namespace {
@@ -319,6 +320,7 @@ TEST_F(MusicControllerTest, DisposeSilencesTheMusicAndEndsItsTimers) {
 struct PathCase {
   const char* track;
   const char* path;
+  friend void PrintTo(const PathCase& c, std::ostream* out) { *out << c.track; }
 };
 
 class MusicTrackPath : public ::testing::TestWithParam<PathCase> {};
@@ -330,7 +332,8 @@ TEST_P(MusicTrackPath, IsTakenInsideTheMusicFolderUnlessItNamesAnAsset) {
 INSTANTIATE_TEST_SUITE_P(Table, MusicTrackPath,
                          ::testing::Values(PathCase{"a.wav", "assets/audio/music/a.wav"},
                                            PathCase{"battle/b.wav", "assets/audio/music/battle/b.wav"},
-                                           PathCase{"assets/sfx/x.wav", "assets/sfx/x.wav"}));
+                                           PathCase{"assets/sfx/x.wav", "assets/sfx/x.wav"}),
+                         zv::test::printedName);
 
 }  // namespace
 }  // namespace zv

@@ -1,4 +1,5 @@
 #include "config/animation_config.h"
+#include "support/param_names.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@ struct SpeedCase {
   double requested;
   double stored;
   const char* label;
+  friend void PrintTo(const SpeedCase& c, std::ostream* out) { *out << "multiplier " << c.requested; }
 };
 
 class AnimationSpeedLabel : public AnimationConfigTest, public ::testing::WithParamInterface<SpeedCase> {};
@@ -31,7 +33,8 @@ INSTANTIATE_TEST_SUITE_P(Table, AnimationSpeedLabel,
                                            SpeedCase{0.25, 0.25, "4x Fast"}, SpeedCase{0.4, 0.4, "2x Fast"},
                                            SpeedCase{0.75, 0.75, "1.3x Fast"}, SpeedCase{0.9, 0.9, "Normal"},
                                            SpeedCase{1.1, 1.1, "Normal"}, SpeedCase{1.5, 1.5, "0.67x Slow"},
-                                           SpeedCase{3.0, 2.0, "0.5x Slow"}));
+                                           SpeedCase{3.0, 2.0, "0.5x Slow"}),
+                         zv::test::printedName);
 
 // Deliberate: between 1.1 and 1.5 the match runs slower, so the label reads "Slow", not "Fast".
 TEST_F(AnimationConfigTest, MultiplierAboveNormalBelowOneAndAHalfIsLabelledSlow) {
@@ -57,6 +60,7 @@ struct DurationCase {
   std::int64_t movementStep;
   std::int64_t phaseAnnouncement;
   std::int64_t activationDisplay;
+  friend void PrintTo(const DurationCase& c, std::ostream* out) { *out << "multiplier " << c.multiplier; }
 };
 
 class AnimationScaledDurations : public AnimationConfigTest, public ::testing::WithParamInterface<DurationCase> {};
@@ -70,7 +74,8 @@ TEST_P(AnimationScaledDurations, RoundHalvesAwayFromZero) {
 
 INSTANTIATE_TEST_SUITE_P(Table, AnimationScaledDurations,
                          ::testing::Values(DurationCase{1.0, 200, 1200, 3000}, DurationCase{0.5, 100, 600, 1500},
-                                           DurationCase{0.0625, 13, 75, 188}, DurationCase{2.0, 400, 2400, 6000}));
+                                           DurationCase{0.0625, 13, 75, 188}, DurationCase{2.0, 400, 2400, 6000}),
+                         zv::test::printedName);
 
 }  // namespace
 }  // namespace zv

@@ -8,6 +8,7 @@
 #include "core/platform/environment.h"
 #include "core/platform/file_system.h"
 #include "core/time/clock.h"
+#include "support/param_names.h"
 
 namespace zv {
 namespace {
@@ -70,6 +71,7 @@ TEST_F(AutoTestConfigTest, AUserNameWithoutAPasswordIsNoAutoLogin) {
 struct FileAgeCase {
   std::int64_t ageMicros;
   bool used;
+  friend void PrintTo(const FileAgeCase& c, std::ostream* out) { *out << "age " << c.ageMicros << " us"; }
 };
 
 class AutoTestFileAge : public AutoTestConfigTest, public ::testing::WithParamInterface<FileAgeCase> {};
@@ -86,7 +88,8 @@ TEST_P(AutoTestFileAge, FileIsUsedUpTo60WholeSecondsAndDeletedEitherWay) {
 INSTANTIATE_TEST_SUITE_P(Ages, AutoTestFileAge,
                          ::testing::Values(FileAgeCase{0, true}, FileAgeCase{60 * kConfigSecond + 900'000, true},
                                            FileAgeCase{61 * kConfigSecond, false},
-                                           FileAgeCase{3600 * kConfigSecond, false}));
+                                           FileAgeCase{3600 * kConfigSecond, false}),
+                         zv::test::printedName);
 
 TEST_F(AutoTestConfigTest, FileTextsReplaceTheEnvironmentButOtherKindsAreIgnored) {
   environment->setVariable("AUTO_TEST_USERNAME", "from_env");

@@ -4,6 +4,7 @@
 
 #include "config/app_mode_config.h"
 #include "config/build_settings.h"
+#include "support/param_names.h"
 
 namespace zv {
 namespace {
@@ -22,6 +23,7 @@ struct AppModeCase {
   AppMode mode;
   const char* displayName;
   const char* suffix;
+  friend void PrintTo(const AppModeCase& c, std::ostream* out) { *out << (c.text && *c.text ? c.text : "empty"); }
 };
 
 class AppModeText : public BuildSettingsOverride, public ::testing::WithParamInterface<AppModeCase> {};
@@ -45,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, AppModeText,
                                            AppModeCase{"ReGuLaR", AppMode::release, "Release", ""},
                                            AppModeCase{"debug", AppMode::debug, "Debug", "-debug"},
                                            AppModeCase{"", AppMode::debug, "Debug", "-debug"},
-                                           AppModeCase{"production", AppMode::debug, "Debug", "-debug"}));
+                                           AppModeCase{"production", AppMode::debug, "Debug", "-debug"}),
+                         zv::test::printedName);
 
 TEST_F(BuildSettingsOverride, AppModeIsDebugUntilInitialized) {
   BuildSettings settings;
@@ -60,6 +63,9 @@ struct LaunchCase {
   const char* text;
   LaunchSetting setting;
   const char* route;
+  friend void PrintTo(const LaunchCase& c, std::ostream* out) {
+    *out << (c.text && *c.text ? c.text : "empty") << " is " << kLaunchSettingTable.name(c.setting);
+  }
 };
 
 class LaunchText : public BuildSettingsOverride, public ::testing::WithParamInterface<LaunchCase> {};
@@ -87,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LaunchCase{"online_mode", LaunchSetting::onlineMode, "/online-mode"},
                       LaunchCase{"storymode", LaunchSetting::storyMode, "/story-mode"},
                       LaunchCase{"Settings", LaunchSetting::settings, "/settings"},
-                      LaunchCase{"World_Map_Test", LaunchSetting::worldMapTest, "/world-map-test"}));
+                      LaunchCase{"World_Map_Test", LaunchSetting::worldMapTest, "/world-map-test"}),
+    zv::test::printedName);
 
 TEST(LaunchSetting, TextFormNamesTheEnum) {
   EXPECT_EQ(kLaunchSettingTable.textForm(LaunchSetting::defaultFlow), "LaunchSetting.defaultFlow");

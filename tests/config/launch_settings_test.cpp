@@ -22,6 +22,7 @@
 #include "screens/splash_screen.h"
 #include "services/localization.h"
 #include "support/management_recorder.h"
+#include "support/param_names.h"
 #include "support/screen_fixture.h"
 #include "widgets/fullscreen_handler.h"
 #include "widgets/stream_cursor_overlay.h"
@@ -71,6 +72,7 @@ class LaunchSettingsTest : public test::ScreenFixture {
 struct LaunchCase {
   const char* launch;
   const char* route;
+  friend void PrintTo(const LaunchCase& c, std::ostream* out) { *out << (c.launch && *c.launch ? c.launch : "empty"); }
 };
 
 class LaunchTexts : public LaunchSettingsTest, public ::testing::WithParamInterface<LaunchCase> {};
@@ -90,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, LaunchTexts,
                                            LaunchCase{"settings", "/settings"},
                                            LaunchCase{"world_map_test", "/world-map-test"},
                                            // Reached only from screens.
-                                           LaunchCase{"lan_mode", "/splash"}, LaunchCase{"avatar_builder", "/splash"}));
+                                           LaunchCase{"lan_mode", "/splash"}, LaunchCase{"avatar_builder", "/splash"}),
+                         zv::test::printedName);
 
 TEST_F(LaunchSettingsTest, AnAutomatedTestLoginOpensOnTheOnlineModeScreenWhateverTheLaunchText) {
   build("ai_vs_ai", "debug");

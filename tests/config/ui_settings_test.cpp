@@ -14,6 +14,7 @@
 #include "core/log/log_capture.h"
 #include "core/platform/preferences.h"
 #include "support/failing_preferences.h"
+#include "support/param_names.h"
 
 namespace zv {
 namespace {
@@ -65,6 +66,9 @@ struct IndexCase {
   UIPreset preset;
   std::int64_t cursorIndex;
   CursorStyle cursor;
+  friend void PrintTo(const IndexCase& c, std::ostream* out) {
+    *out << "preset " << c.presetIndex << " cursor " << c.cursorIndex;
+  }
 };
 
 class UISettingsIndexClamp : public UISettingsTest, public ::testing::WithParamInterface<IndexCase> {};
@@ -80,7 +84,8 @@ TEST_P(UISettingsIndexClamp, StoredIndexesAreClampedToTheirEnums) {
 INSTANTIATE_TEST_SUITE_P(Table, UISettingsIndexClamp,
                          ::testing::Values(IndexCase{9, UIPreset::custom, 7, CursorStyle::diamond},
                                            IndexCase{-3, UIPreset::balanced, -1, CursorStyle::arrow},
-                                           IndexCase{2, UIPreset::cardFocus, 1, CursorStyle::crosshair}));
+                                           IndexCase{2, UIPreset::cardFocus, 1, CursorStyle::crosshair}),
+                         zv::test::printedName);
 
 struct StoredValueCase {
   const char* name;
@@ -88,6 +93,7 @@ struct StoredValueCase {
   double stored;
   double (UISettings::*read)() const;
   double loaded;
+  friend void PrintTo(const StoredValueCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class UISettingsStoredValue : public UISettingsTest, public ::testing::WithParamInterface<StoredValueCase> {};

@@ -11,6 +11,7 @@
 #include "data/database_helper.h"
 #include "data/database_tables.h"
 #include "support/database_sandbox.h"
+#include "support/param_names.h"
 
 namespace zv {
 namespace {
@@ -72,6 +73,7 @@ TEST_F(SavedDeckTest, NamesWithQuotesAndSemicolonsRoundTripUnchanged) {
 struct ValidityCase {
   int cards;
   bool valid;
+  friend void PrintTo(const ValidityCase& c, std::ostream* out) { *out << c.cards << " cards"; }
 };
 
 class SavedDeckValidity : public SavedDeckTest, public ::testing::WithParamInterface<ValidityCase> {};
@@ -88,7 +90,8 @@ TEST_P(SavedDeckValidity, SixtyToOneHundredCardsIsValid) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SavedDeckValidity,
                          ::testing::Values(ValidityCase{59, false}, ValidityCase{60, true}, ValidityCase{100, true},
-                                           ValidityCase{101, false}));
+                                           ValidityCase{101, false}),
+                         zv::test::printedName);
 
 TEST_F(SavedDeckTest, CardCountsAreStoredAsAListInTheCallersOrder) {
   auto request = deck("ordered", 0);
@@ -170,6 +173,7 @@ struct BadRowCase {
   const char* name;
   const char* column;
   Json value;
+  friend void PrintTo(const BadRowCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class SavedDeckBadRow : public SavedDeckTest, public ::testing::WithParamInterface<BadRowCase> {};
@@ -208,6 +212,7 @@ struct EditedRowCase {
   const char* column;
   std::string value;
   RowError error;
+  friend void PrintTo(const EditedRowCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class SavedDeckEditedRow : public SavedDeckTest, public ::testing::WithParamInterface<EditedRowCase> {
@@ -312,6 +317,7 @@ struct PlayableSizeCase {
   const char* name;
   std::vector<int> quantities;
   bool plays;
+  friend void PrintTo(const PlayableSizeCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class SavedDeckPlayableSize : public ::testing::TestWithParam<PlayableSizeCase> {};

@@ -9,6 +9,7 @@ struct SplitCase {
   const char* name;
   const char* script;
   std::vector<std::string> statements;
+  friend void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class SqlScriptSplit : public ::testing::TestWithParam<SplitCase> {};

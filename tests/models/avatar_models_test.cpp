@@ -84,6 +84,7 @@ struct BadConfigCase {
   const char* name;
   const char* text;
   const char* path;
+  friend void PrintTo(const BadConfigCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AvatarConfigRefuses : public ::testing::TestWithParam<BadConfigCase> {};

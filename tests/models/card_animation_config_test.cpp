@@ -1,4 +1,5 @@
 #include "models/card_animation_config.h"
+#include "support/param_names.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@ struct FormCase {
   const char* name;
   const char* document;
   const char* written;  // the configuration written back
+  friend void PrintTo(const FormCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class CardAnimationForm : public ::testing::TestWithParam<FormCase> {};
@@ -72,6 +74,7 @@ struct FlashCase {
   const char* text;
   std::optional<Argb> read;
   const char* written;  // null: no "screen_flash" key
+  friend void PrintTo(const FlashCase& c, std::ostream* out) { *out << (c.text && *c.text ? c.text : "empty"); }
 };
 
 class ImpactScreenFlash : public ::testing::TestWithParam<FlashCase> {};
@@ -96,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, ImpactScreenFlash,
                                            FlashCase{R"("#F30")", std::nullopt, nullptr},
                                            FlashCase{R"("#FF33001")", std::nullopt, nullptr},
                                            FlashCase{"16724736", std::nullopt, nullptr},
-                                           FlashCase{"true", std::nullopt, nullptr}));
+                                           FlashCase{"true", std::nullopt, nullptr}),
+                         zv::test::printedName);
 
 TEST(CardAnimationConfig, FlashIntensityIsWrittenOnlyWhenItDiffersFromTheDefault) {
   EXPECT_FALSE(read(R"({"impact": {"vfx_id": "i", "screen_flash_intensity": 0.3}})")
@@ -158,6 +162,7 @@ TEST(CardAnimationConfig, EveryRecordSurvivesItsWriterAndReaderInTheNestedForm) 
 struct CardAnimationConfigFailureCase {
   const char* name;
   const char* document;
+  friend void PrintTo(const CardAnimationConfigFailureCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class CardAnimationRefusal : public ::testing::TestWithParam<CardAnimationConfigFailureCase> {};

@@ -121,6 +121,7 @@ struct EffectFailure {
   const char* name;
   const char* document;
   const char* path;
+  friend void PrintTo(const EffectFailure& c, std::ostream* out) { *out << c.name; }
 };
 
 class CardEffectFailures : public ::testing::TestWithParam<EffectFailure> {};
@@ -155,6 +156,7 @@ struct IntValueCase {
   const char* name;
   const char* document;
   std::optional<std::int64_t> expected;
+  friend void PrintTo(const IntValueCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class EffectiveIntValue : public ::testing::TestWithParam<IntValueCase> {};
@@ -187,6 +189,7 @@ struct ManifestCase {
   const char* name;
   const char* document;
   std::optional<std::string> expected;
+  friend void PrintTo(const ManifestCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class DamageManifest : public ::testing::TestWithParam<ManifestCase> {};

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/log/log_capture.h"
+#include "support/param_names.h"
 #include "support/record_json.h"
 
 namespace zv {
@@ -148,6 +149,7 @@ struct CardFailure {
   const char* name;
   const char* members;
   const char* path;
+  friend void PrintTo(const CardFailure& c, std::ostream* out) { *out << c.name; }
 };
 
 class CardModelFailures : public ::testing::TestWithParam<CardFailure> {};
@@ -253,6 +255,7 @@ struct Classification {
   const char* name;
   const char* members;
   bool unit, item, equipment, trap, socket, relic, token;
+  friend void PrintTo(const Classification& c, std::ostream* out) { *out << c.name; }
 };
 
 class CardClassification : public ::testing::TestWithParam<Classification> {};
@@ -347,6 +350,7 @@ TEST(CardModel, VfxIdsAreTextsFoundInTheAnimationConfiguration) {
 struct TargetingCase {
   const char* target;
   bool (CardModel::*getter)() const;
+  friend void PrintTo(const TargetingCase& c, std::ostream* out) { *out << c.target; }
 };
 
 class CardTargeting : public ::testing::TestWithParam<TargetingCase> {};
@@ -384,7 +388,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TargetingCase{"target_zephyn_socket", &CardModel::requiresZephynSocketTarget},
                       TargetingCase{"target_face_up_zephyn_socket", &CardModel::requiresFaceUpZephynSocketTarget},
                       TargetingCase{"target_two_zephyn_sockets", &CardModel::requiresDualZephynSocketTarget},
-                      TargetingCase{"target_two_non_champion_units", &CardModel::requiresSwapTarget}));
+                      TargetingCase{"target_two_non_champion_units", &CardModel::requiresSwapTarget}),
+    zv::test::printedName);
 
 TEST(CardModel, TargetWordsOfOneKindDoNotAnswerForAnother) {
   const CardModel socketSpell =
@@ -400,6 +405,9 @@ struct CostCase {
   const char* castCost;
   bool hasCastCost, tribute, discard, hpPayment;
   const char* display;
+  friend void PrintTo(const CostCase& c, std::ostream* out) {
+    *out << (c.castCost && *c.castCost ? c.castCost : "no cast cost");
+  }
 };
 
 class CardCastCost : public ::testing::TestWithParam<CostCase> {};
@@ -426,7 +434,8 @@ INSTANTIATE_TEST_SUITE_P(
                                "Bleed"},
                       CostCase{R"({"type":"none","count":4})", false, false, false, false, ""},
                       CostCase{R"({"type":"pay_flow","count":2})", true, false, false, false, "pay_flow: 2"},
-                      CostCase{R"({"type":"pay_flow","count":-1})", false, false, false, false, "pay_flow: -1"}));
+                      CostCase{R"({"type":"pay_flow","count":-1})", false, false, false, false, "pay_flow: -1"}),
+    zv::test::printedName);
 
 TEST(CardModel, CardWithoutCastCostCostsNothingExtra) {
   const CardModel plain = card("{}");

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/param_names.h"
 #include "support/record_json.h"
 
 namespace zv {
@@ -139,6 +140,7 @@ struct StatsFailure {
   const char* name;
   const char* document;
   const char* path;
+  friend void PrintTo(const StatsFailure& c, std::ostream* out) { *out << c.name; }
 };
 
 class CardStatsFailures : public ::testing::TestWithParam<StatsFailure> {};
@@ -207,6 +209,7 @@ struct InferenceCase {
   const char* document;
   const char* manifest;
   ManifestAttackConfig expected;
+  friend void PrintTo(const InferenceCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AttackConfigInference : public ::testing::TestWithParam<InferenceCase> {};
@@ -271,6 +274,7 @@ TEST(CardStats, UnsetAndExplicitMembersStayApart) {
 struct VfxIdCase {
   const char* document;
   const char* expected;
+  friend void PrintTo(const VfxIdCase& c, std::ostream* out) { *out << c.document; }
 };
 
 class AttackVfxId : public ::testing::TestWithParam<VfxIdCase> {};
@@ -284,7 +288,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(VfxIdCase{R"({"hp":1})", "attack_slash"},
                       VfxIdCase{R"({"hp":1,"melee_attack_type":"bite","projectile_attack_type":"orb"})", "attack_bite"},
                       VfxIdCase{R"({"hp":1,"uses_projectile":true})", "attack_generic"},
-                      VfxIdCase{R"({"hp":1,"uses_projectile":true,"projectile_attack_type":"orb"})", "attack_orb"}));
+                      VfxIdCase{R"({"hp":1,"uses_projectile":true,"projectile_attack_type":"orb"})", "attack_orb"}),
+    zv::test::printedName);
 
 TEST(CardStats, BuiltByNamedMembersEqualsTheSameStatsRead) {
   const CardStats wall{.def = 2, .hp = 10, .isStructure = true, .skipBattlePhaseTurn = true};

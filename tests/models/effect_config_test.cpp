@@ -20,6 +20,7 @@ struct MinimalCase {
   std::function<Json(const Json&)> readAndWrite;
   const char* document;
   const char* written;
+  friend void PrintTo(const MinimalCase& c, std::ostream* out) { *out << c.name; }
 };
 
 template <typename R>
@@ -69,6 +70,7 @@ struct EffectConfigFailureCase {
   std::function<void(const Json&)> read;
   const char* document;
   const char* path;
+  friend void PrintTo(const EffectConfigFailureCase& c, std::ostream* out) { *out << c.name; }
 };
 
 template <typename R>

@@ -25,6 +25,7 @@ struct AddressCase {
   const char* name;
   const char* address;
   std::optional<std::string> problem;  // none: taken
+  friend void PrintTo(const AddressCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AccountServiceAddressCheck : public ::testing::TestWithParam<AddressCase> {};
@@ -70,6 +71,7 @@ struct PrecedenceCase {
   std::string address;
   AccountServiceSource source;
   std::vector<std::string> refusals;
+  friend void PrintTo(const PrecedenceCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AccountServicePrecedence : public ::testing::TestWithParam<PrecedenceCase> {};

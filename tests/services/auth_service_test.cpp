@@ -84,6 +84,7 @@ struct SignInFailure {
   int status;  // 0: the transport fails
   std::string body;
   std::string error;  // exact, or the start of it when it ends in "*"
+  friend void PrintTo(const SignInFailure& c, std::ostream* out) { *out << c.name; }
 };
 
 class AuthServiceSignInFailures : public AuthServiceTest, public ::testing::WithParamInterface<SignInFailure> {};
@@ -325,6 +326,7 @@ struct ActiveCase {
   int status;
   std::string body;
   bool found;
+  friend void PrintTo(const ActiveCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AuthServiceActiveGame : public AuthServiceTest, public ::testing::WithParamInterface<ActiveCase> {};
@@ -525,6 +527,7 @@ struct AuthServiceRefusalCase {
   std::string name;
   std::string body;
   std::string error;
+  friend void PrintTo(const AuthServiceRefusalCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AuthServiceServerErrors : public ::testing::TestWithParam<AuthServiceRefusalCase> {};

@@ -91,6 +91,7 @@ TEST_F(AvatarItemLoaderTest, ReadsTheConfigurationFile) {
 struct BrokenConfigCase {
   const char* name;
   const char* text;  // null: no file at all
+  friend void PrintTo(const BrokenConfigCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AvatarConfigFallback : public AvatarItemLoaderTest, public ::testing::WithParamInterface<BrokenConfigCase> {};
@@ -170,6 +171,7 @@ struct BrokenAvatarManifestCase {
   const char* name;
   std::string text;
   Ids kept;  // of the broken manifest's items
+  friend void PrintTo(const BrokenAvatarManifestCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AvatarManifestFault : public AvatarItemLoaderTest,

@@ -97,6 +97,7 @@ struct SavedLoadoutCase {
   std::optional<std::string> saved;  // none: no preference at all
   std::optional<AvatarLoadout> loadout;
   bool active;
+  friend void PrintTo(const SavedLoadoutCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AvatarSavedLoadout : public AvatarServiceTest, public ::testing::WithParamInterface<SavedLoadoutCase> {};

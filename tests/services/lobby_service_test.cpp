@@ -98,6 +98,7 @@ struct RefusedHost {
   std::string name;
   std::string body;
   std::string error;
+  friend void PrintTo(const RefusedHost& c, std::ostream* out) { *out << c.name; }
 };
 
 class LobbyServiceRefusals : public LobbyServiceTest, public ::testing::WithParamInterface<RefusedHost> {};

@@ -119,6 +119,7 @@ struct FrameCase {
   std::string name;
   std::string frame;
   std::string logged;  // empty: nothing is logged
+  friend void PrintTo(const FrameCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ManagementLogClientFrames : public ManagementLogClientTest, public ::testing::WithParamInterface<FrameCase> {};
@@ -222,6 +223,7 @@ struct LossCase {
   std::string name;
   bool toolCloses;  // else the link breaks under the client
   std::string logged;
+  friend void PrintTo(const LossCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ManagementLogClientLosses : public ManagementLogClientTest, public ::testing::WithParamInterface<LossCase> {};
@@ -261,6 +263,7 @@ struct AbsenceCase {
   std::vector<std::string> firstLoss;
   std::string secondLoss;
   bool startsWithoutTool = false;
+  friend void PrintTo(const AbsenceCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ManagementLogClientAbsences : public ManagementLogClientTest, public ::testing::WithParamInterface<AbsenceCase> {

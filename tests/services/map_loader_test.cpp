@@ -61,6 +61,7 @@ TEST_F(MapLoaderTest, CountsNoTilesInAMapWithoutAList) {
 struct BrokenMapCase {
   std::string_view name;
   std::optional<std::string_view> contents;  // unset: no asset at all
+  friend void PrintTo(const BrokenMapCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class MapLoaderFallback : public MapLoaderTest, public ::testing::WithParamInterface<BrokenMapCase> {};

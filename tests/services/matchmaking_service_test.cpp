@@ -96,6 +96,7 @@ struct JoinFailure {
   int status;  // 0: the transport fails with `body`
   std::string body;
   std::string error;
+  friend void PrintTo(const JoinFailure& c, std::ostream* out) { *out << c.name; }
 };
 
 class MatchmakingJoinFailures : public MatchmakingServiceTest, public ::testing::WithParamInterface<JoinFailure> {};

@@ -91,6 +91,7 @@ struct BrokenEpisodeCase {
   const char* name;
   const char* contents;
   const char* error;  // what the error line says after the id
+  friend void PrintTo(const BrokenEpisodeCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class StoryLoaderBrokenEpisode : public StoryLoaderServiceTest,
@@ -181,6 +182,7 @@ TEST_F(StoryLoaderServiceTest, AnEmptyManifestGivesAnEmptyListThatIsKept) {
 struct BrokenManifestCase {
   const char* name;
   const char* contents;  // null: no manifest at all
+  friend void PrintTo(const BrokenManifestCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class StoryLoaderBrokenManifest : public StoryLoaderServiceTest,

@@ -115,6 +115,7 @@ struct AchievementCase {
   const char* episodeId;
   bool victory;
   std::vector<std::string> unlocked;
+  friend void PrintTo(const AchievementCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class StoryProgressAchievements : public StoryProgressServiceTest,

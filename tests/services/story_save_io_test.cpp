@@ -66,6 +66,7 @@ TEST_F(StorySaveIoTest, ABackupThatCannotBeMadeDoesNotStopTheSave) {
 struct RefusedWriteCase {
   const char* name;
   const char* refused;  // relative to the save folder
+  friend void PrintTo(const RefusedWriteCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class StorySaveIoRefusedWrite : public StorySaveIoTest, public ::testing::WithParamInterface<RefusedWriteCase> {};

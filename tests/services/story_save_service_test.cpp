@@ -362,6 +362,7 @@ struct SlotListCase {
   const char* name;
   const char* text;
   bool reads;
+  friend void PrintTo(const SlotListCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class StorySaveServiceSlotList : public StorySaveServiceTest, public ::testing::WithParamInterface<SlotListCase> {};

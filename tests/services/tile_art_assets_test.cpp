@@ -8,6 +8,7 @@
 #include "game/core/models/tile_type.h"
 #include "game/core/models/tile_upgrade.h"
 #include "services/tile_art_manager.h"
+#include "support/param_names.h"
 #include "support/test_paths.h"
 
 namespace zv {
@@ -30,6 +31,7 @@ TEST(ShippedTileArt, EveryTerrainAndStructureHasAnImage) {
 struct FolderCase {
   TileType type;
   const char* folder;
+  friend void PrintTo(const FolderCase& c, std::ostream* out) { *out << kTileTypeTable.name(c.type); }
 };
 
 class TileArtFolder : public ::testing::TestWithParam<FolderCase> {};
@@ -42,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(Table, TileArtFolder,
                          ::testing::Values(FolderCase{TileType::grass, "grass"},
                                            FolderCase{TileType::stoneFloor, "stone_floor"},
                                            FolderCase{TileType::riverOcean, "river_ocean"},
-                                           FolderCase{TileType::bush, "bush"}));
+                                           FolderCase{TileType::bush, "bush"}),
+                         zv::test::printedName);
 
 }  // namespace
 }  // namespace zv

@@ -8,6 +8,7 @@
 #include "core/async/virtual_scheduler.h"
 #include "core/async/wait.h"
 #include "core/log/log_capture.h"
+#include "support/param_names.h"
 
 namespace zv {
 namespace {
@@ -91,6 +92,9 @@ struct IndexCase {
   int col;
   std::int64_t count;
   std::size_t expected;
+  friend void PrintTo(const IndexCase& c, std::ostream* out) {
+    *out << "row " << c.row << " col " << c.col << " of " << c.count;
+  }
 };
 
 class TileArtIndex : public ::testing::TestWithParam<IndexCase> {};
@@ -101,7 +105,8 @@ TEST_P(TileArtIndex, IsANonNegativeRemainder) {
 
 INSTANTIATE_TEST_SUITE_P(Table, TileArtIndex,
                          ::testing::Values(IndexCase{2, 5, 3, 0}, IndexCase{0, 1, 3, 2}, IndexCase{14, 14, 4, 0},
-                                           IndexCase{-1, 0, 5, 4}, IndexCase{3, 3, 0, 0}, IndexCase{3, 3, -2, 0}));
+                                           IndexCase{-1, 0, 5, 4}, IndexCase{3, 3, 0, 0}, IndexCase{3, 3, -2, 0}),
+                         zv::test::printedName);
 
 }  // namespace
 }  // namespace zv

@@ -16,6 +16,7 @@ struct ManifestCase {
   std::string_view name;
   std::string_view icon;
   std::uint32_t color;
+  friend void PrintTo(const ManifestCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ManifestDisplay : public ::testing::TestWithParam<ManifestCase> {};

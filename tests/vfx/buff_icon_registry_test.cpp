@@ -14,6 +14,7 @@ struct LookupCase {
   std::optional<std::string> iconId;
   std::optional<std::string> category;
   Lookup expected;
+  friend void PrintTo(const LookupCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class BuffIconLookup : public ::testing::TestWithParam<LookupCase> {};

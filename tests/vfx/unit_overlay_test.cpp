@@ -1,4 +1,5 @@
 #include "vfx/unit_overlay.h"
+#include "support/param_names.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,9 @@ struct StackColorCase {
   int stacks;
   int maxStacks;
   Argb expected;
+  friend void PrintTo(const StackColorCase& c, std::ostream* out) {
+    *out << c.stacks << " of " << c.maxStacks << " stacks";
+  }
 };
 
 class KillStackColor : public ::testing::TestWithParam<StackColorCase> {};
@@ -30,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, KillStackColor,
                                            StackColorCase{15, 10, 0xFFFF0044},  // clamped to full
                                            StackColorCase{-3, 10, 0xFF4B0082},  // clamped to base
                                            StackColorCase{3, 0, 0xFF4B0082},    // no maximum
-                                           StackColorCase{3, -1, 0xFF4B0082}));
+                                           StackColorCase{3, -1, 0xFF4B0082}),
+                         zv::test::printedName);
 
 TEST(KillStackColor, BlendsTheAlphaChannelToo) {
   const KillStackOverlayConfig config{.baseColor = 0x00000000, .maxColor = 0xFF000000};
@@ -40,6 +45,7 @@ TEST(KillStackColor, BlendsTheAlphaChannelToo) {
 struct CategoryCase {
   std::optional<std::string> category;
   Argb expected;
+  friend void PrintTo(const CategoryCase& c, std::ostream* out) { *out << (c.category ? *c.category : "no category"); }
 };
 
 class CategoryColor : public ::testing::TestWithParam<CategoryCase> {};
@@ -54,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CategoryColor,
                                            CategoryCase{"disease", 0xFF795548}, CategoryCase{"curse", 0xFF673AB7},
                                            // The comparison is case-sensitive by design.
                                            CategoryCase{"Physical", 0xFF9E9E9E}, CategoryCase{"holy", 0xFF9E9E9E},
-                                           CategoryCase{std::nullopt, 0xFF9E9E9E}));
+                                           CategoryCase{std::nullopt, 0xFF9E9E9E}),
+                         zv::test::printedName);
 
 class UnitOverlayRecord : public ::testing::Test {};
 

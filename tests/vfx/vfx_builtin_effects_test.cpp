@@ -56,6 +56,7 @@ class BuiltInEffects : public ::testing::Test {
 struct PlayLength {
   const char* id;
   double seconds;
+  friend void PrintTo(const PlayLength& c, std::ostream* out) { *out << c.id; }
 };
 
 class BuiltInPlayLength : public BuiltInEffects, public ::testing::WithParamInterface<PlayLength> {};

@@ -98,6 +98,7 @@ struct BrokenFileCase {
   std::string contents;
   std::size_t loaded;  // definitions of the broken file that stay
   bool logged;
+  friend void PrintTo(const BrokenFileCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class VfxDatabaseBrokenFile : public VfxDatabaseTest, public ::testing::WithParamInterface<BrokenFileCase> {};

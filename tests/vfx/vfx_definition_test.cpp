@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/param_names.h"
 #include "vfx/sfx_definition.h"
 
 namespace zv {
@@ -29,6 +30,7 @@ struct DurationCase {
   const char* name;
   const char* document;
   double expected;
+  friend void PrintTo(const DurationCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class VfxCalculatedDuration : public ::testing::TestWithParam<DurationCase> {};
@@ -54,6 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct ColorCase {
   const char* text;
   std::optional<Argb> expected;
+  friend void PrintTo(const ColorCase& c, std::ostream* out) { *out << (c.text && *c.text ? c.text : "empty"); }
 };
 
 class VfxColorText : public ::testing::TestWithParam<ColorCase> {};
@@ -68,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, VfxColorText,
                                            ColorCase{"00FF00", 0xFF00FF00}, ColorCase{"FFF", 0x00000FFF},
                                            ColorCase{"FF#8800", 0xFFFF8800}, ColorCase{"#zz8800", std::nullopt},
                                            ColorCase{"", std::nullopt}, ColorCase{"#", std::nullopt},
-                                           ColorCase{"-FF8800", std::nullopt}));
+                                           ColorCase{"-FF8800", std::nullopt}),
+                         zv::test::printedName);
 
 TEST(VfxLayer, ColourStopsAreReadByKindAndOtherElementsSkipped) {
   const auto layer = VfxLayer::fromJson(
@@ -126,6 +130,7 @@ TEST(VfxLayer, GradientColoursAlwaysHoldAtLeastTwoColours) {
 struct VfxDefinitionRefusalCase {
   const char* name;
   const char* document;
+  friend void PrintTo(const VfxDefinitionRefusalCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class VfxDefinitionRefusal : public ::testing::TestWithParam<VfxDefinitionRefusalCase> {};

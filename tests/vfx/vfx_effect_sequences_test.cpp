@@ -43,6 +43,7 @@ struct SingleEffectCase {
   const char* effectId;
   std::optional<Position> source;
   Position target;
+  friend void PrintTo(const SingleEffectCase& c, std::ostream* out) { *out << c.name; }
 };
 
 const SingleEffectCase kSingleEffects[] = {
