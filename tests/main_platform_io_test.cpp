@@ -21,6 +21,7 @@
 #include "core/platform/environment.h"
 #include "core/platform/file_system.h"
 #include "support/management_recorder.h"
+#include "support/param_names.h"
 #include "widgets/qt_window_manager.h"
 
 namespace zv {
@@ -286,6 +287,7 @@ struct MainPlatformIoFailureCase {
   Lines console;                                 // the failure's lines
   std::pair<std::string, std::string> mirrored;  // (level, text); empty for none
   std::string skippedLine;                       // a success line of the step that must not appear
+  friend void PrintTo(const MainPlatformIoFailureCase& c, std::ostream* out) { *out << c.step; }
 };
 
 class StartUpFailureTest : public StartUpTest, public ::testing::WithParamInterface<MainPlatformIoFailureCase> {};
@@ -412,6 +414,9 @@ struct MonitorCase {
   std::optional<std::string> value;
   WindowBounds bounds;
   std::string line;  // the WINDOW_MONITOR line; empty for none
+  friend void PrintTo(const MonitorCase& c, std::ostream* out) {
+    *out << (c.value ? (c.value->empty() ? "empty" : *c.value) : "unset");
+  }
 };
 
 class WindowMonitorTest : public StartUpTest, public ::testing::WithParamInterface<MonitorCase> {};
@@ -456,7 +461,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "display(s)"},
         MonitorCase{"2", WindowBounds{1920, 0, 4480, 1440},
                     "[GameClient] WINDOW_MONITOR=2 → bounds (left 1920, top 0, right 4480, bottom 1440) across 2 "
-                    "display(s)"}));
+                    "display(s)"}),
+    zv::test::printedName);
 
 TEST_F(StartUpTest, DisplaysThatCannotBeListedLeaveTheDefaultPlacement) {
   environment->setVariable("WINDOW_MONITOR", "2");
@@ -591,6 +597,7 @@ struct CommandCase {
   std::string command;
   Lines console;   // after the "Received" line
   Lines mirrored;  // after "Received command: <command>"
+  friend void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.command; }
 };
 
 class ManagementCommandTest : public StartUpTest, public ::testing::WithParamInterface<CommandCase> {};

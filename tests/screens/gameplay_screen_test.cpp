@@ -89,6 +89,7 @@ struct GameplayStartFailureCase {
   const char* name;
   std::function<void(GameplayScreenTest&)> arrange;
   const char* error;
+  friend void PrintTo(const GameplayStartFailureCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class GameplayStartFailures : public GameplayScreenTest,
@@ -189,6 +190,7 @@ struct GameplayPlayRefusalCase {
   const char* name;
   const char* cardId;
   const char* notice;
+  friend void PrintTo(const GameplayPlayRefusalCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class GameplayPlayRefusals : public GameplayScreenTest,

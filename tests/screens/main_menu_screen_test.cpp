@@ -26,6 +26,7 @@
 #include "support/empty_game_mode_sources.h"
 #include "support/fake_audio_engine.h"
 #include "support/management_recorder.h"
+#include "support/param_names.h"
 #include "support/screen_fixture.h"
 
 namespace zv {
@@ -328,6 +329,7 @@ struct HeightCase {
   int height;
   double scale;
   bool subtitles;
+  friend void PrintTo(const HeightCase& c, std::ostream* out) { *out << "height " << c.height; }
 };
 
 class MainMenuHeights : public MainMenuScreenTest, public ::testing::WithParamInterface<HeightCase> {};
@@ -343,7 +345,8 @@ TEST_P(MainMenuHeights, AResizeRescalesTheMenuAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Heights, MainMenuHeights,
                          ::testing::Values(HeightCase{480, 0.6, false}, HeightCase{400, 0.5, false},
-                                           HeightCase{800, 1.0, true}, HeightCase{1080, 1.0, true}));
+                                           HeightCase{800, 1.0, true}, HeightCase{1080, 1.0, true}),
+                         zv::test::printedName);
 
 TEST_F(MainMenuScreenTest, TheAudioTogglesMuteAndStoreSoundEffectsAndMusicApart) {
   open("release");

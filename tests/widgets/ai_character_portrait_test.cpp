@@ -13,6 +13,7 @@
 #include "config/build_settings.h"
 #include "core/assets/asset_bundle.h"
 #include "support/art_images.h"
+#include "support/param_names.h"
 #include "support/screen_fixture.h"
 #include "support/temp_folder.h"
 #include "widgets/box_shadow_layer.h"
@@ -43,6 +44,7 @@ AIPersonalityRef opponent(const std::string& name, const std::string& portraitPa
 struct ColorCase {
   const char* text;
   std::optional<QRgb> color;
+  friend void PrintTo(const ColorCase& c, std::ostream* out) { *out << (c.text && *c.text ? c.text : "empty"); }
 };
 
 class PortraitColorText : public ::testing::TestWithParam<ColorCase> {};
@@ -64,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, PortraitColorText,
                                            ColorCase{"#80112233", 0x80112233}, ColorCase{"#F00", 0x000FFF00},
                                            ColorCase{"", std::nullopt}, ColorCase{"#", std::nullopt},
                                            ColorCase{"teal", std::nullopt}, ColorCase{"##123456", std::nullopt},
-                                           ColorCase{"#12345678901234567", std::nullopt}));
+                                           ColorCase{"#12345678901234567", std::nullopt}),
+                         zv::test::printedName);
 
 TEST(PortraitInitial, IsTheFirstCharacterInUpperCaseOrAQuestionMark) {
   EXPECT_EQ(AIPortraitPainter::initialOf("zephyr"), QStringLiteral("Z"));

@@ -21,6 +21,7 @@
 #include "core/assets/asset_bundle.h"
 #include "support/art_images.h"
 #include "support/match_builder.h"
+#include "support/param_names.h"
 #include "support/screen_fixture.h"
 #include "support/temp_folder.h"
 #include "widgets/card_art_view.h"
@@ -37,6 +38,7 @@ using test::unitCard;
 struct SpeedCase {
   std::int64_t speed;
   const char* text;
+  friend void PrintTo(const SpeedCase& c, std::ostream* out) { *out << "speed " << c.speed; }
 };
 
 class FormatSpeed : public ::testing::TestWithParam<SpeedCase> {};
@@ -49,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(Speeds, FormatSpeed,
                          ::testing::Values(SpeedCase{0, "0"}, SpeedCase{950, "950"}, SpeedCase{999, "999"},
                                            SpeedCase{1000, "1k"}, SpeedCase{1234, "1.2k"}, SpeedCase{1999, "2k"},
                                            SpeedCase{2000, "2k"}, SpeedCase{2500, "2.5k"}, SpeedCase{12340, "12.3k"},
-                                           SpeedCase{-5, "-5"}));
+                                           SpeedCase{-5, "-5"}),
+                         zv::test::printedName);
 
 TEST(CardDetailColours, KarmaAndRarityFollowTheirTables) {
   EXPECT_EQ(CardDetailDialog::karmaColor("white").rgba(), 0xFFFFC107u);

@@ -99,6 +99,7 @@ struct PassedKey {
   const char* name;
   int key;
   Qt::KeyboardModifiers modifiers;
+  friend void PrintTo(const PassedKey& c, std::ostream* out) { *out << c.name; }
 };
 
 class FullscreenHandlerPassedKeys : public FullscreenHandlerTest, public ::testing::WithParamInterface<PassedKey> {};

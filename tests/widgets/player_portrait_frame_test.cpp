@@ -71,6 +71,7 @@ struct ThemeCase {
   QRgb primary;
   QRgb accent;
   QRgb label;
+  friend void PrintTo(const ThemeCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class PortraitFrameTheme : public ::testing::TestWithParam<ThemeCase> {};

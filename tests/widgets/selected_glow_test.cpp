@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "support/param_names.h"
 #include "support/screen_fixture.h"
 
 namespace zv {
@@ -14,6 +15,7 @@ namespace {
 struct StrengthCase {
   std::int64_t elapsedMs;
   double strength;
+  friend void PrintTo(const StrengthCase& c, std::ostream* out) { *out << c.elapsedMs << " ms"; }
 };
 
 class SelectedGlowStrength : public ::testing::TestWithParam<StrengthCase> {};
@@ -27,7 +29,8 @@ INSTANTIATE_TEST_SUITE_P(OnePulse, SelectedGlowStrength,
                          ::testing::Values(StrengthCase{0, 0.35}, StrengthCase{375, 0.35 + 0.65 * 0.1291619},
                                            StrengthCase{750, 0.675}, StrengthCase{1500, 1.0}, StrengthCase{2250, 0.675},
                                            StrengthCase{2625, 0.35 + 0.65 * 0.1291619}, StrengthCase{3000, 0.35},
-                                           StrengthCase{4500, 1.0}));
+                                           StrengthCase{4500, 1.0}),
+                         zv::test::printedName);
 
 TEST(SelectedGlowShadowsTest, FollowTheStrengthFromFaintToFull) {
   const QColor cyan = QColor::fromRgba(SelectedGlow::kDefaultColor);
@@ -122,6 +125,29 @@ TEST_F(SelectedGlowTest, ReselectingStartsThePulseAgainFromFaint) {
   EXPECT_DOUBLE_EQ(glow.strength(), 0.35);
   runFrames(1);
   EXPECT_LT(glow.strength(), 0.36);
+}
+
+// Held (a popup stands over it), a selected glow shows at its strongest without frames; let go, it
+// pulses again from faint. A glow that is not selected stays dark either way.
+TEST_F(SelectedGlowTest, HeldItStandsStillAtItsStrongestAndLetGoItPulsesAgain) {
+  SelectedGlow glow(card, frames, true);
+  runFrames(10);
+  glow.setHeld(true);
+  EXPECT_DOUBLE_EQ(glow.strength(), SelectedGlow::kMaxStrength);
+  EXPECT_FALSE(frames.isRunning());
+  runFrames(10);
+  EXPECT_DOUBLE_EQ(glow.strength(), SelectedGlow::kMaxStrength);
+
+  glow.setHeld(false);
+  EXPECT_TRUE(glow.isPulsing());
+  EXPECT_DOUBLE_EQ(glow.strength(), 0.35);
+
+  glow.setSelected(false);
+  glow.setHeld(true);
+  EXPECT_DOUBLE_EQ(glow.strength(), SelectedGlow::kMinStrength);
+  glow.setSelected(true);
+  EXPECT_DOUBLE_EQ(glow.strength(), SelectedGlow::kMaxStrength) << "selected while held";
+  EXPECT_FALSE(frames.isRunning());
 }
 
 TEST_F(SelectedGlowTest, FollowsItsTargetOutOfSightAndStopsWhenTheTargetIsGone) {

@@ -121,6 +121,7 @@ struct BuilderOperationCase {
   bool marksEdited;
   int notifications;
   std::function<void(const AvatarBuilderController&)> check;
+  friend void PrintTo(const BuilderOperationCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AvatarBuilderOperation : public AvatarBuilderControllerTest,
@@ -289,6 +290,7 @@ struct BuilderSearchCase {
   const char* name;
   const char* query;
   ItemIds shown;
+  friend void PrintTo(const BuilderSearchCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AvatarBuilderSearch : public AvatarBuilderControllerTest,

@@ -448,6 +448,7 @@ struct AvatarLeaveCase {
   bool writesFail;
   bool leaves;
   bool saved;
+  friend void PrintTo(const AvatarLeaveCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AvatarBuilderLeaving : public AvatarBuilderScreenTest, public ::testing::WithParamInterface<AvatarLeaveCase> {};

@@ -278,6 +278,7 @@ struct TributeScaleCase {
   int gap;
   // Both buttons have room for their icon beside the whole label.
   bool iconsFit;
+  friend void PrintTo(const TributeScaleCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class DebugGameplayTributeScale : public DebugGameplayPanelTest,

@@ -274,6 +274,7 @@ struct PersonalityCase {
   // Empty: any of the enabled ones.
   std::string expected;
   bool warns;
+  friend void PrintTo(const PersonalityCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class DebugGameplayPersonalities : public DebugGameplayScreenTest,
@@ -391,6 +392,7 @@ struct EditedHostDeckCase {
   const char* name;
   const char* contents;
   const char* why;
+  friend void PrintTo(const EditedHostDeckCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class DebugGameplayEditedDeck : public DebugGameplayScreenTest,

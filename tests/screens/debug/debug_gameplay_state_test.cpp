@@ -12,6 +12,7 @@
 #include "game/core/models/socketed_card.h"
 #include "game/orchestration/game_manager.h"
 #include "support/match_builder.h"
+#include "support/param_names.h"
 
 namespace zv {
 namespace {
@@ -184,6 +185,9 @@ TEST_F(DebugGameplayStateTest, SettingTheSelectedUnitKeepsItsAnchorSilently) {
 struct HandIndexCase {
   std::optional<int> index;
   std::optional<int> expectedCard;  // the hand position the getters return, unset: null
+  friend void PrintTo(const HandIndexCase& c, std::ostream* out) {
+    *out << "index " << (c.index ? std::to_string(*c.index) : "none");
+  }
 };
 
 class DebugGameplayStateHandTest : public DebugGameplayStateTest,
@@ -202,7 +206,8 @@ TEST_P(DebugGameplayStateHandTest, HandGettersReadOnlyIndicesInsideTheHand) {
 INSTANTIATE_TEST_SUITE_P(Indices, DebugGameplayStateHandTest,
                          ::testing::Values(HandIndexCase{std::nullopt, std::nullopt}, HandIndexCase{-1, std::nullopt},
                                            HandIndexCase{0, 0}, HandIndexCase{3, 3}, HandIndexCase{4, std::nullopt},
-                                           HandIndexCase{100, std::nullopt}));
+                                           HandIndexCase{100, std::nullopt}),
+                         zv::test::printedName);
 
 TEST_F(DebugGameplayStateTest, TheHumanSideDecidesWhichHandIsRead) {
   DebugGameplayState second(
@@ -235,6 +240,10 @@ struct VisionCase {
   SpectatorVisionMode visionMode;
   Player humanPlayer;
   std::optional<Player> expected;
+  friend void PrintTo(const VisionCase& c, std::ostream* out) {
+    *out << (c.spectatorMode ? "spectator " : "player ") << kSpectatorVisionModeTable.name(c.visionMode) << " human "
+         << kPlayerTable.name(c.humanPlayer);
+  }
 };
 
 class DebugGameplayStateVisionTest : public DebugGameplayStateTest, public ::testing::WithParamInterface<VisionCase> {};
@@ -254,7 +263,8 @@ INSTANTIATE_TEST_SUITE_P(
                       VisionCase{false, SpectatorVisionMode::player1Vision, Player::player2, Player::player2},
                       VisionCase{true, SpectatorVisionMode::showAll, Player::player1, std::nullopt},
                       VisionCase{true, SpectatorVisionMode::player1Vision, Player::player2, Player::player1},
-                      VisionCase{true, SpectatorVisionMode::player2Vision, Player::player1, Player::player2}));
+                      VisionCase{true, SpectatorVisionMode::player2Vision, Player::player1, Player::player2}),
+    zv::test::printedName);
 
 // --- Notification --------------------------------------------------------------------------------
 
@@ -262,6 +272,7 @@ struct MutatorCase {
   const char* name;
   std::function<void(DebugGameplayState&, const UnitRef&)> call;
   bool fromEverythingOpen = false;  // a call that ends something starts with everything open
+  friend void PrintTo(const MutatorCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class DebugGameplayStateNotifyTest : public DebugGameplayStateTest,
@@ -389,6 +400,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct SilentCase {
   const char* name;
   std::function<void(DebugGameplayState&, const UnitRef&)> repeat;  // called twice, the second is silent
+  friend void PrintTo(const SilentCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class DebugGameplayStateSilentTest : public DebugGameplayStateTest, public ::testing::WithParamInterface<SilentCase> {};

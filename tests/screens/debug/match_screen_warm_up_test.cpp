@@ -89,6 +89,7 @@ struct WarmUpPictureCase {
   QSize size;
   // How long after the screen is shown it is drawn: 0 for its first frame, later for the intro.
   std::int64_t afterMs;
+  friend void PrintTo(const WarmUpPictureCase& c, std::ostream* out) { *out << c.name; }
 };
 
 // A match of the computer against itself on virtual time, as the spectator watches it; the screen is built over it

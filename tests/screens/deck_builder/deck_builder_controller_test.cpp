@@ -206,6 +206,7 @@ struct BrowserFilterCase {
   const char* name;
   CardFilters filters;
   std::vector<std::string> ids;
+  friend void PrintTo(const BrowserFilterCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class DeckBuilderFilters : public DeckBuilderControllerTest, public ::testing::WithParamInterface<BrowserFilterCase> {};
@@ -337,6 +338,7 @@ TEST_F(DeckBuilderControllerTest, EditsBeforeTheFirstLoadAddNothing) {
 struct DeckAlwaysEditCase {
   const char* name;
   void (*edit)(DeckBuilderController&);
+  friend void PrintTo(const DeckAlwaysEditCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class DeckBuilderAlwaysEdits : public DeckBuilderControllerTest,

@@ -8,6 +8,7 @@
 
 #include "config/app_mode_config.h"
 #include "config/build_settings.h"
+#include "support/param_names.h"
 
 namespace zv {
 namespace {
@@ -100,6 +101,7 @@ struct ScaleCase {
   double buttonHeight;
   double title;
   double emblem;
+  friend void PrintTo(const ScaleCase& c, std::ostream* out) { *out << "height " << c.height; }
 };
 
 class MainMenuScale : public ::testing::TestWithParam<ScaleCase> {};
@@ -123,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(Heights, MainMenuScale,
                                            ScaleCase{481, 481.0 / 800, true, 34, 32 * 481.0 / 800, 64 * 481.0 / 800},
                                            ScaleCase{720, 0.9, true, 43.2, 28.8, 57.6},
                                            ScaleCase{800, 1.0, true, 48, 32, 64},
-                                           ScaleCase{1080, 1.0, true, 48, 32, 64}));
+                                           ScaleCase{1080, 1.0, true, 48, 32, 64}),
+                         zv::test::printedName);
 
 }  // namespace
 }  // namespace zv

@@ -12,6 +12,7 @@ struct LoginRuleCase {
   const char* name;
   LoginFormInput input;
   LoginFormErrors expected;
+  friend void PrintTo(const LoginRuleCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class LoginFormRules : public ::testing::TestWithParam<LoginRuleCase> {};

@@ -144,6 +144,7 @@ struct SettingsVolumeCase {
   SettingsTile* (SettingsScreen::*tile)() const;
   double (SoundManager::*volume)() const;
   const char* key;
+  friend void PrintTo(const SettingsVolumeCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class SettingsVolumes : public SettingsScreenTest, public ::testing::WithParamInterface<SettingsVolumeCase> {};
@@ -253,6 +254,7 @@ TEST_F(SettingsScreenTest, AFailedFullscreenSwitchLeavesTheSwitchOff) {
 struct SettingsModeCase {
   const char* mode;
   bool showsStreamCursor;
+  friend void PrintTo(const SettingsModeCase& c, std::ostream* out) { *out << c.mode; }
 };
 
 class SettingsModes : public SettingsScreenTest, public ::testing::WithParamInterface<SettingsModeCase> {};

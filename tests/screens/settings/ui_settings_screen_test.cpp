@@ -205,6 +205,7 @@ struct LayoutSliderRangeCase {
   double maximum;
   QRgb color;
   int thickness;
+  friend void PrintTo(const LayoutSliderRangeCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class UISettingsSliderRanges : public UISettingsScreenTest,

@@ -1,4 +1,5 @@
 #include "screens/splash/constellations.h"
+#include "support/param_names.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,7 @@ TEST(Constellations, FiguresKeepTheirStarsAndNames) {
 struct SpectralCase {
   const char* spectralClass;
   std::uint32_t color;
+  friend void PrintTo(const SpectralCase& c, std::ostream* out) { *out << "class " << c.spectralClass; }
 };
 
 class SpectralColor : public ::testing::TestWithParam<SpectralCase> {};
@@ -97,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(Classes, SpectralColor,
                                            SpectralCase{"M", 0xFFFFCC6F},
                                            // Anything else shines with the F colour.
                                            SpectralCase{"W7", 0xFFF8F7FF}, SpectralCase{"k2", 0xFFF8F7FF},
-                                           SpectralCase{"", 0xFFF8F7FF}));
+                                           SpectralCase{"", 0xFFF8F7FF}),
+                         zv::test::printedName);
 
 TEST(Constellations, MagnitudesAreHeldToZeroToFiveAndAHalf) {
   EXPECT_DOUBLE_EQ(magnitudeToSize(6), 0.25);

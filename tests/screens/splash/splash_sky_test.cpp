@@ -9,6 +9,7 @@
 
 #include "core/random/random.h"
 #include "screens/splash/constellations.h"
+#include "support/param_names.h"
 
 namespace zv::splash {
 namespace {
@@ -113,6 +114,7 @@ TEST(SplashSky, ConstellationsArcAcrossTheSkyLargerNearTheMiddle) {
 struct FlightCase {
   double t;
   bool flying;
+  friend void PrintTo(const FlightCase& c, std::ostream* out) { *out << "t " << c.t; }
 };
 
 class ShootingStarFlight : public ::testing::TestWithParam<FlightCase> {};
@@ -129,7 +131,8 @@ TEST_P(ShootingStarFlight, IsSeenOnlyBetweenItsLaunchAndItsEnd) {
 INSTANTIATE_TEST_SUITE_P(Cycle, ShootingStarFlight,
                          ::testing::Values(FlightCase{0.0, false}, FlightCase{0.3, false}, FlightCase{0.6666, false},
                                            FlightCase{2.0 / 3.0, true}, FlightCase{0.75, true}, FlightCase{0.866, true},
-                                           FlightCase{0.8667, false}, FlightCase{0.95, false}, FlightCase{1.0, false}));
+                                           FlightCase{0.8667, false}, FlightCase{0.95, false}, FlightCase{1.0, false}),
+                         zv::test::printedName);
 
 TEST(SplashSky, AShootingStarFadesInOverItsFirstTenthAndOutOverItsLastThreeTenths) {
   ShootingStarData star;

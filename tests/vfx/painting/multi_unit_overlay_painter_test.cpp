@@ -10,6 +10,7 @@
 #include <numbers>
 #include <utility>
 
+#include "support/param_names.h"
 #include "vfx/buff_icon_registry.h"
 #include "widgets/painting/icon_font.h"
 
@@ -34,6 +35,7 @@ struct OrbCountCase {
   int stacks;
   int orbs;
   std::optional<QString> badge;
+  friend void PrintTo(const OrbCountCase& c, std::ostream* out) { *out << c.stacks << " stacks"; }
 };
 
 class KillStackOrbs : public ::testing::TestWithParam<OrbCountCase> {};
@@ -48,7 +50,8 @@ TEST_P(KillStackOrbs, DrawsAtMostTenOrbsAndABadgePastFour) {
 
 INSTANTIATE_TEST_SUITE_P(Stacks, KillStackOrbs,
                          ::testing::Values(OrbCountCase{12, 10, QStringLiteral("x10")}, OrbCountCase{4, 4, {}},
-                                           OrbCountCase{5, 5, QStringLiteral("x5")}, OrbCountCase{0, 0, {}}));
+                                           OrbCountCase{5, 5, QStringLiteral("x5")}, OrbCountCase{0, 0, {}}),
+                         zv::test::printedName);
 
 TEST(KillStackFrameGeometry, ALargeUnitsOrbsCircleTheMiddleOfItsFootprintOnAScaledRing) {
   const double time = 0.37;

@@ -24,6 +24,7 @@ struct EasingCase {
   const char* name;
   VfxEasing easing;
   std::array<double, 3> atQuarters;  // at 0.25, 0.5, 0.75
+  friend void PrintTo(const EasingCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class VfxEasingCurves : public ::testing::TestWithParam<EasingCase> {};

@@ -42,6 +42,7 @@ struct SourceCase {
   AvatarDisplayMode mode;
   std::optional<AvatarCropRect> crop;
   QRectF expected;
+  friend void PrintTo(const SourceCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AvatarSourceRect : public ::testing::TestWithParam<SourceCase> {};

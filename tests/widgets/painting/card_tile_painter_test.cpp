@@ -11,6 +11,7 @@
 #include "core/assets/asset_bundle.h"
 #include "support/art_images.h"
 #include "support/match_builder.h"
+#include "support/param_names.h"
 #include "widgets/painting/card_art_images.h"
 
 namespace zv {
@@ -24,6 +25,7 @@ struct MetricsCase {
   bool compact;
   double border;
   double radius;
+  friend void PrintTo(const MetricsCase& c, std::ostream* out) { *out << c.width << "x" << c.height; }
 };
 
 class CardTileMetricsTable : public ::testing::TestWithParam<MetricsCase> {};
@@ -44,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CardTileMetricsTable,
                                            MetricsCase{44, 62, true, 0.6875, 2.75},
                                            MetricsCase{146, 200, false, 2.28125, 9.125},
                                            MetricsCase{146, 199.5, true, 2.28125, 9.125},
-                                           MetricsCase{320, 438, false, 5, 20}));
+                                           MetricsCase{320, 438, false, 5, 20}),
+                         zv::test::printedName);
 
 TEST(CardTileColours, KarmaAndSuitFollowTheirTables) {
   EXPECT_EQ(CardTilePainter::karmaColor("white").rgba(), 0xFFFFC107u);

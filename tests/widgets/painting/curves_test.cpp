@@ -1,4 +1,5 @@
 #include "widgets/painting/curves.h"
+#include "support/param_names.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@ struct CurveCase {
   CubicCurve curve;
   double t;
   double expected;
+  friend void PrintTo(const CurveCase& c, std::ostream* out) { *out << c.name << " at " << c.t; }
 };
 
 class CubicCurveValues : public ::testing::TestWithParam<CurveCase> {};
@@ -27,7 +29,8 @@ INSTANTIATE_TEST_SUITE_P(NamedCurves, CubicCurveValues,
                                            CurveCase{"ease-in-out", curves::kEaseInOut, 0.75, 0.8708381},
                                            CurveCase{"ease-in-out", curves::kEaseInOut, 1.0, 1.0},
                                            CurveCase{"clamped below", curves::kEaseInOut, -0.5, 0.0},
-                                           CurveCase{"clamped above", curves::kEaseOut, 1.5, 1.0}));
+                                           CurveCase{"clamped above", curves::kEaseOut, 1.5, 1.0}),
+                         zv::test::printedName);
 
 TEST(CubicCurve, EaseOutBackOvershootsBeforeSettling) {
   double peak = 0;

@@ -1,4 +1,5 @@
 #include "widgets/painting/temp_ribbon_painter.h"
+#include "support/param_names.h"
 
 #include <QFontMetricsF>
 
@@ -10,6 +11,7 @@ namespace {
 struct SpaceCase {
   QRectF space;
   double m;
+  friend void PrintTo(const SpaceCase& c, std::ostream* out) { *out << c.space.width() << "x" << c.space.height(); }
 };
 
 class TempRibbonGeometryTable : public ::testing::TestWithParam<SpaceCase> {};
@@ -30,7 +32,8 @@ TEST_P(TempRibbonGeometryTable, SizesItselfByTheSmallerSide) {
 INSTANTIATE_TEST_SUITE_P(Spaces, TempRibbonGeometryTable,
                          ::testing::Values(SpaceCase{QRectF(0, 0, 100, 400), 15}, SpaceCase{QRectF(0, 0, 400, 100), 15},
                                            SpaceCase{QRectF(0, 0, 200, 200), 30},
-                                           SpaceCase{QRectF(50, 20, 60, 300), 9}));
+                                           SpaceCase{QRectF(50, 20, 60, 300), 9}),
+                         zv::test::printedName);
 
 TEST(TempRibbonBox, PadsTheTextByItsOwnSize) {
   const TempRibbonGeometry small = TempRibbonPainter::geometryFor(QRectF(0, 0, 100, 100));

@@ -31,6 +31,7 @@ struct HighlightCase {
   QRgb border;
   double width;
   std::vector<std::tuple<QRgb, double, double, double>> glows;  // colour, opacity, spread, blur
+  friend void PrintTo(const HighlightCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class UnitHighlightTable : public ::testing::TestWithParam<HighlightCase> {};

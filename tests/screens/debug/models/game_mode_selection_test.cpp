@@ -1,4 +1,5 @@
 #include "screens/debug/models/game_mode_selection.h"
+#include "support/param_names.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,11 @@ namespace {
 struct TextCase {
   GameModeSelection selection;
   const char* text;
+  friend void PrintTo(const TextCase& c, std::ostream* out) {
+    *out << "deck "
+         << c.selection.deckName.value_or(c.selection.deckId ? "id " + std::to_string(*c.selection.deckId) : "none")
+         << ", ai " << c.selection.aiName.value_or("none");
+  }
 };
 
 class GameModeSelectionText : public ::testing::TestWithParam<TextCase> {};
@@ -25,7 +31,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{{.deckId = 7, .deckName = "Cups Rush", .castleCardId = "castle_keep", .side = PlayerSide::sun},
                  "GameModeSelection(deck: Cups Rush, ai: random, side: sun)"},
         TextCase{{.aiPersonalityId = "arcana_18_the_moon", .aiName = "Selene", .side = PlayerSide::moon},
-                 "GameModeSelection(deck: random, ai: Selene, side: moon)"}));
+                 "GameModeSelection(deck: random, ai: Selene, side: moon)"}),
+    zv::test::printedName);
 
 TEST(PlayerSide, TextFormNamesTheEnumAndTheValue) {
   EXPECT_EQ(playerSideText(PlayerSide::sun), "PlayerSide.sun");

@@ -173,6 +173,7 @@ struct ViewerSetUpWaitCase {
   std::int64_t otherKeptAtMs;
   bool placed;
   std::int64_t endsByMs;
+  friend void PrintTo(const ViewerSetUpWaitCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ViewerSetUpWait : public OnlineBotPlayersTest, public ::testing::WithParamInterface<ViewerSetUpWaitCase> {};
@@ -218,6 +219,7 @@ struct ViewerGameOverCase {
   std::int64_t winner;
   const char* winnerName;
   std::optional<Player> winnerPlayer;
+  friend void PrintTo(const ViewerGameOverCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ViewerGameOver : public OnlineBotPlayersTest, public ::testing::WithParamInterface<ViewerGameOverCase> {};

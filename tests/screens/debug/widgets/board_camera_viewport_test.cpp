@@ -23,6 +23,7 @@ struct CameraClampCase {
   QPointF offset;
   QSizeF content;
   QPointF expected;
+  friend void PrintTo(const CameraClampCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class BoardCameraMathClamp : public ::testing::TestWithParam<CameraClampCase> {};

@@ -81,6 +81,7 @@ struct BoardGeometryCase {
   bool camera;
   double cellWidth;
   double cellHeight;
+  friend void PrintTo(const BoardGeometryCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class BoardGeometryTable : public ::testing::TestWithParam<BoardGeometryCase> {};
@@ -137,6 +138,7 @@ struct BoardHighlightCase {
   const char* name;
   BoardCellTests tests;
   std::optional<QColor> color;
+  friend void PrintTo(const BoardHighlightCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class BoardCellHighlight : public ::testing::TestWithParam<BoardHighlightCase> {};
@@ -178,6 +180,7 @@ struct BoardTileColourCase {
   std::optional<std::string> upgrade;
   QRgb color;
   const char* icon;
+  friend void PrintTo(const BoardTileColourCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class GameColorsTable : public ::testing::TestWithParam<BoardTileColourCase> {};

@@ -13,6 +13,7 @@
 #include "core/async/virtual_scheduler.h"
 #include "core/async/wait.h"
 #include "core/log/log_capture.h"
+#include "support/param_names.h"
 
 namespace zv {
 namespace {
@@ -201,8 +202,15 @@ TEST_F(GameModeDialogStateTest, ADeckGoneFromTheDatabaseKeepsNoCastle) {
 
 // A row edited past the deck rules is chosen as a deck that is gone: the match host then deals a
 // random deck for it. The line says which deck and why.
+struct EditedDeckCase {
+  const char* name;
+  const char* contents;  // the row's "deck_contents"
+  const char* where;     // what the line says is wrong, after "at "
+  friend void PrintTo(const EditedDeckCase& c, std::ostream* out) { *out << c.name; }
+};
+
 class GameModeDialogEditedDeck : public GameModeDialogStateTest,
-                                 public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+                                 public ::testing::WithParamInterface<EditedDeckCase> {};
 
 TEST_P(GameModeDialogEditedDeck, IsChosenAsADeckThatIsGone) {
   GameModeDialogState state(sources());
@@ -213,7 +221,7 @@ TEST_P(GameModeDialogEditedDeck, IsChosenAsADeckThatIsGone) {
                    {"king_card_id", "hero"},
                    {"castle_card_id", "castle_keep"},
                    {"relic_card_ids", ""},
-                   {"deck_contents", GetParam().first},
+                   {"deck_contents", GetParam().contents},
                    {"socket_slots", nullptr},
                    {"total_cards", 60},
                    {"is_valid", 1},
@@ -227,16 +235,18 @@ TEST_P(GameModeDialogEditedDeck, IsChosenAsADeckThatIsGone) {
   EXPECT_TRUE(state.canStart());
   EXPECT_TRUE(capture.contains(std::string("[GameModeDialog] Deck 1 does not load: Type error in SavedDeck \"Wands "
                                            "Blitz\" at ") +
-                               GetParam().second))
+                               GetParam().where))
       << ::testing::PrintToString(capture.texts());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, GameModeDialogEditedDeck,
-    ::testing::Values(std::pair{R"([{"card_id":"a","quantity":1000000}])",
-                                "\"deck_contents[0].quantity\": expected integer from 1 to 100, found 1000000"},
-                      std::pair{R"([{"card_id":"a","quantity":100},{"card_id":"b","quantity":100}])",
-                                "\"deck_contents\": expected at most 100 cards, found 200 cards"}));
+    ::testing::Values(EditedDeckCase{"QuantityOverTheLimit", R"([{"card_id":"a","quantity":1000000}])",
+                                     "\"deck_contents[0].quantity\": expected integer from 1 to 100, found 1000000"},
+                      EditedDeckCase{"MoreCardsThanADeckHolds",
+                                     R"([{"card_id":"a","quantity":100},{"card_id":"b","quantity":100}])",
+                                     "\"deck_contents\": expected at most 100 cards, found 200 cards"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameModeDialogStateTest, ChooseOpponentWithoutAPickStartsAgainstARandomOpponent) {
   GameModeDialogState state(sources());
@@ -278,6 +288,9 @@ struct TagCase {
   double aggression;
   std::vector<std::string> tags;
   std::vector<std::string> expected;
+  friend void PrintTo(const TagCase& c, std::ostream* out) {
+    *out << "aggression " << c.aggression << " tags " << c.tags.size();
+  }
 };
 
 class GameModeDialogTags : public ::testing::TestWithParam<TagCase> {};
@@ -290,7 +303,8 @@ TEST_P(GameModeDialogTags, NameTheFirstTagAndTheStance) {
 INSTANTIATE_TEST_SUITE_P(Aggression, GameModeDialogTags,
                          ::testing::Values(TagCase{0.6, {}, {"Balanced"}}, TagCase{0.4, {}, {"Balanced"}},
                                            TagCase{0.61, {"Rush", "Swarm"}, {"Rush", "Aggro"}},
-                                           TagCase{0.39, {}, {"Balanced", "Def"}}));
+                                           TagCase{0.39, {}, {"Balanced", "Def"}}),
+                         zv::test::printedName);
 
 TEST(GameModeDialogStars, FillUpToFive) {
   EXPECT_EQ(GameModeDialogState::stars(3), "★★★☆☆");
@@ -307,6 +321,7 @@ struct LayoutCase {
   bool veryCompact;
   double dialogWidth;
   bool scrolls;
+  friend void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.width << "x" << c.height; }
 };
 
 class GameModeDialogLayouts : public ::testing::TestWithParam<LayoutCase> {};
@@ -328,7 +343,8 @@ INSTANTIATE_TEST_SUITE_P(Windows, GameModeDialogLayouts,
                                            LayoutCase{400, 500, 500.0 / 900, false, false, 360, true},
                                            LayoutCase{800, 499, 499.0 / 900, true, false, 420, true},
                                            LayoutCase{300, 399, 0.5, true, true, 280, false},
-                                           LayoutCase{800, 300, 0.5, true, true, 420, false}));
+                                           LayoutCase{800, 300, 0.5, true, true, 420, false}),
+                         zv::test::printedName);
 
 TEST_F(GameModeDialogStateTest, SubtitlesFollowTheLayoutAndTheSavedDecks) {
   GameModeDialogState state(sources());

@@ -23,6 +23,7 @@
 #include "support/match_builder.h"
 #include "support/match_screen_fixture.h"
 #include "support/paint_events.h"
+#include "support/param_names.h"
 #include "support/recording_preferences.h"
 #include "support/screen_fixture.h"
 #include "widgets/snack_bar.h"
@@ -141,12 +142,18 @@ int areaOf(const QRegion& region) {
 // drawn in pieces, would show seams or an old picture), and a frame repaints the board beneath
 // only under the card and under the glows that lie over its edges, not whole because the glow about
 // its region grew (once, as the glows go, their layers leave).
-class MatchOverlayShiftFrames : public MatchOverlayStackTest, public testing::WithParamInterface<QSize> {};
+// A window size, printed as 1280x720.
+struct WindowSize {
+  QSize size;
+  friend void PrintTo(const WindowSize& c, std::ostream* out) { *out << c.size.width() << "x" << c.size.height(); }
+};
+
+class MatchOverlayShiftFrames : public MatchOverlayStackTest, public testing::WithParamInterface<WindowSize> {};
 
 TEST_P(MatchOverlayShiftFrames, LeaveInTheWindowWhatAFreshRenderShowsAndRepaintTheBoardOnlyWhereItShows) {
   constexpr int kChangeAt = 40;
   match.toPhase(GamePhase::drawPhase, 4);
-  build({}, GetParam());
+  build({}, GetParam().size);
   auto* board = new PaintedBox;
   body->setRegionContent(MatchRegion::gameBoard, board);
   notifyAndDraw();
@@ -178,7 +185,9 @@ TEST_P(MatchOverlayShiftFrames, LeaveInTheWindowWhatAFreshRenderShowsAndRepaintT
   EXPECT_LE(wholeRepaints, 1) << "frames that repainted the board outside the card";
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, MatchOverlayShiftFrames, testing::Values(QSize(1280, 720), QSize(1920, 1080)));
+INSTANTIATE_TEST_SUITE_P(Sizes, MatchOverlayShiftFrames,
+                         testing::Values(WindowSize{QSize(1280, 720)}, WindowSize{QSize(1920, 1080)}),
+                         test::printedName);
 
 // A played card's announcement dims the whole screen with a backdrop that fades in and out (750 ms
 // at this speed), over a board whose content changes meanwhile: as the announcement comes, in the
@@ -188,12 +197,12 @@ INSTANTIATE_TEST_SUITE_P(Sizes, MatchOverlayShiftFrames, testing::Values(QSize(1
 // beneath: the backdrop changes all over the screen, the board under it does not (not even after the
 // window was resized, once the frame after has seen the new screen). Once the announcement has gone,
 // the board shows undimmed.
-class MatchOverlayActivationFrames : public MatchOverlayStackTest, public testing::WithParamInterface<QSize> {
+class MatchOverlayActivationFrames : public MatchOverlayStackTest, public testing::WithParamInterface<WindowSize> {
  protected:
   void SetUp() override {
     AnimationConfig::instance().setSpeedMultiplier(0.25);
     match.toPhase(GamePhase::mainPhase, 4);
-    build({}, GetParam());
+    build({}, GetParam().size);
     board = new PaintedBox;
     body->setRegionContent(MatchRegion::gameBoard, board);
   }
@@ -268,7 +277,7 @@ TEST_P(MatchOverlayActivationFrames, LeaveInTheWindowWhatAFreshRenderShowsAndRep
   checkShown(-1, announcement->backdropOpacity());
   for (int frame = 0; !announcement->isCompleted(); ++frame) {
     paintBoard(frame);
-    if (frame == kResizedAt) body->resize(GetParam() - QSize(64, 36));
+    if (frame == kResizedAt) body->resize(GetParam().size - QSize(64, 36));
     test::PaintEvents beneath(*board);
     advance(FrameTicker::kFrameIntervalMs);
     checkBeneath(frame, beneath);
@@ -301,7 +310,9 @@ TEST_P(MatchOverlayActivationFrames, LeaveInTheWindowWhatAFreshRenderShowsInTheN
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, MatchOverlayActivationFrames, testing::Values(QSize(1280, 720), QSize(1920, 1080)));
+INSTANTIATE_TEST_SUITE_P(Sizes, MatchOverlayActivationFrames,
+                         testing::Values(WindowSize{QSize(1280, 720)}, WindowSize{QSize(1920, 1080)}),
+                         test::printedName);
 
 TEST_F(MatchOverlayStackTest, ThePreBattleIntroStandsAloneAndCompletesOnce) {
   match.facts.showingPreBattleIntro = true;

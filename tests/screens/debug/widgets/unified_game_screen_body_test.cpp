@@ -18,6 +18,7 @@
 #include "config/ui_settings.h"
 #include "support/match_screen_fixture.h"
 #include "support/paint_events.h"
+#include "support/param_names.h"
 #include "widgets/painting/backdrop_picture.h"
 #include "widgets/painting/blur.h"
 
@@ -64,6 +65,9 @@ struct PanelWidthCase {
   double screenWidth;
   double storedWidth;
   int expected;
+  friend void PrintTo(const PanelWidthCase& c, std::ostream* out) {
+    *out << "screen " << c.screenWidth << " stored " << c.storedWidth;
+  }
 };
 
 class ActionPanelWidth : public ::testing::TestWithParam<PanelWidthCase> {};
@@ -77,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(Widths, ActionPanelWidth,
                          ::testing::Values(PanelWidthCase{1280, 200, 200}, PanelWidthCase{600, 200, 150},
                                            PanelWidthCase{240, 200, 80}, PanelWidthCase{800, 300, 200},
                                            PanelWidthCase{1920, 300, 300}, PanelWidthCase{1280, 60, 80},
-                                           PanelWidthCase{200, 0, 80}));
+                                           PanelWidthCase{200, 0, 80}),
+                         zv::test::printedName);
 
 TEST_F(MatchScreenRegions, TheActionPanelIsTheHostsAndFollowsTheSettings) {
   settings.setActionPanelWidth(300);
@@ -119,6 +124,7 @@ struct FrameColourCase {
   int turn;
   QRgb frame;
   QRgb glow;
+  friend void PrintTo(const FrameColourCase& c, std::ostream* out) { *out << "turn " << c.turn; }
 };
 
 class MatchScreenFrameColour : public MatchScreenFixture, public ::testing::WithParamInterface<FrameColourCase> {};
@@ -140,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(Turns, MatchScreenFrameColour,
                                            FrameColourCase{3, 0xFFFFB300, 0xFFFFC107},
                                            FrameColourCase{4, 0xFF42A5F5, 0xFF2196F3},
                                            FrameColourCase{6, 0xFF42A5F5, 0xFF2196F3},
-                                           FrameColourCase{7, 0xFFFFB300, 0xFFFFC107}));
+                                           FrameColourCase{7, 0xFFFFB300, 0xFFFFC107}),
+                         zv::test::printedName);
 
 using MatchScreenBorderGlow = MatchScreenFixture;
 
@@ -222,6 +229,7 @@ struct HighlightCase {
   std::optional<std::string> target;
   std::optional<MatchRegion> glowing;
   bool othersVeiled;
+  friend void PrintTo(const HighlightCase& c, std::ostream* out) { *out << (c.target ? *c.target : "no target"); }
 };
 
 class MatchScreenTutorial : public MatchScreenFixture, public ::testing::WithParamInterface<HighlightCase> {};
@@ -260,7 +268,8 @@ INSTANTIATE_TEST_SUITE_P(Targets, MatchScreenTutorial,
                                            HighlightCase{"actionPanel", MatchRegion::actionPanel, true},
                                            HighlightCase{"gameBoard", MatchRegion::gameBoard, true},
                                            HighlightCase{"handArea", MatchRegion::handArea, true},
-                                           HighlightCase{"flowDisplay", std::nullopt, true}));
+                                           HighlightCase{"flowDisplay", std::nullopt, true}),
+                         zv::test::printedName);
 
 TEST_F(MatchScreenFixture, TheTutorialGlowPulsesAndEndsWithTheTarget) {
   MatchScreenBodyOptions options;
@@ -396,6 +405,7 @@ struct LayerCase {
   std::string name;
   std::function<void(MatchScreenFacts&, MatchLayerFlags&)> set;
   std::vector<MatchLayer> present;
+  friend void PrintTo(const LayerCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class MatchScreenLayers : public ::testing::TestWithParam<LayerCase> {};

@@ -71,6 +71,7 @@ struct SizeCase {
   std::int64_t units;
   std::int64_t spells;
   std::vector<std::string> codes;
+  friend void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class DeckDraftSize : public DeckDraftTest, public ::testing::WithParamInterface<SizeCase> {};

@@ -1,4 +1,5 @@
 #include "screens/story/widgets/character_metadata.h"
+#include "support/param_names.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ TEST(CharacterMetadata, KnownSpeakersAreFoundInAnyCase) {
 struct MadeNameCase {
   const char* id;
   const char* name;
+  friend void PrintTo(const MadeNameCase& c, std::ostream* out) { *out << c.id; }
 };
 
 class CharacterMetadataNameTest : public ::testing::TestWithParam<MadeNameCase> {};
@@ -43,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(Ids, CharacterMetadataNameTest,
                                            MadeNameCase{"dark_knight", "Dark Knight"},
                                            MadeNameCase{"old_headMASTER", "Old Head MASTER"},
                                            MadeNameCase{"ABc", "ABc"}, MadeNameCase{"x", "X"},
-                                           MadeNameCase{"twin__guard", "Twin  Guard"}, MadeNameCase{"", ""}));
+                                           MadeNameCase{"twin__guard", "Twin  Guard"}, MadeNameCase{"", ""}),
+                         zv::test::printedName);
 
 TEST(CharacterMetadata, TheNameTabReadsTheDisplayNameOrTheIdInTitleCase) {
   EXPECT_EQ(formatSpeakerName("PLAYER"), "You");

@@ -1,4 +1,5 @@
 #include "screens/story/widgets/choice_filter.h"
+#include "support/param_names.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,9 @@ namespace {
 struct ChoiceConditionCase {
   std::optional<std::string> condition;
   bool offered;
+  friend void PrintTo(const ChoiceConditionCase& c, std::ostream* out) {
+    *out << (c.offered ? "offers " : "hides ") << (c.condition ? '"' + *c.condition + '"' : "without a condition");
+  }
 };
 
 class ChoiceFilterTest : public ::testing::TestWithParam<ChoiceConditionCase> {};
@@ -30,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceConditionCase{"flag: met_empress", false}, ChoiceConditionCase{"flag:", false},
                       // Forms the story engine weighs itself, and anything unknown, never hide it.
                       ChoiceConditionCase{"var:gold >= 10", true}, ChoiceConditionCase{"!var:gold", true},
-                      ChoiceConditionCase{"FLAG:met_fool", true}, ChoiceConditionCase{"", true}));
+                      ChoiceConditionCase{"FLAG:met_fool", true}, ChoiceConditionCase{"", true}),
+    zv::test::printedName);
 
 TEST(ChoiceFilter, OfferedChoicesKeepTheirPlacesInTheFullList) {
   const std::vector<StoryChoice> choices = {StoryChoice{.text = "A", .condition = "!flag:met_empress"},

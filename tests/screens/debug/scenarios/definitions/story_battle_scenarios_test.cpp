@@ -160,6 +160,7 @@ struct SummonCase {
   std::string scenarioId;
   Position insideZone;
   Position outsideZone;
+  friend void PrintTo(const SummonCase& c, std::ostream* out) { *out << c.scenarioId; }
 };
 
 class StoryBoardSummon : public ::testing::TestWithParam<SummonCase> {

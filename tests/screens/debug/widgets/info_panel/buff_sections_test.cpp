@@ -43,6 +43,7 @@ struct BuffSectionsDurationCase {
   std::optional<int> remaining;
   std::optional<QString> label;
   QString line;
+  friend void PrintTo(const BuffSectionsDurationCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class BuffDuration : public ::testing::TestWithParam<BuffSectionsDurationCase> {};
@@ -200,6 +201,7 @@ struct BuffSectionsAuraLabelCase {
   std::string name;
   BuffDebuffInstance effect;
   QString label;
+  friend void PrintTo(const BuffSectionsAuraLabelCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AuraBuffLabel : public ::testing::TestWithParam<BuffSectionsAuraLabelCase> {};

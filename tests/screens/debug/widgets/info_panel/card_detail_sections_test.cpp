@@ -77,6 +77,7 @@ struct SectionsHeadlineCase {
   std::string trigger;
   std::string keyword;
   std::string expected;
+  friend void PrintTo(const SectionsHeadlineCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class EffectHeadline : public ::testing::TestWithParam<SectionsHeadlineCase> {};
@@ -141,6 +142,7 @@ struct SectionsCastCostCase {
   std::optional<std::string> description;
   std::optional<std::string> expected;  // unset: no section
   QRgb color;
+  friend void PrintTo(const SectionsCastCostCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class CastCostSection : public InfoPanelFixture, public ::testing::WithParamInterface<SectionsCastCostCase> {};
@@ -287,6 +289,7 @@ struct SectionsStatMarkCase {
   std::optional<int> base;
   bool ignore;
   StatModification expected;
+  friend void PrintTo(const SectionsStatMarkCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class StatMark : public ::testing::TestWithParam<SectionsStatMarkCase> {};

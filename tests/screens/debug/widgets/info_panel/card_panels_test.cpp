@@ -112,6 +112,7 @@ struct PanelsTypeLabelCase {
   std::string type;
   std::optional<std::string> slotType;
   std::string expected;
+  friend void PrintTo(const PanelsTypeLabelCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class CardTypeLabelText : public ::testing::TestWithParam<PanelsTypeLabelCase> {};
@@ -140,6 +141,7 @@ struct PanelsSocketCase {
   std::optional<ZephynSocketConfig> config;
   std::string title;
   std::string subtitle;
+  friend void PrintTo(const PanelsSocketCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class CardPanelSocketBadge : public InfoPanelFixture, public ::testing::WithParamInterface<PanelsSocketCase> {};
@@ -193,6 +195,7 @@ struct PanelsCardIconCase {
   std::string name;
   CardModel card;
   std::string icon;
+  friend void PrintTo(const PanelsCardIconCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class CardIcon : public ::testing::TestWithParam<PanelsCardIconCase> {};
@@ -217,6 +220,7 @@ struct PanelsBannerCase {
   std::optional<std::string> owner;
   std::string text;
   QRgb color;
+  friend void PrintTo(const PanelsBannerCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ViewingBanner : public InfoPanelFixture, public ::testing::WithParamInterface<PanelsBannerCase> {};

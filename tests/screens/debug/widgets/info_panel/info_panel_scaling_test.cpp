@@ -23,6 +23,7 @@ struct InfoPanelScaleCase {
   double width;
   double height;
   double expected;
+  friend void PrintTo(const InfoPanelScaleCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class InfoPanelScaleFor : public ::testing::TestWithParam<InfoPanelScaleCase> {};

@@ -184,6 +184,7 @@ struct WidgetFrameScaleCase {
   std::string name;
   QSize size;
   double expected;
+  friend void PrintTo(const WidgetFrameScaleCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class InfoPanelFrameScale : public InfoPanelFrame, public ::testing::WithParamInterface<WidgetFrameScaleCase> {};
