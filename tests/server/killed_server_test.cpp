@@ -34,6 +34,7 @@
 #include "support/test_paths.h"
 
 namespace zv::server {
+
 namespace {
 
 namespace asio = boost::asio;
@@ -300,7 +301,13 @@ TEST_F(KilledServerTest, AMatchKilledInTurnFiveGoesOnAfterARestartOnTheSameDatab
 // again on the same database each time; both seats reopen their own addresses naming the last frame
 // they hold. No seat ever gets a frame twice or misses one, and every frame is the one the referee's
 // replay of the accepted actions makes.
-class KilledServerFramesTest : public KilledServerTest, public ::testing::WithParamInterface<RoomFrameStage> {
+// One instant of an action's frames to kill the server at.
+struct KillInstant {
+  RoomFrameStage stage;
+  friend void PrintTo(const KillInstant& c, std::ostream* out) { *out << kRoomFrameStageTable.name(c.stage); }
+};
+
+class KilledServerFramesTest : public KilledServerTest, public ::testing::WithParamInterface<KillInstant> {
  protected:
   static constexpr int kKills = 30;
 
@@ -312,7 +319,7 @@ class KilledServerFramesTest : public KilledServerTest, public ::testing::WithPa
   };
 
   void startCrashingAt(std::int64_t frame) {
-    start({fmt::format("ZV_TEST_CRASH_AT={}:{}", kRoomFrameStageTable.name(GetParam()), frame)});
+    start({fmt::format("ZV_TEST_CRASH_AT={}:{}", kRoomFrameStageTable.name(GetParam().stage), frame)});
   }
   // Takes a frame for the seat: it must be the one after the last it holds, as the match made it.
   void take(HeldSeat& seat, const std::string& text, int number) {
@@ -403,10 +410,11 @@ TEST_P(KilledServerFramesTest, NoSeatGetsAFrameTwiceOrMissesOneAcross30Kills) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachInstant, KilledServerFramesTest,
-                         ::testing::Values(RoomFrameStage::journaled, RoomFrameStage::outToOneSeat,
-                                           RoomFrameStage::outToBothSeats),
-                         [](const ::testing::TestParamInfo<RoomFrameStage>& info) {
-                           return std::string(kRoomFrameStageTable.name(info.param));
+                         ::testing::Values(KillInstant{RoomFrameStage::journaled},
+                                           KillInstant{RoomFrameStage::outToOneSeat},
+                                           KillInstant{RoomFrameStage::outToBothSeats}),
+                         [](const ::testing::TestParamInfo<KillInstant>& info) {
+                           return std::string(kRoomFrameStageTable.name(info.param.stage));
                          });
 
 }  // namespace

@@ -89,6 +89,7 @@ struct StampCase {
   const char* name;
   std::optional<std::int64_t> offset;  // none: an older client's action without a fingerprint
   bool splits;
+  friend void PrintTo(const StampCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class RoomSplitStamps : public RoomSplitTest, public ::testing::WithParamInterface<StampCase> {};

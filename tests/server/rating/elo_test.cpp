@@ -1,4 +1,5 @@
 #include "server/rating/elo.h"
+#include "support/param_names.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,10 @@ struct RatingCase {
   std::int64_t opponent;
   MatchOutcome outcome;
   std::int64_t expected;
+  friend void PrintTo(const RatingCase& c, std::ostream* out) {
+    const char* outcome = c.outcome == MatchOutcome::win ? "wins" : c.outcome == MatchOutcome::loss ? "loses" : "draws";
+    *out << c.rating << " " << outcome << " against " << c.opponent;
+  }
 };
 
 class RatingAfterMatch : public ::testing::TestWithParam<RatingCase> {};
@@ -27,7 +32,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RatingCase{1000, 1200, MatchOutcome::win, 1024}, RatingCase{1200, 1000, MatchOutcome::loss, 1176},
                       RatingCase{1200, 1000, MatchOutcome::win, 1208}, RatingCase{1000, 1200, MatchOutcome::draw, 1008},
                       // Far apart, a win of the favourite moves nothing.
-                      RatingCase{2400, 1000, MatchOutcome::win, 2400}));
+                      RatingCase{2400, 1000, MatchOutcome::win, 2400}),
+    zv::test::printedName);
 
 TEST(Elo, RankTiersStepEveryTwoHundredPointsFromBronze) {
   EXPECT_EQ(rankTierFor(kStartingElo), "Bronze");

@@ -29,6 +29,8 @@ std::string backendName(const ::testing::TestParamInfo<Backend>& info) {
   return info.param == Backend::sqlite ? "Sqlite" : "Postgres";
 }
 
+void PrintTo(Backend backend, std::ostream* out) { *out << (backend == Backend::sqlite ? "SQLite" : "PostgreSQL"); }
+
 std::optional<std::string> postgresUrl() {
   auto url = Environment::instance().variable("ZV_TEST_POSTGRES_URL");
   if (url && url->empty()) return std::nullopt;

@@ -16,6 +16,7 @@ enum class Backend { sqlite, postgres };
 
 // "Sqlite" or "Postgres", for the names of parameterised cases.
 std::string backendName(const ::testing::TestParamInfo<Backend>& info);
+void PrintTo(Backend backend, std::ostream* out);
 
 // The address of the PostgreSQL server the suites use (ZV_TEST_POSTGRES_URL), if one is set.
 std::optional<std::string> postgresUrl();
