@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "core/log/log.h"
+#include "core/platform/free_memory.h"
 #include "navigation/route_table.h"
 #include "widgets/frame_ticker.h"
 
@@ -245,7 +246,11 @@ void AppNavigator::discard(QWidget* page) {
   if (page == nullptr) return;
   page->hide();
   page->setEnabled(false);
-  _scheduler.post([page = QPointer<QWidget>(page)] { delete page.data(); });
+  _scheduler.post([page = QPointer<QWidget>(page)] {
+    delete page.data();
+    // A closed screen's pictures go back to the system now, not when the allocator next wants them.
+    releaseFreeMemory();
+  });
 }
 
 std::vector<std::string> AppNavigator::routeNames() const {

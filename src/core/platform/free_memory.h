@@ -1,0 +1,12 @@
+#pragma once
+
+namespace zv {
+
+// Hands the memory the allocator holds free back to the system. The app calls it once a screen it
+// closed is gone: the screen's pictures and caches are freed, but the allocator would keep their
+// pages resident for later allocations, so every screen visited would leave the process larger.
+// Costs a walk of the allocator's free lists, a few milliseconds; a no-op where the allocator has
+// no such call.
+void releaseFreeMemory();
+
+}  // namespace zv
