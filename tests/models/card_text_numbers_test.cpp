@@ -121,12 +121,14 @@ Numbers statedNumbers(const std::string& original) {
   collect(text, "tribute " + count + " units?", "sacrifice", out);
   collect(text, R"(up to \+(\d+)\))", "cap", out);
   collect(text, R"(take (\d+) less damage)", "reduction", out);
+  collect(text, R"(reduces? the damage[a-z' ]*? to (\d+))", "damage left", out);
   collect(text, R"(reduced by (\d+))", "reduction", out);
   collect(text, R"((?:max|up to) (\d+) (?:stacks|kills))", "stacks", out);
   collect(text, R"(atk (?:is )?(\d+) or less)", "threshold", out);
   collect(text, R"((\d+)%)", "percent", out);
   collect(text, R"((\d+) attack\b)", "atk", out);
   collectStats(text, out);
+  if (std::regex_search(text, std::regex(R"(friends? (?:and|or) foes?|friends included)"))) out["both sides"].insert(1);
   return out;
 }
 
@@ -184,9 +186,12 @@ void addDealt(const CardEffect& effect, Numbers& out) {
   } else if (isOneOf(keyword, {"line_aoe_damage", "auto_nova", "sacrifice_for_damage"})) {
     add(out, "damage", intAt(map, "damage"));
     add(out, "range", intAt(map, "line_length"));
+    if (keyword == "line_aoe_damage") add(out, "both sides", 1);
   } else if (keyword == "deal_damage_area") {
+    // It strikes every unit in reach but champions, the source's own side's too.
     add(out, "damage", intAt(value, "damage"));
     add(out, "range", intAt(value, "range"));
+    add(out, "both sides", 1);
   } else if (keyword == "spirit_light_burst") {
     add(out, "damage", intAt(value, "base_damage"));
     add(out, "heal", intAt(value, "base_healing"));
@@ -246,6 +251,10 @@ void addDealt(const CardEffect& effect, Numbers& out) {
     add(out, "push", amount);
   } else if (isOneOf(keyword, {"aura_damage_reduction", "curse"})) {
     add(out, "reduction", amount);
+  } else if (keyword == "reduce_damage") {
+    // The chain reads any reduction as full prevention: an amount on the effect is never dealt.
+    add(out, "damage left", 0);
+    add(out, "ignored amount", amount);
   } else if (keyword == "destroy_if_condition") {
     add(out, "threshold", intAt(value, "value"));
   } else if (keyword == "transfer_owner_gold_to_killer") {
@@ -265,29 +274,36 @@ void addDealt(const CardEffect& effect, Numbers& out) {
   add(out, "turns", intAt(map, "duration"));
   add(out, "range", intAt(map, "range"));
   if (effect.radius.is_number()) add(out, "range", static_cast<std::int64_t>(effect.radius.get<double>()));
-
-  if (effect.costConfig) {
-    const EffectCost& cost = *effect.costConfig;
-    if (cost.type == "pay_gold") add(out, "gold", cost.amount);
-    if (cost.type == "pay_flow") add(out, "flow", cost.amount);
-    if (cost.type == "sacrifice_hp") add(out, "hp paid", cost.amount);
-    if (cost.type == "pay_flow_variable" && cost.params) {
-      add(out, "flow", intAt(*cost.params, "min"));
-      add(out, "flow", intAt(*cost.params, "max"));
-    }
-  }
-  if (effect.cost.is_string() && effect.cost.get<std::string>() == "discard_card") add(out, "discard", 1);
 }
 
-Numbers dealtNumbers(const CardModel& card) {
+// What casting the card or using one of its effects takes from its player.
+Numbers chargedNumbers(const CardModel& card) {
   Numbers out;
-  for (const CardEffect& effect : card.effects) addDealt(effect, out);
+  for (const CardEffect& effect : card.effects) {
+    if (effect.costConfig) {
+      const EffectCost& cost = *effect.costConfig;
+      if (cost.type == "pay_gold") add(out, "gold", cost.amount);
+      if (cost.type == "pay_flow") add(out, "flow", cost.amount);
+      if (cost.type == "sacrifice_hp") add(out, "hp paid", cost.amount);
+      if (cost.type == "pay_flow_variable" && cost.params) {
+        add(out, "flow", intAt(*cost.params, "min"));
+        add(out, "flow", intAt(*cost.params, "max"));
+      }
+    }
+    if (effect.cost.is_string() && effect.cost.get<std::string>() == "discard_card") add(out, "discard", 1);
+  }
   if (card.castCost) {
     const CastCost& cost = *card.castCost;
     if (cost.requiresHpPayment()) add(out, "hp paid", cost.count);
     if (cost.requiresDiscard()) add(out, "discard", cost.count);
     if (cost.requiresUnitSacrifice()) add(out, "sacrifice", cost.count);
   }
+  return out;
+}
+
+Numbers dealtNumbers(const CardModel& card) {
+  Numbers out = chargedNumbers(card);
+  for (const CardEffect& effect : card.effects) addDealt(effect, out);
   if (card.stats && card.stats->attackRange) add(out, "range", card.stats->attackRange);
   return out;
 }
@@ -305,7 +321,8 @@ std::string listed(const std::set<std::int64_t>& numbers) {
 
 // Every kind the card's texts name a number of, where the numbers its effects deal differ: one
 // line per kind, empty when the texts and the effects agree. A kind the texts leave unnamed is
-// not judged: "heals for the damage it deals" states no number.
+// not judged ("heals for the damage it deals" states no number), but for the HP, cards and units
+// the card takes from its player and an amount the rules never read: the texts must name those.
 std::vector<std::string> disagreements(const CardModel& card) {
   std::string texts = card.description;
   for (const CardEffect& effect : card.effects) texts += "\n" + effect.description;
@@ -320,6 +337,11 @@ std::vector<std::string> disagreements(const CardModel& card) {
     if ((stat == "atk" || stat == "def") && stated.count(stat) && !stated.count(kind))
       lines.push_back(kind + ": text none beside its " + stat + ", effects " + listed(numbers));
   }
+  for (const auto& [kind, numbers] : chargedNumbers(card))
+    if (isOneOf(kind, {"hp paid", "discard", "sacrifice"}) && !stated.count(kind))
+      lines.push_back(kind + ": text none, charged " + listed(numbers));
+  if (const auto ignored = dealt.find("ignored amount"); ignored != dealt.end())
+    lines.push_back("an amount the rules never read: " + listed(ignored->second));
   for (const auto& [kind, numbers] : stated) {
     const auto found = dealt.find(kind);
     const std::set<std::int64_t> none;
@@ -335,6 +357,14 @@ const std::map<std::string, std::string>& exceptions() {
       {"spell_black_cinder_rain",
        "the meteor's centre hit always adds a crush part of at least 1 to the 3 fire its text names; the splash "
        "around it deals the 3 the text says"},
+      {"spell_clubs_battle_fury",
+       "the 3 HP it costs is its price, shown on the preview as \"Pay 3 HP\", as Death pays 4 HP for 4 to each "
+       "enemy; its text tells only what it deals"},
+      {"major_15_the_devil",
+       "the unit he is summoned for is his price, shown on the preview; his texts tell only what he does"},
+      {"major_16_the_tower",
+       "\"friend and foe alike\" is its fall's colour: the same sentence and its effect line say the 3 damage "
+       "strikes each enemy unit, as its effect does"},
   };
   return table;
 }
@@ -408,6 +438,16 @@ TEST(CardTextNumbersCheck, FindsANumberTheEffectsDoNotDeal) {
        R"({"effect": "sacrifice_for_damage", "cost_config": {"type": "sacrifice_hp", "amount": 2},
            "value_map": {"damage": 3}})",
        false},
+      {"Hurl 3 damage.",
+       R"({"effect": "sacrifice_for_damage", "cost_config": {"type": "sacrifice_hp", "amount": 2},
+           "value_map": {"damage": 3}})",
+       true},
+      {"Friend and foe alike take 3 damage.", R"({"effect": "damage_all_enemies", "value": 3})", true},
+      {"Deal 2 damage to every unit within 2 tiles, friend or foe.",
+       R"({"effect": "deal_damage_area", "value": {"damage": 2, "range": 2}})", false},
+      {"Reduce the damage to your champion to 0.", R"({"effect": "reduce_damage"})", false},
+      {"Reduce the damage to your champion to 0.", R"({"effect": "reduce_damage", "value": 3})", true},
+      {"Damage to your champion is reduced by 3.", R"({"effect": "reduce_damage"})", true},
   };
   for (const CheckedText& each : cases) {
     CardModel card;
