@@ -30,7 +30,12 @@ constexpr double kNameShadowBlur = 4.0;
 
 int pixels(double size) { return std::max(1, static_cast<int>(std::lround(size))); }
 
-QFont nameFont(double h) { return viewFont(pixels(PlayerPortraitFramePainter::kNameSize * h), true); }
+// A name keeps 11 px on the small portraits of a 1280x720 window.
+constexpr int kMinNamePx = 11;
+
+QFont nameFont(double h) {
+  return viewFont(std::max(kMinNamePx, pixels(PlayerPortraitFramePainter::kNameSize * h)), true);
+}
 QFont titleFont(double h) { return viewFont(pixels(PlayerPortraitFramePainter::kTitleSize * h), false, true); }
 QFont turnFont(double h) { return viewFont(pixels(PlayerPortraitFramePainter::kTurnTextSize * h), true); }
 QFont labelFont(double h) { return viewFont(pixels(PlayerPortraitFramePainter::kLabelTextSize * h), true); }

@@ -14,6 +14,7 @@
 #include "screens/debug/widgets/animated_relic_indicator.h"
 #include "widgets/box_shadow_layer.h"
 #include "widgets/frame_ticker.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
@@ -29,6 +30,9 @@ constexpr double kInfoCardBadgeRadius = 3;
 QFont infoCardFont(double pixelSize, bool bold = true) {
   return viewFont(std::max(1, static_cast<int>(std::lround(pixelSize))), bold);
 }
+
+// The player's name stays readable on the smallest cards a 1280x720 window gives.
+constexpr double kNamePx = 11;
 
 // The pulse over the whole card: its border and its label chip. It takes no taps.
 class InfoCardPulseOverlay final : public QWidget {
@@ -86,7 +90,7 @@ PlayerInfoCardLayout PlayerInfoCardLayout::of(QSizeF size, bool hasRelic) {
   layout.showsCastle = w >= 180;
   const double barHeight = layout.tinyBar ? PlayerInfoCard::kTinyBarHeight : PlayerInfoCard::kBarHeight;
   const QRectF inner(p, p, std::max(0.0, w - 2 * p), std::max(0.0, h - 2 * p));
-  const double nameHeight = QFontMetricsF(infoCardFont(9)).height();
+  const double nameHeight = QFontMetricsF(infoCardFont(kNamePx)).height();
   if (h < 40) {
     layout.form = PlayerInfoCardForm::nameOnly;
     layout.name = inner;
@@ -239,6 +243,11 @@ void PlayerInfoCard::onFrame() {
 
 void PlayerInfoCard::rebuildFrame() {
   const PlayerInfoCardLayout layout = cardLayout();
+  // A name cut short on the card reads whole under the pointer.
+  const QString name = QString::fromStdString(layout.form == PlayerInfoCardForm::portrait && _inputs.personality
+                                                  ? _inputs.personality->character.name
+                                                  : _inputs.player->name);
+  if (toolTip() != name) setToolTip(name);
   if (layout.form != PlayerInfoCardForm::portrait) {
     if (_frame != nullptr) _frame->hide();
     if (_avatar != nullptr && _frame == nullptr) _avatar->hide();
@@ -361,10 +370,11 @@ void PlayerInfoCard::paintBar(QPainter& painter, const PlayerInfoCardLayout& lay
         painter.setFont(infoCardFont(symbolSize, false));
         painter.setPen(look.symbolColor);
         const QString symbol = champion ? QStringLiteral("♔") : QStringLiteral("♜");
-        painter.drawText(QRectF(inner.left(), inner.top(), symbolSize + 1, inner.height()), Qt::AlignCenter, symbol);
+        drawBoxedText(painter, QRectF(inner.left(), inner.top(), symbolSize + 1, inner.height()), Qt::AlignCenter,
+                      symbol);
         painter.setFont(infoCardFont(tiny ? 6 : 8));
         painter.setPen(look.textColor);
-        painter.drawText(inner.adjusted(symbolSize + 1, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, look.text);
+        drawBoxedText(painter, inner.adjusted(symbolSize + 1, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, look.text);
         break;
       }
       case BarItem::Kind::divider:
@@ -387,8 +397,8 @@ void PlayerInfoCard::paintBar(QPainter& painter, const PlayerInfoCardLayout& lay
         painter.setFont(font);
         painter.setPen(textColor);
         const QRectF text = item.rect.adjusted(iconSize + 1, 0, 0, 0);
-        painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
-                         QFontMetricsF(font).elidedText(value, Qt::ElideRight, text.width() + 1));
+        drawBoxedText(painter, text, Qt::AlignVCenter | Qt::AlignLeft,
+                      QFontMetricsF(font).elidedText(value, Qt::ElideRight, text.width() + 1));
         break;
       }
       case BarItem::Kind::scrap: {
@@ -400,8 +410,8 @@ void PlayerInfoCard::paintBar(QPainter& painter, const PlayerInfoCardLayout& lay
                                    QColor::fromRgba(material::kOrange400));
         painter.setFont(infoCardFont(9));
         painter.setPen(Qt::white);
-        painter.drawText(chip.adjusted(4 + 10 + 1, 0, -3, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                         QString::number(player.scrapPile.size()));
+        drawBoxedText(painter, chip.adjusted(4 + 10 + 1, 0, -3, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                      QString::number(player.scrapPile.size()));
         break;
       }
     }
@@ -416,12 +426,12 @@ void PlayerInfoCard::paintEvent(QPaintEvent* event) {
   painter.fillRect(rect(), sideColor());
   const PlayerInfoCardLayout layout = cardLayout();
   if (!layout.name.isEmpty()) {
-    const QFont font = infoCardFont(9);
+    const QFont font = infoCardFont(kNamePx);
     painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(layout.name, Qt::AlignCenter,
-                     QFontMetricsF(font).elidedText(QString::fromStdString(_inputs.player->name), Qt::ElideRight,
-                                                    layout.name.width()));
+    drawBoxedText(painter, layout.name, Qt::AlignCenter,
+                  QFontMetricsF(font).elidedText(QString::fromStdString(_inputs.player->name), Qt::ElideRight,
+                                                 layout.name.width()));
   }
   if (layout.form != PlayerInfoCardForm::nameOnly) paintBar(painter, layout);
 }

@@ -1,6 +1,7 @@
 #include "screens/debug/widgets/player_info_card.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "screens/debug/widgets/flow_display.h"
 #include "support/match_screen_fixture.h"
 #include "widgets/painting/material_colors.h"
+#include "widgets/painting/text_painting.h"
 #include "widgets/player_portrait_frame.h"
 
 namespace zv {
@@ -126,6 +128,21 @@ TEST_F(PlayerInfoCardTest, TheTinyBarHasNoScrapBadgeAndALowBoxOnlyTheName) {
   card({240, 39});
   EXPECT_TRUE(owned->scrapBadgeRect().isEmpty());
   EXPECT_TRUE(owned->portraitFrame() == nullptr || !owned->portraitFrame()->isVisible());
+}
+
+// On the small cards of a 1280x720 window the name keeps a line of at least 11 px, and a name cut
+// short there reads whole under the pointer, in each form of the card.
+TEST_F(PlayerInfoCardTest, TheNameKeepsElevenPixelsAndReadsWholeUnderThePointer) {
+  const double elevenPixelLine = QFontMetricsF(viewFont(11, true)).height();
+  for (const QSizeF size : {QSizeF(60, 30), QSizeF(60, 50)}) {
+    SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+    EXPECT_GE(PlayerInfoCardLayout::of(size, false).name.height(), elevenPixelLine - 0.01);
+  }
+  alice().name = "Alexandrina of the Northern Marches";
+  for (const QSize size : {QSize(60, 30), QSize(60, 50), QSize(120, 90)}) {
+    SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+    EXPECT_EQ(card(size).toolTip(), QStringLiteral("Alexandrina of the Northern Marches"));
+  }
 }
 
 TEST_F(PlayerInfoCardTest, APulseForThisPlayerRunsWithItsDurationAndLabel) {
