@@ -38,6 +38,10 @@ class PanelFrame {
  public:
   // Whether the panel now looks other than at the last call; the new look is remembered.
   bool changedTo(double opacity, double scale);
+  // The look last remembered, which the panel paints: between frames the clock moves on, and a
+  // paint of the clock's own moment would leave the window showing other than a fresh render.
+  double opacity() const { return _last.first; }
+  double scale() const { return _last.second; }
 
  private:
   std::pair<double, double> _last{-1, -1};

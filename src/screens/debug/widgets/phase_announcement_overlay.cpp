@@ -131,6 +131,7 @@ PhaseAnnouncementOverlay::PhaseAnnouncementOverlay(FrameTicker& frames, const An
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
   if (parent != nullptr) setGeometry(parent->rect());
+  _frame.changedTo(opacity(), scale());
   // The panel's glow is made ahead on a spare thread while the announcement waits for its first frame.
   prefetchBoxShadow(panelRect(), kCornerRadius, panelShadow());
 }
@@ -191,14 +192,15 @@ QRect PhaseAnnouncementOverlay::paintedBounds() const {
 }
 
 void PhaseAnnouncementOverlay::paintEvent(QPaintEvent*) {
-  const double alpha = opacity();
+  // As the last frame left it, the moment a fresh render of the screen shows too.
+  const double alpha = _frame.opacity();
   if (alpha <= 0) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setOpacity(alpha);
   const QRectF panel = panelRect();
   const QPointF centre = panel.center();
-  const double size = scale();
+  const double size = _frame.scale();
   painter.translate(centre);
   painter.scale(size, size);
   painter.translate(-centre);

@@ -12,6 +12,7 @@
 #include "config/animation_config.h"
 #include "support/paint_events.h"
 #include "support/screen_fixture.h"
+#include "widgets/frame_ticker.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
 
@@ -225,6 +226,23 @@ TEST_F(PhaseAnnouncementOverlayTest, AFrameRepaintsThePanelsBoxAndTheHoldNothing
   at(800);
   QApplication::processEvents();
   EXPECT_EQ(beneath.count, popped) << "the hold";
+}
+
+// The clock moves on between frames, but the panel changes only at a frame, which asks for its
+// repaint: a paint in between (the window's, of another part, or a fresh render of the screen)
+// shows what the last frame showed, so the window never holds another picture than a fresh one.
+TEST_F(PhaseAnnouncementOverlayTest, BetweenFramesItShowsWhatItsLastFrameShowed) {
+  std::int64_t lastFrame = -1;
+  const Subscription frameSeen = frames.addFrameCallback([&](std::int64_t) { lastFrame = scheduler.now(); });
+  show(PhaseAnnouncement{.phase = GamePhase::drawPhase});
+  at(90);
+  while (lastFrame != scheduler.now()) scheduler.advanceBy(1);
+  const QImage atTheFrame = test::renderWidget(*overlay);
+  scheduler.advanceBy(FrameTicker::kFrameIntervalMs - 4);
+  EXPECT_LT(overlay->opacity(), 1.0) << "still popping in";
+  EXPECT_EQ(test::renderWidget(*overlay), atTheFrame);
+  scheduler.advanceBy(4);
+  EXPECT_NE(test::renderWidget(*overlay), atTheFrame) << "the next frame moves it on";
 }
 
 }  // namespace
