@@ -27,7 +27,7 @@
 #include "core/async/wait.h"
 #include "feedback_board.h"
 #include "game/game_state.h"
-#include "match_screen_sheets.h"
+#include "match_host_sheets.h"
 #include "navigation/screen_context.h"
 #include "screens/debug/debug_gameplay_state.h"
 #include "screens/debug/widgets/game_board_widget.h"
@@ -391,16 +391,19 @@ void BM_WorldCpu(benchmark::State& state) {
   delete screen;
 }
 
-// The match screen at a battle turn of the human's, the acting unit selected and its MOVE / ATTACK /
-// WAIT popup open, left waiting for the player on the scene's own clock.
+// The match host at a battle turn of the human's, the acting unit selected (one of a cell, or the
+// 2x2 drake) and its MOVE / ATTACK / WAIT popup open over its selection glow, left waiting for the
+// player on the scene's own clock.
 void BM_MatchBattlePopupIdleCpu(benchmark::State& state) {
+  const std::string name = state.range(0) == 0 ? "match_host_unit_battle_turn" : "match_host_large_unit_battle_turn";
   std::optional<screenshots::Scene> scene;
-  for (screenshots::Scene& each : screenshots::matchScreenScenes())
-    if (each.name == "match_battle_popup") scene = std::move(each);
+  for (screenshots::Scene& each : screenshots::matchHostScenes())
+    if (each.name == name) scene = std::move(each);
   if (!scene) {
-    state.SkipWithError("no scene match_battle_popup");
+    state.SkipWithError(("no scene " + name).c_str());
     return;
   }
+  state.SetLabel(name);
   for (auto _ : state) {
     const screenshots::IdleFigures figures = screenshots::idleScene(*scene, QSize(1920, 1080));
     state.SetIterationTime(static_cast<double>(screenshots::kIdleMeasureMs) / 1000.0);
@@ -456,7 +459,7 @@ BENCHMARK(BM_MatchScreenIdleCpu<Seen::shown>)
     ->Unit(benchmark::kSecond);
 ZV_IDLE_UNSEEN(BM_MatchScreenIdleCpu);
 #undef ZV_IDLE_UNSEEN
-BENCHMARK(BM_MatchBattlePopupIdleCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_MatchBattlePopupIdleCpu)->DenseRange(0, 1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_WorldCpu<WorldWalk::still>)
     ->Name("BM_WorldStandingStillCpu")
     ->Args({1920, 1080})

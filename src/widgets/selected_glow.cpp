@@ -72,6 +72,15 @@ void SelectedGlow::setSelected(bool selected) {
   followTarget();
 }
 
+void SelectedGlow::setHeld(bool held) {
+  if (held == _held) return;
+  _held = held;
+  if (!_selected) return;
+  stopPulse();
+  startPulse();
+  update();
+}
+
 void SelectedGlow::setGlowColor(const QColor& color) {
   if (color == _color) return;
   _color = color;
@@ -85,6 +94,10 @@ void SelectedGlow::setCornerRadius(double radius) {
 }
 
 void SelectedGlow::startPulse() {
+  if (_held) {
+    _strength = kMaxStrength;
+    return;
+  }
   _strength = strengthAt(0);
   _pulse = _frames.addFrameCallback([this](std::int64_t elapsedMs) {
     _strength = strengthAt(elapsedMs);

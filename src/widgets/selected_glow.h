@@ -51,6 +51,11 @@ class SelectedGlow final : public QWidget {
   bool isSelected() const { return _selected; }
   void setGlowColor(const QColor& color);
   void setCornerRadius(double radius);
+  // Holds a selected glow still at its strongest while a popup waits for the player: a pulse would
+  // have the glow, and everything over it, drawn again at every frame of a screen that waits.
+  void setHeld(bool held);
+  bool isHeld() const { return _held; }
+  bool isPulsing() const { return _pulse.isActive(); }
   // The strength the glow is drawn with now (the lowest while not selected).
   double strength() const { return _strength; }
   QWidget* target() const { return _target; }
@@ -69,6 +74,7 @@ class SelectedGlow final : public QWidget {
   QColor _color;
   double _cornerRadius;
   bool _selected = false;
+  bool _held = false;
   double _strength = kMinStrength;
   Subscription _pulse;
 };

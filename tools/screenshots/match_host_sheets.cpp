@@ -40,7 +40,17 @@ constexpr std::uint64_t kHostSeed = 23;
 constexpr std::string_view kOpponent = "arcana_07_the_chariot";
 
 // What the host's match is brought to before the picture.
-enum class HostMoment { mainPhase, tribute, error, duelBeat, largeUnitBattleTurn, buffedUnit, statusChips, areaSpell };
+enum class HostMoment {
+  mainPhase,
+  tribute,
+  error,
+  duelBeat,
+  largeUnitBattleTurn,
+  unitBattleTurn,
+  buffedUnit,
+  statusChips,
+  areaSpell
+};
 
 // The avatar a player saved in the builder: a traveller in a meadow.
 AvatarLoadout savedTraveller() {
@@ -136,7 +146,8 @@ class MatchHostScene final : public QWidget, public SceneActor {
     // The layout settings' corner button floats over the regions by design.
     for (QWidget* button : findChildren<QWidget*>(QStringLiteral("uiSettingsButton"))) markAsOverlay(button);
     if (_moment == HostMoment::tribute) startTribute(controller);
-    if (_moment == HostMoment::largeUnitBattleTurn) toLargeUnitBattleTurn(scene, controller);
+    if (_moment == HostMoment::largeUnitBattleTurn) toBattleTurn(scene, controller, "unit_black_038", "scene_drake");
+    if (_moment == HostMoment::unitBattleTurn) toBattleTurn(scene, controller, "unit_white_001", "scene_squire");
     if (_moment == HostMoment::buffedUnit) selectBuffedUnit(controller);
     if (_moment == HostMoment::statusChips) selectUnitWithStatuses(controller);
     if (_moment == HostMoment::areaSpell) aimAnAreaSpell(controller);
@@ -272,23 +283,22 @@ class MatchHostScene final : public QWidget, public SceneActor {
     return match.placeUnit(unit, *cell) ? unit : nullptr;
   }
 
-  // A 2×2 drake of the human's beside its champion, the turn ended, and the match played on to the
-  // drake's battle turn, the drake selected with its popup open.
-  void toLargeUnitBattleTurn(SceneContext& scene, UnifiedGameController& c) {
+  // A unit of the human's beside its champion (the 2×2 drake, or a unit of one cell), the turn
+  // ended, and the match played on to the unit's battle turn, the unit selected with its popup open.
+  void toBattleTurn(SceneContext& scene, UnifiedGameController& c, std::string_view card, const std::string& name) {
     GameState& match = *c.gameManager->gameState;
-    const UnitRef drake =
-        putNear(match, "unit_black_038", Player::player1, match.player1.championUnit->position, "scene_drake");
-    if (drake == nullptr) {
-      std::cerr << "no room for the drake\n";
+    const UnitRef unit = putNear(match, card, Player::player1, match.player1.championUnit->position, name);
+    if (unit == nullptr) {
+      std::cerr << "no room for " << name << "\n";
       std::exit(1);
     }
-    putNear(match, "unit_black_033", Player::player2, drake->position, "scene_knight");
+    putNear(match, "unit_black_033", Player::player2, unit->position, "scene_knight");
     match.calculateVision(Player::player1);
     c.endTurn();
-    playToHumansMainPhase(scene, kPictureTurn + 2, [&c, &drake] {
-      return c.battleTurnUnit == drake && c.gameManager->turnManager->isWaitingForBattleAction;
+    playToHumansMainPhase(scene, kPictureTurn + 2, [&c, &unit] {
+      return c.battleTurnUnit == unit && c.gameManager->turnManager->isWaitingForBattleAction;
     });
-    c.handleUnitSelection(drake);
+    c.handleUnitSelection(unit);
   }
 
   // A unit of the human's with three buffs on it, selected: the info panel shows its own panel.
@@ -429,6 +439,7 @@ std::vector<Scene> matchHostScenes() {
   scenes.push_back(hostScene("match_host_buffed_unit", HostMoment::buffedUnit));
   scenes.push_back(hostScene("match_host_status_chips", HostMoment::statusChips));
   scenes.push_back(hostScene("match_host_area_spell", HostMoment::areaSpell));
+  scenes.push_back(hostScene("match_host_unit_battle_turn", HostMoment::unitBattleTurn));
   return scenes;
 }
 

@@ -36,6 +36,7 @@
 #include "screens/debug/widgets/inline_action_log_widget.h"
 #include "screens/debug/widgets/match_screen_banners.h"
 #include "screens/debug/widgets/player_panel_column.h"
+#include "screens/debug/widgets/selection_action_popup.h"
 #include "screens/debug/widgets/socket_slot_selection_dialog.h"
 #include "screens/debug/widgets/socket_zones.h"
 #include "support/casting_fixture.h"
@@ -607,7 +608,8 @@ TEST_F(MatchPlayedOnScreen, EveryFrameLeavesInTheWindowWhatAFreshRenderShows) {
 
 // A unit the person selected stays selected through the end of the turn (and through WAIT); when its
 // battle turn comes the board must report its cell again, or its popup never shows and nothing
-// brings it back.
+// brings it back. While the popup waits for the player nothing is drawn: the unit's selection glow
+// under it holds still instead of having the popup drawn again at every frame of its pulse.
 TEST_F(MatchPlayedOnScreen, AUnitStillSelectedWhenItsBattleTurnComesGetsItsPopup) {
   open();
   ASSERT_TRUE(playUntil([this] { return isHumansMainPhase(); }));
@@ -620,7 +622,19 @@ TEST_F(MatchPlayedOnScreen, AUnitStillSelectedWhenItsBattleTurnComesGetsItsPopup
   ASSERT_TRUE(playUntil([&] { return isHumansBattleTurn() && controller->battleTurnUnit == unit; }));
   settle();
   EXPECT_EQ(controller->state->selectedUnit(), unit);
-  EXPECT_NE(shown("waitButton"), nullptr) << "the acting unit's popup";
+  ASSERT_NE(shown("waitButton"), nullptr) << "the acting unit's popup";
+  runFrames(30);
+  QApplication::processEvents();
+  QWidget* layer = shown("waitButton");
+  while (layer != nullptr && qobject_cast<SelectionPopupLayer*>(layer) == nullptr) layer = layer->parentWidget();
+  ASSERT_NE(layer, nullptr);
+  {
+    test::PaintEvents paints(*layer);
+    runFrames(60);
+    QApplication::processEvents();
+    EXPECT_EQ(paints.count, 0) << "a second of frames with the popup standing";
+    EXPECT_EQ(frames.callbackCount(), 0u);
+  }
   // Lost by a click on an empty cell, it comes back with a click on the unit.
   std::optional<Position> empty;
   for (int row = 0; row < 15 && !empty; ++row)
@@ -633,6 +647,7 @@ TEST_F(MatchPlayedOnScreen, AUnitStillSelectedWhenItsBattleTurnComesGetsItsPopup
   tapCell(unit->position);
   settle();
   EXPECT_NE(shown("waitButton"), nullptr) << "a click on the unit brings the popup back";
+  EXPECT_EQ(frames.callbackCount(), 0u) << "the popup back over the unit holds its glow again";
 }
 
 // Each input the screen takes and the controller operation it reaches, each on a match of its own:

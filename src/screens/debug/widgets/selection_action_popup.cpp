@@ -14,6 +14,7 @@
 #include "screens/debug/widgets/action_buttons.h"
 #include "screens/debug/widgets/selection_popup_frame.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
+#include "widgets/selected_glow.h"
 
 namespace zv {
 
@@ -196,6 +197,15 @@ void SelectionPopupLayer::place() {
   const QRect wanted = wantedGeometry();
   if (geometry() != wanted) setGeometry(wanted);
   if (_popup != nullptr && _popup->size() != wanted.size()) _popup->resize(wanted.size());
+  holdGlows();
+}
+
+// While a popup waits for the player the selection's glows hold still: the board's layers and the
+// popup over a glow would otherwise be drawn again at every frame of its pulse while the player
+// decides, and a screen that waits should draw nothing.
+void SelectionPopupLayer::holdGlows() {
+  const bool standing = _popup != nullptr && !wantedGeometry().isEmpty();
+  for (SelectedGlow* glow : _body.findChildren<SelectedGlow*>()) glow->setHeld(standing);
 }
 
 }  // namespace zv

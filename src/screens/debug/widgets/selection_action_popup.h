@@ -72,6 +72,7 @@ class SelectionPopupLayer final : public QWidget {
 
  private:
   void place();
+  void holdGlows();
 
   UnifiedGameScreenBody& _body;
   DebugGameplayState& _state;
