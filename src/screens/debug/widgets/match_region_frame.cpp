@@ -1,6 +1,7 @@
 #include "screens/debug/widgets/match_region_frame.h"
 
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <utility>
@@ -156,9 +157,15 @@ const std::vector<BoxShadow>& MatchRegionFrame::tutorialGlowShadows() const {
 
 void MatchRegionFrame::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), _frameColor);
-  painter.fillRect(rect().adjusted(kBorderWidth, kBorderWidth, -kBorderWidth, -kBorderWidth),
-                   QColor::fromRgba(kBackground));
+  const QRect inside = rect().adjusted(kBorderWidth, kBorderWidth, -kBorderWidth, -kBorderWidth);
+  if (inside.isEmpty()) {
+    painter.fillRect(rect(), _frameColor);
+    return;
+  }
+  // The border's four strips and the dark inside, each pixel filled once: the panels the frames
+  // hold are mostly see-through, and a second fill of a large region shows in every frame's time.
+  for (const QRect& strip : QRegion(rect()).subtracted(QRegion(inside))) painter.fillRect(strip, _frameColor);
+  painter.fillRect(inside, QColor::fromRgba(kBackground));
 }
 
 void MatchRegionFrame::resizeEvent(QResizeEvent*) {
