@@ -605,8 +605,10 @@ QRectF entityBounds(const FrameEntity& entity, EmoteTexts& texts) {
   double above = b;
   double below = 0.2 * a;
   if (kind == "player" || kind == "npc" || kind == "ghost") {
-    // The ring, and a ghost's glow of 0.95 of the width round a point 0.6 of the height up.
-    side = 0.95 * a;
+    // The ring, and a ghost's glow of 0.95 of the width round a point 0.6 of the height up. A
+    // person's figure and head stand within its shadow's width, and its ring only round a person
+    // the player is near: one walking past the trees redraws as little of them as it can.
+    side = kind == "ghost" ? 0.95 * a : (entity.nearPlayer ? 0.85 * a : 0.55 * a);
     above = std::max(b, 0.6 * b + 0.95 * a);
     below = std::max(0.25 * a, 0.95 * a - 0.6 * b);
   } else if (kind == "interactable" || kind == "crystal" || kind == "signpost") {
