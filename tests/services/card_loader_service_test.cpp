@@ -241,6 +241,7 @@ struct EditedCardRow {
   const char* name;
   std::string cardId;  // empty: the id stays "card_c"
   std::string cardData;
+  friend void PrintTo(const EditedCardRow& c, std::ostream* out) { *out << c.name; }
 };
 
 class CardLoaderEditedRow : public CardLoaderTest, public ::testing::WithParamInterface<EditedCardRow> {};

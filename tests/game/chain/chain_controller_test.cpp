@@ -12,6 +12,7 @@
 #include "core/log/log_capture.h"
 #include "game/hitsplat/hitsplat_controller.h"
 #include "support/match_builder.h"
+#include "support/param_names.h"
 #include "vfx/vfx_controller.h"
 
 namespace zv {
@@ -504,6 +505,9 @@ struct SocketEffectCase {
   std::string karma;
   std::optional<Json> vfxConfig;
   std::string effectId;
+  friend void PrintTo(const SocketEffectCase& c, std::ostream* out) {
+    *out << c.karma << (c.vfxConfig ? " with " + c.vfxConfig->dump() : "");
+  }
 };
 
 class SocketTriggerEffects : public ChainControllerTest, public testing::WithParamInterface<SocketEffectCase> {};
@@ -533,7 +537,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // refuses plays the karma's effect; the chain goes on.
                     SocketEffectCase{"white", Json{{"trigger", Json::object()}}, "socket_trigger_white"},
                     SocketEffectCase{"black", Json{{"trigger", {{"vfx_id", "ward_flash"}, {"duration_ms", 1.5}}}},
-                                     "socket_trigger_black"}));
+                                     "socket_trigger_black"}),
+    zv::test::printedName);
 
 TEST_F(ChainControllerTest, AnUnreadableAnimationConfigIsLoggedAndTheSocketStillFires) {
   CardModel card = *chainControllerSocketCard("Sigil", {entry("when_opponent_attacks", "mark")}, 0, "white");

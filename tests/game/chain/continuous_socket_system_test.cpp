@@ -239,6 +239,7 @@ struct StatNameCase {
   const char* label;
   CardEffect effect;
   std::optional<std::string> expected;
+  friend void PrintTo(const StatNameCase& c, std::ostream* out) { *out << c.label; }
 };
 
 class StatNameReading : public ::testing::TestWithParam<StatNameCase> {};

@@ -28,6 +28,7 @@ struct MirrorCase {
   MirrorPlayer player1;
   MirrorPlayer player2;
   std::uint64_t seed;
+  friend void PrintTo(const MirrorCase& c, std::ostream* out) { *out << c.name; }
 };
 
 std::string mirrorReport(const MirroredMatch& match) {
@@ -263,6 +264,7 @@ struct MirroredGambitCase {
   const char* name;
   // Player 1 (the caster) holds the flush, else player 2 does.
   bool casterWins;
+  friend void PrintTo(const MirroredGambitCase& c, std::ostream* out) { *out << c.name; }
 };
 
 // A networked Joker's Gambit: the winner's own machine chooses what it keeps (here not the

@@ -85,6 +85,7 @@ struct ZoneCase {
   int width;
   int height;
   std::vector<Position> expected;
+  friend void PrintTo(const ZoneCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class DeploymentZoneTest : public SummonExecutorTest, public ::testing::WithParamInterface<ZoneCase> {};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/random/random.h"
+#include "support/param_names.h"
 
 namespace zv {
 namespace {
@@ -299,6 +300,10 @@ struct FaceCase {
   bool trigger;
   std::optional<bool> faceUp;
   bool expectedFaceUp;
+  friend void PrintTo(const FaceCase& c, std::ostream* out) {
+    *out << (c.trigger ? "trigger" : "other") << " card, face up "
+         << (c.faceUp ? (*c.faceUp ? "asked" : "refused") : "unsaid");
+  }
 };
 
 class SocketFace : public SocketSlots, public testing::WithParamInterface<FaceCase> {};
@@ -313,7 +318,8 @@ TEST_P(SocketFace, TriggerCardsAlwaysGoFaceDownOthersOnlyUpWhenAsked) {
 INSTANTIATE_TEST_SUITE_P(Cases, SocketFace,
                          testing::Values(FaceCase{true, true, false}, FaceCase{true, std::nullopt, false},
                                          FaceCase{false, std::nullopt, false}, FaceCase{false, false, false},
-                                         FaceCase{false, true, true}));
+                                         FaceCase{false, true, true}),
+                         zv::test::printedName);
 
 TEST_F(SocketSlots, SocketingMovesTheCardFromHandIntoAFreshSlot) {
   const auto trap = triggerSocket("mirror");
