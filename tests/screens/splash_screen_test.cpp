@@ -27,6 +27,7 @@
 #include "screens/splash/splash_sky_view.h"
 #include "services/localization.h"
 #include "support/management_recorder.h"
+#include "support/param_names.h"
 #include "support/screen_fixture.h"
 
 namespace zv {
@@ -295,6 +296,7 @@ struct LayoutCase {
   double titleFont;
   double emblemGap;
   double promptGap;
+  friend void PrintTo(const LayoutCase& c, std::ostream* out) { *out << "height " << c.height; }
 };
 
 class SplashLayoutHeights : public ::testing::TestWithParam<LayoutCase> {};
@@ -310,7 +312,8 @@ TEST_P(SplashLayoutHeights, TheCentreColumnScalesWithTheWindowHeight) {
 
 INSTANTIATE_TEST_SUITE_P(Heights, SplashLayoutHeights,
                          ::testing::Values(LayoutCase{300, 60, 22, 12, 32}, LayoutCase{200, 60, 22, 12, 32},
-                                           LayoutCase{480, 96, 35.2, 19.2, 51.2}, LayoutCase{1080, 120, 44, 24, 64}));
+                                           LayoutCase{480, 96, 35.2, 19.2, 51.2}, LayoutCase{1080, 120, 44, 24, 64}),
+                         zv::test::printedName);
 
 TEST_F(SplashScreenTest, AWindowThreeHundredHighLaysTheColumnOutAtHalfScale) {
   navigator.resize(800, 300);
