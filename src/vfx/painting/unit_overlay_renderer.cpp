@@ -88,8 +88,21 @@ void UnitOverlayRenderer::rebuild() {
   _lastFrameRegion = after;
 }
 
+void UnitOverlayRenderer::setHeld(bool held) {
+  if (held == isHeld()) return;
+  if (held) {
+    _heldAtMs = shownAtMs();
+  } else {
+    _heldAtMs.reset();
+  }
+  updateTicking();
+  repaintFrame();
+}
+
+std::int64_t UnitOverlayRenderer::shownAtMs() const { return _heldAtMs ? *_heldAtMs : _scheduler.epochMicros() / 1000; }
+
 void UnitOverlayRenderer::updateTicking() {
-  if (_shown.empty()) {
+  if (_shown.empty() || isHeld()) {
     _frames.cancel();
     return;
   }
@@ -97,7 +110,7 @@ void UnitOverlayRenderer::updateTicking() {
 }
 
 std::optional<QRegion> UnitOverlayRenderer::frameRegion() const {
-  const std::int64_t now = _scheduler.epochMicros() / 1000;
+  const std::int64_t now = shownAtMs();
   QRegion region;
   for (const auto& [key, overlay] : _shown) {
     if (overlay.value < 1) continue;
@@ -126,7 +139,7 @@ void UnitOverlayRenderer::paintEvent(QPaintEvent* event) {
   if (_shown.empty()) return;
   QPainter painter(this);
   ++_paintersMade;
-  MultiUnitOverlayPainter overlays(_shown, _placements, _scheduler.epochMicros() / 1000, _inputs.cellSize);
+  MultiUnitOverlayPainter overlays(_shown, _placements, shownAtMs(), _inputs.cellSize);
   if (event->region() != QRegion(rect())) overlays.setExposed(event->region());
   overlays.paint(painter, size());
 }

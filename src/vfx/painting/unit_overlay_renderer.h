@@ -60,6 +60,10 @@ class UnitOverlayRenderer : public QWidget {
   int paintersMade() const { return _paintersMade; }
   // What a frame repaints now: the boxes the shown overlays draw in, or none for the whole layer.
   std::optional<QRegion> frameRegion() const;
+  // Holds the overlays still at the moment they are held, without frames, while a popup waits for
+  // the player; let go, they move on from the clock's moment again.
+  void setHeld(bool held);
+  bool isHeld() const { return _heldAtMs.has_value(); }
   int rebuildCount() const { return _rebuilds; }
 
   // Where the unit's overlays stand: its anchor cell's top-left point, or, while it walks, the
@@ -76,6 +80,8 @@ class UnitOverlayRenderer : public QWidget {
   void rebuild();
   void updateTicking();
   void repaintFrame();
+  // The moment the overlays are drawn at: the clock's, or the one they are held at.
+  std::int64_t shownAtMs() const;
 
   UnitOverlayController* _controller;
   FrameTicker& _ticker;
@@ -91,6 +97,7 @@ class UnitOverlayRenderer : public QWidget {
   // What the last frame repainted, which the next one repaints too so nothing it drew stays
   // behind; none: the whole layer.
   std::optional<QRegion> _lastFrameRegion{};
+  std::optional<std::int64_t> _heldAtMs{};
 };
 
 }  // namespace zv

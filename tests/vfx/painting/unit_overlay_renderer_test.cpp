@@ -108,6 +108,27 @@ TEST_F(UnitOverlayRendererTest, NothingShownMeansNoTickingAndNoPainter) {
   EXPECT_EQ(frames.callbackCount(), 0u);
 }
 
+// Held while a popup waits for the player, the overlays stand still at the moment they were held:
+// no frames, and the same picture however long the wait. Let go, they tick and move on again.
+TEST_F(UnitOverlayRendererTest, HeldTheyStandStillWithoutFramesAndLetGoTheyMoveOn) {
+  store.updateShieldOverlay("a", "ward", 3, 8);
+  unit("a", Player::player1, {2, 2});
+  show();
+  runFrames(5);
+  renderer.setHeld(true);
+  EXPECT_EQ(frames.callbackCount(), 0u);
+  const QImage held = test::renderWidget(renderer);
+  runFrames(40);
+  EXPECT_EQ(test::renderWidget(renderer), held) << "the turning shield holds still";
+  store.updateBuffOverlay("a", "b_a", "physical", 2, 2);
+  scheduler.advanceBy(0);
+  EXPECT_EQ(frames.callbackCount(), 0u) << "a change while held starts no frames";
+
+  renderer.setHeld(false);
+  EXPECT_EQ(frames.callbackCount(), 1u);
+  EXPECT_NE(test::renderWidget(renderer), held);
+}
+
 TEST_F(UnitOverlayRendererTest, FollowsANewStoreAndLetsTheOldOneGo) {
   unit("a", Player::player1, {1, 1});
   show();

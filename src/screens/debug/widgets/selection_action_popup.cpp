@@ -12,8 +12,10 @@
 #include "game/orchestration/game_manager.h"
 #include "screens/debug/debug_gameplay_state.h"
 #include "screens/debug/widgets/action_buttons.h"
+#include "screens/debug/widgets/game_board_widget.h"
 #include "screens/debug/widgets/selection_popup_frame.h"
 #include "screens/debug/widgets/unified_game_screen_body.h"
+#include "vfx/painting/unit_overlay_renderer.h"
 #include "widgets/selected_glow.h"
 
 namespace zv {
@@ -200,12 +202,14 @@ void SelectionPopupLayer::place() {
   holdGlows();
 }
 
-// While a popup waits for the player the selection's glows hold still: the board's layers and the
-// popup over a glow would otherwise be drawn again at every frame of its pulse while the player
-// decides, and a screen that waits should draw nothing.
+// While a popup waits for the player the selection's glows and the units' overlays hold still: the
+// board's layers and the popup over them would otherwise be drawn again at every frame of their
+// pulses while the player decides, and a screen that waits should draw nothing.
 void SelectionPopupLayer::holdGlows() {
   const bool standing = _popup != nullptr && !wantedGeometry().isEmpty();
   for (SelectedGlow* glow : _body.findChildren<SelectedGlow*>()) glow->setHeld(standing);
+  for (GameBoardWidget* board : _body.findChildren<GameBoardWidget*>())
+    if (UnitOverlayRenderer* overlays = board->overlayLayer()) overlays->setHeld(standing);
 }
 
 }  // namespace zv
