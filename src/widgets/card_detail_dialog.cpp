@@ -26,6 +26,7 @@
 #include "widgets/card_art_view.h"
 #include "widgets/flow_layout.h"
 #include "widgets/painting/blur.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/card_tile_painter.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
@@ -281,7 +282,7 @@ class CostDisc : public QWidget {
     painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
     painter.setFont(viewFont(18, true));
     painter.setPen(Qt::white);
-    painter.drawText(rect(), Qt::AlignCenter, QString::number(_cost));
+    drawBoxedText(painter, rect(), Qt::AlignCenter, QString::number(_cost));
   }
 
  private:

@@ -15,6 +15,7 @@
 
 #include "screens/settings/settings_views.h"
 #include "widgets/host_panel_button.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
@@ -84,14 +85,15 @@ class PersonalityEntryDelegate final : public QStyledItemDelegate {
     const double nameWidth = std::min(box.width(), QFontMetricsF(name).horizontalAdvance(title));
     painter->setFont(name);
     painter->setPen(Qt::white);
-    painter->drawText(QRectF(box.left(), box.top(), nameWidth + 1, box.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                      QFontMetricsF(name).elidedText(title, Qt::ElideRight, box.width()));
+    drawBoxedText(*painter, QRectF(box.left(), box.top(), nameWidth + 1, box.height()),
+                  Qt::AlignVCenter | Qt::AlignLeft, QFontMetricsF(name).elidedText(title, Qt::ElideRight, box.width()));
     const double left = box.left() + nameWidth + 6;
     if (left < box.right()) {
       painter->setFont(archetype);
       painter->setPen(QColor::fromRgba(kSetupMutedInk));
-      painter->drawText(QRectF(left, box.top(), box.right() - left, box.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                        QFontMetricsF(archetype).elidedText(kind, Qt::ElideRight, box.right() - left));
+      drawBoxedText(*painter, QRectF(left, box.top(), box.right() - left, box.height()),
+                    Qt::AlignVCenter | Qt::AlignLeft,
+                    QFontMetricsF(archetype).elidedText(kind, Qt::ElideRight, box.right() - left));
     }
     painter->restore();
   }
@@ -142,7 +144,7 @@ void AIvsAIVisionOption::paintEvent(QPaintEvent*) {
   painter.drawRoundedRect(box, 8, 8);
   painter.setFont(weightedFont(13, _chosen ? QFont::Bold : QFont::Normal));
   painter.setPen(_chosen ? QColor(Qt::white) : QColor(0xFFBDBDBD));
-  painter.drawText(box, Qt::AlignCenter, _label);
+  drawBoxedText(painter, box, Qt::AlignCenter, _label);
 }
 
 // --- A personality selector -----------------------------------------------------------------------

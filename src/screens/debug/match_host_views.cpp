@@ -12,6 +12,7 @@
 #include "game/unified/unified_game_controller.h"
 #include "widgets/frame_ticker.h"
 #include "widgets/host_panel_button.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
@@ -110,8 +111,8 @@ void HostTopBar::paintEvent(QPaintEvent*) {
   painter.setPen(Qt::white);
   const double left = _back != nullptr ? kHostBarBackInset + kBackSize + 4 : 20;
   const double w = std::max(0.0, width() - left - 20);
-  painter.drawText(QRectF(left, 0, w, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(font).elidedText(_title, Qt::ElideRight, w));
+  drawBoxedText(painter, QRectF(left, 0, w, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetricsF(font).elidedText(_title, Qt::ElideRight, w));
 }
 
 // --- The spinner ----------------------------------------------------------------------------------

@@ -35,6 +35,7 @@
 #include "widgets/fullscreen_handler.h"
 #include "widgets/host_panel_button.h"
 #include "widgets/local_avatar.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
 #include "widgets/painting/text_painting.h"
@@ -228,8 +229,8 @@ class TitleBar final : public QWidget {
     painter.setPen(Qt::white);
     const double left = kBotTestBackInset + kBotTestBackSize + 4;
     const double w = std::max(0.0, width() - left - 20);
-    painter.drawText(QRectF(left, 0, w, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(font).elidedText(_title, Qt::ElideRight, w));
+    drawBoxedText(painter, QRectF(left, 0, w, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                  QFontMetricsF(font).elidedText(_title, Qt::ElideRight, w));
   }
 
  private:

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <utility>
 
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
@@ -134,7 +135,8 @@ void ScenarioFilterChip::paintEvent(QPaintEvent*) {
   }
   painter.setFont(weightedFont(kChipText, QFont::DemiBold));
   painter.setPen(_selected ? QColor(Qt::white) : QColor::fromRgba(kBrowserInk));
-  painter.drawText(QRectF(x, 0, width() - x - kChipPadding + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, _label);
+  drawBoxedText(painter, QRectF(x, 0, width() - x - kChipPadding + 2, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                _label);
 }
 
 // --- Group header ----------------------------------------------------------------------------------
@@ -157,7 +159,7 @@ void ScenarioGroupHeader::paintEvent(QPaintEvent*) {
   painter.setFont(nameFont);
   painter.setPen(color);
   const double nameWidth = QFontMetricsF(nameFont).horizontalAdvance(_category);
-  painter.drawText(QRectF(34, 0, nameWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, _category);
+  drawBoxedText(painter, QRectF(34, 0, nameWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, _category);
 
   const QFont badgeFont = weightedFont(12, QFont::Bold);
   const QString badge = QString::number(_count);
@@ -166,7 +168,7 @@ void ScenarioGroupHeader::paintEvent(QPaintEvent*) {
   paintRoundedBox(painter, badgeBox, 11, withAlpha(QColor::fromRgba(_style.color), 0.25), color, 1);
   painter.setFont(badgeFont);
   painter.setPen(QColor::fromRgba(kBrowserInk));
-  painter.drawText(badgeBox, Qt::AlignCenter, badge);
+  drawBoxedText(painter, badgeBox, Qt::AlignCenter, badge);
 }
 
 // --- Scenario card ---------------------------------------------------------------------------------
@@ -223,13 +225,13 @@ void ScenarioCard::paintEvent(QPaintEvent*) {
   painter.setPen(QColor::fromRgba(kBrowserInk));
   const QString name =
       QFontMetricsF(nameFont).elidedText(QString::fromStdString(_scenario->name), Qt::ElideRight, textWidth);
-  painter.drawText(QRectF(left, y, textWidth, 20), Qt::AlignVCenter | Qt::AlignLeft, name);
+  drawBoxedText(painter, QRectF(left, y, textWidth, 20), Qt::AlignVCenter | Qt::AlignLeft, name);
   y += 24;
 
   painter.setFont(weightedFont(kCardDescriptionText));
   painter.setPen(QColor::fromRgba(kBrowserDimInk));
   for (const QString& line : descriptionLines()) {
-    painter.drawText(QRectF(left, y, textWidth, kCardDescriptionLine), Qt::AlignVCenter | Qt::AlignLeft, line);
+    drawBoxedText(painter, QRectF(left, y, textWidth, kCardDescriptionLine), Qt::AlignVCenter | Qt::AlignLeft, line);
     y += kCardDescriptionLine;
   }
 
@@ -250,8 +252,8 @@ void ScenarioCard::paintEvent(QPaintEvent*) {
     IconFont::instance().paint(painter, style.icon, QPointF(x + 6 + kCardTagIcon / 2.0, chip.center().y()),
                                kCardTagIcon, tagInk);
     painter.setPen(tagInk);
-    painter.drawText(QRectF(x + 6 + kCardTagIcon + 4, chipTop, chipWidth - kCardTagIcon - 10, kCardTagHeight),
-                     Qt::AlignVCenter | Qt::AlignLeft, label);
+    drawBoxedText(painter, QRectF(x + 6 + kCardTagIcon + 4, chipTop, chipWidth - kCardTagIcon - 10, kCardTagHeight),
+                  Qt::AlignVCenter | Qt::AlignLeft, label);
     x += chipWidth + 6;
   }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/soft_circle.h"
@@ -165,7 +166,7 @@ void MenuHeader::paintEvent(QPaintEvent*) {
   shine.setColorAt(1, QColor::fromRgba(kDeepPurple200));
   painter.setFont(spaced);
   painter.setPen(QPen(QBrush(shine), 1));
-  painter.drawText(titleBox, Qt::AlignCenter, _title);
+  drawBoxedText(painter, titleBox, Qt::AlignCenter, _title);
   top = titleBox.bottom() + 6 * _scale;
   if (!_badge.isEmpty()) {
     const QFont badgeFont = textFont(11 * _scale + 1, QFont::Bold);
@@ -177,7 +178,7 @@ void MenuHeader::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(badge, badge.height() / 2, badge.height() / 2);
     painter.setFont(badgeFont);
     painter.setPen(Qt::white);
-    painter.drawText(badge, Qt::AlignCenter, _badge);
+    drawBoxedText(painter, badge, Qt::AlignCenter, _badge);
   }
 }
 
@@ -246,14 +247,14 @@ void MenuButtonView::paintEvent(QPaintEvent*) {
   double top = (height() - textHeight) / 2;
   painter.setFont(titleFont);
   painter.setPen(Qt::white);
-  painter.drawText(QRectF(textLeft, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   titleMetrics.elidedText(_title, Qt::ElideRight, textWidth));
+  drawBoxedText(painter, QRectF(textLeft, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                titleMetrics.elidedText(_title, Qt::ElideRight, textWidth));
   if (_showSubtitle) {
     top += titleMetrics.height();
     painter.setFont(subFont);
     painter.setPen(QColor(255, 255, 255, 150));
-    painter.drawText(QRectF(textLeft, top, textWidth, subMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     subMetrics.elidedText(_subtitle, Qt::ElideRight, textWidth));
+    drawBoxedText(painter, QRectF(textLeft, top, textWidth, subMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                  subMetrics.elidedText(_subtitle, Qt::ElideRight, textWidth));
   }
 }
 
@@ -286,8 +287,8 @@ void SmallButtonView::paintEvent(QPaintEvent*) {
   IconFont::instance().paint(painter, _icon, {width() / 2.0, top + iconSize / 2}, iconSize, orange);
   painter.setFont(labelFont);
   painter.setPen(QColor::fromRgba(0xFFFFE0B2));
-  painter.drawText(QRectF(4, top + iconSize + 1 * _scale, width() - 8, metrics.height()), Qt::AlignCenter,
-                   metrics.elidedText(_label, Qt::ElideRight, width() - 8));
+  drawBoxedText(painter, QRectF(4, top + iconSize + 1 * _scale, width() - 8, metrics.height()), Qt::AlignCenter,
+                metrics.elidedText(_label, Qt::ElideRight, width() - 8));
 }
 
 // --- DividerView ----------------------------------------------------------------------------------
@@ -327,7 +328,7 @@ void DividerView::paintEvent(QPaintEvent*) {
   }
   painter.setFont(labelFont);
   painter.setPen(ink);
-  painter.drawText(QRectF(x, 0, inner, height()), Qt::AlignLeft | Qt::AlignVCenter, label);
+  drawBoxedText(painter, QRectF(x, 0, inner, height()), Qt::AlignLeft | Qt::AlignVCenter, label);
 }
 
 // --- FooterView -----------------------------------------------------------------------------------
@@ -346,7 +347,7 @@ void FooterView::paintEvent(QPaintEvent*) {
   painter.setOpacity(_opacity);
   painter.setFont(textFont(std::max(10.0, 11 * _scale)));
   painter.setPen(QColor(255, 255, 255, 110));
-  painter.drawText(rect(), Qt::AlignCenter, _text);
+  drawBoxedText(painter, rect(), Qt::AlignCenter, _text);
 }
 
 // --- AudioToggleView ------------------------------------------------------------------------------
@@ -421,8 +422,8 @@ void BackPillView::paintEvent(QPaintEvent*) {
                              mix(QColor::fromRgba(kDeepPurple200), QColor::fromRgba(0xFFFFF59D), _pulse * 0.6));
   painter.setFont(textFont(13, QFont::DemiBold));
   painter.setPen(QColor::fromRgba(0xFFEDE7F6));
-  painter.drawText(QRectF(16 + 18 + 8, 0, width() - 16 - 18 - 8 - 14, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   _text);
+  drawBoxedText(painter, QRectF(16 + 18 + 8, 0, width() - 16 - 18 - 8 - 14, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                _text);
 }
 
 }  // namespace zv::main_menu

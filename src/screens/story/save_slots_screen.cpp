@@ -24,6 +24,7 @@
 #include "widgets/dialogs/confirm_dialog.h"
 #include "widgets/dialogs/text_prompt_dialog.h"
 #include "widgets/host_panel_button.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
@@ -101,13 +102,13 @@ void SaveSlotCard::paintEvent(QPaintEvent*) {
   double top = (height() - nameMetrics.height() - 4 - detailMetrics.height()) / 2;
   painter.setFont(nameFont);
   painter.setPen(QColor::fromRgba(story_menu::kMenuInk));
-  painter.drawText(QRectF(left, top, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   nameMetrics.elidedText(QString::fromStdString(_slot.slotName), Qt::ElideRight, textWidth));
+  drawBoxedText(painter, QRectF(left, top, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                nameMetrics.elidedText(QString::fromStdString(_slot.slotName), Qt::ElideRight, textWidth));
   top += nameMetrics.height() + 4;
   painter.setFont(detailFont);
   painter.setPen(QColor::fromRgba(story_menu::kMenuMutedInk));
-  painter.drawText(QRectF(left, top, textWidth, detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   detailMetrics.elidedText(_detail, Qt::ElideRight, textWidth));
+  drawBoxedText(painter, QRectF(left, top, textWidth, detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                detailMetrics.elidedText(_detail, Qt::ElideRight, textWidth));
 }
 
 // --- SaveSlotsScreen -----------------------------------------------------------------------------

@@ -31,6 +31,7 @@
 #include "screens/story/story_deck_list_panel.h"
 #include "services/qt/qt_text.h"
 #include "widgets/flow_layout.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
@@ -114,7 +115,7 @@ class StoryChipName final : public TapArea {
     }
     painter.setFont(font());
     painter.setPen(QColor::fromRgba(kStoryBuilderInk));
-    painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, _name);
+    drawBoxedText(painter, QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, _name);
   }
 
  private:
@@ -160,7 +161,7 @@ class StoryFilterChip final : public TapArea {
     }
     painter.setFont(viewFont(13, true));
     painter.setPen(_selected ? accent : QColor::fromRgba(kStoryBuilderInk));
-    painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, _label);
+    drawBoxedText(painter, QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, _label);
   }
 
  private:

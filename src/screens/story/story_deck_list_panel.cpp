@@ -13,6 +13,7 @@
 #include "screens/deck_builder/models/deck_draft.h"
 #include "screens/deck_builder/widgets/deck_panel/deck_panel_style.h"
 #include "services/qt/qt_text.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/text_painting.h"
@@ -73,7 +74,7 @@ void StoryDeckListRow::paintEvent(QPaintEvent*) {
   painter.drawEllipse(badge);
   painter.setFont(viewFont(12, true));
   painter.setPen(karma);
-  painter.drawText(badge, Qt::AlignCenter, QString::number(_row.cost()));
+  drawBoxedText(painter, badge, Qt::AlignCenter, QString::number(_row.cost()));
 
   const QFont countFont = viewFont(13, true);
   const QString count = countText();
@@ -86,11 +87,11 @@ void StoryDeckListRow::paintEvent(QPaintEvent*) {
   painter.setFont(nameFont);
   painter.setPen(QColor::fromRgba(kStoryListInk));
   const QRectF nameBox(nameLeft, 0, std::max(0.0, countLeft - 8 - nameLeft), height());
-  painter.drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(nameFont).elidedText(nameText(), Qt::ElideRight, nameBox.width()));
+  drawBoxedText(painter, nameBox, Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetricsF(nameFont).elidedText(nameText(), Qt::ElideRight, nameBox.width()));
   painter.setFont(countFont);
   painter.setPen(karma);
-  painter.drawText(QRectF(countLeft, 0, countWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, count);
+  drawBoxedText(painter, QRectF(countLeft, 0, countWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, count);
   IconFont::instance().paint(painter, "remove_circle_outline", QPointF(removeLeft + kStoryListRemovePx / 2.0, middle),
                              kStoryListRemovePx, QColor(0xEF, 0x9A, 0x9A, _hovered ? 255 : 190));
 }

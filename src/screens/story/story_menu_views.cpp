@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "screens/story/story_menu_rules.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
@@ -134,8 +135,9 @@ void MenuTopBar::paintEvent(QPaintEvent*) {
   const int left = 8 + MenuIconButton::kSize + 12;
   const int right = _action != nullptr ? 8 + MenuIconButton::kSize + 12 : 16;
   const QFontMetricsF metrics(font);
-  painter.drawText(QRectF(left, 0, std::max(0, width() - left - right), height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   metrics.elidedText(_title, Qt::ElideRight, std::max(0, width() - left - right)));
+  drawBoxedText(painter, QRectF(left, 0, std::max(0, width() - left - right), height()),
+                Qt::AlignLeft | Qt::AlignVCenter,
+                metrics.elidedText(_title, Qt::ElideRight, std::max(0, width() - left - right)));
 }
 
 // --- MenuCard ------------------------------------------------------------------------------------
@@ -191,13 +193,13 @@ void MenuCard::paintEvent(QPaintEvent*) {
   double top = (height() - block) / 2;
   painter.setFont(titleFont);
   painter.setPen(QColor::fromRgba(kMenuInk));
-  painter.drawText(QRectF(left, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   titleMetrics.elidedText(_title, Qt::ElideRight, textWidth));
+  drawBoxedText(painter, QRectF(left, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                titleMetrics.elidedText(_title, Qt::ElideRight, textWidth));
   top += titleMetrics.height() + 4;
   painter.setFont(subtitleFont);
   painter.setPen(QColor::fromRgba(kMenuMutedInk));
-  painter.drawText(QRectF(left, top, textWidth, subtitleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   subtitleMetrics.elidedText(_subtitle, Qt::ElideRight, textWidth));
+  drawBoxedText(painter, QRectF(left, top, textWidth, subtitleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                subtitleMetrics.elidedText(_subtitle, Qt::ElideRight, textWidth));
   IconFont::instance().paint(painter, "chevron_right", QPointF(width() - 32, height() / 2.0), 26,
                              QColor::fromRgba(kMenuMutedInk));
 }
@@ -311,21 +313,21 @@ void EpisodeCard::paintEvent(QPaintEvent*) {
   double top = (height() - block) / 2;
   painter.setFont(episodeTitleFont());
   painter.setPen(locked ? grey : QColor::fromRgba(kMenuInk));
-  painter.drawText(QRectF(left, top, inner, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   titleMetrics.elidedText(_title, Qt::ElideRight, inner));
+  drawBoxedText(painter, QRectF(left, top, inner, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                titleMetrics.elidedText(_title, Qt::ElideRight, inner));
   top += titleMetrics.height() + 4;
   painter.setFont(episodeTextFont());
   painter.setPen(locked ? grey : QColor::fromRgba(kMenuMutedInk));
   for (const QString& line : lines) {
-    painter.drawText(QRectF(left, top, inner, textMetrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
+    drawBoxedText(painter, QRectF(left, top, inner, textMetrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
     top += textMetrics.lineSpacing();
   }
   if (!count.isEmpty()) {
     top += 6;
     painter.setFont(episodeCountFont());
     painter.setPen(QColor::fromRgba(material::kGreen300));
-    painter.drawText(QRectF(left, top, inner, QFontMetricsF(episodeCountFont()).height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, count);
+    drawBoxedText(painter, QRectF(left, top, inner, QFontMetricsF(episodeCountFont()).height()),
+                  Qt::AlignLeft | Qt::AlignVCenter, count);
   }
   if (locked)
     IconFont::instance().paint(

@@ -15,6 +15,7 @@
 #include "screens/world/equipment_loadout.h"
 #include "widgets/dialogs/bottom_sheet.h"
 #include "widgets/flow_layout.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
@@ -121,8 +122,8 @@ class EquipmentTitleBar final : public QWidget {
     painter.fillRect(rect(), QColor::fromRgba(StoryEquipmentScreen::kBarColor));
     painter.setFont(weightedFont(19, QFont::DemiBold));
     painter.setPen(QColor::fromRgba(kEquipWhite));
-    painter.drawText(QRectF(64, 0, width() - 80, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                     QStringLiteral("Equipment — The Fool"));
+    drawBoxedText(painter, QRectF(64, 0, width() - 80, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                  QStringLiteral("Equipment — The Fool"));
   }
 };
 
@@ -174,7 +175,7 @@ void EquipmentRow::paintEvent(QPaintEvent*) {
   if (!_look.emoji.isEmpty()) {
     painter.setFont(equipEmojiFont(_look.iconSize));
     painter.setPen(QColor::fromRgba(kEquipWhite));
-    painter.drawText(QRectF(iconCentre.x() - 22, 0, 44, height()), Qt::AlignCenter, _look.emoji);
+    drawBoxedText(painter, QRectF(iconCentre.x() - 22, 0, 44, height()), Qt::AlignCenter, _look.emoji);
   } else if (!_look.icon.empty()) {
     IconFont::instance().paint(painter, _look.icon, iconCentre, _look.iconSize, _look.iconColor);
   }
@@ -190,14 +191,14 @@ void EquipmentRow::paintEvent(QPaintEvent*) {
   double top = (box.height() - block) / 2;
   painter.setFont(titleFont);
   painter.setPen(_look.titleInk);
-  painter.drawText(QRectF(textLeft, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   titleMetrics.elidedText(_look.title, Qt::ElideRight, textWidth));
+  drawBoxedText(painter, QRectF(textLeft, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                titleMetrics.elidedText(_look.title, Qt::ElideRight, textWidth));
   if (hasSubtitle) {
     top += titleMetrics.height() + 3;
     painter.setFont(subtitleFont);
     painter.setPen(QColor::fromRgba(kEquipDim));
-    painter.drawText(QRectF(textLeft, top, textWidth, subtitleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     subtitleMetrics.elidedText(_look.subtitle, Qt::ElideRight, textWidth));
+    drawBoxedText(painter, QRectF(textLeft, top, textWidth, subtitleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                  subtitleMetrics.elidedText(_look.subtitle, Qt::ElideRight, textWidth));
   }
   if (!_look.trailingIcon.empty()) {
     IconFont::instance().paint(painter, _look.trailingIcon, QPointF(box.width() - kEquipRowPadX - 12, box.center().y()),
@@ -230,15 +231,15 @@ void EquipmentStatLine::paintEvent(QPaintEvent*) {
   const QFont bold = weightedFont(kEquipStatPx, QFont::Bold);
   painter.setFont(font);
   painter.setPen(QColor::fromRgba(kEquipDim));
-  painter.drawText(QRectF(0, 0, kLabelWidth, height()), Qt::AlignLeft | Qt::AlignVCenter, _label);
+  drawBoxedText(painter, QRectF(0, 0, kLabelWidth, height()), Qt::AlignLeft | Qt::AlignVCenter, _label);
   painter.setPen(QColor::fromRgba(kEquipWhite));
   const double baseWidth = QFontMetricsF(font).horizontalAdvance(_base);
-  painter.drawText(QRectF(kLabelWidth, 0, baseWidth + 2, height()), Qt::AlignLeft | Qt::AlignVCenter, _base);
+  drawBoxedText(painter, QRectF(kLabelWidth, 0, baseWidth + 2, height()), Qt::AlignLeft | Qt::AlignVCenter, _base);
   if (!_bonus.isEmpty()) {
     painter.setFont(bold);
     painter.setPen(QColor::fromRgba(material::kTeal200));
-    painter.drawText(QRectF(kLabelWidth + baseWidth, 0, width() - kLabelWidth - baseWidth, height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, _bonus);
+    drawBoxedText(painter, QRectF(kLabelWidth + baseWidth, 0, width() - kLabelWidth - baseWidth, height()),
+                  Qt::AlignLeft | Qt::AlignVCenter, _bonus);
   }
 }
 

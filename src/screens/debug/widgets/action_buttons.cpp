@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "services/qt/qt_text.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/rounded_box.h"
@@ -32,7 +33,7 @@ void actionButtonText(QPainter& painter, const QRectF& box, const QFont& font, c
                       Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
   painter.setFont(font);
   painter.setPen(color);
-  painter.drawText(box, static_cast<int>(align), text);
+  drawBoxedText(painter, box, static_cast<int>(align), text);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "widgets/frame_ticker.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/curves.h"
 #include "widgets/painting/icon_font.h"
@@ -156,8 +157,8 @@ void AnimatedRelicIndicator::paintEvent(QPaintEvent*) {
   const QRectF textBox(inner.left() + kIcon + 2, inner.top(), std::max(0.0, inner.width() - kIcon - 2), inner.height());
   painter.setFont(font);
   painter.setPen(l.text);
-  painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
-                   fm.elidedText(QString::fromStdString(_relic->name), Qt::ElideRight, textBox.width()));
+  drawBoxedText(painter, textBox, Qt::AlignVCenter | Qt::AlignLeft,
+                fm.elidedText(QString::fromStdString(_relic->name), Qt::ElideRight, textBox.width()));
 }
 
 }  // namespace zv

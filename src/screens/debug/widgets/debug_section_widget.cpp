@@ -25,6 +25,7 @@
 #include "screens/debug/debug_gameplay_state.h"
 #include "screens/debug/widgets/board_cell.h"
 #include "services/qt/qt_text.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
@@ -142,7 +143,7 @@ void MiniDebugButton::paintEvent(QPaintEvent*) {
   painter.drawRoundedRect(QRectF(rect()), 4, 4);
   painter.setFont(viewFont(10, true));
   painter.setPen(_action ? QColor(Qt::white) : withAlpha(Qt::white, 0.38));
-  painter.drawText(rect(), Qt::AlignCenter, _label);
+  drawBoxedText(painter, rect(), Qt::AlignCenter, _label);
 }
 
 // --- The speed slider ----------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 
 #include "game/core/models/player_state.h"
 #include "screens/story/widgets/pulsing_glow_box.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
@@ -228,7 +229,7 @@ void FlowDisplay::paintFace(QPainter& painter) const {
     const QFontMetricsF fm(font);
     painter.setFont(font);
     painter.setPen(a);
-    painter.drawText(inner, Qt::AlignCenter, fm.elidedText(singleLineText(), Qt::ElideRight, inner.width()));
+    drawBoxedText(painter, inner, Qt::AlignCenter, fm.elidedText(singleLineText(), Qt::ElideRight, inner.width()));
     return;
   }
   const double headerHeight = QFontMetricsF(flowFont(m.headerSize, true)).height();

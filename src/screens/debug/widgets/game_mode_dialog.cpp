@@ -20,6 +20,7 @@
 
 #include "config/ui_settings.h"
 #include "widgets/fullscreen_handler.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
@@ -79,7 +80,7 @@ class HeadingView final : public QWidget {
     IconFont::instance().paint(painter, _icon, {_size * 0.7, line / 2 + 1}, _size * 1.3, _accent);
     painter.setFont(f);
     painter.setPen(_accent);
-    painter.drawText(QRectF(_size * 1.4 + 8, 0, width(), line), Qt::AlignLeft | Qt::AlignVCenter, _text);
+    drawBoxedText(painter, QRectF(_size * 1.4 + 8, 0, width(), line), Qt::AlignLeft | Qt::AlignVCenter, _text);
     if (_divider) {
       painter.setPen(QPen(withAlpha(_accent, 0.45), 1));
       painter.drawLine(QPointF(0, height() - 1.5), QPointF(width(), height() - 1.5));
@@ -183,7 +184,7 @@ class PreviewView final : public QWidget {
       painter.setPen(QPen(withAlpha(_accent, 0.6), 1));
       painter.drawRoundedRect(chip, chip.height() / 2, chip.height() / 2);
       painter.setPen(_accent);
-      painter.drawText(chip, Qt::AlignCenter, text);
+      drawBoxedText(painter, chip, Qt::AlignCenter, text);
       x += w + 6;
     }
     if (_preview.shortBio.empty()) return;
@@ -247,13 +248,15 @@ class EntryDelegate final : public QStyledItemDelegate {
       const double w = metrics.horizontalAdvance(trailing);
       painter->setFont(option.font);
       painter->setPen(trailingColor);
-      painter->drawText(QRectF(right - w, box.top(), w, box.height()), Qt::AlignVCenter | Qt::AlignRight, trailing);
+      drawBoxedText(*painter, QRectF(right - w, box.top(), w, box.height()), Qt::AlignVCenter | Qt::AlignRight,
+                    trailing);
       right -= w + 8;
     }
     painter->setFont(option.font);
     painter->setPen(Qt::white);
-    painter->drawText(QRectF(box.left(), box.top(), right - box.left(), box.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                      metrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, right - box.left()));
+    drawBoxedText(*painter, QRectF(box.left(), box.top(), right - box.left(), box.height()),
+                  Qt::AlignVCenter | Qt::AlignLeft,
+                  metrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, right - box.left()));
     painter->restore();
   }
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -417,14 +420,14 @@ void SideChip::paintEvent(QPaintEvent*) {
     const double w = icon + 4 + metrics.horizontalAdvance(_label);
     const double x = (width() - w) / 2;
     IconFont::instance().paint(painter, _icon, {x + icon / 2, height() / 2.0}, icon, iconColor);
-    painter.drawText(QRectF(x + icon + 4, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, _label);
+    drawBoxedText(painter, QRectF(x + icon + 4, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, _label);
     return;
   }
   const double block = icon + 4 * _scale + metrics.height();
   const double top = (height() - block) / 2;
   IconFont::instance().paint(painter, _icon, {width() / 2.0, top + icon / 2}, icon, iconColor);
-  painter.drawText(QRectF(0, top + icon + 4 * _scale, width(), metrics.height()), Qt::AlignCenter,
-                   metrics.elidedText(_label, Qt::ElideRight, width() - 6));
+  drawBoxedText(painter, QRectF(0, top + icon + 4 * _scale, width(), metrics.height()), Qt::AlignCenter,
+                metrics.elidedText(_label, Qt::ElideRight, width() - 6));
 }
 
 ActionButton::ActionButton(QString label, std::string_view icon, QColor fill, double scale, QWidget* parent)
@@ -467,8 +470,8 @@ void ActionButton::paintEvent(QPaintEvent*) {
   if (icon > 0) IconFont::instance().paint(painter, _icon, {x + icon / 2, height() / 2.0}, icon, textColor);
   painter.setFont(labelFont);
   painter.setPen(textColor);
-  painter.drawText(QRectF(x + icon + (icon > 0 ? 6 : 0), 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   _label);
+  drawBoxedText(painter, QRectF(x + icon + (icon > 0 ? 6 : 0), 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter,
+                _label);
 }
 
 }  // namespace game_mode_dialog

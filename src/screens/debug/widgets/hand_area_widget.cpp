@@ -26,6 +26,7 @@
 #include "widgets/frame_ticker.h"
 #include "widgets/game_card_preview.h"
 #include "widgets/painting/blur.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/card_tile_painter.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
@@ -423,7 +424,7 @@ void HandAreaWidget::paintEvent(QPaintEvent*) {
   painter.setFont(viewFont(14));
   painter.setPen(withAlpha(Qt::white, 0.54));
   const QRect inner = rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
-  painter.drawText(inner, Qt::AlignCenter | Qt::TextWordWrap, emptyText());
+  drawBoxedText(painter, inner, Qt::AlignCenter | Qt::TextWordWrap, emptyText());
 }
 
 // --- Input ----------------------------------------------------------------------------------------
@@ -684,8 +685,8 @@ void HandCardBox::paintEvent(QPaintEvent*) {
     IconFont::instance().paint(painter, "link", QPointF(x + icon / 2, box.center().y()), icon, Qt::white);
     painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(QRectF(x + icon + 2, box.top(), textWidth + 2, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     text);
+    drawBoxedText(painter, QRectF(x + icon + 2, box.top(), textWidth + 2, box.height()),
+                  Qt::AlignLeft | Qt::AlignVCenter, text);
   }
   if (_look.possessedBadge) {
     const double radius = std::max(7.0, 11 * s);

@@ -20,6 +20,7 @@
 #include "widgets/flow_layout.h"
 #include "widgets/frame_ticker.h"
 #include "widgets/painting/blur.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/card_art_images.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/curves.h"
@@ -167,7 +168,7 @@ void CardThumbnail::paintEvent(QPaintEvent*) {
     painter.fillRect(card, QColor::fromRgba(material::kGrey800));
     painter.setFont(viewFont(12, true));
     painter.setPen(withAlpha(Qt::white, 0.54));
-    painter.drawText(card, Qt::AlignCenter, fallbackText());
+    drawBoxedText(painter, card, Qt::AlignCenter, fallbackText());
   }
   painter.restore();
   painter.setPen(QPen(withAlpha(Qt::white, 0.24), 0.5));
@@ -513,7 +514,8 @@ void InlineActionLogWidget::paintEvent(QPaintEvent*) {
     IconFont::instance().paint(painter, "history", QPointF(x + 8, box.center().y()), 16, QColor::fromRgba(kLogGrey700));
     painter.setFont(font);
     painter.setPen(QColor::fromRgba(kLogGrey600));
-    painter.drawText(QRectF(x + 22, box.top(), textWidth + 2, box.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+    drawBoxedText(painter, QRectF(x + 22, box.top(), textWidth + 2, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                  text);
     return;
   }
   const QRectF header(kLogPadding, kLogPadding, width() - 2 * kLogPadding, kHeaderHeight);
@@ -521,10 +523,10 @@ void InlineActionLogWidget::paintEvent(QPaintEvent*) {
   IconFont::instance().paint(painter, "history", QPointF(header.left() + 7, header.center().y()), 14, grey500);
   painter.setFont(viewFont(11, true));
   painter.setPen(grey500);
-  painter.drawText(header.adjusted(20, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Action Log"));
+  drawBoxedText(painter, header.adjusted(20, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Action Log"));
   painter.setFont(viewFont(10));
   painter.setPen(QColor::fromRgba(kLogGrey600));
-  painter.drawText(header, Qt::AlignRight | Qt::AlignVCenter, QString::number(_lines->count()));
+  drawBoxedText(painter, header, Qt::AlignRight | Qt::AlignVCenter, QString::number(_lines->count()));
   painter.fillRect(QRectF(kLogPadding, header.bottom() + 1, header.width(), 1), QColor::fromRgba(material::kGrey800));
 }
 

@@ -19,6 +19,7 @@
 #include "screens/debug/widgets/ui_settings_overlay.h"
 #include "widgets/frame_ticker.h"
 #include "widgets/painting/blur.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/text_painting.h"
@@ -40,8 +41,8 @@ void bannerText(QPainter& painter, const QRectF& box, const QString& text, const
                 Qt::Alignment align = Qt::AlignCenter) {
   painter.setFont(font);
   painter.setPen(color);
-  painter.drawText(box, static_cast<int>(align) | Qt::TextSingleLine,
-                   QFontMetricsF(font).elidedText(text, Qt::ElideRight, std::max(0.0, box.width())));
+  drawBoxedText(painter, box, static_cast<int>(align) | Qt::TextSingleLine,
+                QFontMetricsF(font).elidedText(text, Qt::ElideRight, std::max(0.0, box.width())));
 }
 
 // A rounded card in a family's gradient with its border and glow.
@@ -208,15 +209,15 @@ void CenteredPhaseBanner::paintEvent(QPaintEvent*) {
   painter.setFont(title);
   painter.setPen(Qt::white);
   const double titleHeight = titleLines.size() * bannerLineHeight(title);
-  painter.drawText(QRectF(card.left() + m.pad, y, inner, titleHeight), Qt::AlignHCenter | Qt::AlignTop,
-                   titleLines.join(QLatin1Char('\n')));
+  drawBoxedText(painter, QRectF(card.left() + m.pad, y, inner, titleHeight), Qt::AlignHCenter | Qt::AlignTop,
+                titleLines.join(QLatin1Char('\n')));
   y += titleHeight + m.gapTitle;
   const QFont subtitle = bannerFont(m.subtitle, false);
   const QStringList subtitleLines = elidedLines(_content.subtitle, subtitle, inner, 3);
   painter.setFont(subtitle);
   painter.setPen(withAlpha(Qt::white, 0.85));
-  painter.drawText(QRectF(card.left() + m.pad, y, inner, subtitleLines.size() * bannerLineHeight(subtitle)),
-                   Qt::AlignHCenter | Qt::AlignTop, subtitleLines.join(QLatin1Char('\n')));
+  drawBoxedText(painter, QRectF(card.left() + m.pad, y, inner, subtitleLines.size() * bannerLineHeight(subtitle)),
+                Qt::AlignHCenter | Qt::AlignTop, subtitleLines.join(QLatin1Char('\n')));
 }
 
 CenteredBannerContent setupBannerContent(bool waitingForRemote, bool placingChampion) {

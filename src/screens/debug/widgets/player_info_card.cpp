@@ -370,8 +370,10 @@ void PlayerInfoCard::paintBar(QPainter& painter, const PlayerInfoCardLayout& lay
         painter.setFont(infoCardFont(symbolSize, false));
         painter.setPen(look.symbolColor);
         const QString symbol = champion ? QStringLiteral("♔") : QStringLiteral("♜");
-        drawBoxedText(painter, QRectF(inner.left(), inner.top(), symbolSize + 1, inner.height()), Qt::AlignCenter,
-                      symbol);
+        // The sign's line is taller than the badge; centred on it, the glyph itself stays inside.
+        const double line = std::max(inner.height(), QFontMetricsF(painter.font()).height());
+        drawBoxedText(painter, QRectF(inner.left(), inner.center().y() - line / 2, symbolSize + 1, line),
+                      Qt::AlignCenter, symbol);
         painter.setFont(infoCardFont(tiny ? 6 : 8));
         painter.setPen(look.textColor);
         drawBoxedText(painter, inner.adjusted(symbolSize + 1, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, look.text);

@@ -17,6 +17,7 @@
 #include "widgets/avatar_renderer.h"
 #include "widgets/frame_ticker.h"
 #include "widgets/painting/blur.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/card_art_images.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/curves.h"
@@ -44,7 +45,7 @@ void introText(QPainter& painter, const QRectF& box, const QString& text, const 
   painter.setFont(font);
   painter.setPen(color);
   const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width());
-  painter.drawText(box, static_cast<int>(align) | Qt::TextSingleLine, shown);
+  drawBoxedText(painter, box, static_cast<int>(align) | Qt::TextSingleLine, shown);
 }
 
 double introTextWidth(const QFont& font, const QString& text) { return QFontMetricsF(font).horizontalAdvance(text); }
@@ -442,7 +443,7 @@ void PreBattleOverlay::paintPanel(QPainter& painter, const Side& side, const QRe
           elidedLines(card != nullptr ? QString::fromStdString(card->name) : QString(), nameFont, displayWidth, 2);
       painter.setFont(nameFont);
       painter.setPen(Qt::white);
-      painter.drawText(nameBox, Qt::AlignHCenter | Qt::AlignTop, lines.join(QLatin1Char('\n')));
+      drawBoxedText(painter, nameBox, Qt::AlignHCenter | Qt::AlignTop, lines.join(QLatin1Char('\n')));
     };
     if (side.state != nullptr) {
       if (part == PanelPart::champion) display(QStringLiteral("CHAMPION"), side.state->championCard, side.champion);

@@ -10,6 +10,7 @@
 
 #include "game/core/models/player_state.h"
 #include "services/qt/qt_text.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/card_list_row.h"
 #include "widgets/painting/card_tile_painter.h"
 #include "widgets/painting/color_alpha.h"
@@ -143,17 +144,17 @@ void ScrapPileDialog::paintEvent(QPaintEvent*) {
   const QFont titleFont = viewFont(18, true);
   painter.setFont(titleFont);
   painter.setPen(Qt::white);
-  painter.drawText(QRectF(titleLeft, header.top(), titleRight - titleLeft, header.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(titleFont).elidedText(titleText(), Qt::ElideRight, titleRight - titleLeft));
+  drawBoxedText(painter, QRectF(titleLeft, header.top(), titleRight - titleLeft, header.height()),
+                Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetricsF(titleFont).elidedText(titleText(), Qt::ElideRight, titleRight - titleLeft));
   const QRectF close(header.right() - kScrapHeaderHeight, header.top(), kScrapHeaderHeight, kScrapHeaderHeight);
   IconFont::instance().paint(painter, "close", close.center(), 22, withAlpha(Qt::white, 0.7));
 
   double y = header.bottom() + 8;
   painter.setFont(viewFont(12));
   painter.setPen(withAlpha(Qt::white, 0.6));
-  painter.drawText(QRectF(kScrapPadding, y, header.width(), kScrapCountHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                   countText());
+  drawBoxedText(painter, QRectF(kScrapPadding, y, header.width(), kScrapCountHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                countText());
   y += kScrapCountHeight + 12;
   painter.fillRect(QRectF(kScrapPadding, y, header.width(), 1), withAlpha(Qt::white, 0.24));
 
@@ -162,7 +163,7 @@ void ScrapPileDialog::paintEvent(QPaintEvent*) {
   if (isEmpty()) {
     painter.setFont(viewFont(14));
     painter.setPen(withAlpha(Qt::white, 0.38));
-    painter.drawText(list, Qt::AlignCenter, QStringLiteral("Scrap pile is empty"));
+    drawBoxedText(painter, list, Qt::AlignCenter, QStringLiteral("Scrap pile is empty"));
     return;
   }
   painter.save();

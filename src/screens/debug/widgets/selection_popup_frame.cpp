@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "widgets/painting/blur.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/rounded_box.h"
@@ -169,8 +170,8 @@ void SelectionPopupFrame::paintEvent(QPaintEvent*) {
   painter.setFont(titleFont);
   painter.setPen(_accent);
   const double available = box.right() - l.sidePadding - x;
-  painter.drawText(QRectF(x, top, available, titleRow), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(titleFont).elidedText(_title, Qt::ElideRight, available));
+  drawBoxedText(painter, QRectF(x, top, available, titleRow), Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetricsF(titleFont).elidedText(_title, Qt::ElideRight, available));
 }
 
 // --- Banner ---------------------------------------------------------------------------------------
@@ -198,7 +199,7 @@ void SelectionPopupBanner::paintEvent(QPaintEvent*) {
   IconFont::instance().paint(painter, _icon, QPointF(10 + 8, height() / 2.0), 16, _ink);
   painter.setFont(viewFont(12, true));
   painter.setPen(_ink);
-  painter.drawText(QRectF(10 + 16 + 6, 0, width() - 32, height()), Qt::AlignLeft | Qt::AlignVCenter, _text);
+  drawBoxedText(painter, QRectF(10 + 16 + 6, 0, width() - 32, height()), Qt::AlignLeft | Qt::AlignVCenter, _text);
 }
 
 QWidget* popupIcon(std::string_view name, int size, const QColor& color) {

@@ -21,6 +21,7 @@
 #include "screens/debug/widgets/selection_popup_frame.h"
 #include "services/qt/qt_text.h"
 #include "utils/manifest_display.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/rounded_box.h"
@@ -90,8 +91,8 @@ class UnitPopupAbilityButton final : public TapArea {
     x += 18 + 4;
     painter.setFont(viewFont(11, true));
     painter.setPen(ink);
-    painter.drawText(QRectF(x, 0, labelWidth() + 1, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("ABILITY"));
+    drawBoxedText(painter, QRectF(x, 0, labelWidth() + 1, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                  QStringLiteral("ABILITY"));
     x += labelWidth();
     if (!_chip) return;
     x += 5;
@@ -103,7 +104,7 @@ class UnitPopupAbilityButton final : public TapArea {
     if (!_chip->text.isEmpty()) {
       painter.setFont(viewFont(10, true));
       painter.setPen(_usable ? QColor(Qt::white) : withAlpha(Qt::white, 0.38));
-      painter.drawText(chip.adjusted(4 + 11 + 2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, _chip->text);
+      drawBoxedText(painter, chip.adjusted(4 + 11 + 2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, _chip->text);
     }
   }
 
@@ -147,7 +148,7 @@ class UnitPopupCostButton final : public TapArea {
     paintRoundedBox(painter, rect(), 6, unitPopupRgba(_enabled ? 0xFF00796B : 0xFF424242), Qt::transparent, 0);
     painter.setFont(viewFont(12, true));
     painter.setPen(_enabled ? QColor(Qt::white) : unitPopupRgba(0xFF757575));
-    painter.drawText(rect(), Qt::AlignCenter, _label);
+    drawBoxedText(painter, rect(), Qt::AlignCenter, _label);
   }
 
  private:
@@ -212,7 +213,7 @@ class UnitPopupChip final : public QWidget {
     IconFont::instance().paint(painter, _icon, QPointF(6 + 6, height() / 2.0), 12, _ink);
     painter.setFont(viewFont(9, true));
     painter.setPen(_ink);
-    painter.drawText(QRectF(6 + 12 + 2, 0, width() - 20, height()), Qt::AlignLeft | Qt::AlignVCenter, _text);
+    drawBoxedText(painter, QRectF(6 + 12 + 2, 0, width() - 20, height()), Qt::AlignLeft | Qt::AlignVCenter, _text);
   }
 
  private:

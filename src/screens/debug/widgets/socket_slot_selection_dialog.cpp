@@ -12,6 +12,7 @@
 
 #include "game/core/models/player_state.h"
 #include "services/qt/qt_text.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/rounded_box.h"
@@ -51,7 +52,8 @@ void slotChooserText(QPainter& painter, const QRectF& box, const QFont& font, co
                      Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
   painter.setFont(font);
   painter.setPen(color);
-  painter.drawText(box, static_cast<int>(align), QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width()));
+  drawBoxedText(painter, box, static_cast<int>(align),
+                QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width()));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "game/game_state.h"
 #include "screens/debug/widgets/painting/zephyn_severance_painter.h"
 #include "widgets/frame_ticker.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/card_art_images.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/curves.h"
@@ -322,16 +323,16 @@ void SocketZones::paintEvent(QPaintEvent* event) {
   if (m.form == SocketZonesForm::countOnly) {
     const QFont font = socketFont(7, false);
     painter.setFont(font);
-    painter.drawText(inner, Qt::AlignCenter,
-                     QFontMetricsF(font).elidedText(countOnlyText(), Qt::ElideRight, inner.width()));
+    drawBoxedText(painter, inner, Qt::AlignCenter,
+                  QFontMetricsF(font).elidedText(countOnlyText(), Qt::ElideRight, inner.width()));
     return;
   }
   if (width() < 80) return;
   const QFont font = socketFont(m.shortHeader ? 7 : 9);
   painter.setFont(font);
   const QRectF header(inner.left(), inner.top(), inner.width(), kSocketHeaderSpace);
-  painter.drawText(header, Qt::AlignVCenter | Qt::AlignLeft,
-                   QFontMetricsF(font).elidedText(headerText(), Qt::ElideRight, header.width()));
+  drawBoxedText(painter, header, Qt::AlignVCenter | Qt::AlignLeft,
+                QFontMetricsF(font).elidedText(headerText(), Qt::ElideRight, header.width()));
 }
 
 // --- One slot ---------------------------------------------------------------------------------------
@@ -515,8 +516,8 @@ void SocketSlotView::paintFace(QPainter& painter) const {
     const QFont font = socketFont(7);
     painter.setFont(font);
     painter.setPen(dimmed ? withAlpha(Qt::white, 0.38) : QColor(Qt::white));
-    painter.drawText(
-        strip.adjusted(1, 0, -1, 0), Qt::AlignCenter,
+    drawBoxedText(
+        painter, strip.adjusted(1, 0, -1, 0), Qt::AlignCenter,
         QFontMetricsF(font).elidedText(QString::fromStdString(s.card->name), Qt::ElideRight, strip.width() - 2));
     painter.setPen(Qt::NoPen);
   }
@@ -538,7 +539,7 @@ void SocketSlotView::paintFace(QPainter& painter) const {
     painter.drawRoundedRect(box, 2, 2);
     painter.setFont(font);
     painter.setPen(withAlpha(Qt::white, 0.54));
-    painter.drawText(box, Qt::AlignCenter, number);
+    drawBoxedText(painter, box, Qt::AlignCenter, number);
     painter.setPen(Qt::NoPen);
   }
   if (s.kind == SocketStateKind::hidden) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
@@ -65,7 +66,7 @@ void MiniVisionButton::paintEvent(QPaintEvent*) {
   painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
   painter.setFont(viewFont(kVisionTextSize, _selected));
   painter.setPen(textColor());
-  painter.drawText(rect(), Qt::AlignCenter, _label);
+  drawBoxedText(painter, rect(), Qt::AlignCenter, _label);
 }
 
 // --- The selector -------------------------------------------------------------------------------
@@ -140,8 +141,8 @@ void SpectatorVisionToggle::paintEvent(QPaintEvent*) {
   IconFont::instance().paint(painter, "visibility", QPointF(x + iconSize / 2, titleRow.center().y()), iconSize, ink);
   painter.setFont(font);
   painter.setPen(ink);
-  painter.drawText(QRectF(x + iconSize + 4, titleRow.top(), textWidth + 2, titleRow.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, title);
+  drawBoxedText(painter, QRectF(x + iconSize + 4, titleRow.top(), textWidth + 2, titleRow.height()),
+                Qt::AlignLeft | Qt::AlignVCenter, title);
 }
 
 }  // namespace zv

@@ -18,6 +18,7 @@
 #include "screens/settings/settings_views.h"
 #include "screens/settings/ui_settings_screen.h"
 #include "widgets/flow_layout.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
@@ -136,10 +137,10 @@ class LayoutSliderRow final : public QWidget {
     painter.fillPath(chipPath, withAlpha(color, 0.3));
     painter.setFont(chipFont);
     painter.setPen(Qt::white);
-    painter.drawText(chipBox, Qt::AlignCenter, chip);
+    drawBoxedText(painter, chipBox, Qt::AlignCenter, chip);
     painter.setFont(layoutFont(13, _spec.highlighted));
-    painter.drawText(QRectF(18, 0, chipBox.left() - 24, kHeader), Qt::AlignLeft | Qt::AlignVCenter,
-                     QString::fromLatin1(_spec.label));
+    drawBoxedText(painter, QRectF(18, 0, chipBox.left() - 24, kHeader), Qt::AlignLeft | Qt::AlignVCenter,
+                  QString::fromLatin1(_spec.label));
   }
 
  private:
@@ -173,7 +174,7 @@ class LayoutPresetChip final : public TapArea {
     painter.fillPath(path, _selected ? QColor::fromRgba(material::kTeal700) : QColor::fromRgba(kLayoutGrey800));
     painter.setFont(layoutFont(12, _selected));
     painter.setPen(_selected ? QColor(Qt::white) : QColor::fromRgba(material::kGrey300));
-    painter.drawText(rect(), Qt::AlignCenter, UISettingsOverlay::presetLabel(_preset));
+    drawBoxedText(painter, rect(), Qt::AlignCenter, UISettingsOverlay::presetLabel(_preset));
   }
 
  private:
@@ -213,7 +214,7 @@ class LayoutButton final : public TapArea {
     IconFont::instance().paint(painter, _icon, QPointF(box.left() + 20, box.center().y()), 18, _ink);
     painter.setFont(layoutFont(13, true));
     painter.setPen(_ink);
-    painter.drawText(box.adjusted(32, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter, _label);
+    drawBoxedText(painter, box.adjusted(32, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter, _label);
   }
 
  private:
@@ -243,7 +244,7 @@ class LayoutSection final : public QWidget {
     IconFont::instance().paint(painter, _icon, QPointF(10, 12), 18, QColor::fromRgba(material::kGrey400));
     painter.setFont(layoutFont(13, true));
     painter.setPen(QColor::fromRgba(material::kGrey300));
-    painter.drawText(QRectF(26, 0, width() - 26, 24), Qt::AlignLeft | Qt::AlignVCenter, _title);
+    drawBoxedText(painter, QRectF(26, 0, width() - 26, 24), Qt::AlignLeft | Qt::AlignVCenter, _title);
     QPainterPath box;
     box.addRoundedRect(QRectF(0, 26, width(), height() - 26), 8, 8);
     painter.fillPath(box, withAlpha(QColor::fromRgba(kLayoutGrey800), 0.3));
@@ -272,7 +273,7 @@ class LayoutLabel final : public QWidget {
     }
     painter.setFont(layoutFont(_size, _bold));
     painter.setPen(Qt::white);
-    painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, _text);
+    drawBoxedText(painter, QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, _text);
   }
 
  private:

@@ -15,6 +15,7 @@
 #include "services/qt/qt_text.h"
 #include "widgets/frame_ticker.h"
 #include "widgets/painting/blur.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
@@ -146,7 +147,7 @@ void ChoiceButton::paintEvent(QPaintEvent*) {
   painter.drawEllipse(badge);
   painter.setFont(storyFont(14, true));
   painter.setPen(mixed(Qt::black, QColor::fromRgba(material::kOrange900), t));
-  painter.drawText(badge, Qt::AlignCenter, badgeText());
+  drawBoxedText(painter, badge, Qt::AlignCenter, badgeText());
 
   const double textLeft = badge.right() + kChoiceGap;
   const double textWidth = choiceTextWidth(width());

@@ -17,6 +17,7 @@
 #include "services/qt/qt_text.h"
 #include "widgets/after_frame_queue.h"
 #include "widgets/frame_ticker.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 
@@ -270,9 +271,10 @@ void DialogueBox::paintEvent(QPaintEvent*) {
     painter.drawPath(tabPath(tabBox, kCornerRadius));
     painter.setFont(boxNameFont());
     painter.setPen(Qt::white);
-    painter.drawText(tabBox.adjusted(kBoxTabPaddingX, 0, -kBoxTabPaddingX + 1, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(boxNameFont())
-                         .elidedText(nameTabText(), Qt::ElideRight, tabBox.width() - 2 * kBoxTabPaddingX + 1));
+    drawBoxedText(painter, tabBox.adjusted(kBoxTabPaddingX, 0, -kBoxTabPaddingX + 1, 0),
+                  Qt::AlignLeft | Qt::AlignVCenter,
+                  QFontMetricsF(boxNameFont())
+                      .elidedText(nameTabText(), Qt::ElideRight, tabBox.width() - 2 * kBoxTabPaddingX + 1));
   }
 
   const QRectF panel =

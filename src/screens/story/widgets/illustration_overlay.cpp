@@ -16,6 +16,7 @@
 #include "services/qt/qt_text.h"
 #include "widgets/frame_ticker.h"
 #include "widgets/painting/blur.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/curves.h"
 #include "widgets/painting/icon_font.h"
@@ -244,8 +245,8 @@ void IllustrationOverlay::paintContent(QPainter& painter, Content& content) {
     IconFont::instance().paint(painter, "hide_image", QPointF(frame.center().x(), frame.top() + 62), 48, ink);
     painter.setFont(storyFont(12));
     painter.setPen(ink);
-    painter.drawText(frame.adjusted(12, 96, -12, -12), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-                     lookOf(content).notFoundText);
+    drawBoxedText(painter, frame.adjusted(12, 96, -12, -12), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                  lookOf(content).notFoundText);
   } else if (!frame.isEmpty()) {
     paintBoxShadow(
         painter, frame, kFrameRadius,

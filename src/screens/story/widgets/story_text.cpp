@@ -9,6 +9,7 @@
 #include <cmath>
 #include <utility>
 
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/text_painting.h"
 
 namespace zv {
@@ -75,7 +76,7 @@ void drawHaloText(QPainter& painter, const QRectF& box, Qt::Alignment alignment,
   for (const QPointF offset : {QPointF(-kHalo, 0), QPointF(kHalo, 0), QPointF(0, -kHalo), QPointF(0, kHalo)})
     painter.drawText(box.translated(offset), static_cast<int>(alignment), text);
   painter.setPen(ink);
-  painter.drawText(box, static_cast<int>(alignment), text);
+  drawBoxedText(painter, box, static_cast<int>(alignment), text);
 }
 
 }  // namespace zv

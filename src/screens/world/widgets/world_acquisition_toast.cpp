@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "widgets/frame_ticker.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/card_tile_painter.h"
 #include "widgets/painting/rounded_box.h"
 
@@ -135,7 +136,7 @@ void AcquisitionToast::paintEvent(QPaintEvent*) {
     const QRectF square(left, box.center().y() - kGlyphBox / 2.0, kGlyphBox, kGlyphBox);
     painter.setFont(toastGlyphFont());
     painter.setPen(Qt::white);
-    painter.drawText(square, Qt::AlignCenter, glyphText());
+    drawBoxedText(painter, square, Qt::AlignCenter, glyphText());
     left += kGlyphBox;
   }
   left += kGap;
@@ -152,17 +153,17 @@ void AcquisitionToast::paintEvent(QPaintEvent*) {
   const double textRight = box.right() - kPadding - (quantity.isEmpty() ? 0.0 : quantityWidth + kGap);
   painter.setFont(captionFont);
   painter.setPen(QColor::fromRgba(kInk));
-  painter.drawText(QRectF(left, top, textRight - left, caption.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   captionText());
+  drawBoxedText(painter, QRectF(left, top, textRight - left, caption.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                captionText());
   painter.setFont(textFont);
   painter.setPen(Qt::white);
-  painter.drawText(QRectF(left, top + caption.height() + kToastLineGap, textRight - left, text.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, shownText());
+  drawBoxedText(painter, QRectF(left, top + caption.height() + kToastLineGap, textRight - left, text.height()),
+                Qt::AlignLeft | Qt::AlignVCenter, shownText());
   if (!quantity.isEmpty()) {
     painter.setFont(quantityFont);
     painter.setPen(QColor::fromRgba(kInk));
-    painter.drawText(QRectF(box.right() - kPadding - quantityWidth, box.top(), quantityWidth, box.height()),
-                     Qt::AlignRight | Qt::AlignVCenter, quantity);
+    drawBoxedText(painter, QRectF(box.right() - kPadding - quantityWidth, box.top(), quantityWidth, box.height()),
+                  Qt::AlignRight | Qt::AlignVCenter, quantity);
   }
 }
 

@@ -20,6 +20,7 @@
 #include "screens/world/widgets/world_scroll_style.h"
 #include "services/qt/qt_text.h"
 #include "widgets/flow_layout.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/plain_label.h"
 
@@ -91,7 +92,7 @@ class WorldAlchemyTab final : public TapArea {
     const QColor ink = _selected ? QColor::fromRgba(WorldAlchemyOverlay::kAccent) : QColor::fromRgba(kAlchemyDimInk);
     painter.setPen(ink);
     painter.setFont(worldHudFont(15, _selected ? QFont::Bold : QFont::Normal));
-    painter.drawText(rect().adjusted(0, 0, 0, -3), Qt::AlignCenter, _label);
+    drawBoxedText(painter, rect().adjusted(0, 0, 0, -3), Qt::AlignCenter, _label);
     if (_selected) painter.fillRect(QRect(0, height() - 3, width(), 3), ink);
   }
 
@@ -120,7 +121,7 @@ class WorldCraftButton final : public TapArea {
     painter.drawRoundedRect(QRectF(rect()), 8, 8);
     painter.setPen(Qt::white);
     painter.setFont(worldHudFont(14, QFont::Bold));
-    painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Craft"));
+    drawBoxedText(painter, rect(), Qt::AlignCenter, QStringLiteral("Craft"));
   }
 };
 
@@ -142,7 +143,7 @@ class WorldTileMarks final : public QWidget {
     painter.fillPath(foot, QColor::fromRgba(kAlchemyStripFill));
     painter.setPen(Qt::white);
     painter.setFont(alchemyFont(12, QFont::Bold));
-    painter.drawText(strip, Qt::AlignCenter, QStringLiteral("\u267B Disenchant"));
+    drawBoxedText(painter, strip, Qt::AlignCenter, QStringLiteral("\u267B Disenchant"));
     if (_badge.isEmpty()) return;
     const QFont font = worldHudFont(12, QFont::Bold);
     const double w = QFontMetricsF(font).horizontalAdvance(_badge) + 12;
@@ -152,7 +153,7 @@ class WorldTileMarks final : public QWidget {
     painter.drawRoundedRect(badge, 10, 10);
     painter.setPen(Qt::white);
     painter.setFont(font);
-    painter.drawText(badge, Qt::AlignCenter, _badge);
+    drawBoxedText(painter, badge, Qt::AlignCenter, _badge);
   }
 
  private:
@@ -209,11 +210,11 @@ void WorldAlchemyChip::paintEvent(QPaintEvent*) {
     const QFont emoji = alchemyEmojiFont(kTextPixelSize);
     painter.setFont(emoji);
     const double w = QFontMetricsF(emoji).horizontalAdvance(_icon);
-    painter.drawText(QRectF(x, 0, w, height()), Qt::AlignCenter, _icon);
+    drawBoxedText(painter, QRectF(x, 0, w, height()), Qt::AlignCenter, _icon);
     x += w + 5;
   }
   painter.setFont(worldHudFont(kTextPixelSize));
-  painter.drawText(QRectF(x, 0, width() - x - 10, height()), Qt::AlignLeft | Qt::AlignVCenter, _label);
+  drawBoxedText(painter, QRectF(x, 0, width() - x - 10, height()), Qt::AlignLeft | Qt::AlignVCenter, _label);
 }
 
 // --- The table -----------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "screens/deck_builder/widgets/card_browser/card_tile.h"
 #include "screens/world/widgets/world_hud.h"
 #include "services/qt/qt_text.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
 #include "widgets/painting/rounded_box.h"
@@ -82,7 +83,7 @@ void CollectedCountBadge::paintEvent(QPaintEvent*) {
   paintRoundedBox(painter, area, 8, QColor::fromRgba(kFill), QColor::fromRgba(material::kGreenAccent), 1.0);
   painter.setFont(worldHudFont(kTextPixelSize, QFont::Bold));
   painter.setPen(Qt::white);
-  painter.drawText(area, Qt::AlignCenter, _text);
+  drawBoxedText(painter, area, Qt::AlignCenter, _text);
 }
 
 // --- The grid -------------------------------------------------------------------------------------

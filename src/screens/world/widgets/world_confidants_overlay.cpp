@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
 #include "widgets/painting/rounded_box.h"
@@ -90,8 +91,8 @@ void ConfidantRow::paintEvent(QPaintEvent*) {
   const double textRight = area.right() - 14 - rankWidth - 12;
   painter.setFont(rankFont);
   painter.setPen(rankColor());
-  painter.drawText(QRectF(area.right() - 14 - rankWidth, area.top(), rankWidth, area.height()),
-                   Qt::AlignRight | Qt::AlignVCenter, rank);
+  drawBoxedText(painter, QRectF(area.right() - 14 - rankWidth, area.top(), rankWidth, area.height()),
+                Qt::AlignRight | Qt::AlignVCenter, rank);
 
   const QFont nameFont = worldHudFont(kConfidantNamePixels, QFont::Bold);
   const QFont arcanaFont = worldHudFont(kConfidantArcanaPixels);
@@ -103,13 +104,13 @@ void ConfidantRow::paintEvent(QPaintEvent*) {
   const double room = std::max(0.0, textRight - textLeft);
   painter.setFont(nameFont);
   painter.setPen(Qt::white);
-  painter.drawText(QRectF(textLeft, top, room, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   nameMetrics.elidedText(QString::fromStdString(_confidant.name), Qt::ElideRight, room));
+  drawBoxedText(painter, QRectF(textLeft, top, room, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                nameMetrics.elidedText(QString::fromStdString(_confidant.name), Qt::ElideRight, room));
   if (!arcana.isEmpty()) {
     painter.setFont(arcanaFont);
     painter.setPen(QColor::fromRgba(kDimInk));
-    painter.drawText(QRectF(textLeft, top + nameMetrics.height() + 2.0, room, arcanaMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, arcanaMetrics.elidedText(arcana, Qt::ElideRight, room));
+    drawBoxedText(painter, QRectF(textLeft, top + nameMetrics.height() + 2.0, room, arcanaMetrics.height()),
+                  Qt::AlignLeft | Qt::AlignVCenter, arcanaMetrics.elidedText(arcana, Qt::ElideRight, room));
   }
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "widgets/painting/blur.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
 #include "widgets/painting/rounded_box.h"
@@ -71,7 +72,7 @@ void WorldDuelContinueButton::paintEvent(QPaintEvent*) {
   paintRoundedBox(painter, area, 12, duelAlpha(_accent, lit ? 0.34 : 0.22), duelAlpha(_accent, 0.8), 1.2);
   painter.setFont(duelPanelFont(kDuelButtonPixels, QFont::Bold));
   painter.setPen(Qt::white);
-  painter.drawText(area, Qt::AlignCenter, QStringLiteral("Continue"));
+  drawBoxedText(painter, area, Qt::AlignCenter, QStringLiteral("Continue"));
 }
 
 WorldDuelResultOverlay::WorldDuelResultOverlay(DuelResult result, std::int64_t level, std::int64_t exp,
@@ -184,12 +185,12 @@ void WorldDuelResultOverlay::paintEvent(QPaintEvent*) {
   title.setLetterSpacing(QFont::AbsoluteSpacing, 2);
   painter.setFont(title);
   painter.setPen(outcome);
-  painter.drawText(QRectF(left, y, inner, kDuelTitleHeight), Qt::AlignCenter, titleText());
+  drawBoxedText(painter, QRectF(left, y, inner, kDuelTitleHeight), Qt::AlignCenter, titleText());
   y += kDuelTitleHeight + kDuelExpGap;
 
   painter.setFont(duelPanelFont(kExpPixels));
   painter.setPen(Qt::white);
-  painter.drawText(QRectF(left, y, inner, kDuelExpHeight), Qt::AlignCenter, expText());
+  drawBoxedText(painter, QRectF(left, y, inner, kDuelExpHeight), Qt::AlignCenter, expText());
   y += kDuelExpHeight;
 
   if (_result.newLevel) {
@@ -202,7 +203,7 @@ void WorldDuelResultOverlay::paintEvent(QPaintEvent*) {
     paintRoundedBox(painter, pill, kDuelBadgeHeight / 2.0, duelAlpha(amber, 0.18), duelAlpha(amber, 0.85), 1.2);
     painter.setFont(badgeFont);
     painter.setPen(amber);
-    painter.drawText(pill, Qt::AlignCenter, badge);
+    drawBoxedText(painter, pill, Qt::AlignCenter, badge);
     y += kDuelBadgeHeight;
   }
 
@@ -212,16 +213,16 @@ void WorldDuelResultOverlay::paintEvent(QPaintEvent*) {
     heading.setLetterSpacing(QFont::AbsoluteSpacing, 2.5);
     painter.setFont(heading);
     painter.setPen(QColor::fromRgba(kDuelDimInk));
-    painter.drawText(QRectF(left, y, inner, kDuelHeadingHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("SPOILS"));
+    drawBoxedText(painter, QRectF(left, y, inner, kDuelHeadingHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                  QStringLiteral("SPOILS"));
     y += kDuelHeadingHeight + kDuelHeadingGap;
     const QFont lootFont = duelPanelFont(kDuelLootPixels);
     const QFontMetricsF lootMetrics(lootFont);
     painter.setFont(lootFont);
     painter.setPen(Qt::white);
     for (const QString& line : lootLines()) {
-      painter.drawText(QRectF(left, y, inner, kDuelLootHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                       lootMetrics.elidedText(line, Qt::ElideRight, inner));
+      drawBoxedText(painter, QRectF(left, y, inner, kDuelLootHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                    lootMetrics.elidedText(line, Qt::ElideRight, inner));
       y += kDuelLootHeight;
     }
   }
@@ -230,11 +231,12 @@ void WorldDuelResultOverlay::paintEvent(QPaintEvent*) {
   const QFont levelFont = duelPanelFont(kDuelLevelPixels, QFont::DemiBold);
   painter.setFont(levelFont);
   painter.setPen(Qt::white);
-  painter.drawText(QRectF(left, y, kDuelLevelTextWidth, kDuelLevelHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                   levelText());
+  drawBoxedText(painter, QRectF(left, y, kDuelLevelTextWidth, kDuelLevelHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                levelText());
   painter.setPen(QColor::fromRgba(kDuelDimInk));
-  painter.drawText(QRectF(left + inner - kDuelLevelTextWidth * 1.5, y, kDuelLevelTextWidth * 1.5, kDuelLevelHeight),
-                   Qt::AlignRight | Qt::AlignVCenter, progressText());
+  drawBoxedText(painter,
+                QRectF(left + inner - kDuelLevelTextWidth * 1.5, y, kDuelLevelTextWidth * 1.5, kDuelLevelHeight),
+                Qt::AlignRight | Qt::AlignVCenter, progressText());
   const double barLeft = left + kDuelLevelTextWidth;
   const double barWidth = std::max(0.0, inner - kDuelLevelTextWidth * 2.6);
   const QRectF track(barLeft, y + (kDuelLevelHeight - kBarHeight) / 2.0, barWidth, kBarHeight);

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "screens/settings/settings_views.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
 #include "widgets/plain_label.h"
@@ -100,7 +101,7 @@ class WorldTonalButton final : public TapArea {
     painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
     painter.setFont(worldHudFont(kTextPixelSize, QFont::DemiBold));
     painter.setPen(QColor::fromRgba(kWorldHudInk));
-    painter.drawText(rect(), Qt::AlignCenter, _text);
+    drawBoxedText(painter, rect(), Qt::AlignCenter, _text);
   }
 
  private:
@@ -186,10 +187,10 @@ class WorldInventorySlot final : public TapArea {
     if (!_filled) return;
     painter.setFont(worldEmojiFont(kIconPixelSize));
     painter.setPen(Qt::white);
-    painter.drawText(box, Qt::AlignCenter, _icon);
+    drawBoxedText(painter, box, Qt::AlignCenter, _icon);
     if (_count.isEmpty()) return;
     painter.setFont(worldHudFont(11, QFont::Bold));
-    painter.drawText(box.adjusted(0, 0, -5, -3), Qt::AlignRight | Qt::AlignBottom, _count);
+    drawBoxedText(painter, box.adjusted(0, 0, -5, -3), Qt::AlignRight | Qt::AlignBottom, _count);
   }
 
  private:
@@ -261,7 +262,7 @@ void WorldHudButton::paintEvent(QPaintEvent*) {
   painter.setFont(worldHudFont(kTextPixelSize, QFont::DemiBold));
   painter.setPen(ink);
   const QRectF textBox(kButtonSidePadding + kIconSize + kButtonIconGap, 0, width(), height());
-  painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, _text);
+  drawBoxedText(painter, textBox, Qt::AlignLeft | Qt::AlignVCenter, _text);
 }
 
 WorldHint::WorldHint(QWidget* parent, QColor ink) : QWidget(parent), _ink(ink) {
@@ -291,7 +292,7 @@ void WorldHint::paintEvent(QPaintEvent*) {
   painter.drawRoundedRect(box, 8, 8);
   painter.setFont(worldHudFont(kTextPixelSize));
   painter.setPen(_ink);
-  painter.drawText(box, Qt::AlignCenter, _text);
+  drawBoxedText(painter, box, Qt::AlignCenter, _text);
 }
 
 // --- Status bar ----------------------------------------------------------------------------------
@@ -392,8 +393,8 @@ void WorldStatusBar::paintEvent(QPaintEvent*) {
     IconFont::instance().paint(painter, segment.icon, {box.left() + kIconSize / 2.0, box.center().y()}, kIconSize,
                                segment.accent);
     painter.setPen(Qt::white);
-    painter.drawText(QRectF(box.left() + kIconSize + kStatusIconGap, box.top(), box.width(), box.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, segment.shown);
+    drawBoxedText(painter, QRectF(box.left() + kIconSize + kStatusIconGap, box.top(), box.width(), box.height()),
+                  Qt::AlignLeft | Qt::AlignVCenter, segment.shown);
   }
 }
 
@@ -616,7 +617,7 @@ void WorldPanelButton::paintEvent(QPaintEvent*) {
   IconFont::instance().paint(painter, _icon, {14 + 10.0, box.center().y()}, 20, _ink);
   painter.setFont(worldHudFont(kTextPixelSize));
   painter.setPen(_ink);
-  painter.drawText(QRectF(14 + 20 + 10, 0, width() - 58, height()), Qt::AlignLeft | Qt::AlignVCenter, _text);
+  drawBoxedText(painter, QRectF(14 + 20 + 10, 0, width() - 58, height()), Qt::AlignLeft | Qt::AlignVCenter, _text);
 }
 
 // --- Menu ----------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 
 #include "screens/world/widgets/world_hud.h"
 #include "screens/world/widgets/world_scroll_style.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
 #include "widgets/painting/text_painting.h"
@@ -68,7 +69,7 @@ class WorldShopBuy final : public TapArea {
     painter.drawRoundedRect(QRectF(rect()), 8, 8);
     painter.setPen(QColor::fromRgba(kShopBuyInk));
     painter.setFont(worldHudFont(14, QFont::Bold));
-    painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Buy"));
+    drawBoxedText(painter, rect(), Qt::AlignCenter, QStringLiteral("Buy"));
   }
 };
 
@@ -136,7 +137,7 @@ void WorldShopRow::paintEvent(QPaintEvent*) {
 
   painter.setPen(Qt::white);
   painter.setFont(shopGlyphFont(kGlyphPixelSize));
-  painter.drawText(QRectF(kShopRowPadX, 0, 30, height()), Qt::AlignCenter, glyph());
+  drawBoxedText(painter, QRectF(kShopRowPadX, 0, 30, height()), Qt::AlignCenter, glyph());
 
   const QFont nameFont = worldHudFont(kNamePixelSize);
   painter.setFont(nameFont);
@@ -145,15 +146,16 @@ void WorldShopRow::paintEvent(QPaintEvent*) {
   const QRectF box = nameBox();
   double y = (height() - metrics.height() * static_cast<double>(lines.size())) / 2.0;
   for (const QString& line : lines) {
-    painter.drawText(QRectF(box.left(), y, box.width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
+    drawBoxedText(painter, QRectF(box.left(), y, box.width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                  line);
     y += metrics.height();
   }
 
   painter.setPen(priceColor());
   painter.setFont(worldHudFont(kPricePixelSize, QFont::Bold));
   const double priceRight = width() - kShopRowPadX - kShopBuyWidth - kShopRowGap;
-  painter.drawText(QRectF(priceRight - priceWidth(), 0, priceWidth(), height()), Qt::AlignRight | Qt::AlignVCenter,
-                   _price);
+  drawBoxedText(painter, QRectF(priceRight - priceWidth(), 0, priceWidth(), height()),
+                Qt::AlignRight | Qt::AlignVCenter, _price);
 }
 
 // --- The panel -----------------------------------------------------------------------------------

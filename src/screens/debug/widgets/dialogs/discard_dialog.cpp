@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "game/core/models/player_state.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/card_list_row.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
@@ -59,8 +60,8 @@ void discardIconText(QPainter& painter, const QRectF& rect, std::string_view ico
   IconFont::instance().paint(painter, icon, QPointF(x + kIcon / 2, rect.center().y()), kIcon, color);
   painter.setFont(font);
   painter.setPen(color);
-  painter.drawText(QRectF(x + kIcon + kIconGap, rect.top(), total, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   shown);
+  drawBoxedText(painter, QRectF(x + kIcon + kIconGap, rect.top(), total, rect.height()),
+                Qt::AlignLeft | Qt::AlignVCenter, shown);
 }
 
 }  // namespace
@@ -297,8 +298,8 @@ void DiscardDialog::paintEvent(QPaintEvent*) {
   painter.fillRect(QRectF(kDiscardPadding, dividerY, kWidth - 2 * kDiscardPadding, 1), discardWhite(0.24));
   painter.setFont(viewFont(11));
   painter.setPen(discardWhite(0.6));
-  painter.drawText(QRectF(kDiscardPadding, dividerY + 1 + 8, kWidth - 2 * kDiscardPadding, kDiscardHintHeight),
-                   Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Click cards to select for discard:"));
+  drawBoxedText(painter, QRectF(kDiscardPadding, dividerY + 1 + 8, kWidth - 2 * kDiscardPadding, kDiscardHintHeight),
+                Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Click cards to select for discard:"));
   paintList(painter);
   paintButtons(painter);
 }
@@ -310,11 +311,12 @@ void DiscardDialog::paintHeader(QPainter& painter) const {
   const double x = row.left() + 28 + 12;
   painter.setFont(viewFont(18, true));
   painter.setPen(Qt::white);
-  painter.drawText(QRectF(x, row.top(), row.right() - x, 24), Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("Hand Limit Exceeded"));
+  drawBoxedText(painter, QRectF(x, row.top(), row.right() - x, 24), Qt::AlignLeft | Qt::AlignVCenter,
+                QStringLiteral("Hand Limit Exceeded"));
   painter.setFont(viewFont(12));
   painter.setPen(discardRgba(material::kOrange300));
-  painter.drawText(QRectF(x, row.top() + 24, row.right() - x, 16), Qt::AlignLeft | Qt::AlignVCenter, subtitleText());
+  drawBoxedText(painter, QRectF(x, row.top() + 24, row.right() - x, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                subtitleText());
 }
 
 void DiscardDialog::paintCounter(QPainter& painter) const {
@@ -325,7 +327,7 @@ void DiscardDialog::paintCounter(QPainter& painter) const {
                   discardRgba(complete ? material::kGreen700 : material::kRed700), 1);
   painter.setFont(viewFont(14, true));
   painter.setPen(counterTextColor());
-  painter.drawText(box, Qt::AlignCenter, counterText());
+  drawBoxedText(painter, box, Qt::AlignCenter, counterText());
 }
 
 void DiscardDialog::paintList(QPainter& painter) const {

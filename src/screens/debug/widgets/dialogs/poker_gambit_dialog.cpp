@@ -13,6 +13,7 @@
 #include "widgets/box_shadow_layer.h"
 #include "widgets/frame_ticker.h"
 #include "widgets/painting/blur.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/curves.h"
 #include "widgets/painting/icon_font.h"
@@ -71,7 +72,7 @@ void paintIconText(QPainter& painter, const QRectF& rect, std::string_view icon,
   }
   painter.setFont(font);
   painter.setPen(color);
-  painter.drawText(QRectF(x, rect.top(), textWidth + 1, rect.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
+  drawBoxedText(painter, QRectF(x, rect.top(), textWidth + 1, rect.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
 }
 
 template <std::size_t... I>
@@ -482,7 +483,8 @@ void PokerGambitDialog::paintHeader(QPainter& painter) const {
   IconFont::instance().paint(painter, "casino", QPointF(x + 16, box.center().y()), 32, dice);
   painter.setFont(font);
   painter.setPen(rgba(material::kAmber300));
-  painter.drawText(QRectF(x + 44, box.top(), textWidth + 4, box.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
+  drawBoxedText(painter, QRectF(x + 44, box.top(), textWidth + 4, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                title);
   IconFont::instance().paint(painter, "casino", QPointF(x + total - 16, box.center().y()), 32, dice);
 }
 
@@ -491,7 +493,7 @@ void PokerGambitDialog::paintVs(QPainter& painter) const {
   painter.setFont(spacedFont(22, true, 2));
   painter.setPen(Qt::white);
   // The letter spacing trails the last letter; half of it moves the word back to the centre.
-  painter.drawText(_geometry.vs.translated(1, 0), Qt::AlignCenter, QStringLiteral("VS"));
+  drawBoxedText(painter, _geometry.vs.translated(1, 0), Qt::AlignCenter, QStringLiteral("VS"));
 }
 
 void PokerGambitDialog::paintColumn(QPainter& painter, PokerGambitHand hand) const {
@@ -510,7 +512,7 @@ void PokerGambitDialog::paintColumn(QPainter& painter, PokerGambitHand hand) con
   if (!_handNamesShown) {
     painter.setFont(viewFont(14, true));
     painter.setPen(white(0.24));
-    painter.drawText(nameBox, Qt::AlignCenter, handNameText(hand));
+    drawBoxedText(painter, nameBox, Qt::AlignCenter, handNameText(hand));
   } else {
     const QFont font = viewFont(14, true);
     const QString text = handNameText(hand);
@@ -527,8 +529,8 @@ void PokerGambitDialog::paintColumn(QPainter& painter, PokerGambitHand hand) con
     }
     painter.setFont(font);
     painter.setPen(won ? rgba(material::kAmber200) : white(0.6));
-    painter.drawText(chip.adjusted(12, 0, -12, 0), Qt::AlignCenter,
-                     metrics.elidedText(text, Qt::ElideRight, std::max(0.0, chip.width() - 24)));
+    drawBoxedText(painter, chip.adjusted(12, 0, -12, 0), Qt::AlignCenter,
+                  metrics.elidedText(text, Qt::ElideRight, std::max(0.0, chip.width() - 24)));
     painter.restore();
   }
 
@@ -594,7 +596,7 @@ void PokerGambitDialog::paintCardRow(QPainter& painter, const QRectF& rect, Poke
       paintRoundedBox(painter, badge, 5, rgba(material::kGreen700), rgba(material::kGreen400), 1.5);
       painter.setFont(viewFont(14, true));
       painter.setPen(Qt::white);
-      painter.drawText(badge, Qt::AlignCenter, QString::number(place - _selectedIndices.begin() + 1));
+      drawBoxedText(painter, badge, Qt::AlignCenter, QString::number(place - _selectedIndices.begin() + 1));
     } else {
       paintRoundedBox(painter, badge, 5, withAlpha(rgba(material::kAmber900), 0.3), rgba(material::kAmber600), 1.5);
       IconFont::instance().paint(painter, "add", badge.center(), 16, rgba(material::kAmber400));
@@ -604,7 +606,7 @@ void PokerGambitDialog::paintCardRow(QPainter& painter, const QRectF& rect, Poke
 
   painter.setFont(viewFont(16, true));
   painter.setPen(_getSuitColor(poker.suit));
-  painter.drawText(QRectF(x, rect.top(), 40, rect.height()), Qt::AlignCenter, toQString(poker.display()));
+  drawBoxedText(painter, QRectF(x, rect.top(), 40, rect.height()), Qt::AlignCenter, toQString(poker.display()));
   x += 40 + 8;
 
   // The right-hand end: the type chip, then the information mark of a card that only opens.
@@ -622,7 +624,7 @@ void PokerGambitDialog::paintCardRow(QPainter& painter, const QRectF& rect, Poke
     paintRoundedBox(painter, chip, 4, withAlpha(karmaColor, 0.2), Qt::transparent, 0);
     painter.setFont(chipFont);
     painter.setPen(karmaColor);
-    painter.drawText(chip, Qt::AlignCenter, type);
+    drawBoxedText(painter, chip, Qt::AlignCenter, type);
   }
   if (!selectable) IconFont::instance().paint(painter, "info_outline", QPointF(right - 8, cy), 16, white(0.38));
 
@@ -638,7 +640,7 @@ void PokerGambitDialog::paintCardRow(QPainter& painter, const QRectF& rect, Poke
   painter.setFont(nameFont);
   painter.setPen(Qt::white);
   const QRectF nameBox(x, rect.top(), std::max(0.0, nameRight - x), rect.height());
-  painter.drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter, shownName);
+  drawBoxedText(painter, nameBox, Qt::AlignLeft | Qt::AlignVCenter, shownName);
   if (!selectable && !shownName.isEmpty()) {
     // Underlined as a link to the card's view.
     const double baseline = cy + metrics.ascent() / 2 - metrics.descent() / 2 + 2;

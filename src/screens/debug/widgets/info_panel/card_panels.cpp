@@ -18,6 +18,7 @@
 #include "screens/debug/widgets/info_panel/info_panel_utils.h"
 #include "services/qt/qt_text.h"
 #include "widgets/card_detail_dialog.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/key_text.h"
 
@@ -236,7 +237,7 @@ class CardPanelsCostDisc final : public QWidget {
     painter.drawEllipse(QRectF(rect()));
     painter.setFont(infoPanelFont(13, QFont::Bold));
     painter.setPen(Qt::white);
-    painter.drawText(rect(), Qt::AlignCenter, QString::number(_cost));
+    drawBoxedText(painter, rect(), Qt::AlignCenter, QString::number(_cost));
   }
 
  private:

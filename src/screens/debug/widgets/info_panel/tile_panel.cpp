@@ -22,6 +22,7 @@
 #include "services/qt/qt_text.h"
 #include "widgets/card_detail_dialog.h"
 #include "widgets/flow_layout.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
@@ -77,7 +78,7 @@ class TilePanelPicture final : public QWidget {
     IconFont::instance().paint(painter, _icon, QPointF(width() / 2.0, top + 24), 48, withAlpha(Qt::white, 0.7));
     painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(QRectF(0, top + 48 + gap, width(), textHeight), Qt::AlignHCenter | Qt::AlignVCenter, _cell);
+    drawBoxedText(painter, QRectF(0, top + 48 + gap, width(), textHeight), Qt::AlignHCenter | Qt::AlignVCenter, _cell);
   }
 
  private:
@@ -109,7 +110,7 @@ class TilePanelElidedText final : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setPen(_color);
-    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
+    drawBoxedText(painter, rect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
   }
 
  private:
