@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "support/screen_fixture.h"
+#include "support/shown_widget.h"
 
 namespace zv {
 namespace {
@@ -147,6 +149,45 @@ TEST_F(StreamCursorOverlayTest, TurningTheSettingOffClearsTheCursorAtOnceAndRest
   moveTo(QPointF(80, 80));
   runFrames(1);
   EXPECT_EQ(drawnAt(), QPointF(80, 80));
+}
+
+// A control that paints every pixel of its own, as the board's cells and panels do: nothing is
+// painted beneath it.
+class OpaqueTile final : public QWidget {
+ public:
+  explicit OpaqueTile(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0x21, 0x21, 0x21));
+  }
+};
+
+// Each frame repaints only where the cursor was and where it is now, so what the window holds after
+// the cursor moved must be what a fresh render of the whole window shows: a pixel the old cursor
+// left outside the repainted area stays on the screen as a trail. Over plain content and over a
+// control that paints every pixel of its own, for each style, at whole and fractional points.
+TEST_F(StreamCursorOverlayTest, AMovedCursorLeavesInTheWindowWhatAFreshRenderShows) {
+  auto* tile = new OpaqueTile(overlay.content());
+  tile->setGeometry(0, 0, 160, 120);
+  tile->show();
+  ASSERT_TRUE(test::showExposed(overlay));
+  settings.setStreamCursorEnabled(true);
+  const std::vector<QPointF> path{{60, 60}, {100.5, 80.25}, {140, 90}, {30.75, 20.5}, {250, 200}, {120, 110}};
+  for (const CursorStyle style : {CursorStyle::arrow, CursorStyle::crosshair, CursorStyle::dot, CursorStyle::diamond}) {
+    settings.setCursorStyle(style);
+    for (const QPointF& point : path) {
+      SCOPED_TRACE(testing::Message() << "style " << static_cast<int>(style) << " at " << point.x() << ","
+                                      << point.y());
+      moveTo(point);
+      runFrames(2);
+      QApplication::processEvents();
+      const test::PictureDifference difference =
+          test::differenceOf(test::shownOnScreen(overlay), test::drawnAfresh(overlay));
+      EXPECT_EQ(difference.pixels, 0) << "largest " << difference.largest;
+    }
+  }
 }
 
 TEST_F(StreamCursorOverlayTest, LetsThePointerThroughToTheContent) {
