@@ -11,6 +11,7 @@
 #include <cmath>
 #include <vector>
 
+#include "support/param_names.h"
 #include "support/screen_fixture.h"
 #include "support/shown_widget.h"
 
@@ -200,6 +201,9 @@ struct StyleSample {
   int dx;
   int dy;
   enum Ink { white, dark, shaded, clear } ink;
+  friend void PrintTo(const StyleSample& c, std::ostream* out) {
+    *out << kCursorStyleTable.name(c.style) << " at " << c.dx << "," << c.dy;
+  }
 };
 
 class StreamCursorStyles : public StreamCursorOverlayTest, public ::testing::WithParamInterface<StyleSample> {};
@@ -247,7 +251,8 @@ INSTANTIATE_TEST_SUITE_P(FourStyles, StreamCursorStyles,
                              StyleSample{CursorStyle::dot, -9, -9, StyleSample::clear},
                              StyleSample{CursorStyle::diamond, 0, 0, StyleSample::white},
                              StyleSample{CursorStyle::diamond, 0, -11, StyleSample::dark},
-                             StyleSample{CursorStyle::diamond, -9, -9, StyleSample::clear}));
+                             StyleSample{CursorStyle::diamond, -9, -9, StyleSample::clear}),
+                         zv::test::printedName);
 
 TEST_F(StreamCursorOverlayTest, ChangingTheStyleRepaintsAtOnceInTheNewShape) {
   settings.setStreamCursorEnabled(true);
