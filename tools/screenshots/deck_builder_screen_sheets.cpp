@@ -1,5 +1,7 @@
 #include "deck_builder_screen_sheets.h"
 
+#include "sheets_storage.h"
+
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,24 +39,9 @@ constexpr std::int64_t kScreenSheetsMinuteMicros = 60LL * 1000 * 1000;
 
 // A database of the scene's own in a fresh folder with the shipped catalogue, for the screens of
 // one picture; everything it replaced comes back when it goes.
-class DeckScreenSheetsStorage {
+class DeckScreenSheetsStorage : SheetsStorage {
  public:
-  DeckScreenSheetsStorage() {
-    _environment->setVariable("XDG_DATA_HOME", _folder.path().toStdString());
-    _environment->setVariable("LOCALAPPDATA", _folder.path().toStdString());
-    _environment->setExecutableFolder(_folder.path().toStdString() + "/app");
-    Environment::setInstance(_environment);
-    Preferences::setInstance(_preferences);
-    DatabaseHelper::resetInstance();
-    run(CardLoaderService(DatabaseHelper::instance()).loadAllCards(true));
-  }
-  DeckScreenSheetsStorage(const DeckScreenSheetsStorage&) = delete;  // installs and restores process-wide services
-  DeckScreenSheetsStorage& operator=(const DeckScreenSheetsStorage&) = delete;
-  ~DeckScreenSheetsStorage() {
-    DatabaseHelper::resetInstance();
-    Preferences::setInstance(nullptr);
-    Environment::setInstance(nullptr);
-  }
+  DeckScreenSheetsStorage() { run(CardLoaderService(DatabaseHelper::instance()).loadAllCards(true)); }
 
   template <typename T>
   T run(Task<T> task) {
@@ -88,9 +75,6 @@ class DeckScreenSheetsStorage {
   }
 
  private:
-  QTemporaryDir _folder;
-  std::shared_ptr<MemoryEnvironment> _environment = std::make_shared<MemoryEnvironment>();
-  std::shared_ptr<MemoryPreferences> _preferences = std::make_shared<MemoryPreferences>();
   VirtualScheduler _storage;
 };
 

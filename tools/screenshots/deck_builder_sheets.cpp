@@ -1,5 +1,7 @@
 #include "deck_builder_sheets.h"
 
+#include "sheets_storage.h"
+
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -31,24 +33,9 @@ namespace {
 
 // A database of the scene's own in a fresh folder, filled with the shipped catalogue, for the
 // deck builder's controllers to read; everything it replaced comes back when it goes.
-class DeckBuilderSheetsStorage {
+class DeckBuilderSheetsStorage : SheetsStorage {
  public:
-  DeckBuilderSheetsStorage() {
-    _environment->setVariable("XDG_DATA_HOME", _folder.path().toStdString());
-    _environment->setVariable("LOCALAPPDATA", _folder.path().toStdString());
-    _environment->setExecutableFolder(_folder.path().toStdString() + "/app");
-    Environment::setInstance(_environment);
-    Preferences::setInstance(_preferences);
-    DatabaseHelper::resetInstance();
-    run(CardLoaderService(DatabaseHelper::instance()).loadAllCards(true));
-  }
-  DeckBuilderSheetsStorage(const DeckBuilderSheetsStorage&) = delete;  // installs and restores process-wide services
-  DeckBuilderSheetsStorage& operator=(const DeckBuilderSheetsStorage&) = delete;
-  ~DeckBuilderSheetsStorage() {
-    DatabaseHelper::resetInstance();
-    Preferences::setInstance(nullptr);
-    Environment::setInstance(nullptr);
-  }
+  DeckBuilderSheetsStorage() { run(CardLoaderService(DatabaseHelper::instance()).loadAllCards(true)); }
 
   template <typename T>
   T run(Task<T> task) {
@@ -65,9 +52,6 @@ class DeckBuilderSheetsStorage {
   void emptyCatalogue() { run(CardLoaderService(DatabaseHelper::instance()).loadCardsFromJsonStrings({})); }
 
  private:
-  QTemporaryDir _folder;
-  std::shared_ptr<MemoryEnvironment> _environment = std::make_shared<MemoryEnvironment>();
-  std::shared_ptr<MemoryPreferences> _preferences = std::make_shared<MemoryPreferences>();
   VirtualScheduler _storage;
 };
 

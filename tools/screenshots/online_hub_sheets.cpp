@@ -1,5 +1,7 @@
 #include "online_hub_sheets.h"
 
+#include "sheets_storage.h"
+
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -52,7 +54,7 @@ void settleHubSheets() {
 
 // What a picture of the online screens stands on: a database of its own with the shipped
 // catalogue and a few saved decks, and an account service over scripted answers.
-class HubSheetsWorld {
+class HubSheetsWorld : SheetsStorage {
  public:
   explicit HubSheetsWorld(Scheduler& scheduler)
       : http(scheduler),
@@ -66,20 +68,7 @@ class HubSheetsWorld {
                 .udp = udp,
                 .interfaces = interfaces,
                 .accounts = accounts} {
-    _environment->setVariable("XDG_DATA_HOME", _folder.path().toStdString());
-    _environment->setVariable("LOCALAPPDATA", _folder.path().toStdString());
-    _environment->setExecutableFolder(_folder.path().toStdString() + "/app");
-    Environment::setInstance(_environment);
-    Preferences::setInstance(_preferences);
-    DatabaseHelper::resetInstance();
     run(CardLoaderService(DatabaseHelper::instance()).loadAllCards(true));
-  }
-  HubSheetsWorld(const HubSheetsWorld&) = delete;  // installs and restores process-wide services
-  HubSheetsWorld& operator=(const HubSheetsWorld&) = delete;
-  ~HubSheetsWorld() {
-    DatabaseHelper::resetInstance();
-    Preferences::setInstance(nullptr);
-    Environment::setInstance(nullptr);
   }
 
   template <typename T>
@@ -120,9 +109,6 @@ class HubSheetsWorld {
   MemoryWebSocketNetwork sockets;
 
  private:
-  QTemporaryDir _folder;
-  std::shared_ptr<MemoryEnvironment> _environment = std::make_shared<MemoryEnvironment>();
-  std::shared_ptr<MemoryPreferences> _preferences = std::make_shared<MemoryPreferences>();
   VirtualScheduler _storage;
 
  public:

@@ -1,5 +1,7 @@
 #include "online_match_sheets.h"
 
+#include "sheets_storage.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -68,7 +70,7 @@ std::string matchSheetsLobbies(int count) {
 // What a picture of the ways into a match stands on: a database of its own, an account service over
 // scripted answers with a signed-in player, and a game server on the memory network that seats
 // whoever asks.
-class MatchSheetsWorld {
+class MatchSheetsWorld : SheetsStorage {
  public:
   explicit MatchSheetsWorld(VirtualScheduler& scheduler)
       : http(scheduler),
@@ -82,12 +84,6 @@ class MatchSheetsWorld {
                 .udp = udp,
                 .interfaces = interfaces,
                 .accounts = accounts} {
-    _environment->setVariable("XDG_DATA_HOME", _folder.path().toStdString());
-    _environment->setVariable("LOCALAPPDATA", _folder.path().toStdString());
-    _environment->setExecutableFolder(_folder.path().toStdString() + "/app");
-    Environment::setInstance(_environment);
-    Preferences::setInstance(_preferences);
-    DatabaseHelper::resetInstance();
     (void)secrets.write(std::string(AuthService::kTokenKey), "tok");
     (void)secrets.write(std::string(AuthService::kUserIdKey), "u-1");
     _preferences->setString(AuthService::kUsernameKey, "Aurelia");
@@ -97,14 +93,9 @@ class MatchSheetsWorld {
     _game = sockets.listen("127.0.0.1", kMatchSheetsGamePort, 1 << 20,
                            {.onConnection = [this](std::shared_ptr<WebSocket> link) { _seat(std::move(link)); }});
   }
-  MatchSheetsWorld(const MatchSheetsWorld&) = delete;  // installs and restores process-wide services
-  MatchSheetsWorld& operator=(const MatchSheetsWorld&) = delete;
   ~MatchSheetsWorld() {
     _links.clear();
     _game.reset();
-    DatabaseHelper::resetInstance();
-    Preferences::setInstance(nullptr);
-    Environment::setInstance(nullptr);
   }
 
   void reply(HttpMethod method, std::string_view path, int status, std::string body, std::int64_t delayMs = 0) {
@@ -149,9 +140,6 @@ class MatchSheetsWorld {
     }}));
   }
 
-  QTemporaryDir _folder;
-  std::shared_ptr<MemoryEnvironment> _environment = std::make_shared<MemoryEnvironment>();
-  std::shared_ptr<MemoryPreferences> _preferences = std::make_shared<MemoryPreferences>();
   VirtualScheduler _storage;
   std::unique_ptr<WebSocketServer> _game;
   std::vector<std::shared_ptr<WebSocket>> _links;

@@ -1,5 +1,7 @@
 #include "story_deck_builder_sheets.h"
 
+#include "sheets_storage.h"
+
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -30,24 +32,8 @@ namespace {
 
 // The story decks of one picture: a database and preferences of their own in a fresh folder,
 // everything they replaced back when they go.
-class StoryDeckSheetsStorage {
+class StoryDeckSheetsStorage : SheetsStorage {
  public:
-  StoryDeckSheetsStorage() {
-    _environment->setVariable("XDG_DATA_HOME", _folder.path().toStdString());
-    _environment->setVariable("LOCALAPPDATA", _folder.path().toStdString());
-    _environment->setExecutableFolder(_folder.path().toStdString() + "/app");
-    Environment::setInstance(_environment);
-    Preferences::setInstance(_preferences);
-    DatabaseHelper::resetInstance();
-  }
-  StoryDeckSheetsStorage(const StoryDeckSheetsStorage&) = delete;  // installs and restores process-wide services
-  StoryDeckSheetsStorage& operator=(const StoryDeckSheetsStorage&) = delete;
-  ~StoryDeckSheetsStorage() {
-    DatabaseHelper::resetInstance();
-    Preferences::setInstance(nullptr);
-    Environment::setInstance(nullptr);
-  }
-
   template <typename T>
   T run(Task<T> task) {
     return runToCompletion(_storage, std::move(task));
@@ -59,9 +45,6 @@ class StoryDeckSheetsStorage {
   }
 
  private:
-  QTemporaryDir _folder;
-  std::shared_ptr<MemoryEnvironment> _environment = std::make_shared<MemoryEnvironment>();
-  std::shared_ptr<MemoryPreferences> _preferences = std::make_shared<MemoryPreferences>();
   VirtualScheduler _storage;
 };
 

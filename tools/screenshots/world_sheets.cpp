@@ -40,21 +40,6 @@
 
 namespace zv::screenshots {
 
-WorldSheetsStorage::WorldSheetsStorage() {
-  _environment->setVariable("XDG_DATA_HOME", _folder.path().toStdString());
-  _environment->setVariable("LOCALAPPDATA", _folder.path().toStdString());
-  _environment->setExecutableFolder(_folder.path().toStdString() + "/app");
-  Environment::setInstance(_environment);
-  Preferences::setInstance(_preferences);
-  DatabaseHelper::resetInstance();
-}
-
-WorldSheetsStorage::~WorldSheetsStorage() {
-  DatabaseHelper::resetInstance();
-  Preferences::setInstance(nullptr);
-  Environment::setInstance(nullptr);
-}
-
 namespace {
 
 using world::WorldMapTestScreenState;

@@ -1,13 +1,9 @@
 #pragma once
 
-#include <QTemporaryDir>
-
-#include <memory>
 #include <vector>
 
-#include "core/platform/environment.h"
-#include "core/platform/preferences.h"
 #include "screenshot_sheet.h"
+#include "sheets_storage.h"
 
 namespace zv::screenshots {
 
@@ -17,18 +13,7 @@ namespace zv::screenshots {
 std::vector<Scene> worldScenes();
 
 // The world's stores for one scene or benchmark: preferences of its own (persistence off) and a
-// database in a fresh folder; everything it replaced comes back when it goes.
-class WorldSheetsStorage {
- public:
-  WorldSheetsStorage();
-  WorldSheetsStorage(const WorldSheetsStorage&) = delete;  // installs and restores process-wide services
-  WorldSheetsStorage& operator=(const WorldSheetsStorage&) = delete;
-  ~WorldSheetsStorage();
-
- private:
-  QTemporaryDir _folder;
-  std::shared_ptr<MemoryEnvironment> _environment = std::make_shared<MemoryEnvironment>();
-  std::shared_ptr<MemoryPreferences> _preferences = std::make_shared<MemoryPreferences>();
-};
+// database in a fresh folder.
+using WorldSheetsStorage = SheetsStorage;
 
 }  // namespace zv::screenshots
