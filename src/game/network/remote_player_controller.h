@@ -97,6 +97,9 @@ class RemotePlayerController {
   std::function<void(const MatchSplit&)> onSplit;
   // The peer's fingerprints compared here so far, equal or not.
   int fingerprintsCompared() const { return _fingerprintsCompared; }
+  // This machine's fingerprint at the point the last action that may carry one let the turn loop
+  // go on, the point its sender stamps; none when it ended no wait. Read it in `onActionFinished`.
+  std::optional<std::uint64_t> settledFingerprint() const { return _settled; }
 
   // The way in for every action the peer sent. An action that needs nothing to wait for runs
   // before this returns; one that does (an announcement, a battle action before its unit's turn, a
@@ -259,7 +262,8 @@ class RemotePlayerController {
   // A card activation ran since the last "end_phase": the next one keeps the gap after it.
   bool _chainHasTail = false;
   bool _endPhasePending = false;
-  // The running action carries a fingerprint, and this machine's at its settled point once noted.
+  // The running action carries (or may carry) a fingerprint, and this machine's at its settled
+  // point once noted.
   bool _runningFingerprinted = false;
   std::optional<std::uint64_t> _settled;
   // An "end_phase" that came before the main-phase wait: compared when that wait begins.

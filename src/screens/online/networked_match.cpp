@@ -356,8 +356,9 @@ std::shared_ptr<RemotePlayerController> NetworkedMatch::_makeRemoteController(
     RemotePlayerController::SendMessage send) {
   const Player remotePlayer = opponentOf(_localSide());
   auto remote = std::make_shared<RemotePlayerController>(*_controller->gameManager, remotePlayer, std::move(send));
-  remote->onActionFinished = [this](const GameActionMessage& action, const std::optional<std::string>& refusal) {
-    if (!refusal) _logFingerprint(action);
+  remote->onActionFinished = [this, remote = remote.get()](const GameActionMessage& action,
+                                                           const std::optional<std::string>& refusal) {
+    if (!refusal) _logFingerprint(action, remote->settledFingerprint());
     if (_controller) _controller->notifyListeners();
   };
   remote->onSplit = [this](const MatchSplit& split) { handleSplit(split); };
@@ -595,11 +596,12 @@ void NetworkedMatch::_startCatchUp() {
   _ownReplay = std::make_shared<RemotePlayerController>(*_controller->gameManager, _localSide(), nullptr);
   _ownReplay->suppressResults = true;
   _controller->ownReplay = _ownReplay;
-  _ownReplay->onActionFinished = [this](const GameActionMessage& action, const std::optional<std::string>& refusal) {
+  _ownReplay->onActionFinished = [this, replay = _ownReplay.get()](const GameActionMessage& action,
+                                                                   const std::optional<std::string>& refusal) {
     if (refusal)
       log::warning("[Online] Replayed action {} was refused here: {}", action.action, *refusal);
     else
-      _logFingerprint(action);
+      _logFingerprint(action, replay->settledFingerprint());
     if (_controller) _controller->notifyListeners();
   };
   _catchUpPoll = Timer::periodic(_scheduler, kCatchUpPollMs, [this] { _serveCatchUp(); });
