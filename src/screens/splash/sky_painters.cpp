@@ -644,7 +644,9 @@ class NumeralSprites {
     }
     _order.emplace_front(key, render(numeral, sizeKey / 2.0, QColor::fromRgba(color)));
     _index[key] = _order.begin();
-    if (_order.size() > kLimit) {
+    _bytes += bytesOf(_order.front().second);
+    while ((_order.size() > kLimit || _bytes > kByteLimit) && _order.size() > 1) {
+      _bytes -= bytesOf(_order.back().second);
       _index.erase(_order.back().first);
       _order.pop_back();
     }
@@ -654,6 +656,11 @@ class NumeralSprites {
  private:
   using Key = std::tuple<std::string, int, QRgb>;
   static constexpr std::size_t kLimit = 160;
+  // A large moon's numeral takes a few hundred kilobytes, and the moons keep stepping through their
+  // sizes while the splash waits: the sprites of every moon at two sizes fit within this.
+  static constexpr std::size_t kByteLimit = 16u << 20;
+
+  static std::size_t bytesOf(const BlurSprite& sprite) { return static_cast<std::size_t>(sprite.image.sizeInBytes()); }
 
   static QFont numeralFont(double pixelSize, QFont::Weight weight, double spacing) {
     QFont font;
@@ -742,6 +749,7 @@ class NumeralSprites {
   std::mutex _guard;
   std::list<std::pair<Key, BlurSprite>> _order;
   std::map<Key, std::list<std::pair<Key, BlurSprite>>::iterator> _index;
+  std::size_t _bytes = 0;
 };
 
 void paintDysnomiaGlow(QPainter& painter, QPointF at, double l, double s, double o) {

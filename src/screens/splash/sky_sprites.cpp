@@ -15,6 +15,11 @@ namespace {
 
 constexpr double kSizeSteps = 64.0;
 constexpr int kPlaceSteps = 16;
+// What an image costs besides its pixels: its header and the nodes that keep it. Tiny star sprites
+// are mostly that.
+constexpr std::size_t kRecordBytes = 256;
+
+std::size_t keptBytes(const QImage& image) { return static_cast<std::size_t>(image.sizeInBytes()) + kRecordBytes; }
 
 }  // namespace
 
@@ -111,23 +116,33 @@ void SkySprites::stamp(QPainter& painter, QPointF centre, std::uint64_t look, do
   painter.restore();
 }
 
+void SkySprites::beginDrawing() {
+  ++_drawing;
+  // The list runs from the most recently stamped, so those left unstamped longest are at its end.
+  while (!_order.empty() && _order.back().second.drawing < _drawing - kDrawingsKept) dropLast();
+}
+
 const SkySprites::Sprite* SkySprites::find(const Key& key) {
   const auto it = _index.find(key);
   if (it == _index.end()) return nullptr;
   _order.splice(_order.begin(), _order, it->second);
+  it->second->second.drawing = _drawing;
   return &it->second->second;
 }
 
 const SkySprites::Sprite& SkySprites::keep(const Key& key, Sprite sprite) {
-  _bytes += static_cast<std::size_t>(sprite.image.sizeInBytes());
+  _bytes += keptBytes(sprite.image);
+  sprite.drawing = _drawing;
   _order.emplace_front(key, std::move(sprite));
   _index[key] = _order.begin();
-  while (_bytes > kByteLimit && _order.size() > 1) {
-    _bytes -= static_cast<std::size_t>(_order.back().second.image.sizeInBytes());
-    _index.erase(_order.back().first);
-    _order.pop_back();
-  }
+  while (_bytes > kByteLimit && _order.size() > 1) dropLast();
   return _order.front().second;
+}
+
+void SkySprites::dropLast() {
+  _bytes -= keptBytes(_order.back().second.image);
+  _index.erase(_order.back().first);
+  _order.pop_back();
 }
 
 }  // namespace zv::splash

@@ -22,10 +22,19 @@ namespace zv::splash {
 // colour, size, blur and place within the pixel, so a stamp covers the same pixels a drawn circle
 // would. Moving pictures that keep their look are kept likewise and stamped on whole pixels. Each
 // sky layer owns one; it is not shared between threads.
+//
+// Only what the last drawings stamped is worth keeping: a look the sky leaves (a moon grown by a
+// quarter pixel, a glowing figure's next colour) comes back, if ever, after a whole cycle of tens of
+// seconds. So what no drawing of the last `kDrawingsKept` stamped is let go, and the images stay
+// within what the sky shows now however long it waits.
 class SkySprites {
  public:
-  // Bytes of images kept at most; the least recently stamped go first.
+  // Bytes of images kept at most, each image's own record counted; the least recently stamped go
+  // first.
   static constexpr std::size_t kByteLimit = 32u << 20;
+  // The drawings of the layer a sprite outlives unstamped: more than lie between two steps of the
+  // soft parts, which stamp from the same sprites.
+  static constexpr int kDrawingsKept = 30;
 
   // A circle of `radius` in `color` (its alpha included), blurred by `sigma`, as paintSoftCircle
   // draws it. Falls back to drawing it when the painter turns or shears.
@@ -38,6 +47,10 @@ class SkySprites {
   void stamp(QPainter& painter, QPointF centre, std::uint64_t look, double reach, double opacity,
              const std::function<void(QPainter&)>& draw);
 
+  // A drawing of the layer begins: the sprites that none of the last `kDrawingsKept` drawings
+  // stamped are let go. Without drawings, only the byte limit holds.
+  void beginDrawing();
+
   std::size_t size() const { return _order.size(); }
   std::size_t bytes() const { return _bytes; }
 
@@ -47,15 +60,18 @@ class SkySprites {
   using Key = std::tuple<QRgb, std::uint64_t, int, int, int>;
   struct Sprite {
     QImage image;
-    QPointF offset;  // from the anchor pixel to the image's corner
+    QPointF offset;            // from the anchor pixel to the image's corner
+    std::int64_t drawing = 0;  // the last drawing that stamped it
   };
 
   const Sprite* find(const Key& key);
   const Sprite& keep(const Key& key, Sprite sprite);
+  void dropLast();
 
   std::list<std::pair<Key, Sprite>> _order;  // most recent first
   std::map<Key, std::list<std::pair<Key, Sprite>>::iterator> _index;
   std::size_t _bytes = 0;
+  std::int64_t _drawing = 0;
 };
 
 }  // namespace zv::splash

@@ -151,6 +151,12 @@ SplashSkyView::SplashSkyView(SkyObjects sky, QWidget* parent) : QWidget(parent),
 
 void SplashSkyView::setDrivers(const SkyDrivers& drivers) { _drivers = drivers; }
 
+std::size_t SplashSkyView::spriteBytes() const {
+  std::size_t bytes = 0;
+  for (const Layer& layer : _layers) bytes += layer.sprites.bytes();
+  return bytes;
+}
+
 void SplashSkyView::setZoom(double zoom) { _zoom = zoom; }
 
 void SplashSkyView::setVignette(double radiusFactor) { _vignette = radiusFactor; }
@@ -246,6 +252,7 @@ void SplashSkyView::render(std::vector<std::function<void()>>& jobs, SkyLayer wh
   // Only the layer's own images are written; the painters read the sky, which holds still meanwhile.
   jobs.emplace_back([&layer, soft, sharp, shape, softKey, softPainter = std::move(softPainter),
                      sharpPainter = std::move(sharpPainter), cleared = std::move(cleared), area, size, ratio] {
+    layer.sprites.beginDrawing();
     const auto kept = shape.keptPerStep && soft ? layer.softSteps.find(softKey) : layer.softSteps.end();
     if (kept != layer.softSteps.end()) {
       layer.backdrop = kept->second.backdrop;

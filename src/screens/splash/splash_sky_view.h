@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -66,6 +67,8 @@ class SplashSkyView final : public QWidget {
   const QImage& frame() const { return _frame; }
   // How many pixels of the widget have been composed again since it was made.
   std::int64_t composedPixels() const { return _composedPixels; }
+  // What the layers' stamped sprites hold, in bytes.
+  std::size_t spriteBytes() const;
 
   // How finely a layer's soft and steady parts follow one of its drivers: the steps per run of the
   // driver from 0 to 1 (0: every value).

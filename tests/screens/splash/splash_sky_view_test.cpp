@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <vector>
 
 #include "core/random/random.h"
@@ -272,6 +273,80 @@ TEST(SplashMoons, EachMoonIsDrawnByExactlyOneOfTheTwoLayers) {
   const double high = OrbitingMoonsPainter::place(moon, 0.0, size).radius;
   moon.startAngle = std::numbers::pi / 2;
   EXPECT_LT(OrbitingMoonsPainter::place(moon, 0.0, size).radius, high);
+}
+
+// Stamps into a picture of their own, counting how often each look had to be drawn.
+class SkySpritesTest : public ::testing::Test {
+ protected:
+  void stamp(std::uint64_t look) {
+    QPainter painter(&picture);
+    sprites.stamp(painter, QPointF(16, 16), look, 3, 1.0, [this, look](QPainter& p) {
+      ++drawn[look];
+      p.fillRect(QRectF(-2, -2, 4, 4), Qt::white);
+    });
+  }
+  QImage picture = blankPicture();
+  SkySprites sprites;
+  std::map<std::uint64_t, int> drawn;
+
+ private:
+  static QImage blankPicture() {
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+  }
+};
+
+TEST_F(SkySpritesTest, AWaitingSkyKeepsOnlyWhatItsLastDrawingsStampedHoweverManyLooksItLeaves) {
+  // Each drawing stamps the look that stays and one it never shows again, as a moon that grows by a
+  // quarter pixel does: the sprites kept stay within the last drawings', far below the byte limit.
+  constexpr int kDrawings = 10 * SkySprites::kDrawingsKept;
+  std::size_t most = 0;
+  for (int drawing = 0; drawing < kDrawings; ++drawing) {
+    sprites.beginDrawing();
+    stamp(1);
+    stamp(100 + static_cast<std::uint64_t>(drawing));
+    most = std::max(most, sprites.size());
+  }
+  EXPECT_LE(most, static_cast<std::size_t>(SkySprites::kDrawingsKept) + 2);
+  EXPECT_EQ(drawn[1], 1) << "the look stamped at every drawing is drawn once";
+}
+
+TEST_F(SkySpritesTest, ASpriteOutlivesItsLastStampByTheDrawingsKeptAndNoMore) {
+  sprites.beginDrawing();
+  stamp(7);
+  for (int drawing = 0; drawing < SkySprites::kDrawingsKept; ++drawing) sprites.beginDrawing();
+  stamp(7);
+  EXPECT_EQ(drawn[7], 1) << "stamped again within the drawings kept";
+  for (int drawing = 0; drawing <= SkySprites::kDrawingsKept; ++drawing) sprites.beginDrawing();
+  EXPECT_EQ(sprites.size(), 0u);
+  stamp(7);
+  EXPECT_EQ(drawn[7], 2) << "let go one drawing later";
+}
+
+// The splash left waiting: its moons grow and shrink and the glowing figures change colour all the
+// while, yet once its first seconds are drawn the sprites its layers keep stop growing.
+TEST(SplashSkyMemory, TheSpritesOfAWaitingSkyStayWithinWhatItsFirstSecondsKept) {
+  SplashSkyView view(skyOf(5));
+  view.resize(480, 270);
+  SkyDrivers drivers{0.1, 0.3, 0.0, 0.6, 0.25};
+  constexpr int kSettled = 3 * SkySprites::kDrawingsKept;
+  std::size_t settled = 0;
+  std::size_t most = 0;
+  // A minute of frames a tenth of a second apart, as an unfocused splash draws them.
+  for (int frame = 1; frame <= 600; ++frame) {
+    drivers.twinkle = std::fmod(drivers.twinkle + 0.1 / 3, 1.0);
+    drivers.nebula = std::fmod(drivers.nebula + 0.1 / 6, 1.0);
+    drivers.shootingStar = std::fmod(drivers.shootingStar + 0.1 / 8, 1.0);
+    drivers.planet = std::fmod(drivers.planet + 0.1 / 30, 1.0);
+    drivers.orbit = std::fmod(drivers.orbit + 0.1 / 120, 1.0);
+    view.setDrivers(drivers);
+    view.refreshLayers();
+    if (frame == kSettled) settled = view.spriteBytes();
+    if (frame > kSettled) most = std::max(most, view.spriteBytes());
+  }
+  ASSERT_GT(settled, 0u);
+  EXPECT_LE(most, settled * 3 / 2) << most << " bytes at most after " << settled;
 }
 
 TEST(SoftCircle, ABlurredDiscFallsOffLikeAGaussianAcrossItsEdge) {
