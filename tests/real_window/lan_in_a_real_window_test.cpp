@@ -4,9 +4,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
-#include <QProcessEnvironment>
-#include <QTcpServer>
-#include <QTest>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -50,7 +47,7 @@
 #include "navigation/screen_context.h"
 #include "real_window/peer_link.h"
 #include "real_window/real_pointer.h"
-#include "real_window/real_window_fixture.h"
+#include "real_window/two_game_journey.h"
 #include "screens/debug/match_screen_view.h"
 #include "screens/debug/widgets/board_cell.h"
 #include "screens/debug/widgets/board_grid.h"
@@ -77,7 +74,6 @@
 #include "vfx/player_portrait_vfx_controller.h"
 #include "widgets/dialogs/confirm_dialog.h"
 #include "widgets/dialogs/modal_dialog.h"
-#include "widgets/frame_ticker.h"
 #include "widgets/host_panel_button.h"
 
 // A LAN match between two games on one X display, each a process of this suite with a window of
@@ -98,8 +94,7 @@ constexpr const char* kDiscoveryPortVariable = "ZV_LAN_JOURNEY_DISCOVERY_PORT";
 constexpr std::string_view kJoinerRole = "joiner";
 constexpr std::string_view kLateRole = "late";
 
-// Real time any one step may take, and the match as a whole.
-constexpr int kStepWallMs = 20'000;
+// Real time the match as a whole may take.
 constexpr int kMatchWallMs = 70'000;
 // The frames a choice must stand unchanged before its fingerprint counts: the match has settled.
 constexpr int kSettledFrames = 3;
@@ -112,21 +107,15 @@ constexpr int kTurnCap = 16;
 const QRect kHostWindow(0, 0, 960, 720);
 const QRect kPeerWindow(960, 0, 960, 720);
 
-// The link's lines.
-constexpr std::string_view kPointerLine = "pointer";
+// The link's lines besides the pointer's.
 constexpr std::string_view kAtLine = "at ";
 constexpr std::string_view kRanOutLine = "ran out ";
 constexpr std::string_view kDoneLine = "done";
 
-std::uint16_t freePort(bool udp) {
-  if (udp) {
-    QUdpSocket probe;
-    probe.bind(QHostAddress::LocalHost, 0);
-    return probe.localPort();
-  }
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
+std::uint16_t freeUdpPort() {
+  QUdpSocket probe;
+  probe.bind(QHostAddress::LocalHost, 0);
+  return probe.localPort();
 }
 
 // Copies the shipped personality files into the sandbox's assets, under their asset paths.
@@ -137,13 +126,6 @@ void addOpponentFiles(MemoryAssetBundle& bundle) {
     const std::string path = AIPersonalityManager::assetPath(id);
     bundle.add(path, disk.readText(root / path));
   }
-}
-
-// Where the journey's pictures go, for a person to look at.
-std::filesystem::path pictureFolder() {
-  std::filesystem::path folder = test::buildRoot() / "real_window_pictures";
-  std::filesystem::create_directories(folder);
-  return folder;
 }
 
 // A choice of the match at which both games stand, and the fingerprint one of them had there.
@@ -157,7 +139,7 @@ void PrintTo(const Settled& settled, std::ostream* out) { *out << settled.key <<
 
 // One game of the journey: the app's screens over shipped cards in a database of its own, real
 // sockets on 127.0.0.1, and virtual time that the frames move on.
-class LanInARealWindow : public test::RealWindowFixture {
+class LanInARealWindow : public test::TwoGameJourney {
  protected:
   LanInARealWindow() {
     test::addShippedCards(sandbox.assets());
@@ -188,52 +170,22 @@ class LanInARealWindow : public test::RealWindowFixture {
     AnimationConfig::instance().setSpeedMultiplier(1.0);
   }
 
-  // --- Time and the link ---------------------------------------------------------------------
+  // --- The link ------------------------------------------------------------------------------
 
-  // One frame at the screens' own pace, then whatever the peer said: the match's clocks (a battle
-  // unit's 30 s among them) run no faster than the wall clock, so that none runs out while the
-  // other game has the pointer.
-  void step() {
-    if (const qint64 due = FrameTicker::kFrameIntervalMs - _sinceFrame.elapsed(); due > 0)
-      (void)test::RealPointer::waitFor([] { return false; }, static_cast<int>(due));
-    _sinceFrame.restart();
-    frame();
-    readLink();
-  }
-  // Steps until `reached` holds, for at most `wallMs` of real time.
-  bool stepUntil(const std::function<bool()>& reached, int wallMs = kStepWallMs) {
-    QElapsedTimer wall;
-    wall.start();
-    while (wall.elapsed() < wallMs) {
-      if (reached()) return true;
-      step();
+  void onLinkLine(const std::string& line) override {
+    if (line.starts_with(kAtLine)) {
+      // "at <fingerprint> <key>"
+      const std::string rest = line.substr(kAtLine.size());
+      const std::size_t space = rest.find(' ');
+      peerSettled.push_back(Settled{rest.substr(space + 1), std::stoull(rest.substr(0, space))});
+    } else if (line.starts_with(kRanOutLine)) {
+      peerRanOutUnit = line.substr(kRanOutLine.size());
+    } else if (line == kDoneLine) {
+      peerDone = true;
     }
-    return reached();
-  }
-  void readLink() {
-    if (!link) return;
-    while (std::optional<std::string> line = link->take()) {
-      if (*line == kPointerLine) {
-        _holdsPointer = true;
-        _idleFrames = 0;
-      } else if (line->starts_with(kAtLine)) {
-        // "at <fingerprint> <key>"
-        const std::string rest = line->substr(kAtLine.size());
-        const std::size_t space = rest.find(' ');
-        peerSettled.push_back(Settled{rest.substr(space + 1), std::stoull(rest.substr(0, space))});
-      } else if (line->starts_with(kRanOutLine)) {
-        peerRanOutUnit = line->substr(kRanOutLine.size());
-      } else if (*line == kDoneLine) {
-        peerDone = true;
-      }
-    }
-  }
-  void handPointerOver() {
-    _holdsPointer = false;
-    link->send(kPointerLine);
   }
   bool waitForPointer() {
-    return stepUntil([&] { return _holdsPointer; });
+    return stepUntil([&] { return holdsPointer; });
   }
 
   // --- The screens ---------------------------------------------------------------------------
@@ -251,31 +203,10 @@ class LanInARealWindow : public test::RealWindowFixture {
   Screen* current() const {
     return dynamic_cast<Screen*>(navigator->currentPage());
   }
-  ::testing::AssertionResult clickOn(const QWidget* widget, std::optional<QPoint> local = std::nullopt) {
-    ::testing::AssertionResult over = pointAt(widget, local);
-    if (over) pointer.click();
-    return over;
-  }
-  // Into the field by pointer, then its text typed over what it held. The other game's window may
-  // hold the keyboard: this one takes it first, as a window manager gives it to a clicked window.
   ::testing::AssertionResult typeInto(QLineEdit* field, const QString& text) {
-    navigator->activateWindow();
-    if (!test::RealPointer::waitFor([&] { return navigator->isActiveWindow(); }, 2000))
-      return ::testing::AssertionFailure() << "the window never became the active one";
-    if (::testing::AssertionResult over = clickOn(field); !over) return over;
-    if (QApplication::focusWidget() != field)
-      return ::testing::AssertionFailure() << "the click left the field unfocused";
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(field, text);
-    frame();
-    if (field->text() != text)
-      return ::testing::AssertionFailure() << "the field holds " << field->text().toStdString();
-    return ::testing::AssertionSuccess();
+    return TwoGameJourney::typeInto(*navigator, field, text);
   }
-  void savePicture(const std::string& name) {
-    const std::filesystem::path path = pictureFolder() / (name + ".png");
-    EXPECT_TRUE(navigator->grab().save(QString::fromStdString(path.string()))) << path;
-  }
+  void savePicture(const std::string& name) { TwoGameJourney::savePicture(*navigator, name); }
 
   // From the main menu's LAN button to the hub, the name typed in.
   void openTheHubAs(const QString& name) {
@@ -525,7 +456,10 @@ class LanInARealWindow : public test::RealWindowFixture {
       noteSettled();
       if (UnifiedGameController* c = controller(); c != nullptr && c->gameManager->gameState->turnNumber > kTurnCap)
         return ::testing::AssertionFailure() << "turn " << kTurnCap << " passed";
-      if (!_holdsPointer) continue;
+      if (!holdsPointer) {
+        _idleFrames = 0;
+        continue;
+      }
       if (finalMove() || answerByPointer()) {
         _idleFrames = 0;
         continue;
@@ -560,7 +494,6 @@ class LanInARealWindow : public test::RealWindowFixture {
   ScreenContext context{scheduler, frames, settings, texts, fixedRandom(29)};
   RouteTable routes;
   std::unique_ptr<AppNavigator> navigator;
-  std::unique_ptr<test::PeerLink> link;
 
   std::vector<Settled> settled;
   std::vector<Settled> peerSettled;
@@ -575,14 +508,8 @@ class LanInARealWindow : public test::RealWindowFixture {
 
  protected:
   std::string _role = "host";
-  bool _holdsPointer = false;
 
  private:
-  QElapsedTimer _sinceFrame = [] {
-    QElapsedTimer started;
-    started.start();
-    return started;
-  }();
   const RemotePlayerController* _watched = nullptr;
   int _actions = 0;
   Settled _candidate;
@@ -595,24 +522,12 @@ class LanHostInARealWindow : public LanInARealWindow {
  protected:
   // Starts this suite again in `role`, its window beside the host's.
   std::unique_ptr<QProcess> startPeer(std::string_view role) {
-    auto process = std::make_unique<QProcess>();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // The peer runs its one test whatever share of the suite this process runs.
-    for (const char* sharding : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_OUTPUT"})
-      environment.remove(QString::fromLatin1(sharding));
-    // The peers run the host's own screens, whose leaks the host's check finds; the leak check's
-    // tracer has crashed at a peer's exit under load, failing a journey that had passed.
-    if (const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS")); !asan.isEmpty())
-      environment.insert(QStringLiteral("ASAN_OPTIONS"), asan + QStringLiteral(":detect_leaks=0"));
-    environment.insert(kRoleVariable, QString::fromUtf8(role.data(), static_cast<qsizetype>(role.size())));
-    environment.insert(kLinkPortVariable, QString::number(link->port()));
-    environment.insert(kGamePortVariable, QString::number(sources.lanGamePort));
-    environment.insert(kDiscoveryPortVariable, QString::number(sources.lanDiscoveryPort));
-    process->setProcessEnvironment(environment);
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
-    process->start(QCoreApplication::applicationFilePath(),
-                   {QStringLiteral("--gtest_filter=LanPeerInARealWindow.*"), QStringLiteral("--gtest_brief=1")});
-    return process;
+    return test::startPeerGame(
+        {.testFilter = "LanPeerInARealWindow.*",
+         .environment = {{kRoleVariable, QString::fromUtf8(role.data(), static_cast<qsizetype>(role.size()))},
+                         {kLinkPortVariable, QString::number(link->port())},
+                         {kGamePortVariable, QString::number(sources.lanGamePort)},
+                         {kDiscoveryPortVariable, QString::number(sources.lanDiscoveryPort)}}});
   }
   // The peer's process ended well.
   ::testing::AssertionResult finished(QProcess& process) {
@@ -627,8 +542,8 @@ class LanHostInARealWindow : public LanInARealWindow {
 TEST_F(LanHostInARealWindow, TwoGamesPlayALanMatchByPointerAndAThirdHearsItIsOver) {
   QElapsedTimer journey;
   journey.start();
-  sources.lanGamePort = freePort(false);
-  sources.lanDiscoveryPort = freePort(true);
+  sources.lanGamePort = test::freeTcpPort();
+  sources.lanDiscoveryPort = freeUdpPort();
   link = test::PeerLink::listen();
   ASSERT_NE(link, nullptr);
   std::unique_ptr<QProcess> joiner = startPeer(kJoinerRole);
@@ -636,7 +551,7 @@ TEST_F(LanHostInARealWindow, TwoGamesPlayALanMatchByPointerAndAThirdHearsItIsOve
   ASSERT_TRUE(stepUntil([&] { return link->isConnected(); })) << "the joining game never started";
 
   // Ann hosts as Sun from the main menu.
-  _holdsPointer = true;
+  holdsPointer = true;
   ASSERT_NO_FATAL_FAILURE(openTheHubAs(QStringLiteral("Ann")));
   LanModeScreen& hub = *current<LanModeScreen>();
   for (lan_mode_views::SideChip* chip : hub.sideChips())

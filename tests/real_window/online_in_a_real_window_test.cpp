@@ -4,11 +4,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -38,7 +36,7 @@
 #include "game/unified/unified_game_controller.h"
 #include "real_window/peer_link.h"
 #include "real_window/real_pointer.h"
-#include "real_window/real_window_fixture.h"
+#include "real_window/two_game_journey.h"
 #include "screens/online/login_screen.h"
 #include "screens/online/matchmaking_screen.h"
 #include "screens/online/multiplayer_game_screen.h"
@@ -60,7 +58,6 @@
 #include "vfx/vfx_controller.h"
 #include "widgets/dialogs/confirm_dialog.h"
 #include "widgets/dialogs/modal_dialog.h"
-#include "widgets/frame_ticker.h"
 #include "widgets/host_panel_button.h"
 
 // An online match between two games on one X display against the real account service and game
@@ -68,10 +65,12 @@
 // Each game is a process of this suite with a window of its own and the `--account-service` flag
 // pointing at the service: each player registers through the login form by pointer and keys,
 // picks a deck and finds a match through the queue, and a computer plays each seat. Both windows
-// name the opponent, and the server logs its fingerprint after every action. Once a battle phase has been played, the
-// second game's link to the game server (through a loopback relay the test cuts and restores) drops for 20 s: the first
-// game tells its player the opponent is away, and the second one, its reconnects spent, offers Rejoin once the link is
-// back.
+// name the opponent. Once a battle phase has been played, the second game's link to the game
+// server (through a loopback relay the test cuts and restores) drops for 20 s: the first game tells
+// its player the opponent is away, and the second one, its reconnects spent, offers Rejoin once the
+// link is back. Rejoin restores its match from the server's results, and both games play on in step
+// through a battle phase. Each game and the server log their match's fingerprint after
+// every action; the three logs agree action by action.
 namespace zv {
 // Named apart: the suite's files build together in one batch.
 namespace online_journey {
@@ -82,38 +81,24 @@ constexpr const char* kLinkPortVariable = "ZV_ONLINE_JOURNEY_LINK";
 constexpr const char* kAccountsVariable = "ZV_ONLINE_JOURNEY_ACCOUNTS";
 constexpr const char* kGamePortVariable = "ZV_ONLINE_JOURNEY_GAME_PORT";
 
-// Real time any one step may take, the match up to the drop, and the drop.
-constexpr int kStepWallMs = 20'000;
+// Real time the match up to the drop may take, and the drop.
 constexpr int kMatchWallMs = 60'000;
 constexpr int kDropMs = 20'000;
-// The battle phases played before the drop.
-constexpr int kBattlePhasesBeforeDrop = 1;
+// How long the second game's end may take after it played on.
+constexpr int kEndWallMs = 30'000;
+// The battle phases played before the drop, and again after the rejoin.
+constexpr int kBattlePhasesPlayed = 1;
 
 const QRect kFirstWindow(0, 0, 960, 720);
 const QRect kSecondWindow(960, 0, 960, 720);
 
-// The link's lines.
-constexpr std::string_view kPointerLine = "pointer";
+// The link's lines besides the pointer's: the second game cut its link, and it is done.
 constexpr std::string_view kCutLine = "cut";
 constexpr std::string_view kDoneLine = "done";
 
-// Why the three logs' fingerprints are not compared: the online client sends its actions without
-// its fingerprint, so the server has none to compare and each machine logs its own at a point of its
-// own.
-constexpr const char* kFingerprintsLeftOut =
-    "the games' and the server's fingerprint lines are not compared: the online client does not put its "
-    "fingerprint on the actions it sends yet, so the three log at different points of each action";
-// Why the journey stops at the link-lost view's Rejoin.
-constexpr const char* kRejoinLeftOut =
-    "the rejoin is left out: a rejoined match whose seat a computer plays does not come back within 20 s "
-    "(its computer acts while the match restores and waits there), so the journey stops once Rejoin is "
-    "offered, before taking it and finishing the match";
-
-std::uint16_t freePort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
+// The lines that begin a rejoined match's own part of a game's log, and end its restore.
+constexpr std::string_view kRejoinedLine = "[Online] Rejoined a running match";
+constexpr std::string_view kRestoredLine = "[Online] Match restored at turn";
 
 // One "<tag> fingerprint after <action>: <n>" line of a log.
 struct FingerprintLine {
@@ -133,6 +118,23 @@ std::vector<FingerprintLine> stampedFingerprints(const std::string& text, std::s
     if (actionCarriesFingerprint(action)) out.push_back(FingerprintLine{action, std::stoull((*at)[2].str())});
   }
   return out;
+}
+
+// A game's fingerprints agree with the server's: the same value at each action both logged, the
+// game's first line standing at the server's action `from`, the game having logged at least
+// `atLeast` of them.
+::testing::AssertionResult agreesWithTheServer(const std::vector<FingerprintLine>& server,
+                                               const std::vector<FingerprintLine>& game, std::size_t atLeast,
+                                               std::size_t from = 0) {
+  for (std::size_t at = from; at < server.size() && at - from < game.size(); ++at)
+    if (server[at] != game[at - from])
+      return ::testing::AssertionFailure()
+             << "at action " << at << " of " << server.size() << " the server logged " << server[at].action << " "
+             << server[at].fingerprint << ", the game " << game[at - from].action << " " << game[at - from].fingerprint;
+  if (game.size() < atLeast)
+    return ::testing::AssertionFailure() << "the game logged " << game.size() << " actions, not " << atLeast
+                                         << " of the server's " << server.size();
+  return ::testing::AssertionSuccess();
 }
 
 // A loopback TCP relay to the game server's port, which the test cuts (every link through it
@@ -206,7 +208,7 @@ class RelayedWebSockets final : public WebSocketClient {
 // One game of the journey: the app's online screens over real HTTP and WebSockets on 127.0.0.1,
 // the shipped cards, the two first starter decks saved in a database of its own, a computer on the
 // match's local seat, and virtual time that the frames move on.
-class OnlineInARealWindow : public test::RealWindowFixture {
+class OnlineInARealWindow : public test::TwoGameJourney {
  protected:
   OnlineInARealWindow() {
     SoundManager::resetInstance();
@@ -214,7 +216,6 @@ class OnlineInARealWindow : public test::RealWindowFixture {
     PlayerPortraitVfxController::configureInstance(scheduler);
     // The announcements at their quickest, as the real-window match plays them.
     AnimationConfig::instance().setSpeedMultiplier(0.0625);
-    sinceFrame.start();
     shipped = test::HeadlessCatalogue::load();
     // The decks' champions, castles and relics as the hub names them, and the first two starter decks.
     tsl::ordered_map<std::string, std::string> cards;
@@ -238,37 +239,11 @@ class OnlineInARealWindow : public test::RealWindowFixture {
     AnimationConfig::instance().setSpeedMultiplier(1.0);
   }
 
-  // --- Time and the link ---------------------------------------------------------------------
+  // --- The link ------------------------------------------------------------------------------
 
-  // One frame at the screens' own pace, then whatever the other game said: the match's clocks run
-  // no faster than the wall clock, as the client's link and the server's battle clock do.
-  void step() {
-    if (const qint64 due = FrameTicker::kFrameIntervalMs - sinceFrame.elapsed(); due > 0)
-      (void)test::RealPointer::waitFor([] { return false; }, static_cast<int>(due));
-    sinceFrame.restart();
-    frame();
-    readLink();
-  }
-  bool stepUntil(const std::function<bool()>& reached, int wallMs = kStepWallMs) {
-    QElapsedTimer wall;
-    wall.start();
-    while (wall.elapsed() < wallMs) {
-      if (reached()) return true;
-      step();
-    }
-    return reached();
-  }
-  void readLink() {
-    if (!link) return;
-    while (std::optional<std::string> line = link->take()) {
-      if (*line == kPointerLine) holdsPointer = true;
-      if (*line == kCutLine) peerCut = true;
-      if (*line == kDoneLine) peerDone = true;
-    }
-  }
-  void handPointerOver() {
-    holdsPointer = false;
-    link->send(kPointerLine);
+  void onLinkLine(const std::string& line) override {
+    if (line == kCutLine) peerCut = true;
+    if (line == kDoneLine) peerDone = true;
   }
 
   // --- The screens ---------------------------------------------------------------------------
@@ -320,23 +295,10 @@ class OnlineInARealWindow : public test::RealWindowFixture {
   Screen* current() const {
     return stage ? stage->current<Screen>() : nullptr;
   }
-  ::testing::AssertionResult clickOn(const QWidget* widget) {
-    ::testing::AssertionResult over = pointAt(widget);
-    if (over) pointer.click();
-    return over;
-  }
   ::testing::AssertionResult typeInto(QLineEdit* field, const QString& text) {
-    stage->navigator->activateWindow();
-    if (!test::RealPointer::waitFor([&] { return stage->navigator->isActiveWindow(); }, 2000))
-      return ::testing::AssertionFailure() << "the window never became the active one";
-    if (::testing::AssertionResult over = clickOn(field); !over) return over;
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(field, text);
-    frame();
-    if (field->text() != text)
-      return ::testing::AssertionFailure() << "the field holds " << field->text().toStdString();
-    return ::testing::AssertionSuccess();
+    return TwoGameJourney::typeInto(*stage->navigator, field, text);
   }
+  void savePicture(const std::string& name) { TwoGameJourney::savePicture(*stage->navigator, name); }
 
   // From the hub's login button through the registration form, by pointer and keys, back to the
   // signed-in hub; then the deck of that place chosen and the queue joined.
@@ -395,7 +357,7 @@ class OnlineInARealWindow : public test::RealWindowFixture {
             inBattle = false;
             ++battles;
           }
-          return battles >= kBattlePhasesBeforeDrop;
+          return battles >= kBattlePhasesPlayed;
         },
         kMatchWallMs))
         << "no battle phase was played";
@@ -406,12 +368,6 @@ class OnlineInARealWindow : public test::RealWindowFixture {
     EXPECT_EQ(matchScreen()->match().effectiveConfig().remotePlayerName, name.toStdString());
     EXPECT_EQ(matchScreen()->sidePanel()->peerName(), name);
   }
-  void savePicture(const std::string& name) {
-    std::filesystem::path folder = test::buildRoot() / "real_window_pictures";
-    std::filesystem::create_directories(folder);
-    EXPECT_TRUE(stage->navigator->grab().save(QString::fromStdString((folder / (name + ".png")).string())));
-  }
-
   test::DatabaseSandbox sandbox;
   log::ScopedCapture logged;
   std::shared_ptr<const test::HeadlessCatalogue> shipped;
@@ -419,9 +375,6 @@ class OnlineInARealWindow : public test::RealWindowFixture {
   QtWebSocketClient webSockets;
   std::vector<std::shared_ptr<UnifiedGameController>> built;
   std::unique_ptr<test::OnlineMatchStage> stage;
-  std::unique_ptr<test::PeerLink> link;
-  QElapsedTimer sinceFrame;
-  bool holdsPointer = false;
   bool peerCut = false;
   bool peerDone = false;
 };
@@ -443,8 +396,8 @@ class OnlineFirstInARealWindow : public OnlineInARealWindow {
   ::testing::AssertionResult startServer() {
     const std::filesystem::path program = test::buildRoot() / "zephyn_vantor_server";
     if (!std::filesystem::exists(program)) return ::testing::AssertionFailure() << program << " is not built";
-    accountPort = freePort();
-    gamePort = freePort();
+    accountPort = test::freeTcpPort();
+    gamePort = test::freeTcpPort();
     server = std::make_unique<QProcess>();
     server->setProcessChannelMode(QProcess::MergedChannels);
     server->start(
@@ -465,22 +418,12 @@ class OnlineFirstInARealWindow : public OnlineInARealWindow {
     if (server) serverLog += server->readAll().toStdString();
   }
   std::unique_ptr<QProcess> startPeer() {
-    auto process = std::make_unique<QProcess>();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* sharding : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_OUTPUT"})
-      environment.remove(QString::fromLatin1(sharding));
-    // The peer runs this game's own screens, whose leaks this game's check finds.
-    if (const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS")); !asan.isEmpty())
-      environment.insert(QStringLiteral("ASAN_OPTIONS"), asan + QStringLiteral(":detect_leaks=0"));
-    environment.insert(kRoleVariable, QStringLiteral("second"));
-    environment.insert(kLinkPortVariable, QString::number(link->port()));
-    environment.insert(kAccountsVariable, accountService());
-    environment.insert(kGamePortVariable, QString::number(gamePort));
-    process->setProcessEnvironment(environment);
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    process->start(QCoreApplication::applicationFilePath(),
-                   {QStringLiteral("--gtest_filter=OnlineSecondInARealWindow.*"), QStringLiteral("--gtest_brief=1")});
-    return process;
+    return test::startPeerGame({.testFilter = "OnlineSecondInARealWindow.*",
+                                .environment = {{kRoleVariable, QStringLiteral("second")},
+                                                {kLinkPortVariable, QString::number(link->port())},
+                                                {kAccountsVariable, accountService()},
+                                                {kGamePortVariable, QString::number(gamePort)}},
+                                .channels = QProcess::MergedChannels});
   }
   void readPeer() {
     if (peer) peerLog += peer->readAll().toStdString();
@@ -515,25 +458,46 @@ TEST_F(OnlineFirstInARealWindow, TwoGamesRegisterQueueAndPlayAnOnlineMatchWithTh
   ASSERT_NO_FATAL_FAILURE(playThroughABattlePhase());
   savePicture("online_first_after_a_battle");
 
-  // Bob's link drops: Ann's game says how long the server waits for him, and goes on once he is back.
+  // Bob's link drops: Ann's game says how long the server waits for him. He rejoins, and both
+  // play on through a battle phase.
   ASSERT_TRUE(stepUntil([&] { return peerCut; }, kMatchWallMs)) << "the second game never dropped its link";
   QString awayNotice;
+  bool seenBack = false;
   ASSERT_TRUE(stepUntil(
       [&] {
         readPeer();
         readServer();
-        if (MultiplayerGameScreen* screen = matchScreen(); screen != nullptr && awayNotice.isEmpty())
-          if (const QLabel* notice = screen->opponentAwayNotice(); notice != nullptr && notice->isVisible())
+        if (MultiplayerGameScreen* screen = matchScreen(); screen != nullptr && !seenBack) {
+          const QLabel* notice = screen->opponentAwayNotice();
+          const bool shown = notice != nullptr && notice->isVisible();
+          if (shown && awayNotice.isEmpty()) {
             awayNotice = notice->text();
+            savePicture("online_first_while_the_opponent_is_away");
+          } else if (!shown && !awayNotice.isEmpty()) {
+            seenBack = true;
+            savePicture("online_first_opponent_back");
+          }
+        }
+        return peerDone;
+      },
+      kDropMs + 3 * kMatchWallMs))
+      << "the second game never played on after its rejoin";
+  EXPECT_TRUE(awayNotice.startsWith(QStringLiteral("Opponent disconnected — waiting up to")))
+      << awayNotice.toStdString();
+  EXPECT_TRUE(seenBack) << "the notice stayed after the opponent was back";
+  ASSERT_TRUE(stepUntil(
+      [&] {
+        readPeer();
+        readServer();
         return peer->state() == QProcess::NotRunning;
       },
-      kDropMs + 2 * kMatchWallMs))
+      kEndWallMs))
       << "the second game never ended";
   readPeer();
   readServer();
   // The second game's log beside the pictures, for a person to read when the journey fails.
   {
-    std::FILE* out = std::fopen((test::buildRoot() / "real_window_pictures" / "online_second.log").c_str(), "w");
+    std::FILE* out = std::fopen((test::realWindowPictureFolder() / "online_second.log").c_str(), "w");
     if (out != nullptr) {
       std::fwrite(peerLog.data(), 1, peerLog.size(), out);
       std::fclose(out);
@@ -541,19 +505,35 @@ TEST_F(OnlineFirstInARealWindow, TwoGamesRegisterQueueAndPlayAnOnlineMatchWithTh
   }
   ASSERT_EQ(peer->exitCode(), 0) << "the second game failed: "
                                  << peerLog.substr(peerLog.size() > 4000 ? peerLog.size() - 4000 : 0);
-  EXPECT_TRUE(peerDone);
-  EXPECT_TRUE(awayNotice.startsWith(QStringLiteral("Opponent disconnected — waiting up to")))
-      << awayNotice.toStdString();
-  savePicture("online_first_while_the_opponent_is_away");
   EXPECT_FALSE(matchScreen() != nullptr && matchScreen()->match().isSplit());
 
-  // The server logged its fingerprint after each accepted action: at least the two mulligans and
-  // the ends of both main phases come before any battle phase; how many more depends on the
-  // computers' pace before the link is cut.
+  // The fingerprints after every action: the server's, Ann's, and Bob's in the match he left and
+  // in the one he rejoined, which the server's replay has brought from the start. Each game has
+  // logged what it had applied when the logs were read.
   const std::vector<FingerprintLine> onServer = stampedFingerprints(serverLog, "Room");
-  EXPECT_GE(onServer.size(), 4u) << "the server logged too few fingerprints";
+  std::string annLog;
+  for (const std::string& line : logged.texts()) annLog += line + "\n";
+  const std::size_t rejoinedAt = peerLog.find(kRejoinedLine);
+  ASSERT_NE(rejoinedAt, std::string::npos) << "the second game never rejoined";
+  const std::vector<FingerprintLine> onAnn = stampedFingerprints(annLog, "NetworkedMatch");
+  const std::vector<FingerprintLine> onBobBefore = stampedFingerprints(peerLog.substr(0, rejoinedAt), "NetworkedMatch");
+  // The restore takes the server's results in bursts, and an end of phase that arrives before its
+  // phase is logged as it arrives: the replayed lines are counted, and those after the restore
+  // stand at the server's actions after the replayed ones.
+  const std::size_t restoredAt = peerLog.find(kRestoredLine, rejoinedAt);
+  ASSERT_NE(restoredAt, std::string::npos) << "the rejoined match was never restored";
+  const std::vector<FingerprintLine> onBobReplayed =
+      stampedFingerprints(peerLog.substr(rejoinedAt, restoredAt - rejoinedAt), "NetworkedMatch");
+  const std::vector<FingerprintLine> onBobRejoined = stampedFingerprints(peerLog.substr(restoredAt), "NetworkedMatch");
+  std::fprintf(stderr,
+               "[OnlineJourney] fingerprints: %zu on the server, %zu on ann's game, %zu, %zu replayed and %zu on "
+               "bob's\n",
+               onServer.size(), onAnn.size(), onBobBefore.size(), onBobReplayed.size(), onBobRejoined.size());
+  EXPECT_TRUE(agreesWithTheServer(onServer, onBobBefore, 4)) << "bob's game before the drop";
+  EXPECT_GE(onBobReplayed.size(), onBobBefore.size()) << "the replay brought every action bob had";
+  EXPECT_TRUE(agreesWithTheServer(onServer, onBobRejoined, 2, onBobReplayed.size())) << "bob's rejoined game";
+  EXPECT_TRUE(agreesWithTheServer(onServer, onAnn, onBobReplayed.size() + onBobRejoined.size())) << "ann's game";
   std::fprintf(stderr, "[OnlineJourney] the journey took %lld ms\n", static_cast<long long>(journey.elapsed()));
-  GTEST_SKIP() << kRejoinLeftOut << "; " << kFingerprintsLeftOut;
 }
 
 // The second game, started by the first one's test: its link to the game server goes through a
@@ -580,7 +560,8 @@ class OnlineSecondInARealWindow : public OnlineInARealWindow {
     (void)stepUntil([] { return false; }, kDropMs);
     relay->restore();
 
-    // The reconnects spent, the match offers Rejoin.
+    // The reconnects spent, the match offers Rejoin, which restores it from the server's results
+    // and plays on.
     const MultiplayerGameScreen* dropped = matchScreen();
     DialogButtonView* rejoin = nullptr;
     ASSERT_TRUE(stepUntil([&] {
@@ -591,9 +572,21 @@ class OnlineSecondInARealWindow : public OnlineInARealWindow {
       return rejoin != nullptr;
     })) << "the match never offered Rejoin";
     savePicture("online_second_link_lost");
+    advance(400);
+    ASSERT_TRUE(clickOn(rejoin));
+    ASSERT_TRUE(stepUntil(
+        [&] {
+          const MultiplayerGameScreen* screen = matchScreen();
+          return screen != nullptr && screen->match().inputs().rejoin && controller() != nullptr;
+        },
+        kMatchWallMs))
+        << "the rejoined match never came back";
+    ASSERT_NO_FATAL_FAILURE(namesTheOpponent(QStringLiteral("ann")));
+    savePicture("online_second_rejoined");
+    ASSERT_NO_FATAL_FAILURE(playThroughABattlePhase());
+    savePicture("online_second_after_the_rejoin");
     link->send(kDoneLine);
     QApplication::processEvents();
-    GTEST_SKIP() << kRejoinLeftOut;
   }
 
  private:
