@@ -533,6 +533,11 @@ TEST_F(OnlineFirstInARealWindow, TwoGamesRegisterQueueAndPlayAnOnlineMatchWithTh
   EXPECT_GE(onBobReplayed.size(), onBobBefore.size()) << "the replay brought every action bob had";
   EXPECT_TRUE(agreesWithTheServer(onServer, onBobRejoined, 2, onBobReplayed.size())) << "bob's rejoined game";
   EXPECT_TRUE(agreesWithTheServer(onServer, onAnn, onBobReplayed.size() + onBobRejoined.size())) << "ann's game";
+  // Each play went to the server once: a computer's card play is not reported a second time after
+  // it resolved, which the server refuses as a card no longer at its hand index.
+  constexpr std::string_view kRefused = "Action rejected by server";
+  EXPECT_EQ(annLog.find(kRefused), std::string::npos) << annLog.substr(annLog.find(kRefused), 200);
+  EXPECT_EQ(peerLog.find(kRefused), std::string::npos) << peerLog.substr(peerLog.find(kRefused), 200);
   std::fprintf(stderr, "[OnlineJourney] the journey took %lld ms\n", static_cast<long long>(journey.elapsed()));
 }
 

@@ -41,12 +41,24 @@ void UnifiedGameController::_mirrorComputerActions(AIController& player) {
   _mirroredTurnLeftOpen = false;
   player.mirroredToPeer = true;
   player.onActionTaken = [this](const GameActionMessage& message) {
+    // A card play went to the peer when its activation started (as a person's does); the computer's
+    // own report of it, once it resolved, would make the peer play the card a second time.
+    if (_computerPlayMirrored && _computerPlayMirrored->action == message.action &&
+        _computerPlayMirrored->cardId == message.cardId && _computerPlayMirrored->cardIndex == message.cardIndex) {
+      _computerPlayMirrored.reset();
+      return;
+    }
     // Asked as the peer asks it, right after the attack it applies.
     _mirroredTurnLeftOpen =
         message.action == kAIProcessingAttack &&
         RemotePlayerController::keepsBattleTurnAfterAttack(*gameManager, gameManager->turnManager->currentBattleUnit);
     broadcastLocalAction(message);
   };
+}
+
+bool UnifiedGameController::_computerMirrorsItsActions(Player player) const {
+  const std::shared_ptr<AIController>& computer = player == Player::player1 ? p1AIController : p2AIController;
+  return computer != nullptr && computer->mirroredToPeer;
 }
 
 Task<void> UnifiedGameController::processAIMainPhase() {

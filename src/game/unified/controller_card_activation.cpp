@@ -359,8 +359,11 @@ void UnifiedGameController::handleActivationStarted(const CardActivationRef& act
     const int handIndex = castingHandIndex(actor.hand, activation->card);
     if (activation->card->isUnit() && !activation->targetPosition)
       pendingPlacementHandIndex = handIndex >= 0 ? std::optional<int>(handIndex) : std::nullopt;
-    if (const auto message = castingMirror(*activation, handIndex, fromSocket ? socketSlot : std::nullopt))
+    _computerPlayMirrored.reset();
+    if (const auto message = castingMirror(*activation, handIndex, fromSocket ? socketSlot : std::nullopt)) {
+      if (_computerMirrorsItsActions(activation->player)) _computerPlayMirrored = *message;
       broadcastLocalAction(*message);
+    }
   }
   notifyListeners();
   if (!local) return;

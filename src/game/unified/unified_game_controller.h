@@ -29,6 +29,7 @@
 #include "game/core/systems/game_start_system.h"
 #include "game/deck/random_deck_rule.h"
 #include "game/network/battle_turn_clock.h"
+#include "game/network/game_action_message.h"
 #include "game/network/game_message.h"
 #include "game/orchestration/game_manager.h"
 #include "game/unified/game_mode_config.h"
@@ -553,6 +554,8 @@ class UnifiedGameController final : public MatchScreenPort {
   void _playSpot(std::string spot);
   // The computer side's actions mirrored to the peer while it plays, the last one's name kept.
   void _mirrorComputerActions(AIController& player);
+  // Whether the side is played by a computer that reports its own actions to the peer.
+  bool _computerMirrorsItsActions(Player player) const;
 
   // Scripted opponents: the scripted player of a side, and its turns.
   bool _hasScriptedPlayer(Player player) const;
@@ -610,6 +613,9 @@ class UnifiedGameController final : public MatchScreenPort {
   // Whether the peer keeps the computer unit's battle turn open: set by an attack after which the
   // unit may still walk, cleared by any action mirrored after it.
   bool _mirroredTurnLeftOpen = false;
+  // The card play this machine mirrored when a computer whose actions are mirrored started it: the
+  // computer reports the same play again once it resolves, and that report is not sent twice.
+  std::optional<GameActionMessage> _computerPlayMirrored;
   // Where this match's effect sequences play; null: nowhere.
   AnimationOrchestratorSlot* _orchestratorSlot = nullptr;
   // Ends the display of the current activation: its local end or its banner end.
