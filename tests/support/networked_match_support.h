@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "audio/match_audio_port.h"
 #include "core/async/scheduler.h"
 #include "core/json/json.h"
 #include "data/saved_deck.h"
 #include "game/unified/unified_game_controller.h"
 #include "models/card_model.h"
 #include "screens/online/networked_match.h"
+#include "support/silent_match_audio.h"
 
 // What the networked match suites stand on: a small catalogue that deals full random decks, saved
 // decks in memory, and sources that build real controllers on the suite's clock, with knobs for a
@@ -37,14 +37,6 @@ void startLocalSeat(UnifiedGameController& controller);
 // as the person would: a response window it holds priority in is passed and the standby ended.
 // True when it answered one.
 bool answerLocalWaits(UnifiedGameController& controller);
-
-// A match audio that plays nothing.
-class SilentMatchAudio final : public MatchAudioPort {
- public:
-  Task<void> playSpot(std::string) override { co_return; }
-  Task<void> setMusicContext(std::string) override { co_return; }
-  Task<void> stopMusic() override { co_return; }
-};
 
 // The knobs of the sources below; the suite changes them before the match begins.
 struct NetworkedTestWorld {

@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "audio/match_audio_port.h"
 #include "config/animation_config.h"
 #include "core/async/virtual_scheduler.h"
 #include "core/json/json.h"
@@ -24,6 +23,7 @@
 #include "screens/debug/online_bot/online_bot_test_session.h"
 #include "support/fake_game_server.h"
 #include "support/headless_match.h"
+#include "support/silent_match_audio.h"
 #include "vfx/vfx_controller.h"
 
 // The online test harness over stand-ins of both servers on one virtual clock: a scripted account
@@ -40,13 +40,6 @@ inline const HeadlessCatalogue& onlineBotCatalogue() {
   static const std::shared_ptr<const HeadlessCatalogue> loaded = HeadlessCatalogue::load();
   return *loaded;
 }
-
-class SilentMatchAudio final : public MatchAudioPort {
- public:
-  Task<void> playSpot(std::string) override { co_return; }
-  Task<void> setMusicContext(std::string) override { co_return; }
-  Task<void> stopMusic() override { co_return; }
-};
 
 class OnlineBotFixture : public ::testing::Test {
  protected:

@@ -35,7 +35,7 @@ QColor black(double alpha) { return withAlpha(Qt::black, alpha); }
 constexpr double kPadding = 20;
 constexpr double kRadius = 16;
 constexpr double kGap = 16;
-constexpr double kHeaderHeight = 32;
+constexpr double kGambitHeaderHeight = 32;
 constexpr double kVsWidth = 64;
 constexpr double kVsTop = 70;
 constexpr double kVsHeight = 38;
@@ -313,8 +313,8 @@ PokerGambitDialog::Geometry PokerGambitDialog::computeGeometry(double width) con
   g.width = width;
   const double inner = width - 2 * kPadding;
   double y = kPadding;
-  g.header = QRectF(kPadding, y, inner, kHeaderHeight);
-  y += kHeaderHeight + kGap;
+  g.header = QRectF(kPadding, y, inner, kGambitHeaderHeight);
+  y += kGambitHeaderHeight + kGap;
 
   const double columnWidth = std::max(0.0, (inner - 2 * kGap - kVsWidth) / 2);
   double tallest = kVsTop + kVsHeight;
