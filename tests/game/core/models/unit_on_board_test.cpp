@@ -24,7 +24,7 @@ UnitRef unitWith(std::optional<CardStats> stats, std::vector<CardEffect> effects
   return makeUnit(cardWith(std::move(stats), std::move(effects)), "unit_1", Player::player1, {7, 7});
 }
 
-CardEffect passive(std::string keyword, std::optional<Json> valueMap = std::nullopt) {
+CardEffect cardPassive(std::string keyword, std::optional<Json> valueMap = std::nullopt) {
   return CardEffect{.trigger = "passive", .effect = std::move(keyword), .valueMap = std::move(valueMap)};
 }
 
@@ -135,8 +135,8 @@ TEST(UnitConstruction, ReadsRealCardJsonTruncatingFractions) {
 
 TEST(UnitCardPassives, AddsEachPassiveKeywordOnceAndSkipsOtherTriggers) {
   const UnitRef unit =
-      unitWith(CardStats{.hp = 3}, {passive("flying"), passive(""), passive("flying"),
-                                    CardEffect{.trigger = "on_kill", .effect = "heal"}, passive("stealth")});
+      unitWith(CardStats{.hp = 3}, {cardPassive("flying"), cardPassive(""), cardPassive("flying"),
+                                    CardEffect{.trigger = "on_kill", .effect = "heal"}, cardPassive("stealth")});
   unit->applyCardPassives();
   EXPECT_EQ(unit->statuses, (std::vector<std::string>{"flying", "stealth"}));
   EXPECT_FALSE(unit->feralBehavior.has_value());
@@ -153,7 +153,7 @@ struct FeralCase {
 class UnitFeralBehavior : public ::testing::TestWithParam<FeralCase> {};
 
 TEST_P(UnitFeralBehavior, FollowsTheFeralBehaviourWord) {
-  const UnitRef unit = unitWith(CardStats{.hp = 3}, {passive("feral", GetParam().valueMap)});
+  const UnitRef unit = unitWith(CardStats{.hp = 3}, {cardPassive("feral", GetParam().valueMap)});
   unit->applyCardPassives();
   EXPECT_EQ(unit->feralBehavior, GetParam().expected);
   EXPECT_EQ(unit->statuses, (std::vector<std::string>{"feral"}));
@@ -172,8 +172,8 @@ INSTANTIATE_TEST_SUITE_P(Words, UnitFeralBehavior,
                          zv::test::printedName);
 
 TEST(UnitCardPassives, TheLaterOfTwoFeralPassivesDecides) {
-  const UnitRef unit = unitWith(CardStats{.hp = 3}, {passive("feral", Json{{"feral_behavior", "passive"}}),
-                                                     passive("feral", Json{{"feral_behavior", "retaliate_only"}})});
+  const UnitRef unit = unitWith(CardStats{.hp = 3}, {cardPassive("feral", Json{{"feral_behavior", "passive"}}),
+                                                     cardPassive("feral", Json{{"feral_behavior", "retaliate_only"}})});
   unit->applyCardPassives();
   EXPECT_EQ(unit->feralBehavior, FeralBehavior::retaliateOnly);
   EXPECT_EQ(unit->statuses, (std::vector<std::string>{"feral"}));
@@ -192,7 +192,7 @@ struct GoldCase {
 class UnitGoldScaling : public ::testing::TestWithParam<GoldCase> {};
 
 TEST_P(UnitGoldScaling, GivesGoldOverGoldPerPointUpToTheCap) {
-  const UnitRef unit = unitWith(CardStats{.hp = 3}, {passive("gold_scaling_atk", GetParam().valueMap)});
+  const UnitRef unit = unitWith(CardStats{.hp = 3}, {cardPassive("gold_scaling_atk", GetParam().valueMap)});
   unit->bonuses[BonusSource::goldScaling].manifestAtk["stab"] = 9;  // left from an earlier refresh
   unit->refreshGoldScalingBonuses(GetParam().gold);
   if (GetParam().fireBonus) {
@@ -218,8 +218,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UnitGoldScalingSum, PassivesOnOneManifestAddUp) {
-  const UnitRef unit = unitWith(CardStats{.hp = 3}, {passive("gold_scaling_atk", Json{{"manifest", "fire"}}),
-                                                     passive("gold_scaling_atk", Json{{"manifest", "fire"}})});
+  const UnitRef unit = unitWith(CardStats{.hp = 3}, {cardPassive("gold_scaling_atk", Json{{"manifest", "fire"}}),
+                                                     cardPassive("gold_scaling_atk", Json{{"manifest", "fire"}})});
   unit->refreshGoldScalingBonuses(9);
   EXPECT_EQ(unit->bonuses[BonusSource::goldScaling].manifestAtk, (StatMap{{"fire", 6}}));
 }
