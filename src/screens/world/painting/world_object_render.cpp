@@ -661,4 +661,8 @@ DrawnOnlyWithin::DrawnOnlyWithin(const QRegion& area) : _before(tDrawnWithin) { 
 
 DrawnOnlyWithin::~DrawnOnlyWithin() { tDrawnWithin = _before; }
 
+DrawnWhole::DrawnWhole() : _before(std::exchange(tDrawnWithin, nullptr)) {}
+
+DrawnWhole::~DrawnWhole() { tDrawnWithin = _before; }
+
 }  // namespace zv::world

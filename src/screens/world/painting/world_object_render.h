@@ -68,6 +68,19 @@ class DrawnOnlyWithin {
   const QRegion* _before;
 };
 
+// While it lives, every shape drawn on this thread is drawn, whatever area an outer
+// `DrawnOnlyWithin` keeps the drawing to: for a picture kept beyond the drawing at hand.
+class DrawnWhole {
+ public:
+  DrawnWhole();
+  DrawnWhole(const DrawnWhole&) = delete;  // it restores the area of its own scope
+  DrawnWhole& operator=(const DrawnWhole&) = delete;
+  ~DrawnWhole();
+
+ private:
+  const QRegion* _before;
+};
+
 // One standing thing of a frame: its shadow, then its figure by kind — the player, a person or a
 // ghost (with the ring when the player is near, the eye and the emote), an interactable's marker
 // (brighter when the player is near), or an object.

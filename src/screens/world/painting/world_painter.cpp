@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <numbers>
+#include <unordered_set>
 #include <utility>
 
 #include "widgets/painting/color_alpha.h"
@@ -199,6 +202,19 @@ QRectF inDevicePixels(const QRect& rect, double ratio) {
   return {rect.x() * ratio, rect.y() * ratio, rect.width() * ratio, rect.height() * ratio};
 }
 
+// Starts a layer as a copy of `under`, to be drawn over with antialiasing.
+void drawOver(QPainter& p, const QImage& under) {
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.drawImage(QPointF(0, 0), under);
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p.setRenderHint(QPainter::Antialiasing);
+}
+
+template <typename T>
+void mixInto(std::size_t& seed, const T& value) {
+  seed ^= std::hash<T>{}(value) + 0x9E3779B97F4A7C15ULL + (seed << 6) + (seed >> 2);
+}
+
 QRect dustRect(const DustMote& mote) {
   const double r = mote.radius + kDustRimMargin;
   return QRectF(mote.center.x - r, mote.center.y - r, 2 * r, 2 * r).toAlignedRect();
@@ -309,6 +325,79 @@ void Hd2dPainter::paintFrame(QPainter& p, const WorldFrame& frame, EmoteTexts& t
 
 // --- The kept pictures ---------------------------------------------------------------------------------
 
+std::size_t Hd2dPainter::EntityHash::operator()(const FrameEntity& entity) const {
+  std::size_t seed = 0;
+  for (const double value :
+       {entity.foot.x, entity.foot.y, entity.scale, entity.width, entity.height, entity.facing.x, entity.facing.y})
+    mixInto(seed, value);
+  mixInto(seed, entity.color);
+  mixInto(seed, entity.kind);
+  mixInto(seed, (entity.nearPlayer ? 1 : 0) | (entity.isNpc ? 2 : 0));
+  if (entity.emote) mixInto(seed, *entity.emote);
+  return seed;
+}
+
+bool Hd2dPainter::isStamped(const FrameEntity& entity) {
+  return entity.kind != "player" && entity.kind != "npc" && entity.kind != "ghost" && !isTransparentObject(entity.kind);
+}
+
+void Hd2dPainter::drawSprite(QImage& image, QSize pixels, QPointF at, const FrameEntity& entity) {
+  for (int y = 0; y < pixels.height(); ++y)
+    std::memset(image.scanLine(y), 0, static_cast<std::size_t>(pixels.width()) * sizeof(QRgb));
+  // Kept for later frames, it is drawn whole, whatever area this one is drawn in.
+  const DrawnWhole whole;
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.translate(-at);
+  drawEntity(p, entity, _texts);
+}
+
+void Hd2dPainter::drawStanding(QPainter& p, const FrameEntity& entity) {
+  if (!isStamped(entity)) return drawEntity(p, entity, _texts);
+  const auto stamp = [&p, this](const QImage& image, QPointF at, QSize pixels) {
+    p.drawImage(QRectF(at, QSizeF(pixels) / _devicePixelRatio), image, QRectF(QPointF(0, 0), QSizeF(pixels)));
+  };
+  if (const auto kept = _sprites.find(entity); kept != _sprites.end())
+    return stamp(kept->second.image, kept->second.at, kept->second.image.size());
+  const QRectF bounds = entityBounds(entity, _texts);
+  const QRect pixels = QRectF(bounds.x() * _devicePixelRatio, bounds.y() * _devicePixelRatio,
+                              bounds.width() * _devicePixelRatio, bounds.height() * _devicePixelRatio)
+                           .toAlignedRect();
+  const QPointF at(pixels.x() / _devicePixelRatio, pixels.y() / _devicePixelRatio);
+  const std::int64_t bytes = std::int64_t{4} * pixels.width() * pixels.height();
+  if (_keepSprites && _spriteBytes + bytes <= kSpriteBudgetBytes) {
+    Sprite sprite{QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied), at};
+    sprite.image.setDevicePixelRatio(_devicePixelRatio);
+    drawSprite(sprite.image, pixels.size(), at, entity);
+    _spriteBytes += sprite.image.sizeInBytes();
+    const Sprite& added = _sprites.emplace(entity, std::move(sprite)).first->second;
+    return stamp(added.image, added.at, added.image.size());
+  }
+  // Drawn for this stamp alone, the same way, on the corner of a picture kept for that: while the
+  // player walks, every thing stands somewhere else at the next frame.
+  if (_loose.width() < pixels.width() || _loose.height() < pixels.height())
+    _loose = QImage(std::max(_loose.width(), pixels.width()), std::max(_loose.height(), pixels.height()),
+                    QImage::Format_ARGB32_Premultiplied);
+  _loose.setDevicePixelRatio(_devicePixelRatio);
+  drawSprite(_loose, pixels.size(), at, entity);
+  stamp(_loose, at, pixels.size());
+}
+
+void Hd2dPainter::forgetSpritesBut(const std::vector<FrameEntity>& entities) {
+  if (_sprites.empty()) return;
+  std::unordered_set<const FrameEntity*> standing;
+  for (const FrameEntity& entity : entities)
+    if (const auto kept = _sprites.find(entity); kept != _sprites.end()) standing.insert(&kept->first);
+  for (auto kept = _sprites.begin(); kept != _sprites.end();) {
+    if (standing.contains(&kept->first)) {
+      ++kept;
+    } else {
+      _spriteBytes -= kept->second.image.sizeInBytes();
+      kept = _sprites.erase(kept);
+    }
+  }
+}
+
 void Hd2dPainter::prepareImage(QImage& image, Size view, double devicePixelRatio) {
   const QSize pixels(std::max(1, static_cast<int>(std::ceil(view.w * devicePixelRatio))),
                      std::max(1, static_cast<int>(std::ceil(view.h * devicePixelRatio))));
@@ -335,6 +424,10 @@ Hd2dPainter::Redrawn Hd2dPainter::update(WorldFrame frame, double devicePixelRat
   const bool newShading =
       !sameScale || frame.sky.view != _frame->sky.view || frame.sky.horizonY != _frame->sky.horizonY;
 
+  if (!sameScale) {
+    _sprites.clear();
+    _spriteBytes = 0;
+  }
   _previousDust.clear();
   if (_frame)
     for (const DustMote& mote : _frame->dust) _previousDust.push_back(dustRect(mote));
@@ -366,14 +459,20 @@ Hd2dPainter::Redrawn Hd2dPainter::update(WorldFrame frame, double devicePixelRat
       ++_backdropDraws;
       prepareImage(_backdrop, frame.sky.view, devicePixelRatio);
       QPainter p(&_backdrop);
-      p.setCompositionMode(QPainter::CompositionMode_Source);
-      p.drawImage(QPointF(0, 0), _sky);
-      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-      p.setRenderHint(QPainter::Antialiasing);
+      drawOver(p, _sky);
       paintGroundPlane(p, frame.ground);
     }
     if (!redrawn.picture) return;
     ++_pictureDraws;
+    // Walking, every thing stands elsewhere at each frame: none is kept. Standing, what no longer
+    // stands as it stood is let go once there are more pictures than things.
+    _keepSprites = !redrawn.backdrop;
+    if (!_keepSprites) {
+      _sprites.clear();
+      _spriteBytes = 0;
+    } else if (_sprites.size() > frame.entities.size()) {
+      forgetSpritesBut(frame.entities);
+    }
     if (moved) {
       drawPictureIn(frame, *moved);
     } else {
@@ -426,11 +525,8 @@ std::optional<QRegion> Hd2dPainter::movedArea(const std::vector<FrameEntity>& en
 void Hd2dPainter::drawPictureWhole(const WorldFrame& frame) {
   prepareImage(_picture, frame.sky.view, _devicePixelRatio);
   QPainter p(&_picture);
-  p.setCompositionMode(QPainter::CompositionMode_Source);
-  p.drawImage(QPointF(0, 0), _backdrop);
-  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  p.setRenderHint(QPainter::Antialiasing);
-  for (const FrameEntity& entity : frame.entities) drawEntity(p, entity, _texts);
+  drawOver(p, _backdrop);
+  for (const FrameEntity& entity : frame.entities) drawStanding(p, entity);
   p.drawImage(QPointF(0, 0), _shading);
 }
 
@@ -450,7 +546,7 @@ void Hd2dPainter::drawPictureIn(const WorldFrame& frame, const QRegion& area) {
   p.setRenderHint(QPainter::Antialiasing);
   const DrawnOnlyWithin within(area);
   for (const FrameEntity& entity : frame.entities)
-    if (area.intersects(entityBounds(entity, _texts).toAlignedRect())) drawEntity(p, entity, _texts);
+    if (area.intersects(entityBounds(entity, _texts).toAlignedRect())) drawStanding(p, entity);
   for (const QRect& rect : area) p.drawImage(QRectF(rect), _shading, device(rect));
   p.end();
   QPainter copy(&_picture);

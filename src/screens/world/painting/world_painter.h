@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "screens/world/painting/world_object_render.h"
@@ -20,8 +21,9 @@ class QPainter;
 // the dust is drawn again only when the frame's ground or standing things changed, and when only
 // some standing things moved (people walking about a still player) only round them, so a world where
 // only the dust drifts costs a few small blits a frame; the sky and the hills are kept apart too, so
-// a walk toward or away from them draws only the ground plane again. It is a plain class owned by
-// its view.
+// a walk toward or away from them draws only the ground plane again. Every thing but the people is
+// stamped from a picture of its own, kept while the ground holds still, so people walking past a
+// grove draw none of its shapes again. It is a plain class owned by its view.
 namespace zv::world {
 
 class Hd2dPainter {
@@ -53,9 +55,12 @@ class Hd2dPainter {
   std::int64_t skyDraws() const { return _skyDraws; }
   std::int64_t backdropDraws() const { return _backdropDraws; }
   std::int64_t pictureDraws() const { return _pictureDraws; }
+  // How many standing things the painter keeps a finished picture of.
+  std::size_t keptPictures() const { return _sprites.size(); }
 
-  // Draws a frame in one pass straight onto `painter`, keeping nothing: the same picture as
-  // `update` and `paint`, but for the dust, which is drawn white under the shading.
+  // Draws a frame in one pass straight onto `painter`, keeping nothing: the picture of `update`
+  // and `paint`, but for the dust, which is drawn white under the shading, and for the rims of the
+  // things that stand still, each drawn there straight onto what lies under it instead of stamped.
   static void paintFrame(QPainter& painter, const WorldFrame& frame, EmoteTexts& texts);
   static void paintSky(QPainter& painter, const SkyLayer& sky);
   static void paintGround(QPainter& painter, const GroundLayer& ground);
@@ -73,6 +78,30 @@ class Hd2dPainter {
   void drawPictureWhole(const WorldFrame& frame);
   void drawPictureIn(const WorldFrame& frame, const QRegion& area);
 
+  // A standing thing that does not walk, drawn once on a picture of its own at `at` (view pixels,
+  // on the device pixels' grid) and stamped there for as long as it stands unchanged: people walking
+  // past a bush or a house draw none of their shapes again.
+  struct Sprite {
+    QImage image;
+    QPointF at;
+  };
+  struct EntityHash {
+    std::size_t operator()(const FrameEntity& entity) const;
+  };
+  // The kept pictures at most, for a zone crowded with large things.
+  static constexpr std::int64_t kSpriteBudgetBytes = std::int64_t{64} << 20;
+
+  // Whether `entity` is drawn through a picture of its own: all but the player, the people and the
+  // kind that draws nothing.
+  static bool isStamped(const FrameEntity& entity);
+  // Draws `entity` on the top left `pixels` of `image` (cleared first), its top left corner at `at`.
+  void drawSprite(QImage& image, QSize pixels, QPointF at, const FrameEntity& entity);
+  // Draws one standing thing onto a layer of the picture: a person straight, any other thing
+  // stamped from a picture of its own, which is kept while the ground stands still.
+  void drawStanding(QPainter& painter, const FrameEntity& entity);
+  // Lets go of the kept pictures of all but `entities`.
+  void forgetSpritesBut(const std::vector<FrameEntity>& entities);
+
   std::optional<WorldFrame> _frame;
   double _devicePixelRatio = 1.0;
   // The sky with the hills; the sky and the ground; and over them the standing things and the shading.
@@ -83,6 +112,11 @@ class Hd2dPainter {
   // Where the picture is drawn again round what moved, before that part is copied into it.
   QImage _scratch;
   std::vector<QRect> _previousDust;
+  std::unordered_map<FrameEntity, Sprite, EntityHash> _sprites;
+  std::int64_t _spriteBytes = 0;
+  bool _keepSprites = false;
+  // Where the pictures of things that are not kept are drawn, each in its top left corner.
+  QImage _loose;
   EmoteTexts _texts;
   std::int64_t _skyDraws = 0;
   std::int64_t _backdropDraws = 0;

@@ -94,6 +94,17 @@ QImage shown(const Hd2dPainter& painter) {
   return image;
 }
 
+// The picture as a view at `ratio` device pixels a view pixel shows it.
+QImage shownAt(const Hd2dPainter& painter, double ratio) {
+  QImage image(static_cast<int>(kView.w * ratio), static_cast<int>(kView.h * ratio),
+               QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  image.fill(Qt::black);
+  QPainter p(&image);
+  painter.paint(p, QRegion(0, 0, static_cast<int>(kView.w), static_cast<int>(kView.h)));
+  return image;
+}
+
 int areaOf(const QRegion& region) {
   int area = 0;
   for (const QRect& rect : region) area += rect.width() * rect.height();
@@ -152,6 +163,83 @@ TEST(WorldPainter, WalkingTowardTheHillsKeepsTheSkyAndHillsAndLeavesThePictureAF
   EXPECT_EQ(kept.backdropDraws(), 6);
   kept.update(fieldWith(grove(), 4, 15));
   EXPECT_EQ(kept.skyDraws(), 2);
+}
+
+// A still thing is stamped from a picture of it kept from an earlier frame. One that changes in
+// any way the drawing shows (its glow when the player comes near, a quarter of a pixel's shift, its
+// colour, its size) must come out as a painter drawing the frame afresh draws it, at one device pixel
+// a view pixel and at two, while a person walks past it.
+TEST(WorldPainter, AStillThingThatChangesComesOutAsAFreshDrawingOfIt) {
+  const struct {
+    const char* what;
+    FrameEntity before;
+    FrameEntity after;
+  } changes[] = {
+      {"a marker the player comes near", standing("interactable", {500, 420}, 40, 60, 1.0),
+       [] {
+         FrameEntity near = standing("interactable", {500, 420}, 40, 60, 1.0);
+         near.nearPlayer = true;
+         return near;
+       }()},
+      {"a bush shifted a quarter pixel", standing("bush", {500.25, 420}, 60, 40, 1.0),
+       standing("bush", {500.5, 420.25}, 60, 40, 1.0)},
+      {"a barrel in another colour", standing("barrel", {500, 420}, 40, 50, 1.0),
+       [] {
+         FrameEntity red = standing("barrel", {500, 420}, 40, 50, 1.0);
+         red.color = 0xFFB03020;
+         return red;
+       }()},
+      {"a tree a little nearer", standing("tree", {500, 420}, 70, 130, 1.0),
+       standing("tree", {500, 420}, 70, 130, 1.02)},
+  };
+  for (const auto& change : changes)
+    for (const double ratio : {1.0, 2.0}) {
+      SCOPED_TRACE(std::string(change.what) + " at " + std::to_string(ratio));
+      Hd2dPainter kept;
+      for (int step = 0; step < 4; ++step) {
+        std::vector<FrameEntity> things = grove();
+        things.push_back(step < 2 ? change.before : change.after);
+        things.push_back(standing("npc", {420.0 + 30 * step, 425}, kPersonWidth, kPersonHeight, 1.0));
+        const WorldFrame frame = fieldWith(things);
+        kept.update(frame, ratio);
+        Hd2dPainter fresh;
+        fresh.update(frame, ratio);
+        const Difference difference = differenceOf(shownAt(kept, ratio), shownAt(fresh, ratio));
+        EXPECT_EQ(difference.count, 0) << "step " << step << ", first at " << difference.first.x() << ","
+                                       << difference.first.y();
+      }
+    }
+}
+
+// Pictures of the things are kept only while the ground stands still, and only of the things of the
+// last frame drawn: the things that went take theirs with them, and the people, who walk, keep none.
+TEST(WorldPainter, ThePicturesKeptAreOnlyThoseOfTheThingsStandingStillNow) {
+  Hd2dPainter kept;
+  const auto withOthers = [](std::vector<FrameEntity> things) {
+    things.push_back(standing("npc", {300, 400}, kPersonWidth, kPersonHeight, 1.0));
+    things.push_back(standing("transparent", {600, 400}, 40, 40, 1.0));
+    return things;
+  };
+  std::vector<FrameEntity> things = grove();
+  kept.update(fieldWith(withOthers(things)));
+  EXPECT_EQ(kept.keptPictures(), 0u) << "the ground was drawn";
+  // Every thing shifts by a pixel, the ground as it was: all are drawn again, and kept.
+  for (FrameEntity& thing : things) thing.foot.x += 1;
+  kept.update(fieldWith(withOthers(things)));
+  EXPECT_EQ(kept.keptPictures(), things.size() - 1) << "all but the player";
+  const std::vector<FrameEntity> fewer(things.begin(), things.begin() + 5);
+  kept.update(fieldWith(fewer));
+  EXPECT_EQ(kept.keptPictures(), 5u);
+  // On a view of twice the device pixels, the same things are drawn anew at its scale.
+  kept.update(fieldWith(fewer), 2.0);
+  EXPECT_EQ(kept.keptPictures(), 0u);
+  std::vector<FrameEntity> shifted = fewer;
+  for (FrameEntity& thing : shifted) thing.foot.x += 0.5;
+  kept.update(fieldWith(shifted), 2.0);
+  EXPECT_EQ(kept.keptPictures(), 5u);
+  Hd2dPainter fresh;
+  fresh.update(fieldWith(shifted), 2.0);
+  EXPECT_EQ(differenceOf(shownAt(kept, 2.0), shownAt(fresh, 2.0)).count, 0);
 }
 
 TEST(WorldPainter, AFrameThatMovesTheGroundOrEveryThingRedrawsTheWholePicture) {
