@@ -305,6 +305,52 @@ TEST_F(WorldMapTestScreenTest, CollisionDrawsTheOverlayInRedAndPressedAgainBothG
   EXPECT_EQ(world->collisionButton()->fill(), QColor::fromRgba(WorldHudButton::kOffFill));
 }
 
+// While the player stands, the world's picture follows the drifting dust at every other frame,
+// about thirty times a second; walking, at every frame. A paint that comes between two drawn frames
+// (a grab here) shows the world as it stands at that moment, and draws nothing more after it.
+TEST_F(WorldMapTestScreenTest, StandingTheWorldIsDrawnEveryOtherFrameWalkingEveryFrameAndAPaintShowsItNow) {
+  useZones(1);
+  openWorld();
+  WorldMapTestScreen* world = screen();
+  ASSERT_NE(world, nullptr);
+  WorldView* view = world->worldView();
+  const Hd2dPainter& painter = view->worldPainter();
+  ASSERT_TRUE(painter.hasFrame());
+  const auto drawnDust = [&painter] { return painter.frame()->dust; };
+  const auto framesDrawn = [&](int count) {
+    int drawn = 0;
+    for (int frame = 0; frame < count; ++frame) {
+      const std::vector<DustMote> before = drawnDust();
+      runFrames(1);
+      if (drawnDust() != before) ++drawn;
+    }
+    return drawn;
+  };
+  EXPECT_EQ(framesDrawn(20), 10);
+  press(Qt::Key_D, QStringLiteral("d"));
+  runFrames(1);
+  const Point from = world->state().scene.position;
+  EXPECT_EQ(framesDrawn(20), 20);
+  EXPECT_GT(world->state().scene.position.x, from.x + 50);
+  release(Qt::Key_D, QStringLiteral("d"));
+  runFrames(2);
+
+  std::vector<DustMote> behind = drawnDust();
+  runFrames(1);
+  if (drawnDust() != behind) {
+    behind = drawnDust();
+    runFrames(1);
+  }
+  ASSERT_EQ(drawnDust(), behind) << "a frame left to the next";
+  view->grab();
+  EXPECT_NE(drawnDust(), behind);
+  const std::vector<DustMote> now = drawnDust();
+  const std::int64_t pictures = painter.pictureDraws();
+  view->grab();
+  EXPECT_EQ(drawnDust(), now);
+  EXPECT_EQ(painter.pictureDraws(), pictures);
+}
+
 TEST_F(WorldMapTestScreenTest, AScreenAboveTheWorldKeepsItsKeysAndThePlayerStaysPut) {
   useZones(1);
   openWorld();

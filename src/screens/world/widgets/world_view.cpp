@@ -13,14 +13,31 @@ WorldView::WorldView(WorldMapTestScreenState& state, QWidget* parent) : QWidget(
   setObjectName(QStringLiteral("worldView"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::NoFocus);
-  _frames = _state.frameCount.addListener([this] { refresh(); });
+  _frames = _state.frameCount.addListener([this] { refreshFrame(); });
   _changes = _state.addListener([this] { refresh(); });
 }
 
 WorldView::~WorldView() = default;
 
+void WorldView::refreshFrame() {
+  // While the player stands, what moves (the people, the dust) moves a pixel or two a frame: the
+  // picture follows it at the slower pace, and the frames between are left to the next.
+  const std::int64_t sinceDrawn = _state.lastElapsedUs && _drawnAtUs ? *_state.lastElapsedUs - *_drawnAtUs : -1;
+  const bool standing = _painter.hasFrame() && _state.scene.position == _drawnPosition &&
+                        _state.viewSize == _drawnView && sinceDrawn >= 0 && sinceDrawn < kStandingFrameUs;
+  if (standing) {
+    _behind = true;
+    return;
+  }
+  refresh();
+}
+
 void WorldView::refresh() {
   if (!isVisible() || !_state.zone) return;
+  _behind = false;
+  _drawnAtUs = _state.lastElapsedUs;
+  _drawnPosition = _state.scene.position;
+  _drawnView = _state.viewSize;
   const WorldFrameInput input{
       .zone = *_state.zone,
       .scene = _state.scene,
@@ -40,6 +57,8 @@ void WorldView::refresh() {
 }
 
 void WorldView::paintEvent(QPaintEvent* event) {
+  // A paint between two frames of the slower pace shows the world as it stands now.
+  if (_behind) refresh();
   QPainter painter(this);
   if (!_painter.hasFrame()) {
     painter.fillRect(rect(), Qt::black);
