@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/async/completer.h"
@@ -24,6 +25,7 @@
 #include "core/platform/preferences.h"
 #include "core/platform/secure_storage.h"
 #include "game/game_state.h"
+#include "game/network/game_action_message.h"
 #include "game/network/game_connection.h"
 #include "game/network/setup_messages.h"
 #include "game/orchestration/game_manager.h"
@@ -49,6 +51,8 @@ constexpr std::int64_t kSeatsLoopbackStepMs = 200;
 // A whole match, on the wall clock.
 constexpr auto kSeatsLoopbackMatchWall = std::chrono::seconds(90);
 constexpr std::string_view kSeatsRoom = "room-seats";
+// The turn from which a seat's game goes away to be restored: a few turns of results to replay.
+constexpr int kRestoredFromTurn = 7;
 
 // Each seat key opens its seat of the one room once; the result is counted. A seat taken again
 // after its link was lost comes with a fresh key ("key-<seat>-again"), as the account service
@@ -106,7 +110,8 @@ class OnlineComputerSeatsLoopback : public ::testing::Test {
                                         std::lock_guard lock(serverMutex);
                                         serverTurn = match.turnNumber();
                                       },
-                                  .drawSeed = [seed] { return seed; }},
+                                  .drawSeed = [seed] { return seed; },
+                                  .logLevel = serverLogLevel},
         shipped->cards, *ledger);
   }
 
@@ -233,6 +238,8 @@ class OnlineComputerSeatsLoopback : public ::testing::Test {
   MemoryPreferences preferences;
   AuthService accounts{http, secrets, "http://127.0.0.1:9", &preferences};
   std::unique_ptr<SeatsLedger> ledger;
+  // Debug adds the room's fingerprint after each action it accepted.
+  log::Level serverLogLevel = log::Level::Info;
   std::mutex serverMutex;
   int serverTurn = 0;
   std::unique_ptr<server::test::GameServerProcess> served;
@@ -429,6 +436,67 @@ TEST_F(OnlineComputerSeatsLoopback, ARejoinedSeatTheComputerPlaysIsRestoredAndPl
   EXPECT_FALSE(logs.contains("Not your turn"));
   EXPECT_FALSE(logs.contains("Card not in hand"));
   ASSERT_TRUE(pump([&] { return !ledger->winners().empty(); }, std::chrono::seconds(10)));
+}
+
+// The "<tag> fingerprint after <action>: <n>" lines of the log in order, of the actions that carry
+// their sender's fingerprint, up to the first line that holds `until` when it is given.
+std::vector<std::string> stampedLines(const log::ScopedCapture& logs, std::string_view tag,
+                                      std::string_view until = {}) {
+  const std::string prefix = fmt::format("[{}] fingerprint after ", tag);
+  std::vector<std::string> out;
+  for (const std::string& text : logs.texts()) {
+    if (!until.empty() && text.find(until) != std::string::npos) break;
+    if (!text.starts_with(prefix)) continue;
+    const std::string_view rest = std::string_view(text).substr(prefix.size());
+    if (actionCarriesFingerprint(rest.substr(0, rest.find(':')))) out.push_back(text.substr(text.find(']') + 2));
+  }
+  return out;
+}
+
+// The first place at which a game's lines part from the server's, or the game's missing ones.
+::testing::AssertionResult followsTheServer(const std::vector<std::string>& server,
+                                            const std::vector<std::string>& game) {
+  for (std::size_t at = 0; at < server.size() && at < game.size(); ++at)
+    if (server[at] != game[at])
+      return ::testing::AssertionFailure() << "at action " << at << " of " << server.size() << " the server logged \""
+                                           << server[at] << "\", the game \"" << game[at] << "\"";
+  if (server.size() != game.size())
+    return ::testing::AssertionFailure() << "the server logged " << server.size() << " actions, the game "
+                                         << game.size();
+  return ::testing::AssertionSuccess();
+}
+
+// A seat's game goes away while the server waits on its main phase, the other seat waiting too, and
+// takes its seat again. Its restored match takes every result the server replays and logs each with
+// its fingerprint where the live match did: the same actions in the server's order with the
+// server's values, an end of phase that came in the replay's burst ahead of its phase included.
+TEST_F(OnlineComputerSeatsLoopback, ARestoredSeatLogsTheServersActionsInTheirOrderWithTheServersFingerprints) {
+  serverLogLevel = log::Level::Debug;
+  ASSERT_TRUE(seatBoth(27, false));
+  const auto waitsOnItsMainPhase = [this](int number) {
+    const NetworkedMatch* match = matches[static_cast<std::size_t>(number - 1)].get();
+    const UnifiedGameController* c = match && !match->isLoading() ? match->controller() : nullptr;
+    const GameState* state = c ? c->gameState() : nullptr;
+    return state != nullptr && state->turnNumber >= kRestoredFromTurn && state->phase == GamePhase::mainPhase &&
+           state->currentPlayer == c->localPlayer() && !c->announcingPhase;
+  };
+  ASSERT_TRUE(pump([&] { return waitsOnItsMainPhase(2); }, std::chrono::seconds(60)))
+      << describe(1) << " / " << describe(2);
+  matches[1].reset();
+  // What seat 2 sent before it went is taken and reaches seat 1; then nothing moves.
+  int steps = 0;
+  (void)pump([&] { return ++steps > 20; }, std::chrono::seconds(10));
+  const std::vector<std::string> served = stampedLines(logs, "Room");
+  ASSERT_GT(served.size(), 10u);
+  ASSERT_FALSE(decided(1));
+
+  logs.clear();
+  seat(2, true);
+  ASSERT_TRUE(pump([&] { return matches[1] && !matches[1]->isLoading() && !matches[1]->isCatchingUp(); },
+                   std::chrono::seconds(20)))
+      << "the rejoined match never came back: " << describe(2) << " / " << describe(1);
+  EXPECT_TRUE(followsTheServer(served, stampedLines(logs, "NetworkedMatch", "[Online] Match restored at turn")));
+  EXPECT_FALSE(logs.contains("Replayed action")) << "a replayed action was refused";
 }
 
 // The person's way of playing a unit differs from the computer's: it is cast first and placed

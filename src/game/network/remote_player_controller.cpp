@@ -185,11 +185,16 @@ Task<void> RemotePlayerController::_runAction(GameActionMessage message) {
     _sendInvalidResult(message, reason);
   }
   _runningFingerprinted = false;
+  if (!_lastRefusal && message.action == "end_phase" && _endPhasePending) {
+    // Its main phase has not begun here: it ends that phase once it begins, and is compared and
+    // reported then, after whatever this machine still had to do before it. One held already is
+    // reported now: a second early "end_phase" has taken its place.
+    if (std::optional<GameActionMessage> held = std::exchange(_earlyEndPhase, message)) _finish(*held);
+    co_return;
+  }
   if (message.fingerprint) {
     if (_lastRefusal)
       _compareFingerprint(message, std::nullopt, _lastRefusal);
-    else if (message.action == "end_phase" && _endPhasePending)
-      _earlyEndPhase = message;
     else
       _compareFingerprint(message, _settled ? *_settled : gameManager.gameState->sharedFingerprint(), std::nullopt);
   }
@@ -293,9 +298,16 @@ Task<void> RemotePlayerController::processRemoteMainPhase() {
   if (_endPhasePending) {
     _log("[RemotePlayer] end_phase already received (pending), completing immediately");
     _endPhasePending = false;
-    // The side ended a main phase in which it played nothing: this one begins where that one ended.
-    if (const std::optional<GameActionMessage> early = std::exchange(_earlyEndPhase, std::nullopt))
-      _compareFingerprint(*early, gameManager.gameState->sharedFingerprint(), std::nullopt);
+    // The side ended a main phase in which it played nothing: this one begins where that one ended,
+    // the point its sender stamped, and the early "end_phase" is finished here, in its place.
+    if (const std::optional<GameActionMessage> early = std::exchange(_earlyEndPhase, std::nullopt)) {
+      const std::uint64_t here = gameManager.gameState->sharedFingerprint();
+      _compareFingerprint(*early, here, std::nullopt);
+      // An action of the queue may be running meanwhile: its own settled point is kept for it.
+      const std::optional<std::uint64_t> running = std::exchange(_settled, here);
+      _finish(*early);
+      _settled = running;
+    }
   } else {
     _mainPhaseCompleter.emplace();
     co_await _awaitThenForget(_mainPhaseCompleter);

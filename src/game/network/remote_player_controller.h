@@ -89,6 +89,8 @@ class RemotePlayerController {
   // After a remote "mulligan_done" has ended the mulligan phase.
   std::function<void()> onMulliganComplete;
   // After each action has left the queue: applied, refused (with the reason) or dropped as stale.
+  // An "end_phase" that came before its main phase began here is finished once that phase begins
+  // and it ends it, so the actions finish in the order the peer took them.
   std::function<void(const GameActionMessage&, const std::optional<std::string>& refusal)> onActionFinished;
   // An action carrying the peer's fingerprint is compared once its effect here is complete: before
   // the turn loop goes on when it ends a wait (an attack, a battle ability, an "end_phase"), else
@@ -266,7 +268,8 @@ class RemotePlayerController {
   // point once noted.
   bool _runningFingerprinted = false;
   std::optional<std::uint64_t> _settled;
-  // An "end_phase" that came before the main-phase wait: compared when that wait begins.
+  // An "end_phase" that came before the main-phase wait: compared and finished when that wait
+  // begins.
   std::optional<GameActionMessage> _earlyEndPhase;
   int _fingerprintsCompared = 0;
   bool _disposed = false;

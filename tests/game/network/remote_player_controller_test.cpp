@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "animation/animation_orchestrator.h"
@@ -595,6 +597,35 @@ TEST_F(RemotePlayerTest, AnEarlyEndPhaseEndsTheNextMainPhaseAtOnceAndOnlyThatOne
   remote->handleGameAction(GameActionMessage::endPhase());
   scheduler.runMicrotasks();
   EXPECT_TRUE(second);
+}
+
+// A burst (a rejoin's replay) brings the end of a main phase while this machine still plays the turn
+// before it: the end of the phase is reported once it has ended that phase, after what this machine
+// did meanwhile, with the fingerprint at the point its sender stamped, the start of that phase.
+TEST_F(RemotePlayerTest, AnEarlyEndPhaseIsReportedWhenItEndsItsPhaseWithTheFingerprintThere) {
+  using Finished = std::vector<std::pair<std::string, std::optional<std::uint64_t>>>;
+  Finished finished;
+  remote->onActionFinished = [&](const GameActionMessage& action, const std::optional<std::string>& refusal) {
+    finished.emplace_back(action.action + (refusal ? " refused" : ""), remote->settledFingerprint());
+  };
+  state().phase = GamePhase::battlePhase;
+  state().currentPlayer = kLocal;
+  remote->handleGameAction(GameActionMessage::endPhase());
+  scheduler.runUntilIdle();
+  EXPECT_TRUE(remote->isEndPhasePending());
+  EXPECT_TRUE(finished.empty()) << "nothing is reported while its phase has not begun";
+
+  // The rest of this machine's battle phase, then the remote side's turn begins.
+  player(kLocal).flow = 3;
+  state().phase = GamePhase::mainPhase;
+  state().currentPlayer = kRemote;
+  player(kRemote).flow = 4;
+  const std::uint64_t atItsPhase = state().sharedFingerprint();
+  bool& mainDone = doneFlag();
+  scope.spawn(remoteMainPhase(*remote, mainDone));
+  scheduler.runUntilIdle();
+  EXPECT_TRUE(mainDone);
+  EXPECT_EQ(finished, (Finished{{"end_phase", atItsPhase}}));
 }
 
 // A burst (a rejoin's replay) brings the end of a main phase and the battle turn after it at once:
