@@ -517,9 +517,9 @@ TEST_F(OnlineFirstInARealWindow, TwoGamesRegisterQueueAndPlayAnOnlineMatchWithTh
   ASSERT_NE(rejoinedAt, std::string::npos) << "the second game never rejoined";
   const std::vector<FingerprintLine> onAnn = stampedFingerprints(annLog, "NetworkedMatch");
   const std::vector<FingerprintLine> onBobBefore = stampedFingerprints(peerLog.substr(0, rejoinedAt), "NetworkedMatch");
-  // The restore takes the server's results in bursts, and an end of phase that arrives before its
-  // phase is logged as it arrives: the replayed lines are counted, and those after the restore
-  // stand at the server's actions after the replayed ones.
+  // The restore takes the server's results in bursts and logs each where the live match did: its
+  // lines are the server's from the first action on, at least those bob had, and those after the
+  // restore stand at the server's actions after the replayed ones.
   const std::size_t restoredAt = peerLog.find(kRestoredLine, rejoinedAt);
   ASSERT_NE(restoredAt, std::string::npos) << "the rejoined match was never restored";
   const std::vector<FingerprintLine> onBobReplayed =
@@ -530,7 +530,8 @@ TEST_F(OnlineFirstInARealWindow, TwoGamesRegisterQueueAndPlayAnOnlineMatchWithTh
                "bob's\n",
                onServer.size(), onAnn.size(), onBobBefore.size(), onBobReplayed.size(), onBobRejoined.size());
   EXPECT_TRUE(agreesWithTheServer(onServer, onBobBefore, 4)) << "bob's game before the drop";
-  EXPECT_GE(onBobReplayed.size(), onBobBefore.size()) << "the replay brought every action bob had";
+  EXPECT_TRUE(agreesWithTheServer(onServer, onBobReplayed, onBobBefore.size()))
+      << "bob's game restored: the replay brought every action bob had, in the server's order";
   EXPECT_TRUE(agreesWithTheServer(onServer, onBobRejoined, 2, onBobReplayed.size())) << "bob's rejoined game";
   EXPECT_TRUE(agreesWithTheServer(onServer, onAnn, onBobReplayed.size() + onBobRejoined.size())) << "ann's game";
   // Each play went to the server once: a computer's card play is not reported a second time after
