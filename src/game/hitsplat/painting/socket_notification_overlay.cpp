@@ -137,21 +137,35 @@ void SocketNotificationPopup::paintEvent(QPaintEvent*) {
   const double t = static_cast<double>(_ticker.scheduler().now() - _startMs) / static_cast<double>(kEntryMs);
   const EntryFrame entry = entryAt(t);
   if (entry.opacity <= 0) return;
-  if (t < 1) {
-    QPainter painter(this);
-    paintCard(painter, entry);
+  const QImage& settled = settledPicture();
+  QPainter painter(this);
+  if (t >= 1) {
+    painter.drawImage(QPointF(0, 0), settled);
     return;
   }
+  // The entry moves the finished card as one picture: its glow and shadow are blurred once, not
+  // at every frame of the rise, and it fades in as a whole.
+  const QPointF centre = cardRect().center() - QPointF(geometry().topLeft());
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.setOpacity(entry.opacity);
+  painter.translate(0, entry.slide * _cardHeight);
+  painter.translate(centre);
+  painter.scale(entry.scale, entry.scale);
+  painter.translate(-centre);
+  painter.drawImage(QPointF(0, 0), settled);
+}
+
+const QImage& SocketNotificationPopup::settledPicture() {
   const double ratio = devicePixelRatioF();
   const QSize pixels(static_cast<int>(std::ceil(width() * ratio)), static_cast<int>(std::ceil(height() * ratio)));
-  if (_settled.size() != pixels) {
+  if (_settled.size() != pixels || _settled.devicePixelRatio() != ratio) {
     _settled = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     _settled.setDevicePixelRatio(ratio);
     _settled.fill(Qt::transparent);
     QPainter card(&_settled);
-    paintCard(card, entry);
+    paintCard(card, entryAt(1));
   }
-  QPainter(this).drawImage(QPointF(0, 0), _settled);
+  return _settled;
 }
 
 void SocketNotificationPopup::paintCard(QPainter& painter, const EntryFrame& entry) const {

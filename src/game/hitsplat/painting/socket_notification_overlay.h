@@ -71,6 +71,9 @@ class SocketNotificationPopup : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // The popup as it stands once its entry is over, drawn when first needed at the screen's pixel
+  // ratio; the entry frames move and fade this one picture.
+  const QImage& settledPicture();
   void paintCard(QPainter& painter, const EntryFrame& entry) const;
   void paintPreview(QPainter& painter, const QRectF& area, const QColor& accent) const;
   void paintArt(QPainter& painter, const QRectF& area, const QColor& accent) const;
@@ -87,8 +90,7 @@ class SocketNotificationPopup : public QWidget {
   QImage _art;
   ArtSource _artSource = ArtSource::none;
   Subscription _frames;
-  // The popup as it stands once its entry is over, drawn once: the board beneath repaints every
-  // frame, and with it the popup, which no longer changes.
+  // The board beneath repaints every frame, and with it the popup: its picture is drawn once.
   QImage _settled;
 };
 

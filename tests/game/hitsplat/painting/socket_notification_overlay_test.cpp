@@ -1,7 +1,11 @@
 #include "game/hitsplat/painting/socket_notification_overlay.h"
 
+#include <QImage>
+#include <QRect>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -66,6 +70,55 @@ TEST_F(SocketNotificationOverlayTest, APopupWithoutEffectTextHasNoBarAndIsShorte
   EXPECT_TRUE(withText->hasDescriptionBar());
   EXPECT_FALSE(without->hasDescriptionBar());
   EXPECT_LT(without->cardRect().height(), withText->cardRect().height());
+}
+
+// The box of the pixels at least nine tenths as strong as the strongest: the card's opaque body,
+// without the glow and shadow that fade out around it.
+struct CardBody {
+  QRect box;
+  int strongest = 0;
+};
+
+CardBody cardBodyOf(const QImage& picture) {
+  CardBody body;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) body.strongest = std::max(body.strongest, qAlpha(picture.pixel(x, y)));
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      if (body.strongest > 0 && qAlpha(picture.pixel(x, y)) * 10 >= body.strongest * 9) body.box |= QRect(x, y, 1, 1);
+  return body;
+}
+
+// Each frame of the entry shows the settled card risen, grown and faded in by the entry's curves,
+// about the card's own centre, and once the entry is over the settled card stands where it was laid.
+TEST_F(SocketNotificationOverlayTest, TheEntryRisesGrowsAndFadesTheSettledCard) {
+  const auto overlay = build();
+  store.showNotification(socketNotificationOverlaySocketCard(), "Drums", "Your units gain +1 ATK.", "black",
+                         Position{8, 7});
+  deliver();
+  SocketNotificationPopup* popup = overlay->popupFor(overlay->shown().begin()->first);
+  ASSERT_NE(popup, nullptr);
+  const QRectF card = popup->cardRect().translated(-QPointF(popup->geometry().topLeft()));
+
+  std::int64_t elapsed = 0;
+  for (const double t : {0.25, 0.5, 0.75}) {
+    scheduler.advanceBy(static_cast<std::int64_t>(t * SocketNotificationPopup::kEntryMs) - elapsed);
+    elapsed = static_cast<std::int64_t>(t * SocketNotificationPopup::kEntryMs);
+    const auto entry = SocketNotificationPopup::entryAt(t);
+    const CardBody body = cardBodyOf(test::renderWidget(*popup));
+    SCOPED_TRACE(testing::Message() << "t " << t);
+    EXPECT_NEAR(body.strongest, entry.opacity * 255, 2);
+    EXPECT_NEAR(body.box.width(), card.width() * entry.scale, 3);
+    EXPECT_NEAR(body.box.height(), card.height() * entry.scale, 3);
+    EXPECT_NEAR(body.box.center().x(), card.center().x(), 2);
+    EXPECT_NEAR(body.box.center().y(), card.center().y() + entry.slide * card.height(), 2);
+  }
+
+  scheduler.advanceBy(SocketNotificationPopup::kEntryMs);
+  const CardBody settled = cardBodyOf(test::renderWidget(*popup));
+  EXPECT_EQ(settled.strongest, 255);
+  EXPECT_NEAR(settled.box.width(), card.width(), 2);
+  EXPECT_NEAR(settled.box.center().y(), card.center().y(), 2);
 }
 
 TEST(SocketNotificationPlacement, OpensAboveItsCellOrJustBelowNearTheTop) {
