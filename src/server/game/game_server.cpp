@@ -38,6 +38,8 @@
 #include "server/api/log_text.h"
 #include "server/game/game_room.h"
 #include "server/net/connection_limit.h"
+#include "server/net/serial_write_stream.h"
+#include "server/net/websocket_frame.h"
 #include "server/security/login_throttle.h"
 #include "server/security/secrets.h"
 
@@ -140,11 +142,13 @@ struct GameServerRoom {
 };
 
 // A socket as the rooms see it, over TLS or not: the frames for it wait in a bounded outbox and go
-// out one at a time on its strand, each with the step, if any, that runs once it is out. A step
-// stands for its frame and every one before it, so of the frames that go out back to back only the
-// last one's step runs, once nothing more waits (or the socket fails), or every few dozen frames. A client that lets
-// more pile up than the bounds is not reading: its socket is closed, which its room takes as a drop, and the steps of
-// the frames it never got do not run.
+// out on its strand, each with the step, if any, that runs once it is out. The frames handed over
+// together, and those that wait while a write is under way, go out in the next write, in order, as
+// one gather write. A step stands for its frame and every one before it, so of the frames that go
+// out back to back only the last one's step runs, once nothing more waits (or the socket fails), or
+// every few dozen frames. A client that lets more pile up than the bounds is not reading: its
+// socket is closed, which its room takes as a drop, and the steps of the frames it never got do
+// not run.
 struct GameServerConnection : std::enable_shared_from_this<GameServerConnection> {
   GameServerConnection(RoomConnectionId id, const GameServerOptions& options)
       : id(id), frameLimit(options.outboxFrameLimit), byteLimit(options.outboxByteLimit) {}
@@ -155,8 +159,9 @@ struct GameServerConnection : std::enable_shared_from_this<GameServerConnection>
   virtual asio::any_io_executor executor() = 0;
   // Closes the socket at once, without a closing handshake; on its strand.
   virtual void closeNow() = 0;
-  // Writes `text` (which lives until then) and calls `written` on the strand once it is out or failed.
-  virtual void writeText(const std::string& text) = 0;
+  // Writes the whole frames in `buffers` (which live until then) in one write, after any write of
+  // the WebSocket's own under way, and calls `written` on the strand once they are out or failed.
+  virtual void writeFrames(const std::vector<asio::const_buffer>& buffers) = 0;
 
   void push(std::string text) { push(std::make_shared<const std::string>(std::move(text))); }
   // A frame whose text other sockets may share: it is not copied.
@@ -176,38 +181,55 @@ struct GameServerConnection : std::enable_shared_from_this<GameServerConnection>
       self->outbox.push_back({std::move(text), std::move(out)});
       if (self->writing) return;
       self->writing = true;
-      self->writeNext();
+      // The write starts after what the strand holds already, so the other frames of the room's
+      // step (a result, its hash, the next turn's) go out in it too.
+      asio::post(self->executor(), [self] { self->writeNext(); });
     });
   }
   void close() {
     asio::post(executor(), [self = shared_from_this()] { self->closeNow(); });
   }
-  // On the strand: the next frame goes out, or the step of the last one that went does.
+  // On the strand: the frames that wait go out, as many as one write takes, or the step of the last
+  // one that went does.
   void writeNext() {
     if (outbox.empty()) {
       writing = false;
       runSentStep();
       return;
     }
-    current = std::move(outbox.front());
-    outbox.pop_front();
-    outboxBytes -= current.text->size();
-    writeText(*current.text);
+    std::size_t bytes = 0;
+    while (!outbox.empty() && current.size() < kFramesAWrite &&
+           (current.empty() || bytes + outbox.front().text->size() <= kBytesAWrite)) {
+      bytes += outbox.front().text->size();
+      outboxBytes -= outbox.front().text->size();
+      current.push_back(std::move(outbox.front()));
+      outbox.pop_front();
+    }
+    headers.clear();
+    for (const Outgoing& frame : current) headers.push_back(textFrameHeader(frame.text->size()));
+    buffers.clear();
+    for (std::size_t index = 0; index < current.size(); ++index) {
+      buffers.emplace_back(headers[index].bytes.data(), headers[index].size);
+      buffers.emplace_back(current[index].text->data(), current[index].text->size());
+    }
+    writeFrames(buffers);
   }
   void written(const beast::error_code& error) {
     if (error) {
+      current.clear();
       outbox.clear();
       outboxBytes = 0;
       writing = false;
       runSentStep();
       return;
     }
-    if (current.out) {
-      sentStep = std::move(current.out);
+    for (Outgoing& frame : current) {
+      if (!frame.out) continue;
+      sentStep = std::move(frame.out);
       // A long run of frames (a seat catching up) tells the room now and then that they get out.
       if (++heldSteps >= kHeldSentSteps) runSentStep();
     }
-    current = {};
+    current.clear();
     writeNext();
   }
   void runSentStep() {
@@ -222,12 +244,20 @@ struct GameServerConnection : std::enable_shared_from_this<GameServerConnection>
     std::function<void()> out;
   };
 
+  // What one write takes at most: a gather write holds two buffers a frame, well under the
+  // system's limit of buffers a call.
+  static constexpr std::size_t kFramesAWrite = 128;
+  static constexpr std::size_t kBytesAWrite = 256 * 1024;
+
   const RoomConnectionId id;
   const std::size_t frameLimit;
   const std::size_t byteLimit;
   std::deque<Outgoing> outbox;
-  // The frame being written, and the step of the last frame that went out, held while more follow.
-  Outgoing current;
+  // The frames being written with their headers and the buffers of the write, and the step of the
+  // last frame that went out, held while more follow.
+  std::vector<Outgoing> current;
+  std::vector<WebSocketFrameHeader> headers;
+  std::vector<asio::const_buffer> buffers;
   std::function<void()> sentStep;
   int heldSteps = 0;
   std::size_t outboxBytes = 0;
@@ -241,7 +271,9 @@ struct GameServerConnection : std::enable_shared_from_this<GameServerConnection>
   std::string address;
 };
 
-// The WebSocket of one connection over `Stream`: the TCP stream itself, or TLS over it.
+// The WebSocket of one connection over `Stream`: the TCP stream itself, or TLS over it. The room's
+// frames bypass the WebSocket's writes (one system call a frame) for gather writes of whole frames
+// on the layer beneath it, which also takes the WebSocket's own writes in turn.
 template <typename Stream>
 struct GameServerSocket final : GameServerConnection {
   template <typename... Layers>
@@ -254,13 +286,12 @@ struct GameServerSocket final : GameServerConnection {
     beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
     beast::get_lowest_layer(ws).close();
   }
-  void writeText(const std::string& text) override {
-    ws.text(true);
-    ws.async_write(asio::buffer(text),
-                   [self = shared_from_this()](const beast::error_code& error, std::size_t) { self->written(error); });
+  void writeFrames(const std::vector<asio::const_buffer>& frames) override {
+    ws.next_layer().async_write_some(
+        frames, [self = shared_from_this()](const beast::error_code& error, std::size_t) { self->written(error); });
   }
 
-  websocket::stream<Stream> ws;
+  websocket::stream<SerialWriteStream<Stream>> ws;
 };
 
 using GameServerPlainSocket = GameServerSocket<beast::tcp_stream>;
@@ -666,8 +697,8 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
     auto& transport = beast::get_lowest_layer(socket->ws);
     transport.expires_after(kUpgradeTimeout);
     if constexpr (std::is_same_v<Socket, GameServerTlsSocket>) {
-      co_await socket->ws.next_layer().async_handshake(asio::ssl::stream_base::server,
-                                                       asio::redirect_error(asio::use_awaitable, error));
+      co_await socket->ws.next_layer().next_layer().async_handshake(asio::ssl::stream_base::server,
+                                                                    asio::redirect_error(asio::use_awaitable, error));
       if (error) co_return;
     }
     beast::flat_buffer buffer;
