@@ -22,6 +22,7 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <iterator>
@@ -348,9 +349,13 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
   // The journal writes that wait for the storage threads, and whether a storage thread has been
   // asked to take them.
   std::mutex journalMutex;
+  // Told each time a commit takes writes off the queue.
+  std::condition_variable journalRoom;
   std::vector<RoomJournalWrite> journalWrites;
   std::vector<QueuedJournalAnswer> journalAnswers;
   bool journalDraining = false;
+  // Whether the log has said that the queue is full, since it was last half empty.
+  bool journalFullTold = false;
 
   std::int64_t nowMs() const { return options.clock ? options.clock() : gameServerNowMs(); }
 
@@ -443,10 +448,18 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
   }
 
   // Hands a room's journal write to the storage threads, which take every write waiting at once.
+  // A full queue holds the calling network thread until a commit makes room.
   void queueJournal(const std::shared_ptr<GameServerRoom>& room, std::uint64_t ticket, JournalWrite write) {
     bool drain = false;
     {
-      std::lock_guard lock(journalMutex);
+      std::unique_lock lock(journalMutex);
+      const std::size_t limit = std::max<std::size_t>(options.journalQueueLimit, 1);
+      if (journalWrites.size() >= limit) {
+        if (!std::exchange(journalFullTold, true))
+          log::warning("[GameServer] The journal's queue is full ({} writes): the rooms wait for the store",
+                       journalWrites.size());
+        journalRoom.wait(lock, [&] { return journalWrites.size() < limit; });
+      }
       journalWrites.push_back(RoomJournalWrite{.roomId = room->id, .write = std::move(write)});
       // The network loop waits for the answer while the write is under way, so that a server that
       // stops lets the room hear it rather than leaving the answer to a loop that has ended.
@@ -476,7 +489,9 @@ struct GameServer::Impl : std::enable_shared_from_this<GameServer::Impl> {
                      std::make_move_iterator(journalAnswers.begin() + static_cast<std::ptrdiff_t>(taken)));
       journalWrites.erase(journalWrites.begin(), journalWrites.begin() + static_cast<std::ptrdiff_t>(taken));
       journalAnswers.erase(journalAnswers.begin(), journalAnswers.begin() + static_cast<std::ptrdiff_t>(taken));
+      if (journalWrites.size() <= options.journalQueueLimit / 2) journalFullTold = false;
     }
+    journalRoom.notify_all();
     try {
       ledger.recordJournals(writes);
     } catch (const std::exception& error) {

@@ -99,6 +99,10 @@ struct GameServerOptions {
   // The system's send buffer of each socket, in bytes (0: the system's own, which grows to
   // megabytes for a client that does not read).
   int sendBufferBytes = 64 * 1024;
+  // The rooms' journal writes that may wait for the storage threads at once. A room whose write
+  // finds them full waits for a commit to take some, and its network thread with it, so a store
+  // that falls behind slows the rooms down rather than losing or holding back more than this.
+  std::size_t journalQueueLimit = 4096;
   // How often the rooms are told the time (pings, the reconnect grace, the battle-turn limit).
   std::int64_t tickMs = 1'000;
   // An ended room is freed once both its sockets are gone, or this long after its end.

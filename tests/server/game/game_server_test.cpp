@@ -19,10 +19,12 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -124,10 +126,42 @@ class TableLedger final : public SeatLedger {
     std::lock_guard lock(_mutex);
     _ended[roomId] = reason;
   }
-  // A store that cannot take the journal raises on every write, all rooms' at once.
+  // A store that cannot take the journal raises on every write, all rooms' at once. A held journal
+  // keeps the commit that comes waiting (five seconds at most) until it is let go.
   void recordJournals(const std::vector<RoomJournalWrite>& writes) override {
+    {
+      std::unique_lock lock(_mutex);
+      _journalBatches.push_back(writes.size());
+      if (_journalHeld) {
+        _commitWaits = true;
+        _journalGate.notify_all();
+        _journalGate.wait_for(lock, std::chrono::seconds(5), [&] { return !_journalHeld; });
+        _commitWaits = false;
+      }
+    }
     if (journalFails) throw std::runtime_error("the disk is full");
     SeatLedger::recordJournals(writes);
+  }
+  void holdJournal() {
+    std::lock_guard lock(_mutex);
+    _journalHeld = true;
+  }
+  void letJournalGo() {
+    {
+      std::lock_guard lock(_mutex);
+      _journalHeld = false;
+    }
+    _journalGate.notify_all();
+  }
+  // Whether a commit came to the held journal within five seconds.
+  bool waitForHeldCommit() {
+    std::unique_lock lock(_mutex);
+    return _journalGate.wait_for(lock, std::chrono::seconds(5), [&] { return _commitWaits; });
+  }
+  // How many rooms' writes each commit held, in order.
+  std::vector<std::size_t> journalBatches() {
+    std::lock_guard lock(_mutex);
+    return _journalBatches;
   }
 
   std::atomic<bool> journalFails{false};
@@ -146,6 +180,34 @@ class TableLedger final : public SeatLedger {
   std::map<std::pair<std::string, int>, std::string> _keys;
   std::map<std::string, std::string> _ended;
   std::vector<std::pair<std::string, int>> results;
+  std::condition_variable _journalGate;
+  bool _journalHeld = false;
+  bool _commitWaits = false;
+  std::vector<std::size_t> _journalBatches;
+};
+
+// The server's log lines, with a bounded wait for one.
+class LogWatch final : public log::Sink {
+ public:
+  void write(log::Level, std::string_view line) override {
+    {
+      std::lock_guard lock(_mutex);
+      _lines.emplace_back(line);
+    }
+    _changed.notify_all();
+  }
+  bool waitFor(std::string_view text) {
+    std::unique_lock lock(_mutex);
+    return _changed.wait_for(lock, std::chrono::seconds(5), [&] {
+      return std::any_of(_lines.begin(), _lines.end(),
+                         [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    });
+  }
+
+ private:
+  std::mutex _mutex;
+  std::condition_variable _changed;
+  std::vector<std::string> _lines;
 };
 
 // A blocking WebSocket client whose reads give up after five seconds.
@@ -487,6 +549,44 @@ TEST_F(GameServerTest, AJournalTheStoreCannotTakeIsLoggedAndTheMatchGoesOn) {
     EXPECT_EQ(dynamic_cast<const ActionResultMessage&>(*result).action, "mulligan_done");
   }
   EXPECT_TRUE(captured.contains("Could not write the journals of 1 rooms: the disk is full"));
+}
+
+// Room for one journal write to wait while a commit is under way.
+class QueuedJournalServerTest : public GameServerTest {
+ protected:
+  QueuedJournalServerTest() : GameServerTest({.journalQueueLimit = 1}) {}
+};
+
+// A store that falls behind fills the journal's queue: the next room's write then waits for a
+// commit to take the queue, rather than being dropped or sent on unwritten, and every room's
+// result still reaches both its seats once the store goes on.
+TEST_F(QueuedJournalServerTest, AFullJournalQueueHoldsTheRoomsUntilTheStoreCatchesUpAndLosesNoWrite) {
+  const auto watch = std::make_shared<LogWatch>();
+  const auto handle = log::Logger::instance().addSink(watch);
+  const std::array<std::string, 3> rooms{"room-1", "room-2", "room-3"};
+  std::vector<std::unique_ptr<SeatClient>> seats;
+  for (const std::string& room : rooms) {
+    seats.push_back(std::make_unique<SeatClient>(server.port(), keyOf(room, 1)));
+    seats.push_back(std::make_unique<SeatClient>(server.port(), keyOf(room, 2)));
+    startMatch(*seats[seats.size() - 2], *seats.back(), room);
+  }
+
+  ledger.holdJournal();
+  seats[0]->send(GameActionMessage({.action = "mulligan_done", .cardIndex = 0}));
+  ASSERT_TRUE(ledger.waitForHeldCommit());
+  seats[2]->send(GameActionMessage({.action = "mulligan_done", .cardIndex = 0}));
+  seats[4]->send(GameActionMessage({.action = "mulligan_done", .cardIndex = 0}));
+  const bool told = watch->waitFor("The journal's queue is full (1 writes): the rooms wait for the store");
+  ledger.letJournalGo();
+  log::Logger::instance().removeSink(handle);
+  EXPECT_TRUE(told);
+
+  for (const auto& seat : seats) {
+    const MessagePtr result = seat->readType(ActionResultMessage::kType);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(dynamic_cast<const ActionResultMessage&>(*result).action, "mulligan_done");
+  }
+  for (const std::size_t batch : ledger.journalBatches()) EXPECT_EQ(batch, 1U) << "no commit took more than the queue";
 }
 
 TEST_F(GameServerTest, AnEndedRoomWhoseSocketStaysIsFreedAWhileAfterItsEnd) {
