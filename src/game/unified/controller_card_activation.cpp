@@ -366,7 +366,9 @@ void UnifiedGameController::handleActivationStarted(const CardActivationRef& act
     }
   }
   notifyListeners();
-  if (!local) return;
+  // A computer playing this machine's seat resolves its own play once the display is over, as
+  // everywhere else, and so learns whether it failed.
+  if (!local || _computerMirrorsItsActions(activation->player)) return;
   _activationDisplayTimer = Timer::oneShot(_scheduler, activationDisplayMs(), [this, activation] {
     if (!isDisposed && showActivationOverlay && currentActivation == activation) resolveActivation();
   });

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/async/task_scope.h"
+#include "core/log/log_capture.h"
+#include "game/ai/controller/ai_controller.h"
 #include "game/network/game_action_message.h"
 #include "game/unified/unified_game_controller.h"
 #include "support/casting_fixture.h"
@@ -311,6 +314,55 @@ TEST_F(CastingActivationTest, TheComputersActivationShowsButIsNeitherMirroredNor
   EXPECT_FALSE(controller->gameManager->resolveCurrentActivation());
   EXPECT_FALSE(controller->showActivationOverlay);
   EXPECT_FALSE(controller->pendingPlacementCard);
+}
+
+// The computer on this machine's seat of a networked match waits out the display itself and then
+// resolves its play: the display end the controller keeps for a person's plays must not resolve it
+// first, or the computer finds nothing left to resolve, takes a play that stood for a failure and
+// never hears of one that did fail.
+TEST_F(CastingActivationTest, AComputerSeatResolvesItsOwnPlayOnceAndLogsOnlyARealFailure) {
+  struct Case {
+    const char* name;
+    bool cellTakenDuringDisplay;
+  };
+  for (const Case& c : {Case{"the cell stays free", false}, Case{"the cell is taken meanwhile", true}}) {
+    SCOPED_TRACE(c.name);
+    log::ScopedCapture capture;
+    start(game_modes::onlineBotTest(nullptr, Player::player1, "ws://127.0.0.1:1"));
+    ASSERT_TRUE(controller->p1AIController);
+    const CardRef squire = unitCard("Squire").cost(1);
+    hand({squire});
+    TaskScope turn;
+    turn.spawn(controller->processAIMainPhase(), "computer main phase");
+    const std::int64_t giveUpAt = scheduler.now() + 20000;
+    while (screen->sent.empty() && scheduler.now() < giveUpAt) scheduler.advanceBy(10);
+    ASSERT_EQ(screen->sentActions(), std::vector<std::string>{"summon"}) << "sent as its activation starts";
+    const std::optional<WirePosition> sentCell = GameActionMessage::fromJson(screen->sent[0]).position;
+    const std::optional<Position> cell = sentCell ? sentCell->cell() : std::nullopt;
+    ASSERT_TRUE(cell);
+    if (c.cellTakenDuringDisplay) put(Player::player2, *cell);
+    scheduler.advanceBy(60000);
+
+    const std::vector<UnitRef> units = match().getPlayerUnits(Player::player1);
+    const auto squires = std::count_if(units.begin(), units.end(), [&](const UnitRef& u) { return u->card == squire; });
+    EXPECT_TRUE(side(Player::player1).hand.empty());
+    EXPECT_FALSE(controller->showActivationOverlay);
+    EXPECT_EQ(controller->gameManager->activationManager->currentActivation(), nullptr);
+    EXPECT_TRUE(screen->errors.empty()) << "the computer's play is not the screen's to report";
+    EXPECT_EQ(screen->sentActions(), (std::vector<std::string>{"summon", "end_phase"})) << "the play is sent once";
+    EXPECT_EQ(capture.count("No active activation"), 0u);
+    if (c.cellTakenDuringDisplay) {
+      EXPECT_EQ(capture.count("[AIController]   -> Resolution failed: "), 1u);
+      EXPECT_EQ(controller->p1AIController->unitsSummonedThisTurn(), 0);
+      EXPECT_EQ(squires, 0);
+      EXPECT_EQ(side(Player::player1).scrapPile.back(), squire);
+    } else {
+      EXPECT_EQ(capture.count("Resolution failed"), 0u);
+      EXPECT_TRUE(capture.contains("[AIController] Summon phase complete. Units summoned this turn: 1"));
+      EXPECT_EQ(squires, 1);
+    }
+    TearDown();
+  }
 }
 
 TEST_F(CastingActivationTest, ANetworkedSideMirrorsItsHandSocketAndUnitCastsAsThePeerReplaysThem) {

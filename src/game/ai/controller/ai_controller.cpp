@@ -1,5 +1,7 @@
 #include "game/ai/controller/ai_controller.h"
 
+#include <algorithm>
+#include <deque>
 #include <exception>
 #include <utility>
 
@@ -161,15 +163,31 @@ Task<bool> AIController::_playCard(const CardRef& card, CardActivationTargets ta
     _log("  -> Activation failed: " + *refusal);
     co_return false;
   }
+  const CardActivationRef started = _startedActivation();
   _log("  -> Activation started, waiting for display...");
   co_await gameManager.activationManager->waitForDisplayComplete();
   _stopIfDisposed();
   co_await _pause(kResolveDelayMs);
-  if (const auto error = executor.resolve()) {
+  if (const auto error = _resolveStarted(started)) {
     _log("  -> Resolution failed: " + *error);
     co_return false;
   }
   co_return true;
+}
+
+CardActivationRef AIController::_startedActivation() const {
+  const CardActivationManager& activations = *gameManager.activationManager;
+  const std::deque<CardActivationRef>& queued = activations.pendingActivations();
+  return queued.empty() ? activations.currentActivation() : queued.back();
+}
+
+std::optional<std::string> AIController::_resolveStarted(const CardActivationRef& started) {
+  const CardActivationManager& activations = *gameManager.activationManager;
+  const std::deque<CardActivationRef>& queued = activations.pendingActivations();
+  const bool waiting = started != nullptr && (activations.currentActivation() == started ||
+                                              std::find(queued.begin(), queued.end(), started) != queued.end());
+  if (!waiting) return std::nullopt;
+  return gameManager.cardActivationExecutor->resolve();
 }
 
 int AIController::_handIndexOf(const CardRef& card) const {

@@ -155,6 +155,12 @@ class AIController {
   // The shared way a card is played: start it, wait for its display and 200 ms, resolve it.
   // True when it resolved; a refusal or a failed resolution is logged.
   Task<bool> _playCard(const CardRef& card, CardActivationTargets targets);
+  // The play that this side's `startActivation` has just made current or queued.
+  CardActivationRef _startedActivation() const;
+  // Resolves the side's started play once its display is over. A play that something else resolved
+  // meanwhile stands as played: there is nothing left to resolve and nothing failed. The text of a
+  // resolution that failed; none otherwise.
+  std::optional<std::string> _resolveStarted(const CardActivationRef& started);
   // The card's place in the side's hand now; -1 when it is no longer there.
   int _handIndexOf(const CardRef& card) const;
   // The pacing wait inside a turn: after it a disposed controller stops acting.

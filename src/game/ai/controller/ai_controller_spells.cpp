@@ -307,12 +307,13 @@ Task<bool> AIController::_castChosenSpell(const CardRef& card) {
     _log((discards ? "  -> Activation failed (discard cost): " : "  -> Activation failed: ") + *refusal);
     co_return false;
   }
+  const CardActivationRef started = _startedActivation();
   _log(discards ? fmt::format("  -> Activation started (discarding {} card(s)), waiting...", discards->size())
                 : std::string("  -> Activation started, waiting..."));
   co_await gameManager.activationManager->waitForDisplayComplete();
   _stopIfDisposed();
   co_await _pause(kSpellResolveDelayMs);
-  if (const auto error = executor.resolve()) {
+  if (const auto error = _resolveStarted(started)) {
     _log("  -> Resolution failed: " + *error);
     co_return false;
   }

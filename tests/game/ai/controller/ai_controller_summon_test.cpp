@@ -117,6 +117,39 @@ TEST_F(AISummonTest, ADisplayThatNeverEndsHoldsASummonForFiveSecondsAtMost) {
   EXPECT_EQ(controller.unitsSummonedThisTurn(), 1);
 }
 
+// Whoever ends a play's display may resolve it before the computer's pause is over: the play stood,
+// so it counts and is reported, and the computer resolves nothing more (a second resolution would
+// find nothing, or the next play, and call the play a failure).
+TEST_F(AISummonTest, APlayResolvedWhileItShowsCountsAsPlayedAndIsResolvedOnce) {
+  GameManager& manager = match.manager();
+  int resolvedElsewhere = 0;
+  manager.activationManager->onActivationStarted = [&](const CardActivationRef&) {
+    manager.activationManager->signalDisplayComplete();
+    match.scheduler().startTimer(100, [&] {
+      ++resolvedElsewhere;
+      EXPECT_FALSE(manager.resolveCurrentActivation());
+    });
+  };
+  int resolved = 0;
+  manager.activationManager->onActivationResolved = [&](const CardActivationRef&) { ++resolved; };
+  match.hand(Player::player1, {unitCard("Knight").cost(1), unitCard("Squire").cost(1)});
+  own().flow = 2;
+  AIController controller(Player::player1, manager, summonConfig());
+  std::vector<std::string> reported;
+  controller.onActionTaken = [&](const GameActionMessage& message) { reported.push_back(*message.cardId); };
+
+  playTurn(controller);
+
+  EXPECT_EQ(resolvedElsewhere, 2);
+  EXPECT_EQ(resolved, 2);
+  EXPECT_EQ(capture.count("Resolution failed"), 0u);
+  EXPECT_EQ(controller.unitsSummonedThisTurn(), 2);
+  EXPECT_TRUE(capture.contains("[AIController]   -> SUCCESS! Summoned 2/2"));
+  EXPECT_EQ(reported.size(), 2u);
+  EXPECT_EQ(match.state().getPlayerUnits(Player::player1).size(), 2u);
+  EXPECT_TRUE(own().hand.empty());
+}
+
 TEST_F(AISummonTest, ARefusedPlayIsLoggedAndNothingIsReported) {
   match.hand(Player::player1, {unitCard("Knight").cost(1)});
   match.state().phase = GamePhase::battlePhase;
