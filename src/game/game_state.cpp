@@ -29,14 +29,16 @@ std::unique_ptr<GameState> GameState::clone(GameStateCloneOptions options) const
   std::unique_ptr<GameState> copy(new GameState(*this));
   const KeptHashGuard::Scope guard(_keptHashGuard);
   copy->_detachFromOriginal(std::move(options), guard.held());
+  if (guard.held()) copy->_keptBoard.takeFrom(_keptBoard);
   return copy;
 }
 
 void GameState::_detachFromOriginal(GameStateCloneOptions options, bool keepHashes) {
   // One copy per original unit, found by identity, so a unit that two places hold (the registry's
   // cells, its id, a player's champion) stays one unit in the copy. Sorted by address for the
-  // look-ups; the order never reaches the copy.
-  using Copy = std::pair<const UnitOnBoard*, UnitRef>;
+  // look-ups; the order never reaches the copy. Each copy is held by the registry's entry, which
+  // nothing moves while the copies are looked up.
+  using Copy = std::pair<const UnitOnBoard*, const UnitRef*>;
   std::vector<Copy> copies;
   copies.reserve(_unitsById.size());
   // An identical copy: the original's kept hash holds for it.
@@ -46,22 +48,22 @@ void GameState::_detachFromOriginal(GameStateCloneOptions options, bool keepHash
     return copy;
   };
   for (auto it = _unitsById.begin(); it != _unitsById.end(); ++it) {
-    UnitRef copy = copyUnit(*it->second);
-    copies.emplace_back(it->second.get(), copy);
-    it.value() = std::move(copy);
+    const UnitOnBoard* original = it->second.get();
+    it.value() = copyUnit(*original);
+    copies.emplace_back(original, &it->second);
   }
   const auto byAddress = [](const Copy& a, const Copy& b) { return std::less<>()(a.first, b.first); };
   std::sort(copies.begin(), copies.end(), byAddress);
   const auto copyOf = [&copies, &byAddress, &copyUnit](const UnitRef& original) -> UnitRef {
     if (original == nullptr) return nullptr;
     const auto found = std::lower_bound(copies.begin(), copies.end(), Copy{original.get(), nullptr}, byAddress);
-    if (found != copies.end() && found->first == original.get()) return found->second;
+    if (found != copies.end() && found->first == original.get()) return *found->second;
     // A champion or castle that has left the board.
     return copyUnit(*original);
   };
   for (auto it = _unitsByPosition.begin(); it != _unitsByPosition.end(); ++it) it.value() = copyOf(it->second);
-  player1 = player1.cloneWith(copyOf);
-  player2 = player2.cloneWith(copyOf);
+  player1.detachCopy(copyOf);
+  player2.detachCopy(copyOf);
   player1.setGoldListener(this);
   player2.setGoldListener(this);
   // The player-facing log belongs to the screens watching the original.

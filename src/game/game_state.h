@@ -64,6 +64,29 @@ class KeptHashGuard {
   mutable std::atomic<bool> _busy{false};
 };
 
+// What the fingerprint keeps of the board (defined with the fingerprint).
+struct KeptBoardWords;
+
+// The fingerprint's words of the board's cells, kept beside the state with the write stamp of the
+// tiles they were read from, so that the next fingerprint of an unchanged board reads them instead
+// of every tile. Not match state: a copy of the state starts without them and the clone hands them
+// on (they hold for the tiles the copy shares). Read and written under the state's guard only.
+class KeptBoardHash {
+ public:
+  KeptBoardHash() = default;
+  KeptBoardHash(const KeptBoardHash&) noexcept {}
+  KeptBoardHash& operator=(const KeptBoardHash&) = delete;
+  ~KeptBoardHash() = default;
+
+  // Null until a fingerprint kept them.
+  const KeptBoardWords* get() const { return _words.get(); }
+  void keep(std::shared_ptr<const KeptBoardWords> words) const { _words = std::move(words); }
+  void takeFrom(const KeptBoardHash& other) { _words = other._words; }
+
+ private:
+  mutable std::shared_ptr<const KeptBoardWords> _words;
+};
+
 // The named construction arguments of a match state.
 struct GameStateOptions {
   int boardWidth = kDefaultBoardSize;
@@ -318,16 +341,16 @@ class GameState final : private GoldListener {
   // stands in them.
   PerPlayer<PositionSet> bushVisionPositions;
   // Cells each living neutral unit sees, by instance id; rebuilt by calculateNeutralVision.
-  tsl::ordered_map<std::string, PositionSet> neutralVisionPositions;
+  IdMap<PositionSet> neutralVisionPositions;
   // Each side's memory of the building on each cell: a copy as the side last saw it (hit points
   // included), kept after the building is destroyed.
   PerPlayer<PositionMap<UnitSnapshot>> lastKnownBuildings;
   // Each side's own memory of the units it saw, by instance id: the fog copy as it last saw the
   // unit, the anchor where it saw it and the turn number. A side remembers only what it could
   // see, so neither side's memory tells anything of the other's sightings. Never cleared.
-  PerPlayer<tsl::ordered_map<std::string, UnitSnapshot>> lastKnownUnitStates;
-  PerPlayer<tsl::ordered_map<std::string, Position>> lastKnownPositions;
-  PerPlayer<tsl::ordered_map<std::string, int>> lastSeenTurns;
+  PerPlayer<IdMap<UnitSnapshot>> lastKnownUnitStates;
+  PerPlayer<IdMap<Position>> lastKnownPositions;
+  PerPlayer<IdMap<int>> lastSeenTurns;
 
   // Rebuilds the side's visible and bush sets (its setup zone during mulligan and setup), adds them
   // to its ever-seen cells, remembers the enemy and neutral units it sees, reveals the enemy traps
@@ -421,8 +444,9 @@ class GameState final : private GoldListener {
   MatchContext _context;
   // The sight lines of the last vision updates (game_state_vision.cpp); not match state.
   SightMemo _sightMemo;
-  // Guards the units' kept hashes (see fingerprint()); not match state.
+  // Guards the units' kept hashes and the board's kept words (see fingerprint()); not match state.
   KeptHashGuard _keptHashGuard;
+  KeptBoardHash _keptBoard;
   // `whole`: with what only one machine holds (the computer opponents' generators, the names).
   std::uint64_t _fingerprint(bool whole) const;
 };

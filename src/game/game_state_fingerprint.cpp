@@ -10,7 +10,6 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -28,7 +27,7 @@ namespace {
 // is hashed below (or its leaving out is written down) and the size updated. The sizes are those of
 // libstdc++ on 64-bit targets; elsewhere the guard is off.
 #if defined(__GLIBCXX__) && UINTPTR_MAX == UINT64_MAX
-static_assert(sizeof(UnitOnBoard) == 464,
+static_assert(sizeof(UnitOnBoard) == 600,
               "UnitOnBoard changed: update the fingerprint's unit inputs and UnitHashInputs");
 static_assert(sizeof(UnitBonus) == 328, "UnitBonus changed: update the fingerprint's unit inputs");
 static_assert(sizeof(BuffDebuffInstance) == 1024, "BuffDebuffInstance changed: update the fingerprint's buff inputs");
@@ -40,7 +39,7 @@ static_assert(sizeof(TileUpgrade) == 48, "TileUpgrade changed: update the finger
 static_assert(sizeof(PlayerState) == 344, "PlayerState changed: update the fingerprint's side inputs");
 static_assert(sizeof(SocketedCard) == 72, "SocketedCard changed: update the fingerprint's socket inputs");
 static_assert(sizeof(MatchContext) == 432, "MatchContext changed: update the fingerprint's context inputs");
-static_assert(sizeof(GameState) == 4200, "GameState changed: update GameState::fingerprint");
+static_assert(sizeof(GameState) == 3272, "GameState changed: update GameState::fingerprint");
 #endif
 
 // Section marks keep two neighbouring lists from hashing alike when an entry moves between them.
@@ -451,9 +450,23 @@ struct UnitHashInputs {
                 unit.height,
                 0} {}
 
-  bool operator==(const UnitHashInputs& other) const { return std::memcmp(this, &other, sizeof(*this)) == 0; }
+  bool operator==(const UnitHashInputs& other) const;
 };
 static_assert(std::has_unique_object_representations_v<UnitHashInputs>, "UnitHashInputs must have no padding");
+static_assert(sizeof(UnitHashInputs) ==
+                  sizeof(UnitHashInputs::stamps) + sizeof(UnitHashInputs::card) + sizeof(UnitHashInputs::numbers),
+              "UnitHashInputs compares its three members only");
+
+// Field by field without an early exit: the blocks nearly always match, and a branch-free sweep
+// beats a library compare call on a block this small.
+bool UnitHashInputs::operator==(const UnitHashInputs& other) const {
+  std::uint64_t differ = card ^ other.card;
+  for (std::size_t i = 0; i < stamps.size(); ++i) differ |= stamps[i] ^ other.stamps[i];
+  std::uint32_t numbersDiffer = 0;
+  for (std::size_t i = 0; i < numbers.size(); ++i)
+    numbersDiffer |= static_cast<std::uint32_t>(numbers[i] ^ other.numbers[i]);
+  return (differ | numbersDiffer) == 0;
+}
 
 // A unit's hash and every input it was taken from.
 struct UnitHashRecord {
@@ -496,17 +509,24 @@ enum class KeptHashes { unused, kept, checked };
                          " differs from its fresh hash");
 }
 
-// Each unit's own hash, taken once per fingerprint: the registry, the sides and the fog memory
-// often hold one unit (or one snapshot) several times. The value depends only on the unit's
-// content, never on which objects are shared or which hashes were kept.
+// Each unit's own hash. A side's champion and castle are hashed with the side and again in the
+// registry while they stand: their hashes are remembered for that second time. Every other unit
+// comes once (the registry holds each unit once; fog copies keep their own digest). The value
+// depends only on the unit's content, never on which objects are shared or which hashes were kept.
 class UnitHashes {
  public:
-  UnitHashes(std::size_t expected, KeptHashes kept) : _kept(kept) {
-    std::size_t size = 16;
-    while (size < expected * 2) size *= 2;
-    _slots.resize(size);
+  explicit UnitHashes(KeptHashes kept) : _kept(kept) {}
+
+  // A side's champion or castle: remembered for the registry.
+  void addSideUnit(StableHasher& h, const UnitOnBoard* unit) {
+    h.add(unit != nullptr);
+    if (unit == nullptr) return;
+    const std::uint64_t hash = keptHashOf(*unit);
+    if (_sideUnitCount < _sideUnits.size()) _sideUnits[_sideUnitCount++] = {unit, hash};
+    h.add(hash);
   }
 
+  // A unit of the registry.
   void add(StableHasher& h, const UnitOnBoard* unit) {
     h.add(unit != nullptr);
     if (unit) h.add(of(*unit));
@@ -532,18 +552,10 @@ class UnitHashes {
     std::uint64_t hash = 0;
   };
 
-  std::uint64_t of(const UnitOnBoard& unit) {
-    const std::size_t mask = _slots.size() - 1;
-    std::size_t index = (reinterpret_cast<std::uintptr_t>(&unit) >> 4) & mask;
-    for (std::size_t probes = 0; probes < _slots.size(); ++probes, index = (index + 1) & mask) {
-      Slot& slot = _slots[index];
-      if (slot.unit == &unit) return slot.hash;
-      if (slot.unit == nullptr) {
-        slot = {&unit, keptHashOf(unit)};
-        return slot.hash;
-      }
-    }
-    return keptHashOf(unit);  // full: hash without keeping it here
+  std::uint64_t of(const UnitOnBoard& unit) const {
+    for (std::size_t i = 0; i < _sideUnitCount; ++i)
+      if (_sideUnits[i].unit == &unit) return _sideUnits[i].hash;
+    return keptHashOf(unit);
   }
 
   // The hash kept beside the unit while the unit holds every input it was taken from, else a fresh
@@ -562,7 +574,9 @@ class UnitHashes {
   }
 
   KeptHashes _kept;
-  std::vector<Slot> _slots;
+  // Both sides' champions and castles.
+  std::array<Slot, 4> _sideUnits{};
+  std::size_t _sideUnitCount = 0;
 };
 
 // --- Board ----------------------------------------------------------------------------------------
@@ -608,6 +622,63 @@ void add(StableHasher& h, const Tile& tile) {
   for (const TileTrap& trap : tile.traps) add(h, trap);
 }
 
+}  // namespace
+
+// The words of the board's cells as the fingerprint takes them, for tiles of one write stamp.
+struct KeptBoardWords {
+  std::uint64_t stamp = 0;
+  // Every tile's first word, in the tiles' order.
+  std::vector<std::uint64_t> words;
+  // The places in that order of the tiles hashed in full: those with effects, an upgrade or traps.
+  std::vector<std::uint32_t> fullTiles;
+
+  bool sameWords(const KeptBoardWords& other) const { return words == other.words && fullTiles == other.fullTiles; }
+};
+
+namespace {
+
+std::shared_ptr<const KeptBoardWords> boardWordsOf(const TileMap& tiles, std::uint64_t stamp) {
+  auto kept = std::make_shared<KeptBoardWords>();
+  kept->stamp = stamp;
+  kept->words.reserve(tiles.size());
+  for (const auto& [cell, tile] : tiles) {
+    if (!isPlain(tile)) kept->fullTiles.push_back(static_cast<std::uint32_t>(kept->words.size()));
+    kept->words.push_back(firstWord(tile));
+  }
+  return kept;
+}
+
+// The cells in their order: the plain ones' words go over in runs, the others in full.
+void addTiles(StableHasher& h, const TileMap& tiles) {
+  WordRuns runs(h);
+  for (const auto& [cell, tile] : tiles) {
+    if (isPlain(tile)) {
+      runs.add(firstWord(tile));
+    } else {
+      runs.flush();
+      add(h, tile);
+    }
+  }
+  runs.flush();
+}
+
+// The same words, the plain cells' read from what was kept for these tiles.
+void addTiles(StableHasher& h, const TileMap& tiles, const KeptBoardWords& kept) {
+  const auto& entries = tiles.values_container();
+  std::size_t next = 0;
+  const auto addPlainUpTo = [&h, &kept, &next](std::size_t end) {
+    WordRuns runs(h);
+    for (; next < end; ++next) runs.add(kept.words[next]);
+    runs.flush();
+  };
+  for (const std::uint32_t full : kept.fullTiles) {
+    addPlainUpTo(full);
+    add(h, entries[full].second);
+    next = full + 1;
+  }
+  addPlainUpTo(entries.size());
+}
+
 // --- Sides ----------------------------------------------------------------------------------------
 
 void add(StableHasher& h, const SocketedCard& socket) {
@@ -633,8 +704,8 @@ void add(StableHasher& h, const PlayerState& side, UnitHashes& units, bool withN
   add(h, side.hand);
   add(h, side.scrapPile);
   // A champion or castle that fell has left the registry but still counts.
-  units.add(h, side.championUnit.get());
-  units.add(h, side.castleUnit.get());
+  units.addSideUnit(h, side.championUnit.get());
+  units.addSideUnit(h, side.castleUnit.get());
   add(h, side.relicCard);
   h.addPair(side.flow, side.maxFlow).addPair(side.startingFlowBonus, side.cardsDrawnThisTurn);
   h.add(side.isFirstTurn).add(side.hasUsedMulligan);
@@ -677,14 +748,11 @@ std::uint64_t GameState::sharedFingerprint() const { return _fingerprint(false);
 
 std::uint64_t GameState::_fingerprint(bool whole) const {
   StableHasher h;
-  std::size_t remembered = 0;
-  for (const Player side : {Player::player1, Player::player2})
-    remembered += lastKnownBuildings[side].size() + lastKnownUnitStates[side].size();
   const KeptHashGuard::Scope guard(_keptHashGuard);
   const KeptHashes kept = !guard.held()                                                 ? KeptHashes::unused
                           : fingerprintCrossCheckFlag().load(std::memory_order_relaxed) ? KeptHashes::checked
                                                                                         : KeptHashes::kept;
-  UnitHashes units(_unitsById.size() + remembered + 4, kept);
+  UnitHashes units(kept);
   add(h, _context, whole);
 
   add(h, player1, units, whole);
@@ -702,18 +770,20 @@ std::uint64_t GameState::_fingerprint(bool whole) const {
   add(h, Mark::board);
   h.addPair(boardWidth, boardHeight);
   h.add(static_cast<std::uint64_t>(tiles.size()));
-  {
-    // Most cells are plain: their words go over in runs.
-    WordRuns runs(h);
-    for (const auto& [cell, tile] : tiles) {
-      if (isPlain(tile)) {
-        runs.add(firstWord(tile));
-      } else {
-        runs.flush();
-        add(h, tile);
-      }
+  // The board's words are kept for the tiles as last written: most matches seldom change a tile.
+  const std::uint64_t tilesStamp = tiles.stamp();
+  if (kept == KeptHashes::unused || tilesStamp == 0) {
+    addTiles(h, tiles);
+  } else {
+    const KeptBoardWords* board = _keptBoard.get();
+    if (board == nullptr || board->stamp != tilesStamp) {
+      std::shared_ptr<const KeptBoardWords> fresh = boardWordsOf(tiles, tilesStamp);
+      board = fresh.get();
+      _keptBoard.keep(std::move(fresh));
+    } else if (kept == KeptHashes::checked && !board->sameWords(*boardWordsOf(tiles, tilesStamp))) {
+      throw std::logic_error("Fingerprint cross-check failed: the kept words of the board differ from its tiles");
     }
-    runs.flush();
+    addTiles(h, tiles, *board);
   }
 
   // The units in placement order, then the cell index in its own order: rules that visit cells

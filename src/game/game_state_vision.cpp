@@ -201,17 +201,17 @@ struct VisionRecord {
   PerPlayer<PositionSet> visible;
   PerPlayer<PositionSet> everSeen;
   PerPlayer<PositionSet> bush;
-  tsl::ordered_map<std::string, PositionSet> neutral;
+  IdMap<PositionSet> neutral;
   PerPlayer<PositionMap<UnitSnapshot>> buildings;
-  PerPlayer<tsl::ordered_map<std::string, UnitSnapshot>> units;
-  PerPlayer<tsl::ordered_map<std::string, Position>> positions;
-  PerPlayer<tsl::ordered_map<std::string, int>> turns;
+  PerPlayer<IdMap<UnitSnapshot>> units;
+  PerPlayer<IdMap<Position>> positions;
+  PerPlayer<IdMap<int>> turns;
   std::vector<bool> trapsRevealed;
 };
 
-template <typename Key, typename Value>
-std::vector<Key> visionKeysOf(const tsl::ordered_map<Key, Value>& map) {
-  std::vector<Key> keys;
+template <typename Map>
+std::vector<typename Map::key_type> visionKeysOf(const Map& map) {
+  std::vector<typename Map::key_type> keys;
   keys.reserve(map.size());
   for (const auto& entry : map) keys.push_back(entry.first);
   return keys;
@@ -359,8 +359,7 @@ const SightMemo::SideSight& flatSideSight(const GameState& state, const SightGri
 
 // Rebuilds the living neutral units' sight unless the match already holds exactly it, as it
 // mostly does.
-void updateNeutralVision(tsl::ordered_map<std::string, PositionSet>& vision, const GameState& state,
-                         const SightGrid& grid, SightMemo& memo) {
+void updateNeutralVision(IdMap<PositionSet>& vision, const GameState& state, const SightGrid& grid, SightMemo& memo) {
   std::vector<std::pair<const std::string*, const SightMemo::Lines*>> sights;
   for (const UnitRef& unit : state.allUnits()) {
     if (unit->owner || unit->hp <= 0) continue;

@@ -189,6 +189,80 @@ TEST_F(KeptUnitHashes, AnAuraPassThatChangesNothingKeepsEveryUnitsHash) {
   for (const UnitRef& unit : match->allUnits()) EXPECT_EQ(unit->keptHash.get(), kept[i++]) << unit->instanceId;
 }
 
+// A side's champion is hashed with its side and, while it stands, again in the registry: a write
+// to it shows in the next fingerprint as in a fresh one, standing or fallen.
+TEST(KeptChampionHash, AWriteShowsAsInAFreshFingerprintStandingOrFallen) {
+  for (const bool fallen : {false, true}) {
+    SCOPED_TRACE(fallen ? "fallen" : "standing");
+    TestMatch match;
+    furnish(match);
+    const UnitRef champion = match->player1.championUnit;
+    ASSERT_NE(champion, nullptr);
+    if (fallen) {
+      champion->hp = 0;
+      ASSERT_TRUE(match->removeUnit(champion));
+    }
+    const std::uint64_t before = match->fingerprint();
+    champion->exp += 3;
+    const std::uint64_t after = match->fingerprint();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, freshFingerprint(match.state()));
+    EXPECT_EQ(match->clone()->fingerprint(), after);
+  }
+}
+
+struct TileWrite {
+  const char* name;
+  std::function<void(Tile&)> write;
+};
+
+std::ostream& operator<<(std::ostream& out, const TileWrite& write) { return out << write.name; }
+
+class KeptBoardWordsWrite : public ::testing::TestWithParam<TileWrite> {};
+
+// The board's words are kept for the tiles as last written. After a fingerprint, one write to a
+// tile: the next fingerprint sees it (the cross-check, which reads every tile afresh, agrees), a
+// clone taken before keeps the old value and one taken after the new, and undoing the write gives
+// the value before.
+TEST_P(KeptBoardWordsWrite, ShowsInTheNextFingerprintAndOnlyInLaterClones) {
+  TestMatch match;
+  furnish(match);
+  const Position cell{7, 7};
+  const Tile untouched = *match->getTile(cell);
+  const std::uint64_t before = match->fingerprint();
+  const std::unique_ptr<GameState> earlier = match->clone();
+  GetParam().write(*match->editTile(cell));
+  const std::uint64_t after = match->fingerprint();
+  EXPECT_NE(after, before);
+  {
+    const ScopedFingerprintCrossCheck on;
+    EXPECT_EQ(match->fingerprint(), after);
+  }
+  EXPECT_EQ(earlier->fingerprint(), before);
+  EXPECT_EQ(match->clone()->fingerprint(), after);
+  *match->editTile(cell) = untouched;
+  EXPECT_EQ(match->fingerprint(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryKindOfTileWrite, KeptBoardWordsWrite,
+    ::testing::Values(TileWrite{"SetATrap",
+                                [](Tile& t) { t.traps.push_back(TileTrap{.id = "trap_t", .owner = Player::player1}); }},
+                      TileWrite{"BuildAnUpgrade", [](Tile& t) { t.upgrade = TileUpgrade::bush(Player::player1); }},
+                      TileWrite{"FloodTheCell", [](Tile& t) { t.type = TileType::water; }},
+                      TileWrite{"ListAnEffect", [](Tile& t) { t.effects.push_back("Scorched"); }}),
+    [](const ::testing::TestParamInfo<TileWrite>& info) { return std::string(info.param.name); });
+
+// A tile changed through a pointer kept across a fingerprint (which editTile's contract forbids) is
+// not seen by the kept words; the cross-check, which reads every tile afresh, raises.
+TEST_F(KeptUnitHashes, TheCrossCheckFindsKeptBoardWordsThatNoLongerHold) {
+  Tile* tile = match->editTile({7, 7});
+  match->fingerprint();
+  tile->type = TileType::water;
+  const ScopedFingerprintCrossCheck on;
+  EXPECT_THROW(match->fingerprint(), std::logic_error);
+}
+
 // The cross-check hashes every unit afresh beside its kept hash: a write it cannot see (through a
 // list reference kept across a fingerprint, which the shared lists' contract forbids) raises.
 TEST_F(KeptUnitHashes, TheCrossCheckFindsAKeptHashThatNoLongerHolds) {

@@ -195,6 +195,55 @@ TEST_F(MatchClone, CopiesADeadChampionAsItsOwnUnit) {
   EXPECT_EQ(copy->fingerprint(), original.fingerprint());
 }
 
+// Both sides' champions and castles fallen: each is copied once, as its own unit, beside the units
+// on the board, and so again in a clone of the clone.
+TEST_F(MatchClone, CopiesEveryFallenChampionAndCastleOnce) {
+  GameState& original = match.state();
+  for (PlayerState* side : {&original.player1, &original.player2}) {
+    for (const UnitRef& fallen : {side->championUnit, side->castleUnit}) {
+      ASSERT_NE(fallen, nullptr);
+      fallen->hp = 0;
+      ASSERT_TRUE(original.removeUnit(fallen));
+    }
+  }
+  const std::unique_ptr<GameState> copy = original.clone();
+  const std::unique_ptr<GameState> copyOfCopy = copy->clone();
+  for (const GameState* state : {copy.get(), copyOfCopy.get()}) {
+    EXPECT_EQ(state->fingerprint(), original.fingerprint());
+    EXPECT_TRUE(test::isConsistent(*state));
+    std::set<const UnitOnBoard*> seen;
+    for (const UnitRef& unit : state->unitList()) seen.insert(unit.get());
+    for (const PlayerState* side : {&state->player1, &state->player2}) {
+      for (const UnitRef& fallen : {side->championUnit, side->castleUnit}) {
+        ASSERT_NE(fallen, nullptr);
+        EXPECT_TRUE(seen.insert(fallen.get()).second) << fallen->instanceId << " is copied once";
+        EXPECT_FALSE(state->isOnBoard(*fallen));
+      }
+    }
+  }
+}
+
+// A clone's units stay whole for as long as anything holds them, after the clone that made them is
+// gone, and a weak reference to one expires with its last holder.
+TEST_F(MatchClone, ItsUnitsOutliveTheCopy) {
+  std::unique_ptr<GameState> copy = match.state().clone();
+  std::vector<UnitRef> units = copy->unitList();
+  ASSERT_FALSE(units.empty());
+  std::vector<std::string> ids;
+  for (const UnitRef& unit : units) ids.push_back(unit->instanceId);
+  UnitRef champion = copy->player1.championUnit;
+  const std::weak_ptr<UnitOnBoard> watched = champion;
+  const int hp = champion->hp;
+  copy.reset();
+  for (std::size_t i = 0; i < units.size(); ++i) EXPECT_EQ(units[i]->instanceId, ids[i]);
+  champion->heal(1, true);
+  EXPECT_EQ(champion->hp, hp + 1);
+  champion.reset();
+  EXPECT_FALSE(watched.expired()) << "the list still holds it";
+  units.clear();
+  EXPECT_TRUE(watched.expired());
+}
+
 TEST_F(MatchClone, CopiesSocketedCards) {
   GameState& original = match.state();
   original.player1.socketSlots[2] = std::make_shared<SocketedCard>(match.scriptCards().ally, "Ann_socket_2_3",

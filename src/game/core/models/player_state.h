@@ -60,10 +60,16 @@ class PlayerState {
   template <typename UnitOf>
   PlayerState cloneWith(UnitOf&& unitOf) const {
     PlayerState copy(*this);
-    copy._detach();
-    copy.championUnit = unitOf(championUnit);
-    copy.castleUnit = unitOf(castleUnit);
+    copy.detachCopy(unitOf);
     return copy;
+  }
+  // Makes a member-by-member copy of a side the deep copy cloneWith gives, in place: for the copy
+  // inside a cloned match, which is already made.
+  template <typename UnitOf>
+  void detachCopy(UnitOf&& unitOf) {
+    _detach();
+    championUnit = unitOf(championUnit);
+    castleUnit = unitOf(castleUnit);
   }
 
   Player player;

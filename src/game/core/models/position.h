@@ -5,6 +5,8 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <tsl/ordered_map.h>
 #include <tsl/ordered_set.h>
@@ -74,9 +76,14 @@ struct std::hash<zv::Position> {
 
 namespace zv {
 
-// Maps and sets keyed by cell keep insertion order, like every collection of the match model.
-using PositionSet = tsl::ordered_set<Position>;
+// Maps and sets keyed by cell keep insertion order, like every collection of the match model. The
+// entries lie in one vector, so a copy (a match's clone) is two allocations and a walk reads them in
+// a row; like every tsl container, an insertion may move them, so hold no reference to an entry
+// across an insertion into the same set or map.
+using PositionSet = tsl::ordered_set<Position, std::hash<Position>, std::equal_to<Position>, std::allocator<Position>,
+                                     std::vector<Position>>;
 template <typename V>
-using PositionMap = tsl::ordered_map<Position, V>;
+using PositionMap = tsl::ordered_map<Position, V, std::hash<Position>, std::equal_to<Position>,
+                                     std::allocator<std::pair<Position, V>>, std::vector<std::pair<Position, V>>>;
 
 }  // namespace zv

@@ -60,18 +60,19 @@ template <typename T>
 class SharedValue {
  public:
   SharedValue() = default;
-  SharedValue(const SharedValue& other) noexcept : _box(other._box) {
+  SharedValue(const SharedValue& other) noexcept : _box(other._box), _stamp(other._stamp) {
     if (_box != nullptr) _box->holders.fetch_add(1, std::memory_order_relaxed);
   }
-  SharedValue(SharedValue&& other) noexcept : _box(std::exchange(other._box, nullptr)) {}
+  SharedValue(SharedValue&& other) noexcept
+      : _box(std::exchange(other._box, nullptr)), _stamp(std::exchange(other._stamp, 0)) {}
   SharedValue& operator=(const SharedValue& other) noexcept {
     SharedValue copy(other);
-    std::swap(_box, copy._box);
+    swap(copy);
     return *this;
   }
   SharedValue& operator=(SharedValue&& other) noexcept {
     SharedValue taken(std::move(other));
-    std::swap(_box, taken._box);
+    swap(taken);
     return *this;
   }
   ~SharedValue() { release(); }
@@ -81,13 +82,15 @@ class SharedValue {
   // The holder's own value, made (default-constructed) on first use or copied from the shared one.
   T& write() {
     if (_box == nullptr) {
-      _box = new Box{.stamp = write_stamps::fresh()};
+      _box = new Box{};
+      _stamp = write_stamps::fresh();
     } else if (_box->holders.load(std::memory_order_acquire) != 1) {
-      Box* own = new Box{.stamp = write_stamps::fresh(), .value = _box->value};
+      Box* own = new Box{.value = _box->value};
       release();
       _box = own;
+      _stamp = write_stamps::fresh();
     } else {
-      _box->stamp = write_stamps::next(_box->stamp);
+      _stamp = write_stamps::next(_stamp);
     }
     return _box->value;
   }
@@ -95,35 +98,43 @@ class SharedValue {
   void assign(T value) {
     if (_box != nullptr && _box->holders.load(std::memory_order_acquire) == 1) {
       _box->value = std::move(value);
-      _box->stamp = write_stamps::next(_box->stamp);
+      _stamp = write_stamps::next(_stamp);
       return;
     }
     release();
-    _box = new Box{.stamp = write_stamps::fresh(), .value = std::move(value)};
+    _box = new Box{.value = std::move(value)};
+    _stamp = write_stamps::fresh();
   }
   void reset() {
     release();
     _box = nullptr;
+    _stamp = 0;
   }
   // Whether no other holder shares the value (true without a value).
   bool isOwn() const { return _box == nullptr || _box->holders.load(std::memory_order_acquire) == 1; }
   // The same value object, not merely an equal one.
   bool sharesWith(const SharedValue& other) const { return _box == other._box; }
-  // The stamp of the last write of the value; 0 without a value.
-  std::uint64_t stamp() const { return _box != nullptr ? _box->stamp : 0; }
+  // The stamp of the last write of the value; 0 without a value. Every holder of a value keeps its
+  // stamp beside the pointer (a write through any holder either is the only holder's or gives the
+  // writer a value of its own), so reading it never reaches the shared value.
+  std::uint64_t stamp() const { return _stamp; }
 
  private:
   struct Box {
     std::atomic<std::uint32_t> holders{1};
-    std::uint64_t stamp = 0;
     T value{};
   };
 
+  void swap(SharedValue& other) noexcept {
+    std::swap(_box, other._box);
+    std::swap(_stamp, other._stamp);
+  }
   void release() {
     if (_box != nullptr && _box->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete _box;
   }
 
   Box* _box = nullptr;
+  std::uint64_t _stamp = 0;
 };
 
 // What SharedVector and SharedMap have in common: the shared container, reading it without

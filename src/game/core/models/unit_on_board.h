@@ -546,11 +546,15 @@ struct UnitOnBoard {
 };
 
 using UnitRef = std::shared_ptr<UnitOnBoard>;
+// A map keyed by unit instance id in insertion order, its entries in one vector like PositionMap's.
+template <typename V>
+using IdMap = tsl::ordered_map<std::string, V, std::hash<std::string>, std::equal_to<std::string>,
+                               std::allocator<std::pair<std::string, V>>, std::vector<std::pair<std::string, V>>>;
 // The match state's registry of the units on the board: every cell a unit covers, one entry per
 // footprint cell, and every unit by instance id, in placement order (rules that visit units visit
 // them in this order).
 using UnitsByPosition = PositionMap<UnitRef>;
-using UnitsById = tsl::ordered_map<std::string, UnitRef>;
+using UnitsById = IdMap<UnitRef>;
 // A unit as one side last saw it: a fog copy, never changed after it was taken, so a match and its
 // clones may share it.
 using UnitSnapshot = std::shared_ptr<const UnitOnBoard>;

@@ -53,7 +53,7 @@ std::shared_ptr<UnitOnBoard> UnitOnBoard::copyForFog() const {
 // A field added to the unit changes its size, and the build stops here until the comparison below
 // takes it (the sizes are libstdc++'s on 64-bit targets; elsewhere the guard is off).
 #if defined(__GLIBCXX__) && UINTPTR_MAX == UINT64_MAX
-static_assert(sizeof(UnitOnBoard) == 464, "UnitOnBoard changed: compare the new field in fogCopyIsCurrent");
+static_assert(sizeof(UnitOnBoard) == 600, "UnitOnBoard changed: compare the new field in fogCopyIsCurrent");
 #endif
 
 bool UnitOnBoard::fogCopyIsCurrent(const UnitOnBoard& copy) const {
