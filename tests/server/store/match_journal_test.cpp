@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -152,6 +154,31 @@ TEST_P(MatchJournalTest, RoomsWrittenInOneGoEachKeepTheirOwnAndOneNoLongerPlayin
   EXPECT_EQ(byRoom.at(roomId), (std::vector<JournalAction>{journalAction(1, 1, "bb")}));
   EXPECT_EQ(byRoom.at(other), (std::vector<JournalAction>{journalAction(1, 2), journalAction(2, 1, "aa")}));
   EXPECT_EQ(roomUpdatedAt(), kNow + 3);
+}
+
+// A go is one commit: a statement that breaks part-way (as a crash mid-commit would) leaves none of
+// its writes, not those of the rooms before it either, so a restart rebuilds each room from its last
+// whole write and its seats' counts as that write left them.
+TEST_P(MatchJournalTest, AGoThatBreaksPartWayKeepsNoneOfItsWrites) {
+  const std::string other = addRoom("carl", "dora");
+  ASSERT_FALSE(other.empty());
+  ASSERT_EQ(journal().writeAll({{roomId, startWrite()}, {other, startWrite()}}, kNow), (std::vector<bool>{true, true}));
+  ASSERT_TRUE(journal().write(roomId, JournalWrite{.actions = {journalAction(1, 1)}, .delivered = {2, 2}}, kNow));
+
+  // The other room's write comes first and is fine; action 1 of the first room is in already.
+  EXPECT_ANY_THROW(
+      journal().writeAll({{other, JournalWrite{.actions = {journalAction(1, 1, "cc")}, .delivered = {5, 5}}},
+                          {roomId, JournalWrite{.actions = {journalAction(1, 2)}, .delivered = {7, 7}}}},
+                         kNow + 3));
+
+  const auto byRoom = actionsByRoom();
+  ASSERT_EQ(byRoom.size(), 2u);
+  EXPECT_TRUE(byRoom.at(other).empty()) << "the other room's write went back with the go";
+  EXPECT_EQ(byRoom.at(roomId), (std::vector<JournalAction>{journalAction(1, 1)}));
+  std::map<std::string, std::array<std::int64_t, 2>> delivered;
+  for (const JournaledMatch& match : journal().unfinishedMatches()) delivered[match.roomId] = match.delivered;
+  EXPECT_EQ(delivered, (std::map<std::string, std::array<std::int64_t, 2>>{{roomId, {2, 2}}, {other, {1, 1}}}));
+  EXPECT_EQ(roomUpdatedAt(), kNow);
 }
 
 // The store's ledger writes what came at once in one commit; should that fail, one room's bad write
