@@ -1,4 +1,5 @@
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdint>
 #include <memory>
@@ -15,7 +16,24 @@ namespace {
 using bench::midGameBoard;
 using bench::unitCard;
 
+// The allocator keeps what a dropped batch freed: otherwise it hands the batch's pages back to the
+// system at once (past its default trim threshold) and the next batch pays to get them again,
+// which is the kernel's work, not the clone's.
+class KeepFreedMemory {
+ public:
+  KeepFreedMemory() { mallopt(M_TRIM_THRESHOLD, kKept); }
+  // The setting is the process's: one holder sets it and puts it back.
+  KeepFreedMemory(const KeepFreedMemory&) = delete;
+  KeepFreedMemory& operator=(const KeepFreedMemory&) = delete;
+  ~KeepFreedMemory() { mallopt(M_TRIM_THRESHOLD, kDefaultTrimThreshold); }
+
+ private:
+  static constexpr int kKept = 1 << 30;
+  static constexpr int kDefaultTrimThreshold = 128 * 1024;
+};
+
 void CloneMidGameBoard(benchmark::State& state) {
+  const KeepFreedMemory keep;
   const std::unique_ptr<GameState> match = midGameBoard(log::nullSink());
   constexpr std::size_t kBatch = 256;
   std::vector<std::unique_ptr<GameState>> copies;
