@@ -644,6 +644,9 @@ QRectF entityBounds(const FrameEntity& entity, EmoteTexts& texts) {
   } else if (kind == "log") {
     side = std::max(side, 0.82 * b);
   }
+  // The shadow's ellipse reaches a fifth of the width above and below the foot: past the top of a
+  // thing lower than that.
+  above = std::max(above, 0.2 * a);
   // Past that, half the widest pen and the antialiased rim.
   QRectF box(x - side - kPenAndRim, y - above - kPenAndRim, 2 * (side + kPenAndRim), above + below + 2 * kPenAndRim);
   if (entity.isNpc && entity.emote) {

@@ -136,7 +136,7 @@ TEST(WorldObjectRender, EveryKindDrawsOnlyWithinItsBounds) {
     double width;
     double height;
   };
-  const Shape shapes[] = {{60, 120}, {160, 50}, {24, 200}, {38, 90}, {10, 10}};
+  const Shape shapes[] = {{60, 120}, {160, 50}, {24, 200}, {38, 90}, {10, 10}, {280, 30}};
   EmoteTexts texts;
   for (const std::string& kind : kinds)
     for (const Shape shape : shapes)
