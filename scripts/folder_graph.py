@@ -6,13 +6,6 @@ A folder depends on another when one of its files includes a header of the other
 src/ ("game/chain/chain_link.h"). Folders are compared as they stand: src/game and src/game/chain
 are two folders, and a file sits in the layer of its folder.
 
-One exception follows the build: the single files that cmake/ZvSources.cmake puts in another target
-than their folder's (the app shell's config/launch_settings, the Qt-free splash records under
-screens/splash/) are a node of their own, named by the folder and that target
-("screens/splash [core]"). The folder does not decide their layer, so their includes are not the
-folder's; the files of one folder placed in one target are one part and may include one another
-both ways, as the files of a folder do.
-
 The match engine's layers, lowest first; a folder may include only folders of lower layers (and
 itself). The runtime (src/core/...) sits below all of them.
 
@@ -46,7 +39,6 @@ import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
-PLACES = re.compile(r'set\((ZV_CORE_SCREEN_PLACES|ZV_APP_PLACES)\b([^)]*)\)')
 
 LAYERS = [
     ["models", "audio"],
@@ -62,36 +54,13 @@ LAYERS = [
 RANK = {folder: rank for rank, folders in enumerate(LAYERS) for folder in folders}
 
 
-TARGET_OF_PLACES = {"ZV_CORE_SCREEN_PLACES": "core", "ZV_APP_PLACES": "app"}
-
-
-def placed_files(root):
-    """The single-file places of cmake/ZvSources.cmake ("config/launch_settings"), each with the
-    target it is placed in; folder places end in "/" and stay folders."""
-    path = os.path.join(root, "cmake", "ZvSources.cmake")
-    if not os.path.isfile(path):
-        return {}
-    with open(path, encoding="utf-8") as f:
-        text = f.read()
-    places = {}
-    for name, body in PLACES.findall(text):
-        for p in re.findall(r'"([^"]+)"', body):
-            if not p.endswith("/"):
-                places[p] = TARGET_OF_PLACES[name]
-    return places
-
-
-def node_of(path, places):
-    """The graph node of a file given by its path from src/."""
-    stem = os.path.splitext(path)[0]
-    if stem in places:
-        return f"{os.path.dirname(stem) or '.'} [{places[stem]}]"
+def node_of(path):
+    """The graph node of a file given by its path from src/: its folder."""
     return os.path.dirname(path) or "."
 
 
-def collect(src, places=None):
+def collect(src):
     """(from folder, to folder) -> every "file:line -> header" that makes the edge, in file order."""
-    places = places or {}
     edges = {}
     for dirpath, dirnames, files in os.walk(src):
         dirnames.sort()
@@ -99,7 +68,7 @@ def collect(src, places=None):
             if not name.endswith((".h", ".cpp")):
                 continue
             path = os.path.join(dirpath, name)
-            here = node_of(os.path.relpath(path, src), places)
+            here = node_of(os.path.relpath(path, src))
             with open(path, encoding="utf-8", errors="replace") as f:
                 for number, line in enumerate(f, 1):
                     m = INCLUDE.match(line)
@@ -109,7 +78,7 @@ def collect(src, places=None):
                     # Third-party and generated headers are not folders of src/.
                     if not os.path.isfile(os.path.join(src, header)):
                         continue
-                    there = node_of(os.path.normpath(header), places)
+                    there = node_of(os.path.normpath(header))
                     if there != here:
                         edges.setdefault((here, there), []).append(
                             f"{os.path.relpath(path, src)}:{number} -> {header}")
@@ -187,7 +156,7 @@ def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     src = os.path.join(root, "src")
     quiet = "--quiet" in sys.argv
-    edges = collect(src, placed_files(root))
+    edges = collect(src)
     succ = {}
     nodes = set()
     for a, b in edges:

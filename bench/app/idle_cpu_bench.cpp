@@ -27,18 +27,17 @@
 #include "core/async/wait.h"
 #include "feedback_board.h"
 #include "game/game_state.h"
+#include "game/match_view/match_gameplay_state.h"
 #include "match_host_sheets.h"
 #include "navigation/screen_context.h"
-#include "screens/debug/debug_gameplay_state.h"
-#include "screens/debug/widgets/game_board_widget.h"
-#include "screens/debug/widgets/hand_area_widget.h"
-#include "screens/debug/widgets/info_panel/info_panel_widget.h"
-#include "screens/debug/widgets/unified_game_screen_body.h"
 #include "screens/main_menu_screen.h"
+#include "screens/match/widgets/game_board_widget.h"
+#include "screens/match/widgets/hand_area_widget.h"
+#include "screens/match/widgets/info_panel/info_panel_widget.h"
+#include "screens/match/widgets/unified_game_screen_body.h"
 #include "screens/splash/splash_sky_view.h"
 #include "screens/splash_screen.h"
 #include "screens/world/world_map_test_screen.h"
-#include "screens/world/world_map_test_screen_state.h"
 #include "screenshot_sheet.h"
 #include "services/qt/qt_scheduler.h"
 #include "services/tile_art_manager.h"
@@ -46,6 +45,7 @@
 #include "vfx/vfx_database.h"
 #include "widgets/frame_ticker.h"
 #include "widgets/window_pace.h"
+#include "world/world_map_test_screen_state.h"
 #include "world_sheets.h"
 
 namespace zv {
@@ -222,7 +222,7 @@ void BM_MatchScreenIdleCpu(benchmark::State& state) {
                                                    screenshots::shippedCard("hero_queen_clubs"),
                                                    {screenshots::shippedCard("unit_white_001"),
                                                     screenshots::shippedCard("unit_black_033")}));
-  DebugGameplayState gameplay(
+  MatchGameplayState gameplay(
       match.gameManager(), [&match] { match.notify(); }, false);
   match.toPhase(GamePhase::mainPhase, 2);
   GameState& game = match.state();

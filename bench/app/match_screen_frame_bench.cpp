@@ -18,11 +18,11 @@
 #include "game/game_state.h"
 #include "game/hitsplat/hitsplat_controller.h"
 #include "game/hitsplat/socket_notification.h"
-#include "screens/debug/debug_gameplay_state.h"
-#include "screens/debug/widgets/game_board_widget.h"
-#include "screens/debug/widgets/hand_area_widget.h"
-#include "screens/debug/widgets/info_panel/info_panel_widget.h"
-#include "screens/debug/widgets/unified_game_screen_body.h"
+#include "game/match_view/match_gameplay_state.h"
+#include "screens/match/widgets/game_board_widget.h"
+#include "screens/match/widgets/hand_area_widget.h"
+#include "screens/match/widgets/info_panel/info_panel_widget.h"
+#include "screens/match/widgets/unified_game_screen_body.h"
 #include "screenshot_sheet.h"
 #include "services/tile_art_manager.h"
 #include "support/match_screen_stand_in.h"
@@ -169,7 +169,7 @@ class MatchFrameScene {
   FrameTicker _frames{_scheduler};
   UISettings _settings;
   test::ScreenMatch _match;
-  DebugGameplayState _gameplay;
+  MatchGameplayState _gameplay;
   VfxController _vfx;
   HitsplatController _hits;
   SocketNotificationController _sockets;

@@ -10,8 +10,8 @@
 #include "process_cpu_clock.h"
 #include "screens/splash/sky_painters.h"
 #include "screens/splash/soft_upscale.h"
-#include "screens/splash/splash_sky.h"
 #include "screens/splash/splash_sky_view.h"
+#include "vfx/sky/splash_sky.h"
 
 namespace zv {
 namespace {

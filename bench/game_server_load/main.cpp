@@ -61,7 +61,7 @@
 #include "bench/game_server_load/load_bot.h"
 #include "bench/game_server_load/load_threads.h"
 #include "core/log/log.h"
-#include "screens/deck_builder/models/deck_draft.h"
+#include "game/deck/deck_draft.h"
 #include "server/api/seat_keys.h"
 #include "server/game/game_server.h"
 #include "server/security/secrets.h"

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "core/log/log_capture.h"
+#include "game/deck/deck_draft.h"
 #include "game/game_state.h"
 #include "game/orchestration/game_manager.h"
-#include "screens/deck_builder/models/deck_draft.h"
 #include "server/game/room_match.h"
 #include "server/support/room_script.h"
 #include "support/database_sandbox.h"

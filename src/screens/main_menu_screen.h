@@ -16,9 +16,9 @@
 #include "core/async/subscription.h"
 #include "core/async/task.h"
 #include "core/async/task_scope.h"
-#include "screens/debug/models/game_mode_selection.h"
-#include "screens/debug/widgets/game_mode_dialog_state.h"
-#include "screens/main_menu/main_menu_items.h"
+#include "match_setup/game_mode_dialog_state.h"
+#include "match_setup/game_mode_selection.h"
+#include "menus/main_menu_items.h"
 
 namespace zv {
 

@@ -13,7 +13,7 @@
 #include "core/async/task.h"
 #include "core/async/task_scope.h"
 #include "core/random/random.h"
-#include "screens/splash/splash_sky.h"
+#include "vfx/sky/splash_sky.h"
 
 class QKeyEvent;
 class QMouseEvent;

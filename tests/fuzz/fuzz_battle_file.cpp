@@ -10,7 +10,7 @@
 #include "core/json/json.h"
 #include "fuzz_support.h"
 #include "game/core/board/board_queries.h"
-#include "screens/debug/scenarios/definitions/scenario_base.h"
+#include "scenarios/definitions/scenario_base.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "core/async/wait.h"
 #include "core/json/json.h"
 #include "fuzz_support.h"
-#include "screens/world/world_zone.h"
+#include "world/world_zone.h"
 
 namespace {
 

@@ -25,14 +25,14 @@
 #include "core/platform/preferences.h"
 #include "core/platform/secure_storage.h"
 #include "game/game_state.h"
+#include "game/match_view/match_gameplay_state.h"
 #include "game/network/game_action_message.h"
 #include "game/network/game_connection.h"
 #include "game/network/setup_messages.h"
 #include "game/orchestration/game_manager.h"
 #include "game/orchestration/turn_manager.h"
 #include "game/unified/unified_game_controller.h"
-#include "screens/debug/debug_gameplay_state.h"
-#include "screens/online/networked_match.h"
+#include "online/networked_match.h"
 #include "server/game/game_server.h"
 #include "server/support/beast_http_client.h"
 #include "server/support/beast_web_socket_client.h"
@@ -273,7 +273,7 @@ class OnlineComputerSeatsLoopback : public ::testing::Test {
     const GameState& match = *c.gameState();
     const TurnManager& turns = *c.gameManager->turnManager;
     if (match.currentPlayer != c.localPlayer()) return;
-    DebugGameplayState& choice = *c.state;
+    MatchGameplayState& choice = *c.state;
     if (c.pendingPlacementCard && !choice.deploymentPositions.empty()) {
       tapFor(person, choice.deploymentPositions.front(), nullptr);
     } else if (choice.spellTargetingCard && !choice.validSpellTargets.empty()) {

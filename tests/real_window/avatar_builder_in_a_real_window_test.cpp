@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "audio/sound_manager.h"
+#include "builders/avatar_builder_controller.h"
 #include "core/async/wait.h"
 #include "navigation/app_navigator.h"
 #include "navigation/route_table.h"
 #include "navigation/screen_context.h"
 #include "real_window/real_pointer.h"
 #include "real_window/real_window_fixture.h"
-#include "screens/avatar_builder/avatar_builder_controller.h"
 #include "screens/avatar_builder/avatar_builder_screen.h"
 #include "screens/avatar_builder/widgets/equipped_sidebar.h"
 #include "screens/avatar_builder/widgets/inventory_grid.h"

@@ -135,7 +135,7 @@ bool CastingFixture::logged(const std::string& part) const {
 }
 
 bool CastingFixture::anyModeOpen() const {
-  const DebugGameplayState& s = *controller->state;
+  const MatchGameplayState& s = *controller->state;
   return s.spellTargetingCard || s.spellTileTargetingCard || s.swapTargetingCard || s.socketTargetingCard ||
          s.dualSocketTargetingCard || s.tributeCard || s.discardCostCard;
 }

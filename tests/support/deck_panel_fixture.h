@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "builders/deck_builder_controller.h"
 #include "core/async/subscription.h"
 #include "data/database_helper.h"
-#include "screens/deck_builder/deck_builder_controller.h"
 #include "screens/deck_builder/widgets/deck_panel/deck_panel.h"
 #include "services/card_loader_service.h"
 #include "support/database_sandbox.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "screens/debug/widgets/game_mode_dialog_state.h"
+#include "match_setup/game_mode_dialog_state.h"
 
 namespace zv::test {
 

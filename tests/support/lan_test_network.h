@@ -10,7 +10,7 @@
 #include "core/platform/network_interfaces.h"
 #include "core/platform/preferences.h"
 #include "core/platform/secure_storage.h"
-#include "screens/online/network_sources.h"
+#include "online/network_sources.h"
 #include "services/auth_service.h"
 
 namespace zv::test {

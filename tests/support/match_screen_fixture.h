@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "screens/debug/widgets/unified_game_screen_body.h"
+#include "screens/match/widgets/unified_game_screen_body.h"
 #include "support/match_builder.h"
 #include "support/match_screen_stand_in.h"
 #include "support/screen_fixture.h"

@@ -12,7 +12,7 @@
 #include "game/orchestration/game_manager.h"
 #include "game/unified/match_screen_port.h"
 #include "models/card_model.h"
-#include "screens/debug/scenarios/definitions/scenario_base.h"
+#include "scenarios/definitions/scenario_base.h"
 
 // The match screen's side of a running match for the screen suites and the review pictures: a
 // seeded match owner on the given scheduler, set up and brought to the moment a test wants, and

@@ -12,7 +12,7 @@
 #include "data/saved_deck.h"
 #include "game/unified/unified_game_controller.h"
 #include "models/card_model.h"
-#include "screens/online/networked_match.h"
+#include "online/networked_match.h"
 #include "support/silent_match_audio.h"
 
 // What the networked match suites stand on: a small catalogue that deals full random decks, saved

@@ -2,9 +2,9 @@
 
 #include <QApplication>
 
-#include "screens/debug/match_screen_view.h"
-#include "screens/debug/widgets/dialogs/discard_dialog.h"
-#include "screens/debug/widgets/game_result_banner.h"
+#include "screens/match/match_screen_view.h"
+#include "screens/match/widgets/dialogs/discard_dialog.h"
+#include "screens/match/widgets/game_result_banner.h"
 #include "screens/online/multiplayer_game_screen.h"
 
 namespace zv::test {

@@ -20,7 +20,7 @@
 #include "game/ai/ai_decision_logger.h"
 #include "game/ai/ai_personality_manager.h"
 #include "game/unified/unified_game_controller.h"
-#include "screens/debug/online_bot/online_bot_test_session.h"
+#include "online/bot/online_bot_test_session.h"
 #include "support/fake_game_server.h"
 #include "support/headless_match.h"
 #include "support/silent_match_audio.h"

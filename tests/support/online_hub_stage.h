@@ -21,7 +21,7 @@
 #include "navigation/app_navigator.h"
 #include "navigation/route_table.h"
 #include "navigation/screen_context.h"
-#include "screens/online/network_sources.h"
+#include "online/network_sources.h"
 #include "screens/online/online_mode_screen.h"
 #include "services/auth_service.h"
 #include "services/localization.h"

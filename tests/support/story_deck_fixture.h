@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/async/completer.h"
-#include "screens/story/story_deck_builder_model.h"
+#include "game/story/session/story_deck_builder_model.h"
 
 namespace zv::test {
 

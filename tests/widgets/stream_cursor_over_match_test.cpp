@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "config/animation_config.h"
-#include "screens/debug/widgets/card_activation_announcement.h"
-#include "screens/debug/widgets/match_overlay_stack.h"
+#include "screens/match/widgets/card_activation_announcement.h"
+#include "screens/match/widgets/match_overlay_stack.h"
 #include "support/match_builder.h"
 #include "support/match_screen_fixture.h"
 #include "widgets/beneath_picture.h"

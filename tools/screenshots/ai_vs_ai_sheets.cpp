@@ -14,8 +14,8 @@
 #include "game/game_state.h"
 #include "game/unified/unified_game_controller.h"
 #include "navigation/screen_context.h"
-#include "screens/debug/ai_vs_ai_control_panel.h"
-#include "screens/debug/ai_vs_ai_unified_screen.h"
+#include "screens/match/ai_vs_ai_control_panel.h"
+#include "screens/match/ai_vs_ai_unified_screen.h"
 #include "services/tile_art_manager.h"
 #include "vfx/player_portrait_vfx_controller.h"
 

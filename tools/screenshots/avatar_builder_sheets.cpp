@@ -12,10 +12,10 @@
 #include <string>
 #include <utility>
 
+#include "builders/avatar_builder_controller.h"
 #include "core/async/wait.h"
 #include "core/platform/preferences.h"
 #include "navigation/screen_context.h"
-#include "screens/avatar_builder/avatar_builder_controller.h"
 #include "screens/avatar_builder/avatar_builder_screen.h"
 #include "services/avatar_service.h"
 #include "widgets/dialogs/modal_dialog.h"

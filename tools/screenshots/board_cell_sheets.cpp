@@ -9,10 +9,10 @@
 
 #include "core/async/wait.h"
 #include "game/game_state.h"
+#include "game/match_view/match_gameplay_state.h"
 #include "game/orchestration/summon_executor.h"
 #include "game/orchestration/turn_manager.h"
-#include "screens/debug/debug_gameplay_state.h"
-#include "screens/debug/widgets/game_board_widget.h"
+#include "screens/match/widgets/game_board_widget.h"
 #include "services/tile_art_manager.h"
 #include "support/match_screen_stand_in.h"
 
@@ -28,7 +28,7 @@ struct BoardMoment {
   QString subtitle;
   GamePhase phase = GamePhase::mainPhase;
   int turn = 1;
-  std::function<void(test::ScreenMatch&, DebugGameplayState&, UnitRef& battleUnit)> arrange;
+  std::function<void(test::ScreenMatch&, MatchGameplayState&, UnitRef& battleUnit)> arrange;
 };
 
 UnitRef placeShipped(test::ScreenMatch& match, std::string_view card, Player owner, Position at) {
@@ -68,7 +68,7 @@ class BoardCellScene final : public SheetPage {
   }
 
   test::ScreenMatch _match;
-  DebugGameplayState _gameplay;
+  MatchGameplayState _gameplay;
   UnitRef _battleUnit;
   GameBoardWidget* _board = nullptr;
 };
@@ -93,7 +93,7 @@ std::vector<Scene> boardCellScenes() {
                                      "cells green, the pointer's cell white; units that can still act glow green."),
           .phase = GamePhase::battlePhase,
           .turn = 2,
-          .arrange = [](test::ScreenMatch& match, DebugGameplayState& gameplay, UnitRef& battleUnit) {
+          .arrange = [](test::ScreenMatch& match, MatchGameplayState& gameplay, UnitRef& battleUnit) {
             const UnitRef knight = placeShipped(match, "unit_white_001", Player::player1, {9, 7});
             placeShipped(match, "unit_white_002", Player::player1, {10, 4});
             placeShipped(match, "unit_white_007", Player::player1, {10, 10});
@@ -115,7 +115,7 @@ std::vector<Scene> boardCellScenes() {
                                              "faint in a bush."),
                   .phase = GamePhase::mainPhase,
                   .turn = 4,
-                  .arrange = [](test::ScreenMatch& match, DebugGameplayState&, UnitRef&) {
+                  .arrange = [](test::ScreenMatch& match, MatchGameplayState&, UnitRef&) {
                     const UnitRef scout = placeShipped(match, "unit_white_002", Player::player1, {9, 2});
                     if (scout) scout->addStatusEffect("Stealthed");
                     placeShipped(match, "unit_white_001", Player::player1, {8, 6});
@@ -135,7 +135,7 @@ std::vector<Scene> boardCellScenes() {
                       "pointer."),
                   .phase = GamePhase::mainPhase,
                   .turn = 3,
-                  .arrange = [](test::ScreenMatch& match, DebugGameplayState& gameplay, UnitRef&) {
+                  .arrange = [](test::ScreenMatch& match, MatchGameplayState& gameplay, UnitRef&) {
                     placeShipped(match, "unit_white_001", Player::player1, {11, 4});
                     placeShipped(match, "unit_white_007", Player::player1, {10, 10});
                     match.state().calculateVision(Player::player1);
@@ -152,7 +152,7 @@ std::vector<Scene> boardCellScenes() {
                                              "deep red."),
                   .phase = GamePhase::mainPhase,
                   .turn = 5,
-                  .arrange = [](test::ScreenMatch& match, DebugGameplayState& gameplay, UnitRef&) {
+                  .arrange = [](test::ScreenMatch& match, MatchGameplayState& gameplay, UnitRef&) {
                     const UnitRef first = placeShipped(match, "unit_white_001", Player::player1, {11, 4});
                     const UnitRef second = placeShipped(match, "unit_white_002", Player::player1, {10, 7});
                     const UnitRef third = placeShipped(match, "unit_white_007", Player::player1, {11, 10});

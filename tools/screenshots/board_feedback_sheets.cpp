@@ -10,8 +10,8 @@
 
 #include "core/async/wait.h"
 #include "feedback_board.h"
-#include "game/hitsplat/painting/hitsplat_overlay.h"
-#include "game/hitsplat/painting/socket_notification_overlay.h"
+#include "vfx/painting/hitsplat_overlay.h"
+#include "vfx/painting/socket_notification_overlay.h"
 #include "vfx/painting/vfx_renderer.h"
 #include "vfx/vfx_database.h"
 

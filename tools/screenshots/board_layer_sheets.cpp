@@ -10,10 +10,10 @@
 #include "core/async/wait.h"
 #include "game/game_state.h"
 #include "game/hitsplat/hitsplat_controller.h"
+#include "game/match_view/match_gameplay_state.h"
 #include "game/orchestration/game_manager.h"
-#include "screens/debug/debug_gameplay_state.h"
-#include "screens/debug/widgets/board_camera_viewport.h"
-#include "screens/debug/widgets/game_board_widget.h"
+#include "screens/match/widgets/board_camera_viewport.h"
+#include "screens/match/widgets/game_board_widget.h"
 #include "services/tile_art_manager.h"
 #include "support/match_screen_stand_in.h"
 #include "vfx/unit_overlay_controller.h"
@@ -28,7 +28,7 @@ struct BoardLayerMoment {
   QString title;
   QString subtitle;
   int side = 15;
-  std::function<void(test::ScreenMatch&, DebugGameplayState&, UnitOverlayController&, AnimatingPositions&)> arrange;
+  std::function<void(test::ScreenMatch&, MatchGameplayState&, UnitOverlayController&, AnimatingPositions&)> arrange;
   // Runs once the board is on screen (the hitsplat layer shows only what comes after).
   std::function<void(test::ScreenMatch&)> onShown;
 };
@@ -96,7 +96,7 @@ class BoardLayerScene final : public SheetPage, public SceneActor {
   }
 
   test::ScreenMatch _match;
-  DebugGameplayState _gameplay;
+  MatchGameplayState _gameplay;
   UnitOverlayController _overlays;
   AnimatingPositions _animating;
   BoardLayerMoment _moment;
@@ -123,7 +123,7 @@ std::vector<Scene> boardLayerScenes() {
                                      "thin bars show which part is in view. Wheel zooms, drag and W/A/S/D pan."),
           .side = 20,
           .arrange =
-              [](test::ScreenMatch& match, DebugGameplayState&, UnitOverlayController&, AnimatingPositions&) {
+              [](test::ScreenMatch& match, MatchGameplayState&, UnitOverlayController&, AnimatingPositions&) {
                 boardLayerPlace(match, "unit_white_001", Player::player1, {11, 6});
                 boardLayerPlace(match, "unit_white_007", Player::player1, {10, 9});
                 boardLayerPlace(match, "unit_black_038", Player::player1, {16, 12});
@@ -140,7 +140,7 @@ std::vector<Scene> boardLayerScenes() {
                                      "overlays and a hitsplat over them."),
           .side = 15,
           .arrange =
-              [](test::ScreenMatch& match, DebugGameplayState& gameplay, UnitOverlayController& overlays,
+              [](test::ScreenMatch& match, MatchGameplayState& gameplay, UnitOverlayController& overlays,
                  AnimatingPositions& animating) {
                 const UnitRef knight = boardLayerPlace(match, "unit_white_001", Player::player1, {10, 5});
                 const UnitRef drake = boardLayerPlace(match, "unit_black_038", Player::player1, {10, 9});

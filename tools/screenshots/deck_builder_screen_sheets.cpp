@@ -16,6 +16,7 @@
 #include <string>
 #include <utility>
 
+#include "builders/deck_builder_controller.h"
 #include "core/async/wait.h"
 #include "core/platform/environment.h"
 #include "core/platform/preferences.h"
@@ -23,7 +24,6 @@
 #include "core/time/local_time.h"
 #include "data/database_helper.h"
 #include "navigation/screen_context.h"
-#include "screens/deck_builder/deck_builder_controller.h"
 #include "screens/deck_builder/deck_builder_screen.h"
 #include "screens/deck_builder/widgets/dialogs/load_deck_dialog.h"
 #include "screens/deck_builder/widgets/dialogs/save_deck_dialog.h"

@@ -14,12 +14,12 @@
 #include <memory>
 #include <string>
 
+#include "builders/deck_builder_controller.h"
 #include "core/async/wait.h"
 #include "core/platform/environment.h"
 #include "core/platform/preferences.h"
 #include "core/random/random.h"
 #include "data/database_helper.h"
-#include "screens/deck_builder/deck_builder_controller.h"
 #include "screens/deck_builder/widgets/card_browser/card_browser_panel.h"
 #include "screens/deck_builder/widgets/card_browser/card_grid.h"
 #include "screens/deck_builder/widgets/card_browser/card_tile.h"

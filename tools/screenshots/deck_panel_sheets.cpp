@@ -17,10 +17,10 @@
 #include <utility>
 #include <vector>
 
+#include "builders/deck_builder_controller.h"
 #include "core/async/wait.h"
 #include "core/platform/environment.h"
 #include "data/database_helper.h"
-#include "screens/deck_builder/deck_builder_controller.h"
 #include "screens/deck_builder/widgets/deck_panel/castle_selection.h"
 #include "screens/deck_builder/widgets/deck_panel/deck_list.h"
 #include "screens/deck_builder/widgets/deck_panel/deck_panel.h"

@@ -8,9 +8,9 @@
 
 #include "core/async/wait.h"
 #include "game/core/board/board_layout.h"
-#include "game/hitsplat/painting/hitsplat_overlay.h"
-#include "game/hitsplat/painting/socket_notification_overlay.h"
 #include "services/tile_art_manager.h"
+#include "vfx/painting/hitsplat_overlay.h"
+#include "vfx/painting/socket_notification_overlay.h"
 #include "vfx/painting/unit_overlay_renderer.h"
 #include "vfx/painting/vfx_renderer.h"
 #include "vfx/vfx_database.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "screens/debug/widgets/dialogs/poker_gambit_dialog.h"
+#include "screens/match/widgets/dialogs/poker_gambit_dialog.h"
 
 namespace zv::screenshots {
 

@@ -10,13 +10,13 @@
 
 #include "core/async/wait.h"
 #include "game/game_state.h"
-#include "screens/debug/debug_gameplay_state.h"
-#include "screens/debug/widgets/dialogs/discard_dialog.h"
-#include "screens/debug/widgets/game_board_widget.h"
-#include "screens/debug/widgets/hand_area_widget.h"
-#include "screens/debug/widgets/info_panel/info_panel_widget.h"
-#include "screens/debug/widgets/scrap_pile_dialog.h"
-#include "screens/debug/widgets/unified_game_screen_body.h"
+#include "game/match_view/match_gameplay_state.h"
+#include "screens/match/widgets/dialogs/discard_dialog.h"
+#include "screens/match/widgets/game_board_widget.h"
+#include "screens/match/widgets/hand_area_widget.h"
+#include "screens/match/widgets/info_panel/info_panel_widget.h"
+#include "screens/match/widgets/scrap_pile_dialog.h"
+#include "screens/match/widgets/unified_game_screen_body.h"
 #include "services/tile_art_manager.h"
 #include "support/match_screen_stand_in.h"
 
@@ -43,7 +43,7 @@ enum class HandSheetsDialog { none, discard, scrapPile, emptyScrapPile };
 struct HandMoment {
   GamePhase phase = GamePhase::mainPhase;
   bool storyMode = false;
-  std::function<void(test::ScreenMatch&, DebugGameplayState&)> arrange;
+  std::function<void(test::ScreenMatch&, MatchGameplayState&)> arrange;
   HandSheetsDialog dialog = HandSheetsDialog::none;
 };
 
@@ -114,7 +114,7 @@ class HandMatchScene final : public QWidget, public SceneActor {
 
   test::ScreenMatch _match;
   HandMoment _moment;
-  DebugGameplayState _gameplay;
+  MatchGameplayState _gameplay;
   UnifiedGameScreenBody* _body = nullptr;
   GameBoardWidget* _board = nullptr;
 };
@@ -131,16 +131,16 @@ Scene handScene(std::string name, HandMoment moment, std::int64_t atMs = 400) {
 
 std::vector<Scene> handScenes() {
   std::vector<Scene> scenes;
-  scenes.push_back(handScene("hand_selected", HandMoment{.arrange = [](test::ScreenMatch&, DebugGameplayState& state) {
+  scenes.push_back(handScene("hand_selected", HandMoment{.arrange = [](test::ScreenMatch&, MatchGameplayState& state) {
                                state.selectCard(3);
                              }}));
   scenes.push_back(handScene("hand_story_hint", HandMoment{.storyMode = true}));
   scenes.push_back(
-      handScene("hand_discard_cost", HandMoment{.arrange = [](test::ScreenMatch& match, DebugGameplayState& state) {
+      handScene("hand_discard_cost", HandMoment{.arrange = [](test::ScreenMatch& match, MatchGameplayState& state) {
                   state.startDiscardCostSelection(match.state().player1.hand[0], 0, 2);
                   state.toggleDiscardSelection(4);
                 }}));
-  scenes.push_back(handScene("hand_long_row", HandMoment{.arrange = [](test::ScreenMatch& match, DebugGameplayState&) {
+  scenes.push_back(handScene("hand_long_row", HandMoment{.arrange = [](test::ScreenMatch& match, MatchGameplayState&) {
                                std::vector<CardRef>& hand = match.state().player1.hand;
                                for (const CardRef& card :
                                     handSheetsCards({"unit_black_038", "unit_black_021", "spell_white_044",
@@ -148,18 +148,18 @@ std::vector<Scene> handScenes() {
                                  hand.push_back(card);
                              }}));
   scenes.push_back(
-      handScene("hand_other_turn", HandMoment{.arrange = [](test::ScreenMatch& match, DebugGameplayState&) {
+      handScene("hand_other_turn", HandMoment{.arrange = [](test::ScreenMatch& match, MatchGameplayState&) {
                   match.state().currentPlayer = Player::player2;
                 }}));
   scenes.push_back(
       handScene("hand_setup_empty",
-                HandMoment{.phase = GamePhase::setup, .arrange = [](test::ScreenMatch& match, DebugGameplayState&) {
+                HandMoment{.phase = GamePhase::setup, .arrange = [](test::ScreenMatch& match, MatchGameplayState&) {
                              match.state().player1.hand.clear();
                            }}));
   scenes.push_back(
       handScene("hand_discard_dialog",
                 HandMoment{.arrange =
-                               [](test::ScreenMatch& match, DebugGameplayState&) {
+                               [](test::ScreenMatch& match, MatchGameplayState&) {
                                  std::vector<CardRef>& hand = match.state().player1.hand;
                                  for (const CardRef& card : handSheetsCards({"unit_black_038", "spell_white_044"}))
                                    hand.push_back(card);
@@ -167,7 +167,7 @@ std::vector<Scene> handScenes() {
                            .dialog = HandSheetsDialog::discard}));
   scenes.push_back(
       handScene("scrap_pile_dialog", HandMoment{.arrange =
-                                                    [](test::ScreenMatch& match, DebugGameplayState&) {
+                                                    [](test::ScreenMatch& match, MatchGameplayState&) {
                                                       std::vector<CardRef>& pile = match.state().player2.scrapPile;
                                                       pile = handSheetsSeven();
                                                       CardModel odd = *shippedCard("spell_black_048");

@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "game/match_view/match_gameplay_state.h"
 #include "game/orchestration/game_manager.h"
-#include "screens/debug/debug_gameplay_state.h"
-#include "screens/debug/widgets/info_panel/card_panels.h"
-#include "screens/debug/widgets/info_panel/info_panel_widget.h"
-#include "screens/debug/widgets/unified_game_screen_body.h"
+#include "screens/match/widgets/info_panel/card_panels.h"
+#include "screens/match/widgets/info_panel/info_panel_widget.h"
+#include "screens/match/widgets/unified_game_screen_body.h"
 #include "support/match_screen_stand_in.h"
 
 namespace zv::screenshots {
@@ -58,7 +58,7 @@ std::pair<MatchSide, MatchSide> infoPanelSheetsSides() {
 }
 
 // How one picture sets the selection.
-using InfoPanelSheetsArrange = std::function<void(test::ScreenMatch&, DebugGameplayState&, const InfoPanelSheetsHand&)>;
+using InfoPanelSheetsArrange = std::function<void(test::ScreenMatch&, MatchGameplayState&, const InfoPanelSheetsHand&)>;
 
 // The whole match screen with the info panel in its region, at one moment.
 class InfoPanelMatchScene final : public QWidget, public SceneActor {
@@ -89,7 +89,7 @@ class InfoPanelMatchScene final : public QWidget, public SceneActor {
 
  private:
   test::ScreenMatch _match;
-  DebugGameplayState _gameplay;
+  MatchGameplayState _gameplay;
   InfoPanelSheetsHand _cards;
   UnifiedGameScreenBody* _body = nullptr;
 };
@@ -124,16 +124,16 @@ class InfoPanelViewsSheet final : public SheetPage, public SceneActor {
     auto* row = new QHBoxLayout;
     row->setSpacing(px(14));
     const std::vector<InfoPanelSheetsArrange> views = {
-        [](test::ScreenMatch&, DebugGameplayState&, const InfoPanelSheetsHand&) {},
-        [](test::ScreenMatch&, DebugGameplayState& state, const InfoPanelSheetsHand&) { state.selectCard(0); },
-        [](test::ScreenMatch&, DebugGameplayState& state, const InfoPanelSheetsHand&) { state.selectCard(1); },
-        [](test::ScreenMatch&, DebugGameplayState& state, const InfoPanelSheetsHand&) { state.selectCard(2); },
-        [](test::ScreenMatch&, DebugGameplayState& state, const InfoPanelSheetsHand& cards) {
+        [](test::ScreenMatch&, MatchGameplayState&, const InfoPanelSheetsHand&) {},
+        [](test::ScreenMatch&, MatchGameplayState& state, const InfoPanelSheetsHand&) { state.selectCard(0); },
+        [](test::ScreenMatch&, MatchGameplayState& state, const InfoPanelSheetsHand&) { state.selectCard(1); },
+        [](test::ScreenMatch&, MatchGameplayState& state, const InfoPanelSheetsHand&) { state.selectCard(2); },
+        [](test::ScreenMatch&, MatchGameplayState& state, const InfoPanelSheetsHand& cards) {
           state.setViewingCard(cards.socket, "Mordecai");
         },
     };
     for (const auto& arrange : views) {
-      _states.push_back(std::make_unique<DebugGameplayState>(
+      _states.push_back(std::make_unique<MatchGameplayState>(
           _match.gameManager(), [] {}, false));
       arrange(_match, *_states.back(), _cards);
       auto* panel = new InfoPanelWidget(*_states.back(), this);
@@ -159,7 +159,7 @@ class InfoPanelViewsSheet final : public SheetPage, public SceneActor {
  private:
   test::ScreenMatch _match;
   InfoPanelSheetsHand _cards;
-  std::vector<std::unique_ptr<DebugGameplayState>> _states;
+  std::vector<std::unique_ptr<MatchGameplayState>> _states;
   std::vector<InfoPanelWidget*> _panels;
   bool _toEnd;
 };
@@ -169,19 +169,19 @@ class InfoPanelViewsSheet final : public SheetPage, public SceneActor {
 std::vector<Scene> infoPanelScenes() {
   std::vector<Scene> scenes;
   scenes.push_back(infoPanelMatchScene("info_panel_setup_champion", GamePhase::setup,
-                                       [](test::ScreenMatch&, DebugGameplayState&, const InfoPanelSheetsHand&) {}));
+                                       [](test::ScreenMatch&, MatchGameplayState&, const InfoPanelSheetsHand&) {}));
   scenes.push_back(infoPanelMatchScene(
       "info_panel_hand_hero", GamePhase::mainPhase,
-      [](test::ScreenMatch&, DebugGameplayState& state, const InfoPanelSheetsHand&) { state.selectCard(0); }));
+      [](test::ScreenMatch&, MatchGameplayState& state, const InfoPanelSheetsHand&) { state.selectCard(0); }));
   scenes.push_back(
       infoPanelMatchScene("info_panel_viewing_socket", GamePhase::mainPhase,
-                          [](test::ScreenMatch&, DebugGameplayState& state, const InfoPanelSheetsHand& cards) {
+                          [](test::ScreenMatch&, MatchGameplayState& state, const InfoPanelSheetsHand& cards) {
                             state.setViewingCard(cards.socket, "Mordecai");
                           }));
   // The champion in a loadout that adds hit points: its current and its maximum rise together.
   scenes.push_back(
       infoPanelMatchScene("info_panel_equipped_champion", GamePhase::mainPhase,
-                          [](test::ScreenMatch& match, DebugGameplayState& state, const InfoPanelSheetsHand&) {
+                          [](test::ScreenMatch& match, MatchGameplayState& state, const InfoPanelSheetsHand&) {
                             const UnitRef champion = match.state().player1.championUnit;
                             if (!champion) return;
                             champion->applyEquipmentMods({{"hp", 5}, {"move", 1}}, {});

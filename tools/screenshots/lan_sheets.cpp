@@ -19,11 +19,11 @@
 #include "core/platform/secure_storage.h"
 #include "game/network/setup_messages.h"
 #include "navigation/screen_context.h"
+#include "online/network_sources.h"
 #include "screens/online/lan_host_screen.h"
 #include "screens/online/lan_join_screen.h"
 #include "screens/online/lan_mode_screen.h"
 #include "screens/online/lan_views.h"
-#include "screens/online/network_sources.h"
 #include "services/auth_service.h"
 
 namespace zv::screenshots {

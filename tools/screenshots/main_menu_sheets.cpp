@@ -11,9 +11,9 @@
 #include "core/async/task_scope.h"
 #include "game/ai/ai_personality_manager.h"
 #include "navigation/screen_context.h"
-#include "screens/debug/widgets/game_mode_dialog.h"
 #include "screens/main_menu/main_menu_views.h"
 #include "screens/main_menu_screen.h"
+#include "screens/match/widgets/game_mode_dialog.h"
 #include "services/localization.h"
 
 namespace zv::screenshots {

@@ -9,9 +9,9 @@
 
 #include "core/async/wait.h"
 #include "game/game_state.h"
-#include "screens/debug/debug_gameplay_state.h"
-#include "screens/debug/widgets/game_board_widget.h"
-#include "screens/debug/widgets/unified_game_screen_body.h"
+#include "game/match_view/match_gameplay_state.h"
+#include "screens/match/widgets/game_board_widget.h"
+#include "screens/match/widgets/unified_game_screen_body.h"
 #include "services/tile_art_manager.h"
 #include "support/match_screen_stand_in.h"
 
@@ -70,7 +70,7 @@ class MatchScene final : public QWidget, public SceneActor {
 
   test::ScreenMatch _match;
   Moment _moment;
-  DebugGameplayState _gameplay;
+  MatchGameplayState _gameplay;
   UnifiedGameScreenBody* _body = nullptr;
   GameBoardWidget* _board = nullptr;
 };

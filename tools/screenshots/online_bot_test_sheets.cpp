@@ -17,7 +17,7 @@
 #include "game/ai/ai_personality_manager.h"
 #include "game/unified/unified_game_controller.h"
 #include "navigation/screen_context.h"
-#include "screens/debug/online_bot_test_screen.h"
+#include "screens/match/online_bot_test_screen.h"
 #include "services/tile_art_manager.h"
 #include "support/fake_game_server.h"
 #include "vfx/player_portrait_vfx_controller.h"

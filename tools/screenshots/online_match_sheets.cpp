@@ -26,10 +26,10 @@
 #include "game/network/game_message.h"
 #include "game/network/setup_messages.h"
 #include "navigation/screen_context.h"
+#include "online/network_sources.h"
 #include "screens/online/lobby_browser_screen.h"
 #include "screens/online/lobby_host_screen.h"
 #include "screens/online/matchmaking_screen.h"
-#include "screens/online/network_sources.h"
 #include "services/auth_service.h"
 #include "widgets/snack_bar.h"
 

@@ -14,15 +14,15 @@
 #include "core/async/wait.h"
 #include "game/core/models/socketed_card.h"
 #include "game/game_state.h"
-#include "screens/debug/debug_gameplay_state.h"
-#include "screens/debug/widgets/flow_display.h"
-#include "screens/debug/widgets/game_board_widget.h"
-#include "screens/debug/widgets/hand_area_widget.h"
-#include "screens/debug/widgets/info_panel/info_panel_widget.h"
-#include "screens/debug/widgets/player_info_card.h"
-#include "screens/debug/widgets/player_panel_column.h"
-#include "screens/debug/widgets/socket_zones.h"
-#include "screens/debug/widgets/unified_game_screen_body.h"
+#include "game/match_view/match_gameplay_state.h"
+#include "screens/match/widgets/flow_display.h"
+#include "screens/match/widgets/game_board_widget.h"
+#include "screens/match/widgets/hand_area_widget.h"
+#include "screens/match/widgets/info_panel/info_panel_widget.h"
+#include "screens/match/widgets/player_info_card.h"
+#include "screens/match/widgets/player_panel_column.h"
+#include "screens/match/widgets/socket_zones.h"
+#include "screens/match/widgets/unified_game_screen_body.h"
 #include "screens/story/widgets/pulsing_glow_box.h"
 #include "services/tile_art_manager.h"
 #include "support/match_screen_stand_in.h"
@@ -118,7 +118,7 @@ class PanelMatchScene final : public QWidget, public SceneActor {
   }
 
   test::ScreenMatch _match;
-  DebugGameplayState _gameplay;
+  MatchGameplayState _gameplay;
   Broadcast<PlayerPulseEvent> _pulses;
   UnifiedGameScreenBody* _body = nullptr;
   GameBoardWidget* _board = nullptr;
@@ -147,7 +147,7 @@ class PanelSheetPage final : public SheetPage, public SceneActor {
   }
 
   GameState& state() { return _match.state(); }
-  DebugGameplayState& gameplay() { return _gameplay; }
+  MatchGameplayState& gameplay() { return _gameplay; }
 
   // A sample of fixed size with its caption under it.
   QWidget* captioned(QWidget* sample, QSize size, const QString& caption, const QString& detail) {
@@ -175,7 +175,7 @@ class PanelSheetPage final : public SheetPage, public SceneActor {
 
  private:
   test::ScreenMatch _match;
-  DebugGameplayState _gameplay;
+  MatchGameplayState _gameplay;
 
  public:
   std::function<void(SceneContext&)> afterLayout;

@@ -13,13 +13,13 @@
 #include "config/ui_settings.h"
 #include "core/async/wait.h"
 #include "game/game_state.h"
-#include "screens/debug/debug_gameplay_state.h"
-#include "screens/debug/widgets/game_board_widget.h"
-#include "screens/debug/widgets/hand_area_widget.h"
-#include "screens/debug/widgets/info_panel/info_panel_widget.h"
-#include "screens/debug/widgets/selection_action_popup.h"
-#include "screens/debug/widgets/socket_slot_selection_dialog.h"
-#include "screens/debug/widgets/unified_game_screen_body.h"
+#include "game/match_view/match_gameplay_state.h"
+#include "screens/match/widgets/game_board_widget.h"
+#include "screens/match/widgets/hand_area_widget.h"
+#include "screens/match/widgets/info_panel/info_panel_widget.h"
+#include "screens/match/widgets/selection_action_popup.h"
+#include "screens/match/widgets/socket_slot_selection_dialog.h"
+#include "screens/match/widgets/unified_game_screen_body.h"
 #include "services/tile_art_manager.h"
 #include "support/match_screen_stand_in.h"
 #include "widgets/frame_ticker.h"
@@ -51,7 +51,7 @@ CardEffect popupSheetsAbility(std::string keyword, Json value, Json cost, std::s
 // board cell, or the selected hand card when unset) and whether the slot chooser is open.
 struct PopupMoment {
   GamePhase phase = GamePhase::mainPhase;
-  std::function<void(test::ScreenMatch&, DebugGameplayState&)> arrange;
+  std::function<void(test::ScreenMatch&, MatchGameplayState&)> arrange;
   std::optional<Position> anchorCell{};
   std::optional<BattleAbility> battleAbility{};
   bool slotChooser = false;
@@ -153,7 +153,7 @@ class PopupMatchScene final : public QWidget, public SceneActor {
 
   test::ScreenMatch _match;
   PopupMoment _moment;
-  DebugGameplayState _gameplay;
+  MatchGameplayState _gameplay;
   UISettings& _settings;
   UnifiedGameScreenBody* _body = nullptr;
   GameBoardWidget* _board = nullptr;
@@ -169,7 +169,7 @@ Scene popupScene(std::string name, PopupMoment moment) {
 }
 
 // Alice's unit at (8, 6) taking its battle turn, with Mordecai's raider next to it.
-UnitRef popupSheetsBattleUnit(test::ScreenMatch& match, DebugGameplayState& state, CardRef card) {
+UnitRef popupSheetsBattleUnit(test::ScreenMatch& match, MatchGameplayState& state, CardRef card) {
   const UnitRef unit = match.placeUnit(std::move(card), Player::player1, {8, 6});
   match.placeUnit(shippedCard("unit_black_033"), Player::player2, {7, 6});
   state.battleTurnUnit = unit;
@@ -199,15 +199,15 @@ CardRef popupSheetsBrute() {
 std::vector<Scene> selectionPopupScenes() {
   std::vector<Scene> scenes;
   scenes.push_back(popupScene(
-      "popup_hand_card", PopupMoment{.arrange = [](test::ScreenMatch&, DebugGameplayState& s) { s.selectCard(0); }}));
+      "popup_hand_card", PopupMoment{.arrange = [](test::ScreenMatch&, MatchGameplayState& s) { s.selectCard(0); }}));
   scenes.push_back(
-      popupScene("popup_hand_socket_card", PopupMoment{.arrange = [](test::ScreenMatch& match, DebugGameplayState& s) {
+      popupScene("popup_hand_socket_card", PopupMoment{.arrange = [](test::ScreenMatch& match, MatchGameplayState& s) {
                    popupSheetsSocket(match, shippedCard("spell_white_041"), 0, false);
                    s.selectCard(3);
                  }}));
   scenes.push_back(popupScene(
       "popup_slot_chooser", PopupMoment{.arrange =
-                                            [](test::ScreenMatch& match, DebugGameplayState& s) {
+                                            [](test::ScreenMatch& match, MatchGameplayState& s) {
                                               popupSheetsSocket(match, shippedCard("spell_white_041"), 1, false);
                                               popupSheetsSocket(match, shippedCard("socket_black_war_drums"), 3, true);
                                               s.selectCard(3);
@@ -215,21 +215,21 @@ std::vector<Scene> selectionPopupScenes() {
                                         .slotChooser = true}));
   scenes.push_back(popupScene("popup_socketed_card",
                               PopupMoment{.arrange =
-                                              [](test::ScreenMatch& match, DebugGameplayState& s) {
+                                              [](test::ScreenMatch& match, MatchGameplayState& s) {
                                                 popupSheetsSocket(match, shippedCard("spell_white_041"), 1, false);
                                                 s.selectSocketedCardForCast(1);
                                               },
                                           .anchorCell = Position{10, 14}}));
   scenes.push_back(popupScene("popup_unit_battle", PopupMoment{.phase = GamePhase::battlePhase,
                                                                .arrange =
-                                                                   [](test::ScreenMatch& match, DebugGameplayState& s) {
+                                                                   [](test::ScreenMatch& match, MatchGameplayState& s) {
                                                                      popupSheetsBattleUnit(
                                                                          match, s, shippedCard("unit_white_010"));
                                                                    },
                                                                .anchorCell = Position{8, 6}}));
   scenes.push_back(popupScene("popup_attack_type", PopupMoment{.phase = GamePhase::battlePhase,
                                                                .arrange =
-                                                                   [](test::ScreenMatch& match, DebugGameplayState& s) {
+                                                                   [](test::ScreenMatch& match, MatchGameplayState& s) {
                                                                      popupSheetsBattleUnit(match, s,
                                                                                            popupSheetsBrute());
                                                                      s.attackTypeSelectionOpen = true;
@@ -239,7 +239,7 @@ std::vector<Scene> selectionPopupScenes() {
       "popup_ability_cost",
       PopupMoment{.phase = GamePhase::battlePhase,
                   .arrange =
-                      [](test::ScreenMatch& match, DebugGameplayState& s) {
+                      [](test::ScreenMatch& match, MatchGameplayState& s) {
                         const UnitRef unit = popupSheetsBattleUnit(match, s, shippedCard("unit_white_010"));
                         s.battleAbilityUnit = unit;
                         s.abilityCostSelectionOpen = true;
@@ -251,7 +251,7 @@ std::vector<Scene> selectionPopupScenes() {
   scenes.push_back(popupScene(
       "popup_enemy_readout",
       PopupMoment{.arrange =
-                      [](test::ScreenMatch& match, DebugGameplayState& s) {
+                      [](test::ScreenMatch& match, MatchGameplayState& s) {
                         match.placeUnit(shippedCard("unit_white_001"), Player::player1, {9, 6});
                         s.selectUnit(match.placeUnit(shippedCard("unit_black_033"), Player::player2, {8, 6}), true);
                       },
@@ -259,7 +259,7 @@ std::vector<Scene> selectionPopupScenes() {
   scenes.push_back(popupScene(
       "popup_unit_main",
       PopupMoment{.arrange =
-                      [](test::ScreenMatch& match, DebugGameplayState& s) {
+                      [](test::ScreenMatch& match, MatchGameplayState& s) {
                         const UnitRef unit = match.placeUnit(
                             popupSheetsCard("unit_white_001",
                                             [](CardModel& card) {
@@ -277,7 +277,7 @@ std::vector<Scene> selectionPopupScenes() {
                   .anchorCell = Position{9, 6}}));
   scenes.push_back(popupScene("popup_discard_choice",
                               PopupMoment{.arrange =
-                                              [](test::ScreenMatch& match, DebugGameplayState& s) {
+                                              [](test::ScreenMatch& match, MatchGameplayState& s) {
                                                 const UnitRef unit = match.placeUnit(
                                                     popupSheetsCard("unit_white_001",
                                                                     [](CardModel& card) {
@@ -293,14 +293,14 @@ std::vector<Scene> selectionPopupScenes() {
                                           .anchorCell = Position{9, 6}}));
   scenes.push_back(popupScene("popup_berserked", PopupMoment{.phase = GamePhase::battlePhase,
                                                              .arrange =
-                                                                 [](test::ScreenMatch& match, DebugGameplayState& s) {
+                                                                 [](test::ScreenMatch& match, MatchGameplayState& s) {
                                                                    const UnitRef unit = popupSheetsBattleUnit(
                                                                        match, s, shippedCard("unit_white_010"));
                                                                    unit->addStatusEffect("berserk");
                                                                  },
                                                              .anchorCell = Position{8, 6}}));
   scenes.push_back(popupScene("popup_wall", PopupMoment{.arrange =
-                                                            [](test::ScreenMatch& match, DebugGameplayState& s) {
+                                                            [](test::ScreenMatch& match, MatchGameplayState& s) {
                                                               s.selectUnit(match.placeUnit(
                                                                   popupSheetsCard("unit_white_001",
                                                                                   [](CardModel& card) {

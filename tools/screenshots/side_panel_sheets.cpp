@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "screens/debug/debug_gameplay_state.h"
-#include "screens/debug/widgets/debug_section_widget.h"
-#include "screens/debug/widgets/game_status_panel.h"
-#include "screens/debug/widgets/inline_action_log_widget.h"
-#include "screens/debug/widgets/spectator_vision_toggle.h"
-#include "screens/debug/widgets/zephyn_phase_indicator.h"
+#include "game/match_view/match_gameplay_state.h"
+#include "screens/match/widgets/debug_section_widget.h"
+#include "screens/match/widgets/game_status_panel.h"
+#include "screens/match/widgets/inline_action_log_widget.h"
+#include "screens/match/widgets/spectator_vision_toggle.h"
+#include "screens/match/widgets/zephyn_phase_indicator.h"
 #include "support/match_screen_stand_in.h"
 
 namespace zv::screenshots {
@@ -97,7 +97,7 @@ class SidePanelSheet final : public SheetPage, public SceneActor {
         context.scheduler, kSidePanelSeed,
         test::ScreenMatch::sides("Alice", "Mira", shippedCard("hero_king_hearts"), shippedCard("hero_king_hearts"),
                                  {shippedCard("unit_white_001")}));
-    _gameplay = std::make_unique<DebugGameplayState>(_visionMatch->gameManager(), nullptr, false);
+    _gameplay = std::make_unique<MatchGameplayState>(_visionMatch->gameManager(), nullptr, false);
     _gameplay->enableSpectatorMode();
     _gameplay->setVisionMode(SpectatorVisionMode::player1Vision);
     auto* visionColumn = new QVBoxLayout;
@@ -146,7 +146,7 @@ class SidePanelSheet final : public SheetPage, public SceneActor {
                                  {shippedCard("unit_white_001")}));
     _debugMatch->toPhase(GamePhase::mainPhase, 3);
     _debugMatch->placeUnit(drake, Player::player1, Position{7, 9});
-    _debugGameplay = std::make_unique<DebugGameplayState>(_debugMatch->gameManager(), nullptr, false);
+    _debugGameplay = std::make_unique<MatchGameplayState>(_debugMatch->gameManager(), nullptr, false);
     _debugGameplay->hoveredPosition = Position{7, 9};
     auto* debugColumn = new QVBoxLayout;
     debugColumn->addWidget(makeCaption(QStringLiteral("Debug section, a cell hovered"), textPx(13), kMuted));
@@ -173,9 +173,9 @@ class SidePanelSheet final : public SheetPage, public SceneActor {
  private:
   std::vector<std::unique_ptr<test::ScreenMatch>> _matches;
   std::unique_ptr<test::ScreenMatch> _visionMatch;
-  std::unique_ptr<DebugGameplayState> _gameplay;
+  std::unique_ptr<MatchGameplayState> _gameplay;
   std::unique_ptr<test::ScreenMatch> _debugMatch;
-  std::unique_ptr<DebugGameplayState> _debugGameplay;
+  std::unique_ptr<MatchGameplayState> _debugGameplay;
   ZephynPhaseIndicator* _flashing = nullptr;
   GameActionLog _log;
   GameActionLog _emptyLog;

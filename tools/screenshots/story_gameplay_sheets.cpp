@@ -19,7 +19,7 @@
 #include "game/story/story_variables.h"
 #include "game/unified/unified_game_controller.h"
 #include "navigation/screen_context.h"
-#include "screens/debug/match_screen_view.h"
+#include "screens/match/match_screen_view.h"
 #include "screens/story/story_battle_action_panel.h"
 #include "screens/story/story_gameplay_screen.h"
 #include "screens/story/widgets/character_layer.h"

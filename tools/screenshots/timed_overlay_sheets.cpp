@@ -9,10 +9,10 @@
 #include <utility>
 
 #include "config/animation_config.h"
-#include "screens/debug/widgets/card_activation_announcement.h"
-#include "screens/debug/widgets/card_draw_notification_overlay.h"
-#include "screens/debug/widgets/game_result_banner.h"
-#include "screens/debug/widgets/phase_announcement_overlay.h"
+#include "screens/match/widgets/card_activation_announcement.h"
+#include "screens/match/widgets/card_draw_notification_overlay.h"
+#include "screens/match/widgets/game_result_banner.h"
+#include "screens/match/widgets/phase_announcement_overlay.h"
 
 namespace zv::screenshots {
 

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "screens/debug/debug_gameplay_state.h"
-#include "screens/debug/widgets/info_panel/card_panels.h"
-#include "screens/debug/widgets/info_panel/info_panel_widget.h"
-#include "screens/debug/widgets/unified_game_screen_body.h"
+#include "game/match_view/match_gameplay_state.h"
+#include "screens/match/widgets/info_panel/card_panels.h"
+#include "screens/match/widgets/info_panel/info_panel_widget.h"
+#include "screens/match/widgets/unified_game_screen_body.h"
 #include "support/match_screen_stand_in.h"
 
 namespace zv::screenshots {
@@ -158,7 +158,7 @@ class UnitPanelSheetsMatch {
 };
 
 // How one panel of the sheet sets its selection.
-using UnitPanelSheetsArrange = std::function<void(UnitPanelSheetsMatch&, DebugGameplayState&)>;
+using UnitPanelSheetsArrange = std::function<void(UnitPanelSheetsMatch&, MatchGameplayState&)>;
 
 // The whole match screen with the hero selected.
 class UnitPanelMatchScene final : public QWidget, public SceneActor {
@@ -182,7 +182,7 @@ class UnitPanelMatchScene final : public QWidget, public SceneActor {
 
  private:
   UnitPanelSheetsMatch _match;
-  DebugGameplayState _gameplay;
+  MatchGameplayState _gameplay;
   UnifiedGameScreenBody* _body = nullptr;
 };
 
@@ -194,16 +194,16 @@ struct UnitPanelSheetsView {
 
 std::vector<UnitPanelSheetsView> unitPanelSheetsUnitViews() {
   return {
-      {QStringLiteral("Your hero"), [](UnitPanelSheetsMatch& m, DebugGameplayState& s) { s.selectUnit(m.hero); }},
+      {QStringLiteral("Your hero"), [](UnitPanelSheetsMatch& m, MatchGameplayState& s) { s.selectUnit(m.hero); }},
       {QStringLiteral("Enemy in sight"),
-       [](UnitPanelSheetsMatch& m, DebugGameplayState& s) {
+       [](UnitPanelSheetsMatch& m, MatchGameplayState& s) {
          m.match.state().visiblePositions[Player::player1].insert(kUnitPanelSheetsEnemy);
          s.selectUnit(m.enemy, true);
        }},
       {QStringLiteral("Enemy in fog"),
-       [](UnitPanelSheetsMatch& m, DebugGameplayState& s) { s.selectUnit(m.enemy, true); }},
+       [](UnitPanelSheetsMatch& m, MatchGameplayState& s) { s.selectUnit(m.enemy, true); }},
       {QStringLiteral("Enemy never seen"),
-       [](UnitPanelSheetsMatch& m, DebugGameplayState& s) {
+       [](UnitPanelSheetsMatch& m, MatchGameplayState& s) {
          m.match.state().lastKnownUnitStates[Player::player1].erase(m.enemy->instanceId);
          s.selectUnit(m.enemy, true);
        }},
@@ -213,13 +213,13 @@ std::vector<UnitPanelSheetsView> unitPanelSheetsUnitViews() {
 std::vector<UnitPanelSheetsView> unitPanelSheetsTileViews() {
   return {
       {QStringLiteral("Bridged river"),
-       [](UnitPanelSheetsMatch&, DebugGameplayState& s) { s.selectTile(kUnitPanelSheetsBridge); }},
+       [](UnitPanelSheetsMatch&, MatchGameplayState& s) { s.selectTile(kUnitPanelSheetsBridge); }},
       {QStringLiteral("Remembered castle"),
-       [](UnitPanelSheetsMatch&, DebugGameplayState& s) { s.selectTile(kUnitPanelSheetsCastle); }},
+       [](UnitPanelSheetsMatch&, MatchGameplayState& s) { s.selectTile(kUnitPanelSheetsCastle); }},
       {QStringLiteral("Field out of sight"),
-       [](UnitPanelSheetsMatch&, DebugGameplayState& s) { s.selectTile(kUnitPanelSheetsField); }},
+       [](UnitPanelSheetsMatch&, MatchGameplayState& s) { s.selectTile(kUnitPanelSheetsField); }},
       {QStringLiteral("The castle, selected"),
-       [](UnitPanelSheetsMatch& m, DebugGameplayState& s) {
+       [](UnitPanelSheetsMatch& m, MatchGameplayState& s) {
          s.selectUnit(m.match.state().getLastKnownBuilding(kUnitPanelSheetsCastle, Player::player1)->copyForFog(),
                       true);
        }},
@@ -242,7 +242,7 @@ class UnitPanelViewsSheet final : public SheetPage, public SceneActor {
     // then) when the panel takes its size.
     for (const UnitPanelSheetsView& view : views) {
       _matches.push_back(std::make_unique<UnitPanelSheetsMatch>(scene));
-      _states.push_back(std::make_unique<DebugGameplayState>(
+      _states.push_back(std::make_unique<MatchGameplayState>(
           _matches.back()->match.gameManager(), [] {}, false));
       view.arrange(*_matches.back(), *_states.back());
       auto* column = new QVBoxLayout;
@@ -272,7 +272,7 @@ class UnitPanelViewsSheet final : public SheetPage, public SceneActor {
 
  private:
   std::vector<std::unique_ptr<UnitPanelSheetsMatch>> _matches;
-  std::vector<std::unique_ptr<DebugGameplayState>> _states;
+  std::vector<std::unique_ptr<MatchGameplayState>> _states;
   std::vector<InfoPanelWidget*> _panels;
   bool _toEnd;
 };

@@ -31,12 +31,12 @@
 #include "screens/world/widgets/world_hud.h"
 #include "screens/world/widgets/world_overlay_layer.h"
 #include "screens/world/widgets/world_view.h"
-#include "screens/world/world_frame.h"
 #include "screens/world/world_map_test_screen.h"
-#include "screens/world/world_map_test_screen_state.h"
 #include "widgets/dialogs/bottom_sheet.h"
 #include "widgets/dialogs/confirm_dialog.h"
 #include "widgets/snack_bar.h"
+#include "world/world_frame.h"
+#include "world/world_map_test_screen_state.h"
 
 namespace zv::screenshots {
 

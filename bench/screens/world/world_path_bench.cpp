@@ -8,7 +8,7 @@
 
 #include "core/json/json.h"
 #include "core/random/random.h"
-#include "screens/world/world_collision.h"
+#include "world/world_collision.h"
 
 namespace zv::world {
 namespace {

@@ -15,7 +15,7 @@
 #include "game/network/match_messages.h"
 #include "game/network/remote_player_controller.h"
 #include "game/orchestration/turn_manager.h"
-#include "screens/debug/scenarios/scenario_ai_controller.h"
+#include "scenarios/scenario_ai_controller.h"
 
 namespace zv {
 namespace {

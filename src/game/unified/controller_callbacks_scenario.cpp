@@ -13,7 +13,7 @@
 #include "game/orchestration/item_system_executor.h"
 #include "game/orchestration/turn_manager.h"
 #include "game/unified/unified_game_controller.h"
-#include "screens/debug/scenarios/scenario_ai_controller.h"
+#include "scenarios/scenario_ai_controller.h"
 
 namespace zv {
 

@@ -8,7 +8,7 @@
 #include "game/ai/ai_personality.h"
 #include "game/core/models/game_enums.h"
 #include "models/card_model.h"
-#include "screens/debug/scenarios/definitions/scenario_base.h"
+#include "scenarios/definitions/scenario_base.h"
 
 namespace zv {
 

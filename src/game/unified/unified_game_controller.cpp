@@ -21,8 +21,8 @@
 #include "game/game_state.h"
 #include "game/network/game_action_message.h"
 #include "game/network/remote_player_controller.h"
-#include "screens/debug/scenarios/scenario_ai_controller.h"
-#include "screens/world/equipment.h"
+#include "scenarios/scenario_ai_controller.h"
+#include "world/equipment.h"
 
 namespace zv {
 namespace {
@@ -193,7 +193,7 @@ UnifiedGameController::UnifiedGameController(GameModeConfig configuration, Sched
       _audio(options.audio ? std::move(options.audio) : makeGameMatchAudio()),
       _orchestratorSlot(options.gameManager.orchestratorSlot) {
   const bool storyMode = config.title.starts_with("Story");
-  state = std::make_unique<DebugGameplayState>(
+  state = std::make_unique<MatchGameplayState>(
       *gameManager,
       [this] {
         if (onStateChanged) onStateChanged();
@@ -608,7 +608,7 @@ Task<void> UnifiedGameController::_initializeMatch(std::vector<CardRef> allCards
   wireCallbacks();
   gameManager->setHumanPlayer(local);
 
-  state = std::make_unique<DebugGameplayState>(
+  state = std::make_unique<MatchGameplayState>(
       *gameManager,
       [this] {
         if (onStateChanged) onStateChanged();

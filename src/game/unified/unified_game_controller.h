@@ -28,6 +28,8 @@
 #include "game/core/models/visual_position.h"
 #include "game/core/systems/game_start_system.h"
 #include "game/deck/random_deck_rule.h"
+#include "game/match_view/match_gameplay_state.h"
+#include "game/match_view/unit_movement_animator.h"
 #include "game/network/battle_turn_clock.h"
 #include "game/network/game_action_message.h"
 #include "game/network/game_message.h"
@@ -36,8 +38,6 @@
 #include "game/unified/match_screen_port.h"
 #include "game/utils/poker_evaluator.h"
 #include "models/card_model.h"
-#include "screens/debug/debug_gameplay_state.h"
-#include "screens/debug/widgets/unit_movement_animator.h"
 #include "vfx/unit_overlay_controller.h"
 
 namespace zv {
@@ -151,7 +151,7 @@ class UnifiedGameController final : public MatchScreenPort {
   std::unique_ptr<UnitOverlayController> unitOverlayController;
   std::unique_ptr<GameManager> gameManager;
   // Replaced once by `initialize`, with the local side as its human player.
-  std::unique_ptr<DebugGameplayState> state;
+  std::unique_ptr<MatchGameplayState> state;
   std::shared_ptr<AIController> p1AIController;
   std::shared_ptr<AIController> p2AIController;
   std::shared_ptr<ScenarioAIController> p1ScenarioAIController;

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "audio/sound_manager.h"
+#include "builders/avatar_builder_controller.h"
 #include "core/log/log.h"
 #include "navigation/nav_ext.h"
 #include "navigation/route_table.h"
 #include "navigation/screen_context.h"
-#include "screens/avatar_builder/avatar_builder_controller.h"
 #include "screens/avatar_builder/widgets/avatar_builder_look.h"
 #include "screens/avatar_builder/widgets/equipped_sidebar.h"
 #include "screens/avatar_builder/widgets/inventory_grid.h"

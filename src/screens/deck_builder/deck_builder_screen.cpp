@@ -15,12 +15,12 @@
 #include <utility>
 #include <vector>
 
+#include "builders/deck_builder_controller.h"
 #include "core/time/clock.h"
 #include "data/database_helper.h"
 #include "navigation/nav_ext.h"
 #include "navigation/route_table.h"
 #include "navigation/screen_context.h"
-#include "screens/deck_builder/deck_builder_controller.h"
 #include "screens/deck_builder/widgets/card_browser/card_browser_panel.h"
 #include "screens/deck_builder/widgets/card_preview/card_preview_overlay.h"
 #include "screens/deck_builder/widgets/deck_panel/deck_panel.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "screens/main_menu/main_menu_items.h"
+#include "menus/main_menu_items.h"
 #include "widgets/tap_area.h"
 
 namespace zv::main_menu {

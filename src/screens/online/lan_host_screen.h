@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "screens/online/lan_host_state.h"
+#include "online/lan_host_state.h"
 
 class QLabel;
 class QStackedWidget;

@@ -16,9 +16,9 @@
 
 #include "navigation/nav_ext.h"
 #include "navigation/screen_context.h"
+#include "online/network_sources.h"
 #include "screens/online/lan_views.h"
 #include "screens/online/multiplayer_game_screen.h"
-#include "screens/online/network_sources.h"
 #include "services/qt/qt_text.h"
 #include "widgets/fullscreen_handler.h"
 #include "widgets/host_panel_button.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "screens/online/lan_join_state.h"
+#include "online/lan_join_state.h"
 
 class QLabel;
 class QLineEdit;

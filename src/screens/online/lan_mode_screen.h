@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "core/async/task_scope.h"
-#include "screens/online/lan_mode_state.h"
+#include "online/lan_mode_state.h"
 
 class QComboBox;
 class QLabel;

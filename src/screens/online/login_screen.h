@@ -9,7 +9,7 @@
 
 #include "core/async/task.h"
 #include "core/async/task_scope.h"
-#include "screens/online/online_hub_rules.h"
+#include "online/online_hub_rules.h"
 
 class QLabel;
 class QLineEdit;

@@ -12,7 +12,7 @@
 #include "core/async/scheduler.h"
 #include "core/async/task.h"
 #include "core/async/task_scope.h"
-#include "screens/online/online_hub_rules.h"
+#include "online/online_hub_rules.h"
 #include "services/matchmaking_service.h"
 
 class QLabel;

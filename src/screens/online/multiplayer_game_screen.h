@@ -11,7 +11,7 @@
 
 #include "core/async/task.h"
 #include "core/async/task_scope.h"
-#include "screens/online/networked_match.h"
+#include "online/networked_match.h"
 
 class QLabel;
 class QStackedWidget;

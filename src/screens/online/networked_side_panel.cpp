@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "game/unified/unified_game_controller.h"
-#include "screens/debug/tribute_selection_panel.h"
-#include "screens/debug/widgets/game_status_panel.h"
-#include "screens/debug/widgets/inline_action_log_widget.h"
+#include "screens/match/tribute_selection_panel.h"
+#include "screens/match/widgets/game_status_panel.h"
+#include "screens/match/widgets/inline_action_log_widget.h"
 #include "services/qt/qt_text.h"
 #include "widgets/frame_ticker.h"
 #include "widgets/host_panel_button.h"

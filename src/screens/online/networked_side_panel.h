@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "screens/online/networked_side_panel_state.h"
+#include "online/networked_side_panel_state.h"
 
 class QLabel;
 class QVBoxLayout;

@@ -14,8 +14,8 @@
 
 #include "core/async/task.h"
 #include "core/async/task_scope.h"
-#include "screens/online/online_hub_rules.h"
-#include "screens/online/online_room_join.h"
+#include "online/online_hub_rules.h"
+#include "online/online_room_join.h"
 #include "services/auth_service.h"
 
 class QLabel;

@@ -4,8 +4,8 @@
 
 #include "game/network/game_connection.h"
 #include "game/unified/game_mode_config.h"
-#include "screens/online/online_hub_rules.h"
-#include "screens/online/online_room_join.h"
+#include "online/online_hub_rules.h"
+#include "online/online_room_join.h"
 
 namespace zv {
 

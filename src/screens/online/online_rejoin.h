@@ -5,7 +5,7 @@
 
 #include "core/async/scheduler.h"
 #include "core/async/task.h"
-#include "screens/online/networked_match.h"
+#include "online/networked_match.h"
 #include "services/auth_service.h"
 
 namespace zv {

@@ -25,7 +25,7 @@
 #include "navigation/page_route.h"
 #include "navigation/route_table.h"
 #include "navigation/screen_context.h"
-#include "screens/online/network_sources.h"
+#include "online/network_sources.h"
 #include "screens/settings/settings_views.h"
 #include "screens/settings/ui_settings_screen.h"
 #include "services/account_service_address.h"

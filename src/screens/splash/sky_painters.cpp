@@ -20,8 +20,8 @@
 #include <tuple>
 
 #include "core/random/random.h"
-#include "screens/splash/constellations.h"
 #include "screens/splash/sky_sprites.h"
+#include "vfx/sky/constellations.h"
 #include "widgets/painting/blur.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/row_bands.h"

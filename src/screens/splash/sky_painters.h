@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "screens/splash/splash_sky.h"
+#include "vfx/sky/splash_sky.h"
 
 class QPainter;
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "screens/splash/sky_sprites.h"
-#include "screens/splash/splash_sky.h"
+#include "vfx/sky/splash_sky.h"
 
 namespace zv::splash {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <utility>
 
+#include "game/story/session/story_menu_rules.h"
 #include "navigation/nav_ext.h"
 #include "navigation/screen_context.h"
-#include "screens/debug/match_screen_view.h"
+#include "screens/match/match_screen_view.h"
 #include "screens/story/story_battle_action_panel.h"
 #include "screens/story/story_gameplay_screen.h"
-#include "screens/story/story_menu_rules.h"
 #include "screens/story/story_menu_views.h"
 #include "screens/story/widgets/question_overlay.h"
 #include "services/story_progress_service.h"

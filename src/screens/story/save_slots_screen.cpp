@@ -14,9 +14,9 @@
 #include <utility>
 
 #include "core/log/log.h"
+#include "game/story/session/story_menu_rules.h"
 #include "navigation/nav_ext.h"
 #include "navigation/screen_context.h"
-#include "screens/story/story_menu_rules.h"
 #include "screens/story/story_menu_views.h"
 #include "services/story_loader_service.h"
 #include "services/story_progress_service.h"

@@ -9,8 +9,8 @@
 #include "core/async/completer.h"
 #include "core/async/task.h"
 #include "core/async/task_scope.h"
+#include "game/story/session/story_menu_rules.h"
 #include "navigation/page_route.h"
-#include "screens/story/story_menu_rules.h"
 #include "services/story_save_models.h"
 #include "widgets/tap_area.h"
 

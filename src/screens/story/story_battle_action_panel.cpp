@@ -8,11 +8,11 @@
 #include <utility>
 
 #include "game/game_state.h"
+#include "game/story/session/story_gameplay_state.h"
 #include "game/unified/unified_game_controller.h"
-#include "screens/debug/tribute_selection_panel.h"
-#include "screens/debug/widgets/game_status_panel.h"
-#include "screens/debug/widgets/inline_action_log_widget.h"
-#include "screens/story/story_gameplay_state.h"
+#include "screens/match/tribute_selection_panel.h"
+#include "screens/match/widgets/game_status_panel.h"
+#include "screens/match/widgets/inline_action_log_widget.h"
 #include "widgets/box_shadow_layer.h"
 #include "widgets/frame_ticker.h"
 #include "widgets/host_panel_button.h"

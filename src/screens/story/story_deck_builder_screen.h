@@ -15,7 +15,7 @@
 #include "core/async/subscription.h"
 #include "core/async/task.h"
 #include "core/async/task_scope.h"
-#include "screens/story/story_deck_builder_model.h"
+#include "game/story/session/story_deck_builder_model.h"
 
 class QComboBox;
 class QLabel;

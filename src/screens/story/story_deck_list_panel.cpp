@@ -10,7 +10,7 @@
 
 #include <utility>
 
-#include "screens/deck_builder/models/deck_draft.h"
+#include "game/deck/deck_draft.h"
 #include "screens/deck_builder/widgets/deck_panel/deck_panel_style.h"
 #include "services/qt/qt_text.h"
 #include "widgets/painting/boxed_text.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screens/story/story_deck_builder_model.h"
+#include "game/story/session/story_deck_builder_model.h"
 #include "widgets/tap_area.h"
 
 class QLabel;

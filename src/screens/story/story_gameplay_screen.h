@@ -15,12 +15,12 @@
 #include "core/async/task.h"
 #include "core/async/task_scope.h"
 #include "game/ai/ai_personality.h"
+#include "game/story/session/story_gameplay_state.h"
 #include "game/story/story_script.h"
 #include "game/unified/game_mode_config.h"
 #include "models/card_model.h"
 #include "navigation/page_route.h"
-#include "screens/debug/scenarios/definitions/scenario_base.h"
-#include "screens/story/story_gameplay_state.h"
+#include "scenarios/definitions/scenario_base.h"
 
 class QLabel;
 

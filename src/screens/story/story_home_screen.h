@@ -7,8 +7,8 @@
 
 #include "core/async/task.h"
 #include "core/async/task_scope.h"
+#include "game/story/session/story_menu_rules.h"
 #include "game/story/story_state.h"
-#include "screens/story/story_menu_rules.h"
 
 namespace zv {
 

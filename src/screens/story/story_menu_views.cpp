@@ -12,7 +12,7 @@
 #include <cmath>
 #include <utility>
 
-#include "screens/story/story_menu_rules.h"
+#include "game/story/session/story_menu_rules.h"
 #include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"

@@ -12,7 +12,6 @@
 
 #include "navigation/nav_ext.h"
 #include "navigation/screen_context.h"
-#include "screens/world/equipment_loadout.h"
 #include "widgets/dialogs/bottom_sheet.h"
 #include "widgets/flow_layout.h"
 #include "widgets/painting/boxed_text.h"
@@ -21,6 +20,7 @@
 #include "widgets/painting/material_colors.h"
 #include "widgets/painting/text_painting.h"
 #include "widgets/progress_ring.h"
+#include "world/equipment_loadout.h"
 
 namespace zv::world {
 

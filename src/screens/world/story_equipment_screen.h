@@ -12,9 +12,9 @@
 #include "core/async/task.h"
 #include "core/async/task_scope.h"
 #include "models/card_model.h"
-#include "screens/world/equipment.h"
-#include "screens/world/world_state.h"
 #include "widgets/tap_area.h"
+#include "world/equipment.h"
+#include "world/world_state.h"
 
 class QScrollArea;
 

@@ -4,8 +4,8 @@
 
 #include "core/async/task.h"
 #include "game/unified/game_mode_config.h"
-#include "screens/debug/debug_gameplay_screen.h"
-#include "screens/world/world_duels.h"
+#include "screens/match/debug_gameplay_screen.h"
+#include "world/world_duels.h"
 
 class QWidget;
 

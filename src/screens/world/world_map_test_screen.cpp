@@ -35,13 +35,13 @@
 #include "screens/world/widgets/world_shop_overlay.h"
 #include "screens/world/widgets/world_view.h"
 #include "screens/world/world_duel_match.h"
-#include "screens/world/world_map_test_screen_state.h"
 #include "widgets/after_frame_queue.h"
 #include "widgets/dialogs/confirm_dialog.h"
 #include "widgets/frame_ticker.h"
 #include "widgets/painting/material_colors.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
+#include "world/world_map_test_screen_state.h"
 
 namespace zv::world {
 

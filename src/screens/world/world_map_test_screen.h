@@ -13,9 +13,9 @@
 #include "core/async/subscription.h"
 #include "core/async/task.h"
 #include "core/async/task_scope.h"
-#include "screens/world/world_duels.h"
-#include "screens/world/world_input.h"
-#include "screens/world/world_overlays.h"
+#include "world/world_duels.h"
+#include "world/world_input.h"
+#include "world/world_overlays.h"
 
 class QKeyEvent;
 

@@ -10,13 +10,13 @@
 #include <string_view>
 
 #include "core/text/text_utils.h"
+#include "game/deck/deck_draft.h"
 #include "game/game_state.h"
 #include "game/orchestration/game_manager.h"
 #include "game/orchestration/setup_executor.h"
 #include "game/orchestration/turn_manager.h"
 #include "models/avatar_enums.h"
 #include "models/avatar_loadout.h"
-#include "screens/deck_builder/models/deck_draft.h"
 
 namespace zv::server {
 

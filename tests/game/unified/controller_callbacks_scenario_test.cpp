@@ -11,7 +11,7 @@
 #include "game/game_state.h"
 #include "game/orchestration/turn_manager.h"
 #include "game/unified/unified_game_controller.h"
-#include "screens/debug/scenarios/scenario_ai_controller.h"
+#include "scenarios/scenario_ai_controller.h"
 #include "support/match_builder.h"
 
 namespace zv {

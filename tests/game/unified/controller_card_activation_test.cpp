@@ -146,7 +146,7 @@ TEST_F(CastingActivationTest, TheFirstNeedOfTheCardOpensItsMode) {
   struct Case {
     const char* name;
     std::function<CardRef(CastingActivationTest&)> arrange;
-    std::function<bool(const DebugGameplayState&)> opened;
+    std::function<bool(const MatchGameplayState&)> opened;
   };
   const std::vector<Case> cases = {
       {"tribute before a unit target",
@@ -155,7 +155,7 @@ TEST_F(CastingActivationTest, TheFirstNeedOfTheCardOpensItsMode) {
          t.put(Player::player2, {2, 6});
          return castingCostCard("Pact", "sacrifice_units", 1);
        },
-       [](const DebugGameplayState& s) {
+       [](const MatchGameplayState& s) {
          return s.tributeCard && s.requiredTributeCount == 1 && s.validTributeTargets.size() == 1 &&
                 !s.spellTargetingCard;
        }},
@@ -164,7 +164,7 @@ TEST_F(CastingActivationTest, TheFirstNeedOfTheCardOpensItsMode) {
          t.hand({castingSpell("Spare")});
          return castingCostCard("Purge", "discard_cards", 1);
        },
-       [](const DebugGameplayState& s) {
+       [](const MatchGameplayState& s) {
          return s.discardCostCard && s.discardCostCardIndex == 1 && s.requiredDiscardCount == 1;
        }},
       {"item offers the own units that can carry it",
@@ -175,7 +175,7 @@ TEST_F(CastingActivationTest, TheFirstNeedOfTheCardOpensItsMode) {
          t.put(Player::player2, {2, 6}, unitCard("Raider").itemSlots(1));
          return itemCard("Blade", "weapon");
        },
-       [](const DebugGameplayState& s) {
+       [](const MatchGameplayState& s) {
          return s.spellTargetingCard && s.validSpellTargets.size() == 1 &&
                 s.validSpellTargets[0]->card->name == "Squire";
        }},
@@ -184,7 +184,7 @@ TEST_F(CastingActivationTest, TheFirstNeedOfTheCardOpensItsMode) {
          t.socket(Player::player2, 1, castingSocketCard("Ward", false));
          return castingSpell("Shatter", "target_zephyn_socket");
        },
-       [](const DebugGameplayState& s) {
+       [](const MatchGameplayState& s) {
          return s.socketTargetingCard &&
                 s.validSocketTargets == std::vector<SocketSlotRef>{{.owner = Player::player2, .slotIndex = 1}};
        }},
@@ -194,13 +194,13 @@ TEST_F(CastingActivationTest, TheFirstNeedOfTheCardOpensItsMode) {
          t.put(Player::player2, {2, 6});
          return castingSpell("Shuffle", "target_two_non_champion_units");
        },
-       [](const DebugGameplayState& s) { return s.swapTargetingCard && s.validSwapTargets.size() == 2; }},
+       [](const MatchGameplayState& s) { return s.swapTargetingCard && s.validSwapTargets.size() == 2; }},
       {"visible tile",
        [](CastingActivationTest& t) {
          t.sees(Player::player1, {{7, 7}, {3, 4}});
          return castingSpell("Flare", "target_visible_tile");
        },
-       [](const DebugGameplayState& s) {
+       [](const MatchGameplayState& s) {
          return s.spellTileTargetingCard && s.validSpellTilePositions == std::vector<Position>{{3, 4}, {7, 7}};
        }},
       {"placement tile",
@@ -208,7 +208,7 @@ TEST_F(CastingActivationTest, TheFirstNeedOfTheCardOpensItsMode) {
          t.sees(Player::player1, {{13, 6}, {4, 4}});
          return castingSpell("Barricade", "empty_tile_deploy_or_builder");
        },
-       [](const DebugGameplayState& s) {
+       [](const MatchGameplayState& s) {
          return s.spellTileTargetingCard && s.validSpellTilePositions == std::vector<Position>{{13, 6}};
        }},
       {"unit target",
@@ -216,7 +216,7 @@ TEST_F(CastingActivationTest, TheFirstNeedOfTheCardOpensItsMode) {
          t.put(Player::player2, {2, 6});
          return castingSpell("Bolt", "target_enemy");
        },
-       [](const DebugGameplayState& s) { return s.spellTargetingCard && s.validSpellTargets.size() == 1; }},
+       [](const MatchGameplayState& s) { return s.spellTargetingCard && s.validSpellTargets.size() == 1; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

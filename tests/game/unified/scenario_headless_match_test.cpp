@@ -18,7 +18,7 @@
 #include "game/orchestration/game_manager.h"
 #include "game/orchestration/turn_manager.h"
 #include "game/unified/unified_game_controller.h"
-#include "screens/debug/scenarios/definitions/scenario_definitions.h"
+#include "scenarios/definitions/scenario_definitions.h"
 #include "support/database_sandbox.h"
 #include "support/fake_presenter.h"
 #include "support/headless_match.h"

@@ -13,13 +13,13 @@
 #include <utility>
 #include <vector>
 
+#include "builders/avatar_builder_controller.h"
 #include "core/assets/asset_bundle.h"
 #include "core/async/wait.h"
 #include "core/platform/preferences.h"
 #include "navigation/app_navigator.h"
 #include "navigation/route_table.h"
 #include "navigation/screen_context.h"
-#include "screens/avatar_builder/avatar_builder_controller.h"
 #include "screens/avatar_builder/widgets/avatar_builder_look.h"
 #include "screens/avatar_builder/widgets/equipped_sidebar.h"
 #include "screens/avatar_builder/widgets/inventory_grid.h"

@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
+#include "builders/deck_builder_controller.h"
 #include "navigation/app_navigator.h"
 #include "navigation/route_table.h"
 #include "navigation/screen_context.h"
-#include "screens/deck_builder/deck_builder_controller.h"
 #include "screens/deck_builder/widgets/card_browser/card_browser_panel.h"
 #include "screens/deck_builder/widgets/card_browser/card_grid.h"
 #include "screens/deck_builder/widgets/card_browser/card_tile.h"

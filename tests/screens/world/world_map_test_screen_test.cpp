@@ -40,10 +40,6 @@
 #include "screens/world/widgets/world_overlay_layer.h"
 #include "screens/world/widgets/world_shop_overlay.h"
 #include "screens/world/widgets/world_view.h"
-#include "screens/world/world_beats.h"
-#include "screens/world/world_camera.h"
-#include "screens/world/world_map_test_screen_state.h"
-#include "screens/world/world_save_service.h"
 #include "services/localization.h"
 #include "support/database_sandbox.h"
 #include "support/empty_game_mode_sources.h"
@@ -55,6 +51,10 @@
 #include "widgets/dialogs/confirm_dialog.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
+#include "world/world_beats.h"
+#include "world/world_camera.h"
+#include "world/world_map_test_screen_state.h"
+#include "world/world_save_service.h"
 
 namespace zv::world {
 namespace {

@@ -17,12 +17,12 @@
 
 #include "core/async/virtual_scheduler.h"
 #include "game/core/models/wall_card.h"
+#include "game/deck/deck_draft.h"
 #include "game/game_state.h"
 #include "game/network/game_action_message.h"
 #include "game/network/match_messages.h"
 #include "game/orchestration/game_manager.h"
 #include "models/avatar_loadout.h"
-#include "screens/deck_builder/models/deck_draft.h"
 #include "server/support/room_script.h"
 #include "support/database_sandbox.h"
 #include "support/shipped_cards.h"

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "screens/avatar_builder/avatar_builder_controller.h"
+#include "builders/avatar_builder_controller.h"
 #include "screens/avatar_builder/widgets/avatar_builder_look.h"
 #include "services/qt/qt_text.h"
 #include "widgets/painting/icon_font.h"

@@ -15,8 +15,8 @@
 #include <cmath>
 #include <utility>
 
+#include "builders/avatar_builder_controller.h"
 #include "core/async/scheduler.h"
-#include "screens/avatar_builder/avatar_builder_controller.h"
 #include "screens/avatar_builder/widgets/avatar_builder_look.h"
 #include "services/qt/qt_text.h"
 #include "widgets/painting/avatar_image_cache.h"

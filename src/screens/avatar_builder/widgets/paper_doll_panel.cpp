@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-#include "screens/avatar_builder/avatar_builder_controller.h"
+#include "builders/avatar_builder_controller.h"
 #include "screens/avatar_builder/widgets/avatar_builder_look.h"
 #include "widgets/avatar_renderer.h"
 #include "widgets/painting/material_colors.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "game/story/stage/scene_layout.h"
 #include "screens/story/widgets/character_sprite.h"
-#include "screens/story/widgets/scene_layout.h"
 
 namespace zv {
 

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <utility>
 
+#include "game/story/stage/choice_filter.h"
 #include "game/story/story_variables.h"
-#include "screens/story/widgets/choice_filter.h"
 #include "screens/story/widgets/story_text.h"
 #include "services/qt/qt_text.h"
 #include "widgets/frame_ticker.h"

@@ -11,8 +11,8 @@
 #include <cmath>
 #include <utility>
 
+#include "game/story/stage/character_metadata.h"
 #include "game/story/story_variables.h"
-#include "screens/story/widgets/character_metadata.h"
 #include "screens/story/widgets/story_text.h"
 #include "services/qt/qt_text.h"
 #include "widgets/after_frame_queue.h"

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <utility>
 
+#include "game/story/stage/character_metadata.h"
 #include "game/story/story_controller.h"
-#include "screens/story/widgets/character_metadata.h"
 #include "screens/story/widgets/choice_panel.h"
 #include "screens/story/widgets/dialogue_box.h"
 #include "screens/story/widgets/parent_fill.h"

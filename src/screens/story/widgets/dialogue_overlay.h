@@ -11,7 +11,7 @@
 
 #include "animation/animation_driver.h"
 #include "core/async/subscription.h"
-#include "screens/story/widgets/dialogue_stage.h"
+#include "game/story/stage/dialogue_stage.h"
 
 namespace zv {
 

@@ -13,7 +13,7 @@
 
 #include "animation/animation_driver.h"
 #include "core/async/subscription.h"
-#include "screens/story/widgets/scene_layout.h"
+#include "game/story/stage/scene_layout.h"
 
 class QSvgRenderer;
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <utility>
 
-#include "screens/world/world_frame.h"
+#include "world/world_frame.h"
 
 class QPainter;
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "screens/world/painting/world_object_render.h"
-#include "screens/world/world_frame.h"
+#include "world/world_frame.h"
 
 class QPainter;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/async/subscription.h"
-#include "screens/world/world_acquisition.h"
+#include "world/world_acquisition.h"
 
 namespace zv {
 class FrameTicker;

@@ -11,8 +11,8 @@
 
 #include "core/async/scheduler.h"
 #include "screens/world/widgets/world_hud.h"
-#include "screens/world/world_alchemy.h"
 #include "widgets/tap_area.h"
+#include "world/world_alchemy.h"
 
 class QLabel;
 class QScrollArea;

@@ -12,7 +12,7 @@
 
 #include "models/card_model.h"
 #include "screens/world/widgets/world_hud.h"
-#include "screens/world/world_overlays.h"
+#include "world/world_overlays.h"
 
 class QLabel;
 class QScrollArea;

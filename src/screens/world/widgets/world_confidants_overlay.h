@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "screens/world/widgets/world_hud.h"
-#include "screens/world/world_conditions.h"
-#include "screens/world/world_confidants.h"
+#include "world/world_conditions.h"
+#include "world/world_confidants.h"
 
 namespace zv::world {
 

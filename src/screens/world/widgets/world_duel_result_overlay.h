@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "screens/world/widgets/world_hud.h"
-#include "screens/world/world_duels.h"
 #include "widgets/tap_area.h"
+#include "world/world_duels.h"
 
 namespace zv::world {
 

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "screens/world/world_overlays.h"
-#include "screens/world/world_state.h"
 #include "widgets/tap_area.h"
+#include "world/world_overlays.h"
+#include "world/world_state.h"
 
 class QLabel;
 class QVBoxLayout;

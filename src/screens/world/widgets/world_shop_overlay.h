@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "screens/world/widgets/world_hud.h"
-#include "screens/world/world_shop.h"
 #include "widgets/tap_area.h"
+#include "world/world_shop.h"
 
 class QLabel;
 class QScrollArea;

@@ -4,8 +4,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-#include "screens/world/world_frame.h"
-#include "screens/world/world_map_test_screen_state.h"
+#include "world/world_frame.h"
+#include "world/world_map_test_screen_state.h"
 
 namespace zv::world {
 

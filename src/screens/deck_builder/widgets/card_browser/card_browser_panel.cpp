@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "screens/deck_builder/deck_builder_controller.h"
+#include "builders/deck_builder_controller.h"
 #include "screens/deck_builder/widgets/card_browser/card_filter_bar.h"
 #include "screens/deck_builder/widgets/card_browser/card_grid.h"
 #include "widgets/painting/color_alpha.h"

@@ -17,7 +17,7 @@
 #include <cmath>
 #include <utility>
 
-#include "screens/deck_builder/deck_builder_controller.h"
+#include "builders/deck_builder_controller.h"
 #include "screens/deck_builder/widgets/deck_builder_look.h"
 #include "services/qt/qt_text.h"
 #include "widgets/flow_layout.h"

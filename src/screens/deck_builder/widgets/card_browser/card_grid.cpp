@@ -13,7 +13,7 @@
 #include <cmath>
 #include <functional>
 
-#include "screens/deck_builder/deck_builder_controller.h"
+#include "builders/deck_builder_controller.h"
 #include "screens/deck_builder/widgets/card_browser/card_tile.h"
 #include "services/qt/qt_text.h"
 #include "widgets/painting/blur.h"

@@ -17,9 +17,9 @@
 #include <cctype>
 #include <cmath>
 
+#include "game/deck/deck_draft.h"
 #include "models/card_cost.h"
 #include "models/effect_display_names.h"
-#include "screens/deck_builder/models/deck_draft.h"
 #include "screens/deck_builder/widgets/deck_builder_look.h"
 #include "services/qt/qt_text.h"
 #include "utils/zodiac_utils.h"

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "builders/deck_builder_controller.h"
 #include "models/card_cost.h"
-#include "screens/deck_builder/deck_builder_controller.h"
 #include "screens/deck_builder/widgets/deck_panel/deck_panel_style.h"
 #include "services/qt/qt_text.h"
 #include "widgets/dialogs/confirm_dialog.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/async/subscription.h"
-#include "screens/deck_builder/models/deck_draft.h"
+#include "game/deck/deck_draft.h"
 #include "widgets/tap_area.h"
 
 class QVBoxLayout;

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "screens/deck_builder/deck_builder_controller.h"
+#include "builders/deck_builder_controller.h"
 #include "screens/deck_builder/widgets/deck_panel/castle_selection.h"
 #include "screens/deck_builder/widgets/deck_panel/deck_list.h"
 #include "screens/deck_builder/widgets/deck_panel/deck_panel_style.h"

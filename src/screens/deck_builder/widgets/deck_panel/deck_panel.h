@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "core/async/subscription.h"
-#include "screens/deck_builder/models/deck_draft.h"
+#include "game/deck/deck_draft.h"
 
 class QScrollArea;
 class QStackedLayout;

@@ -11,7 +11,7 @@
 
 #include "animation/animation_driver.h"
 #include "core/async/subscription.h"
-#include "screens/deck_builder/models/deck_draft.h"
+#include "game/deck/deck_draft.h"
 
 namespace zv {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <utility>
 
-#include "screens/deck_builder/deck_builder_controller.h"
+#include "builders/deck_builder_controller.h"
 #include "screens/deck_builder/widgets/deck_panel/deck_panel_style.h"
 #include "widgets/painting/boxed_text.h"
 #include "widgets/painting/icon_font.h"

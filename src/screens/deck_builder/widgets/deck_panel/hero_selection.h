@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "game/deck/deck_draft.h"
 #include "models/card_model.h"
-#include "screens/deck_builder/models/deck_draft.h"
 #include "screens/deck_builder/widgets/deck_panel/selection_dropdown.h"
 
 namespace zv {

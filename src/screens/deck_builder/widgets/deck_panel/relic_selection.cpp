@@ -8,8 +8,8 @@
 #include <cmath>
 #include <utility>
 
+#include "builders/deck_builder_controller.h"
 #include "core/text/text_utils.h"
-#include "screens/deck_builder/deck_builder_controller.h"
 #include "widgets/box_shadow_layer.h"
 #include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"

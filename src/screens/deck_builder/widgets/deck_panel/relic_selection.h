@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screens/deck_builder/models/deck_draft.h"
+#include "game/deck/deck_draft.h"
 #include "screens/deck_builder/widgets/deck_panel/deck_panel_style.h"
 #include "screens/deck_builder/widgets/deck_panel/selection_dropdown.h"
 #include "widgets/painting/blur.h"

@@ -14,7 +14,7 @@
 
 #include "core/time/clock.h"
 #include "core/time/local_time.h"
-#include "screens/deck_builder/models/deck_draft.h"
+#include "game/deck/deck_draft.h"
 #include "services/qt/qt_text.h"
 #include "widgets/dialogs/confirm_dialog.h"
 #include "widgets/painting/color_alpha.h"

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "builders/deck_builder_controller.h"
 #include "core/random/random.h"
 #include "data/database_helper.h"
-#include "screens/deck_builder/deck_builder_controller.h"
 #include "screens/deck_builder/widgets/card_browser/card_browser_panel.h"
 #include "screens/deck_builder/widgets/card_browser/card_filter_bar.h"
 #include "screens/deck_builder/widgets/card_browser/card_grid.h"

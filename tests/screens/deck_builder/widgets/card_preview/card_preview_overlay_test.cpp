@@ -16,7 +16,7 @@
 
 #include "core/assets/asset_bundle.h"
 #include "core/log/log_capture.h"
-#include "screens/deck_builder/models/deck_draft.h"
+#include "game/deck/deck_draft.h"
 #include "screens/deck_builder/widgets/deck_builder_look.h"
 #include "support/art_images.h"
 #include "support/match_builder.h"
