@@ -178,6 +178,7 @@ void addDealt(const CardEffect& effect, Numbers& out) {
                         "deal_damage_all_enemies", "deal_damage_to_enemies_nearby", "damage_killer", "explode",
                         "counter_damage", "thorns", "damage_visible_non_structure_enemies", "poison"})) {
     add(out, "damage", amount);
+    if (keyword == "damage" && effect.target == "all_units") add(out, "both sides", 1);
   } else if (keyword == "damage_tile_area") {
     // The meteor: its fire and a crush part of at least 1 on the centre, its splash around it.
     add(out, "damage", amount.value_or(3));
@@ -362,9 +363,6 @@ const std::map<std::string, std::string>& exceptions() {
        "enemy; its text tells only what it deals"},
       {"major_15_the_devil",
        "the unit he is summoned for is his price, shown on the preview; his texts tell only what he does"},
-      {"major_16_the_tower",
-       "\"friend and foe alike\" is its fall's colour: the same sentence and its effect line say the 3 damage "
-       "strikes each enemy unit, as its effect does"},
   };
   return table;
 }
@@ -443,6 +441,7 @@ TEST(CardTextNumbersCheck, FindsANumberTheEffectsDoNotDeal) {
            "value_map": {"damage": 3}})",
        true},
       {"Friend and foe alike take 3 damage.", R"({"effect": "damage_all_enemies", "value": 3})", true},
+      {"Friend and foe alike take 3 damage.", R"({"effect": "damage", "target": "all_units", "value": 3})", false},
       {"Deal 2 damage to every unit within 2 tiles, friend or foe.",
        R"({"effect": "deal_damage_area", "value": {"damage": 2, "range": 2}})", false},
       {"Reduce the damage to your champion to 0.", R"({"effect": "reduce_damage"})", false},

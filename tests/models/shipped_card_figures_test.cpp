@@ -3,7 +3,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/async/virtual_scheduler.h"
 #include "game/core/systems/end_of_battle_phase_system.h"
+#include "game/orchestration/spell_effect_executor.h"
 #include "models/card_cost.h"
 #include "support/database_sandbox.h"
 #include "support/match_builder.h"
@@ -64,6 +66,27 @@ TEST_F(ShippedCardFigures, FieldChaplainTendsAnAllyWithinTheTwoTilesItsTextNames
   (void)system.processEndOfBattlePhaseEffects(match->unitList());
   EXPECT_EQ(near->hp, 8) << "two tiles away, healed for 3";
   EXPECT_EQ(far->hp, 1) << "three tiles away, out of reach";
+}
+
+// The Tower falls on friend and foe alike: cast, it strikes the caster's own unit as hard as the
+// enemy's, spares the castle-like structures and draws its card.
+TEST_F(ShippedCardFigures, TheTowerStrikesFriendAndFoeAlike) {
+  const CardRef tower = card("major_16_the_tower");
+  ASSERT_TRUE(tower);
+  const UnitRef own = match.unit(Player::player1, {10, 7}, test::unitCard("Knight"));
+  const UnitRef foe = match.unit(Player::player2, {4, 7}, test::unitCard("Raider"));
+  const UnitRef keep = match.unit(Player::player2, {4, 9}, test::unitCard("Keep").structure());
+  match.player(Player::player1).deck = {test::unitCard("Drawn")};
+  VirtualScheduler scheduler;
+  SpellEffectExecutor executor{match.state(), scheduler, nullptr, nullptr, nullptr, nullptr};
+
+  executor.startSpellEffects(CardActivation(tower, Player::player1, CardActivationType::spell, {}));
+  scheduler.runUntilIdle();
+
+  EXPECT_EQ(own->hp, 7) << "friend";
+  EXPECT_EQ(foe->hp, 7) << "foe";
+  EXPECT_EQ(keep->hp, 10) << "a structure is spared";
+  EXPECT_EQ(match.player(Player::player1).hand.size(), 1u);
 }
 
 }  // namespace

@@ -64,7 +64,9 @@ void DamageEffectExecutor::execute(const CardEffect& effect, Player caster, cons
         effect.effect, targetMode, nameOf(target));
 
   const bool visibleOnly = effect.effect == "damage_all_visible_enemies" || targetMode == "all_visible_enemies";
-  const bool allEnemies = effect.effect == "damage_all_enemies" || targetMode == "all_enemies" || visibleOnly;
+  const bool everySide = targetMode == "all_units";
+  const bool allEnemies =
+      effect.effect == "damage_all_enemies" || targetMode == "all_enemies" || visibleOnly || everySide;
   const bool single =
       (targetMode == "target_unit" || targetMode == "target_enemy_unit" || targetMode == "target_ally") && target;
 
@@ -72,7 +74,7 @@ void DamageEffectExecutor::execute(const CardEffect& effect, Player caster, cons
   if (manifest) onLog("[SpellDamage]   -> Damage manifest: {}", *manifest);
 
   if (single) return _executeSingleTargetDamage(target, amount, card, manifest);
-  if (allEnemies) return _executeAoeDamage(caster, amount, visibleOnly, targetMode, card, manifest);
+  if (allEnemies) return _executeAoeDamage(caster, amount, visibleOnly, everySide, targetMode, card, manifest);
 
   onLog("[SpellDamage] WARNING: No targeting mode matched for effect.target={}, target={}", targetMode, nameOf(target));
   onLog("[SpellDamage]   -> isSingleTarget={}, isAllEnemies={}", flag(single), flag(allEnemies));
@@ -112,9 +114,11 @@ void DamageEffectExecutor::_executeSingleTargetDamage(const UnitRef& unit, int a
   }
 }
 
-void DamageEffectExecutor::_executeAoeDamage(Player caster, int amount, bool visibleOnly, const std::string& targetMode,
-                                             const CardModel& card, const std::optional<std::string>& manifest) {
-  std::vector<UnitRef> targets = _gameState.getPlayerUnits(opponentOf(caster));
+void DamageEffectExecutor::_executeAoeDamage(Player caster, int amount, bool visibleOnly, bool everySide,
+                                             const std::string& targetMode, const CardModel& card,
+                                             const std::optional<std::string>& manifest) {
+  // A spell that strikes friend and foe takes every unit on the board, neutral ones too.
+  std::vector<UnitRef> targets = everySide ? _gameState.unitList() : _gameState.getPlayerUnits(opponentOf(caster));
   if (targetMode.find("structure") == std::string::npos) {
     const auto removed = std::erase_if(targets, [](const UnitRef& unit) { return isStructureUnit(*unit); });
     if (removed > 0) onLog("[SpellDamage]   -> Filtering out {} structure(s) from AOE", removed);
@@ -130,7 +134,7 @@ void DamageEffectExecutor::_executeAoeDamage(Player caster, int amount, bool vis
       std::erase_if(targets, [](const UnitRef& unit) { return PassiveAbilitySystem::hasImmunity(*unit); });
   if (immune > 0) onLog("[SpellDamage]   -> {} unit(s) are immune to spells", immune);
 
-  // Every enemy takes its hit before any of them leaves the board.
+  // Every unit takes its hit before any of them leaves the board.
   const std::string vfxId = card.impactVfxId().value_or("explosion_shadow");
   std::vector<UnitRef> fallen;
   for (const UnitRef& unit : targets) {

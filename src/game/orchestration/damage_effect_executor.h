@@ -18,11 +18,12 @@ namespace zv {
 class GameState;
 class HitsplatController;
 
-// The damage of spells: one named unit, every (visible) enemy unit, or a meteor on a cell that
-// splashes its eight neighbours. Spell damage takes its own short road: only the defence of its
-// manifest reduces it (nothing does when it names none), shields do not absorb it, and a unit it
-// fells is simply taken off the board, without death or kill processing. When a side has lost,
-// the executor ends the match itself. Nothing here waits.
+// The damage of spells: one named unit, every (visible) enemy unit, every unit on the board
+// (target "all_units", friend and foe), or a meteor on a cell that splashes its eight neighbours.
+// Spell damage takes its own short road: only the defence of its manifest reduces it (nothing
+// does when it names none), shields do not absorb it, and a unit it fells is simply taken off the
+// board, without death or kill processing. When a side has lost, the executor ends the match
+// itself. Nothing here waits.
 class DamageEffectExecutor {
  public:
   // `hitsplats` and `vfx` may be null (a headless match); the rules run the same without them.
@@ -47,7 +48,7 @@ class DamageEffectExecutor {
  private:
   void _executeSingleTargetDamage(const UnitRef& unit, int amount, const CardModel& card,
                                   const std::optional<std::string>& manifest);
-  void _executeAoeDamage(Player caster, int amount, bool visibleOnly, const std::string& targetMode,
+  void _executeAoeDamage(Player caster, int amount, bool visibleOnly, bool everySide, const std::string& targetMode,
                          const CardModel& card, const std::optional<std::string>& manifest);
   // The value map's whole number or text under `key`; a value of the wrong kind is logged with
   // the card and key and read as absent.

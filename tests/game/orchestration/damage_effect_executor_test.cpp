@@ -181,6 +181,26 @@ TEST_F(DamageEffectTest, AllEnemiesSparesStructuresNeutralsAndTheCastersUnits) {
   EXPECT_EQ(wolf->hp, 10);
 }
 
+// Friend and foe alike: the caster's own units and neutral ones take the hit with the enemy's;
+// structures and spell-immune units are spared as from any spell that strikes a group.
+TEST_F(DamageEffectTest, AllUnitsStrikesBothSidesAndNeutralsButSparesStructures) {
+  const UnitRef own = match.unit(Player::player1, {10, 7}, unitCard("Knight"));
+  const UnitRef raider = match.unit(Player::player2, {4, 7}, unitCard("Raider"));
+  const UnitRef tower = match.unit(Player::player1, {10, 9}, unitCard("Tower").structure());
+  const UnitRef wolf = match.neutral({7, 7}, unitCard("Wolf"));
+  const UnitRef warden = match.unit(Player::player1, {10, 11}, unitCard("Warden").passive("immunity"));
+
+  executor.execute(damageEffect("damage", 3, "all_units"), Player::player1, nullptr, bolt);
+
+  EXPECT_EQ(own->hp, 7);
+  EXPECT_EQ(raider->hp, 7);
+  EXPECT_EQ(wolf->hp, 7);
+  EXPECT_EQ(tower->hp, 10);
+  EXPECT_EQ(warden->hp, 10);
+  EXPECT_TRUE(hasMessage("  → Dealt 3 damage to Knight (10 → 7)"));
+  EXPECT_EQ(vfxIds().size(), 3U);
+}
+
 TEST_F(DamageEffectTest, EveryHitComesBeforeAnyRemoval) {
   const UnitRef first = match.unit(Player::player2, {4, 7}, unitCard("First").hp(2));
   const UnitRef second = match.unit(Player::player2, {4, 9}, unitCard("Second").hp(2));
