@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
-#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
@@ -23,6 +22,7 @@
 #include "core/assets/asset_bundle.h"
 #include "core/json/json.h"
 #include "widgets/painting/boxed_text.h"
+#include "widgets/widget_text_fit.h"
 
 namespace zv::screenshots {
 
@@ -64,13 +64,6 @@ void checkWidget(const QWidget& root, const QWidget& widget, std::vector<std::st
                            .arg(widget.width())
                            .arg(widget.height())
                            .toStdString());
-  }
-  if (const auto* label = qobject_cast<const QLabel*>(&widget);
-      label != nullptr && !label->wordWrap() && !label->text().isEmpty() && label->textFormat() != Qt::RichText) {
-    const QFontMetrics metrics(label->font());
-    const QRect text = metrics.boundingRect(label->contentsRect(), static_cast<int>(label->alignment()), label->text());
-    if (text.width() > label->contentsRect().width() || text.height() > label->contentsRect().height())
-      problems.push_back(QStringLiteral("%1: text cut short").arg(who).toStdString());
   }
   if (&widget != &root && !isOverlay(&widget)) {
     const QWidget* parent = widget.parentWidget();
@@ -192,9 +185,11 @@ bool renderScene(const Scene& scene, QSize size, const QString& outputFolder) {
   QImage image(size, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::black);
   {
-    // Texts the views write into boxes too small for them, as this picture draws them.
+    // Texts the views write into boxes too small for them, as this picture draws them, and the
+    // texts of Qt's own widgets that their widgets cut.
     TextOverflowWatch overflows;
     page->render(&image);
+    reportWidgetTextOverflows(*page);
     for (const std::string& line : overflows.lines()) problems.push_back("text overflows its box: " + line);
   }
   for (const auto& problem : problems) std::cerr << label.toStdString() << ": " << problem << "\n";
