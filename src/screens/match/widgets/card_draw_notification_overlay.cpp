@@ -88,6 +88,7 @@ CardDrawNotificationOverlay::CardDrawNotificationOverlay(FrameTicker& frames, Dr
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
   if (parent != nullptr) setGeometry(parent->rect());
+  _frame.changedTo(opacity(), scale());
 }
 
 CardDrawNotificationOverlay::~CardDrawNotificationOverlay() { _completeNotification(); }
@@ -195,15 +196,17 @@ QRect CardDrawNotificationOverlay::paintedBounds() const {
 }
 
 void CardDrawNotificationOverlay::paintEvent(QPaintEvent*) {
-  const double alpha = opacity();
+  // As the last frame left it, the moment a fresh render of the screen shows too.
+  const double alpha = _frame.opacity();
   if (alpha <= 0) return;
   const Layout parts = layout();
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setOpacity(alpha);
   const QPointF centre = parts.banner.center();
+  const double size = _frame.scale();
   painter.translate(centre);
-  painter.scale(scale(), scale());
+  painter.scale(size, size);
   painter.translate(-centre);
 
   paintBoxShadow(painter, parts.banner, kDrawCornerRadius,

@@ -12,6 +12,7 @@
 
 #include "support/paint_events.h"
 #include "support/screen_fixture.h"
+#include "widgets/frame_ticker.h"
 #include "widgets/painting/icon_font.h"
 
 namespace zv {
@@ -207,6 +208,23 @@ TEST_F(CardDrawNotificationOverlayTest, ItPaintsTheBannerAtItsPlace) {
   const QRectF box = banner->bannerRect();
   EXPECT_GT(image.pixelColor(QPointF(box.left() + 6, box.center().y()).toPoint()).alpha(), 200);
   EXPECT_EQ(image.pixelColor(5, 690).alpha(), 0);
+}
+
+// The banner moves on at the screen's frames, not at whatever moment a paint comes: a paint between
+// two frames (the window's, of a part beside it, or a fresh render of the screen) shows what the last
+// frame showed, so a test on virtual time and the screenshot tool see the picture the player saw.
+TEST_F(CardDrawNotificationOverlayTest, BetweenFramesItShowsWhatItsLastFrameShowed) {
+  std::int64_t lastFrame = -1;
+  const Subscription frameSeen = frames.addFrameCallback([&](std::int64_t) { lastFrame = scheduler.now(); });
+  show(drawInfo());
+  at(90);
+  while (lastFrame != scheduler.now()) scheduler.advanceBy(1);
+  const QImage atTheFrame = test::renderWidget(*banner);
+  scheduler.advanceBy(FrameTicker::kFrameIntervalMs - 4);
+  EXPECT_LT(banner->opacity(), 1.0) << "still fading in";
+  EXPECT_EQ(test::renderWidget(*banner), atTheFrame);
+  scheduler.advanceBy(4);
+  EXPECT_NE(test::renderWidget(*banner), atTheFrame) << "the next frame moves it on";
 }
 
 class CardDrawNotificationSlotTest : public test::ScreenFixture {
