@@ -26,6 +26,7 @@
 #include "navigation/route_table.h"
 #include "navigation/screen_context.h"
 #include "services/card_loader_service.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/text_painting.h"
@@ -103,7 +104,7 @@ class GameplayButton final : public QWidget {
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     painter.setFont(weightedFont(14, QFont::Bold));
     painter.setPen(_enabled ? Qt::white : QColor(0xFF8A8A8A));
-    painter.drawText(rect(), Qt::AlignCenter, _label);
+    drawBoxedText(painter, rect(), Qt::AlignCenter, _label);
   }
 
  private:
@@ -170,15 +171,15 @@ class TitleBar final : public QWidget {
       painter.drawRoundedRect(badge, 16, 16);
       painter.setFont(badgeFont);
       painter.setPen(Qt::white);
-      painter.drawText(badge, Qt::AlignCenter, _badge);
+      drawBoxedText(painter, badge, Qt::AlignCenter, _badge);
       right = badge.left() - 16;
     }
     const QFont titleFont = weightedFont(20, QFont::DemiBold);
     painter.setFont(titleFont);
     painter.setPen(Qt::white);
     const double w = std::max(0.0, right - 20);
-    painter.drawText(QRectF(20, 0, w, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(titleFont).elidedText(_title, Qt::ElideRight, w));
+    drawBoxedText(painter, QRectF(20, 0, w, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                  QFontMetricsF(titleFont).elidedText(_title, Qt::ElideRight, w));
   }
 
  private:
@@ -208,7 +209,7 @@ class InfoBar final : public QWidget {
     painter.setPen(Qt::white);
     const QString name = gameplayText(side.name);
     const double nameWidth = QFontMetricsF(nameFont).horizontalAdvance(name);
-    painter.drawText(QRectF(16, 0, nameWidth + 2, height()), Qt::AlignLeft | Qt::AlignVCenter, name);
+    drawBoxedText(painter, QRectF(16, 0, nameWidth + 2, height()), Qt::AlignLeft | Qt::AlignVCenter, name);
 
     const std::vector<QString> texts = _screen.infoChips(_player);
     const bool withChampion = texts.size() == 3;
@@ -227,7 +228,7 @@ class InfoBar final : public QWidget {
       IconFont::instance().paint(painter, looks[i].first, {chip.left() + 16, chip.center().y()}, 16, Qt::white);
       painter.setFont(chipFont);
       painter.setPen(Qt::white);
-      painter.drawText(chip.adjusted(28, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter, texts[i]);
+      drawBoxedText(painter, chip.adjusted(28, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter, texts[i]);
       x += w + 8;
     }
   }
@@ -303,7 +304,7 @@ class BoardView final : public QWidget {
       painter.setPen(withAlpha(Qt::black, 0.7));
       painter.drawText(line.translated(1, 1), Qt::AlignCenter, text);
       painter.setPen(color);
-      painter.drawText(line, Qt::AlignCenter, text);
+      drawBoxedText(painter, line, Qt::AlignCenter, text);
     };
     shadowed(QRectF(box.left(), y, box.width(), metrics.height()), QStringLiteral("%1/%2").arg(unit.atk).arg(unit.def),
              mine ? QColor(0xFF90CAF9) : QColor(0xFFEF9A9A));
@@ -357,7 +358,7 @@ class HandView final : public QWidget {
     if (hand.empty()) {
       painter.setFont(weightedFont(14));
       painter.setPen(QColor(0xFF9E9E9E));
-      painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("No cards in hand"));
+      drawBoxedText(painter, rect(), Qt::AlignCenter, QStringLiteral("No cards in hand"));
       return;
     }
     for (std::size_t i = 0; i < hand.size(); ++i)
@@ -377,7 +378,7 @@ class HandView final : public QWidget {
     painter.drawEllipse(cost);
     painter.setFont(weightedFont(11, QFont::Bold));
     painter.setPen(Qt::white);
-    painter.drawText(cost, Qt::AlignCenter, QString::number(printedCost(card)));
+    drawBoxedText(painter, cost, Qt::AlignCenter, QString::number(printedCost(card)));
 
     // The name, on at most two lines, cut with an ellipsis.
     const QFont nameFont = weightedFont(10.5, QFont::DemiBold);
@@ -402,18 +403,19 @@ class HandView final : public QWidget {
     painter.setFont(nameFont);
     painter.setPen(ink);
     const double nameTop = cost.bottom() + 6;
-    painter.drawText(QRectF(box.left() + 5, nameTop, width, metrics.height()), Qt::AlignHCenter | Qt::AlignTop, first);
+    drawBoxedText(painter, QRectF(box.left() + 5, nameTop, width, metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
+                  first);
     if (!second.isEmpty())
-      painter.drawText(QRectF(box.left() + 5, nameTop + metrics.height(), width, metrics.height()),
-                       Qt::AlignHCenter | Qt::AlignTop, second);
+      drawBoxedText(painter, QRectF(box.left() + 5, nameTop + metrics.height(), width, metrics.height()),
+                    Qt::AlignHCenter | Qt::AlignTop, second);
     if (card.stats) {
       painter.setFont(weightedFont(10.5, QFont::Bold));
       painter.setPen(selected ? QColor(0xFF212121) : QColor(0xFFBDBDBD));
-      painter.drawText(QRectF(box.left(), box.bottom() - 22, box.width(), 16), Qt::AlignCenter,
-                       QStringLiteral("%1/%2/%3")
-                           .arg(card.stats->atk.value_or(0))
-                           .arg(card.stats->def.value_or(0))
-                           .arg(card.stats->hp));
+      drawBoxedText(painter, QRectF(box.left(), box.bottom() - 22, box.width(), 16), Qt::AlignCenter,
+                    QStringLiteral("%1/%2/%3")
+                        .arg(card.stats->atk.value_or(0))
+                        .arg(card.stats->def.value_or(0))
+                        .arg(card.stats->hp));
     }
   }
 

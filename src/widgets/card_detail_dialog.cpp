@@ -134,13 +134,13 @@ class Chip : public QWidget {
       const QFontMetricsF lead(_leadFont);
       painter.setFont(_leadFont);
       painter.setPen(_textColor);
-      painter.drawText(QPointF(x, cy - lead.height() / 2 + lead.ascent()), _lead);
+      drawBoxedText(painter, QRectF(x, 0, width() - kPadX - x, height()), Qt::AlignLeft | Qt::AlignVCenter, _lead);
       x += lead.horizontalAdvance(_lead) + kGap;
     }
     const QFontMetricsF metrics(_font);
     painter.setFont(_font);
     painter.setPen(_textColor);
-    painter.drawText(QPointF(x, cy - metrics.height() / 2 + metrics.ascent()), _text);
+    drawBoxedText(painter, QRectF(x, 0, width() - kPadX - x, height()), Qt::AlignLeft | Qt::AlignVCenter, _text);
   }
 
  private:

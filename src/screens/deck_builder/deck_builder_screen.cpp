@@ -223,11 +223,13 @@ void DeckBadge::paintEvent(QPaintEvent*) {
   painter.setFont(nameFont);
   painter.setPen(QColor::fromRgba(kBuilderInk));
   const QString name = shownName();
-  painter.drawText(QPointF(x, middle + (nameMetrics.ascent() - nameMetrics.descent()) / 2), name);
+  // Each part is written into what the parts before it left of the badge, short of its icon.
+  const double textRight = width() - kBadgePadX - kBadgeIconPx - 6;
+  drawBoxedText(painter, QRectF(x, 0, textRight - x, height()), Qt::AlignLeft | Qt::AlignVCenter, name);
   x += nameMetrics.horizontalAdvance(name) + kBadgeGap;
   painter.setFont(countFont);
   painter.setPen(countColor());
-  painter.drawText(QPointF(x, middle + (countMetrics.ascent() - countMetrics.descent()) / 2), countText());
+  drawBoxedText(painter, QRectF(x, 0, textRight - x, height()), Qt::AlignLeft | Qt::AlignVCenter, countText());
   x += countMetrics.horizontalAdvance(countText()) + 6;
   IconFont::instance().paint(painter, _valid ? "check_circle" : "warning", QPointF(x + kBadgeIconPx / 2.0, middle),
                              kBadgeIconPx, QColor::fromRgba(_valid ? material::kGreen : material::kOrange));

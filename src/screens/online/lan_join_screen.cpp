@@ -22,6 +22,7 @@
 #include "services/qt/qt_text.h"
 #include "widgets/fullscreen_handler.h"
 #include "widgets/host_panel_button.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
 #include "widgets/painting/rounded_box.h"
@@ -81,12 +82,12 @@ void GameRow::paintEvent(QPaintEvent*) {
   const double top = (height() - titleMetrics.height() - subtitleMetrics.height()) / 2;
   painter.setFont(titleFont);
   painter.setPen(Qt::white);
-  painter.drawText(QRectF(left, top, room, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   titleMetrics.elidedText(_title, Qt::ElideRight, room));
+  drawBoxedText(painter, QRectF(left, top, room, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                titleMetrics.elidedText(_title, Qt::ElideRight, room));
   painter.setFont(subtitleFont);
   painter.setPen(QColor::fromRgba(lan_views::kLanMuted));
-  painter.drawText(QRectF(left, top + titleMetrics.height(), room, subtitleMetrics.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, subtitleMetrics.elidedText(_subtitle, Qt::ElideRight, room));
+  drawBoxedText(painter, QRectF(left, top + titleMetrics.height(), room, subtitleMetrics.height()),
+                Qt::AlignLeft | Qt::AlignVCenter, subtitleMetrics.elidedText(_subtitle, Qt::ElideRight, room));
 }
 
 }  // namespace lan_join_views

@@ -21,6 +21,7 @@
 #include "services/qt/qt_text.h"
 #include "widgets/fullscreen_handler.h"
 #include "widgets/host_panel_button.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
@@ -60,11 +61,12 @@ class LanDeckDelegate final : public QStyledItemDelegate {
     const double countWidth = metrics.horizontalAdvance(count);
     painter->setFont(option.font);
     painter->setPen(mark);
-    painter->drawText(QRectF(right - countWidth, box.top(), countWidth, box.height()), Qt::AlignVCenter, count);
+    drawBoxedText(*painter, QRectF(right - countWidth, box.top(), countWidth, box.height()), Qt::AlignVCenter, count);
     right -= countWidth + 10;
     painter->setPen(Qt::white);
-    painter->drawText(QRectF(box.left(), box.top(), right - box.left(), box.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                      metrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, right - box.left()));
+    drawBoxedText(*painter, QRectF(box.left(), box.top(), right - box.left(), box.height()),
+                  Qt::AlignVCenter | Qt::AlignLeft,
+                  metrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, right - box.left()));
     painter->restore();
   }
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -141,14 +143,14 @@ void RadioTile::paintEvent(QPaintEvent*) {
   double y = (height() - block) / 2;
   painter.setFont(titleFont);
   painter.setPen(Qt::white);
-  painter.drawText(QRectF(left, y, room, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   titleMetrics.elidedText(_title, Qt::ElideRight, room));
+  drawBoxedText(painter, QRectF(left, y, room, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                titleMetrics.elidedText(_title, Qt::ElideRight, room));
   if (twoLines) {
     y += titleMetrics.height() + 2;
     painter.setFont(subtitleFont);
     painter.setPen(QColor::fromRgba(lan_views::kLanMuted));
-    painter.drawText(QRectF(left, y, room, subtitleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     subtitleMetrics.elidedText(_subtitle, Qt::ElideRight, room));
+    drawBoxedText(painter, QRectF(left, y, room, subtitleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                  subtitleMetrics.elidedText(_subtitle, Qt::ElideRight, room));
   }
 }
 
@@ -189,8 +191,8 @@ void SideChip::paintEvent(QPaintEvent*) {
   painter.setFont(font);
   painter.setPen(_chosen ? QColor(Qt::white) : QColor::fromRgba(material::kGrey400));
   const double room = std::max(0.0, width() - 8.0);
-  painter.drawText(QRectF(4, top + _iconSize + 4, room, metrics.height()), Qt::AlignCenter,
-                   metrics.elidedText(_label, Qt::ElideRight, room));
+  drawBoxedText(painter, QRectF(4, top + _iconSize + 4, room, metrics.height()), Qt::AlignCenter,
+                metrics.elidedText(_label, Qt::ElideRight, room));
 }
 
 SectionHeader::SectionHeader(QString title, std::string icon, QWidget* parent)
@@ -213,8 +215,8 @@ void SectionHeader::paintEvent(QPaintEvent*) {
   painter.setPen(ink);
   const double left = icon + 8;
   const double room = std::max(0.0, width() - left);
-  painter.drawText(QRectF(left, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(font).elidedText(_title.toUpper(), Qt::ElideRight, room));
+  drawBoxedText(painter, QRectF(left, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetricsF(font).elidedText(_title.toUpper(), Qt::ElideRight, room));
 }
 
 }  // namespace lan_mode_views

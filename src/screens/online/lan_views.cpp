@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/rounded_box.h"
 #include "widgets/painting/text_painting.h"
@@ -43,8 +44,8 @@ void TitleBar::paintEvent(QPaintEvent*) {
   painter.setPen(Qt::white);
   const double left = _back->geometry().right() + 12;
   const double room = std::max(0.0, width() - left - 16);
-  painter.drawText(QRectF(left, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(font).elidedText(_title, Qt::ElideRight, room));
+  drawBoxedText(painter, QRectF(left, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetricsF(font).elidedText(_title, Qt::ElideRight, room));
 }
 
 bool TitleBar::eventFilter(QObject* watched, QEvent* event) {

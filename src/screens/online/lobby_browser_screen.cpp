@@ -27,6 +27,7 @@
 #include "services/qt/qt_text.h"
 #include "widgets/fullscreen_handler.h"
 #include "widgets/host_panel_button.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/material_colors.h"
 #include "widgets/painting/text_painting.h"
 #include "widgets/progress_ring.h"
@@ -94,21 +95,21 @@ class LobbyCard final : public QWidget {
     painter.drawEllipse(circle);
     painter.setPen(Qt::white);
     painter.setFont(weightedFont(22, QFont::Bold));
-    painter.drawText(circle, Qt::AlignCenter, _initial);
+    drawBoxedText(painter, circle, Qt::AlignCenter, _initial);
     const double left = circle.right() + 16;
     const double room = std::max(0.0, width() - left - kBrowserJoinWidth - 32);
     const QFont titleFont = weightedFont(17, QFont::DemiBold);
     painter.setFont(titleFont);
-    painter.drawText(QRectF(left, 14, room, 26), Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(titleFont).elidedText(_title, Qt::ElideRight, room));
+    drawBoxedText(painter, QRectF(left, 14, room, 26), Qt::AlignLeft | Qt::AlignVCenter,
+                  QFontMetricsF(titleFont).elidedText(_title, Qt::ElideRight, room));
     // The host, the rating badge and the age on the second line.
     const QFont lineFont = viewFont(14);
     const QFontMetricsF lineMetrics(lineFont);
     painter.setFont(lineFont);
     painter.setPen(QColor::fromRgba(online_look::kMuted));
     const double hostWidth = std::min(room * 0.5, lineMetrics.horizontalAdvance(_host));
-    painter.drawText(QRectF(left, 46, hostWidth + 1, 22), Qt::AlignLeft | Qt::AlignVCenter,
-                     lineMetrics.elidedText(_host, Qt::ElideRight, hostWidth + 1));
+    drawBoxedText(painter, QRectF(left, 46, hostWidth + 1, 22), Qt::AlignLeft | Qt::AlignVCenter,
+                  lineMetrics.elidedText(_host, Qt::ElideRight, hostWidth + 1));
     double x = left + hostWidth + 10;
     const QFont badgeFont = weightedFont(12, QFont::DemiBold);
     const double badgeWidth = QFontMetricsF(badgeFont).horizontalAdvance(_badge) + 16;
@@ -119,14 +120,14 @@ class LobbyCard final : public QWidget {
     painter.drawRoundedRect(badge, 10, 10);
     painter.setPen(QColor::fromRgba(online_look::kAccentLight));
     painter.setFont(badgeFont);
-    painter.drawText(badge, Qt::AlignCenter, _badge);
+    drawBoxedText(painter, badge, Qt::AlignCenter, _badge);
     x = badge.right() + 10;
     const double ageRoom = left + room - x;
     if (ageRoom <= 0) return;
     painter.setFont(lineFont);
     painter.setPen(QColor::fromRgba(online_look::kMuted));
-    painter.drawText(QRectF(x, 46, ageRoom, 22), Qt::AlignLeft | Qt::AlignVCenter,
-                     lineMetrics.elidedText(_age, Qt::ElideRight, ageRoom));
+    drawBoxedText(painter, QRectF(x, 46, ageRoom, 22), Qt::AlignLeft | Qt::AlignVCenter,
+                  lineMetrics.elidedText(_age, Qt::ElideRight, ageRoom));
   }
 
  private:

@@ -18,6 +18,7 @@
 #include "services/auth_service.h"
 #include "services/qt/qt_text.h"
 #include "widgets/host_panel_button.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/material_colors.h"
 #include "widgets/painting/text_painting.h"
 #include "widgets/progress_ring.h"
@@ -91,7 +92,7 @@ class LoginField final : public QWidget {
     painter.drawRoundedRect(box, 8, 8);
     painter.setFont(viewFont(12));
     painter.setPen(_message->isVisible() ? QColor::fromRgba(material::kRed200) : QColor::fromRgba(online_look::kMuted));
-    painter.drawText(QRectF(_edit->x(), 6, _edit->width(), 16), Qt::AlignLeft | Qt::AlignVCenter, _label);
+    drawBoxedText(painter, QRectF(_edit->x(), 6, _edit->width(), 16), Qt::AlignLeft | Qt::AlignVCenter, _label);
   }
   void resizeEvent(QResizeEvent*) override { place(); }
   void focusInEvent(QFocusEvent*) override { _edit->setFocus(); }

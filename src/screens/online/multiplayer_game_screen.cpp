@@ -32,6 +32,7 @@
 #include "widgets/frame_ticker.h"
 #include "widgets/host_panel_button.h"
 #include "widgets/local_avatar.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
 #include "widgets/painting/text_painting.h"
@@ -102,8 +103,8 @@ class TitleBar final : public QWidget {
     painter.setPen(Qt::white);
     const int left = _failed ? 20 : 8 + kMultiplayerBackSize + 12;
     const double room = std::max(0, width() - left - 20);
-    painter.drawText(QRectF(left, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(font).elidedText(title(), Qt::ElideRight, room));
+    drawBoxedText(painter, QRectF(left, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                  QFontMetricsF(font).elidedText(title(), Qt::ElideRight, room));
   }
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == _back && event->type() == QEvent::Paint) {

@@ -16,6 +16,7 @@
 #include "services/qt/qt_text.h"
 #include "widgets/frame_ticker.h"
 #include "widgets/host_panel_button.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
@@ -80,7 +81,7 @@ class PeerBadge final : public QWidget {
     IconFont::instance().paint(painter, "wifi", QPointF(left + icon / 2, height() / 2.0), icon, ink);
     painter.setFont(font);
     painter.setPen(ink);
-    painter.drawText(QRectF(left + icon + gap, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
+    drawBoxedText(painter, QRectF(left + icon + gap, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
   }
 
  private:

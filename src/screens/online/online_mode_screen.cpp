@@ -36,6 +36,7 @@
 #include "services/qt/qt_text.h"
 #include "widgets/dialogs/text_prompt_dialog.h"
 #include "widgets/host_panel_button.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
 #include "widgets/painting/text_painting.h"
@@ -120,14 +121,14 @@ class ProfileCard final : public QWidget {
     painter.drawEllipse(circle);
     painter.setPen(Qt::white);
     painter.setFont(weightedFont(28, QFont::Bold));
-    painter.drawText(circle, Qt::AlignCenter, _name.left(1).toUpper());
+    drawBoxedText(painter, circle, Qt::AlignCenter, _name.left(1).toUpper());
     const double left = circle.right() + 20;
     const double room = std::max(0.0, width() - left - 20);
     const QFont nameFont = weightedFont(22, QFont::DemiBold);
     painter.setFont(nameFont);
     const double nameTop = _profile ? 14 : (height() - 30) / 2.0;
-    painter.drawText(QRectF(left, nameTop, room, 30), Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(nameFont).elidedText(_name, Qt::ElideRight, room));
+    drawBoxedText(painter, QRectF(left, nameTop, room, 30), Qt::AlignLeft | Qt::AlignVCenter,
+                  QFontMetricsF(nameFont).elidedText(_name, Qt::ElideRight, room));
     if (!_profile) return;
     double x = left;
     const QFont chipFont = weightedFont(13, QFont::DemiBold);
@@ -139,12 +140,12 @@ class ProfileCard final : public QWidget {
       painter.setBrush(QColor(126, 87, 194, 70));
       painter.drawRoundedRect(box, 12, 12);
       painter.setPen(QColor::fromRgba(online_look::kAccentLight));
-      painter.drawText(box, Qt::AlignCenter, chip);
+      drawBoxedText(painter, box, Qt::AlignCenter, chip);
       x += w + 8;
     }
     painter.setPen(QColor::fromRgba(online_look::kMuted));
     painter.setFont(viewFont(14));
-    painter.drawText(QRectF(left, 80, room, 20), Qt::AlignLeft | Qt::AlignVCenter, lineText());
+    drawBoxedText(painter, QRectF(left, 80, room, 20), Qt::AlignLeft | Qt::AlignVCenter, lineText());
   }
 
  private:
@@ -198,8 +199,8 @@ class DeckRow final : public TapArea {
     const QFont titleFont = weightedFont(16, QFont::DemiBold);
     painter.setFont(titleFont);
     painter.setPen(Qt::white);
-    painter.drawText(QRectF(left, 10, room, 22), Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(titleFont).elidedText(_title, Qt::ElideRight, room));
+    drawBoxedText(painter, QRectF(left, 10, room, 22), Qt::AlignLeft | Qt::AlignVCenter,
+                  QFontMetricsF(titleFont).elidedText(_title, Qt::ElideRight, room));
     const QFont detailFont = viewFont(13);
     const QFontMetricsF metrics(detailFont);
     painter.setFont(detailFont);
@@ -212,8 +213,8 @@ class DeckRow final : public TapArea {
       const double left_room = left + room - x;
       if (left_room <= 0) break;
       painter.setPen(_parts[i].missing ? QColor::fromRgba(material::kRed300) : QColor::fromRgba(online_look::kMuted));
-      painter.drawText(QRectF(x, 36, left_room, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                       metrics.elidedText(text, Qt::ElideRight, left_room));
+      drawBoxedText(painter, QRectF(x, 36, left_room, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                    metrics.elidedText(text, Qt::ElideRight, left_room));
       x += w;
     }
   }

@@ -11,6 +11,7 @@
 
 #include "screens/online/online_pulse_icon.h"
 #include "widgets/host_panel_button.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/text_painting.h"
 
@@ -92,8 +93,8 @@ void OnlineTitleBar::paintEvent(QPaintEvent*) {
   const int left = kOnlineBarMargin + OnlineIconButton::kSize + kOnlineTitleGap;
   const int right = kOnlineBarMargin + static_cast<int>(_actions.size()) * OnlineIconButton::kSize + kOnlineTitleGap;
   const double room = std::max(0, width() - left - right);
-  painter.drawText(QRectF(left, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(font).elidedText(_title, Qt::ElideRight, room));
+  drawBoxedText(painter, QRectF(left, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetricsF(font).elidedText(_title, Qt::ElideRight, room));
 }
 
 void OnlineTitleBar::resizeEvent(QResizeEvent*) { placeButtons(); }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 
@@ -120,7 +121,7 @@ void TopBar::paintEvent(QPaintEvent*) {
                                           [this](const TapPart* action) { return action->isVisibleTo(this); });
   const int right = width() - 12 - static_cast<int>(shownActions) * (IconButton::kSize + 4);
   const QString shown = QFontMetricsF(font).elidedText(_title, Qt::ElideRight, std::max(0, right - left));
-  painter.drawText(QRect(left, 0, std::max(0, right - left), height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
+  drawBoxedText(painter, QRect(left, 0, std::max(0, right - left), height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
 }
 
 // --- IconButton --------------------------------------------------------------------------------
@@ -164,7 +165,7 @@ void SectionHeader::paintEvent(QPaintEvent*) {
   painter.setFont(font);
   painter.setPen(_tint);
   const QString shown = QFontMetricsF(font).elidedText(_title, Qt::ElideRight, std::max(0, width() - 32));
-  painter.drawText(QRectF(32, 0, width() - 32, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
+  drawBoxedText(painter, QRectF(32, 0, width() - 32, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
 }
 
 // --- SectionCard -------------------------------------------------------------------------------
@@ -431,14 +432,14 @@ void SettingsTile::paintEvent(QPaintEvent*) {
 
   painter.setFont(titleFont);
   painter.setPen(QColor::fromRgba(kTitleInk));
-  painter.drawText(QRectF(textLeft(), titleTop, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   titleMetrics.elidedText(_title, Qt::ElideRight, textWidth));
+  drawBoxedText(painter, QRectF(textLeft(), titleTop, textWidth, titleMetrics.height()),
+                Qt::AlignLeft | Qt::AlignVCenter, titleMetrics.elidedText(_title, Qt::ElideRight, textWidth));
   if (_body == nullptr && !_subtitle.isEmpty()) {
     painter.setFont(subtitleFont);
     painter.setPen(QColor::fromRgba(kSubtitleInk));
-    painter.drawText(QRectF(textLeft(), titleTop + titleMetrics.height() + 4, textWidth, subtitleMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter,
-                     subtitleMetrics.elidedText(_subtitle, Qt::ElideRight, textWidth));
+    drawBoxedText(painter,
+                  QRectF(textLeft(), titleTop + titleMetrics.height() + 4, textWidth, subtitleMetrics.height()),
+                  Qt::AlignLeft | Qt::AlignVCenter, subtitleMetrics.elidedText(_subtitle, Qt::ElideRight, textWidth));
   }
 
   int right = width() - kTilePadX;
@@ -454,7 +455,7 @@ void SettingsTile::paintEvent(QPaintEvent*) {
     painter.setPen(isInert() ? QColor::fromRgba(kSubtitleInk) : QColor::fromRgba(kAccent));
     const int w = trailingTextWidth();
     const double middle = _body != nullptr ? height() - 8 - _body->sizeHint().height() / 2.0 : height() / 2.0;
-    painter.drawText(QRectF(right - w, middle - 12, w, 24), Qt::AlignRight | Qt::AlignVCenter, _trailingText);
+    drawBoxedText(painter, QRectF(right - w, middle - 12, w, 24), Qt::AlignRight | Qt::AlignVCenter, _trailingText);
   }
 }
 
@@ -494,7 +495,7 @@ void ChoiceChip::paintEvent(QPaintEvent*) {
   painter.drawRoundedRect(box, 8, 8);
   painter.setFont(settingsFont(13, _selected ? QFont::Bold : QFont::Normal));
   painter.setPen(_selected ? Qt::white : QColor(0xFFBDBDBD));
-  painter.drawText(box, Qt::AlignCenter, _label);
+  drawBoxedText(painter, box, Qt::AlignCenter, _label);
 }
 
 }  // namespace zv::settings_views

@@ -20,6 +20,7 @@
 #include "services/management_log.h"
 #include "widgets/flow_layout.h"
 #include "widgets/fullscreen_handler.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/snack_bar.h"
@@ -98,14 +99,14 @@ class LayoutSliderRowView final : public QWidget {
     painter.drawRoundedRect(chipBox, 11, 11);
     painter.setFont(chipFont);
     painter.setPen(Qt::white);
-    painter.drawText(chipBox, Qt::AlignCenter, chip);
+    drawBoxedText(painter, chipBox, Qt::AlignCenter, chip);
 
     const QFont labelFont = settings_views::settingsFont(14, _highlighted ? QFont::Bold : QFont::Normal);
     painter.setFont(labelFont);
     painter.setPen(QColor::fromRgba(settings_views::kTitleInk));
     const double labelWidth = std::max(0.0, chipBox.left() - 32);
-    painter.drawText(QRectF(26, 0, labelWidth, kHeaderHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(labelFont).elidedText(_label, Qt::ElideRight, labelWidth));
+    drawBoxedText(painter, QRectF(26, 0, labelWidth, kHeaderHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                  QFontMetricsF(labelFont).elidedText(_label, Qt::ElideRight, labelWidth));
   }
 
  private:
@@ -141,14 +142,14 @@ class LayoutSectionHeading final : public QWidget {
     IconFont::instance().paint(painter, _icon, {11, line / 2}, 22, accent);
     painter.setFont(titleFont);
     painter.setPen(QColor::fromRgba(settings_views::kTitleInk));
-    painter.drawText(QRectF(32, 0, width() - 32, line), Qt::AlignLeft | Qt::AlignVCenter, _title);
+    drawBoxedText(painter, QRectF(32, 0, width() - 32, line), Qt::AlignLeft | Qt::AlignVCenter, _title);
     if (_subtitle.isEmpty()) return;
     const QFont subtitleFont = settings_views::settingsFont(12.5);
     painter.setFont(subtitleFont);
     painter.setPen(QColor::fromRgba(settings_views::kSubtitleInk));
     const QFontMetricsF metrics(subtitleFont);
-    painter.drawText(QRectF(32, line + 4, width() - 32, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     metrics.elidedText(_subtitle, Qt::ElideRight, std::max(0, width() - 32)));
+    drawBoxedText(painter, QRectF(32, line + 4, width() - 32, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                  metrics.elidedText(_subtitle, Qt::ElideRight, std::max(0, width() - 32)));
   }
 
  private:
@@ -188,7 +189,7 @@ class LayoutPreviewView final : public QWidget {
       QFont font = settings_views::settingsFont(isBoard ? 12 : 9, QFont::Bold);
       painter.setFont(font);
       painter.setPen(withAlpha(Qt::white, 0.9));
-      painter.drawText(box.adjusted(1, 1, -1, -1), Qt::AlignCenter | Qt::TextWordWrap, panel->label);
+      drawBoxedText(painter, box.adjusted(1, 1, -1, -1), Qt::AlignCenter | Qt::TextWordWrap, panel->label);
     }
   }
 

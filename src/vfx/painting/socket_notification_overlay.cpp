@@ -15,6 +15,7 @@
 #include "services/qt/qt_text.h"
 #include "widgets/frame_ticker.h"
 #include "widgets/painting/blur.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/card_art_images.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/curves.h"
@@ -193,7 +194,7 @@ void SocketNotificationPopup::paintCard(QPainter& painter, const EntryFrame& ent
   painter.fillRect(banner, accent);
   painter.setFont(viewFont(kBannerText, true));
   painter.setPen(Qt::white);
-  painter.drawText(banner, Qt::AlignCenter, QStringLiteral("TRIGGERED!"));
+  drawBoxedText(painter, banner, Qt::AlignCenter, QStringLiteral("TRIGGERED!"));
 
   paintPreview(painter, QRectF(card.left(), banner.bottom(), kWidth, kPreviewHeight), accent);
   if (hasDescriptionBar()) {
@@ -260,7 +261,8 @@ void SocketNotificationPopup::paintPreview(QPainter& painter, const QRectF& area
                                QColor(0xFFFFD54F));
     painter.setFont(costFont);
     painter.setPen(Qt::white);
-    painter.drawText(QRectF(costBadge.left() + 17, costBadge.top(), costWidth + 2, kBadgeSize), Qt::AlignVCenter, cost);
+    drawBoxedText(painter, QRectF(costBadge.left() + 17, costBadge.top(), costWidth + 2, kBadgeSize), Qt::AlignVCenter,
+                  cost);
   }
 
   const QFont font = nameFont();
@@ -274,7 +276,8 @@ void SocketNotificationPopup::paintPreview(QPainter& painter, const QRectF& area
     painter.setPen(QColor(0, 0, 0, 200));
     painter.drawText(at + QPointF(0, 1), line);
     painter.setPen(Qt::white);
-    painter.drawText(at, line);
+    drawBoxedText(painter, QRectF(area.left(), baseline - metrics.ascent(), area.width(), metrics.height()),
+                  Qt::AlignHCenter | Qt::AlignTop, line);
     baseline += metrics.height();
   }
 }
@@ -291,7 +294,8 @@ void SocketNotificationPopup::paintDescription(QPainter& painter, const QRectF& 
   painter.setPen(QColor::fromRgba(style.textColor));
   double baseline = area.top() + kBarPadY + metrics.ascent();
   for (const QString& line : _descriptionLines) {
-    painter.drawText(QPointF(area.center().x() - metrics.horizontalAdvance(line) / 2, baseline), line);
+    drawBoxedText(painter, QRectF(area.left(), baseline - metrics.ascent(), area.width(), metrics.height()),
+                  Qt::AlignHCenter | Qt::AlignTop, line);
     baseline += metrics.height();
   }
 }

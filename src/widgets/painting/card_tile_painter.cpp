@@ -10,6 +10,7 @@
 
 #include "models/card_cost.h"
 #include "services/qt/qt_text.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/card_art_images.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
@@ -105,7 +106,8 @@ void paintTopStrip(QPainter& painter, double w, const CardTileSizes& z, const Ca
   painter.drawRoundedRect(label, 3, 3);
   painter.setFont(typeFont);
   painter.setPen(Qt::black);
-  painter.drawText(QPointF(label.left() + kLabelPadX, label.top() + kLabelPadY + type.ascent()), typeText);
+  drawBoxedText(painter, label.adjusted(kLabelPadX, kLabelPadY, -kLabelPadX, -kLabelPadY), Qt::AlignLeft | Qt::AlignTop,
+                typeText);
 }
 
 // A long name ("Queen of Spades, Night Widow") gets a smaller size before it gets cut, never one

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <utility>
 
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/text_painting.h"
 
@@ -134,7 +135,7 @@ void AvatarChoiceChip::paintEvent(QPaintEvent*) {
   }
   painter.setFont(font);
   painter.setPen(_chosen ? ink : QColor::fromRgba(AvatarBuilderLook::kSubtleInk).lighter(115));
-  painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, _label);
+  drawBoxedText(painter, QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, _label);
 }
 
 }  // namespace zv

@@ -13,6 +13,7 @@
 #include "builders/avatar_builder_controller.h"
 #include "screens/avatar_builder/widgets/avatar_builder_look.h"
 #include "services/qt/qt_text.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
 #include "widgets/painting/text_painting.h"
@@ -117,18 +118,18 @@ void AvatarSlotTile::paintEvent(QPaintEvent*) {
   painter.setFont(labelFont);
   painter.setPen(QColor::fromRgba(AvatarBuilderLook::kInk));
   if (!holds) {
-    painter.drawText(QRectF(textLeft, 0, textWidth, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     labelMetrics.elidedText(label, Qt::ElideRight, textWidth));
+    drawBoxedText(painter, QRectF(textLeft, 0, textWidth, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                  labelMetrics.elidedText(label, Qt::ElideRight, textWidth));
     return;
   }
   const double block = labelMetrics.height() + 2 + itemMetrics.height();
   const double top = (height() - block) / 2;
-  painter.drawText(QRectF(textLeft, top, textWidth, labelMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   labelMetrics.elidedText(label, Qt::ElideRight, textWidth));
+  drawBoxedText(painter, QRectF(textLeft, top, textWidth, labelMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                labelMetrics.elidedText(label, Qt::ElideRight, textWidth));
   painter.setFont(itemFont);
   painter.setPen(QColor::fromRgba(AvatarBuilderLook::kSubtleInk));
-  painter.drawText(QRectF(textLeft, top + labelMetrics.height() + 2, textWidth, itemMetrics.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, itemMetrics.elidedText(_itemName, Qt::ElideRight, textWidth));
+  drawBoxedText(painter, QRectF(textLeft, top + labelMetrics.height() + 2, textWidth, itemMetrics.height()),
+                Qt::AlignLeft | Qt::AlignVCenter, itemMetrics.elidedText(_itemName, Qt::ElideRight, textWidth));
   IconFont::instance().paint(painter, "close", QPointF(box.right() - 6 - kSlotCloseMarkPx / 2.0, height() / 2.0),
                              kSlotCloseMarkPx, QColor::fromRgba(AvatarBuilderLook::kSubtleInk));
 }

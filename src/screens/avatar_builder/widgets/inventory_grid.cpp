@@ -20,6 +20,7 @@
 #include "screens/avatar_builder/widgets/avatar_builder_look.h"
 #include "services/qt/qt_text.h"
 #include "widgets/painting/avatar_image_cache.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
 #include "widgets/painting/text_painting.h"
@@ -124,7 +125,7 @@ void AvatarItemCard::paintEvent(QPaintEvent*) {
   painter.setFont(font);
   painter.setPen(_equipped ? QColor::fromRgba(AvatarBuilderLook::kTealAccent) : QColor::fromRgba(material::kGrey300));
   const QRectF nameBox(kItemCardPad, picture.bottom() + 4, width() - 2 * kItemCardPad, nameHeight);
-  painter.drawText(nameBox, Qt::AlignHCenter | Qt::AlignTop, shownName());
+  drawBoxedText(painter, nameBox, Qt::AlignHCenter | Qt::AlignTop, shownName());
 }
 
 // --- AvatarItemGridCanvas --------------------------------------------------------------------------

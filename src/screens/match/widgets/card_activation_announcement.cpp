@@ -12,6 +12,7 @@
 
 #include "widgets/beneath_picture.h"
 #include "widgets/painting/blur.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/card_tile_painter.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/curves.h"
@@ -219,9 +220,9 @@ void CardActivationAnnouncement::paintEvent(QPaintEvent* event) {
               QPointF(rowLeft + kActivationTypeIconSize / 2, y + rowHeight / 2), kActivationTypeIconSize, typeColor);
   painter.setFont(labelFont);
   painter.setPen(typeColor);
-  painter.drawText(QPointF(rowLeft + kActivationTypeIconSize + kActivationIconGap,
-                           y + rowHeight / 2 + (labelMetrics.ascent() - labelMetrics.descent()) / 2),
-                   label);
+  const double labelLeft = rowLeft + kActivationTypeIconSize + kActivationIconGap;
+  drawBoxedText(painter, QRectF(labelLeft, y, panel.right() - kPanelInset - labelLeft, rowHeight),
+                Qt::AlignLeft | Qt::AlignVCenter, label);
   y += rowHeight + kActivationNameGap;
 
   const QFont nameFont = activationNameFont();
@@ -229,7 +230,8 @@ void CardActivationAnnouncement::paintEvent(QPaintEvent* event) {
   const QString name = nameMetrics.elidedText(_playerName, Qt::ElideRight, panel.width() - 2 * kPanelInset);
   painter.setFont(nameFont);
   painter.setPen(QColor::fromRgba(material::kGrey400));
-  painter.drawText(QPointF(middle - nameMetrics.horizontalAdvance(name) / 2, y + nameMetrics.ascent()), name);
+  drawBoxedText(painter, QRectF(panel.left() + kPanelInset, y, panel.width() - 2 * kPanelInset, nameMetrics.height()),
+                Qt::AlignHCenter | Qt::AlignTop, name);
   y += nameMetrics.height() + kActivationCardGap;
 
   if (_displayInfo.card) {
@@ -256,9 +258,10 @@ void CardActivationAnnouncement::paintEvent(QPaintEvent* event) {
                 kActivationChipIconSize, green);
     painter.setFont(chipFont);
     painter.setPen(green);
-    painter.drawText(QPointF(left + kActivationChipIconSize + kActivationChipInnerGap,
-                             box.center().y() + (chipMetrics.ascent() - chipMetrics.descent()) / 2),
-                     *chip);
+    const double chipTextLeft = left + kActivationChipIconSize + kActivationChipInnerGap;
+    drawBoxedText(painter,
+                  QRectF(chipTextLeft, box.top(), box.right() - kActivationChipPaddingX - chipTextLeft, box.height()),
+                  Qt::AlignLeft | Qt::AlignVCenter, *chip);
   }
 }
 

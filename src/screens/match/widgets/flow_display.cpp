@@ -148,22 +148,22 @@ void FlowDisplay::paintHeader(QPainter& painter, const QRectF& row, const FlowDi
   const QFontMetricsF text(textFont);
   const QFontMetricsF word(wordFont);
   const double middle = row.center().y();
-  const double textBaseline = middle + (text.ascent() - text.descent()) / 2;
-  const double wordBaseline = middle + (word.ascent() - word.descent()) / 2;
   const QColor a = accent();
   const QColor gold = QColor::fromRgba(kGold);
-  double x = row.center().x() - headerWidth(m) / 2;
+  // The header is centred in its row; each word is written into what the words before it left.
+  double x = std::max(row.left(), row.center().x() - headerWidth(m) / 2);
+  const auto rest = [&row, &x] { return QRectF(x, row.top(), row.right() - x, row.height()); };
   IconFont::instance().paint(painter, "bolt", QPointF(x + m.headerSize / 2, middle), m.headerSize, a);
   x += m.headerSize + 2;
   painter.setFont(textFont);
   painter.setPen(a);
-  painter.drawText(QPointF(x, textBaseline), flowText());
+  drawBoxedText(painter, rest(), Qt::AlignLeft | Qt::AlignVCenter, flowText());
   x += text.horizontalAdvance(flowText());
   if (!m.compact) {
     x += 3;
     painter.setFont(wordFont);
     painter.setPen(withAlpha(a, 0.7));
-    painter.drawText(QPointF(x, wordBaseline), QStringLiteral("Flow"));
+    drawBoxedText(painter, rest(), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Flow"));
     x += word.horizontalAdvance(QStringLiteral("Flow"));
   }
   if (!showsGold()) return;
@@ -173,13 +173,13 @@ void FlowDisplay::paintHeader(QPainter& painter, const QRectF& row, const FlowDi
   const QString amount = QString::number(_player->gold());
   painter.setFont(textFont);
   painter.setPen(gold);
-  painter.drawText(QPointF(x, textBaseline), amount);
+  drawBoxedText(painter, rest(), Qt::AlignLeft | Qt::AlignVCenter, amount);
   x += text.horizontalAdvance(amount);
   if (!m.compact) {
     x += 2;
     painter.setFont(wordFont);
     painter.setPen(withAlpha(gold, 0.7));
-    painter.drawText(QPointF(x, wordBaseline), QStringLiteral("Gold"));
+    drawBoxedText(painter, rest(), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Gold"));
   }
 }
 

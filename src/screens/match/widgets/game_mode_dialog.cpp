@@ -166,10 +166,17 @@ class PreviewView final : public QWidget {
     const QString shownName = nameMetrics.elidedText(name, Qt::ElideRight, std::max(10.0, leftWidth - starWidth));
     painter.setFont(nameFont);
     painter.setPen(Qt::white);
-    painter.drawText(QPointF(pad, pad + nameMetrics.ascent()), shownName);
+    drawBoxedText(painter, QRectF(pad, pad, std::max(10.0, leftWidth - starWidth), nameMetrics.height()),
+                  Qt::AlignLeft | Qt::AlignTop, shownName);
     painter.setFont(starFont);
     painter.setPen(QColor::fromRgba(material::kAmber));
-    painter.drawText(QPointF(pad + nameMetrics.horizontalAdvance(shownName), pad + nameMetrics.ascent()), stars);
+    // The stars stand on the name's baseline.
+    const QFontMetricsF starMetrics(starFont);
+    const double starsLeft = pad + nameMetrics.horizontalAdvance(shownName);
+    drawBoxedText(painter,
+                  QRectF(starsLeft, pad + nameMetrics.ascent() - starMetrics.ascent(), pad + leftWidth - starsLeft,
+                         starMetrics.height()),
+                  Qt::AlignLeft | Qt::AlignTop, stars);
 
     const QFont tagFont = textFont(10 * _scale, QFont::DemiBold);
     const QFontMetricsF tagMetrics(tagFont);
@@ -211,7 +218,8 @@ class PreviewView final : public QWidget {
     painter.setPen(QColor(255, 255, 255, 170));
     const double blockTop = (height() - lines.size() * bioMetrics.height()) / 2;
     for (std::size_t i = 0; i < lines.size(); ++i)
-      painter.drawText(QPointF(bioLeft, blockTop + i * bioMetrics.height() + bioMetrics.ascent()), lines[i]);
+      drawBoxedText(painter, QRectF(bioLeft, blockTop + i * bioMetrics.height(), bioWidth, bioMetrics.height()),
+                    Qt::AlignLeft | Qt::AlignTop, lines[i]);
   }
 
  private:
@@ -366,13 +374,14 @@ void RadioRow::paintEvent(QPaintEvent*) {
   double top = (height() - block) / 2;
   painter.setFont(titleFont);
   painter.setPen(Qt::white);
-  painter.drawText(QPointF(left, top + titleMetrics.ascent()), _title);
+  drawBoxedText(painter, QRectF(left, top, width() - left - 8, titleMetrics.height()), Qt::AlignLeft | Qt::AlignTop,
+                _title);
   if (_subtitle) {
     top += titleMetrics.height();
     painter.setFont(subFont);
     painter.setPen(QColor::fromRgba(material::kGrey));
-    painter.drawText(QPointF(left, top + subMetrics.ascent()),
-                     subMetrics.elidedText(*_subtitle, Qt::ElideRight, width() - left - 8));
+    drawBoxedText(painter, QRectF(left, top, width() - left - 8, subMetrics.height()), Qt::AlignLeft | Qt::AlignTop,
+                  subMetrics.elidedText(*_subtitle, Qt::ElideRight, width() - left - 8));
   }
 }
 

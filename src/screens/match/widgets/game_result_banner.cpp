@@ -18,6 +18,7 @@
 #include "core/text/counted.h"
 #include "core/time/local_time.h"
 #include "widgets/painting/blur.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
@@ -63,13 +64,14 @@ QFont resultHintFont() { return resultFont(12, false, 0, true); }
 QFont resultButtonFont() { return resultFont(14, true, 1); }
 QFont resultPillFont() { return resultFont(14, true, 1); }
 
-// One line of text centred on `middle`, its top at `top`; answers the line's height.
-double drawResultLine(QPainter& painter, const QFont& font, const QString& text, double middle, double top,
+// One line of text centred in `room`, its top at `top`; answers the line's height.
+double drawResultLine(QPainter& painter, const QFont& font, const QString& text, const QRectF& room, double top,
                       const QColor& color) {
   const QFontMetricsF metrics(font);
   painter.setFont(font);
   painter.setPen(color);
-  painter.drawText(QPointF(middle - metrics.horizontalAdvance(text) / 2, top + metrics.ascent()), text);
+  drawBoxedText(painter, QRectF(room.left(), top, room.width(), metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
+                text);
   return metrics.height();
 }
 
@@ -461,7 +463,8 @@ void GameResultBanner::paintPill(QPainter& painter) {
   painter.setFont(font);
   painter.setPen(Qt::white);
   const QString label = pillLabel();
-  painter.drawText(QPointF(x, pill.center().y() + (metrics.ascent() - metrics.descent()) / 2), label);
+  const double labelRoom = pill.right() - kResultPillPaddingX - kResultPillIconSize - kResultPillGap - x;
+  drawBoxedText(painter, QRectF(x, pill.top(), labelRoom, pill.height()), Qt::AlignLeft | Qt::AlignVCenter, label);
   x += metrics.horizontalAdvance(label) + kResultPillGap;
   icons.paint(painter, "keyboard_arrow_down", QPointF(x + kResultPillIconSize / 2, pill.center().y()),
               kResultPillIconSize, Qt::white);
@@ -508,13 +511,13 @@ void GameResultBanner::paintFull(QPainter& painter) {
                     QPointF(middle - titleMetrics.horizontalAdvance(shown) / 2,
                             parts.titleTop + QFontMetricsF(resultTitleFont()).ascent()),
                     shown, white, withAlpha(QColor(Qt::black), 0.5), QPointF(0, 2), 6);
+  const QRectF textRoom = card.adjusted(kResultCardPadding, 0, -kResultCardPadding, 0);
   if (parts.reasonTop) {
     const QFontMetricsF metrics(resultReasonFont());
-    drawResultLine(painter, resultReasonFont(),
-                   metrics.elidedText(*_config.reason, Qt::ElideRight, card.width() - 2 * kResultCardPadding), middle,
-                   *parts.reasonTop, withAlpha(white, 0.85));
+    drawResultLine(painter, resultReasonFont(), metrics.elidedText(*_config.reason, Qt::ElideRight, textRoom.width()),
+                   textRoom, *parts.reasonTop, withAlpha(white, 0.85));
   }
-  drawResultLine(painter, resultTurnsFont(), turnsText(), middle, parts.turnsTop, withAlpha(white, 0.7));
+  drawResultLine(painter, resultTurnsFont(), turnsText(), textRoom, parts.turnsTop, withAlpha(white, 0.7));
 
   if (parts.elo) {
     QPainterPath box;
@@ -526,15 +529,15 @@ void GameResultBanner::paintFull(QPainter& painter) {
     const QString change = QStringLiteral(" ") + eloChangeText();
     const double rowWidth = 22 + 8 + metrics.horizontalAdvance(elo) + metrics.horizontalAdvance(change);
     double x = parts.elo->center().x() - rowWidth / 2;
-    const double baseline = parts.elo->center().y() + (metrics.ascent() - metrics.descent()) / 2;
     icons.paint(painter, eloTrendIcon(), QPointF(x + 11, parts.elo->center().y()), 22, eloChangeColor());
     x += 30;
     painter.setFont(font);
     painter.setPen(white);
-    painter.drawText(QPointF(x, baseline), elo);
+    const QRectF row(x, parts.elo->top(), parts.elo->right() - x, parts.elo->height());
+    drawBoxedText(painter, row, Qt::AlignLeft | Qt::AlignVCenter, elo);
     x += metrics.horizontalAdvance(elo);
     painter.setPen(eloChangeColor());
-    painter.drawText(QPointF(x, baseline), change);
+    drawBoxedText(painter, row.adjusted(x - row.left(), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, change);
   }
 
   if (parts.countdown) {
@@ -550,7 +553,8 @@ void GameResultBanner::paintFull(QPainter& painter) {
     icons.paint(painter, "replay", QPointF(left + 10, top + metrics.height() / 2), 20, white);
     painter.setFont(font);
     painter.setPen(white);
-    painter.drawText(QPointF(left + 28, top + metrics.ascent()), text);
+    drawBoxedText(painter, QRectF(left + 28, top, parts.countdown->right() - left - 28, metrics.height()),
+                  Qt::AlignLeft | Qt::AlignTop, text);
     painter.fillRect(parts.countdownBar, withAlpha(white, 0.2));
     QRectF filled = parts.countdownBar;
     filled.setWidth(filled.width() * countdownFill());
@@ -568,11 +572,12 @@ void GameResultBanner::paintFull(QPainter& painter) {
     icons.paint(painter, "cancel", QPointF(cancelLeft + 8, parts.cancel.center().y()), 16, withAlpha(white, 0.85));
     painter.setFont(cancelFont);
     painter.setPen(withAlpha(white, 0.85));
-    painter.drawText(
-        QPointF(cancelLeft + 22, parts.cancel.center().y() + (cancelMetrics.ascent() - cancelMetrics.descent()) / 2),
-        cancel);
+    drawBoxedText(
+        painter,
+        QRectF(cancelLeft + 22, parts.cancel.top(), parts.cancel.right() - cancelLeft - 22, parts.cancel.height()),
+        Qt::AlignLeft | Qt::AlignVCenter, cancel);
   } else if (parts.hintTop) {
-    drawResultLine(painter, resultHintFont(), QStringLiteral("Click minimize to inspect the game state"), middle,
+    drawResultLine(painter, resultHintFont(), QStringLiteral("Click minimize to inspect the game state"), textRoom,
                    *parts.hintTop, withAlpha(white, 0.6));
   }
 
@@ -590,7 +595,8 @@ void GameResultBanner::paintFull(QPainter& painter) {
     icons.paint(painter, icon, QPointF(left + 10, box->center().y()), 20, white);
     painter.setFont(font);
     painter.setPen(white);
-    painter.drawText(QPointF(left + 28, box->center().y() + (metrics.ascent() - metrics.descent()) / 2), label);
+    drawBoxedText(painter, QRectF(left + 28, box->top(), box->right() - left - 28, box->height()),
+                  Qt::AlignLeft | Qt::AlignVCenter, label);
   };
   paintButton(parts.restart, GameResultButton::restart, "refresh", QStringLiteral("RESTART"), kResultRestartBlue);
   paintButton(parts.back, GameResultButton::back, "arrow_back", QStringLiteral("BACK"), material::kGrey700);

@@ -11,6 +11,7 @@
 #include "game/game_state.h"
 #include "screens/match/widgets/zephyn_phase_indicator.h"
 #include "services/qt/qt_text.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
@@ -222,20 +223,23 @@ void GameStatusPanel::paintFace(QPainter& painter) const {
   if (!_inputs.compact)
     total +=
         2 * m.separatorSpace + turnMetrics.horizontalAdvance(separator) + cycleMetrics.horizontalAdvance(cycleText);
-  double x = (width() - total) / 2;
-  const double baseline = r.turnLine + turnMetrics.ascent();
+  // Each part of the run is written into what is left of the line after the parts before it.
+  double x = std::max(0.0, (width() - total) / 2);
+  const auto rest = [&](const QFontMetricsF& metrics) { return QRectF(x, r.turnLine, width() - x, metrics.height()); };
   painter.setFont(turnFont);
   painter.setPen(Qt::white);
-  painter.drawText(QPointF(x, baseline), turnText);
+  drawBoxedText(painter, rest(turnMetrics), Qt::AlignLeft | Qt::AlignTop, turnText);
   x += turnMetrics.horizontalAdvance(turnText);
   if (!_inputs.compact) {
     x += m.separatorSpace;
     painter.setPen(withAlpha(Qt::white, 0.38));
-    painter.drawText(QPointF(x, baseline), separator);
+    drawBoxedText(painter, rest(turnMetrics), Qt::AlignLeft | Qt::AlignTop, separator);
     x += turnMetrics.horizontalAdvance(separator) + m.separatorSpace;
     painter.setFont(cycleFont);
     painter.setPen(rgb(material::kGrey400));
-    painter.drawText(QPointF(x, baseline), cycleText);
+    // The cycle's smaller letters stand on the turn's baseline.
+    drawBoxedText(painter, rest(turnMetrics).adjusted(0, turnMetrics.ascent() - cycleMetrics.ascent(), 0, 0),
+                  Qt::AlignLeft | Qt::AlignTop, cycleText);
   }
 
   const QRectF phaseBox(0.5, r.phaseChipTop, width() - 1.0, r.chipHeight);
@@ -274,7 +278,8 @@ void GameStatusPanel::paintChip(QPainter& painter, const QRectF& box, const Game
   }
   painter.setFont(font);
   painter.setPen(chip.ink);
-  painter.drawText(QPointF(x, box.center().y() + (metrics.ascent() - metrics.descent()) / 2), text);
+  drawBoxedText(painter, QRectF(x, box.top(), box.right() - paddingX - x, box.height()),
+                Qt::AlignLeft | Qt::AlignVCenter, text);
 }
 
 }  // namespace zv

@@ -11,6 +11,7 @@
 
 #include "config/animation_config.h"
 #include "widgets/painting/blur.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
@@ -230,9 +231,9 @@ void PhaseAnnouncementOverlay::paintEvent(QPaintEvent*) {
                 kPhaseCycleIconSize, cycleIconColor());
     painter.setFont(font);
     painter.setPen(cycleLabelColor());
-    painter.drawText(QPointF(left + kPhaseCycleIconSize + kPhaseCycleGap,
-                             y + rowHeight / 2 + (metrics.ascent() - metrics.descent()) / 2),
-                     *_info.playerLabel);
+    const double labelLeft = left + kPhaseCycleIconSize + kPhaseCycleGap;
+    drawBoxedText(painter, QRectF(labelLeft, y, panel.right() - kPhasePaddingX - labelLeft, rowHeight),
+                  Qt::AlignLeft | Qt::AlignVCenter, *_info.playerLabel);
     y += rowHeight + kPhaseCycleRowGap;
   }
   icons.paint(painter, _info.icon, QPointF(middle, y + kPhaseIconSize / 2), kPhaseIconSize, Qt::white);
@@ -255,7 +256,9 @@ void PhaseAnnouncementOverlay::paintEvent(QPaintEvent*) {
     y += kPhaseLineGap;
     painter.setFont(small);
     painter.setPen(withAlpha(QColor(Qt::white), 0.8));
-    painter.drawText(QPointF(middle - smallMetrics.horizontalAdvance(*line) / 2, y + smallMetrics.ascent()), *line);
+    drawBoxedText(painter,
+                  QRectF(panel.left() + kPhasePaddingX, y, panel.width() - 2 * kPhasePaddingX, smallMetrics.height()),
+                  Qt::AlignHCenter | Qt::AlignTop, *line);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "services/qt/qt_text.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/card_tile_painter.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/material_colors.h"
@@ -149,7 +150,7 @@ void CardTile::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(box, 8, 8);
     painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(box, Qt::AlignCenter, badge);
+    drawBoxedText(painter, box, Qt::AlignCenter, badge);
   }
 
   if (_hovered) {
@@ -166,7 +167,7 @@ void CardTile::paintEvent(QPaintEvent*) {
     painter.fillRect(strip, QColor::fromRgba(0xFF121212));
     painter.setFont(viewFont(std::max(kTileStripTextPx, static_cast<int>(std::lround(stripHeight * 0.34))), true));
     painter.setPen(isAtLimit() ? QColor::fromRgba(material::kRed300) : QColor(Qt::white));
-    painter.drawText(strip, Qt::AlignCenter, hoverText());
+    drawBoxedText(painter, strip, Qt::AlignCenter, hoverText());
   }
 }
 

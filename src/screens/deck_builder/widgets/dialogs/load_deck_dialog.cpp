@@ -17,6 +17,7 @@
 #include "game/deck/deck_draft.h"
 #include "services/qt/qt_text.h"
 #include "widgets/dialogs/confirm_dialog.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
 #include "widgets/painting/material_colors.h"
@@ -168,18 +169,20 @@ void LoadDeckRow::paintEvent(QPaintEvent*) {
   const double top = (height() - blockHeight) / 2;
   painter.setFont(nameFont);
   painter.setPen(Qt::white);
-  painter.drawText(QPointF(left, top + nameMetrics.ascent()),
-                   nameMetrics.elidedText(_name, Qt::ElideRight, std::max(0.0, right - left)));
+  const double room = std::max(0.0, right - left);
+  drawBoxedText(painter, QRectF(left, top, room, nameMetrics.height()), Qt::AlignLeft | Qt::AlignTop,
+                nameMetrics.elidedText(_name, Qt::ElideRight, room));
 
-  const double baseline = top + nameMetrics.height() + 4 + detailMetrics.ascent();
+  const QRectF detail(left, top + nameMetrics.height() + 4, room, detailMetrics.height());
   painter.setFont(detailFont);
   painter.setPen(countColor());
   const QString count = countText();
-  painter.drawText(QPointF(left, baseline), count);
-  double x = left + detailMetrics.horizontalAdvance(count);
+  drawBoxedText(painter, detail, Qt::AlignLeft | Qt::AlignTop, count);
+  const double x = left + detailMetrics.horizontalAdvance(count);
   painter.setPen(QColor::fromRgba(kLoadDetailInk));
   const QString rest = QStringLiteral("  •  ") + _age;
-  painter.drawText(QPointF(x, baseline), detailMetrics.elidedText(rest, Qt::ElideRight, std::max(0.0, right - x)));
+  drawBoxedText(painter, detail.adjusted(x - left, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                detailMetrics.elidedText(rest, Qt::ElideRight, std::max(0.0, right - x)));
 }
 
 // --- LoadDeckDialog ------------------------------------------------------------------------------
