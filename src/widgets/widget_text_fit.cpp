@@ -25,6 +25,7 @@ namespace {
 constexpr double kSlackPx = 1.0;
 // The room Qt keeps between a button's or a combo box's icon and its text.
 constexpr int kIconGapPx = 4;
+constexpr const char* kElidesItsTextProperty = "zvElidesItsText";
 // The margins a line edit keeps inside its contents rectangle around its text.
 constexpr int kLineEditMarginX = 2;
 constexpr int kLineEditMarginY = 1;
@@ -114,6 +115,9 @@ std::optional<ShownText> buttonText(const QAbstractButton& button) {
 std::optional<ShownText> lineEditText(const QLineEdit& edit) {
   const QString text = edit.text().isEmpty() ? edit.placeholderText() : edit.displayText();
   if (text.isEmpty()) return std::nullopt;
+  // Qt ends a placeholder that runs long with an ellipsis; with its whole text under the pointer
+  // it is cut on purpose.
+  if (edit.text().isEmpty() && edit.toolTip() == text) return std::nullopt;
   QStyleOptionFrame option;
   option.initFrom(&edit);
   option.lineWidth = edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit) : 0;
@@ -143,6 +147,7 @@ std::optional<ShownText> comboBoxText(const QComboBox& combo) {
 }
 
 std::optional<ShownText> shownText(const QWidget& widget) {
+  if (widget.property(kElidesItsTextProperty).toBool()) return std::nullopt;
   if (const auto* label = qobject_cast<const QLabel*>(&widget)) return labelText(*label);
   if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) return buttonText(*button);
   if (const auto* edit = qobject_cast<const QLineEdit*>(&widget)) return lineEditText(*edit);
@@ -195,5 +200,7 @@ void check(const QWidget& root, const QWidget& widget) {
 void reportWidgetTextOverflows(const QWidget& root) {
   if (root.isVisible()) check(root, root);
 }
+
+void markElidesItsText(QWidget& widget) { widget.setProperty(kElidesItsTextProperty, true); }
 
 }  // namespace zv

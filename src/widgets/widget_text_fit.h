@@ -11,4 +11,8 @@ namespace zv {
 // alone; a text we shortened with an ellipsis fits by construction.
 void reportWidgetTextOverflows(const QWidget& root);
 
+// Marks a widget that shortens its own text with an ellipsis where it runs long and shows it whole
+// under the pointer: the check leaves its text alone.
+void markElidesItsText(QWidget& widget);
+
 }  // namespace zv

@@ -107,6 +107,15 @@ TEST_F(WidgetTextFitTest, ListsEachShownWidgetWhoseTextNeedsMoreRoomThanItHas) {
        },
        {0, 0, 160, 30},
        true},
+      {"line edit placeholder shortened with its whole text on hover",
+       [](QWidget& p) {
+         auto* e = named(new QLineEdit(&p));
+         e->setPlaceholderText(kLong);
+         e->setToolTip(kLong);
+         return e;
+       },
+       {0, 0, 160, 30},
+       false},
       {"line edit text that fits",
        [](QWidget& p) {
          auto* e = named(new QLineEdit(kShort, &p));
@@ -123,6 +132,15 @@ TEST_F(WidgetTextFitTest, ListsEachShownWidgetWhoseTextNeedsMoreRoomThanItHas) {
        },
        {0, 0, 160, 30},
        true},
+      {"combo box that shortens its own choice",
+       [](QWidget& p) {
+         auto* c = named(new QComboBox(&p));
+         c->addItems({kLong, kShort});
+         markElidesItsText(*c);
+         return c;
+       },
+       {0, 0, 160, 30},
+       false},
       {"combo box choice that fits",
        [](QWidget& p) {
          auto* c = named(new QComboBox(&p));

@@ -38,6 +38,7 @@
 #include "widgets/painting/text_painting.h"
 #include "widgets/snack_bar.h"
 #include "widgets/tap_area.h"
+#include "widgets/widget_text_fit.h"
 
 namespace zv {
 
@@ -195,7 +196,7 @@ QLabel* storyBuilderLabel(const QString& text, int px, bool bold, QRgb ink, QWid
 // A picker whose chosen card's name is cut with an ellipsis when the field is too narrow for it.
 class StoryPicker final : public QComboBox {
  public:
-  using QComboBox::QComboBox;
+  explicit StoryPicker(QWidget* parent) : QComboBox(parent) { markElidesItsText(*this); }
 
  protected:
   void paintEvent(QPaintEvent*) override {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/card_art_images.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/icon_font.h"
@@ -80,17 +81,22 @@ void paintBand(QPainter& painter, const QRectF& area, double opacity, std::strin
   const QFontMetricsF metrics(font);
   const double height = std::max(metrics.height(), icon.empty() ? 0.0 : iconSize) + 2;
   const QRectF band(area.left(), area.bottom() - height, area.width(), height);
+  // On a tile too narrow for both, the figures keep their room and the icon gives way; a tile too
+  // small for the figures too shows no band (the info panel reads them), rather than a cut number.
+  if (metrics.horizontalAdvance(text) > band.width() || band.height() > area.height()) return;
   painter.fillRect(band, withAlpha(Qt::black, opacity));
-  const double iconWidth = icon.empty() ? 0.0 : iconSize + gap;
+  const bool withIcon = !icon.empty() && iconSize + gap + metrics.horizontalAdvance(text) <= band.width();
+  const double iconWidth = withIcon ? iconSize + gap : 0.0;
   const double total = iconWidth + metrics.horizontalAdvance(text);
-  double x = band.center().x() - total / 2;
-  if (!icon.empty()) {
+  double x = std::max(band.left(), band.center().x() - total / 2);
+  if (withIcon) {
     IconFont::instance().paint(painter, icon, QPointF(x + iconSize / 2, band.center().y()), iconSize, iconColor);
     x += iconWidth;
   }
   painter.setFont(font);
   painter.setPen(Qt::white);
-  painter.drawText(QPointF(x, band.center().y() - metrics.height() / 2 + metrics.ascent()), text);
+  drawBoxedText(painter, QRectF(x, band.top(), band.right() - x, band.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                text);
 }
 
 void paintUnit(QPainter& painter, const QRectF& tile, const UnitOnBoard& unit, const UnitArtFlags& flags) {
@@ -119,9 +125,11 @@ void paintCastle(QPainter& painter, const QRectF& tile, const UnitOnBoard& unit,
   const double total = 14 + metrics.height();
   const double top = inner.center().y() - total / 2;
   IconFont::instance().paint(painter, "castle", QPointF(inner.center().x(), top + 7), 14, Qt::white);
+  if (metrics.horizontalAdvance(hp) > inner.width() || top + 14 + metrics.height() > inner.bottom()) return;
   painter.setFont(font);
   painter.setPen(Qt::white);
-  painter.drawText(QPointF(inner.center().x() - metrics.horizontalAdvance(hp) / 2, top + 14 + metrics.ascent()), hp);
+  drawBoxedText(painter, QRectF(inner.left(), top + 14, inner.width(), metrics.height()),
+                Qt::AlignHCenter | Qt::AlignTop, hp);
 }
 
 void paintBuilding(QPainter& painter, const QRectF& tile, const UnitOnBoard& unit) {

@@ -11,6 +11,7 @@
 #include "core/assets/asset_bundle.h"
 #include "support/art_images.h"
 #include "support/match_builder.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/card_art_images.h"
 
 namespace zv {
@@ -219,6 +220,24 @@ TEST_F(UnitArtPainting, ABuildingWithoutArtIsAPlainBrownTileWhateverItsFlags) {
   EXPECT_EQ(plain.pixelColor(0, 30).rgb(), QColor::fromRgba(0xFF5C4A3D).rgb());
   EXPECT_EQ(plain.pixelColor(8, 8).rgb(), QColor::fromRgba(0xFF8B7355).rgb());
   EXPECT_EQ(draw(*wall, {.isSelected = true}), plain);
+}
+
+// A champion's star and figures share the band along its tile's foot; on a small board's tile the
+// star gives way before the figures are cut, and a tile too small for the figures shows none.
+TEST_F(UnitArtPainting, OnATileTooNarrowForTheStarTheFiguresFitOrAreLeftOut) {
+  const UnitRef champion =
+      makeUnit(unitCard("Sun Champion").hp(23).stats([](CardStats& stats) {
+        stats.slashAtk = 4;
+        stats.basicAttackManifests = {"slash"};
+      }),
+               "c1", Player::player1, Position{3, 3}, UnitOptions{.category = UnitCategory::champion});
+  ASSERT_EQ(UnitArtPainter::statsText(*champion), QStringLiteral("4/23"));
+  for (const int side : {10, 14, 20, 26, 30, 36, 48, 60}) {
+    SCOPED_TRACE(side);
+    TextOverflowWatch watch;
+    (void)draw(*champion, {}, QSize(side, side));
+    EXPECT_TRUE(watch.overflows().empty()) << (watch.lines().empty() ? std::string() : watch.lines().front());
+  }
 }
 
 }  // namespace
