@@ -15,8 +15,8 @@
 namespace zv {
 namespace {
 
-AIPersonalityRef opponent(const std::string& primary, const std::string& accent = "#FFD54F",
-                          const std::string& name = "Cipher", const std::string& title = "The Magician") {
+AIPersonalityRef framedOpponent(const std::string& primary, const std::string& accent = "#FFD54F",
+                                const std::string& name = "Cipher", const std::string& title = "The Magician") {
   AIPersonality personality = AIPersonality::defaultPersonality();
   personality.character.name = name;
   personality.character.title = title;
@@ -78,7 +78,7 @@ class PortraitFrameTheme : public ::testing::TestWithParam<ThemeCase> {};
 
 TEST_P(PortraitFrameTheme, TintsTheThemeWithTheOpponentsReadableColours) {
   const auto& c = GetParam();
-  const auto colors = PlayerPortraitFramePainter::colorsFor(look(opponent(c.primaryText, "zz"), c.isOpponent));
+  const auto colors = PlayerPortraitFramePainter::colorsFor(look(framedOpponent(c.primaryText, "zz"), c.isOpponent));
   EXPECT_EQ(colors.primary.rgba(), c.primary);
   // An unreadable accent keeps the theme's.
   EXPECT_EQ(colors.accent.rgba(), c.accent);
@@ -101,13 +101,13 @@ TEST(PortraitFrameColours, AHumanGetsThePlainTheme) {
 }
 
 TEST_F(PlayerPortraitFrameTest, AGreenPrimaryTintsTheFrameGreenAndAnUnreadableOneIsGreyOnlyInThePortrait) {
-  PlayerPortraitFrame* green = frame(look(opponent("#00FF00"), true));
+  PlayerPortraitFrame* green = frame(look(framedOpponent("#00FF00"), true));
   const QColor border = test::renderWithoutBackground(*green).pixelColor(0, 75);
   EXPECT_GT(border.green(), 100);
   EXPECT_LT(border.red(), 30);
   EXPECT_LT(border.blue(), 30);
 
-  PlayerPortraitFrame* unreadable = frame(look(opponent("not hex"), true));
+  PlayerPortraitFrame* unreadable = frame(look(framedOpponent("not hex"), true));
   EXPECT_EQ(unreadable->colors().primary.rgba(), 0xFFEF5350u);
   ASSERT_NE(unreadable->portrait(), nullptr);
   EXPECT_EQ(unreadable->portrait()->primary().rgba(), 0xFF9E9E9Eu);
@@ -116,7 +116,7 @@ TEST_F(PlayerPortraitFrameTest, AGreenPrimaryTintsTheFrameGreenAndAnUnreadableOn
 // --- Border, shadow and badges --------------------------------------------------------------------
 
 TEST_F(PlayerPortraitFrameTest, OnItsTurnTheBorderIsTheAccentThreeWideAndTheTurnBadgeSitsTopRight) {
-  PlayerPortraitFrame* acting = frame(look(opponent("#00FF00", "#FF00FF"), false, true));
+  PlayerPortraitFrame* acting = frame(look(framedOpponent("#00FF00", "#FF00FF"), false, true));
   const QImage shown = test::renderWithoutBackground(*acting);
   EXPECT_EQ(PlayerPortraitFramePainter::borderWidth(acting->look()), 3.0);
   EXPECT_EQ(shown.pixelColor(1, 75).rgb(), QColor(Qt::magenta).rgb());
@@ -135,7 +135,7 @@ TEST_F(PlayerPortraitFrameTest, OnItsTurnTheBorderIsTheAccentThreeWideAndTheTurn
   EXPECT_DOUBLE_EQ(glow[0].blurRadius, 12.0);
   EXPECT_DOUBLE_EQ(glow[0].spreadRadius, 2.0);
 
-  PlayerPortraitFrame* waiting = frame(look(opponent("#00FF00", "#FF00FF"), false, false));
+  PlayerPortraitFrame* waiting = frame(look(framedOpponent("#00FF00", "#FF00FF"), false, false));
   const QImage idle = test::renderWithoutBackground(*waiting);
   EXPECT_EQ(PlayerPortraitFramePainter::borderWidth(waiting->look()), 2.0);
   EXPECT_NE(idle.pixelColor(2, 75).rgb(), QColor(Qt::magenta).rgb());
@@ -199,7 +199,7 @@ TEST_F(PlayerPortraitFrameTest, AHumanWithoutAnAvatarShowsTheFaintPerson) {
 }
 
 TEST_F(PlayerPortraitFrameTest, AnOpponentShowsItsPortraitCentredWithoutAFrame) {
-  PlayerPortraitFrame* view = frame(look(opponent("#2196F3"), true));
+  PlayerPortraitFrame* view = frame(look(framedOpponent("#2196F3"), true));
   AICharacterPortrait* portrait = view->portrait();
   ASSERT_NE(portrait, nullptr);
   EXPECT_FALSE(portrait->showsFrame());
@@ -208,16 +208,16 @@ TEST_F(PlayerPortraitFrameTest, AnOpponentShowsItsPortraitCentredWithoutAFrame) 
 }
 
 TEST(PortraitFrameNames, ShowTheCharacterOrThePlayerAndTheTitleOnlyForACharacter) {
-  EXPECT_EQ(PlayerPortraitFramePainter::nameOf(look(opponent("#fff", "#fff", "Selene", "The Moon"), true)),
+  EXPECT_EQ(PlayerPortraitFramePainter::nameOf(look(framedOpponent("#fff", "#fff", "Selene", "The Moon"), true)),
             QStringLiteral("Selene"));
-  EXPECT_EQ(PlayerPortraitFramePainter::titleOf(look(opponent("#fff", "#fff", "Selene", "The Moon"), true)),
+  EXPECT_EQ(PlayerPortraitFramePainter::titleOf(look(framedOpponent("#fff", "#fff", "Selene", "The Moon"), true)),
             QStringLiteral("The Moon"));
   EXPECT_EQ(PlayerPortraitFramePainter::nameOf(look(nullptr, false)), QStringLiteral("Ada"));
   EXPECT_EQ(PlayerPortraitFramePainter::titleOf(look(nullptr, false)), QString());
 }
 
 TEST_F(PlayerPortraitFrameTest, ANewLookMovesTheTurnToTheOtherSide) {
-  PlayerPortraitFrame* view = frame(look(opponent("#00FF00", "#FF00FF"), false, false));
+  PlayerPortraitFrame* view = frame(look(framedOpponent("#00FF00", "#FF00FF"), false, false));
   AICharacterPortrait* portrait = view->portrait();
   PlayerPortraitFrameLook next = view->look();
   next.isCurrentTurn = true;

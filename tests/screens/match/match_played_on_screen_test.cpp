@@ -47,6 +47,8 @@
 #include "vfx/player_portrait_vfx_controller.h"
 #include "vfx/vfx_controller.h"
 #include "widgets/host_panel_button.h"
+#include "widgets/painting/boxed_text.h"
+#include "widgets/widget_text_fit.h"
 
 // A whole match against the computer played on the match screen by mouse input alone, as a person
 // at the screen plays it: the hand kept, the champion and the castle placed on offered cells, END
@@ -1384,6 +1386,32 @@ TEST_F(MatchPlayedOnScreen, ANotificationRepaintsNoPartThatShowsTheSame) {
     EXPECT_TRUE(onScreen == fresh) << "the window differs from a fresh render in " << differs.x() << "," << differs.y()
                                    << " " << differs.width() << "x" << differs.height();
   }
+}
+
+// At 1280 x 720 every text the match screen shows fits where it stands: the pre-battle intro, a
+// battle turn of the person's with a full hand of long names and the acting unit in the info panel,
+// and the result once the match is over. Each text that does not is listed.
+TEST_F(MatchPlayedOnScreen, NoTextOverflowsItsBoxIn1280By720) {
+  TextOverflowWatch watch;
+  const auto look = [this] {
+    (void)view->grab();
+    reportWidgetTextOverflows(*view);
+  };
+  open({.size = QSize(1280, 720)});
+  settle(600);
+  look();
+  ASSERT_TRUE(playUntil([this] { return isHumansBattleTurn(); }));
+  if (!controller->state->selectedUnit()) tapCell(controller->battleTurnUnit->position);
+  const CardRef longName = unitCard("Sovereign of the Everlasting Dawn").id("unit_sovereign").hp(4);
+  while (human().hand.size() < 8) giveCard(longName);
+  settle(10 * FrameTicker::kFrameIntervalMs);
+  look();
+  ASSERT_TRUE(playUntil([this] { return controller->gameManager->gameState->phase == GamePhase::gameOver; }));
+  settle(2000);
+  look();
+  std::string found;
+  for (const std::string& line : watch.lines()) found += "\n  " + line;
+  EXPECT_TRUE(watch.overflows().empty()) << found;
 }
 
 }  // namespace
