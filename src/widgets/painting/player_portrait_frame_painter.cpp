@@ -30,15 +30,15 @@ constexpr double kNameShadowBlur = 4.0;
 
 int pixels(double size) { return std::max(1, static_cast<int>(std::lround(size))); }
 
-// A name keeps 11 px on the small portraits of a 1280x720 window.
-constexpr int kMinNamePx = 11;
+// Every text of the frame keeps 11 px on the small portraits of a 1280x720 window.
+constexpr int kMinTextPx = 11;
 
-QFont nameFont(double h) {
-  return viewFont(std::max(kMinNamePx, pixels(PlayerPortraitFramePainter::kNameSize * h)), true);
-}
-QFont titleFont(double h) { return viewFont(pixels(PlayerPortraitFramePainter::kTitleSize * h), false, true); }
-QFont turnFont(double h) { return viewFont(pixels(PlayerPortraitFramePainter::kTurnTextSize * h), true); }
-QFont labelFont(double h) { return viewFont(pixels(PlayerPortraitFramePainter::kLabelTextSize * h), true); }
+int textPixels(double size) { return std::max(kMinTextPx, pixels(size)); }
+
+QFont nameFont(double h) { return viewFont(textPixels(PlayerPortraitFramePainter::kNameSize * h), true); }
+QFont titleFont(double h) { return viewFont(textPixels(PlayerPortraitFramePainter::kTitleSize * h), false, true); }
+QFont turnFont(double h) { return viewFont(textPixels(PlayerPortraitFramePainter::kTurnTextSize * h), true); }
+QFont labelFont(double h) { return viewFont(textPixels(PlayerPortraitFramePainter::kLabelTextSize * h), true); }
 
 // Room inside a badge around what it holds.
 double badgePadX(double h) { return std::max(3.0, 0.04 * h); }
@@ -102,6 +102,16 @@ QRectF PlayerPortraitFramePainter::innerRect(const PlayerPortraitFrameLook& look
 
 QString PlayerPortraitFramePainter::nameOf(const PlayerPortraitFrameLook& look) {
   return toQString(look.personality ? look.personality->character.name : look.playerName);
+}
+
+int PlayerPortraitFramePainter::namePixelSize(const PlayerPortraitFrameLook& look) {
+  return nameFont(look.height).pixelSize();
+}
+
+int PlayerPortraitFramePainter::smallestTextPixelSize(const PlayerPortraitFrameLook& look) {
+  const double h = look.height;
+  return std::min(
+      {nameFont(h).pixelSize(), titleFont(h).pixelSize(), turnFont(h).pixelSize(), labelFont(h).pixelSize()});
 }
 
 QString PlayerPortraitFramePainter::titleOf(const PlayerPortraitFrameLook& look) {

@@ -83,6 +83,10 @@ class PlayerPortraitFramePainter {
   static QRectF innerRect(const PlayerPortraitFrameLook& look);
 
   static QString nameOf(const PlayerPortraitFrameLook& look);
+  // The pixel size the name is written in, and the smallest of every text the frame writes (name,
+  // title, "TURN" and the side label).
+  static int namePixelSize(const PlayerPortraitFrameLook& look);
+  static int smallestTextPixelSize(const PlayerPortraitFrameLook& look);
   // Empty without a personality or a title.
   static QString titleOf(const PlayerPortraitFrameLook& look);
 

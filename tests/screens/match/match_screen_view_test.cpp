@@ -23,12 +23,14 @@
 #include "screens/match/widgets/hand_area_widget.h"
 #include "screens/match/widgets/info_panel/info_panel_widget.h"
 #include "screens/match/widgets/match_screen_banners.h"
+#include "screens/match/widgets/player_info_card.h"
 #include "screens/match/widgets/player_panel_column.h"
 #include "support/match_builder.h"
 #include "support/screen_fixture.h"
 #include "support/shown_widget.h"
 #include "vfx/player_portrait_vfx_controller.h"
 #include "vfx/vfx_controller.h"
+#include "widgets/player_portrait_frame.h"
 
 namespace zv {
 namespace {
@@ -75,10 +77,10 @@ class MatchScreenViewTest : public test::ScreenFixture {
     PlayerPortraitVfxController::resetInstance();
   }
 
-  MatchScreenView& build() {
+  MatchScreenView& build(QSize size = {1280, 800}) {
     view =
         std::make_unique<MatchScreenView>(*controller, MatchScreenViewServices{frames, settings}, ActionPanelBuilder{});
-    view->resize(1280, 800);
+    view->resize(size);
     EXPECT_TRUE(test::showExposed(*view));
     QApplication::processEvents();
     return *view;
@@ -138,6 +140,36 @@ TEST_F(MatchScreenViewTest, TheRegionsHoldTheirPartsOverTheController) {
   view->resize(1600, 900);
   QApplication::processEvents();
   EXPECT_EQ(body.geometry(), QRect(0, 0, 1600, 900));
+}
+
+// In the smallest window the game supports and in a full-HD one, each side's portrait writes its
+// player's name, and every other text of the frame, in 11 px or more, a computer opponent's
+// title included; a name too long for the frame is cut short there and reads whole under the
+// pointer.
+TEST_F(MatchScreenViewTest, EachPortraitNamesItsPlayerInElevenPixelsOrMoreFrom1280By720) {
+  const std::string longName = "Alexandrina of the Northern Marches";
+  engine().gameState->player1.name = longName;
+  for (const QSize window : {QSize(1280, 720), QSize(1920, 1080)}) {
+    build(window);
+    advance(100);
+    for (const Player side : {Player::player1, Player::player2}) {
+      SCOPED_TRACE(testing::Message() << window.width() << " " << kPlayerTable.name(side));
+      const PlayerInfoCard* card = view->playerPanel()->infoCard(side);
+      ASSERT_NE(card, nullptr);
+      const PlayerPortraitFrame* frame = card->portraitFrame();
+      ASSERT_TRUE(frame != nullptr && frame->isVisible()) << "the card is " << card->height() << " px high";
+      const PlayerPortraitFrameLook& look = frame->look();
+      EXPECT_TRUE(look.showName) << "the portrait is " << look.height << " px high";
+      EXPECT_GE(PlayerPortraitFramePainter::namePixelSize(look), 11);
+      EXPECT_GE(PlayerPortraitFramePainter::smallestTextPixelSize(look), 11) << "title, turn badge and side label";
+      // The whole name under the pointer: the person's, or the computer opponent's own.
+      EXPECT_EQ(card->toolTip(), PlayerPortraitFramePainter::nameOf(look));
+      if (side == Player::player1) {
+        EXPECT_EQ(card->toolTip(), QString::fromStdString(longName));
+      }
+    }
+    view.reset();
+  }
 }
 
 // The layout settings' aspect lock keeps the board's cells square; unlocked, the board width and
