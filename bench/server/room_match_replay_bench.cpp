@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/support/allocation_count.h"
 #include "core/log/log_capture.h"
 #include "game/deck/deck_draft.h"
 #include "game/game_state.h"
@@ -74,7 +75,8 @@ class ReplayRecorder {
     const GameManager& engine = _room.engine();
     const GameState& match = *engine.gameState;
     if (_room.isOver()) return std::nullopt;
-    if (engine.isInMulliganPhase() || match.phase == GamePhase::setup) return _scripted();
+    // A hand over the limit waits for its owner's discard before anything else goes on.
+    if (engine.isInMulliganPhase() || match.phase == GamePhase::setup || _room.waitingDiscard()) return _scripted();
     if (const auto waiting = _room.waitingBattleUnit()) return _battle(waiting->first, waiting->second);
     if (match.phase == GamePhase::mainPhase) return _main();
     return _scripted();
@@ -186,21 +188,34 @@ const ReplayScript& replayScript() {
   return script;
 }
 
+// Besides the rate: by kind of action the time one takes (`<kind>_us`) and the blocks it
+// allocates (`<kind>_allocs`), and `allocs_per_action` over all of them.
 void RoomMatchReplay(benchmark::State& state) {
   const ReplayScript& script = replayScript();
-  std::map<std::string, std::pair<double, int>> byKind;  // seconds and count by action name
+  struct KindCost {
+    double seconds = 0;
+    std::uint64_t allocations = 0;
+    int count = 0;
+  };
+  std::map<std::string, KindCost> byKind;
   std::int64_t actions = 0;
+  std::uint64_t allocations = 0;
   const log::ScopedCapture quiet;
   for (auto _ : state) {
     state.PauseTiming();
     auto room = std::make_unique<RoomMatch>(script.catalogue, script.seed, script.seat1, script.seat2);
     state.ResumeTiming();
     for (const ReplayStep& step : script.steps) {
+      const std::uint64_t allocationsBefore = bench::allocationsOnThisThread();
       const auto start = std::chrono::steady_clock::now();
       benchmark::DoNotOptimize(room->apply(step.seat, step.action));
-      auto& [seconds, count] = byKind[step.action.action];
-      seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      ++count;
+      const auto end = std::chrono::steady_clock::now();
+      const std::uint64_t taken = bench::allocationsOnThisThread() - allocationsBefore;
+      KindCost& kind = byKind[step.action.action];
+      kind.seconds += std::chrono::duration<double>(end - start).count();
+      kind.allocations += taken;
+      ++kind.count;
+      allocations += taken;
     }
     actions += static_cast<std::int64_t>(script.steps.size());
     state.PauseTiming();
@@ -210,8 +225,13 @@ void RoomMatchReplay(benchmark::State& state) {
   }
   state.SetItemsProcessed(actions);
   state.counters["actions"] = static_cast<double>(script.steps.size());
-  for (const auto& [kind, total] : byKind)
-    state.counters[kind + "_us"] = total.second > 0 ? total.first / total.second * 1e6 : 0;
+  state.counters["allocs_per_action"] =
+      actions > 0 ? static_cast<double>(allocations) / static_cast<double>(actions) : 0;
+  for (const auto& [kind, cost] : byKind) {
+    if (cost.count == 0) continue;
+    state.counters[kind + "_us"] = cost.seconds / cost.count * 1e6;
+    state.counters[kind + "_allocs"] = static_cast<double>(cost.allocations) / cost.count;
+  }
 }
 BENCHMARK(RoomMatchReplay)->Unit(benchmark::kMillisecond);
 
