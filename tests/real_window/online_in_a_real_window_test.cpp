@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,9 +35,11 @@
 #include "game/game_state.h"
 #include "game/network/game_action_message.h"
 #include "game/unified/unified_game_controller.h"
+#include "online/online_hub_rules.h"
 #include "real_window/peer_link.h"
 #include "real_window/real_pointer.h"
 #include "real_window/two_game_journey.h"
+#include "screens/match/widgets/game_result_banner.h"
 #include "screens/online/login_screen.h"
 #include "screens/online/matchmaking_screen.h"
 #include "screens/online/multiplayer_game_screen.h"
@@ -69,8 +72,10 @@
 // server (through a loopback relay the test cuts and restores) drops for 20 s: the first game tells
 // its player the opponent is away, and the second one, its reconnects spent, offers Rejoin once the
 // link is back. Rejoin restores its match from the server's results, and both games play on in step
-// through a battle phase. Each game and the server log their match's fingerprint after
-// every action; the three logs agree action by action.
+// to the match's end: both show the result over the board, one the victory and the other the
+// defeat (or both a draw), with the rating the account service gives each after the server
+// recorded the room's result. Each game and the server log their match's fingerprint after every
+// action; the three logs agree action by action, to the last.
 namespace zv {
 // Named apart: the suite's files build together in one batch.
 namespace online_journey {
@@ -86,15 +91,51 @@ constexpr int kMatchWallMs = 60'000;
 constexpr int kDropMs = 20'000;
 // How long the second game's end may take after it played on.
 constexpr int kEndWallMs = 30'000;
+// Real time the match may take from the rejoin to its result, the rating fetched.
+constexpr int kToTheEndWallMs = 150'000;
 // The battle phases played before the drop, and again after the rejoin.
 constexpr int kBattlePhasesPlayed = 1;
+
+// The starter decks the two players bring: a match between these two ends within a few cycles
+// whatever seed the server draws, where most pairs take tens of them.
+constexpr std::size_t kFirstDeck = 1;
+constexpr std::size_t kSecondDeck = 3;
 
 const QRect kFirstWindow(0, 0, 960, 720);
 const QRect kSecondWindow(960, 0, 960, 720);
 
-// The link's lines besides the pointer's: the second game cut its link, and it is done.
+// The link's lines besides the pointer's: the second game cut its link, saw its result ("result
+// <victory|defeat|draw> <rating change>"), and is done.
 constexpr std::string_view kCutLine = "cut";
+constexpr std::string_view kResultLine = "result";
 constexpr std::string_view kDoneLine = "done";
+
+// A result banner's outcome as the link carries it.
+std::string_view resultWord(GameResultType type) {
+  switch (type) {
+    case GameResultType::victory:
+      return "victory";
+    case GameResultType::defeat:
+      return "defeat";
+    case GameResultType::draw:
+      break;
+  }
+  return "draw";
+}
+
+// Which way a result moves a new player's rating: a victory up, a defeat down, a draw between two
+// equal ratings not at all.
+int ratingDirection(std::string_view outcome) {
+  if (outcome == "victory") return 1;
+  if (outcome == "defeat") return -1;
+  return 0;
+}
+
+// What one game showed at the match's end.
+struct ShownResult {
+  std::string outcome;
+  int ratingChange = 0;
+};
 
 // The lines that begin a rejoined match's own part of a game's log, and end its restore.
 constexpr std::string_view kRejoinedLine = "[Online] Rejoined a running match";
@@ -206,8 +247,8 @@ class RelayedWebSockets final : public WebSocketClient {
 };
 
 // One game of the journey: the app's online screens over real HTTP and WebSockets on 127.0.0.1,
-// the shipped cards, the two first starter decks saved in a database of its own, a computer on the
-// match's local seat, and virtual time that the frames move on.
+// the shipped cards, the journey's two starter decks saved in a database of its own, a computer on
+// the match's local seat, and virtual time that the frames move on.
 class OnlineInARealWindow : public test::TwoGameJourney {
  protected:
   OnlineInARealWindow() {
@@ -217,16 +258,16 @@ class OnlineInARealWindow : public test::TwoGameJourney {
     // The announcements at their quickest, as the real-window match plays them.
     AnimationConfig::instance().setSpeedMultiplier(0.0625);
     shipped = test::HeadlessCatalogue::load();
-    // The decks' champions, castles and relics as the hub names them, and the first two starter decks.
+    // The decks' champions, castles and relics as the hub names them, and the journey's two decks.
     tsl::ordered_map<std::string, std::string> cards;
-    for (std::size_t index = 0; index < 2; ++index) {
+    for (const std::size_t index : {kFirstDeck, kSecondDeck}) {
       const test::StarterDeck& starter = test::starterDecks()[index];
       for (const auto& [id, type] :
            {std::pair{starter.champion, "unit"}, std::pair{starter.castle, "unit"}, std::pair{starter.relic, "relic"}})
         cards[id] = test::deckPanelCard(id, id, type).dump();
     }
     sandbox.run(CardLoaderService(DatabaseHelper::instance()).loadCardsFromJsonStrings(std::move(cards)));
-    for (std::size_t index = 0; index < 2; ++index)
+    for (const std::size_t index : {kFirstDeck, kSecondDeck})
       sandbox.run(DatabaseHelper::instance().saveDeck(test::deckSaveRequest(test::starterDecks()[index])));
   }
   ~OnlineInARealWindow() override {
@@ -244,6 +285,12 @@ class OnlineInARealWindow : public test::TwoGameJourney {
   void onLinkLine(const std::string& line) override {
     if (line == kCutLine) peerCut = true;
     if (line == kDoneLine) peerDone = true;
+    if (line.starts_with(kResultLine)) {
+      std::istringstream words(line.substr(kResultLine.size()));
+      ShownResult shown;
+      words >> shown.outcome >> shown.ratingChange;
+      peerResult = shown;
+    }
   }
 
   // --- The screens ---------------------------------------------------------------------------
@@ -301,8 +348,8 @@ class OnlineInARealWindow : public test::TwoGameJourney {
   void savePicture(const std::string& name) { TwoGameJourney::savePicture(*stage->navigator, name); }
 
   // From the hub's login button through the registration form, by pointer and keys, back to the
-  // signed-in hub; then the deck of that place chosen and the queue joined.
-  void registerAndQueue(const QString& name, std::size_t deck) {
+  // signed-in hub; then the starter deck of that place chosen and the queue joined.
+  void registerAndQueue(const QString& name, std::size_t starter) {
     OnlineModeScreen* hub = nullptr;
     ASSERT_TRUE(stepUntil([&] {
       hub = current<OnlineModeScreen>();
@@ -326,6 +373,11 @@ class OnlineInARealWindow : public test::TwoGameJourney {
     })) << "registered and signed in: "
         << (login ? login->errorBoxText().toStdString() : "");
     advance(400);
+    // The deck by the title its row shows.
+    const std::string deckName = test::starterDecks()[starter].name;
+    std::size_t deck = 0;
+    while (deck < hub->decks().size() && deckRowTitle(hub->decks()[deck], deck) != deckName) ++deck;
+    ASSERT_LT(deck, hub->decks().size()) << "the hub lists no " << deckName;
     hub->selectDeck(deck);
     ASSERT_TRUE(stepUntil([&] { return hub->selectedDeckIndex() == deck; }));
     ASSERT_TRUE(clickOn(hub->findMatchButton()));
@@ -342,7 +394,7 @@ class OnlineInARealWindow : public test::TwoGameJourney {
   }
 
   // Plays (the computer on this seat, the set-up it leaves to the person done for it) until a
-  // battle phase has ended and the match stands in the main phase after it.
+  // battle phase has ended and the match stands in the main phase after it, or the match is over.
   void playThroughABattlePhase() {
     int battles = 0;
     bool inBattle = false;
@@ -357,10 +409,39 @@ class OnlineInARealWindow : public test::TwoGameJourney {
             inBattle = false;
             ++battles;
           }
-          return battles >= kBattlePhasesPlayed;
+          return battles >= kBattlePhasesPlayed || phase == GamePhase::gameOver;
         },
         kMatchWallMs))
         << "no battle phase was played";
+  }
+  // The result banner over the match, once the game server has ended it.
+  GameResultBanner* resultBanner() const {
+    MultiplayerGameScreen* screen = matchScreen();
+    if (screen == nullptr) return nullptr;
+    // The banner has no meta-object of its own: found by its name, then its type.
+    for (QWidget* found : screen->findChildren<QWidget*>(QStringLiteral("gameResultBanner")))
+      if (auto* banner = dynamic_cast<GameResultBanner*>(found); banner != nullptr && banner->isVisible())
+        return banner;
+    return nullptr;
+  }
+  // Plays on until the game server ends the match and the banner shows the result with the rating
+  // the account service gives this player now; the board under the banner still names the
+  // opponent.
+  ShownResult playToTheEnd(const QString& opponent) {
+    const bool ended = stepUntil(
+        [&] {
+          if (UnifiedGameController* c = controller()) test::startLocalSeat(*c);
+          const GameResultBanner* banner = resultBanner();
+          return banner != nullptr && banner->config().eloChangeInfo.has_value();
+        },
+        kToTheEndWallMs);
+    const GameResultBanner* banner = resultBanner();
+    EXPECT_TRUE(ended && banner != nullptr) << "the match never showed its result with the new rating";
+    if (!ended || banner == nullptr) return {};
+    namesTheOpponent(opponent);
+    const UnifiedGameController* c = controller();
+    EXPECT_TRUE(c != nullptr && c->gameState()->phase == GamePhase::gameOver) << "the board is not over";
+    return ShownResult{std::string(resultWord(banner->config().resultType)), banner->config().eloChangeInfo->change};
   }
   // Both windows name the opponent: the match's own record and the side panel.
   void namesTheOpponent(const QString& name) {
@@ -377,6 +458,7 @@ class OnlineInARealWindow : public test::TwoGameJourney {
   std::unique_ptr<test::OnlineMatchStage> stage;
   bool peerCut = false;
   bool peerDone = false;
+  std::optional<ShownResult> peerResult;
 };
 
 // The first game: it starts the servers and the second game, and reads all three logs.
@@ -388,6 +470,14 @@ class OnlineFirstInARealWindow : public OnlineInARealWindow {
       process->terminate();
       if (!process->waitForFinished(5000)) process->kill();
       process->waitForFinished(5000);
+    }
+    // The second game's log beside the pictures, for a person to read when the journey fails,
+    // however far it came.
+    readPeer();
+    std::FILE* out = std::fopen((test::realWindowPictureFolder() / "online_second.log").c_str(), "w");
+    if (out != nullptr) {
+      std::fwrite(peerLog.data(), 1, peerLog.size(), out);
+      std::fclose(out);
     }
   }
 
@@ -451,7 +541,7 @@ TEST_F(OnlineFirstInARealWindow, TwoGamesRegisterQueueAndPlayAnOnlineMatchWithTh
   ASSERT_TRUE(stepUntil([&] { return link->isConnected(); })) << "the second game never started";
 
   // Ann registers and queues first; Bob's game gets the pointer once she waits.
-  ASSERT_NO_FATAL_FAILURE(registerAndQueue(QStringLiteral("ann"), 0));
+  ASSERT_NO_FATAL_FAILURE(registerAndQueue(QStringLiteral("ann"), kFirstDeck));
   handPointerOver();
   ASSERT_TRUE(stepUntil([&] { return controller() != nullptr; }, kMatchWallMs)) << "no match began";
   ASSERT_NO_FATAL_FAILURE(namesTheOpponent(QStringLiteral("bob")));
@@ -459,7 +549,7 @@ TEST_F(OnlineFirstInARealWindow, TwoGamesRegisterQueueAndPlayAnOnlineMatchWithTh
   savePicture("online_first_after_a_battle");
 
   // Bob's link drops: Ann's game says how long the server waits for him. He rejoins, and both
-  // play on through a battle phase.
+  // play on to the match's end.
   ASSERT_TRUE(stepUntil([&] { return peerCut; }, kMatchWallMs)) << "the second game never dropped its link";
   QString awayNotice;
   bool seenBack = false;
@@ -478,13 +568,16 @@ TEST_F(OnlineFirstInARealWindow, TwoGamesRegisterQueueAndPlayAnOnlineMatchWithTh
             savePicture("online_first_opponent_back");
           }
         }
+        if (UnifiedGameController* c = controller()) test::startLocalSeat(*c);
         return peerDone;
       },
-      kDropMs + 3 * kMatchWallMs))
-      << "the second game never played on after its rejoin";
+      kDropMs + 2 * kMatchWallMs + kToTheEndWallMs))
+      << "the second game never played its match to the end after its rejoin";
   EXPECT_TRUE(awayNotice.startsWith(QStringLiteral("Opponent disconnected — waiting up to")))
       << awayNotice.toStdString();
   EXPECT_TRUE(seenBack) << "the notice stayed after the opponent was back";
+  const ShownResult annResult = playToTheEnd(QStringLiteral("bob"));
+  savePicture("online_first_result");
   ASSERT_TRUE(stepUntil(
       [&] {
         readPeer();
@@ -495,21 +588,32 @@ TEST_F(OnlineFirstInARealWindow, TwoGamesRegisterQueueAndPlayAnOnlineMatchWithTh
       << "the second game never ended";
   readPeer();
   readServer();
-  // The second game's log beside the pictures, for a person to read when the journey fails.
-  {
-    std::FILE* out = std::fopen((test::realWindowPictureFolder() / "online_second.log").c_str(), "w");
-    if (out != nullptr) {
-      std::fwrite(peerLog.data(), 1, peerLog.size(), out);
-      std::fclose(out);
-    }
-  }
   ASSERT_EQ(peer->exitCode(), 0) << "the second game failed: "
                                  << peerLog.substr(peerLog.size() > 4000 ? peerLog.size() - 4000 : 0);
   EXPECT_FALSE(matchScreen() != nullptr && matchScreen()->match().isSplit());
 
+  // The results agree: one victory and one defeat, or a draw on both, as the server decided and
+  // recorded; the account service moved each rating the way the result says.
+  ASSERT_TRUE(peerResult.has_value()) << "the second game never told its result";
+  const std::string bothResults = annResult.outcome + " " + peerResult->outcome;
+  EXPECT_TRUE(bothResults == "victory defeat" || bothResults == "defeat victory" || bothResults == "draw draw")
+      << bothResults;
+  const std::smatch over = [&] {
+    std::smatch found;
+    std::regex_search(serverLog, found, std::regex("\\] match over: winner ([0-2]) \\((.*)\\)"));
+    return found;
+  }();
+  ASSERT_FALSE(over.empty()) << "the server never logged the room's end";
+  const int annSeat = matchScreen()->match().effectiveConfig().localPlayerNumber();
+  const std::string serverSaid = over[1] == "0" ? "draw" : std::stoi(over[1].str()) == annSeat ? "victory" : "defeat";
+  EXPECT_EQ(annResult.outcome, serverSaid) << over[0];
+  for (const ShownResult& shown : {annResult, *peerResult})
+    EXPECT_EQ((shown.ratingChange > 0) - (shown.ratingChange < 0), ratingDirection(shown.outcome))
+        << shown.outcome << " " << shown.ratingChange;
+
   // The fingerprints after every action: the server's, Ann's, and Bob's in the match he left and
-  // in the one he rejoined, which the server's replay has brought from the start. Each game has
-  // logged what it had applied when the logs were read.
+  // in the one he rejoined, which the server's replay has brought from the start. Both games
+  // applied every action to the last.
   const std::vector<FingerprintLine> onServer = stampedFingerprints(serverLog, "Room");
   std::string annLog;
   for (const std::string& line : logged.texts()) annLog += line + "\n";
@@ -532,8 +636,10 @@ TEST_F(OnlineFirstInARealWindow, TwoGamesRegisterQueueAndPlayAnOnlineMatchWithTh
   EXPECT_TRUE(agreesWithTheServer(onServer, onBobBefore, 4)) << "bob's game before the drop";
   EXPECT_TRUE(agreesWithTheServer(onServer, onBobReplayed, onBobBefore.size()))
       << "bob's game restored: the replay brought every action bob had, in the server's order";
-  EXPECT_TRUE(agreesWithTheServer(onServer, onBobRejoined, 2, onBobReplayed.size())) << "bob's rejoined game";
-  EXPECT_TRUE(agreesWithTheServer(onServer, onAnn, onBobReplayed.size() + onBobRejoined.size())) << "ann's game";
+  EXPECT_TRUE(
+      agreesWithTheServer(onServer, onBobRejoined, onServer.size() - onBobReplayed.size(), onBobReplayed.size()))
+      << "bob's rejoined game";
+  EXPECT_TRUE(agreesWithTheServer(onServer, onAnn, onServer.size())) << "ann's game";
   // Each play went to the server once: a computer's card play is not reported a second time after
   // it resolved, which the server refuses as a card no longer at its hand index.
   constexpr std::string_view kRefused = "Action rejected by server";
@@ -555,7 +661,7 @@ class OnlineSecondInARealWindow : public OnlineInARealWindow {
                                      kStepWallMs);
     ASSERT_NE(link, nullptr);
     ASSERT_TRUE(stepUntil([&] { return holdsPointer; }, kMatchWallMs));
-    ASSERT_NO_FATAL_FAILURE(registerAndQueue(QStringLiteral("bob"), 1));
+    ASSERT_NO_FATAL_FAILURE(registerAndQueue(QStringLiteral("bob"), kSecondDeck));
     ASSERT_TRUE(stepUntil([&] { return controller() != nullptr; }, kMatchWallMs)) << "no match began";
     ASSERT_NO_FATAL_FAILURE(namesTheOpponent(QStringLiteral("ann")));
     ASSERT_NO_FATAL_FAILURE(playThroughABattlePhase());
@@ -591,6 +697,9 @@ class OnlineSecondInARealWindow : public OnlineInARealWindow {
     savePicture("online_second_rejoined");
     ASSERT_NO_FATAL_FAILURE(playThroughABattlePhase());
     savePicture("online_second_after_the_rejoin");
+    const ShownResult shown = playToTheEnd(QStringLiteral("ann"));
+    savePicture("online_second_result");
+    link->send(fmt::format("{} {} {}", kResultLine, shown.outcome, shown.ratingChange));
     link->send(kDoneLine);
     QApplication::processEvents();
   }
