@@ -414,7 +414,10 @@ class BoardCell::Cover final : public QWidget {
 BoardCell::BoardCell(Position position, FrameTicker& frames, BoardArtCache& art, QWidget* parent)
     : QWidget(parent), _position(position), _frames(frames), _art(art) {
   setObjectName(QStringLiteral("cell_%1_%2").arg(position.row).arg(position.col));
-  setAttribute(Qt::WA_OpaquePaintEvent);
+  // Not opaque, though the cell covers its box: at a fractional device pixel ratio the pixels a
+  // cell paints and the region the board leaves out for it round apart, so a column of device
+  // pixels along a cell's edge would be repainted by neither and keep what was drawn over it (the
+  // stream cursor's trail). The board fills beneath each repainted cell instead.
   setMouseTracking(false);
   _cover = new Cover(*this);
   _cover->hide();
