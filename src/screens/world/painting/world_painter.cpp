@@ -49,6 +49,12 @@ constexpr double kHoleLitStart = 0.25;
 constexpr double kHoleLitSweep = 2.64;
 constexpr double kQuadOutlineWidth = 4.0;
 constexpr double kQuadOutlineAlpha = 0.4;
+constexpr double kHumpWidth = 110.0;
+// A strip of hills reaches this far past either side of the view: the most a row slides before
+// its humps come round again, and a little more.
+constexpr double kHillStripReach = 230.0;
+// How far past the view the world's outline is still worked out: well past half its pen.
+constexpr double kQuadMargin = 16.0;
 constexpr QRgb kCollisionRed = 0xFFE53935;
 constexpr double kCollisionAlpha = 0.8;
 constexpr double kCollisionDot = 5.0;
@@ -81,30 +87,58 @@ QColor darkened(Argb color, double share) {
                           static_cast<float>(c.blueF() * keep));
 }
 
-void paintHills(QPainter& p, const std::vector<HillRow>& hills) {
+void paintHillRow(QPainter& p, const HillRow& row) {
   p.setPen(Qt::NoPen);
-  for (const HillRow& row : hills) {
-    QPainterPath path;
-    path.moveTo(row.x0, row.base);
-    double x = row.x0;
-    for (int k = 0; k < row.humps; ++k, x += 110.0) path.quadTo(x + 55.0, row.crest - 6.0, x + 110.0, row.crest + 6.0);
-    path.lineTo(row.right, row.base);
-    path.closeSubpath();
-    // Lit along the crests, as the far hills catch the sky.
-    const QColor color = QColor::fromRgba(row.color);
-    QLinearGradient fill(QPointF(0, row.crest - 6.0), QPointF(0, row.base));
-    fill.setColorAt(0.0, color.lighter(110));
-    fill.setColorAt(1.0, color);
-    p.setBrush(fill);
-    p.drawPath(path);
-  }
+  QPainterPath path;
+  path.moveTo(row.x0, row.base);
+  double x = row.x0;
+  for (int k = 0; k < row.humps; ++k, x += kHumpWidth)
+    path.quadTo(x + kHumpWidth / 2, row.crest - 6.0, x + kHumpWidth, row.crest + 6.0);
+  path.lineTo(row.right, row.base);
+  path.closeSubpath();
+  // Lit along the crests, as the far hills catch the sky.
+  const QColor color = QColor::fromRgba(row.color);
+  QLinearGradient fill(QPointF(0, row.crest - 6.0), QPointF(0, row.base));
+  fill.setColorAt(0.0, color.lighter(110));
+  fill.setColorAt(1.0, color);
+  p.setBrush(fill);
+  p.drawPath(path);
+}
+
+void paintHills(QPainter& p, const std::vector<HillRow>& hills) {
+  for (const HillRow& row : hills) paintHillRow(p, row);
+}
+
+// A soft patch of ground at full strength, fading from `tone` at its centre to nothing at its rim,
+// `kPatchPicture` pixels across: the patches, a few hundred pixels wide near the camera and all but
+// clear, are laid from it scaled smoothly, which costs a fraction of filling them with the gradient.
+constexpr int kPatchPicture = 256;
+
+QImage patchPicture(const QColor& tone) {
+  QImage image(kPatchPicture, kPatchPicture, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double r = kPatchPicture / 2.0;
+  paintRadialDisc(p, QPointF(r, r), r, {{0.0, tone}, {1.0, withAlpha(tone, 0.0)}});
+  return image;
+}
+
+void paintPatch(QPainter& p, const GroundPatch& patch) {
+  // Made once, and only read after: every painter lays the same two.
+  static const QImage kLight = patchPicture(Qt::white);
+  static const QImage kDark = patchPicture(Qt::black);
+  const double r = patch.radius;
+  if (!(r > 0.0)) return;
+  p.save();
+  p.setOpacity(patch.light ? kLightPatchAlpha : kDarkPatchAlpha);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawImage(QRectF(patch.center.x - r, patch.center.y - r, 2 * r, 2 * r), patch.light ? kLight : kDark);
+  p.restore();
 }
 
 void paintDecoration(QPainter& p, const GroundDecoration& decoration) {
-  for (const GroundPatch& patch : decoration.patches) {
-    const QColor tone = patch.light ? withAlpha(Qt::white, kLightPatchAlpha) : withAlpha(Qt::black, kDarkPatchAlpha);
-    paintRadialDisc(p, qpoint(patch.center), patch.radius, {{0.0, tone}, {1.0, withAlpha(tone, 0.0)}});
-  }
+  for (const GroundPatch& patch : decoration.patches) paintPatch(p, patch);
   p.setPen(Qt::NoPen);
   for (const Pebble& pebble : decoration.pebbles) {
     const double v = pebble.v;
@@ -197,6 +231,98 @@ void paintWalk(QPainter& p, const WalkMarks& walk) {
   p.drawEllipse(goal, kGoalDotRadius, kGoalDotRadius);
 }
 
+// The part of `polygon` within `box` (Sutherland and Hodgman's clipping, edge by edge of the box).
+QPolygonF clippedTo(const QPolygonF& polygon, const QRectF& box) {
+  QPolygonF kept = polygon;
+  const auto clipBy = [&kept](auto inside, auto cross) {
+    if (kept.isEmpty()) return;
+    QPolygonF next;
+    QPointF from = kept.back();
+    for (const QPointF& to : kept) {
+      if (inside(to)) {
+        if (!inside(from)) next << cross(from, to);
+        next << to;
+      } else if (inside(from)) {
+        next << cross(from, to);
+      }
+      from = to;
+    }
+    kept = std::move(next);
+  };
+  const auto atX = [](double x) {
+    return [x](QPointF a, QPointF b) { return QPointF(x, a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x())); };
+  };
+  const auto atY = [](double y) {
+    return [y](QPointF a, QPointF b) { return QPointF(a.x() + (b.x() - a.x()) * (y - a.y()) / (b.y() - a.y()), y); };
+  };
+  clipBy([&box](QPointF q) { return q.x() >= box.left(); }, atX(box.left()));
+  clipBy([&box](QPointF q) { return q.x() <= box.right(); }, atX(box.right()));
+  clipBy([&box](QPointF q) { return q.y() >= box.top(); }, atY(box.top()));
+  clipBy([&box](QPointF q) { return q.y() <= box.bottom(); }, atY(box.bottom()));
+  return kept;
+}
+
+// Whether `box` lies inside the convex `polygon`, at least `margin` from each of its edges.
+bool insideConvex(const QPolygonF& polygon, const QRectF& box, double margin) {
+  if (polygon.size() < 3) return false;
+  double area = 0;
+  for (qsizetype i = 0; i < polygon.size(); ++i) {
+    const QPointF& a = polygon[i];
+    const QPointF& b = polygon[(i + 1) % polygon.size()];
+    area += a.x() * b.y() - b.x() * a.y();
+  }
+  const double turn = area < 0 ? -1.0 : 1.0;
+  const QPointF corners[] = {box.topLeft(), box.topRight(), box.bottomRight(), box.bottomLeft()};
+  for (qsizetype i = 0; i < polygon.size(); ++i) {
+    const QPointF a = polygon[i];
+    const QPointF edge = polygon[(i + 1) % polygon.size()] - a;
+    const double length = std::hypot(edge.x(), edge.y());
+    if (length <= 0) continue;
+    for (const QPointF& corner : corners) {
+      const QPointF to = corner - a;
+      if (turn * (edge.x() * to.y() - edge.y() * to.x()) / length < margin) return false;
+    }
+  }
+  return true;
+}
+
+// Whether every mark on the ground (the decoration, the holes, a tap walk's line and goal) lies
+// well inside the world's outline `quad`, so that a clip to it would change none of their pixels.
+// The debug overlay of the walk model is always clipped.
+bool groundMarksWithin(const GroundLayer& ground, const QPolygonF& quad) {
+  if (ground.collision) return false;
+  // Past the antialiased rim of each shape.
+  constexpr double kMargin = 2.0;
+  const auto within = [&quad](double left, double top, double right, double bottom) {
+    return insideConvex(quad, QRectF(QPointF(left, top), QPointF(right, bottom)), kMargin);
+  };
+  for (const GroundPatch& patch : ground.decoration.patches)
+    if (!within(patch.center.x - patch.radius, patch.center.y - patch.radius, patch.center.x + patch.radius,
+                patch.center.y + patch.radius))
+      return false;
+  for (const Pebble& pebble : ground.decoration.pebbles)
+    if (!within(pebble.center.x - 1.2 * pebble.v, pebble.center.y - 0.8 * pebble.v, pebble.center.x + 1.2 * pebble.v,
+                pebble.center.y + 0.65 * pebble.v))
+      return false;
+  for (const Tuft& tuft : ground.decoration.tufts)
+    if (!within(tuft.root.x - 3.0 * tuft.s, tuft.root.y - 10.7 * tuft.s, tuft.root.x + 3.0 * tuft.s,
+                tuft.root.y + 0.7 * tuft.s))
+      return false;
+  for (const HoleEllipse& hole : ground.holes)
+    if (!within(hole.center.x - hole.rx - 1.0, hole.center.y - hole.ry - 1.0, hole.center.x + hole.rx + 1.0,
+                hole.center.y + hole.ry + 1.0))
+      return false;
+  for (const Point& point : ground.walk.line)
+    if (!within(point.x - 1.0, point.y - 1.0, point.x + 1.0, point.y + 1.0)) return false;
+  if (ground.walk.goal) {
+    const Point goal = *ground.walk.goal;
+    if (!within(goal.x - kGoalRadius - 1.0, goal.y - kGoalRadius - 1.0, goal.x + kGoalRadius + 1.0,
+                goal.y + kGoalRadius + 1.0))
+      return false;
+  }
+  return true;
+}
+
 // A rectangle of the view in the device pixels of a picture at `ratio` of them a view pixel.
 QRectF inDevicePixels(const QRect& rect, double ratio) {
   return {rect.x() * ratio, rect.y() * ratio, rect.width() * ratio, rect.height() * ratio};
@@ -265,21 +391,34 @@ void Hd2dPainter::paintGroundPlane(QPainter& p, const GroundLayer& ground) {
   outside.setColorAt(1.0, darkened(ground.ground, kOutsideGroundDarken));
   p.fillRect(QRectF(0, horizonY, w, h - horizonY), outside);
 
-  QPainterPath quad;
-  quad.moveTo(qpoint(ground.quad[0]));
-  for (std::size_t i = 1; i < ground.quad.size(); ++i) quad.lineTo(qpoint(ground.quad[i]));
-  quad.closeSubpath();
+  // Near the camera the world's corners lie thousands of pixels off the view: its outline, fill
+  // and clip are worked out only for what lies within a margin round the view, past the reach of
+  // the outline's pen, so the rows the view shows come out as for the whole.
+  const QRectF near(-kQuadMargin, -kQuadMargin, w + 2 * kQuadMargin, h + 2 * kQuadMargin);
+  QPolygonF world;
+  for (const Point& corner : ground.quad) world << qpoint(corner);
+  const QPolygonF quad = clippedTo(world, near);
 
   p.save();
-  p.setClipPath(quad);
+  p.setPen(Qt::NoPen);
   QLinearGradient inside(QPointF(0, horizonY), QPointF(0, h));
   inside.setColorAt(0.0, QColor::fromRgba(ground.horizon));
   inside.setColorAt(1.0, QColor::fromRgba(ground.ground));
-  p.fillRect(QRectF(0, horizonY, w, h - horizonY), inside);
+  p.setBrush(inside);
+  p.drawPolygon(clippedTo(quad, QRectF(near.left(), horizonY, near.width(), near.bottom() - horizonY)));
   QLinearGradient haze(QPointF(0, horizonY), QPointF(0, horizonY + kHazeHeight));
   haze.setColorAt(0.0, withAlpha(Qt::white, kHazeAlpha));
   haze.setColorAt(1.0, withAlpha(Qt::white, 0.0));
-  p.fillRect(QRectF(0, horizonY, w, kHazeHeight), haze);
+  p.setBrush(haze);
+  p.drawPolygon(clippedTo(quad, QRectF(0, horizonY, w, kHazeHeight)));
+  // What lies on the ground is kept within the world's outline; a clip costs a mask of the
+  // outline for every shape, so none is set when all of it lies well inside.
+  if (!groundMarksWithin(ground, quad)) {
+    QPainterPath outline;
+    outline.addPolygon(quad);
+    outline.closeSubpath();
+    p.setClipPath(outline);
+  }
   paintDecoration(p, ground.decoration);
   paintHoles(p, ground.holes);
   if (ground.collision) paintCollision(p, *ground.collision);
@@ -289,7 +428,7 @@ void Hd2dPainter::paintGroundPlane(QPainter& p, const GroundLayer& ground) {
   p.setPen(
       QPen(withAlpha(Qt::black, kQuadOutlineAlpha), kQuadOutlineWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
   p.setBrush(Qt::NoBrush);
-  p.drawPath(quad);
+  p.drawPolygon(quad);
 }
 
 void Hd2dPainter::paintShading(QPainter& p, Size view, double horizonY) {
@@ -342,18 +481,24 @@ bool Hd2dPainter::isStamped(const FrameEntity& entity) {
 }
 
 void Hd2dPainter::drawSprite(QImage& image, QSize pixels, QPointF at, const FrameEntity& entity) {
+  ++_thingDraws;
   for (int y = 0; y < pixels.height(); ++y)
     std::memset(image.scanLine(y), 0, static_cast<std::size_t>(pixels.width()) * sizeof(QRgb));
   // Kept for later frames, it is drawn whole, whatever area this one is drawn in.
   const DrawnWhole whole;
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
-  p.translate(-at);
-  drawEntity(p, entity, _texts);
+  // Drawn with its foot where it falls on the picture, so that its shapes are worked out from the
+  // same numbers wherever it stands on the view: a thing moved by whole device pixels comes out
+  // the same, pixel for pixel.
+  FrameEntity placed = entity;
+  placed.foot = {entity.foot.x - at.x(), entity.foot.y - at.y()};
+  drawEntity(p, placed, _texts);
 }
 
 void Hd2dPainter::drawStanding(QPainter& p, const FrameEntity& entity) {
   if (!isStamped(entity)) return drawEntity(p, entity, _texts);
+  if (_walking && stampWalking(p, entity)) return;
   const auto stamp = [&p, this](const QImage& image, QPointF at, QSize pixels) {
     p.drawImage(QRectF(at, QSizeF(pixels) / _devicePixelRatio), image, QRectF(QPointF(0, 0), QSizeF(pixels)));
   };
@@ -383,6 +528,62 @@ void Hd2dPainter::drawStanding(QPainter& p, const FrameEntity& entity) {
   stamp(_loose, at, pixels.size());
 }
 
+bool Hd2dPainter::stampWalking(QPainter& p, const FrameEntity& entity) {
+  // A thing of no size has no step of scale.
+  if (!(entity.scale > 0.0)) return false;
+  FrameEntity look = entity;
+  look.foot = {};
+  look.scale = std::floor(std::log(entity.scale) * kWalkScaleSteps);
+  auto kept = _walkSprites.find(look);
+  if (kept == _walkSprites.end()) {
+    const QRectF bounds = entityBounds(entity, _texts);
+    const QRect pixels = QRectF(bounds.x() * _devicePixelRatio, bounds.y() * _devicePixelRatio,
+                                bounds.width() * _devicePixelRatio, bounds.height() * _devicePixelRatio)
+                             .toAlignedRect();
+    const std::int64_t bytes = std::int64_t{4} * pixels.width() * pixels.height();
+    if (pixels.isEmpty() || _walkSpriteBytes + bytes > kSpriteBudgetBytes) return false;
+    const QPointF at(pixels.x() / _devicePixelRatio, pixels.y() / _devicePixelRatio);
+    WalkSprite sprite{QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied),
+                      {entity.foot.x - at.x(), entity.foot.y - at.y()},
+                      entity.scale};
+    sprite.image.setDevicePixelRatio(_devicePixelRatio);
+    drawSprite(sprite.image, pixels.size(), at, entity);
+    _walkSpriteBytes += sprite.image.sizeInBytes();
+    kept = _walkSprites.emplace(std::move(look), std::move(sprite)).first;
+  }
+  WalkSprite& sprite = kept->second;
+  sprite.stampedBy = _pictureDraws;
+  const QRectF source(QPointF(0, 0), QSizeF(sprite.image.size()));
+  const double ratio = entity.scale / sprite.scale;
+  const QPointF corner(entity.foot.x - sprite.foot.x * ratio, entity.foot.y - sprite.foot.y * ratio);
+  if (ratio == 1.0) {
+    // At the scale it was drawn at, on the nearest device pixel: a straight copy, the same as a
+    // drawing of the thing where its foot falls on the picture as it did.
+    const QPointF snapped(std::round(corner.x() * _devicePixelRatio) / _devicePixelRatio,
+                          std::round(corner.y() * _devicePixelRatio) / _devicePixelRatio);
+    if (Point{entity.foot.x - snapped.x(), entity.foot.y - snapped.y()} != sprite.foot) _approximate = true;
+    p.drawImage(QRectF(snapped, source.size() / _devicePixelRatio), sprite.image, source);
+    return true;
+  }
+  _approximate = true;
+  p.save();
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawImage(QRectF(corner, source.size() * (ratio / _devicePixelRatio)), sprite.image, source);
+  p.restore();
+  return true;
+}
+
+void Hd2dPainter::forgetWalkSpritesUnstamped() {
+  for (auto kept = _walkSprites.begin(); kept != _walkSprites.end();) {
+    if (kept->second.stampedBy == _pictureDraws) {
+      ++kept;
+    } else {
+      _walkSpriteBytes -= kept->second.image.sizeInBytes();
+      kept = _walkSprites.erase(kept);
+    }
+  }
+}
+
 void Hd2dPainter::forgetSpritesBut(const std::vector<FrameEntity>& entities) {
   if (_sprites.empty()) return;
   std::unordered_set<const FrameEntity*> standing;
@@ -408,6 +609,60 @@ void Hd2dPainter::prepareImage(QImage& image, Size view, double devicePixelRatio
   image.setDevicePixelRatio(devicePixelRatio);
 }
 
+void Hd2dPainter::copyRows(QPainter& painter, const QImage& image, int rows) {
+  painter.save();
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  const double ratio = image.devicePixelRatio();
+  painter.drawImage(QRectF(0, 0, image.width() / ratio, rows / ratio), image, QRectF(0, 0, image.width(), rows));
+  painter.restore();
+}
+
+bool Hd2dPainter::layHills(QPainter& p, Size view, const std::vector<HillRow>& hills, bool walking) {
+  bool approximate = false;
+  const double ratio = _devicePixelRatio;
+  _hillStrips.resize(hills.size());
+  for (std::size_t i = 0; i < hills.size(); ++i) {
+    const HillRow& row = hills[i];
+    // A row whose ends the view shows is drawn as it stands.
+    if (!(row.x0 <= 0.0 && row.x0 >= -kHillStripReach && row.x0 + kHumpWidth * row.humps >= view.w + 2.0 &&
+          row.right >= view.w + 2.0)) {
+      paintHillRow(p, row);
+      continue;
+    }
+    // Where the row starts within a device pixel.
+    const double phase = (row.x0 * ratio - std::floor(row.x0 * ratio)) / ratio;
+    HillStrip& strip = _hillStrips[i];
+    const bool sameRow = !strip.image.isNull() && strip.row.color == row.color && strip.row.crest == row.crest &&
+                         strip.row.base == row.base && strip.width == view.w;
+    if (!sameRow || (!walking && strip.phase != phase)) {
+      strip.row = row;
+      strip.width = view.w;
+      strip.phase = phase;
+      strip.top = std::floor((row.crest - 8.0) * ratio) / ratio;
+      const double stripWidth = view.w + 2 * kHillStripReach;
+      const QSize pixels(static_cast<int>(std::ceil(stripWidth * ratio)),
+                         static_cast<int>(std::ceil((row.base + 2.0 - strip.top) * ratio)));
+      if (strip.image.size() != pixels) strip.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+      strip.image.setDevicePixelRatio(ratio);
+      strip.image.fill(Qt::transparent);
+      QPainter drawing(&strip.image);
+      drawing.setRenderHint(QPainter::Antialiasing);
+      drawing.translate(phase, -strip.top);
+      HillRow along = row;
+      along.x0 = 0.0;
+      along.humps = static_cast<int>(std::ceil(stripWidth / kHumpWidth));
+      along.right = stripWidth;
+      paintHillRow(drawing, along);
+    }
+    // The strip's left edge, on the device pixels' grid: exactly where the row starts when its phase
+    // is the strip's, else within half a device pixel of it.
+    const double left = std::round((row.x0 - strip.phase) * ratio) / ratio;
+    if (strip.phase != phase) approximate = true;
+    p.drawImage(QPointF(left, strip.top), strip.image);
+  }
+  return approximate;
+}
+
 void Hd2dPainter::clearTo(QPainter& painter, const QImage& image, const QColor& color) {
   painter.save();
   painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -418,15 +673,23 @@ void Hd2dPainter::clearTo(QPainter& painter, const QImage& image, const QColor& 
 Hd2dPainter::Redrawn Hd2dPainter::update(WorldFrame frame, double devicePixelRatio) {
   Redrawn redrawn;
   const bool sameScale = _frame && devicePixelRatio == _devicePixelRatio;
-  const bool newSky = !sameScale || frame.sky != _frame->sky || frame.ground.hills != _frame->ground.hills;
+  // The player walks: the ground moved under the last picture at the same scale.
+  const bool walking = sameScale && frame.ground != _frame->ground;
+  const bool newBareSky = !sameScale || frame.sky != _frame->sky;
+  // Hills laid for a walk are drawn again exactly once the ground holds still.
+  const bool newSky = newBareSky || frame.ground.hills != _frame->ground.hills || (_skyApproximate && !walking);
   redrawn.backdrop = newSky || frame.ground != _frame->ground;
-  redrawn.picture = redrawn.backdrop || frame.entities != _frame->entities;
+  // A picture stamped for a walk is drawn again exactly once the ground holds still.
+  redrawn.picture = redrawn.backdrop || frame.entities != _frame->entities || _approximate;
   const bool newShading =
       !sameScale || frame.sky.view != _frame->sky.view || frame.sky.horizonY != _frame->sky.horizonY;
 
   if (!sameScale) {
     _sprites.clear();
     _spriteBytes = 0;
+    _walkSprites.clear();
+    _walkSpriteBytes = 0;
+    _hillStrips.clear();
   }
   _previousDust.clear();
   if (_frame)
@@ -434,7 +697,7 @@ Hd2dPainter::Redrawn Hd2dPainter::update(WorldFrame frame, double devicePixelRat
   _devicePixelRatio = devicePixelRatio;
 
   const std::optional<QRegion> moved =
-      !redrawn.picture || redrawn.backdrop || newShading ? std::nullopt : movedArea(frame.entities);
+      !redrawn.picture || redrawn.backdrop || newShading || _approximate ? std::nullopt : movedArea(frame.entities);
   // Drawn on a thread of the pool, where the raster engine fills each large shape itself instead
   // of sharing the fill out to the pool's other threads and waiting for them.
   paintAside([&] {
@@ -446,38 +709,57 @@ Hd2dPainter::Redrawn Hd2dPainter::update(WorldFrame frame, double devicePixelRat
     }
     // The sky and the hills hold still while the player walks toward or away from them: only the
     // ground plane is drawn again over a copy of them.
+    // Only the rows down to the horizon's are ever shown of the sky and its hills: the ground
+    // plane covers all below.
+    const int skyRows = std::clamp(static_cast<int>(std::ceil(frame.sky.horizonY * devicePixelRatio)) + 1, 0,
+                                   static_cast<int>(std::ceil(frame.sky.view.h * devicePixelRatio)));
+    if (newBareSky) {
+      prepareImage(_bareSky, frame.sky.view, devicePixelRatio);
+      QPainter p(&_bareSky);
+      clearTo(p, _bareSky, Qt::black);
+      p.setRenderHint(QPainter::Antialiasing);
+      paintSky(p, frame.sky);
+    }
     if (newSky) {
       ++_skyDraws;
       prepareImage(_sky, frame.sky.view, devicePixelRatio);
       QPainter p(&_sky);
-      clearTo(p, _sky, Qt::black);
+      copyRows(p, _bareSky, skyRows);
       p.setRenderHint(QPainter::Antialiasing);
-      paintSky(p, frame.sky);
-      paintHills(p, frame.ground.hills);
+      _skyApproximate = layHills(p, frame.sky.view, frame.ground.hills, walking);
     }
     if (redrawn.backdrop) {
       ++_backdropDraws;
       prepareImage(_backdrop, frame.sky.view, devicePixelRatio);
       QPainter p(&_backdrop);
-      drawOver(p, _sky);
+      copyRows(p, _sky, skyRows);
+      p.setRenderHint(QPainter::Antialiasing);
       paintGroundPlane(p, frame.ground);
     }
     if (!redrawn.picture) return;
     ++_pictureDraws;
-    // Walking, every thing stands elsewhere at each frame: none is kept. Standing, what no longer
+    // Walking, every thing stands elsewhere at each frame: none is kept as it stands, but what it
+    // looks like at about its depth is, for as long as it stays in view. Standing, what no longer
     // stands as it stood is let go once there are more pictures than things.
     _keepSprites = !redrawn.backdrop;
+    _walking = walking;
+    _approximate = false;
     if (!_keepSprites) {
       _sprites.clear();
       _spriteBytes = 0;
     } else if (_sprites.size() > frame.entities.size()) {
       forgetSpritesBut(frame.entities);
     }
+    if (!_walking) {
+      _walkSprites.clear();
+      _walkSpriteBytes = 0;
+    }
     if (moved) {
       drawPictureIn(frame, *moved);
     } else {
       drawPictureWhole(frame);
     }
+    if (_walking) forgetWalkSpritesUnstamped();
   });
   if (redrawn.picture)
     redrawn.changed = moved ? *moved

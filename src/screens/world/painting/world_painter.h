@@ -23,7 +23,11 @@ class QPainter;
 // only the dust drifts costs a few small blits a frame; the sky and the hills are kept apart too, so
 // a walk toward or away from them draws only the ground plane again. Every thing but the people is
 // stamped from a picture of its own, kept while the ground holds still, so people walking past a
-// grove draw none of its shapes again. It is a plain class owned by its view.
+// grove draw none of its shapes again. While the player walks, a still thing is stamped from a
+// picture of it drawn when it came into view, scaled smoothly by the little its depth changed since
+// and laid on the nearest device pixel, and drawn again once its depth has changed by a step; the
+// first frame the ground holds still again is drawn exactly; so are the rows of hills, laid from
+// strips of them while the player walks sideways. It is a plain class owned by its view.
 namespace zv::world {
 
 class Hd2dPainter {
@@ -57,6 +61,15 @@ class Hd2dPainter {
   std::int64_t pictureDraws() const { return _pictureDraws; }
   // How many standing things the painter keeps a finished picture of.
   std::size_t keptPictures() const { return _sprites.size(); }
+  // How many times a standing thing's shapes were drawn onto a picture of their own.
+  std::int64_t thingDraws() const { return _thingDraws; }
+  // Whether the last picture stamps a thing smoothly scaled or moved to the device pixels' grid, as
+  // only a frame of a walk does.
+  bool approximate() const { return _approximate; }
+
+  // While the player walks, a still thing's picture serves the depth scales within one step of
+  // the scale it was drawn at: a 32nd of the scale's logarithm, about 3 %.
+  static constexpr double kWalkScaleSteps = 32.0;
 
   // Draws a frame in one pass straight onto `painter`, keeping nothing: the picture of `update`
   // and `paint`, but for the dust, which is drawn white under the shading, and for the rims of the
@@ -72,6 +85,12 @@ class Hd2dPainter {
   // Gives `image` the view's size in device pixels, keeping its pixels when it has it already.
   static void prepareImage(QImage& image, Size view, double devicePixelRatio);
   static void clearTo(QPainter& painter, const QImage& image, const QColor& color);
+  // Copies the top `rows` device rows of `image`, a picture of the painter's size, over its own.
+  static void copyRows(QPainter& painter, const QImage& image, int rows);
+  // Lays the rows of hills on the sky, each from a strip of it kept while the row keeps its shape:
+  // at the row's place exactly, or while `walking` wherever the strip kept stands nearest to it.
+  // True when some row lies up to half a device pixel from its place.
+  bool layHills(QPainter& painter, Size view, const std::vector<HillRow>& hills, bool walking);
   // Where the picture differs between the kept frame's standing things and `entities`, when only
   // they changed; nothing when the picture had better be drawn whole.
   std::optional<QRegion> movedArea(const std::vector<FrameEntity>& entities);
@@ -99,12 +118,19 @@ class Hd2dPainter {
   // Draws one standing thing onto a layer of the picture: a person straight, any other thing
   // stamped from a picture of its own, which is kept while the ground stands still.
   void drawStanding(QPainter& painter, const FrameEntity& entity);
+  // Stamps a still thing while the player walks, from the picture of what it looks like at about
+  // its depth scale; false, with nothing drawn, when there is none and none can be kept.
+  bool stampWalking(QPainter& painter, const FrameEntity& entity);
+  // Lets go of the pictures kept for the walk that the last picture did not stamp.
+  void forgetWalkSpritesUnstamped();
   // Lets go of the kept pictures of all but `entities`.
   void forgetSpritesBut(const std::vector<FrameEntity>& entities);
 
   std::optional<WorldFrame> _frame;
   double _devicePixelRatio = 1.0;
-  // The sky with the hills; the sky and the ground; and over them the standing things and the shading.
+  // The sky alone; the sky with the hills; the sky and the ground; and over them the standing
+  // things and the shading.
+  QImage _bareSky;
   QImage _sky;
   QImage _backdrop;
   QImage _picture;
@@ -115,6 +141,32 @@ class Hd2dPainter {
   std::unordered_map<FrameEntity, Sprite, EntityHash> _sprites;
   std::int64_t _spriteBytes = 0;
   bool _keepSprites = false;
+  // A still thing's picture while the player walks, under what the thing looks like (its foot at
+  // the view's origin, its scale the step's number): the things that look alike at one depth share it.
+  struct WalkSprite {
+    QImage image;
+    // Where the thing's foot falls on it, in view pixels from its top left corner.
+    Point foot;
+    double scale = 1.0;
+    // The picture that stamped it last.
+    std::int64_t stampedBy = 0;
+  };
+  std::unordered_map<FrameEntity, WalkSprite, EntityHash> _walkSprites;
+  std::int64_t _walkSpriteBytes = 0;
+  bool _walking = false;
+  bool _approximate = false;
+  std::int64_t _thingDraws = 0;
+  // One row of hills drawn along a strip a little wider than the view, its humps starting `phase`
+  // view pixels (less than a device pixel) into it; the strip's top edge lies on the device grid.
+  struct HillStrip {
+    HillRow row;
+    double width = 0.0;
+    double phase = 0.0;
+    double top = 0.0;
+    QImage image;
+  };
+  std::vector<HillStrip> _hillStrips;
+  bool _skyApproximate = false;
   // Where the pictures of things that are not kept are drawn, each in its top left corner.
   QImage _loose;
   EmoteTexts _texts;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -103,6 +105,39 @@ QImage shownAt(const Hd2dPainter& painter, double ratio) {
   QPainter p(&image);
   painter.paint(p, QRegion(0, 0, static_cast<int>(kView.w), static_cast<int>(kView.h)));
   return image;
+}
+
+// How many pixels of two pictures differ by more than `levels` in some channel.
+int pixelsApart(const QImage& a, const QImage& b, int levels) {
+  int count = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y);
+      const QRgb q = b.pixel(x, y);
+      if (std::abs(qRed(p) - qRed(q)) > levels || std::abs(qGreen(p) - qGreen(q)) > levels ||
+          std::abs(qBlue(p) - qBlue(q)) > levels)
+        ++count;
+    }
+  return count;
+}
+
+// The grove as a player walking north through it meets it: each thing stands on the ground at a
+// world point, `walked` world pixels nearer at each step, placed and scaled by its depth as the
+// camera does, so every thing both moves by a fraction of a pixel and grows at each step.
+std::vector<FrameEntity> groveWalkedInto(double walked) {
+  constexpr double kFocal = 1100;
+  constexpr double kFloor = 0.34 * 720 * kFocal;
+  std::vector<FrameEntity> things;
+  for (int row = 0; row < 3; ++row)
+    for (int k = 0; k < 7; ++k) {
+      const double depth = 1900.0 - 420 * row - walked;
+      const double scale = kFocal / depth;
+      const Point foot{640 + (-560.0 + 170 * k + 37 * row) * scale, kHorizon + kFloor / depth};
+      const char* kind = k % 3 == 2 ? "lamp" : (k % 4 == 1 ? "house" : "tree");
+      things.push_back(standing(kind, foot, kind == std::string("house") ? 120 : 70, 130, scale));
+    }
+  things.push_back(standing("player", {640, 600}, kPersonWidth, kPlayerHeight, 1.3));
+  return things;
 }
 
 int areaOf(const QRegion& region) {
@@ -240,6 +275,124 @@ TEST(WorldPainter, ThePicturesKeptAreOnlyThoseOfTheThingsStandingStillNow) {
   Hd2dPainter fresh;
   fresh.update(fieldWith(shifted), 2.0);
   EXPECT_EQ(differenceOf(shownAt(kept, 2.0), shownAt(fresh, 2.0)).count, 0);
+}
+
+// Walking, the still things are stamped from pictures kept for the walk: each is drawn again only
+// once its depth scale has changed by a step, and the frames stay within a little of a fresh
+// drawing (only along the things' rims, by a fraction of a pixel). The first frame the player
+// stands again is a fresh drawing exactly.
+TEST(WorldPainter, WalkingThroughAGroveReusesEachThingsPictureAndStandingAgainDrawsItExactly) {
+  Hd2dPainter kept;
+  constexpr int kSteps = 12;
+  const int things = static_cast<int>(groveWalkedInto(0).size()) - 1;
+  const int viewArea = static_cast<int>(kView.w * kView.h);
+  std::int64_t drawsBefore = 0;
+  for (int step = 0; step <= kSteps; ++step) {
+    const WorldFrame frame = fieldWith(groveWalkedInto(2.7 * step), 0, 2.7 * step);
+    kept.update(frame);
+    if (step == 0) {
+      drawsBefore = kept.thingDraws();
+      continue;
+    }
+    EXPECT_TRUE(kept.approximate()) << "step " << step;
+    Hd2dPainter fresh;
+    fresh.update(frame);
+    const QImage walked = shown(kept);
+    const QImage drawn = shown(fresh);
+    // A few levels apart along the rims and over the gradients a picture scaled smoothly resamples;
+    // hardly a pixel more than a tenth of the way to another colour, none more than a quarter.
+    EXPECT_LT(pixelsApart(walked, drawn, 2), viewArea / 25) << "step " << step;
+    EXPECT_LT(pixelsApart(walked, drawn, 24), viewArea / 1000) << "step " << step;
+    EXPECT_EQ(pixelsApart(walked, drawn, 64), 0) << "step " << step;
+  }
+  // Without the pictures kept for the walk, every thing is drawn at every step.
+  EXPECT_LT(kept.thingDraws() - drawsBefore, things * kSteps / 3);
+
+  const WorldFrame stopped = fieldWith(groveWalkedInto(2.7 * kSteps), 0, 2.7 * kSteps);
+  const Hd2dPainter::Redrawn redrawn = kept.update(stopped);
+  EXPECT_TRUE(redrawn.picture);
+  EXPECT_FALSE(kept.approximate());
+  Hd2dPainter fresh;
+  fresh.update(stopped);
+  const Difference difference = differenceOf(shown(kept), shown(fresh));
+  EXPECT_EQ(difference.count, 0) << "first at " << difference.first.x() << "," << difference.first.y();
+  EXPECT_FALSE(kept.update(stopped).picture) << "drawn exactly already";
+}
+
+// Walking sideways slides the rows of hills by fractions of a pixel: each row is laid from a strip
+// kept of it, on the nearest device pixel, and drawn exactly at its place once the player stands.
+TEST(WorldPainter, WalkingSidewaysLaysTheHillsFromKeptStripsAndStandingAgainDrawsThemExactly) {
+  for (const double ratio : {1.0, 2.0}) {
+    SCOPED_TRACE("at " + std::to_string(ratio));
+    const auto sideways = [](double shift) {
+      WorldFrame frame = fieldWith(grove(), shift, 0);
+      frame.ground.hills.push_back({0xFF4E6E4C, -220 + shift, kHorizon - 50, kHorizon + 8, 15, 1500});
+      return frame;
+    };
+    Hd2dPainter kept;
+    constexpr int kSteps = 6;
+    for (int step = 0; step <= kSteps; ++step) {
+      const WorldFrame frame = sideways(0.37 * step);
+      kept.update(frame, ratio);
+      Hd2dPainter fresh;
+      fresh.update(frame, ratio);
+      const QImage walked = shownAt(kept, ratio);
+      const QImage drawn = shownAt(fresh, ratio);
+      // Only along the crests, by less than a device pixel's shift.
+      EXPECT_LT(pixelsApart(walked, drawn, 0), static_cast<int>(2 * 3 * kView.w * ratio)) << "step " << step;
+      EXPECT_LT(pixelsApart(walked, drawn, 40), static_cast<int>(kView.w * ratio / 4)) << "step " << step;
+    }
+    EXPECT_EQ(kept.skyDraws(), kSteps + 1);
+    const WorldFrame stopped = sideways(0.37 * kSteps);
+    EXPECT_TRUE(kept.update(stopped, ratio).backdrop);
+    EXPECT_EQ(kept.skyDraws(), kSteps + 2);
+    Hd2dPainter fresh;
+    fresh.update(stopped, ratio);
+    const Difference difference = differenceOf(shownAt(kept, ratio), shownAt(fresh, ratio));
+    EXPECT_EQ(difference.count, 0) << "first at " << difference.first.x() << "," << difference.first.y();
+  }
+}
+
+// What lies on the ground stays within the world's outline, also where it reaches past it; and a
+// world whose corners lie thousands of pixels off the view shows the same ground as one cut just
+// past the view along the same edges.
+TEST(WorldPainter, TheGroundsMarksStayWithinTheWorldAndItsFarCornersChangeNothingOnTheView) {
+  const auto ground = [](std::array<Point, 4> quad, bool marks) {
+    GroundLayer layer = fieldWith({}).ground;
+    layer.hills.clear();
+    layer.quad = quad;
+    layer.decoration = {};
+    if (marks) {
+      // A patch, a pebble and a tuft astride the world's left edge, and a hole on it.
+      layer.decoration.patches.push_back({{300, 420}, 90, false});
+      layer.decoration.pebbles.push_back({{322, 520}, 6});
+      layer.decoration.tufts.push_back({{300, 600}, 2});
+      layer.holes.push_back({{330, 470}, 40, 16});
+    }
+    QImage image(static_cast<int>(kView.w), static_cast<int>(kView.h), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    Hd2dPainter::paintGroundPlane(p, layer);
+    return image;
+  };
+  // A room-sized world in the view, its left edge slanting from (340, 260) to (280, 700).
+  const std::array<Point, 4> room{Point{340, 260}, Point{940, 260}, Point{1000, 700}, Point{280, 700}};
+  const QImage bare = ground(room, false);
+  const QImage marked = ground(room, true);
+  // Left of the edge, past the outline's pen and its rim, the marks change nothing.
+  for (int y = 300; y < 700; y += 7)
+    for (int x = 150; x < 340 - 60 * (y - 260) / 440 - 4; ++x)
+      ASSERT_EQ(bare.pixel(x, y), marked.pixel(x, y)) << x << "," << y;
+  EXPECT_GT(pixelsApart(bare, marked, 0), 1000) << "the marks are drawn inside";
+
+  // The same edges, through (340, 260) and (280, 700) and their mirror, reaching 12000 rows down.
+  const auto along = [](double y) { return 340 - 60 * (y - 260) / 440; };
+  const std::array<Point, 4> far{Point{along(260), 260}, Point{1280 - along(260), 260},
+                                 Point{1280 - along(12000), 12000}, Point{along(12000), 12000}};
+  const std::array<Point, 4> cut{Point{along(260), 260}, Point{1280 - along(260), 260}, Point{1280 - along(730), 730},
+                                 Point{along(730), 730}};
+  EXPECT_EQ(pixelsApart(ground(far, true), ground(cut, true), 2), 0);
 }
 
 TEST(WorldPainter, AFrameThatMovesTheGroundOrEveryThingRedrawsTheWholePicture) {
