@@ -15,14 +15,18 @@
 #include "config/build_settings.h"
 #include "core/assets/asset_bundle.h"
 #include "core/async/wait.h"
+#include "core/platform/file_system.h"
 #include "core/platform/memory_http_client.h"
 #include "core/platform/preferences.h"
 #include "core/time/clock.h"
 #include "data/database_helper.h"
+#include "game/ai/ai_personality_manager.h"
+#include "game/story/story_variables.h"
 #include "navigation/app_navigator.h"
 #include "navigation/route_table.h"
 #include "navigation/screen_context.h"
 #include "online/online_hub_rules.h"
+#include "scenarios/definitions/scenario_definitions.h"
 #include "screens/avatar_builder/avatar_builder_screen.h"
 #include "screens/deck_builder/deck_builder_screen.h"
 #include "screens/main_menu/main_menu_views.h"
@@ -34,9 +38,14 @@
 #include "screens/online/online_mode_screen.h"
 #include "screens/settings/settings_screen.h"
 #include "screens/settings/ui_settings_screen.h"
+#include "screens/story/story_battle_action_panel.h"
+#include "screens/story/story_gameplay_screen.h"
+#include "screens/story/widgets/question_overlay.h"
 #include "screens/world/world_map_test_screen.h"
 #include "services/avatar_service.h"
 #include "services/localization.h"
+#include "services/story_loader_service.h"
+#include "services/story_progress_service.h"
 #include "support/deck_panel_fixture.h"
 #include "support/empty_game_mode_sources.h"
 #include "support/fake_audio_engine.h"
@@ -46,6 +55,7 @@
 #include "support/param_names.h"
 #include "support/shown_widget.h"
 #include "support/test_paths.h"
+#include "vfx/player_portrait_vfx_controller.h"
 #include "widgets/painting/avatar_image_cache.h"
 #include "widgets/painting/boxed_text.h"
 #include "widgets/snack_bar.h"
@@ -106,6 +116,13 @@ class EveryScreenFits : public test::DeckPanelFixture, public ::testing::WithPar
     online.navigator.reset();
     test::settleHubEvents();
     scheduler.advanceBy(100);
+    StoryProgressService::resetInstance();
+    StoryLoaderService::resetInstance();
+    StoryVariablesCatalog::resetInstance();
+    ScenarioLibrary::resetForTesting();
+    PlayerPortraitVfxController::resetInstance();
+    AIPersonalityManager::setInstance(nullptr);
+    FileSystem::setInstance(nullptr);
     Clock::setInstance(nullptr);
     AvatarImageCache::instance().reset();
     SoundManager::resetInstance();
@@ -184,6 +201,7 @@ class EveryScreenFits : public test::DeckPanelFixture, public ::testing::WithPar
   }
 
   std::shared_ptr<MemoryPreferences> preferences = std::make_shared<MemoryPreferences>();
+  std::shared_ptr<MemoryFileSystem> storySaves = std::make_shared<MemoryFileSystem>();
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
   Localization texts;
   ScreenContext context{scheduler, frames, settings, texts, fixedRandom(5)};
@@ -327,12 +345,35 @@ const ScreenCase kScreens[] = {
        test::settleHubEvents();
        return *f.online.navigator;
      }},
+    {"story scene",
+     [](EveryScreenFits& f) -> QWidget& {
+       FileSystem::setInstance(f.storySaves);
+       AIPersonalityManager::setInstance(nullptr);
+       ScenarioLibrary::resetForTesting();
+       StoryLoaderService::resetInstance();
+       StoryVariablesCatalog::resetInstance();
+       StoryProgressService::resetInstance();
+       StoryProgressService::configureInstance(f.scheduler);
+       PlayerPortraitVfxController::configureInstance(f.scheduler);
+       StoryGameplaySources sources;
+       sources.cardPool = []() -> Task<std::vector<CardRef>> { co_return std::vector<CardRef>{}; };
+       f.routes.add("/story", [&f, sources] {
+         return std::make_unique<StoryGameplayScreen>(f.context, "ep_01_awakening", false, sources);
+       });
+       QWidget& shown = f.push("/story");
+       f.settle(2000);
+       auto* story = dynamic_cast<StoryGameplayScreen*>(f.navigator->currentPage());
+       EXPECT_TRUE(story != nullptr && story->view() == StoryGameplayScreen::View::dialogue);
+       return shown;
+     }},
     {"world with its first dialogue",
      [](EveryScreenFits& f) -> QWidget& {
        world::WorldMapTestScreen::registerRoute(f.routes, f.context);
        QWidget& shown = f.push(world::WorldMapTestScreen::kRoute, false);
        QApplication::setActiveWindow(f.navigator.get());
        f.settle(kTransitionMs);
+       auto* world = dynamic_cast<world::WorldMapTestScreen*>(f.navigator->currentPage());
+       EXPECT_TRUE(world != nullptr && world->dialogueLine() != nullptr) << "the arrival is told in a dialogue";
        return shown;
      }},
 };
