@@ -12,6 +12,7 @@
 #include "core/assets/asset_bundle.h"
 #include "core/async/task_scope.h"
 #include "core/log/log.h"
+#include "core/platform/free_memory.h"
 #include "core/platform/preferences.h"
 #include "main_platform_io.h"
 #include "screens/main_window.h"
@@ -62,6 +63,7 @@ zv::Task<void> startGame(zv::GameStartUp& startUp, int& failure) {
 
 int main(int argc, char* argv[]) {
   const std::int64_t startedMs = steadyMs();
+  zv::useOneAllocatorHeap();
   zv::GameApplication app(argc, argv);
   // Qt has taken its own options out; the account service is chosen when it is first used.
   std::vector<std::string> arguments;

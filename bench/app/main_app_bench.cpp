@@ -8,11 +8,14 @@
 
 #include "stall_trace.h"
 
+#include "core/platform/free_memory.h"
 #include "widgets/painting/icon_font.h"
 
 // The screens' benchmarks draw widgets, which need the GUI application (offscreen: no display)
 // and the icon font, loaded once as at start-up.
 int main(int argc, char** argv) {
+  // As the app does, so that its memory is measured as it stands.
+  zv::useOneAllocatorHeap();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // ZV_STALL_TRACE=<ms> times every delivered event, for telling what a long stall was made of.
   const std::unique_ptr<QApplication> app(zv::bench::stallTraceThresholdMs() > 0

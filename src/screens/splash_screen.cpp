@@ -9,10 +9,12 @@
 
 #include "config/app_mode_config.h"
 #include "core/log/log.h"
+#include "core/platform/free_memory.h"
 #include "navigation/cosmic_fade_page_route.h"
 #include "navigation/nav_ext.h"
 #include "navigation/route_table.h"
 #include "navigation/screen_context.h"
+#include "screens/splash/sky_painters.h"
 #include "screens/splash/splash_content.h"
 #include "screens/splash/splash_sky_view.h"
 #include "services/localization.h"
@@ -42,6 +44,10 @@ constexpr std::int64_t kWaitingFrameMs = 100;
 // While another program has the focus the waiting sky moves on more slowly still: nobody watches it
 // closely, and a splash left open behind other windows should cost next to nothing.
 constexpr std::int64_t kUnfocusedWaitingFrameMs = 500;
+// The sky's layers make and drop large pictures all the while, and the allocator keeps what they
+// freed resident for later allocations: a splash left waiting would grow by what its layers once
+// drew. Handing the free memory back this often keeps it near the size it settled at.
+constexpr std::int64_t kReleaseFreeMemoryMs = 5000;
 
 // An exit value: the exit progress through [begin, end], eased, from `from` to `to`.
 double exitValue(double progress, double begin, double end, const CubicCurve& curve, double from, double to) {
@@ -93,6 +99,7 @@ SplashScreen::SplashScreen(ScreenContext& context, Random random, WarmUp warmUp,
   connect(_errorDialog->retryButton(), &QPushButton::clicked, this, &SplashScreen::retry);
 
   _frame = _frames.addFrameCallback([this](std::int64_t) { onFrame(); });
+  _releaseFreeMemory = Timer::periodic(_scheduler, kReleaseFreeMemoryMs, [] { releaseFreeMemory(); });
   applyFrame();
   _tasks.spawn(initializeApp(), "splash start");
 }
@@ -100,7 +107,10 @@ SplashScreen::SplashScreen(ScreenContext& context, Random random, WarmUp warmUp,
 SplashScreen::~SplashScreen() {
   _frame.cancel();
   _mainMenuTimer.cancel();
+  _releaseFreeMemory.cancel();
   _tasks.cancelAll();
+  // No sky is drawn once the splash goes: what it kept for its moons goes with it.
+  splash::clearMoonNumeralSprites();
 }
 
 void SplashScreen::registerRoute(RouteTable& routes, ScreenContext& context) {

@@ -126,6 +126,7 @@ class SplashScreen final : public QWidget {
 
   Subscription _frame;
   Timer _mainMenuTimer;
+  Timer _releaseFreeMemory;
   TaskScope _tasks;
 };
 

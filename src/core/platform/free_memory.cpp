@@ -12,4 +12,10 @@ void releaseFreeMemory() {
 #endif
 }
 
+void useOneAllocatorHeap() {
+#if defined(__GLIBC__)
+  mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
 }  // namespace zv

@@ -9,4 +9,11 @@ namespace zv {
 // no such call.
 void releaseFreeMemory();
 
+// Has every thread allocate from the heap the main thread uses. glibc gives the threads that paint
+// aside (the splash's sky, shadows, decoded art) heaps of their own, and what they free at the top
+// of those heaps stays resident for good, which releaseFreeMemory cannot hand back; with one heap
+// it can. Call first thing in main, before any thread starts; a no-op where the allocator has no
+// such setting.
+void useOneAllocatorHeap();
+
 }  // namespace zv

@@ -617,12 +617,19 @@ namespace {
 // One numeral drawn once at full strength: the blurred coloured glyphs, then the white glyphs over
 // their two shadows, cut to the moon's face, with the rim's ring. Kept per numeral, colour and drawn
 // size in steps of a few pixels, and stretched to the moon's size between the steps, since moons
-// grow and shrink slowly. The sky's layers may be
-// drawn on other threads than the screen's, so the sprites are handed out by value.
+// grow and shrink slowly. The sky's layers may be drawn on other threads than the screen's, so the
+// sprites are handed out by value.
+//
+// A moon that has grown past a step does not come back to it for tens of seconds, so a sprite that
+// none of the moons' last drawings used is let go: a waiting splash keeps the numerals it shows now,
+// not every size its moons went through.
 class NumeralSprites {
  public:
   // The moon diameters a numeral is drawn for, this many pixels apart.
   static constexpr int kSizeStep = 8;
+  // The moons' drawings a sprite outlives unused: both moon layers count, behind and in front of
+  // the planet, so about three seconds of the waiting splash's frames.
+  static constexpr std::int64_t kDrawingsKept = 60;
 
   static NumeralSprites& instance() {
     static NumeralSprites sprites;
@@ -634,31 +641,58 @@ class NumeralSprites {
     return std::max(1L, std::lround(radius * 2 / kSizeStep)) * kSizeStep / 2.0;
   }
 
+  std::size_t bytes() {
+    const std::lock_guard lock(_guard);
+    return _bytes;
+  }
+
+  void dropAll() {
+    const std::lock_guard lock(_guard);
+    _index.clear();
+    _order.clear();
+    _bytes = 0;
+  }
+
+  // A drawing of the moons begins: the sprites none of the last kDrawingsKept used are let go.
+  void beginDrawing() {
+    const std::lock_guard lock(_guard);
+    ++_drawing;
+    while (!_order.empty() && _drawing - _order.back().drawing > kDrawingsKept) dropLast();
+  }
+
   BlurSprite sprite(const std::string& numeral, double radius, QRgb color) {
     const std::lock_guard lock(_guard);
     const int sizeKey = static_cast<int>(std::lround(drawnRadius(radius) * 2));
     const Key key{numeral, sizeKey, color};
     if (auto it = _index.find(key); it != _index.end()) {
       _order.splice(_order.begin(), _order, it->second);
-      return it->second->second;
+      it->second->drawing = _drawing;
+      return it->second->sprite;
     }
-    _order.emplace_front(key, render(numeral, sizeKey / 2.0, QColor::fromRgba(color)));
+    _order.push_front({key, render(numeral, sizeKey / 2.0, QColor::fromRgba(color)), _drawing});
     _index[key] = _order.begin();
-    _bytes += bytesOf(_order.front().second);
-    while ((_order.size() > kLimit || _bytes > kByteLimit) && _order.size() > 1) {
-      _bytes -= bytesOf(_order.back().second);
-      _index.erase(_order.back().first);
-      _order.pop_back();
-    }
-    return _order.front().second;
+    _bytes += bytesOf(_order.front().sprite);
+    while ((_order.size() > kLimit || _bytes > kByteLimit) && _order.size() > 1) dropLast();
+    return _order.front().sprite;
   }
 
  private:
   using Key = std::tuple<std::string, int, QRgb>;
+  struct Kept {
+    Key key;
+    BlurSprite sprite;
+    std::int64_t drawing = 0;  // the last drawing that used it
+  };
   static constexpr std::size_t kLimit = 160;
-  // A large moon's numeral takes a few hundred kilobytes, and the moons keep stepping through their
-  // sizes while the splash waits: the sprites of every moon at two sizes fit within this.
+  // A large moon's numeral takes a few hundred kilobytes: the sprites of every moon at two sizes fit
+  // within this.
   static constexpr std::size_t kByteLimit = 16u << 20;
+
+  void dropLast() {
+    _bytes -= bytesOf(_order.back().sprite);
+    _index.erase(_order.back().key);
+    _order.pop_back();
+  }
 
   static std::size_t bytesOf(const BlurSprite& sprite) { return static_cast<std::size_t>(sprite.image.sizeInBytes()); }
 
@@ -747,9 +781,10 @@ class NumeralSprites {
   }
 
   std::mutex _guard;
-  std::list<std::pair<Key, BlurSprite>> _order;
-  std::map<Key, std::list<std::pair<Key, BlurSprite>>::iterator> _index;
+  std::list<Kept> _order;  // the most recently used first
+  std::map<Key, std::list<Kept>::iterator> _index;
   std::size_t _bytes = 0;
+  std::int64_t _drawing = 0;
 };
 
 void paintDysnomiaGlow(QPainter& painter, QPointF at, double l, double s, double o) {
@@ -802,10 +837,13 @@ void paintMoon(QPainter& painter, SkySprites* sprites, const OrbitingMoonData& m
     // A moon keeps its look from frame to frame but for its size, which changes slowly: its body and
     // highlight are kept per quarter pixel of radius and stamped where it now stands.
     const double kept = std::round(l * 4) / 4;
-    sprites->stamp(painter, at, moonLook(MoonPicture::body, moon.index, painter, kept), kept + 1, 1.0,
-                   [&](QPainter& p) { paintMoonBody(p, k, QPointF(), kept); });
-    sprites->stamp(painter, at, moonLook(MoonPicture::highlight, 0, painter, kept), 1.35 * kept + 1, 0.8 * s * o,
-                   [&](QPainter& p) { circle(p, highlightAt * (kept / l), 0.25 * kept, kWhite, 0.2 * kept); });
+    sprites->stamp(
+        painter, at, moonLook(MoonPicture::body, moon.index, painter, kept), kept + 1, 1.0,
+        [&](QPainter& p) { paintMoonBody(p, k, QPointF(), kept); }, SkySprites::Look::passing);
+    sprites->stamp(
+        painter, at, moonLook(MoonPicture::highlight, 0, painter, kept), 1.35 * kept + 1, 0.8 * s * o,
+        [&](QPainter& p) { circle(p, highlightAt * (kept / l), 0.25 * kept, kWhite, 0.2 * kept); },
+        SkySprites::Look::passing);
   } else {
     paintMoonBody(painter, k, at, l);
     circle(painter, at + highlightAt, 0.25 * l, withAlpha(kWhite, 0.8 * s * o), 0.2 * l);
@@ -828,6 +866,10 @@ void paintMoon(QPainter& painter, SkySprites* sprites, const OrbitingMoonData& m
 
 }  // namespace
 
+std::size_t moonNumeralSpriteBytes() { return NumeralSprites::instance().bytes(); }
+
+void clearMoonNumeralSprites() { NumeralSprites::instance().dropAll(); }
+
 OrbitingMoonsPainter::Placement OrbitingMoonsPainter::place(const OrbitingMoonData& moon, double orbit, QSizeF size) {
   const double w = size.width();
   const double h = size.height();
@@ -844,6 +886,7 @@ OrbitingMoonsPainter::Placement OrbitingMoonsPainter::place(const OrbitingMoonDa
 }
 
 void OrbitingMoonsPainter::paint(QPainter& painter, QSizeF size) const {
+  NumeralSprites::instance().beginDrawing();
   const double o = _behind ? 0.5 : 1.0;
   const double scale = painter.deviceTransform().m11();
   for (std::size_t position = 0; position < _moons.size(); ++position) {

@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +26,11 @@ class SkySprites;
 // `paintOverlay` soft parts that lie over the sharp ones, at the backdrop's resolution. The sky
 // draws the first, second and last at the pace of its soft parts. Painters only read their inputs.
 // Those given `sprites` stamp their still circles from it instead of filling a gradient for each.
+
+// The moons' numerals are drawn once per numeral, colour and size step and kept for every sky of the
+// process; a sky that goes lets them go, since only a splash draws them.
+std::size_t moonNumeralSpriteBytes();
+void clearMoonNumeralSprites();
 
 QColor skyColor(std::uint32_t argb, double alpha);
 QColor skyColor(std::uint32_t argb);

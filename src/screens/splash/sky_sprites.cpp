@@ -79,7 +79,7 @@ void SkySprites::circle(QPainter& painter, QPointF centre, double radius, const 
 }
 
 void SkySprites::stamp(QPainter& painter, QPointF centre, std::uint64_t look, double reach, double opacity,
-                       const std::function<void(QPainter&)>& draw) {
+                       const std::function<void(QPainter&)>& draw, Look kept) {
   if (opacity <= 0.0) return;
   const QTransform device = painter.deviceTransform();
   if (!stampsOn(painter, device)) {
@@ -92,7 +92,7 @@ void SkySprites::stamp(QPainter& painter, QPointF centre, std::uint64_t look, do
   }
   const double scale = device.m11();
   const int pad = static_cast<int>(std::ceil(reach * scale)) + 2;
-  const Key key{0, look, pad, 0, 0};
+  const Key key{0, look, pad, kept == Look::passing ? 1 : 0, 0};
   const Sprite* sprite = find(key);
   if (sprite == nullptr) {
     QImage image(2 * pad + 1, 2 * pad + 1, QImage::Format_ARGB32_Premultiplied);
@@ -120,6 +120,16 @@ void SkySprites::beginDrawing() {
   ++_drawing;
   // The list runs from the most recently stamped, so those left unstamped longest are at its end.
   while (!_order.empty() && _order.back().second.drawing < _drawing - kDrawingsKept) dropLast();
+  for (auto it = _order.begin(); it != _order.end();) {
+    const bool passing = std::get<0>(it->first) == 0 && std::get<3>(it->first) == 1;
+    if (passing && it->second.drawing < _drawing - kPassingLooksKept) {
+      _bytes -= keptBytes(it->second.image);
+      _index.erase(it->first);
+      it = _order.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 const SkySprites::Sprite* SkySprites::find(const Key& key) {

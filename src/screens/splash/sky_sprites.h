@@ -35,6 +35,13 @@ class SkySprites {
   // The drawings of the layer a sprite outlives unstamped: more than lie between two steps of the
   // soft parts, which stamp from the same sprites.
   static constexpr int kDrawingsKept = 30;
+  // The drawings of the layer a passing look outlives unstamped.
+  static constexpr int kPassingLooksKept = 4;
+
+  // How long a stamped look is kept. `passing`: a look the picture leaves for good as it changes, a
+  // moon's size by the quarter pixel as it nears or recedes: the sharp parts that stamp it are drawn
+  // at almost every drawing, and the look does not come back for a whole orbit.
+  enum class Look { lasting, passing };
 
   // A circle of `radius` in `color` (its alpha included), blurred by `sigma`, as paintSoftCircle
   // draws it. Falls back to drawing it when the painter turns or shears.
@@ -45,7 +52,7 @@ class SkySprites {
   // its centre on the device pixel nearest `centre`, at `opacity`. Falls back to drawing it when
   // the painter turns or shears.
   void stamp(QPainter& painter, QPointF centre, std::uint64_t look, double reach, double opacity,
-             const std::function<void(QPainter&)>& draw);
+             const std::function<void(QPainter&)>& draw, Look kept = Look::lasting);
 
   // A drawing of the layer begins: the sprites that none of the last `kDrawingsKept` drawings
   // stamped are let go. Without drawings, only the byte limit holds.
@@ -56,7 +63,7 @@ class SkySprites {
 
  private:
   // Circles: colour without alpha, radius and blur in 1/64 pixel, place within the pixel in 1/16.
-  // Stamps: 0, the look, its reach in pixels, 0, 0.
+  // Stamps: 0, the look, its reach in pixels, 1 for a passing look (else 0), 0.
   using Key = std::tuple<QRgb, std::uint64_t, int, int, int>;
   struct Sprite {
     QImage image;

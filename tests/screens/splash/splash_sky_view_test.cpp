@@ -278,12 +278,15 @@ TEST(SplashMoons, EachMoonIsDrawnByExactlyOneOfTheTwoLayers) {
 // Stamps into a picture of their own, counting how often each look had to be drawn.
 class SkySpritesTest : public ::testing::Test {
  protected:
-  void stamp(std::uint64_t look) {
+  void stamp(std::uint64_t look, SkySprites::Look kept = SkySprites::Look::lasting) {
     QPainter painter(&picture);
-    sprites.stamp(painter, QPointF(16, 16), look, 3, 1.0, [this, look](QPainter& p) {
-      ++drawn[look];
-      p.fillRect(QRectF(-2, -2, 4, 4), Qt::white);
-    });
+    sprites.stamp(
+        painter, QPointF(16, 16), look, 3, 1.0,
+        [this, look](QPainter& p) {
+          ++drawn[look];
+          p.fillRect(QRectF(-2, -2, 4, 4), Qt::white);
+        },
+        kept);
   }
   QImage picture = blankPicture();
   SkySprites sprites;
@@ -322,6 +325,23 @@ TEST_F(SkySpritesTest, ASpriteOutlivesItsLastStampByTheDrawingsKeptAndNoMore) {
   EXPECT_EQ(sprites.size(), 0u);
   stamp(7);
   EXPECT_EQ(drawn[7], 2) << "let go one drawing later";
+}
+
+// A moon's look at one size is left behind as it grows: kept for a few drawings of its layer, not for
+// the drawings a lasting look is kept, while a lasting look stamped beside it stays.
+TEST_F(SkySpritesTest, APassingLookOutlivesItsLastStampByAFewDrawingsAndNoMore) {
+  sprites.beginDrawing();
+  stamp(3, SkySprites::Look::passing);
+  stamp(4);
+  for (int drawing = 0; drawing < SkySprites::kPassingLooksKept; ++drawing) sprites.beginDrawing();
+  stamp(3, SkySprites::Look::passing);
+  EXPECT_EQ(drawn[3], 1) << "stamped again within the drawings kept";
+  for (int drawing = 0; drawing <= SkySprites::kPassingLooksKept; ++drawing) sprites.beginDrawing();
+  EXPECT_EQ(sprites.size(), 1u) << "the lasting look stays";
+  stamp(3, SkySprites::Look::passing);
+  EXPECT_EQ(drawn[3], 2) << "let go one drawing later";
+  stamp(4);
+  EXPECT_EQ(drawn[4], 1);
 }
 
 // The splash left waiting: its moons grow and shrink and the glowing figures change colour all the
