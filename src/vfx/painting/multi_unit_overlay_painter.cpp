@@ -376,24 +376,156 @@ void MultiUnitOverlayPainter::paint(QPainter& painter, QSizeF) const {
       const QRectF bounds = paintedBounds(overlay, placement->second, _cellSize, _nowMillis);
       if (!bounds.isNull() && !_exposed->intersects(bounds.toAlignedRect())) continue;
     }
+    const std::optional<OverlayLoop> loop = loopOf(overlay);
+    if (loop && _pictures && paintFromPicture(painter, overlay, placement->second, *loop)) continue;
     painter.save();
     painter.translate(placement->second.origin);
-    switch (overlay.type) {
-      case UnitOverlayType::killStack:
-        paintKillStack(painter, overlay, placement->second);
-        break;
-      case UnitOverlayType::buff:
-        paintBuff(painter, overlay, placement->second);
-        break;
-      case UnitOverlayType::status:
-        paintStatus(painter, overlay);
-        break;
-      case UnitOverlayType::shield:
-        paintShield(painter, overlay, placement->second);
-        break;
-    }
+    paintOverlay(painter, overlay, placement->second, loop ? steppedTime(_time, *loop) : _time, ShieldParts::whole);
     painter.restore();
   }
+}
+
+void MultiUnitOverlayPainter::paintOverlay(QPainter& painter, const UnitOverlay& overlay,
+                                           const OverlayUnitPlacement& placement, double time,
+                                           ShieldParts parts) const {
+  switch (overlay.type) {
+    case UnitOverlayType::killStack:
+      paintKillStack(painter, overlay, placement);
+      break;
+    case UnitOverlayType::buff:
+      paintBuff(painter, overlay, placement, time);
+      break;
+    case UnitOverlayType::status:
+      paintStatus(painter, overlay, time);
+      break;
+    case UnitOverlayType::shield:
+      paintShield(painter, overlay, placement, time, parts);
+      break;
+  }
+}
+
+std::optional<OverlayLoop> MultiUnitOverlayPainter::loopOf(const UnitOverlay& overlay) {
+  const auto pulseLoop = [](double pulsesPerSecond) -> double { return pulsesPerSecond > 0 ? 1 / pulsesPerSecond : 0; };
+  double seconds = 0;
+  switch (overlay.type) {
+    case UnitOverlayType::killStack:
+      return std::nullopt;
+    case UnitOverlayType::buff: {
+      const BuffMarker marker = buffMarker(overlay);
+      if (marker.shape == BuffMarkerShape::flames) return std::nullopt;
+      seconds = pulseLoop(marker.pulseSpeed);
+      break;
+    }
+    case UnitOverlayType::status: {
+      const BuffMarker marker = statusMarker(overlay);
+      seconds = pulseLoop(marker.pulseSpeed);
+      break;
+    }
+    case UnitOverlayType::shield: {
+      const ShieldOverlayConfig& look = kShieldOverlayConfig;
+      // The ring's arcs and sparks stand an eighth of a turn apart: after that eighth it looks as
+      // it did.
+      seconds = look.rotationSpeed > 0 ? 45 / look.rotationSpeed : pulseLoop(look.pulseSpeed);
+      break;
+    }
+  }
+  // Nothing that moves: one picture stands for every moment.
+  if (seconds <= 0) return OverlayLoop{1, 1};
+  const int phases = std::clamp(static_cast<int>(std::lround(seconds * kPhasesPerSecond)), kFewestPhases, kMostPhases);
+  return OverlayLoop{seconds, phases};
+}
+
+int MultiUnitOverlayPainter::phaseOf(double timeSeconds, OverlayLoop loop) {
+  if (loop.phases <= 1 || loop.seconds <= 0) return 0;
+  double within = std::fmod(timeSeconds, loop.seconds) / loop.seconds;
+  if (within < 0) within += 1;
+  return std::min(loop.phases - 1, static_cast<int>(std::floor(within * loop.phases)));
+}
+
+double MultiUnitOverlayPainter::steppedTime(double timeSeconds, OverlayLoop loop) {
+  return loop.seconds * phaseOf(timeSeconds, loop) / std::max(1, loop.phases);
+}
+
+bool MultiUnitOverlayPainter::paintFromPicture(QPainter& painter, const UnitOverlay& overlay,
+                                               const OverlayUnitPlacement& placement, OverlayLoop loop) const {
+  // Pictures are copied pixel for pixel: only a painter that moves and scales evenly can take one.
+  const QTransform device = painter.deviceTransform();
+  if (device.type() > QTransform::TxScale || device.m11() != device.m22() || device.m11() <= 0) return false;
+  const double ratio = device.m11();
+  const QPointF at = device.map(placement.origin);
+  QPoint pixel(static_cast<int>(std::floor(at.x())), static_cast<int>(std::floor(at.y())));
+  int subX = static_cast<int>(std::lround((at.x() - pixel.x()) * 64));
+  int subY = static_cast<int>(std::lround((at.y() - pixel.y()) * 64));
+  if (subX == 64) {
+    subX = 0;
+    pixel.rx() += 1;
+  }
+  if (subY == 64) {
+    subY = 0;
+    pixel.ry() += 1;
+  }
+  // A marker's glyph and badge text land on other pixels when drawn between pixels into a picture
+  // than when drawn into place: only markers on whole pixels are kept.
+  if (overlay.type != UnitOverlayType::shield && (subX != 0 || subY != 0)) return false;
+  OverlayPictureKey key;
+  key.type = overlay.type;
+  key.value = overlay.value;
+  key.maxValue = overlay.maxValue;
+  key.color = overlay.effectiveColor();
+  key.buffDebuffConfig = overlay.buffDebuffConfig;
+  key.cellWidth = _cellSize.width();
+  key.cellHeight = _cellSize.height();
+  key.footprintWidth = placement.footprint.width();
+  key.footprintHeight = placement.footprint.height();
+  key.phase = phaseOf(_time, loop);
+  key.devicePixelRatio = ratio;
+  key.subpixelX = subX;
+  key.subpixelY = subY;
+
+  const OverlayPicture* picture = _pictures->find(key, _nowMillis);
+  if (!picture) {
+    const QPointF subpixel(subX / 64.0, subY / 64.0);
+    OverlayUnitPlacement local = placement;
+    local.origin = QPointF();
+    const QRectF bounds = paintedBounds(overlay, local, _cellSize, _nowMillis);
+    if (bounds.isEmpty()) return false;
+    const QRect box = QRectF(bounds.x() * ratio + subpixel.x(), bounds.y() * ratio + subpixel.y(),
+                             bounds.width() * ratio, bounds.height() * ratio)
+                          .toAlignedRect();
+    const std::size_t bytes = static_cast<std::size_t>(box.width()) * static_cast<std::size_t>(box.height()) * 4;
+    if (!_pictures->makeRoomFor(bytes, _nowMillis)) return false;
+    picture = &_pictures->keep(key, makePicture(overlay, placement, steppedTime(_time, loop), ratio, subpixel, box),
+                               _nowMillis);
+  }
+  painter.save();
+  // One logical pixel is one device pixel from the pixel the origin falls in.
+  painter.setWorldTransform(QTransform::fromTranslate(pixel.x(), pixel.y()) * device.inverted() *
+                            painter.worldTransform());
+  painter.drawImage(picture->at, picture->image);
+  painter.restore();
+  if (overlay.type == UnitOverlayType::shield) {
+    painter.save();
+    painter.translate(placement.origin);
+    paintShield(painter, overlay, placement, steppedTime(_time, loop), ShieldParts::sparks);
+    painter.restore();
+  }
+  return true;
+}
+
+OverlayPicture MultiUnitOverlayPainter::makePicture(const UnitOverlay& overlay, const OverlayUnitPlacement& placement,
+                                                    double time, double devicePixelRatio, QPointF subpixel,
+                                                    QRect box) const {
+  const QTransform toPicture(devicePixelRatio, 0, 0, devicePixelRatio, subpixel.x() - box.x(), subpixel.y() - box.y());
+  OverlayPicture picture;
+  picture.at = box.topLeft();
+  picture.image = QImage(box.size(), QImage::Format_ARGB32_Premultiplied);
+  picture.image.fill(Qt::transparent);
+  QPainter painter(&picture.image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setTransform(toPicture);
+  // Markers draw every stroke source-over; of a shield only the ring before its sparks.
+  paintOverlay(painter, overlay, placement, time, ShieldParts::ring);
+  return picture;
 }
 
 KillStackFrame MultiUnitOverlayPainter::killStackFrame(const UnitOverlay& overlay,
@@ -508,25 +640,25 @@ BuffMarker MultiUnitOverlayPainter::statusMarker(const UnitOverlay& overlay) {
 }
 
 void MultiUnitOverlayPainter::paintBuff(QPainter& painter, const UnitOverlay& overlay,
-                                        const OverlayUnitPlacement& placement) const {
+                                        const OverlayUnitPlacement& placement, double time) const {
   const BuffMarker marker = buffMarker(overlay);
   const QColor col = QColor::fromRgba(overlay.effectiveColor());
   if (marker.shape == BuffMarkerShape::flames) {
     const QPointF c = footprintCentre(placement, _cellSize);
     const double w = _cellSize.width();
-    const double flicker = 0.7 + 0.3 * std::sin(kTwoPi * 1.2 * _time);
+    const double flicker = 0.7 + 0.3 * std::sin(kTwoPi * 1.2 * time);
     fillGradientCircle(painter, c, 0.55 * w,
                        {{0.0, opacity(0xFFFF6600, 0.15 * flicker)},
                         {0.5, opacity(0xFFFF3300, 0.08 * flicker)},
                         {1.0, opacity(0xFFFF0000, 0)}});
     const double ring = 0.38 * w;
-    for (int i = 0; i < marker.flameCount; ++i) drawSingleFlame(painter, c, ring, i, flicker, _time);
-    drawFlameEmbers(painter, c, ring, _time);
+    for (int i = 0; i < marker.flameCount; ++i) drawSingleFlame(painter, c, ring, i, flicker, time);
+    drawFlameEmbers(painter, c, ring, time);
     drawFlameIconBadge(painter, overlay.value);
     return;
   }
   const QPointF a = marker.anchor;
-  const double pulse = 0.9 + 0.1 * std::sin(kTwoPi * marker.pulseSpeed * _time);
+  const double pulse = 0.9 + 0.1 * std::sin(kTwoPi * marker.pulseSpeed * time);
   softDisc(painter, a, 6, 4, opacity(col, 0.3 * pulse));
   fillCircle(painter, a, 5, opacity(col, 0.6 * pulse));
   if (marker.glyph) {
@@ -537,12 +669,12 @@ void MultiUnitOverlayPainter::paintBuff(QPainter& painter, const UnitOverlay& ov
   if (marker.badgeCentre) drawMiniStackBadge(painter, *marker.badgeCentre, col, overlay.value);
 }
 
-void MultiUnitOverlayPainter::paintStatus(QPainter& painter, const UnitOverlay& overlay) const {
+void MultiUnitOverlayPainter::paintStatus(QPainter& painter, const UnitOverlay& overlay, double time) const {
   const BuffMarker marker = statusMarker(overlay);
   if (!marker.drawn) return;
   const QColor col = QColor::fromRgba(overlay.effectiveColor());
   const QPointF a = marker.anchor;
-  const double pulse = 0.85 + 0.15 * std::sin(kTwoPi * marker.pulseSpeed * _time);
+  const double pulse = 0.85 + 0.15 * std::sin(kTwoPi * marker.pulseSpeed * time);
   softDisc(painter, a, 7.8, 5, opacity(col, 0.35 * pulse));
   fillCircle(painter, a, 6, opacity(col, 0.65 * pulse));
   if (marker.glyph) {
@@ -612,32 +744,42 @@ double MultiUnitOverlayPainter::shieldStrength(const UnitOverlay& overlay) {
 }
 
 void MultiUnitOverlayPainter::paintShield(QPainter& painter, const UnitOverlay& overlay,
-                                          const OverlayUnitPlacement& placement) const {
+                                          const OverlayUnitPlacement& placement, double time, ShieldParts parts) const {
   const ShieldOverlayConfig& look = kShieldOverlayConfig;
   const QPointF c = footprintCentre(placement, _cellSize);
   const double s = shieldStrength(overlay);
-  const double p = 0.92 + 0.08 * std::sin(kTwoPi * look.pulseSpeed * _time);
-  const double rotation = degrees(_time * look.rotationSpeed);
+  // The ring beats a whole number of times in the eighth of a turn after which its arcs and
+  // sparks stand where the next ones stood, so its loop is that eighth.
+  const OverlayLoop loop = loopOf(overlay).value_or(OverlayLoop{});
+  const double beats = std::max(1.0, std::round(look.pulseSpeed * loop.seconds));
+  const double p = 0.92 + 0.08 * std::sin(kTwoPi * beats * time / loop.seconds);
+  const double rotation = degrees(time * look.rotationSpeed);
   const double radius = look.radius * p;
 
-  softRing(painter, c, radius, 8, 12 * p, opacity(kShieldCyan, 0.15 * s));
-  softRing(painter, c, 0.95 * radius, 3, 4 * p, opacity(kShieldCyan, 0.075 * s));
+  if (parts != ShieldParts::sparks) {
+    softRing(painter, c, radius, 8, 12 * p, opacity(kShieldCyan, 0.15 * s));
+    softRing(painter, c, 0.95 * radius, 3, 4 * p, opacity(kShieldCyan, 0.075 * s));
 
-  painter.setPen(QPen(opacity(kShieldCyan, 0.25 * s), 1.5, Qt::SolidLine, Qt::RoundCap));
-  painter.setBrush(Qt::NoBrush);
-  const QRectF ring(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius);
-  for (int j = 0; j < 8; ++j) {
-    // Qt turns angles counter-clockwise in sixteenths of a degree; the ring turns clockwise on
-    // the screen, so both the start and the sweep are negated.
-    const double start = j * 45 + rotation * 180 / kPi;
-    painter.drawArc(ring, static_cast<int>(std::lround(-start * 16)), static_cast<int>(std::lround(-31.5 * 16)));
+    painter.setPen(QPen(opacity(kShieldCyan, 0.25 * s), 1.5, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    const QRectF ring(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius);
+    for (int j = 0; j < 8; ++j) {
+      // Qt turns angles counter-clockwise in sixteenths of a degree; the ring turns clockwise on
+      // the screen, so both the start and the sweep are negated.
+      const double start = j * 45 + rotation * 180 / kPi;
+      painter.drawArc(ring, static_cast<int>(std::lround(-start * 16)), static_cast<int>(std::lround(-31.5 * 16)));
+    }
   }
+  if (parts == ShieldParts::ring) return;
 
   const double z = look.particleSize * p;
   const QColor cyan = QColor::fromRgba(kShieldCyan);
   for (int j = 0; j < look.particleCount; ++j) {
     const double angle = degrees(j * 45) + rotation;
-    const QPointF at = polar(c, radius + 2 * std::sin(0.8 * j + 3 * _time), angle);
+    // Each spark bobs in and out, three eighths of a bob behind the one before it, so that after
+    // the loop's eighth of a turn every spark bobs as the one whose place it took.
+    const double bob = kTwoPi * 3 / 8 * (j + time / loop.seconds);
+    const QPointF at = polar(c, radius + 2 * std::sin(bob), angle);
     {
       const Additive additive(painter);
       fillGradientCircle(painter, at, 3 * z,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
 #include <QRegion>
 #include <QSize>
@@ -17,6 +18,7 @@
 
 #include "game/core/models/position.h"
 #include "vfx/buff_icon_registry.h"
+#include "vfx/painting/overlay_picture_cache.h"
 #include "vfx/unit_overlay.h"
 
 class QPainter;
@@ -75,15 +77,26 @@ struct BuffMarker {
   int flameCount = 0;
 };
 
+// The loop of an overlay whose picture repeats: its length, and the steps it is drawn in.
+struct OverlayLoop {
+  double seconds = 1;
+  int phases = 1;
+};
+
 // Paints every shown unit overlay over the board in one pass: kill stacks as orbs circling the
 // unit (with the soul absorbed for a moment after each gain), buffs and debuffs as small glowing
 // markers at the unit's top left, shields as a turning cyan ring. A painter is made for one frame
-// from the renderer's maps and the time; it keeps nothing between frames, so every phase comes
-// from the time and each overlay's `lastUpdated`.
+// from the renderer's maps and the time; every phase comes from the time and each overlay's
+// `lastUpdated`. Markers and shields loop, and step through their loop in fixed phases, so that
+// with a picture cache each look is drawn once a phase and then copied.
 class MultiUnitOverlayPainter {
  public:
   static constexpr double kAbsorptionSeconds = 0.8;
   static constexpr int kMostOrbs = 10;
+  // A loop is drawn in steps of about a 48th of a second, in no fewer than 12 and no more than 48.
+  static constexpr double kPhasesPerSecond = 48;
+  static constexpr int kFewestPhases = 12;
+  static constexpr int kMostPhases = 48;
 
   // `nowMillis` is the wall clock in whole milliseconds, the clock that stamps `lastUpdated`.
   MultiUnitOverlayPainter(const OverlaysByKey& overlays, const OverlayPlacements& placements, std::int64_t nowMillis,
@@ -94,6 +107,9 @@ class MultiUnitOverlayPainter {
   void paint(QPainter& painter, QSizeF size = {}) const;
   // Leaves out the overlays whose boxes miss `region` (a repaint of a part of the layer).
   void setExposed(QRegion region) { _exposed = std::move(region); }
+  // Draws the looping overlays from pictures kept there (made there when missing), each placed
+  // with one copy; without it every overlay is drawn stroke by stroke.
+  void setPictureCache(OverlayPictureCache* pictures) { _pictures = pictures; }
   static constexpr bool shouldRepaint() { return true; }
 
   // The frame geometry the painter draws with.
@@ -103,6 +119,12 @@ class MultiUnitOverlayPainter {
   static BuffMarker statusMarker(const UnitOverlay& overlay);
   // A full shield draws at 1, an empty one at 0.4; one without a maximum at 1.
   static double shieldStrength(const UnitOverlay& overlay);
+  // The loop of a marker's pulse or of a shield's turn; none for kill stacks and flames, whose
+  // motions never repeat and are drawn at the time itself.
+  static std::optional<OverlayLoop> loopOf(const UnitOverlay& overlay);
+  // The time an overlay is drawn at: the start of the phase `timeSeconds` falls in.
+  static double steppedTime(double timeSeconds, OverlayLoop loop);
+  static int phaseOf(double timeSeconds, OverlayLoop loop);
 
   // The box, in the layer's coordinates, that everything the overlay draws now stays inside at any
   // moment of its loop, so a frame repaints only these boxes; while a kill stack's soul flies in,
@@ -114,10 +136,25 @@ class MultiUnitOverlayPainter {
   static double easeOutBack(double x);
 
  private:
+  // A shield's ring (its soft rims and turning arcs) is kept as a picture; its sparks, whose glows
+  // add light to what lies beneath, are drawn over it every frame.
+  enum class ShieldParts { whole, ring, sparks };
+
+  void paintOverlay(QPainter& painter, const UnitOverlay& overlay, const OverlayUnitPlacement& placement, double time,
+                    ShieldParts parts) const;
   void paintKillStack(QPainter& painter, const UnitOverlay& overlay, const OverlayUnitPlacement& placement) const;
-  void paintBuff(QPainter& painter, const UnitOverlay& overlay, const OverlayUnitPlacement& placement) const;
-  void paintStatus(QPainter& painter, const UnitOverlay& overlay) const;
-  void paintShield(QPainter& painter, const UnitOverlay& overlay, const OverlayUnitPlacement& placement) const;
+  void paintBuff(QPainter& painter, const UnitOverlay& overlay, const OverlayUnitPlacement& placement,
+                 double time) const;
+  void paintStatus(QPainter& painter, const UnitOverlay& overlay, double time) const;
+  void paintShield(QPainter& painter, const UnitOverlay& overlay, const OverlayUnitPlacement& placement, double time,
+                   ShieldParts parts) const;
+  // Copies the overlay's picture for this phase into place, making it first when it is not kept;
+  // false when the painter or the cache does not allow it.
+  bool paintFromPicture(QPainter& painter, const UnitOverlay& overlay, const OverlayUnitPlacement& placement,
+                        OverlayLoop loop) const;
+  // The picture over `box`, in device pixels about the pixel the origin falls in.
+  OverlayPicture makePicture(const UnitOverlay& overlay, const OverlayUnitPlacement& placement, double time,
+                             double devicePixelRatio, QPointF subpixel, QRect box) const;
   double elapsedSeconds(const UnitOverlay& overlay) const;
 
   const OverlaysByKey& _overlays;
@@ -126,6 +163,7 @@ class MultiUnitOverlayPainter {
   double _time;
   QSizeF _cellSize;
   std::optional<QRegion> _exposed{};
+  OverlayPictureCache* _pictures = nullptr;
 };
 
 }  // namespace zv

@@ -1,5 +1,6 @@
 #include "vfx/painting/unit_overlay_renderer.h"
 
+#include <QHideEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -140,8 +141,14 @@ void UnitOverlayRenderer::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   ++_paintersMade;
   MultiUnitOverlayPainter overlays(_shown, _placements, shownAtMs(), _inputs.cellSize);
+  overlays.setPictureCache(&_pictures);
   if (event->region() != QRegion(rect())) overlays.setExposed(event->region());
   overlays.paint(painter, size());
+}
+
+void UnitOverlayRenderer::hideEvent(QHideEvent* event) {
+  _pictures.clear();
+  QWidget::hideEvent(event);
 }
 
 }  // namespace zv

@@ -17,6 +17,7 @@
 #include "game/core/models/unit_on_board.h"
 #include "game/core/models/visual_position.h"
 #include "vfx/painting/multi_unit_overlay_painter.h"
+#include "vfx/painting/overlay_picture_cache.h"
 
 namespace zv {
 
@@ -65,6 +66,9 @@ class UnitOverlayRenderer : public QWidget {
   void setHeld(bool held);
   bool isHeld() const { return _heldAtMs.has_value(); }
   int rebuildCount() const { return _rebuilds; }
+  // The overlays' kept pictures, one for each look and phase drawn lately; they go when the layer
+  // is hidden (its screen closed or covered) and with the layer.
+  const OverlayPictureCache& pictures() const { return _pictures; }
 
   // Where the unit's overlays stand: its anchor cell's top-left point, or, while it walks, the
   // point between the neighbouring cells its fractional position gives.
@@ -74,6 +78,7 @@ class UnitOverlayRenderer : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void onControllerChanged();
@@ -98,6 +103,7 @@ class UnitOverlayRenderer : public QWidget {
   // behind; none: the whole layer.
   std::optional<QRegion> _lastFrameRegion{};
   std::optional<std::int64_t> _heldAtMs{};
+  OverlayPictureCache _pictures;
 };
 
 }  // namespace zv

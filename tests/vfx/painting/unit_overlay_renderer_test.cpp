@@ -1,5 +1,7 @@
 #include "vfx/painting/unit_overlay_renderer.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include "models/card_model.h"
@@ -167,6 +169,25 @@ TEST_F(UnitOverlayRendererTest, AFrameRepaintsTheBoxesOfTheOverlaysOnly) {
   ASSERT_TRUE(absorbing.has_value());
   EXPECT_TRUE(absorbing->contains(QRect(boardTile(1, 1).toPoint() - QPoint(90, 90), QSize(200, 200))));
   EXPECT_FALSE(absorbing->intersects(QRect(boardTile(10, 12).toPoint() - QPoint(60, 60), QSize(20, 20))));
+}
+
+// Units whose markers look alike share their pictures, a picture for each phase drawn; the layer
+// hidden (its screen closed or covered), they are let go.
+TEST_F(UnitOverlayRendererTest, UnitsThatLookAlikeShareAPictureAndHiddenTheLayerKeepsNone) {
+  unit("a", Player::player1, {1, 1});
+  unit("b", Player::player2, {4, 7});
+  show();
+  renderer.show();
+  QImage image(renderer.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  renderer.render(&image);
+  EXPECT_EQ(renderer.pictures().size(), 1u);
+  renderer.render(&image);
+  EXPECT_EQ(renderer.pictures().size(), 1u);
+  ASSERT_TRUE(renderer.isVisible());
+  renderer.hide();
+  EXPECT_EQ(renderer.pictures().size(), 0u);
+  EXPECT_EQ(renderer.pictures().bytes(), 0u);
 }
 
 }  // namespace
