@@ -45,6 +45,10 @@ QPointF polar(QPointF centre, double radius, double angle) {
 
 double degrees(double d) { return d * kPi / 180; }
 
+// A picture is made for the origin's place within its device pixel to a 4096th: finer than the
+// raster's own steps, so the text of a marker lands on the pixels it would land on drawn in place.
+constexpr int kSubpixelSteps = 4096;
+
 // Every disc of the layer comes from the cached sprites: thirty units' orbs, rings and sparks each
 // frame would otherwise be as many gradient fills.
 void fillCircle(QPainter& painter, QPointF centre, double radius, const QColor& color) {
@@ -454,19 +458,16 @@ bool MultiUnitOverlayPainter::paintFromPicture(QPainter& painter, const UnitOver
   const double ratio = device.m11();
   const QPointF at = device.map(placement.origin);
   QPoint pixel(static_cast<int>(std::floor(at.x())), static_cast<int>(std::floor(at.y())));
-  int subX = static_cast<int>(std::lround((at.x() - pixel.x()) * 64));
-  int subY = static_cast<int>(std::lround((at.y() - pixel.y()) * 64));
-  if (subX == 64) {
+  int subX = static_cast<int>(std::lround((at.x() - pixel.x()) * kSubpixelSteps));
+  int subY = static_cast<int>(std::lround((at.y() - pixel.y()) * kSubpixelSteps));
+  if (subX == kSubpixelSteps) {
     subX = 0;
     pixel.rx() += 1;
   }
-  if (subY == 64) {
+  if (subY == kSubpixelSteps) {
     subY = 0;
     pixel.ry() += 1;
   }
-  // A marker's glyph and badge text land on other pixels when drawn between pixels into a picture
-  // than when drawn into place: only markers on whole pixels are kept.
-  if (overlay.type != UnitOverlayType::shield && (subX != 0 || subY != 0)) return false;
   OverlayPictureKey key;
   key.type = overlay.type;
   key.value = overlay.value;
@@ -484,7 +485,7 @@ bool MultiUnitOverlayPainter::paintFromPicture(QPainter& painter, const UnitOver
 
   const OverlayPicture* picture = _pictures->find(key, _nowMillis);
   if (!picture) {
-    const QPointF subpixel(subX / 64.0, subY / 64.0);
+    const QPointF subpixel(static_cast<double>(subX) / kSubpixelSteps, static_cast<double>(subY) / kSubpixelSteps);
     OverlayUnitPlacement local = placement;
     local.origin = QPointF();
     const QRectF bounds = paintedBounds(overlay, local, _cellSize, _nowMillis);

@@ -29,7 +29,7 @@ struct OverlayPictureKey {
   int footprintHeight = 1;
   int phase = 0;
   double devicePixelRatio = 1;
-  // The origin's offset within its device pixel, in 64ths.
+  // The origin's offset within its device pixel, in 4096ths.
   int subpixelX = 0;
   int subpixelY = 0;
 

@@ -84,14 +84,12 @@ TEST(OverlayPictures, ACopiedPictureLeavesWhatTheStrokesWould) {
         OverlayPictureCache pictures;
         const QImage strokes = paintOver(overlay, c.origin, kNowMillis + later, nullptr, c.transform);
         const QImage copied = paintOver(overlay, c.origin, kNowMillis + later, &pictures, c.transform);
-        // A marker's text would land elsewhere in a picture made between pixels: it is drawn in place.
-        const bool kept = overlay.type == UnitOverlayType::shield || c.name == std::string("whole pixel");
-        ASSERT_EQ(pictures.size(), kept ? 1u : 0u) << overlay.key << " " << c.name;
+        ASSERT_EQ(pictures.size(), 1u) << overlay.key << " " << c.name;
         // A picture's colours are rounded once more than the strokes' blends.
         EXPECT_LE(largestDifference(strokes, copied), 3) << overlay.key << " " << c.name << " at +" << later << " ms";
         // Drawn again from the kept picture, the same pixels.
         EXPECT_EQ(paintOver(overlay, c.origin, kNowMillis + later, &pictures, c.transform), copied) << overlay.key;
-        EXPECT_EQ(pictures.size(), kept ? 1u : 0u);
+        EXPECT_EQ(pictures.size(), 1u);
       }
     }
   }
