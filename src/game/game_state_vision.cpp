@@ -20,6 +20,26 @@
 namespace zv {
 namespace {
 
+// The tables one vision update fills and leaves behind, kept for their memory: a side's walks and
+// bush anchors, the bush flood's visited marks and queue, the neutral units' walks and the
+// ever-seen marks. One set a thread, since an update runs to its end before another begins there.
+struct VisionScratch {
+  std::vector<const SightMemo::Lines*> walks;
+  std::vector<Position> bushStarts;
+  std::vector<std::uint8_t> visited;
+  std::vector<Position> queue;
+  std::vector<std::pair<const UnitOnBoard*, const SightMemo::Lines*>> neutral;
+  std::vector<std::uint8_t> everSeen;
+  // The units one side's memory update recorded so far, with the copy each was recorded with;
+  // emptied when the update ends, so that it holds no copy between updates.
+  std::vector<std::pair<const UnitOnBoard*, UnitSnapshot>> recorded;
+};
+
+VisionScratch& visionScratch() {
+  thread_local VisionScratch scratch;
+  return scratch;
+}
+
 int cardHighVision(const UnitOnBoard& unit) {
   if (!unit.card->stats) return 0;
   return static_cast<int>(std::clamp<std::int64_t>(unit.card->stats->highVision, std::numeric_limits<int>::min(),
@@ -140,7 +160,7 @@ void assignCells(PositionSet& set, const std::vector<Position>& cells) {
 
 // Adds the seen cells the side had not seen before, in their order: a flat mark per cell of the
 // square board instead of a look-up by hash for each, since nearly all of them are already there.
-void addEverSeen(PositionSet& everSeen, const PositionSet& seen, int boardSize) {
+void addEverSeen(PositionSet& everSeen, const PositionSet& seen, int boardSize, std::vector<std::uint8_t>& known) {
   const int size = std::max(0, boardSize);
   const auto onBoard = [size](const Position& cell) {
     return cell.row >= 0 && cell.row < size && cell.col >= 0 && cell.col < size;
@@ -148,11 +168,11 @@ void addEverSeen(PositionSet& everSeen, const PositionSet& seen, int boardSize) 
   const auto index = [size](const Position& cell) {
     return static_cast<std::size_t>(cell.row) * static_cast<std::size_t>(size) + static_cast<std::size_t>(cell.col);
   };
-  std::vector<bool> known(static_cast<std::size_t>(size) * static_cast<std::size_t>(size), false);
+  known.assign(static_cast<std::size_t>(size) * static_cast<std::size_t>(size), 0);
   for (const Position& cell : everSeen)
-    if (onBoard(cell)) known[index(cell)] = true;
+    if (onBoard(cell)) known[index(cell)] = 1;
   for (const Position& cell : seen) {
-    if (onBoard(cell) && known[index(cell)]) continue;
+    if (onBoard(cell) && known[index(cell)] != 0) continue;
     everSeen.insert(cell);
   }
 }
@@ -288,8 +308,10 @@ const SightMemo::SideSight& flatSideSight(const GameState& state, const SightGri
                                           Player player) {
   const int size = grid.size();
   const bool setupZone = state.phase == GamePhase::mulligan || state.phase == GamePhase::setup;
-  std::vector<const SightMemo::Lines*> walks;
-  std::vector<Position> bushStarts;
+  std::vector<const SightMemo::Lines*>& walks = visionScratch().walks;
+  std::vector<Position>& bushStarts = visionScratch().bushStarts;
+  walks.clear();
+  bushStarts.clear();
   for (const UnitRef& unit : state.allUnits()) {
     if (unit->owner != player) continue;
     const int range = state.visionRangeOf(*unit);
@@ -328,10 +350,10 @@ const SightMemo::SideSight& flatSideSight(const GameState& state, const SightGri
   // Breadth first from the anchor of each unit in a bush, one visited mark for all of them; every
   // bush cell reached is seen and shared.
   last.bushes.clear();
-  std::vector<std::uint8_t> visited;
-  std::vector<Position> queue;  // first in, first out: `head` is its front
+  std::vector<std::uint8_t>& visited = visionScratch().visited;
+  std::vector<Position>& queue = visionScratch().queue;  // first in, first out: `head` is its front
+  if (!bushStarts.empty()) visited.assign(grid.cellCount(), 0);
   for (const Position& start : bushStarts) {
-    if (visited.empty()) visited.resize(grid.cellCount(), 0);
     if (visited[grid.index(start)] != 0) continue;
     queue.assign(1, start);
     for (std::size_t head = 0; head < queue.size(); ++head) {
@@ -350,7 +372,7 @@ const SightMemo::SideSight& flatSideSight(const GameState& state, const SightGri
     for (const Position& cell : last.cells) seen.add(cell);
     for (const Position& cell : last.bushes) seen.add(cell);
   }
-  last.bushStarts = std::move(bushStarts);
+  std::swap(last.bushStarts, bushStarts);
   last.layoutGeneration = memo.layoutGeneration();
   last.gathered = true;
   last.result = memo.nextResult();
@@ -360,23 +382,24 @@ const SightMemo::SideSight& flatSideSight(const GameState& state, const SightGri
 // Rebuilds the living neutral units' sight unless the match already holds exactly it, as it
 // mostly does.
 void updateNeutralVision(IdMap<PositionSet>& vision, const GameState& state, const SightGrid& grid, SightMemo& memo) {
-  std::vector<std::pair<const std::string*, const SightMemo::Lines*>> sights;
+  std::vector<std::pair<const UnitOnBoard*, const SightMemo::Lines*>>& sights = visionScratch().neutral;
+  sights.clear();
   for (const UnitRef& unit : state.allUnits()) {
     if (unit->owner || unit->hp <= 0) continue;
     // A neutral unit looks out from its anchor only, whatever its size.
-    sights.emplace_back(&unit->instanceId,
+    sights.emplace_back(unit.get(),
                         &linesFrom(grid, memo, unit->position, state.visionRangeOf(*unit), cardHighVision(*unit)));
   }
   bool same = vision.size() == sights.size();
   auto held = vision.begin();
   for (std::size_t i = 0; same && i < sights.size(); ++i, ++held) {
     const std::vector<Position>& cells = sights[i].second->cells;
-    same = held->first == *sights[i].first && held->second.size() == cells.size() &&
+    same = held->first == sights[i].first->instanceId && held->second.size() == cells.size() &&
            std::equal(cells.begin(), cells.end(), held->second.begin());
   }
   if (same) return;
   vision.clear();
-  for (const auto& [id, lines] : sights) vision.insert_or_assign(*id, setOf(lines->cells));
+  for (const auto& [unit, lines] : sights) vision.insert_or_assign(unit->instanceId, setOf(lines->cells));
 }
 
 }  // namespace
@@ -422,7 +445,7 @@ void GameState::calculateVision(Player player) {
     // The cells the side saw last time are among those it has ever seen, unless these changed.
     PositionSet& everSeen = everSeenPositions[player];
     if (sight.everSeenResult != sight.result || sight.everSeenSize != everSeen.size()) {
-      addEverSeen(everSeen, visiblePositions[player], boardSize());
+      addEverSeen(everSeen, visiblePositions[player], boardSize(), visionScratch().everSeen);
       sight.everSeenResult = sight.result;
       sight.everSeenSize = everSeen.size();
     }
@@ -451,7 +474,7 @@ void GameState::calculateVision(Player player) {
     }
     bushVisionPositions[player] = _expandBushVision(player, seen);
     visiblePositions[player] = std::move(seen);
-    addEverSeen(everSeenPositions[player], visiblePositions[player], size);
+    addEverSeen(everSeenPositions[player], visiblePositions[player], size, visionScratch().everSeen);
     finish(
         visiblePositions[player], [this](const Position& cell) { return unitAt(cell).get(); }, true);
     neutralVisionPositions.clear();
@@ -523,8 +546,12 @@ void GameState::_rememberSeenUnits(Player player, const Cells& seen, const Occup
   auto& memory = lastKnownUnitStates[player];
   auto& turns = lastSeenTurns[player];
   auto& positions = lastKnownPositions[player];
-  // The units recorded so far, with the copy each was recorded with.
-  std::vector<std::pair<const UnitOnBoard*, UnitSnapshot>> recorded;
+  std::vector<std::pair<const UnitOnBoard*, UnitSnapshot>>& recorded = visionScratch().recorded;
+  recorded.clear();
+  struct ClearOnExit {
+    std::vector<std::pair<const UnitOnBoard*, UnitSnapshot>>& recorded;
+    ~ClearOnExit() { recorded.clear(); }
+  } const clearOnExit{recorded};
   for (const Position& cell : seen) {
     const UnitOnBoard* unit = occupantAt(cell);
     if (unit == nullptr || unit->owner == player) continue;
