@@ -160,7 +160,8 @@ bool RemotePlayerController::_headMayRun() {
 Task<void> RemotePlayerController::_runAction(GameActionMessage message) {
   _running = true;
   _lastRefusal.reset();
-  _runningFingerprinted = message.fingerprint.has_value() || actionCarriesFingerprint(message.action);
+  _runningFingerprinted =
+      message.fingerprint.has_value() || (_options.settleUnstampedActions && actionCarriesFingerprint(message.action));
   _settled.reset();
   if (_replaysLeft > 0) {
     --_replaysLeft;

@@ -37,6 +37,10 @@ struct RemotePlayerOptions {
   // battle phase would be refused here and applied there. Off where no turn loop runs, and on the
   // game server, whose match always waits when a message comes.
   bool holdMainPhaseActions = true;
+  // Every action that may carry a fingerprint notes this machine's at its settled point, for
+  // `settledFingerprint`, whether or not the peer stamped it. Off on the game server, which reads
+  // no settled point: there only an action that carries a fingerprint takes one, to compare it.
+  bool settleUnstampedActions = true;
 };
 
 // An action the peer had applied that came out otherwise here: this machine's fingerprint at the

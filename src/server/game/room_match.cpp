@@ -121,8 +121,10 @@ void RoomMatch::_wire() {
     manager.activationManager->signalDisplayComplete();
   };
   // The match runs until it waits after each message, so a play never arrives ahead of its main
-  // phase; one sent out of turn is refused at once rather than held.
-  const RemotePlayerOptions options{.holdMainPhaseActions = false};
+  // phase; one sent out of turn is refused at once rather than held. The room takes its own
+  // fingerprints when it needs them (a whole pass over the match each), so an action takes one only
+  // to compare with the one its seat sent.
+  const RemotePlayerOptions options{.holdMainPhaseActions = false, .settleUnstampedActions = false};
   _player1 = std::make_unique<RemotePlayerController>(manager, Player::player1, nullptr, options);
   _player2 = std::make_unique<RemotePlayerController>(manager, Player::player2, nullptr, options);
   for (RemotePlayerController* remote : {_player1.get(), _player2.get()}) {
