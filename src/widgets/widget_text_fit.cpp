@@ -187,6 +187,12 @@ void check(const QWidget& root, const QWidget& widget) {
     const bool pastView = !tooBig && !visible.contains(shown->drawn().intersected(widget.rect()));
     if (tooBig || pastView)
       TextOverflowWatch::report(TextOverflow{shown->text, shown->box, shown->needed, viewName(widget), pastView});
+    const double smallest = TextOverflowWatch::smallestTextPx();
+    if (const double size = fontPixelSize(widget.font(), &widget); smallest > 0 && size + 0.05 < smallest) {
+      TextOverflow small{shown->text, shown->box, shown->needed, viewName(widget)};
+      small.pixelSize = size;
+      TextOverflowWatch::report(std::move(small));
+    }
   }
   for (const QObject* child : widget.children()) {
     if (!child->isWidgetType()) continue;

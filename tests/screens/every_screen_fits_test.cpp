@@ -379,9 +379,10 @@ const ScreenCase kScreens[] = {
 };
 
 // Each screen is shown at 1280 x 720 and drawn; every text it writes into a box, and every text of
-// Qt's own widgets on it, must fit where it stands.
-TEST_P(EveryScreenFits, NoTextOverflowsItsBoxIn1280By720) {
+// Qt's own widgets on it, must fit where it stands and be at least 11 px tall.
+TEST_P(EveryScreenFits, EveryTextFitsItsBoxAndIsAtLeast11PxIn1280By720) {
   TextOverflowWatch watch;
+  watch.setSmallestTextPx(kSmallestTextPx);
   QWidget& shown = GetParam().open(*this);
   ASSERT_FALSE(HasFatalFailure());
   (void)shown.grab();

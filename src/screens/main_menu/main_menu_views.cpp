@@ -267,7 +267,8 @@ SmallButtonView::SmallButtonView(QString label, std::string_view icon, QWidget* 
 }
 
 double SmallButtonView::preferredHeight() const {
-  return std::ceil(14 * _scale + QFontMetricsF(textFont(std::max(10.0, 11 * _scale))).height() + 7 * _scale);
+  return std::ceil(14 * _scale + QFontMetricsF(textFont(std::max<double>(kSmallestTextPx, 11 * _scale))).height() +
+                   7 * _scale);
 }
 
 void SmallButtonView::paintEvent(QPaintEvent*) {
@@ -279,7 +280,7 @@ void SmallButtonView::paintEvent(QPaintEvent*) {
   painter.setBrush(withAlpha(orange, 0.10));
   painter.setPen(QPen(withAlpha(orange, 0.45), 1));
   painter.drawRoundedRect(box, 8 * _scale, 8 * _scale);
-  const QFont labelFont = textFont(std::max(10.0, 11 * _scale), QFont::DemiBold);
+  const QFont labelFont = textFont(std::max<double>(kSmallestTextPx, 11 * _scale), QFont::DemiBold);
   const QFontMetricsF metrics(labelFont);
   const double iconSize = 14 * _scale;
   const double block = iconSize + 1 * _scale + metrics.height();
@@ -299,7 +300,7 @@ DividerView::DividerView(QString label, QWidget* parent) : MenuPart(parent), _la
 }
 
 double DividerView::preferredHeight() const {
-  return std::ceil(QFontMetricsF(textFont(std::max(10.0, 11 * _scale))).height() + 4);
+  return std::ceil(QFontMetricsF(textFont(std::max<double>(kSmallestTextPx, 11 * _scale))).height() + 4);
 }
 
 void DividerView::paintEvent(QPaintEvent*) {
@@ -310,7 +311,7 @@ void DividerView::paintEvent(QPaintEvent*) {
   QString label = _label;
   const bool wrench = label.startsWith(QStringLiteral("🔧"));
   if (wrench) label = label.mid(QStringLiteral("🔧").size()).trimmed();
-  const QFont labelFont = textFont(std::max(10.0, 11 * _scale), QFont::Bold);
+  const QFont labelFont = textFont(std::max<double>(kSmallestTextPx, 11 * _scale), QFont::Bold);
   const QFontMetricsF metrics(labelFont);
   const double iconSize = metrics.height() * 0.9;
   const double inner = metrics.horizontalAdvance(label) + (wrench ? iconSize + 4 : 0);
@@ -339,13 +340,13 @@ FooterView::FooterView(QString text, QWidget* parent) : MenuPart(parent), _text(
 }
 
 double FooterView::preferredHeight() const {
-  return std::ceil(QFontMetricsF(textFont(std::max(10.0, 11 * _scale))).height() + 2);
+  return std::ceil(QFontMetricsF(textFont(std::max<double>(kSmallestTextPx, 11 * _scale))).height() + 2);
 }
 
 void FooterView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setOpacity(_opacity);
-  painter.setFont(textFont(std::max(10.0, 11 * _scale)));
+  painter.setFont(textFont(std::max<double>(kSmallestTextPx, 11 * _scale)));
   painter.setPen(QColor(255, 255, 255, 110));
   drawBoxedText(painter, rect(), Qt::AlignCenter, _text);
 }

@@ -37,7 +37,7 @@ int settingsCeilPx(double value) { return static_cast<int>(std::ceil(value)); }
 
 QFont settingsFont(double pixelSize, QFont::Weight weight, bool italic) {
   QFont font(QStringLiteral("DejaVu Sans"));
-  font.setPixelSize(std::max(9, static_cast<int>(std::lround(pixelSize))));
+  font.setPixelSize(std::max(kSmallestTextPx, static_cast<int>(std::lround(pixelSize))));
   font.setWeight(weight);
   font.setItalic(italic);
   return font;

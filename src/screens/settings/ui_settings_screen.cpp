@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "core/async/scheduler.h"
@@ -158,6 +159,23 @@ class LayoutSectionHeading final : public QWidget {
   QString _subtitle;
 };
 
+constexpr int kPanelLabelFlags = Qt::AlignCenter | Qt::TextWordWrap;
+
+// A narrow panel of the preview names itself as far as its room allows: its name and figure, else
+// the figure, else the figure's number; the slider beside the preview gives the whole of it.
+std::optional<QString> fittingPanelLabel(const QString& label, const QFont& font, const QRectF& room) {
+  const QString figure = label.section(QLatin1Char('\n'), -1).section(QLatin1Char(' '), -1);
+  QString number = figure;
+  while (!number.isEmpty() && !number.back().isDigit()) number.chop(1);
+  const QFontMetricsF metrics(font);
+  for (const QString& candidate : {label, figure, number}) {
+    if (candidate.isEmpty()) continue;
+    const QRectF needed = metrics.boundingRect(room, kPanelLabelFlags, candidate);
+    if (needed.width() <= room.width() + 1 && needed.height() <= room.height() + 1) return candidate;
+  }
+  return std::nullopt;
+}
+
 // The scaled picture of the match screen's layout.
 class LayoutPreviewView final : public QWidget {
  public:
@@ -186,10 +204,12 @@ class LayoutPreviewView final : public QWidget {
       painter.setBrush(withAlpha(panel->color, 0.6));
       painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
       const bool isBoard = panel == &preview.board;
-      QFont font = settings_views::settingsFont(isBoard ? 12 : 9, QFont::Bold);
+      QFont font = settings_views::settingsFont(isBoard ? 12 : kSmallestTextPx, QFont::Bold);
       painter.setFont(font);
       painter.setPen(withAlpha(Qt::white, 0.9));
-      drawBoxedText(painter, box.adjusted(1, 1, -1, -1), Qt::AlignCenter | Qt::TextWordWrap, panel->label);
+      const QRectF room = box.adjusted(1, 1, -1, -1);
+      if (const std::optional<QString> label = fittingPanelLabel(panel->label, font, room))
+        drawBoxedText(painter, room, kPanelLabelFlags, *label);
     }
   }
 

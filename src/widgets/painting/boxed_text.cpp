@@ -1,11 +1,13 @@
 #include "widgets/painting/boxed_text.h"
 
+#include <QFont>
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QWidget>
 
 #include <cassert>
+#include <cmath>
 #include <utility>
 
 namespace zv {
@@ -25,8 +27,25 @@ QString viewName(const QPaintDevice* device) {
   return QString::fromLatin1(widget->metaObject()->className());
 }
 
+// How tall the painter's font shows on its view: its pixel size times the painter's vertical scale.
+// An off-screen picture is drawn at a scale nobody knows here, so it is never judged.
+double shownPixelSize(const QPainter& painter) {
+  const QPaintDevice* device = painter.device();
+  if (device == nullptr || dynamic_cast<const QWidget*>(device) == nullptr) return 0;
+  const QTransform& transform = painter.worldTransform();
+  return fontPixelSize(painter.font(), device) * std::hypot(transform.m12(), transform.m22());
+}
+
 void check(QPainter& painter, const QRectF& box, int flags, const QString& text) {
   if (gWatch == nullptr || text.isEmpty()) return;
+  if (const double smallest = gWatch->smallestTextPx(); smallest > 0 && !text.trimmed().isEmpty()) {
+    const double shown = shownPixelSize(painter);
+    if (shown > 0 && shown + 0.05 < smallest) {
+      TextOverflow small{text, box, box.size(), viewName(painter.device())};
+      small.pixelSize = shown;
+      TextOverflowWatch::report(std::move(small));
+    }
+  }
   const QFontMetricsF metrics(painter.font());
   const QRectF needed = metrics.boundingRect(box, flags, text);
   const bool tooBig = needed.width() > box.width() + kSlackPx || needed.height() > box.height() + kSlackPx;
@@ -56,6 +75,12 @@ void drawElidedText(QPainter& painter, const QRectF& box, int flags, const QStri
 }
 
 std::string TextOverflow::describe() const {
+  if (pixelSize > 0)
+    return QStringLiteral("\"%1\" is %2 px tall on %3, under the smallest size a text may have")
+        .arg(text)
+        .arg(pixelSize, 0, 'f', 1)
+        .arg(view)
+        .toStdString();
   const QString where = pastView ? QStringLiteral("reaches past the edge of %1").arg(view)
                                  : QStringLiteral("needs %1x%2 in a box of %3x%4 on %5")
                                        .arg(needed.width(), 0, 'f', 0)
@@ -73,6 +98,14 @@ TextOverflowWatch::TextOverflowWatch() {
 
 TextOverflowWatch::~TextOverflowWatch() { gWatch = nullptr; }
 
+double TextOverflowWatch::smallestTextPx() { return gWatch == nullptr ? 0 : gWatch->_smallestTextPx; }
+
+double fontPixelSize(const QFont& font, const QPaintDevice* device) {
+  if (font.pixelSize() > 0) return font.pixelSize();
+  const double dpi = device != nullptr ? device->logicalDpiY() : 96.0;
+  return font.pointSizeF() * dpi / 72.0;
+}
+
 std::vector<std::string> TextOverflowWatch::lines() const {
   std::vector<std::string> out;
   out.reserve(_overflows.size());
@@ -84,7 +117,9 @@ void TextOverflowWatch::report(TextOverflow overflow) {
   if (gWatch == nullptr) return;
   // A view paints again and again; each text it cuts is listed once.
   for (const TextOverflow& known : gWatch->_overflows)
-    if (known.text == overflow.text && known.view == overflow.view && known.box == overflow.box) return;
+    if (known.text == overflow.text && known.view == overflow.view && known.box == overflow.box &&
+        (known.pixelSize > 0) == (overflow.pixelSize > 0))
+      return;
   gWatch->_overflows.push_back(std::move(overflow));
 }
 

@@ -7,9 +7,14 @@
 #include <string>
 #include <vector>
 
+class QFont;
+class QPaintDevice;
 class QPainter;
 
 namespace zv {
+
+// The smallest text, in pixels, a player is asked to read, also in a 1280x720 window.
+inline constexpr int kSmallestTextPx = 11;
 
 // Text written into a box that must hold it. Views write their box texts through these, so a test
 // or the screenshot tool can list every text that does not fit its box or reaches past the view
@@ -29,6 +34,7 @@ struct TextOverflow {
   QSizeF needed;
   QString view;
   bool pastView = false;  // it fits its box, but the box reaches past the view's edge
+  double pixelSize = 0;   // set when the text is smaller than the watch's smallest size
 
   std::string describe() const;
 };
@@ -47,10 +53,20 @@ class TextOverflowWatch {
   std::vector<std::string> lines() const;
   void clear() { _overflows.clear(); }
 
+  // From now on a text drawn on a view smaller than `pixels` tall (its font's pixel size as the
+  // view shows it) is listed too; 0, the start, lists none for its size.
+  void setSmallestTextPx(double pixels) { _smallestTextPx = pixels; }
+  static double smallestTextPx();
+
   static void report(TextOverflow overflow);
 
  private:
   std::vector<TextOverflow> _overflows;
+  double _smallestTextPx = 0;
 };
+
+// The pixel size of `font` on `device`: its pixel size when it has one, else its point size at
+// the device's resolution.
+double fontPixelSize(const QFont& font, const QPaintDevice* device);
 
 }  // namespace zv

@@ -30,10 +30,8 @@ constexpr double kNameShadowBlur = 4.0;
 
 int pixels(double size) { return std::max(1, static_cast<int>(std::lround(size))); }
 
-// Every text of the frame keeps 11 px on the small portraits of a 1280x720 window.
-constexpr int kMinTextPx = 11;
-
-int textPixels(double size) { return std::max(kMinTextPx, pixels(size)); }
+// Every text of the frame stays readable on the small portraits of a 1280x720 window.
+int textPixels(double size) { return std::max(kSmallestTextPx, pixels(size)); }
 
 QFont nameFont(double h) { return viewFont(textPixels(PlayerPortraitFramePainter::kNameSize * h), true); }
 QFont titleFont(double h) { return viewFont(textPixels(PlayerPortraitFramePainter::kTitleSize * h), false, true); }

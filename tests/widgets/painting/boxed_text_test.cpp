@@ -87,5 +87,46 @@ TEST_F(BoxedTextTest, WithoutAWatchNothingIsKeptAndAPictureHasNoEdgeToCross) {
   EXPECT_EQ(watch.overflows().front().view, QStringLiteral("a picture"));
 }
 
+// With a smallest size set, a text shown smaller than it on a view is listed, also where a scaled
+// painter shrinks a large font; one at the size, or in an off-screen picture, is not.
+TEST_F(BoxedTextTest, AWatchWithASmallestSizeListsTextShownSmallerThanIt) {
+  struct SizeCase {
+    const char* what;
+    int fontPx;
+    double scale;
+    bool listed;
+  };
+  const SizeCase cases[] = {
+      {"at the size", kSmallestTextPx, 1.0, false},
+      {"a pixel under it", kSmallestTextPx - 1, 1.0, true},
+      {"large but scaled down", 16, 0.5, true},
+      {"small but scaled up", 8, 2.0, false},
+  };
+  for (const SizeCase& each : cases) {
+    SCOPED_TRACE(each.what);
+    TextOverflowWatch watch;
+    watch.setSmallestTextPx(kSmallestTextPx);
+    OneText view;
+    view.resize(200, 40);
+    view.draw = [&](QPainter& p) {
+      p.setFont(viewFont(each.fontPx));
+      p.scale(each.scale, each.scale);
+      drawBoxedText(p, QRectF(0, 0, 60, 20), Qt::AlignLeft, QStringLiteral("HP"));
+    };
+    (void)view.grab();
+    ASSERT_EQ(watch.overflows().size(), each.listed ? 1u : 0u);
+    if (each.listed) {
+      EXPECT_NEAR(watch.overflows().front().pixelSize, each.fontPx * each.scale, 0.01);
+    }
+  }
+  QImage picture(100, 20, QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&picture);
+  painter.setFont(viewFont(6));
+  TextOverflowWatch watch;
+  watch.setSmallestTextPx(kSmallestTextPx);
+  drawBoxedText(painter, QRectF(0, 0, 100, 20), Qt::AlignLeft, QStringLiteral("HP"));
+  EXPECT_TRUE(watch.overflows().empty()) << "a picture is drawn at a scale only its user knows";
+}
+
 }  // namespace
 }  // namespace zv

@@ -41,7 +41,7 @@ constexpr int kRoleId = Qt::UserRole + 3;
 
 QFont textFont(double pixelSize, QFont::Weight weight = QFont::Normal, bool italic = false) {
   QFont f(QStringLiteral("DejaVu Sans"));
-  f.setPixelSize(std::max(9, static_cast<int>(std::lround(pixelSize))));
+  f.setPixelSize(std::max(kSmallestTextPx, static_cast<int>(std::lround(pixelSize))));
   f.setWeight(weight);
   f.setItalic(italic);
   return f;
