@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "core/log/log.h"
+#include "core/platform/environment.h"
 #include "core/text/format.h"
 #include "data/database_helper.h"
 #include "game/ai/ai_personality_manager.h"
@@ -18,6 +19,7 @@
 #include "game/network/game_action_message.h"
 #include "game/orchestration/turn_manager.h"
 #include "game/unified/unified_game_controller.h"
+#include "match_setup/ai_vs_ai_setup.h"
 #include "services/auth_service.h"
 #include "services/avatar_service.h"
 #include "services/card_loader_service.h"
@@ -48,6 +50,16 @@ int clampedRating(std::int64_t value) {
 
 // --- Sources -----------------------------------------------------------------------------------------
 
+AnimationSpeed computerSeatSpeed(const GameModeConfig& config, const Environment& environment) {
+  const bool personPlaysHere = config.localPlayer == Player::player1 ? config.player1IsHuman : config.player2IsHuman;
+  if (config.networkMode != NetworkMode::online || personPlaysHere) return {};
+  const std::optional<std::string> text = environment.variable(kComputerSeatSpeedVariable);
+  const std::optional<double> speed = text ? ai_vs_ai::parseGameSpeed(*text) : std::nullopt;
+  if (!speed || std::find(kAIvsAISpeedStops.begin(), kAIvsAISpeedStops.end(), *speed) == kAIvsAISpeedStops.end())
+    return {};
+  return fixedAnimationSpeed(ai_vs_ai::multiplierForSpeedStop(*speed));
+}
+
 NetworkedMatchSources NetworkedMatchSources::shipped(Scheduler& scheduler) {
   NetworkedMatchSources sources;
   sources.cardPool = []() -> Task<std::vector<CardRef>> {
@@ -60,8 +72,11 @@ NetworkedMatchSources NetworkedMatchSources::shipped(Scheduler& scheduler) {
     co_return co_await DatabaseHelper::instance().loadDeckById(deckId);
   };
   sources.makeController = [&scheduler](GameModeConfig config) {
+    AnimationSpeed speed = computerSeatSpeed(config, Environment::instance());
     return std::make_shared<UnifiedGameController>(
-        std::move(config), scheduler, UnifiedGameControllerOptions{.personalities = &AIPersonalityManager::instance()});
+        std::move(config), scheduler,
+        UnifiedGameControllerOptions{.gameManager = GameManagerOptions{.animationSpeed = std::move(speed)},
+                                     .personalities = &AIPersonalityManager::instance()});
   };
   sources.initialize = [](UnifiedGameController& controller, std::vector<CardRef> cards) -> Task<void> {
     auto initializing = controller.initialize(std::move(cards));

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "animation/animation_orchestrator.h"
 #include "core/async/completer.h"
 #include "core/async/scheduler.h"
 #include "core/async/subscription.h"
@@ -34,7 +35,19 @@
 namespace zv {
 
 class AuthService;
+class Environment;
 class UnifiedGameController;
+
+// The launch variable that runs a computer playing this machine's seat of an online match at one of
+// the spectator's speed stops (`kAIvsAISpeedStops`): at "4.0" its pauses, its walks and the
+// match's card displays last a quarter as long. A person's seat is never sped up; the battle
+// clock, the server's clock and the link's pings keep the wall clock's pace.
+inline constexpr std::string_view kComputerSeatSpeedVariable = "ZV_ONLINE_COMPUTER_SPEED";
+
+// The animation speed of a match whose seat on this machine the computer plays online, at the
+// variable's stop; null (the match's own pace) when a person plays the seat, the match is not an
+// online one, or the variable is unset or names no stop.
+AnimationSpeed computerSeatSpeed(const GameModeConfig& config, const Environment& environment);
 
 // What the networked match screen is opened with, fixed for its life. The screen that set up the
 // peer hands over its running LAN host (host role) or its accepted connection (client roles); from

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/platform/environment.h"
 #include "core/platform/memory_web_socket.h"
 #include "game/game_state.h"
 #include "game/network/game_action_message.h"
@@ -902,6 +903,47 @@ TEST_F(NetworkedMatchTest, TheSidePanelShowsTheTurnsStateInItsSizesLabels) {
   EXPECT_EQ(NetworkedPanelSize::of(40, 100).heightScale, 0.5);
   EXPECT_EQ(NetworkedPanelSize::of(150, 450).widthScale, 0.75);
   EXPECT_EQ(NetworkedPanelSize::of(400, 1200).heightScale, 1.0);
+}
+
+// A computer playing this machine's seat of an online match runs at the launch variable's speed
+// stop; a person's seat, a LAN match and a value that is no stop keep the match's own pace.
+TEST(ComputerSeatSpeed, OnlyAComputerOnAnOnlineSeatHereTakesTheVariablesStop) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> variable;
+    NetworkMode mode;
+    bool personPlaysHere;
+    // How long a nominal second lasts; none: the match's own pace.
+    std::optional<std::int64_t> secondLasts;
+  };
+  const std::vector<Case> cases{
+      {"four times as fast", "4.0", NetworkMode::online, false, 250},
+      {"half as fast", "0.5", NetworkMode::online, false, 2000},
+      {"a stop written as a whole number", "3", NetworkMode::online, false, 333},
+      {"unset", std::nullopt, NetworkMode::online, false, std::nullopt},
+      {"between two stops", "1.25", NetworkMode::online, false, std::nullopt},
+      {"past the last stop", "16", NetworkMode::online, false, std::nullopt},
+      {"not a number", "fast", NetworkMode::online, false, std::nullopt},
+      {"a person's seat", "4.0", NetworkMode::online, true, std::nullopt},
+      {"a LAN match", "4.0", NetworkMode::lanClient, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The other side is a person: only this machine's seat counts.
+    GameModeConfig config = game_modes::online("ann", Player::player2, "ws://127.0.0.1:5001");
+    config.networkMode = c.mode;
+    config.player1IsHuman = true;
+    config.player2IsHuman = c.personPlaysHere;
+    MemoryEnvironment environment;
+    if (c.variable) environment.setVariable(std::string(kComputerSeatSpeedVariable), *c.variable);
+    const AnimationSpeed speed = computerSeatSpeed(config, environment);
+    if (c.secondLasts) {
+      ASSERT_TRUE(speed);
+      EXPECT_EQ(speed(1000), *c.secondLasts);
+    } else {
+      EXPECT_FALSE(speed);
+    }
+  }
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "config/animation_config.h"
 #include "core/log/log.h"
 #include "core/log/log_capture.h"
+#include "core/platform/environment.h"
 #include "core/platform/web_socket.h"
 #include "data/database_helper.h"
 #include "game/game_state.h"
@@ -96,10 +97,14 @@ constexpr int kToTheEndWallMs = 150'000;
 // The battle phases played before the drop, and again after the rejoin.
 constexpr int kBattlePhasesPlayed = 1;
 
-// The starter decks the two players bring: a match between these two ends within a few cycles
-// whatever seed the server draws, where most pairs take tens of them.
+// The starter decks the two players bring: two computers end a match between these two within a
+// few cycles whatever seed the server draws (by the fourth in every one of a few hundred headless
+// matches), where a pair with the first starter deck often takes tens of them.
 constexpr std::size_t kFirstDeck = 1;
 constexpr std::size_t kSecondDeck = 3;
+
+// The computer seats' speed stop.
+constexpr const char* kComputerSeatSpeed = "4.0";
 
 const QRect kFirstWindow(0, 0, 960, 720);
 const QRect kSecondWindow(960, 0, 960, 720);
@@ -255,8 +260,10 @@ class OnlineInARealWindow : public test::TwoGameJourney {
     SoundManager::resetInstance();
     SoundManager::configure(std::make_shared<test::FakeAudioEngine>(), scheduler);
     PlayerPortraitVfxController::configureInstance(scheduler);
-    // The announcements at their quickest, as the real-window match plays them.
+    // The announcements at their quickest, as the real-window match plays them, and each seat's
+    // computer at the spectator's fastest stop (the second game inherits the variable).
     AnimationConfig::instance().setSpeedMultiplier(0.0625);
+    qputenv(kComputerSeatSpeedVariable.data(), kComputerSeatSpeed);
     shipped = test::HeadlessCatalogue::load();
     // The decks' champions, castles and relics as the hub names them, and the journey's two decks.
     tsl::ordered_map<std::string, std::string> cards;
@@ -278,6 +285,7 @@ class OnlineInARealWindow : public test::TwoGameJourney {
     SoundManager::resetInstance();
     PlayerPortraitVfxController::resetInstance();
     AnimationConfig::instance().setSpeedMultiplier(1.0);
+    qunsetenv(kComputerSeatSpeedVariable.data());
   }
 
   // --- The link ------------------------------------------------------------------------------
@@ -326,12 +334,14 @@ class OnlineInARealWindow : public test::TwoGameJourney {
     sources.cardPool = [this]() -> Task<std::vector<CardRef>> { co_return shipped->cards; };
     sources.loadPersonalities = []() -> Task<void> { co_return; };
     sources.makeController = [this](GameModeConfig config) {
+      AnimationSpeed speed = computerSeatSpeed(config, Environment::instance());
       auto controller = std::make_shared<UnifiedGameController>(
           std::move(config), scheduler,
-          UnifiedGameControllerOptions{
-              .gameManager = GameManagerOptions{.logSink = log::nullSink(), .sound = makeSilentVfxSound()},
-              .personalities = shipped->personalities.get(),
-              .audio = std::make_shared<test::SilentMatchAudio>()});
+          UnifiedGameControllerOptions{.gameManager = GameManagerOptions{.logSink = log::nullSink(),
+                                                                         .sound = makeSilentVfxSound(),
+                                                                         .animationSpeed = std::move(speed)},
+                                       .personalities = shipped->personalities.get(),
+                                       .audio = std::make_shared<test::SilentMatchAudio>()});
       built.push_back(controller);
       return controller;
     };
