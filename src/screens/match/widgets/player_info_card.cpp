@@ -28,7 +28,7 @@ namespace {
 constexpr double kInfoCardBadgeRadius = 3;
 
 QFont infoCardFont(double pixelSize, bool bold = true) {
-  return viewFont(std::max(kSmallestTextPx, static_cast<int>(std::lround(pixelSize))), bold);
+  return viewFont(std::max(1, static_cast<int>(std::lround(pixelSize))), bold);
 }
 
 // The player's name stays readable on the smallest cards a 1280x720 window gives.
@@ -107,7 +107,7 @@ PlayerInfoCardLayout PlayerInfoCardLayout::of(QSizeF size, bool hasRelic) {
   layout.showsRelic = hasRelic;
   layout.frameShowsName = h > 100;
   const double reservedBar = h >= 120 ? 32 : 24;
-  const double reservedRelic = hasRelic ? AnimatedRelicIndicator::kHeight + 2 : 0;
+  const double reservedRelic = hasRelic ? 14 : 0;
   const double wanted = std::max(20.0, h - reservedBar - reservedRelic - 2 * p - 2);
   const double relicHeight = hasRelic ? 1 + AnimatedRelicIndicator::kHeight : 0;
   layout.portraitRegion =

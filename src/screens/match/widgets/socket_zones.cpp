@@ -39,7 +39,7 @@ QColor socketSide900(bool isPlayer2) { return QColor::fromRgba(isPlayer2 ? mater
 QColor socketSide700(bool isPlayer2) { return QColor::fromRgba(isPlayer2 ? material::kRed700 : material::kBlue700); }
 
 QFont socketFont(double pixelSize, bool bold = true) {
-  return viewFont(std::max(kSmallestTextPx, static_cast<int>(std::lround(pixelSize))), bold);
+  return viewFont(std::max(1, static_cast<int>(std::lround(pixelSize))), bold);
 }
 
 bool socketIsTrigger(const CardModel& card) { return card.socketConfig && card.socketConfig->oneShot; }
@@ -510,13 +510,10 @@ void SocketSlotView::paintFace(QPainter& painter) const {
   IconFont::instance().paint(painter, s.icon, face.center(), iconSize, withAlpha(Qt::white, empty ? 0.24 : 0.7));
 
   if (details && !compact) {
-    // The card's name stands on the slot's number, each as tall as its text.
-    const QFont font = socketFont(7);
-    const double numberHeight = QFontMetricsF(socketFont(8)).height();
-    const double stripHeight = std::ceil(QFontMetricsF(font).height());
-    const QRectF strip(face.left() + 1, face.bottom() - 2 - numberHeight - stripHeight, face.width() - 2, stripHeight);
+    const QRectF strip(face.left() + 1, face.bottom() - 10 - 11, face.width() - 2, 11);
     painter.setBrush(withAlpha(Qt::black, dimmed ? 0.4 : 0.7));
     painter.drawRoundedRect(strip, 2, 2);
+    const QFont font = socketFont(7);
     painter.setFont(font);
     painter.setPen(dimmed ? withAlpha(Qt::white, 0.38) : QColor(Qt::white));
     drawBoxedText(
