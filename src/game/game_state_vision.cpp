@@ -58,14 +58,20 @@ class SightGrid {
         _layout(memo.layoutScratch()),
         _occupants(memo.occupantScratch()) {
     const std::size_t cells = static_cast<std::size_t>(_size) * static_cast<std::size_t>(_size);
-    _layout.assign(cells, SightMemo::CellLayout{});
     _occupants.assign(cells, nullptr);
-    // The board's own lists, walked once, instead of a look-up by cell for each of them.
-    for (const auto& [position, tile] : state.tiles) {
-      if (!_onGrid(position)) continue;
-      SightMemo::CellLayout& cell = _layout[_index(position.row, position.col)];
-      cell.hasTile = true;
-      cell.bush = tile.blocksVision();
+    // The tiles change far less often than the units: their part is taken again only after a write.
+    if (const std::vector<SightMemo::CellLayout>* kept = memo.keptTileLayout(state.tiles.stamp(), _size)) {
+      _layout = *kept;
+    } else {
+      _layout.assign(cells, SightMemo::CellLayout{});
+      // The board's own lists, walked once, instead of a look-up by cell for each of them.
+      for (const auto& [position, tile] : state.tiles) {
+        if (!_onGrid(position)) continue;
+        SightMemo::CellLayout& cell = _layout[_index(position.row, position.col)];
+        cell.hasTile = true;
+        cell.bush = tile.blocksVision();
+      }
+      memo.keepTileLayout(state.tiles.stamp(), _size, _layout);
     }
     for (const auto& [position, unit] : state.unitsByPosition()) {
       if (!_onGrid(position)) continue;

@@ -79,12 +79,26 @@ bool SightMemo::detectsTraps(const CardRef& card) {
   return _detectors.emplace(card.get(), std::pair{card, detects}).first->second.second;
 }
 
+const std::vector<SightMemo::CellLayout>* SightMemo::keptTileLayout(std::uint64_t tilesStamp, int boardSize) const {
+  if (tilesStamp == 0 || tilesStamp != _tilesStamp || boardSize != _tilesBoardSize) return nullptr;
+  return &_tileLayout;
+}
+
+void SightMemo::keepTileLayout(std::uint64_t tilesStamp, int boardSize, const std::vector<CellLayout>& layout) {
+  _tilesStamp = tilesStamp;
+  _tilesBoardSize = boardSize;
+  _tileLayout = layout;
+}
+
 void SightMemo::clear() {
   _byOrigin.clear();
   _offBoard.clear();
   _layout.clear();
   _sides = {};
   _boardSize = -1;
+  _tilesStamp = 0;
+  _tilesBoardSize = -1;
+  _tileLayout.clear();
 }
 
 }  // namespace zv

@@ -84,6 +84,11 @@ class SightMemo {
   std::uint64_t nextResult() { return ++_serial; }
   // The scratch tables of one update, kept for their memory: a cell's entry by row-major index.
   std::vector<CellLayout>& layoutScratch() { return _layoutScratch; }
+  // The tiles' part of the layout (`hasTile`, `bush`; no blockers) of a square board, as last
+  // taken from the board's tiles at write stamp `tilesStamp`: null when the tiles were written
+  // since, or the board has another size. A stamp of 0 (no tiles held) is never kept.
+  const std::vector<CellLayout>* keptTileLayout(std::uint64_t tilesStamp, int boardSize) const;
+  void keepTileLayout(std::uint64_t tilesStamp, int boardSize, const std::vector<CellLayout>& layout);
   std::vector<const UnitOnBoard*>& occupantScratch() { return _occupantScratch; }
   std::vector<std::uint8_t>& marks() { return _marks; }
   // Whether the card has an effect whose trigger or effect word is "trap_detection"; read once a card.
@@ -114,6 +119,9 @@ class SightMemo {
   std::uint64_t _serial = 0;
   std::uint64_t _layoutGeneration = 0;
   std::vector<CellLayout> _layoutScratch;
+  std::uint64_t _tilesStamp = 0;
+  int _tilesBoardSize = -1;
+  std::vector<CellLayout> _tileLayout;
   std::vector<const UnitOnBoard*> _occupantScratch;
   std::vector<std::uint8_t> _marks;
   // Holding the card keeps its address from naming another.

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "game/card_activation.h"
@@ -305,6 +306,12 @@ INSTANTIATE_TEST_SUITE_P(Vision, VisionAfterAChange,
                                            LineChange{"ATileGoes", nullptr,
                                                       [](TestMatch& m) {
                                                         m.removeTile({11, 6});
+                                                      }},
+                                           LineChange{"TheWholeBoardIsLaidAgainWithABushOnALine", nullptr,
+                                                      [](TestMatch& m) {
+                                                        TileMap tiles = m->tiles.get();
+                                                        tiles.at({11, 5}).type = TileType::bush;
+                                                        m->tiles = std::move(tiles);
                                                       }},
                                            LineChange{"TheViewerStepsIntoABush",
                                                       [](TestMatch& m) {
