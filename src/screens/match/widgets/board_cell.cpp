@@ -417,7 +417,8 @@ BoardCell::BoardCell(Position position, FrameTicker& frames, BoardArtCache& art,
   // Not opaque, though the cell covers its box: at a fractional device pixel ratio the pixels a
   // cell paints and the region the board leaves out for it round apart, so a column of device
   // pixels along a cell's edge would be repainted by neither and keep what was drawn over it (the
-  // stream cursor's trail). The board fills beneath each repainted cell instead.
+  // stream cursor's trail). There the board fills beneath each repainted cell instead; at a whole
+  // ratio it leaves the cells' boxes to the cells.
   setMouseTracking(false);
   _cover = new Cover(*this);
   _cover->hide();

@@ -42,6 +42,24 @@ QSize BoardGrid::gridSize(int columns, int rows, double cellWidth, double cellHe
   return {last.right() + 1, last.bottom() + 1};
 }
 
+std::vector<QRect> BoardGrid::gaps() const {
+  std::vector<QRect> gaps;
+  if (_columns <= 0 || _cells.empty()) return gaps;
+  const int rows = static_cast<int>(_cells.size()) / _columns;
+  // A column's cells share their left and right edges, and a row's their top and bottom.
+  for (int col = 0; col + 1 < _columns; ++col) {
+    const int after = _cells[static_cast<std::size_t>(col)]->geometry().right() + 1;
+    const int next = _cells[static_cast<std::size_t>(col + 1)]->geometry().left();
+    if (next > after) gaps.emplace_back(after, 0, next - after, height());
+  }
+  for (int row = 0; row + 1 < rows; ++row) {
+    const int after = _cells[static_cast<std::size_t>(row * _columns)]->geometry().bottom() + 1;
+    const int next = _cells[static_cast<std::size_t>((row + 1) * _columns)]->geometry().top();
+    if (next > after) gaps.emplace_back(0, after, width(), next - after);
+  }
+  return gaps;
+}
+
 BoardCell* BoardGrid::cellAt(const Position& cell) const {
   if (_columns <= 0 || cell.row < 0 || cell.col < 0 || cell.col >= _columns) return nullptr;
   const auto index = static_cast<std::size_t>(cell.row * _columns + cell.col);

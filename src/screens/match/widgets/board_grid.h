@@ -62,6 +62,9 @@ class BoardGrid final : public QWidget {
   static QRect cellRect(int row, int col, double cellWidth, double cellHeight);
   // The grid's own size for that board.
   static QSize gridSize(int columns, int rows, double cellWidth, double cellHeight);
+  // The lines between the cells as they stand, in the grid's coordinates: the strips of the grid
+  // that no cell covers.
+  std::vector<QRect> gaps() const;
 
  private:
   void makeCells(int columns, int rows);

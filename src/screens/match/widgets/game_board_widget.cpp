@@ -1,7 +1,9 @@
 #include "screens/match/widgets/game_board_widget.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -521,9 +523,25 @@ std::optional<int> GameBoardWidget::lastFollowCamDimension() { return gameBoardL
 
 void GameBoardWidget::_resetFollowCamLog() { gameBoardLoggedDimension().reset(); }
 
-void GameBoardWidget::paintEvent(QPaintEvent*) {
+void GameBoardWidget::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  painter.fillRect(rect(), QColor::fromRgba(kBackground));
+  const QColor background = QColor::fromRgba(kBackground);
+  // At a whole device pixel ratio every cell paints each pixel of its box, so the board fills only
+  // around the grid and the lines between its cells. At a fractional one a cell's pixels and its
+  // box round apart and the board fills beneath the cells too.
+  const double ratio = devicePixelRatioF();
+  if (_cameraMode || !_grid->isVisibleTo(this) || ratio != std::floor(ratio)) {
+    painter.fillRect(rect(), background);
+    return;
+  }
+  // Most repaints are a marker's or a hitsplat's box: only the strips that reach it are filled.
+  const QRect exposed = event->rect();
+  const auto fill = [&](const QRect& strip) {
+    if (strip.intersects(exposed)) painter.fillRect(strip, background);
+  };
+  const QRect grid(_grid->mapTo(this, QPoint(0, 0)), _grid->size());
+  for (const QRect& strip : QRegion(rect()).subtracted(QRegion(grid))) fill(strip);
+  for (const QRect& gap : _grid->gaps()) fill(gap.translated(grid.topLeft()));
 }
 
 void GameBoardWidget::resizeEvent(QResizeEvent*) {

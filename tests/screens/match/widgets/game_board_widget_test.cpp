@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -382,6 +383,43 @@ TEST_F(GameBoardLayout, AnAreaTooSmallForCellsShowsTheBackgroundAlone) {
   EXPECT_FALSE(board->grid()->isVisible());
   const QImage picture = test::renderWidget(*board);
   EXPECT_EQ(picture.pixelColor(12, 12), QColor::fromRgba(GameBoardWidget::kBackground));
+}
+
+// The board leaves the cells' boxes to the cells and fills around the grid and between the cells
+// itself: every pixel is painted by one of them whatever the cells' fractional size or the grid's
+// place, so nothing drawn over the board before can stay behind on it.
+TEST_F(GameBoardLayout, EveryPixelIsPaintedByTheBoardOrACell) {
+  struct Case {
+    const char* name;
+    QSize size;
+    std::optional<double> shape;
+  };
+  const std::vector<Case> cases = {
+      {"whole cells", {800, 800}, std::nullopt},
+      {"fractional cells", {997, 613}, std::nullopt},
+      {"square cells centred in a wide region", {1283, 811}, 1.0},
+      {"wide cells centred in a tall region", {701, 1009}, 1.5},
+  };
+  const QColor unpainted(255, 0, 255);
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    cellShape = each.shape;
+    showBoard(each.size);
+    ASSERT_TRUE(board->grid()->isVisible());
+    QImage picture(each.size, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(unpainted);
+    // Without the window's background, so only what the board and its cells paint lands.
+    board->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    int left = 0;
+    QPoint first(-1, -1);
+    for (int y = 0; y < picture.height(); ++y) {
+      for (int x = 0; x < picture.width(); ++x) {
+        if (picture.pixelColor(x, y) != unpainted) continue;
+        if (left++ == 0) first = QPoint(x, y);
+      }
+    }
+    EXPECT_EQ(left, 0) << "first unpainted pixel at " << first.x() << "," << first.y();
+  }
 }
 
 TEST_F(GameBoardLayout, ANewAreaStartsEveryCellAfresh) {
