@@ -21,8 +21,6 @@ namespace zv {
 
 namespace {
 
-// As for the boxed texts: integer and fractional metrics round apart by less than a pixel.
-constexpr double kSlackPx = 1.0;
 // The room Qt keeps between a button's or a combo box's icon and its text.
 constexpr int kIconGapPx = 4;
 constexpr const char* kElidesItsTextProperty = "zvElidesItsText";
@@ -40,11 +38,6 @@ struct ShownText {
 
   QRectF drawn() const { return QStyle::alignedRect(Qt::LeftToRight, alignment, needed.toSize(), box.toRect()); }
 };
-
-QString viewName(const QWidget& widget) {
-  if (!widget.objectName().isEmpty()) return widget.objectName();
-  return QString::fromLatin1(widget.metaObject()->className());
-}
 
 // The width `text` takes on one line, `&` mnemonics read as Qt shows them.
 double lineWidth(const QFontMetricsF& metrics, const QString& text) {
@@ -180,19 +173,16 @@ QRectF visiblePart(const QWidget& root, const QWidget& widget) {
 
 void check(const QWidget& root, const QWidget& widget) {
   if (const std::optional<ShownText> shown = shownText(widget)) {
-    const bool tooBig = shown->needed.width() > shown->box.width() + kSlackPx ||
-                        shown->needed.height() > shown->box.height() + kSlackPx;
+    const bool tooBig = shown->needed.width() > shown->box.width() + kTextFitSlackPx ||
+                        shown->needed.height() > shown->box.height() + kTextFitSlackPx;
     // A widget its parents cut: the part of its text box they hide is text the player never sees.
-    const QRectF visible = visiblePart(root, widget).adjusted(-kSlackPx, -kSlackPx, kSlackPx, kSlackPx);
+    const QRectF visible =
+        visiblePart(root, widget).adjusted(-kTextFitSlackPx, -kTextFitSlackPx, kTextFitSlackPx, kTextFitSlackPx);
     const bool pastView = !tooBig && !visible.contains(shown->drawn().intersected(widget.rect()));
     if (tooBig || pastView)
-      TextOverflowWatch::report(TextOverflow{shown->text, shown->box, shown->needed, viewName(widget), pastView});
-    const double smallest = TextOverflowWatch::smallestTextPx();
-    if (const double size = fontPixelSize(widget.font(), &widget); smallest > 0 && size + 0.05 < smallest) {
-      TextOverflow small{shown->text, shown->box, shown->needed, viewName(widget)};
-      small.pixelSize = size;
-      TextOverflowWatch::report(std::move(small));
-    }
+      TextOverflowWatch::report(TextOverflow{shown->text, shown->box, shown->needed, viewName(&widget), pastView});
+    TextOverflowWatch::reportTooSmall(shown->text, shown->box, shown->needed, &widget,
+                                      fontPixelSize(widget.font(), &widget));
   }
   for (const QObject* child : widget.children()) {
     if (!child->isWidgetType()) continue;

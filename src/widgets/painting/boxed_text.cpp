@@ -14,18 +14,7 @@ namespace zv {
 
 namespace {
 
-// Integer and fractional font metrics round apart by less than a pixel: an elided text measured
-// one way always fits when measured the other.
-constexpr double kSlackPx = 1.0;
-
 TextOverflowWatch* gWatch = nullptr;
-
-QString viewName(const QPaintDevice* device) {
-  const auto* widget = dynamic_cast<const QWidget*>(device);
-  if (widget == nullptr) return QStringLiteral("a picture");
-  if (!widget->objectName().isEmpty()) return widget->objectName();
-  return QString::fromLatin1(widget->metaObject()->className());
-}
 
 // How tall the painter's font shows on its view: its pixel size times the painter's vertical scale.
 // An off-screen picture is drawn at a scale nobody knows here, so it is never judged.
@@ -38,24 +27,19 @@ double shownPixelSize(const QPainter& painter) {
 
 void check(QPainter& painter, const QRectF& box, int flags, const QString& text) {
   if (gWatch == nullptr || text.isEmpty()) return;
-  if (const double smallest = gWatch->smallestTextPx(); smallest > 0 && !text.trimmed().isEmpty()) {
-    const double shown = shownPixelSize(painter);
-    if (shown > 0 && shown + 0.05 < smallest) {
-      TextOverflow small{text, box, box.size(), viewName(painter.device())};
-      small.pixelSize = shown;
-      TextOverflowWatch::report(std::move(small));
-    }
-  }
+  if (const double shown = shownPixelSize(painter); shown > 0)
+    TextOverflowWatch::reportTooSmall(text, box, box.size(), painter.device(), shown);
   const QFontMetricsF metrics(painter.font());
   const QRectF needed = metrics.boundingRect(box, flags, text);
-  const bool tooBig = needed.width() > box.width() + kSlackPx || needed.height() > box.height() + kSlackPx;
+  const bool tooBig =
+      needed.width() > box.width() + kTextFitSlackPx || needed.height() > box.height() + kTextFitSlackPx;
   bool pastView = false;
   if (const QPaintDevice* device = painter.device(); device != nullptr && !tooBig) {
     // Only a view's own edge counts: an off-screen picture is drawn whole wherever it goes.
     if (dynamic_cast<const QWidget*>(device) != nullptr) {
       const QRectF drawn = painter.transform().mapRect(needed.intersected(box));
       const QRectF view(0, 0, device->width(), device->height());
-      pastView = !view.adjusted(-kSlackPx, -kSlackPx, kSlackPx, kSlackPx).contains(drawn);
+      pastView = !view.adjusted(-kTextFitSlackPx, -kTextFitSlackPx, kTextFitSlackPx, kTextFitSlackPx).contains(drawn);
     }
   }
   if (!tooBig && !pastView) return;
@@ -99,6 +83,22 @@ TextOverflowWatch::TextOverflowWatch() {
 TextOverflowWatch::~TextOverflowWatch() { gWatch = nullptr; }
 
 double TextOverflowWatch::smallestTextPx() { return gWatch == nullptr ? 0 : gWatch->_smallestTextPx; }
+
+void TextOverflowWatch::reportTooSmall(const QString& text, const QRectF& box, QSizeF needed, const QPaintDevice* view,
+                                       double shownPx) {
+  const double smallest = smallestTextPx();
+  if (smallest <= 0 || shownPx + 0.05 >= smallest || text.trimmed().isEmpty()) return;
+  TextOverflow small{text, box, needed, viewName(view)};
+  small.pixelSize = shownPx;
+  report(std::move(small));
+}
+
+QString viewName(const QPaintDevice* device) {
+  const auto* widget = dynamic_cast<const QWidget*>(device);
+  if (widget == nullptr) return QStringLiteral("a picture");
+  if (!widget->objectName().isEmpty()) return widget->objectName();
+  return QString::fromLatin1(widget->metaObject()->className());
+}
 
 double fontPixelSize(const QFont& font, const QPaintDevice* device) {
   if (font.pixelSize() > 0) return font.pixelSize();

@@ -15,6 +15,9 @@ namespace zv {
 
 // The smallest text, in pixels, a player is asked to read, also in a 1280x720 window.
 inline constexpr int kSmallestTextPx = 11;
+// Integer and fractional font metrics round apart by less than a pixel: a text measured one way
+// that fits when measured the other is never listed.
+inline constexpr double kTextFitSlackPx = 1.0;
 
 // Text written into a box that must hold it. Views write their box texts through these, so a test
 // or the screenshot tool can list every text that does not fit its box or reaches past the view
@@ -59,11 +62,19 @@ class TextOverflowWatch {
   static double smallestTextPx();
 
   static void report(TextOverflow overflow);
+  // Lists `text`, shown `shownPx` tall in `box` on `view`, when a watch names a smallest size and
+  // the text is under it. A text of blanks only is never judged: nobody reads it.
+  static void reportTooSmall(const QString& text, const QRectF& box, QSizeF needed, const QPaintDevice* view,
+                             double shownPx);
 
  private:
   std::vector<TextOverflow> _overflows;
   double _smallestTextPx = 0;
 };
+
+// The name a listed text gives the view it was drawn on: the widget's object name, else its class;
+// "a picture" for an off-screen image.
+QString viewName(const QPaintDevice* device);
 
 // The pixel size of `font` on `device`: its pixel size when it has one, else its point size at
 // the device's resolution.
