@@ -68,8 +68,10 @@ ToastPose AcquisitionToast::poseAt(double t) {
 }
 
 void AcquisitionToast::onFrame(std::int64_t elapsedMs) {
+  const ToastPose before = pose();
   _progress = std::clamp(static_cast<double>(elapsedMs) / kDurationMs, 0.0, 1.0);
-  update();
+  const ToastPose now = pose();
+  if (now != before) update();
   if (_progress < 1.0 || _done) return;
   _done = true;
   _frames = {};
@@ -112,10 +114,17 @@ QSize AcquisitionToast::sizeHint() const {
 void AcquisitionToast::paintEvent(QPaintEvent*) {
   const ToastPose now = pose();
   if (now.opacity <= 0.0) return;
-  QPainter painter(this);
+  // The toast in place is kept whole and stamped faded and lifted as it slides and fades: the
+  // world's dust under it paints it again at every frame.
+  QPainter screen(this);
+  screen.setOpacity(now.opacity);
+  _kept.paint(
+      screen, *this, 0, [this](QPainter& painter) { drawInPlace(painter); }, QPointF(0, -now.lift));
+}
+
+void AcquisitionToast::drawInPlace(QPainter& painter) const {
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setOpacity(now.opacity);
-  const QRectF box(kToastShadowRoom, kSlideIn - now.lift, width() - 2 * kToastShadowRoom, contentHeight());
+  const QRectF box(kToastShadowRoom, kSlideIn, width() - 2 * kToastShadowRoom, contentHeight());
 
   painter.setPen(Qt::NoPen);
   for (int step = kToastShadowSteps; step >= 1; --step) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/async/subscription.h"
+#include "screens/world/widgets/world_kept_picture.h"
 #include "world/world_acquisition.h"
 
 namespace zv {
@@ -76,12 +77,14 @@ class AcquisitionToast final : public QWidget {
  private:
   void onFrame(std::int64_t elapsedMs);
   int contentHeight() const;
+  void drawInPlace(QPainter& painter) const;
 
   Acquisition _acquisition;
   std::function<void()> _onDone;
   Subscription _frames;
   double _progress = 0.0;
   bool _done = false;
+  WorldKeptPicture _kept;
 };
 
 // The column of gain notices, centred near the top of the world: one toast per gain, oldest on

@@ -118,23 +118,26 @@ class WorldRoundButton final : public TapArea {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
     QColor fill = QColor::fromRgba(WorldHudButton::kOffFill);
     if (isPressed()) {
       fill = fill.darker(125);
     } else if (underMouse()) {
       fill.setAlphaF(std::min(1.0, fill.alphaF() + 0.15));
     }
-    painter.setPen(QPen(QColor::fromRgba(0x8CFFFFFF), 1.5));
-    painter.setBrush(fill);
-    painter.drawEllipse(box);
-    IconFont::instance().paint(painter, _icon, box.center(), WorldHudButtons::kIconSize, Qt::white);
+    QPainter painter(this);
+    _kept.paint(painter, *this, fill.rgba(), [this, &fill](QPainter& drawing) {
+      drawing.setRenderHint(QPainter::Antialiasing);
+      const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+      drawing.setPen(QPen(QColor::fromRgba(0x8CFFFFFF), 1.5));
+      drawing.setBrush(fill);
+      drawing.drawEllipse(box);
+      IconFont::instance().paint(drawing, _icon, box.center(), WorldHudButtons::kIconSize, Qt::white);
+    });
   }
 
  private:
   std::string _icon;
+  WorldKeptPicture _kept;
 };
 
 // A thin line across a panel.
@@ -219,6 +222,7 @@ WorldHudButton::WorldHudButton(std::string iconName, QString text, QWidget* pare
 void WorldHudButton::setText(const QString& text) {
   if (_text == text) return;
   _text = text;
+  _kept.forget();
   resize(sizeHint());
   updateGeometry();
   update();
@@ -227,6 +231,7 @@ void WorldHudButton::setText(const QString& text) {
 void WorldHudButton::setFill(const QColor& fill) {
   if (_fill == fill) return;
   _fill = fill;
+  _kept.forget();
   update();
 }
 
@@ -239,15 +244,19 @@ QSize WorldHudButton::sizeHint() const {
 }
 
 void WorldHudButton::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  const double radius = box.height() / 2.0;
   QColor fill = _fill;
   if (isPressed())
     fill = fill.darker(125);
   else if (underMouse())
     fill.setAlphaF(std::min(1.0, fill.alphaF() + 0.12));
+  QPainter screen(this);
+  _kept.paint(screen, *this, fill.rgba(), [this, &fill](QPainter& painter) { drawButton(painter, fill); });
+}
+
+void WorldHudButton::drawButton(QPainter& painter, const QColor& fill) const {
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  const double radius = box.height() / 2.0;
   painter.setPen(QPen(QColor::fromRgba(kWorldHudRim), 1.0));
   painter.setBrush(fill);
   painter.drawRoundedRect(box, radius, radius);
@@ -273,6 +282,7 @@ WorldHint::WorldHint(QWidget* parent, QColor ink) : QWidget(parent), _ink(ink) {
 void WorldHint::setText(const QString& text) {
   if (_text == text) return;
   _text = text;
+  _kept.forget();
   resize(sizeHint());
   updateGeometry();
   update();
@@ -284,15 +294,17 @@ QSize WorldHint::sizeHint() const {
 }
 
 void WorldHint::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF box = QRectF(rect());
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor::fromRgba(kWorldHintFill));
-  painter.drawRoundedRect(box, 8, 8);
-  painter.setFont(worldHudFont(kTextPixelSize));
-  painter.setPen(_ink);
-  drawBoxedText(painter, box, Qt::AlignCenter, _text);
+  QPainter screen(this);
+  _kept.paint(screen, *this, 0, [this](QPainter& painter) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(kWorldHintFill));
+    painter.drawRoundedRect(box, 8, 8);
+    painter.setFont(worldHudFont(kTextPixelSize));
+    painter.setPen(_ink);
+    drawBoxedText(painter, box, Qt::AlignCenter, _text);
+  });
 }
 
 // --- Status bar ----------------------------------------------------------------------------------
@@ -317,7 +329,11 @@ void WorldStatusBar::setContent(const WorldStatusContent& content) {
   if (content.money) add("paid", kMoneyAccent, *content.money, kSegmentMaxWidth);
   add("military_tech", kLevelAccent, "Lv " + std::to_string(content.level), kSegmentMaxWidth);
   if (content.deckName && !content.deckName->empty()) add("style", kDeckAccent, *content.deckName, kDeckMaxWidth);
+  // The overlay layer hands the bar its content at each of its refreshes: the same content keeps
+  // the bar's picture.
+  if (segments == _segments) return;
   _segments = std::move(segments);
+  _kept.forget();
   updateGeometry();
   update();
 }
@@ -378,7 +394,11 @@ QSize WorldStatusBar::sizeFor(int width) const {
 }
 
 void WorldStatusBar::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
+  QPainter screen(this);
+  _kept.paint(screen, *this, 0, [this](QPainter& painter) { drawBar(painter); });
+}
+
+void WorldStatusBar::drawBar(QPainter& painter) const {
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF strip = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   painter.setPen(QPen(QColor::fromRgba(kStatusBorder), 1.0));

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "screens/world/widgets/world_kept_picture.h"
 #include "widgets/tap_area.h"
 #include "world/world_overlays.h"
 #include "world/world_state.h"
@@ -58,9 +59,12 @@ class WorldHudButton final : public TapArea {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void drawButton(QPainter& painter, const QColor& fill) const;
+
   std::string _iconName;
   QString _text;
   QColor _fill = QColor::fromRgba(kOffFill);
+  WorldKeptPicture _kept;
 };
 
 // The one line of help along the bottom of the world: small light text in a rounded translucent
@@ -86,6 +90,7 @@ class WorldHint final : public QWidget {
  private:
   QString _text;
   QColor _ink;
+  WorldKeptPicture _kept;
 };
 
 // What the status bar shows.
@@ -121,6 +126,8 @@ class WorldStatusBar final : public QWidget {
     // The text as drawn: the whole of it, or its start and an ellipsis.
     QString shown;
     int maxWidth = kSegmentMaxWidth;
+
+    bool operator==(const Segment&) const = default;
   };
 
   explicit WorldStatusBar(QWidget* parent = nullptr);
@@ -144,8 +151,10 @@ class WorldStatusBar final : public QWidget {
   };
   std::vector<Placed> placeSegments(int width) const;
   double segmentWidth(const Segment& segment) const;
+  void drawBar(QPainter& painter) const;
 
   std::vector<Segment> _segments;
+  WorldKeptPicture _kept;
 };
 
 // The HUD's column of three round buttons at the lower right: "Inventory", "Cards & Decks" and
