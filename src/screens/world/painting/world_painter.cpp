@@ -75,6 +75,11 @@ constexpr double kDustAlpha = 0.33;
 // A mote's rectangle reaches this far past its radius, for its antialiased rim.
 constexpr double kDustRimMargin = 1.5;
 
+template <typename T>
+void mixInto(std::size_t& seed, const T& value) {
+  seed ^= std::hash<T>{}(value) + 0x9E3779B97F4A7C15ULL + (seed << 6) + (seed >> 2);
+}
+
 QColor painterRgb(QRgb value) { return QColor::fromRgba(value); }
 
 QPointF qpoint(Point p) { return {p.x, p.y}; }
@@ -137,27 +142,136 @@ void paintPatch(QPainter& p, const GroundPatch& patch) {
   p.restore();
 }
 
-void paintDecoration(QPainter& p, const GroundDecoration& decoration) {
-  for (const GroundPatch& patch : decoration.patches) paintPatch(p, patch);
+void paintPebble(QPainter& p, QPointF centre, double v) {
   p.setPen(Qt::NoPen);
-  for (const Pebble& pebble : decoration.pebbles) {
-    const double v = pebble.v;
-    p.setBrush(withAlpha(Qt::black, kPebbleAlpha));
-    p.drawEllipse(qpoint(pebble.center), 1.2 * v, 0.65 * v);
-    p.setBrush(withAlpha(Qt::white, kPebbleAlpha));
-    p.drawEllipse(QPointF(pebble.center.x, pebble.center.y - 0.3 * v), 0.95 * v, 0.5 * v);
-  }
+  p.setBrush(withAlpha(Qt::black, kPebbleAlpha));
+  p.drawEllipse(centre, 1.2 * v, 0.65 * v);
+  p.setBrush(withAlpha(Qt::white, kPebbleAlpha));
+  p.drawEllipse(QPointF(centre.x(), centre.y() - 0.3 * v), 0.95 * v, 0.5 * v);
+}
+
+void paintTuft(QPainter& p, QPointF root, double s) {
   QPen blade(withAlpha(Qt::black, kTuftAlpha));
   blade.setCapStyle(Qt::RoundCap);
+  blade.setWidthF(1.4 * s);
+  p.setPen(blade);
+  const QLineF blades[] = {{root, root + QPointF(-2.2 * s, -8.0 * s)},
+                           {root, root + QPointF(0.0, -10.0 * s)},
+                           {root, root + QPointF(2.2 * s, -8.0 * s)}};
+  p.drawLines(blades, 3);
+}
+
+// How far a pebble and a tuft reach from their centre and root, for their size 1.
+constexpr double kPebbleReach = 1.3;
+constexpr double kTuftReach = 11.0;
+
+}  // namespace
+
+// The pebbles and tufts of the ground as the painter lays them: each mark drawn once at its size,
+// in steps, and its place within a device pixel, in quarters, on a little picture stamped on the
+// nearest device pixel, so that the hundreds of small shapes each frame of a walk lays cost a copy
+// each. Marks of one depth share their pictures.
+class GroundMarkStamps {
+ public:
+  explicit GroundMarkStamps(double ratio) : _ratio(ratio) {}
+  double ratio() const { return _ratio; }
+
+  void stampPebble(QPainter& p, const Pebble& pebble) {
+    stamp(p, Mark::pebble, pebble.v, kPebbleSizeSteps, kPebbleReach, pebble.center, paintPebble);
+  }
+  void stampTuft(QPainter& p, const Tuft& tuft) {
+    stamp(p, Mark::tuft, tuft.s, kTuftSizeSteps, kTuftReach, tuft.root, paintTuft);
+  }
+
+ private:
+  enum class Mark : std::uint8_t { pebble, tuft };
+  // The steps of a pebble's size and a tuft's scale a view pixel: a pebble's rim lies within a
+  // twentieth of a pixel of its place, a tuft's blades within a tenth.
+  static constexpr double kPebbleSizeSteps = 8.0;
+  static constexpr double kTuftSizeSteps = 64.0;
+  static constexpr int kPhases = 4;
+  // The pictures kept at most before they are all let go.
+  static constexpr std::int64_t kBudgetBytes = std::int64_t{8} << 20;
+
+  struct Key {
+    Mark mark;
+    std::int64_t size;
+    int phaseX;
+    int phaseY;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const {
+      std::size_t seed = 0;
+      mixInto(seed, static_cast<int>(key.mark));
+      mixInto(seed, key.size);
+      mixInto(seed, key.phaseX * kPhases + key.phaseY);
+      return seed;
+    }
+  };
+
+  void stamp(QPainter& p, Mark mark, double size, double steps, double reach, Point at,
+             void (*draw)(QPainter&, QPointF, double)) {
+    if (!(size > 0.0)) return;
+    const auto quarterX = static_cast<std::int64_t>(std::llround(at.x * _ratio * kPhases));
+    const auto quarterY = static_cast<std::int64_t>(std::llround(at.y * _ratio * kPhases));
+    const std::int64_t pixelX = floorDivide(quarterX, kPhases);
+    const std::int64_t pixelY = floorDivide(quarterY, kPhases);
+    const Key key{mark, std::llround(size * steps), static_cast<int>(quarterX - pixelX * kPhases),
+                  static_cast<int>(quarterY - pixelY * kPhases)};
+    const double shown = static_cast<double>(key.size) / steps;
+    // The mark's reach in device pixels, past its antialiased rim.
+    const int margin = static_cast<int>(std::ceil((reach * shown + 2.0) * _ratio));
+    auto kept = _stamps.find(key);
+    if (kept == _stamps.end()) {
+      QImage image(2 * margin + 1, 2 * margin + 1, QImage::Format_ARGB32_Premultiplied);
+      if (_bytes + image.sizeInBytes() > kBudgetBytes) {
+        _stamps.clear();
+        _bytes = 0;
+      }
+      image.setDevicePixelRatio(_ratio);
+      image.fill(Qt::transparent);
+      QPainter drawing(&image);
+      drawing.setRenderHint(QPainter::Antialiasing);
+      draw(drawing,
+           QPointF((margin + static_cast<double>(key.phaseX) / kPhases) / _ratio,
+                   (margin + static_cast<double>(key.phaseY) / kPhases) / _ratio),
+           shown);
+      drawing.end();
+      _bytes += image.sizeInBytes();
+      kept = _stamps.emplace(key, std::move(image)).first;
+    }
+    p.drawImage(QPointF(static_cast<double>(pixelX - margin) / _ratio, static_cast<double>(pixelY - margin) / _ratio),
+                kept->second);
+  }
+
+  static std::int64_t floorDivide(std::int64_t value, std::int64_t by) {
+    const std::int64_t quotient = value / by;
+    return quotient * by > value ? quotient - 1 : quotient;
+  }
+
+  double _ratio;
+  std::unordered_map<Key, QImage, KeyHash> _stamps;
+  std::int64_t _bytes = 0;
+};
+
+namespace {
+
+void paintDecoration(QPainter& p, const GroundDecoration& decoration, GroundMarkStamps* stamps) {
+  for (const GroundPatch& patch : decoration.patches) paintPatch(p, patch);
+  for (const Pebble& pebble : decoration.pebbles) {
+    if (stamps) {
+      stamps->stampPebble(p, pebble);
+    } else {
+      paintPebble(p, qpoint(pebble.center), pebble.v);
+    }
+  }
   for (const Tuft& tuft : decoration.tufts) {
-    const double s = tuft.s;
-    blade.setWidthF(1.4 * s);
-    p.setPen(blade);
-    const QPointF root = qpoint(tuft.root);
-    const QLineF blades[] = {{root, root + QPointF(-2.2 * s, -8.0 * s)},
-                             {root, root + QPointF(0.0, -10.0 * s)},
-                             {root, root + QPointF(2.2 * s, -8.0 * s)}};
-    p.drawLines(blades, 3);
+    if (stamps) {
+      stamps->stampTuft(p, tuft);
+    } else {
+      paintTuft(p, qpoint(tuft.root), tuft.s);
+    }
   }
 }
 
@@ -336,11 +450,6 @@ void drawOver(QPainter& p, const QImage& under) {
   p.setRenderHint(QPainter::Antialiasing);
 }
 
-template <typename T>
-void mixInto(std::size_t& seed, const T& value) {
-  seed ^= std::hash<T>{}(value) + 0x9E3779B97F4A7C15ULL + (seed << 6) + (seed >> 2);
-}
-
 QRect dustRect(const DustMote& mote) {
   const double r = mote.radius + kDustRimMargin;
   return QRectF(mote.center.x - r, mote.center.y - r, 2 * r, 2 * r).toAlignedRect();
@@ -382,14 +491,15 @@ void Hd2dPainter::paintGround(QPainter& p, const GroundLayer& ground) {
   paintGroundPlane(p, ground);
 }
 
-void Hd2dPainter::paintGroundPlane(QPainter& p, const GroundLayer& ground) {
+void Hd2dPainter::paintGroundPlane(QPainter& p, const GroundLayer& ground) { paintGroundPlaneWith(p, ground, nullptr); }
+
+void Hd2dPainter::paintGroundPlaneWith(QPainter& p, const GroundLayer& ground, GroundMarkStamps* marks) {
   const double w = ground.view.w;
   const double h = ground.view.h;
   const double horizonY = ground.horizonY;
   QLinearGradient outside(QPointF(0, horizonY), QPointF(0, h));
   outside.setColorAt(0.0, darkened(ground.horizon, kOutsideHorizonDarken));
   outside.setColorAt(1.0, darkened(ground.ground, kOutsideGroundDarken));
-  p.fillRect(QRectF(0, horizonY, w, h - horizonY), outside);
 
   // Near the camera the world's corners lie thousands of pixels off the view: its outline, fill
   // and clip are worked out only for what lies within a margin round the view, past the reach of
@@ -404,8 +514,21 @@ void Hd2dPainter::paintGroundPlane(QPainter& p, const GroundLayer& ground) {
   QLinearGradient inside(QPointF(0, horizonY), QPointF(0, h));
   inside.setColorAt(0.0, QColor::fromRgba(ground.horizon));
   inside.setColorAt(1.0, QColor::fromRgba(ground.ground));
-  p.setBrush(inside);
-  p.drawPolygon(clippedTo(quad, QRectF(near.left(), horizonY, near.width(), near.bottom() - horizonY)));
+  // The world fills most of the ground the view shows: the whole of it is filled as the world's
+  // inside, which costs the raster engine a plain pass over its rows, and only the parts past the
+  // world's edges are filled again as the outside.
+  const QRectF below(0, horizonY, w, h - horizonY);
+  p.fillRect(below, inside);
+  QPainterPath within;
+  within.addPolygon(clippedTo(quad, QRectF(near.left(), horizonY, near.width(), near.bottom() - horizonY)));
+  within.closeSubpath();
+  QPainterPath beyond;
+  beyond.addRect(below);
+  beyond = beyond.subtracted(within);
+  if (!beyond.isEmpty()) {
+    p.setBrush(outside);
+    p.drawPath(beyond);
+  }
   QLinearGradient haze(QPointF(0, horizonY), QPointF(0, horizonY + kHazeHeight));
   haze.setColorAt(0.0, withAlpha(Qt::white, kHazeAlpha));
   haze.setColorAt(1.0, withAlpha(Qt::white, 0.0));
@@ -419,7 +542,7 @@ void Hd2dPainter::paintGroundPlane(QPainter& p, const GroundLayer& ground) {
     outline.closeSubpath();
     p.setClipPath(outline);
   }
-  paintDecoration(p, ground.decoration);
+  paintDecoration(p, ground.decoration, marks);
   paintHoles(p, ground.holes);
   if (ground.collision) paintCollision(p, *ground.collision);
   paintWalk(p, ground.walk);
@@ -464,6 +587,10 @@ void Hd2dPainter::paintFrame(QPainter& p, const WorldFrame& frame, EmoteTexts& t
 
 // --- The kept pictures ---------------------------------------------------------------------------------
 
+Hd2dPainter::Hd2dPainter() = default;
+
+Hd2dPainter::~Hd2dPainter() = default;
+
 std::size_t Hd2dPainter::EntityHash::operator()(const FrameEntity& entity) const {
   std::size_t seed = 0;
   for (const double value :
@@ -474,6 +601,49 @@ std::size_t Hd2dPainter::EntityHash::operator()(const FrameEntity& entity) const
   mixInto(seed, (entity.nearPlayer ? 1 : 0) | (entity.isNpc ? 2 : 0));
   if (entity.emote) mixInto(seed, *entity.emote);
   return seed;
+}
+
+bool Hd2dPainter::isPerson(const FrameEntity& entity) { return entity.kind == "npc" || entity.kind == "ghost"; }
+
+void Hd2dPainter::stampPerson(QPainter& p, const FrameEntity& entity) {
+  if (!(entity.scale > 0.0)) return;
+  const double ratio = _devicePixelRatio;
+  FrameEntity look = entity;
+  look.foot = {};
+  look.scale = std::floor(std::log(entity.scale) * kPersonScaleSteps);
+  auto kept = _people.find(look);
+  if (kept == _people.end()) {
+    // Drawn at the middle of its step, its foot on a device pixel's corner.
+    FrameEntity drawn = entity;
+    drawn.foot = {};
+    drawn.scale = std::exp((look.scale + 0.5) / kPersonScaleSteps);
+    const QRectF bounds = entityBounds(drawn, _texts);
+    const QRect pixels =
+        QRectF(bounds.x() * ratio, bounds.y() * ratio, bounds.width() * ratio, bounds.height() * ratio).toAlignedRect();
+    if (pixels.isEmpty()) return;
+    const std::int64_t bytes = std::int64_t{4} * pixels.width() * pixels.height();
+    if (_peopleBytes + bytes > kPeopleBudgetBytes) {
+      _people.clear();
+      _peopleBytes = 0;
+    }
+    Sprite sprite{QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied),
+                  QPointF(pixels.x() / ratio, pixels.y() / ratio)};
+    sprite.image.setDevicePixelRatio(ratio);
+    drawSprite(sprite.image, pixels.size(), sprite.at, drawn);
+    _peopleBytes += sprite.image.sizeInBytes();
+    kept = _people.emplace(std::move(look), std::move(sprite)).first;
+  }
+  const Sprite& sprite = kept->second;
+  const double grow = entity.scale / std::exp((kept->first.scale + 0.5) / kPersonScaleSteps);
+  const QPointF corner(entity.foot.x + sprite.at.x() * grow, entity.foot.y + sprite.at.y() * grow);
+  const QRectF source(QPointF(0, 0), QSizeF(sprite.image.size()));
+  p.save();
+  // Within the person's own bounds, as a drawing of them stays: the view redraws only there when
+  // they move.
+  p.setClipRect(entityBounds(entity, _texts).toAlignedRect(), Qt::IntersectClip);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawImage(QRectF(corner, source.size() * (grow / ratio)), sprite.image, source);
+  p.restore();
 }
 
 bool Hd2dPainter::isStamped(const FrameEntity& entity) {
@@ -497,6 +667,7 @@ void Hd2dPainter::drawSprite(QImage& image, QSize pixels, QPointF at, const Fram
 }
 
 void Hd2dPainter::drawStanding(QPainter& p, const FrameEntity& entity) {
+  if (isPerson(entity)) return stampPerson(p, entity);
   if (!isStamped(entity)) return drawEntity(p, entity, _texts);
   if (_walking && stampWalking(p, entity)) return;
   const auto stamp = [&p, this](const QImage& image, QPointF at, QSize pixels) {
@@ -531,23 +702,48 @@ void Hd2dPainter::drawStanding(QPainter& p, const FrameEntity& entity) {
 bool Hd2dPainter::stampWalking(QPainter& p, const FrameEntity& entity) {
   // A thing of no size has no step of scale.
   if (!(entity.scale > 0.0)) return false;
+  // A picture serves the scales within a step of the one it was drawn at, on either side.
+  const double step = std::log(entity.scale) * kWalkScaleSteps;
   FrameEntity look = entity;
   look.foot = {};
-  look.scale = std::floor(std::log(entity.scale) * kWalkScaleSteps);
-  auto kept = _walkSprites.find(look);
+  auto kept = _walkSprites.end();
+  double nearest = 1.0;
+  // Which way the thing's scale goes, from a picture of it drawn a step or two away.
+  double heading = 0.0;
+  for (double near = std::floor(step) - 2; near <= std::floor(step) + 2; ++near) {
+    look.scale = near;
+    const auto found = _walkSprites.find(look);
+    if (found == _walkSprites.end()) continue;
+    const double off = step - std::log(found->second.scale) * kWalkScaleSteps;
+    if (std::abs(off) < nearest) {
+      nearest = std::abs(off);
+      kept = found;
+    } else if (std::abs(off) >= 1.0) {
+      heading = off > 0.0 ? 1.0 : -1.0;
+    }
+  }
   if (kept == _walkSprites.end()) {
-    const QRectF bounds = entityBounds(entity, _texts);
+    // A thing whose scale goes one way is drawn most of a step ahead, so that its picture serves
+    // it for two steps before it is drawn again.
+    FrameEntity drawn = entity;
+    drawn.scale = entity.scale * std::exp(heading * kWalkLead / kWalkScaleSteps);
+    const QRectF bounds = entityBounds(drawn, _texts);
     const QRect pixels = QRectF(bounds.x() * _devicePixelRatio, bounds.y() * _devicePixelRatio,
                                 bounds.width() * _devicePixelRatio, bounds.height() * _devicePixelRatio)
                              .toAlignedRect();
     const std::int64_t bytes = std::int64_t{4} * pixels.width() * pixels.height();
+    look.scale = std::floor(std::log(drawn.scale) * kWalkScaleSteps);
+    if (const auto taken = _walkSprites.find(look); taken != _walkSprites.end()) {
+      _walkSpriteBytes -= taken->second.image.sizeInBytes();
+      _walkSprites.erase(taken);
+    }
     if (pixels.isEmpty() || _walkSpriteBytes + bytes > kSpriteBudgetBytes) return false;
     const QPointF at(pixels.x() / _devicePixelRatio, pixels.y() / _devicePixelRatio);
     WalkSprite sprite{QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied),
                       {entity.foot.x - at.x(), entity.foot.y - at.y()},
-                      entity.scale};
+                      drawn.scale};
     sprite.image.setDevicePixelRatio(_devicePixelRatio);
-    drawSprite(sprite.image, pixels.size(), at, entity);
+    drawSprite(sprite.image, pixels.size(), at, drawn);
     _walkSpriteBytes += sprite.image.sizeInBytes();
     kept = _walkSprites.emplace(std::move(look), std::move(sprite)).first;
   }
@@ -685,6 +881,8 @@ Hd2dPainter::Redrawn Hd2dPainter::update(WorldFrame frame, double devicePixelRat
       !sameScale || frame.sky.view != _frame->sky.view || frame.sky.horizonY != _frame->sky.horizonY;
 
   if (!sameScale) {
+    _people.clear();
+    _peopleBytes = 0;
     _sprites.clear();
     _spriteBytes = 0;
     _walkSprites.clear();
@@ -728,13 +926,16 @@ Hd2dPainter::Redrawn Hd2dPainter::update(WorldFrame frame, double devicePixelRat
       p.setRenderHint(QPainter::Antialiasing);
       _skyApproximate = layHills(p, frame.sky.view, frame.ground.hills, walking);
     }
-    if (redrawn.backdrop) {
-      ++_backdropDraws;
+    if (!_marks || _marks->ratio() != devicePixelRatio) _marks = std::make_unique<GroundMarkStamps>(devicePixelRatio);
+    // While the player walks, the ground is new at every frame and the picture is drawn whole: the
+    // ground goes straight onto it, and the backdrop is drawn again once a frame is drawn over it.
+    const bool straight = walking && redrawn.picture && !moved;
+    if ((redrawn.backdrop && !straight) || (_backdropStale && redrawn.picture && !straight)) {
       prepareImage(_backdrop, frame.sky.view, devicePixelRatio);
-      QPainter p(&_backdrop);
-      copyRows(p, _sky, skyRows);
-      p.setRenderHint(QPainter::Antialiasing);
-      paintGroundPlane(p, frame.ground);
+      drawBackdropOnto(_backdrop, frame.ground, skyRows);
+      _backdropStale = false;
+    } else if (straight) {
+      _backdropStale = true;
     }
     if (!redrawn.picture) return;
     ++_pictureDraws;
@@ -756,6 +957,8 @@ Hd2dPainter::Redrawn Hd2dPainter::update(WorldFrame frame, double devicePixelRat
     }
     if (moved) {
       drawPictureIn(frame, *moved);
+    } else if (straight) {
+      drawPictureWhole(frame, skyRows);
     } else {
       drawPictureWhole(frame);
     }
@@ -804,10 +1007,20 @@ std::optional<QRegion> Hd2dPainter::movedArea(const std::vector<FrameEntity>& en
   return area;
 }
 
-void Hd2dPainter::drawPictureWhole(const WorldFrame& frame) {
+void Hd2dPainter::drawBackdropOnto(QImage& image, const GroundLayer& ground, int skyRows) {
+  ++_backdropDraws;
+  QPainter p(&image);
+  copyRows(p, _sky, skyRows);
+  p.setRenderHint(QPainter::Antialiasing);
+  paintGroundPlaneWith(p, ground, _marks.get());
+}
+
+void Hd2dPainter::drawPictureWhole(const WorldFrame& frame, std::optional<int> skyRows) {
   prepareImage(_picture, frame.sky.view, _devicePixelRatio);
+  if (skyRows) drawBackdropOnto(_picture, frame.ground, *skyRows);
   QPainter p(&_picture);
-  drawOver(p, _backdrop);
+  if (!skyRows) drawOver(p, _backdrop);
+  p.setRenderHint(QPainter::Antialiasing);
   for (const FrameEntity& entity : frame.entities) drawStanding(p, entity);
   p.drawImage(QPointF(0, 0), _shading);
 }

@@ -5,6 +5,7 @@
 #include <QRegion>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -27,8 +28,13 @@ class QPainter;
 // picture of it drawn when it came into view, scaled smoothly by the little its depth changed since
 // and laid on the nearest device pixel, and drawn again once its depth has changed by a step; the
 // first frame the ground holds still again is drawn exactly; so are the rows of hills, laid from
-// strips of them while the player walks sideways. It is a plain class owned by its view.
+// strips of them while the player walks sideways. While the player walks, the ground goes straight
+// onto the picture. The ground's pebbles and tufts, and the people but the player, are stamped from
+// little pictures of what they look like, kept for their size and place within a pixel or for
+// their step of scale. It is a plain class owned by its view.
 namespace zv::world {
+
+class GroundMarkStamps;
 
 class Hd2dPainter {
  public:
@@ -41,9 +47,10 @@ class Hd2dPainter {
     QRegion changed;
   };
 
-  Hd2dPainter() = default;
+  Hd2dPainter();
   Hd2dPainter(const Hd2dPainter&) = delete;  // its pictures are tens of megabytes
   Hd2dPainter& operator=(const Hd2dPainter&) = delete;
+  ~Hd2dPainter();
 
   // Brings the picture under the dust up to `frame`, at `devicePixelRatio` device pixels a view pixel.
   Redrawn update(WorldFrame frame, double devicePixelRatio = 1.0);
@@ -70,10 +77,13 @@ class Hd2dPainter {
   // While the player walks, a still thing's picture serves the depth scales within one step of
   // the scale it was drawn at: a 32nd of the scale's logarithm, about 3 %.
   static constexpr double kWalkScaleSteps = 32.0;
+  // How far ahead, in steps, a thing whose scale changes is drawn: most of a step, short of one.
+  static constexpr double kWalkLead = 0.9;
 
   // Draws a frame in one pass straight onto `painter`, keeping nothing: the picture of `update`
   // and `paint`, but for the dust, which is drawn white under the shading, and for the rims of the
-  // things that stand still, each drawn there straight onto what lies under it instead of stamped.
+  // things that stand still and the ground's pebbles and tufts, each drawn there straight onto what
+  // lies under it instead of stamped.
   static void paintFrame(QPainter& painter, const WorldFrame& frame, EmoteTexts& texts);
   static void paintSky(QPainter& painter, const SkyLayer& sky);
   static void paintGround(QPainter& painter, const GroundLayer& ground);
@@ -85,6 +95,10 @@ class Hd2dPainter {
   // Gives `image` the view's size in device pixels, keeping its pixels when it has it already.
   static void prepareImage(QImage& image, Size view, double devicePixelRatio);
   static void clearTo(QPainter& painter, const QImage& image, const QColor& color);
+  // The ground plane, its pebbles and tufts stamped from `marks` when there are any.
+  static void paintGroundPlaneWith(QPainter& painter, const GroundLayer& ground, GroundMarkStamps* marks);
+  // Draws the sky's top `skyRows` device rows and the ground plane over them onto `image`.
+  void drawBackdropOnto(QImage& image, const GroundLayer& ground, int skyRows);
   // Copies the top `rows` device rows of `image`, a picture of the painter's size, over its own.
   static void copyRows(QPainter& painter, const QImage& image, int rows);
   // Lays the rows of hills on the sky, each from a strip of it kept while the row keeps its shape:
@@ -94,7 +108,9 @@ class Hd2dPainter {
   // Where the picture differs between the kept frame's standing things and `entities`, when only
   // they changed; nothing when the picture had better be drawn whole.
   std::optional<QRegion> movedArea(const std::vector<FrameEntity>& entities);
-  void drawPictureWhole(const WorldFrame& frame);
+  // The picture drawn whole over the backdrop, or, with `skyRows`, over the sky's rows and the
+  // ground plane drawn straight onto it.
+  void drawPictureWhole(const WorldFrame& frame, std::optional<int> skyRows = std::nullopt);
   void drawPictureIn(const WorldFrame& frame, const QRegion& area);
 
   // A standing thing that does not walk, drawn once on a picture of its own at `at` (view pixels,
@@ -113,6 +129,12 @@ class Hd2dPainter {
   // Whether `entity` is drawn through a picture of its own: all but the player, the people and the
   // kind that draws nothing.
   static bool isStamped(const FrameEntity& entity);
+  // The people but the player, who are stamped from pictures of what they look like.
+  static bool isPerson(const FrameEntity& entity);
+  // Stamps a person from a picture of what they look like within a step of their scale, scaled
+  // smoothly by the little between and laid where their foot falls: people walk at the same few
+  // scales and looks, so a walk about a still player lays copies instead of drawing them again.
+  void stampPerson(QPainter& painter, const FrameEntity& entity);
   // Draws `entity` on the top left `pixels` of `image` (cleared first), its top left corner at `at`.
   void drawSprite(QImage& image, QSize pixels, QPointF at, const FrameEntity& entity);
   // Draws one standing thing onto a layer of the picture: a person straight, any other thing
@@ -133,6 +155,9 @@ class Hd2dPainter {
   QImage _bareSky;
   QImage _sky;
   QImage _backdrop;
+  // Whether the backdrop lags behind the picture: while the player walks the ground is drawn
+  // straight onto the picture, and the backdrop again only once a frame is drawn over it.
+  bool _backdropStale = false;
   QImage _picture;
   QImage _shading;
   // Where the picture is drawn again round what moved, before that part is copied into it.
@@ -140,6 +165,12 @@ class Hd2dPainter {
   std::vector<QRect> _previousDust;
   std::unordered_map<FrameEntity, Sprite, EntityHash> _sprites;
   std::int64_t _spriteBytes = 0;
+  // The people's pictures, under what they look like (the step of their scale for their scale),
+  // each at its corner's offset from the foot, in view pixels: a 128th of the scale's logarithm a step.
+  static constexpr double kPersonScaleSteps = 128.0;
+  static constexpr std::int64_t kPeopleBudgetBytes = std::int64_t{16} << 20;
+  std::unordered_map<FrameEntity, Sprite, EntityHash> _people;
+  std::int64_t _peopleBytes = 0;
   bool _keepSprites = false;
   // A still thing's picture while the player walks, under what the thing looks like (its foot at
   // the view's origin, its scale the step's number): the things that look alike at one depth share it.
@@ -167,6 +198,8 @@ class Hd2dPainter {
   };
   std::vector<HillStrip> _hillStrips;
   bool _skyApproximate = false;
+  // The pebbles and tufts of the ground, each laid from a little picture of its own.
+  std::unique_ptr<GroundMarkStamps> _marks;
   // Where the pictures of things that are not kept are drawn, each in its top left corner.
   QImage _loose;
   EmoteTexts _texts;

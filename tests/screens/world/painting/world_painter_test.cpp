@@ -395,6 +395,89 @@ TEST(WorldPainter, TheGroundsMarksStayWithinTheWorldAndItsFarCornersChangeNothin
   EXPECT_EQ(pixelsApart(ground(far, true), ground(cut, true), 2), 0);
 }
 
+// The ground's pebbles and tufts and the people walking about are laid from little pictures kept of
+// them: wherever they fall within a pixel and whatever their size, the picture stays within a few
+// levels of their shapes drawn straight, at one device pixel a view pixel and at two. A mark laid a
+// pixel off, or cut short by its picture's edge, is tens of levels off along its rim.
+TEST(WorldPainter, StampedMarksAndPeopleLieWithinAFewLevelsOfTheirShapesDrawnStraight) {
+  WorldFrame marks = fieldWith({});
+  for (int k = 0; k < 40; ++k) {
+    const double scale = 0.3 + 0.07 * k;
+    marks.ground.decoration.pebbles.push_back({{70.0 + 29.37 * k, 300.0 + 9.13 * k}, 2.4 * scale + 1.3});
+    marks.ground.decoration.tufts.push_back({{90.0 + 28.71 * k, 330.0 + 9.41 * k}, scale});
+  }
+  std::vector<FrameEntity> people;
+  for (int k = 0; k < 6; ++k) {
+    people.push_back(
+        standing("npc", {200.0 + 170.3 * k, 420.0 + 40.77 * k}, kPersonWidth, kPersonHeight, 0.6 + 0.23 * k));
+    people.back().facing = {k % 2 == 0 ? 1.0 : -0.6, 0.8};
+  }
+  people[2].emote = "Well met!";
+  people.push_back(standing("ghost", {1100.37, 610.61}, kPersonWidth, kPersonHeight, 1.17));
+  const struct {
+    const char* what;
+    WorldFrame frame;
+    // The most pixels of a view a thousand more than 2 and 24 levels apart, and the most pixels more
+    // than `far` levels apart: a figure laid a pixel off shows thousands along its rim.
+    int overTwo;
+    int overTwentyFour;
+    int far;
+    int farPixels;
+  } cases[] = {
+      {"the ground's marks", marks, 2, 0, 16, 0},
+      {"people", fieldWith(people), 40, 1, 64, 60},
+  };
+  for (const auto& each : cases) {
+    for (const double ratio : {1.0, 2.0}) {
+      SCOPED_TRACE(std::string(each.what) + " at " + std::to_string(ratio));
+      Hd2dPainter kept;
+      kept.update(each.frame, ratio);
+      QImage straight(static_cast<int>(kView.w * ratio), static_cast<int>(kView.h * ratio),
+                      QImage::Format_ARGB32_Premultiplied);
+      straight.setDevicePixelRatio(ratio);
+      straight.fill(Qt::black);
+      QPainter p(&straight);
+      EmoteTexts texts;
+      Hd2dPainter::paintFrame(p, each.frame, texts);
+      p.end();
+      const QImage laid = shownAt(kept, ratio);
+      const int thousandths = static_cast<int>(kView.w * kView.h * ratio * ratio / 1000);
+      EXPECT_LE(pixelsApart(laid, straight, 2), each.overTwo * thousandths);
+      EXPECT_LE(pixelsApart(laid, straight, 24), each.overTwentyFour * thousandths);
+      EXPECT_LE(pixelsApart(laid, straight, each.far), each.farPixels);
+    }
+  }
+}
+
+// A person walking about a still player is stamped from a picture of their look at about their
+// scale: walking along one depth, they are drawn once; walking toward the camera, once a step of
+// their scale, a 128th of its logarithm.
+TEST(WorldPainter, APersonWalkingAboutIsDrawnAgainOnlyWhenTheirScaleTakesAStep) {
+  const struct {
+    const char* what;
+    Point step;
+    double grow;
+    std::int64_t most;
+  } walks[] = {
+      {"along one depth", {7.3, 0.0}, 0.0, 0},
+      {"toward the camera", {0.4, 3.1}, 0.004, 12},
+  };
+  for (const auto& walk : walks) {
+    SCOPED_TRACE(walk.what);
+    Hd2dPainter kept;
+    std::int64_t first = 0;
+    for (int step = 0; step < 20; ++step) {
+      // The player stands drawn straight; only the person is stamped.
+      std::vector<FrameEntity> things{standing("player", {640, 660}, kPersonWidth, kPlayerHeight, 1.3)};
+      things.push_back(standing("npc", {100.0 + walk.step.x * step, 390.4 + walk.step.y * step}, kPersonWidth,
+                                kPersonHeight, 0.85 + walk.grow * step));
+      kept.update(fieldWith(things));
+      if (step == 0) first = kept.thingDraws();
+    }
+    EXPECT_LE(kept.thingDraws() - first, walk.most);
+  }
+}
+
 TEST(WorldPainter, AFrameThatMovesTheGroundOrEveryThingRedrawsTheWholePicture) {
   Hd2dPainter kept;
   const QRegion whole(QRect(0, 0, static_cast<int>(kView.w), static_cast<int>(kView.h)));
