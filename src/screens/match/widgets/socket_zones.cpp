@@ -39,7 +39,7 @@ QColor socketSide900(bool isPlayer2) { return QColor::fromRgba(isPlayer2 ? mater
 QColor socketSide700(bool isPlayer2) { return QColor::fromRgba(isPlayer2 ? material::kRed700 : material::kBlue700); }
 
 QFont socketFont(double pixelSize, bool bold = true) {
-  return viewFont(std::max(1, static_cast<int>(std::lround(pixelSize))), bold);
+  return viewFont(std::max(kSmallestTextPx, static_cast<int>(std::lround(pixelSize))), bold);
 }
 
 bool socketIsTrigger(const CardModel& card) { return card.socketConfig && card.socketConfig->oneShot; }
@@ -321,14 +321,16 @@ void SocketZones::paintEvent(QPaintEvent* event) {
   const QRectF inner = QRectF(rect()).adjusted(kSocketMargin, kSocketMargin, -kSocketMargin, -kSocketMargin);
   painter.setPen(withAlpha(Qt::white, 0.54));
   if (m.form == SocketZonesForm::countOnly) {
-    const QFont font = socketFont(7, false);
+    // The count is all this low a zone shows: it takes the zone's whole height.
+    const QFont font = socketFont(kSmallestTextPx, false);
+    const QRectF line(inner.left(), 0, inner.width(), height());
     painter.setFont(font);
-    drawBoxedText(painter, inner, Qt::AlignCenter,
-                  QFontMetricsF(font).elidedText(countOnlyText(), Qt::ElideRight, inner.width()));
+    drawBoxedText(painter, line, Qt::AlignCenter,
+                  QFontMetricsF(font).elidedText(countOnlyText(), Qt::ElideRight, line.width()));
     return;
   }
   if (width() < 80) return;
-  const QFont font = socketFont(m.shortHeader ? 7 : 9);
+  const QFont font = socketFont(kSmallestTextPx);
   painter.setFont(font);
   const QRectF header(inner.left(), inner.top(), inner.width(), kSocketHeaderSpace);
   drawBoxedText(painter, header, Qt::AlignVCenter | Qt::AlignLeft,
@@ -510,10 +512,13 @@ void SocketSlotView::paintFace(QPainter& painter) const {
   IconFont::instance().paint(painter, s.icon, face.center(), iconSize, withAlpha(Qt::white, empty ? 0.24 : 0.7));
 
   if (details && !compact) {
-    const QRectF strip(face.left() + 1, face.bottom() - 10 - 11, face.width() - 2, 11);
+    // The card's name stands on the slot's number, each as tall as its text.
+    const QFont font = socketFont(kSmallestTextPx);
+    const double numberHeight = QFontMetricsF(font).height();
+    const double stripHeight = std::ceil(QFontMetricsF(font).height());
+    const QRectF strip(face.left() + 1, face.bottom() - 2 - numberHeight - stripHeight, face.width() - 2, stripHeight);
     painter.setBrush(withAlpha(Qt::black, dimmed ? 0.4 : 0.7));
     painter.drawRoundedRect(strip, 2, 2);
-    const QFont font = socketFont(7);
     painter.setFont(font);
     painter.setPen(dimmed ? withAlpha(Qt::white, 0.38) : QColor(Qt::white));
     drawBoxedText(
@@ -530,16 +535,18 @@ void SocketSlotView::paintFace(QPainter& painter) const {
     painter.drawEllipse(box);
     painter.setPen(Qt::NoPen);
   }
-  {
-    const QFont font = socketFont(compact ? 7 : 8);
-    const QFontMetricsF fm(font);
-    const QString number = QString::number(_inputs.slotIndex + 1);
-    const QRectF box(face.left() + 2, face.bottom() - 1 - fm.height(), fm.horizontalAdvance(number) + 4, fm.height());
+  // The slot's number, where the face shows room for it: the row's order names the slots anyway.
+  const QFont numberFont = socketFont(kSmallestTextPx);
+  const QFontMetricsF fm(numberFont);
+  const QString number = QString::number(_inputs.slotIndex + 1);
+  const QRectF numberBox(face.left() + 2, face.bottom() - 1 - fm.height(), fm.horizontalAdvance(number) + 4,
+                         fm.height());
+  if (face.top() <= numberBox.top() && QRectF(rect()).contains(numberBox)) {
     painter.setBrush(withAlpha(Qt::black, 0.54));
-    painter.drawRoundedRect(box, 2, 2);
-    painter.setFont(font);
+    painter.drawRoundedRect(numberBox, 2, 2);
+    painter.setFont(numberFont);
     painter.setPen(withAlpha(Qt::white, 0.54));
-    drawBoxedText(painter, box, Qt::AlignCenter, number);
+    drawBoxedText(painter, numberBox, Qt::AlignCenter, number);
     painter.setPen(Qt::NoPen);
   }
   if (s.kind == SocketStateKind::hidden) {
