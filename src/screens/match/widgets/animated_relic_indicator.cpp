@@ -151,7 +151,7 @@ void AnimatedRelicIndicator::paintEvent(QPaintEvent*) {
   constexpr double kIcon = 8;
   IconFont::instance().paint(painter, "auto_awesome", QPointF(inner.left() + kIcon / 2, inner.center().y()), kIcon,
                              l.icon);
-  QFont font = viewFont(7, l.bold);
+  QFont font = viewFont(kSmallestTextPx, l.bold);
   if (!l.bold) font.setWeight(QFont::Medium);
   const QFontMetricsF fm(font);
   const QRectF textBox(inner.left() + kIcon + 2, inner.top(), std::max(0.0, inner.width() - kIcon - 2), inner.height());

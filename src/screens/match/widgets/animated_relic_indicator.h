@@ -41,7 +41,7 @@ class AnimatedRelicIndicator final : public QWidget {
  public:
   static constexpr std::int64_t kPulseMs = 800;
   static constexpr std::int64_t kFlashMs = 400;
-  static constexpr double kHeight = 12;
+  static constexpr double kHeight = 14;
   static constexpr double kCornerRadius = 3;
 
   // "<name>: <description>", or the name alone for an empty description.

@@ -28,7 +28,20 @@ namespace {
 constexpr double kInfoCardBadgeRadius = 3;
 
 QFont infoCardFont(double pixelSize, bool bold = true) {
-  return viewFont(std::max(1, static_cast<int>(std::lround(pixelSize))), bold);
+  return viewFont(std::max(kSmallestTextPx, static_cast<int>(std::lround(pixelSize))), bold);
+}
+
+const QString kChampionSign = QStringLiteral("♔");
+const QString kCastleSign = QStringLiteral("♜");
+
+QFont badgeSymbolFont() { return infoCardFont(kSmallestTextPx, false); }
+
+// The room a hit point badge keeps for its sign before the figure. The tiny bar has none to spare:
+// its badge, the only one it shows, is the champion's by its place and colour, so it shows the figure alone.
+double badgeSymbolWidth(const PlayerInfoCardLayout& layout) {
+  if (layout.tinyBar) return 0;
+  const QFontMetricsF metrics(badgeSymbolFont());
+  return std::max(metrics.horizontalAdvance(kChampionSign), metrics.horizontalAdvance(kCastleSign)) + 1;
 }
 
 // The player's name stays readable on the smallest cards a 1280x720 window gives.
@@ -107,7 +120,7 @@ PlayerInfoCardLayout PlayerInfoCardLayout::of(QSizeF size, bool hasRelic) {
   layout.showsRelic = hasRelic;
   layout.frameShowsName = h > 100;
   const double reservedBar = h >= 120 ? 32 : 24;
-  const double reservedRelic = hasRelic ? 14 : 0;
+  const double reservedRelic = hasRelic ? AnimatedRelicIndicator::kHeight + 2 : 0;
   const double wanted = std::max(20.0, h - reservedBar - reservedRelic - 2 * p - 2);
   const double relicHeight = hasRelic ? 1 + AnimatedRelicIndicator::kHeight : 0;
   layout.portraitRegion =
@@ -297,15 +310,14 @@ std::vector<PlayerInfoCard::BarItem> PlayerInfoCard::barItems(const PlayerInfoCa
   std::vector<BarItem> items;
   if (layout.bar.isEmpty()) return items;
   const PlayerState& player = *_inputs.player;
-  const QFontMetricsF stat(infoCardFont(layout.tinyBar ? 7 : 9));
-  const QFontMetricsF hpText(infoCardFont(layout.tinyBar ? 6 : 8));
-  const double symbolSize = layout.tinyBar ? 7 : 9;
+  const QFontMetricsF stat(infoCardFont(kSmallestTextPx));
+  const QFontMetricsF hpText(infoCardFont(kSmallestTextPx));
   const double iconSize = layout.tinyBar ? 7 : 10;
   auto hpWidth = [&](const HpBadgeLook& look) {
-    return symbolSize + 1 + hpText.horizontalAdvance(look.text) + 2 * (layout.tinyBar ? 1 : 3);
+    return badgeSymbolWidth(layout) + hpText.horizontalAdvance(look.text) + 2 * (layout.tinyBar ? 1 : 3);
   };
   auto statWidth = [&](const QString& value) { return iconSize + 1 + stat.horizontalAdvance(value); };
-  const double hpHeight = std::max(symbolSize, hpText.height()) + 2;
+  const double hpHeight = hpText.height() + 2;
   if (layout.tinyBar) {
     const QRectF inner = layout.bar.adjusted(1, 1, -1, -1);
     const double championWidth = std::min(inner.width(), hpWidth(championBadge()));
@@ -365,18 +377,19 @@ void PlayerInfoCard::paintBar(QPainter& painter, const PlayerInfoCardLayout& lay
         painter.setPen(Qt::NoPen);
         painter.setBrush(look.fill);
         painter.drawRoundedRect(item.rect, kInfoCardBadgeRadius, kInfoCardBadgeRadius);
-        const double symbolSize = tiny ? 7 : 9;
         const QRectF inner = item.rect.adjusted(tiny ? 1 : 3, 1, tiny ? -1 : -3, -1);
-        painter.setFont(infoCardFont(symbolSize, false));
-        painter.setPen(look.symbolColor);
-        const QString symbol = champion ? QStringLiteral("♔") : QStringLiteral("♜");
-        // The sign's line is taller than the badge; centred on it, the glyph itself stays inside.
-        const double line = std::max(inner.height(), QFontMetricsF(painter.font()).height());
-        drawBoxedText(painter, QRectF(inner.left(), inner.center().y() - line / 2, symbolSize + 1, line),
-                      Qt::AlignCenter, symbol);
-        painter.setFont(infoCardFont(tiny ? 6 : 8));
+        const double symbolWidth = badgeSymbolWidth(layout);
+        if (symbolWidth > 0) {
+          painter.setFont(badgeSymbolFont());
+          painter.setPen(look.symbolColor);
+          // The sign's line is taller than the badge; centred on it, the glyph itself stays inside.
+          const double line = std::max(inner.height(), QFontMetricsF(painter.font()).height());
+          drawBoxedText(painter, QRectF(inner.left(), inner.center().y() - line / 2, symbolWidth, line),
+                        Qt::AlignCenter, champion ? kChampionSign : kCastleSign);
+        }
+        painter.setFont(infoCardFont(kSmallestTextPx));
         painter.setPen(look.textColor);
-        drawBoxedText(painter, inner.adjusted(symbolSize + 1, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, look.text);
+        drawBoxedText(painter, inner.adjusted(symbolWidth, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, look.text);
         break;
       }
       case BarItem::Kind::divider:
@@ -395,7 +408,7 @@ void PlayerInfoCard::paintBar(QPainter& painter, const PlayerInfoCardLayout& lay
         const QString value =
             deck ? QString::number(player.deck.size())
                  : (tiny ? QString::number(player.hand.size()) : handText(static_cast<int>(player.hand.size())));
-        const QFont font = infoCardFont(tiny ? 7 : 9);
+        const QFont font = infoCardFont(kSmallestTextPx);
         painter.setFont(font);
         painter.setPen(textColor);
         const QRectF text = item.rect.adjusted(iconSize + 1, 0, 0, 0);
@@ -410,7 +423,7 @@ void PlayerInfoCard::paintBar(QPainter& painter, const PlayerInfoCardLayout& lay
         painter.drawRoundedRect(chip.adjusted(0.5, 0.5, -0.5, -0.5), kInfoCardBadgeRadius, kInfoCardBadgeRadius);
         IconFont::instance().paint(painter, "delete_outline", QPointF(chip.left() + 4 + 5, chip.center().y()), 10,
                                    QColor::fromRgba(material::kOrange400));
-        painter.setFont(infoCardFont(9));
+        painter.setFont(infoCardFont(kSmallestTextPx));
         painter.setPen(Qt::white);
         drawBoxedText(painter, chip.adjusted(4 + 10 + 1, 0, -3, 0), Qt::AlignVCenter | Qt::AlignLeft,
                       QString::number(player.scrapPile.size()));

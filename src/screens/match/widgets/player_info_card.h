@@ -92,7 +92,8 @@ class PlayerInfoCard final : public QWidget {
  public:
   static constexpr std::int64_t kDefaultPulseMs = 900;
   static constexpr double kBarHeight = 18;
-  static constexpr double kTinyBarHeight = 22;
+  // Two lines of figures: the champion's hit points above the deck and hand counts.
+  static constexpr double kTinyBarHeight = 30;
   static constexpr QRgb kWarningColor = 0xFFE57373;
   static constexpr QRgb kUnplacedGrey = 0xFF424242;
 

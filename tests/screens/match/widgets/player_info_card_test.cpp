@@ -107,9 +107,9 @@ TEST(PlayerInfoCardLayoutTest, TheFormFollowsTheBox) {
     EXPECT_EQ(layout.showsCastle, c.castle);
     EXPECT_EQ(layout.tinyBar, c.tiny);
   }
-  // H − B − R − 2P − 2: at 160 high, 160 − 32 − 0 − 8 − 2; a relic takes 14 more.
+  // H − B − R − 2P − 2: at 160 high, 160 − 32 − 0 − 8 − 2; a relic takes 16 more.
   EXPECT_DOUBLE_EQ(PlayerInfoCardLayout::of({240, 160}, false).portraitHeight, 118);
-  EXPECT_DOUBLE_EQ(PlayerInfoCardLayout::of({240, 160}, true).portraitHeight, 104);
+  EXPECT_DOUBLE_EQ(PlayerInfoCardLayout::of({240, 160}, true).portraitHeight, 102);
   EXPECT_TRUE(PlayerInfoCardLayout::of({240, 160}, true).showsRelic);
   EXPECT_FALSE(PlayerInfoCardLayout::of({240, 69}, true).showsRelic);
   // Never wider than the box: 0.75 × (W − 2P).
