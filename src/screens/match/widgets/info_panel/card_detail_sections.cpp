@@ -170,7 +170,13 @@ InfoPanelPortrait::InfoPanelPortrait(QColor color, std::string_view fallbackIcon
 }
 
 int InfoPanelPortrait::heightForWidth(int width) const {
-  return static_cast<int>(std::lround(static_cast<double>(width) / kAspectRatio));
+  const int natural = static_cast<int>(std::lround(static_cast<double>(width) / kAspectRatio));
+  // In a low panel on screen the picture gives up height, down to half its own, before the rows
+  // under it leave the view.
+  const InfoPanelScaling* scaling = InfoPanelScaling::maybeOf(this);
+  if (scaling == nullptr || !scaling->isVisible()) return natural;
+  const int share = static_cast<int>(std::lround(kMostOfPanelHeight * scaling->height()));
+  return std::clamp(share, natural / 2, natural);
 }
 
 QSize InfoPanelPortrait::sizeHint() const { return {200, heightForWidth(200)}; }

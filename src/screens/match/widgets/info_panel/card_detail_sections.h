@@ -56,6 +56,8 @@ class InfoPanelPortrait final : public QWidget {
 
  public:
   static constexpr double kAspectRatio = 1.3;
+  // The share of the panel's height the picture takes at most.
+  static constexpr double kMostOfPanelHeight = 0.18;
 
   InfoPanelPortrait(QColor color, std::string_view fallbackIcon, std::optional<CardIllustration> art, QWidget* parent);
 

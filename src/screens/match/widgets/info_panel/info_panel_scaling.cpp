@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/text_painting.h"
 
 namespace zv {
@@ -17,7 +18,7 @@ int scalingRoundedAtLeast(double value, int least) {
 
 }  // namespace
 
-int InfoPanelSizes::fontPx(double size) const { return scalingRoundedAtLeast(font(size), 1); }
+int InfoPanelSizes::fontPx(double size) const { return scalingRoundedAtLeast(font(size), kSmallestTextPx); }
 int InfoPanelSizes::iconPx(double size) const { return scalingRoundedAtLeast(icon(size), 1); }
 int InfoPanelSizes::paddingPx(double size) const { return scalingRoundedAtLeast(padding(size), 0); }
 int InfoPanelSizes::sidePx(double size) const { return scalingRoundedAtLeast(side(size), 0); }

@@ -283,6 +283,30 @@ TEST_F(CardDetailSections, APortraitFallsBackToItsIconAndStampsTemporaryArt) {
   CardArtImages::instance().clear();
 }
 
+// A picture 260 wide wants 200 high; on screen it takes at most its share of the panel's height,
+// down to half its own, so in a 720 px window the rows under it (a unit's buffs among them) stay
+// in view.
+TEST_F(CardDetailSections, APortraitGivesUpHeightOnlyInALowPanelOnScreen) {
+  struct Case {
+    int panelHeight;
+    bool shown;
+    int expected;
+  };
+  const Case cases[] = {
+      {1200, true, 200},  // a tall panel leaves the picture its own height
+      {600, true, 108},   // 0.18 of 600
+      {600, false, 200},  // a panel not on screen has no height to go by yet
+      {300, true, 100},   // never under half its own height
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.panelHeight << " px high, shown " << c.shown);
+    QWidget& parent = hostAt(0.85, 300, c.panelHeight);
+    if (c.shown) host->show();
+    const InfoPanelPortrait portrait(Qt::red, "star", std::nullopt, &parent);
+    EXPECT_EQ(portrait.heightForWidth(260), c.expected);
+  }
+}
+
 struct SectionsStatMarkCase {
   std::string name;
   std::optional<int> current;

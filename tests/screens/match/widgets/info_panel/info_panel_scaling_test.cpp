@@ -11,6 +11,7 @@
 #include <string>
 
 #include "screens/match/widgets/info_panel/info_panel_utils.h"
+#include "widgets/painting/boxed_text.h"
 
 namespace zv {
 namespace {
@@ -58,7 +59,7 @@ TEST(InfoPanelSizes, ShrinkTextsLeastAndPaddingsMostAtTheFloor) {
   EXPECT_DOUBLE_EQ(full.icon(48), 48);
   EXPECT_DOUBLE_EQ(full.padding(8), 8);
   EXPECT_EQ(full.fontPx(12), 12);
-  EXPECT_EQ(InfoPanelSizes{kScalingNotANumber}.fontPx(12), 1) << "never a size that is not a number";
+  EXPECT_EQ(InfoPanelSizes{kScalingNotANumber}.fontPx(12), kSmallestTextPx) << "never a size that is not a number";
 }
 
 TEST(InfoPanelScalingLookup, AViewWithoutScalingAboveItUsesFullSize) {

@@ -231,7 +231,7 @@ TEST_F(InfoPanelFrame, ASetupPromptShowsTheCardUnderItsRedBanner) {
 
 TEST_F(InfoPanelFrame, AnUnchangedSelectionKeepsTheViewAndItsScrollPosition) {
   gameplay.selectCard(0);
-  buildPanel({250, 300});
+  buildPanel({250, 200});  // lower than the card's rows, so the view scrolls
   auto* hand = qobject_cast<HandCardPanel*>(panel->view());
   ASSERT_NE(hand, nullptr);
   const int builds = panel->scaling()->buildCount();
@@ -302,7 +302,7 @@ TEST_F(InfoPanelFrame, ShowsTheUnitAndTilePanels) {
 TEST_F(InfoPanelFrame, AUnitViewFollowsTheMatchAndKeepsItsScrollPosition) {
   unit->statuses = {"Stealthed", "berserk", "flying"};
   gameplay.selectUnit(unit);
-  buildPanel({250, 300});
+  buildPanel({250, 200});  // lower than the unit's rows, so the view scrolls
   QWidget* first = panel->view();
   auto* area = first->findChild<InfoPanelScrollable*>();
   ASSERT_NE(area, nullptr);
