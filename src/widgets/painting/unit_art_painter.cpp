@@ -21,7 +21,7 @@ constexpr QRgb kBuildingFill = 0xFF8B7355;
 constexpr QRgb kBuildingEdge = 0xFF5C4A3D;
 constexpr QRgb kBuildingIcon = 0xFF6B5344;
 constexpr QRgb kStar = 0xFFFFC107;
-constexpr int kStatsText = 7;
+constexpr int kStatsText = kSmallestTextPx;
 constexpr int kStarIcon = 8;
 
 QColor rgba(QRgb value) { return QColor::fromRgba(value); }

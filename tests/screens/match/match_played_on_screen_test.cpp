@@ -1388,14 +1388,17 @@ TEST_F(MatchPlayedOnScreen, ANotificationRepaintsNoPartThatShowsTheSame) {
   }
 }
 
-// At 1280 x 720 every text the match screen shows fits where it stands: the pre-battle intro, a
-// battle turn of the person's with a full hand of long names and the acting unit in the info panel,
-// and the result once the match is over. Each text that does not is listed.
-TEST_F(MatchPlayedOnScreen, NoTextOverflowsItsBoxIn1280By720) {
+// At 1280 x 720 every text the match screen shows fits where it stands and is at least 11 px tall:
+// the pre-battle intro, a battle turn of the person's with a full hand of long names and the acting
+// unit in the info panel, and the result once the match is over. Each text that does not is listed.
+TEST_F(MatchPlayedOnScreen, EveryTextFitsItsBoxAndIsAtLeast11PxIn1280By720) {
   TextOverflowWatch watch;
-  const auto look = [this] {
+  // Sizes are judged on the pictures looked at, once what rises or grows into place has settled.
+  const auto look = [this, &watch] {
+    watch.setSmallestTextPx(kSmallestTextPx);
     (void)view->grab();
     reportWidgetTextOverflows(*view);
+    watch.setSmallestTextPx(0);
   };
   open({.size = QSize(1280, 720)});
   settle(600);

@@ -40,7 +40,7 @@ constexpr double kActivationChipPaddingY = 6;
 constexpr double kActivationChipInnerGap = 6;
 
 QFont activationFont(double pixelSize, QFont::Weight weight, double spacing = 0) {
-  QFont font = viewFont(static_cast<int>(pixelSize));
+  QFont font = viewFont(std::max(kSmallestTextPx, static_cast<int>(pixelSize)));
   font.setWeight(weight);
   if (spacing != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
   return font;

@@ -27,7 +27,7 @@ constexpr double kFlowWordSize = 8;
 constexpr double kSingleLineSize = 9;
 
 QFont flowFont(double pixelSize, bool bold) {
-  return viewFont(std::max(1, static_cast<int>(std::lround(pixelSize))), bold);
+  return viewFont(std::max(kSmallestTextPx, static_cast<int>(std::lround(pixelSize))), bold);
 }
 
 // The rows the chips wrap into: how many chips each row holds.

@@ -524,7 +524,7 @@ void InlineActionLogWidget::paintEvent(QPaintEvent*) {
   painter.setFont(viewFont(11, true));
   painter.setPen(grey500);
   drawBoxedText(painter, header.adjusted(20, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Action Log"));
-  painter.setFont(viewFont(10));
+  painter.setFont(viewFont(kSmallestTextPx));
   painter.setPen(QColor::fromRgba(kLogGrey600));
   drawBoxedText(painter, header, Qt::AlignRight | Qt::AlignVCenter, QString::number(_lines->count()));
   painter.fillRect(QRectF(kLogPadding, header.bottom() + 1, header.width(), 1), QColor::fromRgba(material::kGrey800));

@@ -29,7 +29,7 @@ namespace zv {
 namespace {
 
 QFont bannerFont(double pixelSize, bool bold, double spacing = 0, bool italic = false) {
-  QFont font = viewFont(std::max(1, static_cast<int>(std::lround(pixelSize))), bold, italic);
+  QFont font = viewFont(std::max(kSmallestTextPx, static_cast<int>(std::lround(pixelSize))), bold, italic);
   if (spacing != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
   return font;
 }

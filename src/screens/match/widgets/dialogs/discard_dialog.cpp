@@ -38,7 +38,9 @@ constexpr double kDiscardCheckSize = 24;
 // The list's top, below the title, the counter, the divider and the hint.
 constexpr double kDiscardListTop = kDiscardPadding + kDiscardTitleHeight + kDiscardGap + kDiscardCounterHeight +
                                    kDiscardGap + 1 + 8 + kDiscardHintHeight + 8;
-constexpr double kDiscardButtonsTop = DiscardDialog::kHeight - kDiscardPadding - kDiscardButtonHeight;
+// The lowest the panel gets before it is shrunk: the header, one row of the list and the buttons.
+constexpr double kDiscardShortestHeight =
+    kDiscardListTop + kDiscardTileHeight + kDiscardGap + kDiscardButtonHeight + kDiscardPadding;
 constexpr double kDiscardWheelStep = 40;
 
 QColor discardRgba(QRgb value) { return QColor::fromRgba(value); }
@@ -179,21 +181,26 @@ void DiscardDialog::finish(bool discarded) {
 // --- Layout ---------------------------------------------------------------------------------------
 
 void DiscardDialog::relayout() {
-  // A window too low for the whole panel gets it shrunk rather than cut.
-  const double scale = std::min(1.0, std::max(0.1, (height() - 2 * kDiscardPadding) / kHeight));
+  // A window too low for the whole list gets a shorter list that scrolls, with its texts at their
+  // size; only one too low for a single row of it gets the panel shrunk.
+  const double room = height() - 2 * kDiscardPadding;
+  _panelHeight = std::clamp(room, kDiscardShortestHeight, kHeight);
+  const double scale = std::min(1.0, std::max(0.1, room / _panelHeight));
   const double shownWidth = kWidth * scale;
-  const double shownHeight = kHeight * scale;
+  const double shownHeight = _panelHeight * scale;
   _transform = QTransform::fromTranslate((width() - shownWidth) / 2, (height() - shownHeight) / 2);
   _transform.scale(scale, scale);
   _scroll = std::clamp(_scroll, 0.0, maxScrollOffset());
   update();
 }
 
-QRectF DiscardDialog::panelRect() const { return _transform.mapRect(QRectF(0, 0, kWidth, kHeight)); }
+QRectF DiscardDialog::panelRect() const { return _transform.mapRect(QRectF(0, 0, kWidth, _panelHeight)); }
+
+double DiscardDialog::buttonsTop() const { return _panelHeight - kDiscardPadding - kDiscardButtonHeight; }
 
 QRectF DiscardDialog::listRect() const {
   return QRectF(kDiscardPadding, kDiscardListTop, kWidth - 2 * kDiscardPadding,
-                kDiscardButtonsTop - kDiscardGap - kDiscardListTop);
+                buttonsTop() - kDiscardGap - kDiscardListTop);
 }
 
 double DiscardDialog::maxScrollOffset() const {
@@ -217,14 +224,14 @@ QRectF DiscardDialog::tileRect(int index) const {
 QRectF DiscardDialog::designBackRect() const {
   if (!_mayGoBack) return {};
   const double width = (kWidth - 2 * kDiscardPadding - kDiscardGap) / 2;
-  return QRectF(kDiscardPadding, kDiscardButtonsTop, width, kDiscardButtonHeight);
+  return QRectF(kDiscardPadding, buttonsTop(), width, kDiscardButtonHeight);
 }
 
 QRectF DiscardDialog::designConfirmRect() const {
   // Alone, the confirmation takes the whole row.
   const QRectF back = designBackRect();
   const double left = back.isEmpty() ? kDiscardPadding : back.right() + kDiscardGap;
-  return QRectF(left, kDiscardButtonsTop, kWidth - kDiscardPadding - left, kDiscardButtonHeight);
+  return QRectF(left, buttonsTop(), kWidth - kDiscardPadding - left, kDiscardButtonHeight);
 }
 
 QRectF DiscardDialog::backButtonRect() const {
@@ -290,7 +297,7 @@ void DiscardDialog::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::TextAntialiasing);
   painter.fillRect(rect(), withAlpha(Qt::black, 0.54));
   painter.setTransform(_transform);
-  paintRoundedBox(painter, QRectF(0, 0, kWidth, kHeight), kDiscardRadius, discardRgba(material::kGrey900),
+  paintRoundedBox(painter, QRectF(0, 0, kWidth, _panelHeight), kDiscardRadius, discardRgba(material::kGrey900),
                   Qt::transparent, 0);
   paintHeader(painter);
   paintCounter(painter);

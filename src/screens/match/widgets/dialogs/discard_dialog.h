@@ -101,6 +101,7 @@ class DiscardDialog final : public WindowCover {
   void finish(bool discarded);
   void scrollBy(double delta);
   QRectF listRect() const;
+  double buttonsTop() const;
   QRectF designTileRect(int index) const;
   int tileAt(QPointF point) const;
 
@@ -120,6 +121,7 @@ class DiscardDialog final : public WindowCover {
   bool _isClosed = false;
   bool _destroying = false;
   QTransform _transform;
+  double _panelHeight = kHeight;  // the panel's height before any shrinking
 };
 
 }  // namespace zv
