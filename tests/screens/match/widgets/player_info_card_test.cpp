@@ -16,6 +16,7 @@
 #include "screens/match/widgets/animated_relic_indicator.h"
 #include "screens/match/widgets/flow_display.h"
 #include "support/match_screen_fixture.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/material_colors.h"
 #include "widgets/painting/text_painting.h"
 #include "widgets/player_portrait_frame.h"
@@ -128,6 +129,18 @@ TEST_F(PlayerInfoCardTest, TheTinyBarHasNoScrapBadgeAndALowBoxOnlyTheName) {
   card({240, 39});
   EXPECT_TRUE(owned->scrapBadgeRect().isEmpty());
   EXPECT_TRUE(owned->portraitFrame() == nullptr || !owned->portraitFrame()->isVisible());
+}
+
+// Every form of the card, the tiny bar's two lines of figures among them, writes its texts at
+// 11 px or more inside their boxes.
+TEST_F(PlayerInfoCardTest, EveryFormWritesItsTextsAtElevenPixelsInsideTheirBoxes) {
+  for (const QSize size : {QSize(240, 34), QSize(240, 60), QSize(240, 150), QSize(150, 120), QSize(56, 120)}) {
+    SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+    TextOverflowWatch watch;
+    watch.setSmallestTextPx(kSmallestTextPx);
+    (void)card(size).grab();
+    EXPECT_TRUE(watch.overflows().empty()) << testing::PrintToString(watch.lines());
+  }
 }
 
 // On the small cards of a 1280x720 window the name keeps a line of at least 11 px, and a name cut

@@ -16,6 +16,7 @@
 #include "game/match_view/match_gameplay_state.h"
 #include "screens/match/widgets/player_panel_column.h"
 #include "support/match_screen_fixture.h"
+#include "widgets/painting/boxed_text.h"
 #include "widgets/painting/material_colors.h"
 
 namespace zv {
@@ -312,6 +313,18 @@ TEST_F(SocketZonesTest, NarrowSlotsDropTheNameAndTheToggle) {
   EXPECT_EQ(zones->countOnlyText(), QStringLiteral("⬡ 1/5"));
   build(inputsFor(Player::player1, false), {199, 120});
   EXPECT_EQ(zones->headerText(), QStringLiteral("1/5"));
+}
+
+// Every form of the zone, down to the count alone in a 14 px strip and the row of slots too low
+// for their numbers, writes its texts at 11 px or more inside their boxes.
+TEST_F(SocketZonesTest, EveryFormWritesItsTextsAtElevenPixelsInsideTheirBoxes) {
+  for (const QSize size : {QSize(260, 110), QSize(180, 60), QSize(240, 24), QSize(240, 14)}) {
+    SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+    TextOverflowWatch watch;
+    watch.setSmallestTextPx(kSmallestTextPx);
+    (void)build(inputsFor(Player::player1, false), size).grab();
+    EXPECT_TRUE(watch.overflows().empty()) << testing::PrintToString(watch.lines());
+  }
 }
 
 TEST_F(SocketZonesTest, ANewCardFlashesAndALeavingOnePlaysTheSeverance) {
