@@ -9,6 +9,7 @@
 #include "game/chain/continuous_socket_system.h"
 #include "game/core/models/socketed_card.h"
 #include "game/network/game_action_message.h"
+#include "game/orchestration/spell_effect_executor.h"
 #include "support/match_builder.h"
 
 namespace zv::test {
@@ -53,15 +54,45 @@ CardRef mirrorBanner(const std::string& id) {
   });
 }
 
-MatchSide mirrorSide(const std::string& name, bool continuousSockets) {
+// A Joker's Gambit of cost 1.
+CardRef mirrorGambit(const std::string& id) {
+  return unitCard("Joker's Gambit").id(id).cost(1).card([](CardModel& card) {
+    card.type = "spell";
+    card.stats.reset();
+    card.effects = {CardEffect{.trigger = "on_play", .effect = "poker_gambit"}};
+  });
+}
+
+// The gambit shown on a machine for `ms`, then closed without a choice: the winner keeps the spell's
+// own pick.
+Task<PokerGambitDialogResult> mirrorGambitShown(Scheduler& scheduler, std::int64_t ms) {
+  co_await scheduler.delay(ms);
+  co_return PokerGambitDialogResult{};
+}
+
+MatchSide mirrorSide(const std::string& name, const MirroredMatchOptions& options) {
+  static constexpr const char* kSuits[] = {"spades", "clubs", "diamonds", "hearts"};
   std::vector<CardRef> deck;
   for (int i = 0; i < 20; ++i) {
     const std::string id = name + std::to_string(i);
-    if (continuousSockets && i % 4 == 1) {
+    if (options.continuousSockets && i % 4 == 1) {
       deck.push_back(mirrorBanner(id));
       continue;
     }
-    deck.push_back(mirrorSlashing(unitCard(name + " Recruit " + std::to_string(i)).id(id).cost(1), 2));
+    if (options.gambits && i % 5 == 2) {
+      deck.push_back(mirrorGambit(id));
+      continue;
+    }
+    CardBuilder recruit = mirrorSlashing(unitCard(name + " Recruit " + std::to_string(i)).id(id).cost(1), 2);
+    // Alice's cards are all hearts, a flush whatever five the gambit deals; Bob's ranks (their
+    // costs) and suits differ, a straight at best.
+    if (options.gambits) {
+      const bool alice = name == "Alice";
+      recruit.cost(alice ? 1 : 1 + i % 5).card([alice, i](CardModel& card) {
+        card.suit = alice ? "hearts" : kSuits[i % 4];
+      });
+    }
+    deck.push_back(recruit);
   }
   return MatchSide{.champion = mirrorSlashing(unitCard(name + " Champion").hp(20).atk(6).hero(), 6),
                    .deck = std::move(deck),
@@ -173,8 +204,8 @@ void MirroredMatch::_build(Machine& machine, Player local) {
   machine.manager = std::make_unique<GameManager>(_scheduler, GameManagerOptions{.logSink = nullptr});
   GameManager& manager = *machine.manager;
   manager.setRandomSeed(_options.seed);
-  MatchSide first = mirrorSide("Alice", _options.continuousSockets);
-  MatchSide second = mirrorSide("Bob", _options.continuousSockets);
+  MatchSide first = mirrorSide("Alice", _options);
+  MatchSide second = mirrorSide("Bob", _options);
   if (_options.opponentUnnamed) (local == Player::player1 ? second : first).name = "Player";
   manager.initializeGame(
       std::move(first), std::move(second),
@@ -208,6 +239,17 @@ void MirroredMatch::_build(Machine& machine, Player local) {
       _send(machine, message);
     };
     machine.ai->animationQueue = nullptr;
+  }
+
+  if (_options.gambits) {
+    SpellEffectExecutor& spells = *manager.spellEffectExecutor;
+    machine.remote->wireGambitAnswers(spells, local, [this, &machine](const GameActionMessage& answer) {
+      ++_gambitAnswers;
+      _send(machine, answer);
+    });
+    const std::int64_t shownMs =
+        local == Player::player1 ? _options.gambitShownMsOnPlayer1 : _options.gambitShownMsOnPlayer2;
+    spells.onPokerGambit = [this, shownMs](PokerGambitState) { return mirrorGambitShown(_scheduler, shownMs); };
   }
 
   TurnManager& turns = *manager.turnManager;

@@ -58,6 +58,12 @@ struct MirroredMatchOptions {
   // Each machine knows the other side only as "Player", as an online client that was not told its
   // opponent's name does; otherwise both know "Alice" and "Bob".
   bool opponentUnnamed = false;
+  // Every fifth card of both decks is a Joker's Gambit, which Alice's hand of hearts wins. Each
+  // machine shows the gambit for as long as `gambitShownMs` says for its own side, the winner's
+  // machine answers it, and the other waits for that answer.
+  bool gambits = false;
+  std::int64_t gambitShownMsOnPlayer1 = 0;
+  std::int64_t gambitShownMsOnPlayer2 = 0;
 };
 
 class MirroredMatch {
@@ -90,6 +96,8 @@ class MirroredMatch {
   // receiving machine's splits, "<action> on player<n>'s machine: <peer's> vs <here or refusal>".
   const std::vector<std::string>& splits() const { return _splits; }
   int fingerprintsSent() const { return _fingerprintsSent; }
+  // The Joker's Gambit answers the winners' machines sent.
+  int gambitAnswers() const { return _gambitAnswers; }
   // Called on the sending machine right before its next action of that name goes out, once: a
   // test plants a difference that only that machine holds.
   void beforeNextSend(std::string action, std::function<void(GameManager&, Player sender)> change);
@@ -122,6 +130,7 @@ class MirroredMatch {
   int _socketFlips = 0;
   std::vector<std::string> _splits;
   int _fingerprintsSent = 0;
+  int _gambitAnswers = 0;
   std::string _plantBefore;
   std::function<void(GameManager&, Player)> _plant;
   bool _stopping = false;

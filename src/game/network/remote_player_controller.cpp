@@ -11,6 +11,7 @@
 #include "game/network/match_messages.h"
 #include "game/network/owner_callback.h"
 #include "game/orchestration/game_manager.h"
+#include "game/orchestration/spell_effect_executor.h"
 #include "game/orchestration/turn_manager.h"
 
 namespace zv {
@@ -104,6 +105,13 @@ void RemotePlayerController::_startQueue() {
 Task<void> RemotePlayerController::_runQueue() {
   try {
     while (!_disposed && !_queue.empty() && _headMayRun()) {
+      // The side's spells finish what they do before its next action, as they did on its own
+      // machine; a "pass" may be what a spell's response window waits for.
+      if (_queue.front().action != "pass" && gameManager.spellEffectExecutor->hasRunningEffects()) {
+        co_await gameManager.spellEffectExecutor->whenEffectsSettled();
+        if (_disposed) break;
+        continue;
+      }
       GameActionMessage message = std::move(_queue.front());
       _queue.pop_front();
       _loggedWaitingHead = false;

@@ -76,9 +76,14 @@ SpellEffectExecutor::SpellEffectExecutor(GameState& gameState, Scheduler& schedu
 
 SpellEffectExecutor::~SpellEffectExecutor() { dispose(); }
 
-void SpellEffectExecutor::dispose() { _spells.cancelAll(); }
+void SpellEffectExecutor::dispose() {
+  _spells.cancelAll();
+  _effectsRunning = 0;
+  for (Completer<>& waiter : std::exchange(_settledWaiters, {})) waiter.complete();
+}
 
 void SpellEffectExecutor::startSpellEffects(CardActivation activation) {
+  ++_effectsRunning;
   _spells.spawn(
       [](SpellEffectExecutor* self, CardActivation activation) -> Task<void> {
         const std::string name = activation.card ? activation.card->name : "null";
@@ -89,8 +94,25 @@ void SpellEffectExecutor::startSpellEffects(CardActivation activation) {
         } catch (...) {
           self->_log(fmt::format("[SpellEffect] Error while resolving {}: unknown error", name));
         }
+        self->_effectsEnded();
       }(this, std::move(activation)),
       "spell effects");
+}
+
+Future<void> SpellEffectExecutor::whenEffectsSettled() {
+  Completer<> settled;
+  if (_effectsRunning == 0)
+    settled.complete();
+  else
+    _settledWaiters.push_back(settled);
+  return settled.future();
+}
+
+void SpellEffectExecutor::_effectsEnded() {
+  if (_effectsRunning > 0) --_effectsRunning;
+  if (_effectsRunning > 0) return;
+  // A waiter may start the next spell at once; it waits for that one's own end.
+  for (Completer<>& waiter : std::exchange(_settledWaiters, {})) waiter.complete();
 }
 
 Task<void> SpellEffectExecutor::executeSpellEffects(CardActivation activation) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/async/completer.h"
 #include "core/async/scheduler.h"
 #include "core/async/task.h"
 #include "core/async/task_scope.h"
@@ -95,6 +96,12 @@ class SpellEffectExecutor {
   // Ends every started spell where it waits; nothing of it runs afterwards.
   void dispose();
   std::size_t runningSpellCount() const { return _spells.activeCount(); }
+  // Completes once no started spell's effects are running: at once when none is, else when the
+  // last one ends (or at the disposal). A side's next action waits for it, on the machine where
+  // the side plays and on every machine that mirrors the match, so that what a spell does after a
+  // pause (the gambit's answer, a second draw) lands before that action everywhere.
+  Future<void> whenEffectsSettled();
+  bool hasRunningEffects() const { return _effectsRunning > 0; }
 
   // The positions (among `cards`) of the three most expensive cards, highest cost first; equal
   // costs keep the lower position first. What a won gambit keeps when nobody chooses.
@@ -149,7 +156,11 @@ class SpellEffectExecutor {
   HealEffectExecutor _healExecutor;
   BuffDebuffEffectExecutor _buffDebuffExecutor;
   ShieldEffectExecutor _shieldExecutor;
+  void _effectsEnded();
+
   TaskScope _spells;
+  int _effectsRunning = 0;
+  std::vector<Completer<>> _settledWaiters;
 };
 
 // The colour of a "player_vfx" "color" text: "#" and at least six hexadecimal digits give an opaque

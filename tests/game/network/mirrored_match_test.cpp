@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/async/task_scope.h"
@@ -77,6 +79,23 @@ TEST(MirroredComputerMatch, TwoComputerOpponentsStayAlikeOnBothMachines) {
     EXPECT_TRUE(match.differences().empty() && match.refusals().empty()) << seed << "\n" << mirrorReport(match);
     EXPECT_GT(match.fingerprintsSent(), 0) << seed;
     EXPECT_EQ(match.splits(), std::vector<std::string>{}) << seed;
+  }
+}
+
+// A computer that casts a Joker's Gambit goes on once the gambit is over, and the peer's machine
+// applies the side's next action only then, however long either machine shows the gambit: the
+// winner's cards are dealt before the next play or the end of the phase on both.
+TEST(MirroredComputerMatch, AGambitShownLongerOnOneMachineIsOverBeforeTheSidesNextAction) {
+  for (const auto& [onPlayer1, onPlayer2] : {std::pair<std::int64_t, std::int64_t>{20'000, 200}, {200, 20'000}}) {
+    MirroredMatch match(MirroredMatchOptions{.seed = 3,
+                                             .turnLimit = 30,
+                                             .gambits = true,
+                                             .gambitShownMsOnPlayer1 = onPlayer1,
+                                             .gambitShownMsOnPlayer2 = onPlayer2});
+    match.play();
+    EXPECT_GT(match.gambitAnswers(), 0) << onPlayer1;
+    EXPECT_TRUE(match.differences().empty() && match.refusals().empty()) << onPlayer1 << "\n" << mirrorReport(match);
+    EXPECT_EQ(match.splits(), std::vector<std::string>{}) << onPlayer1;
   }
 }
 

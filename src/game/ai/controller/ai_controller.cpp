@@ -16,6 +16,7 @@
 #include "game/game_state.h"
 #include "game/orchestration/card_activation_executor.h"
 #include "game/orchestration/game_manager.h"
+#include "game/orchestration/spell_effect_executor.h"
 
 namespace zv {
 namespace {
@@ -98,6 +99,9 @@ Task<void> AIController::processTurn() {
       _log("Skip mode complete");
     } else {
       co_await _processMainPhaseActions();
+      // The main phase ends once every spell played in it has done all it does.
+      co_await gameManager.spellEffectExecutor->whenEffectsSettled();
+      _stopIfDisposed();
       co_await _pause(_config.delayMs / 2);
       AIDecisionLogger::logTurnEnd();
     }

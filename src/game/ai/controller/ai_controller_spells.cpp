@@ -19,6 +19,7 @@
 #include "game/game_state.h"
 #include "game/orchestration/card_activation_executor.h"
 #include "game/orchestration/game_manager.h"
+#include "game/orchestration/spell_effect_executor.h"
 
 namespace zv {
 namespace {
@@ -319,6 +320,10 @@ Task<bool> AIController::_castChosenSpell(const CardRef& card) {
   }
   _log(success);
   _report(GameActionMessage::castSpell(spell.id, handIndex, reported));
+  // What the spell does after a pause (a gambit's answer, a later draw) is done before the next
+  // play, here and on a machine that mirrors the match.
+  co_await gameManager.spellEffectExecutor->whenEffectsSettled();
+  _stopIfDisposed();
   co_return true;
 }
 
