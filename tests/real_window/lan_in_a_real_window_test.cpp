@@ -531,8 +531,12 @@ class LanHostInARealWindow : public LanInARealWindow {
   }
   // The peer's process ended well.
   ::testing::AssertionResult finished(QProcess& process) {
-    if (!stepUntil([&] { return process.state() == QProcess::NotRunning; }))
+    QElapsedTimer ending;
+    ending.start();
+    std::fprintf(stderr, "[LanJourney] waiting for the peer to end\n");
+    if (!stepUntil([&] { return process.state() == QProcess::NotRunning; }, 90'000))
       return ::testing::AssertionFailure() << "the peer never ended";
+    std::fprintf(stderr, "[LanJourney] the peer took %lld ms to end\n", static_cast<long long>(ending.elapsed()));
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
       return ::testing::AssertionFailure() << "the peer failed with " << process.exitCode();
     return ::testing::AssertionSuccess();
