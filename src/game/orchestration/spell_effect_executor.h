@@ -145,6 +145,8 @@ class SpellEffectExecutor {
   void _actionLog(ActionCategory category, std::string text, Player caster) const;
   void _message(std::string line);
   void _log(const std::string& line) const;
+  // One started spell's effects ended: the waiters are told once none runs.
+  void _effectsEnded();
 
   GameState& _gameState;
   Scheduler& _scheduler;
@@ -156,8 +158,6 @@ class SpellEffectExecutor {
   HealEffectExecutor _healExecutor;
   BuffDebuffEffectExecutor _buffDebuffExecutor;
   ShieldEffectExecutor _shieldExecutor;
-  void _effectsEnded();
-
   TaskScope _spells;
   int _effectsRunning = 0;
   std::vector<Completer<>> _settledWaiters;

@@ -1,33 +1,29 @@
 #include "vfx/painting/overlay_picture_cache.h"
 
-#include <functional>
 #include <string>
 
+#include "core/hash/hash_into.h"
+
 namespace zv {
-namespace {
-
-void mix(std::size_t& seed, std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
-
-}  // namespace
 
 std::size_t OverlayPictureKeyHash::operator()(const OverlayPictureKey& key) const {
   std::size_t seed = static_cast<std::size_t>(key.type);
-  mix(seed, std::hash<int>{}(key.value));
-  mix(seed, std::hash<int>{}(key.maxValue));
-  mix(seed, std::hash<Argb>{}(key.color));
+  hashInto(seed, key.value);
+  hashInto(seed, key.maxValue);
+  hashInto(seed, key.color);
   if (key.buffDebuffConfig) {
     const BuffDebuffOverlayConfig& config = *key.buffDebuffConfig;
-    mix(seed, std::hash<bool>{}(config.isBuff) ^ (std::hash<bool>{}(config.hasDot) << 1));
-    mix(seed, std::hash<double>{}(config.pulseSpeed));
-    if (config.category) mix(seed, std::hash<std::string>{}(*config.category));
-    if (config.iconId) mix(seed, std::hash<std::string>{}(*config.iconId));
+    hashInto(seed, (config.isBuff ? 1 : 0) | (config.hasDot ? 2 : 0));
+    hashInto(seed, config.pulseSpeed);
+    if (config.category) hashInto(seed, *config.category);
+    if (config.iconId) hashInto(seed, *config.iconId);
   }
-  mix(seed, std::hash<double>{}(key.cellWidth));
-  mix(seed, std::hash<double>{}(key.cellHeight));
-  mix(seed, std::hash<int>{}(key.footprintWidth * 64 + key.footprintHeight));
-  mix(seed, std::hash<int>{}(key.phase));
-  mix(seed, std::hash<double>{}(key.devicePixelRatio));
-  mix(seed, std::hash<int>{}(key.subpixelX * 64 + key.subpixelY));
+  hashInto(seed, key.cellWidth);
+  hashInto(seed, key.cellHeight);
+  hashInto(seed, key.footprintWidth * 64 + key.footprintHeight);
+  hashInto(seed, key.phase);
+  hashInto(seed, key.devicePixelRatio);
+  hashInto(seed, key.subpixelX * 64 + key.subpixelY);
   return seed;
 }
 

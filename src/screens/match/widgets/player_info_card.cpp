@@ -310,14 +310,14 @@ std::vector<PlayerInfoCard::BarItem> PlayerInfoCard::barItems(const PlayerInfoCa
   std::vector<BarItem> items;
   if (layout.bar.isEmpty()) return items;
   const PlayerState& player = *_inputs.player;
-  const QFontMetricsF stat(infoCardFont(kSmallestTextPx));
-  const QFontMetricsF hpText(infoCardFont(kSmallestTextPx));
+  // The figures, the hit points among them, are all written in one font.
+  const QFontMetricsF figures(infoCardFont(kSmallestTextPx));
   const double iconSize = layout.tinyBar ? 7 : 10;
   auto hpWidth = [&](const HpBadgeLook& look) {
-    return badgeSymbolWidth(layout) + hpText.horizontalAdvance(look.text) + 2 * (layout.tinyBar ? 1 : 3);
+    return badgeSymbolWidth(layout) + figures.horizontalAdvance(look.text) + 2 * (layout.tinyBar ? 1 : 3);
   };
-  auto statWidth = [&](const QString& value) { return iconSize + 1 + stat.horizontalAdvance(value); };
-  const double hpHeight = hpText.height() + 2;
+  auto statWidth = [&](const QString& value) { return iconSize + 1 + figures.horizontalAdvance(value); };
+  const double hpHeight = figures.height() + 2;
   if (layout.tinyBar) {
     const QRectF inner = layout.bar.adjusted(1, 1, -1, -1);
     const double championWidth = std::min(inner.width(), hpWidth(championBadge()));
@@ -339,7 +339,8 @@ std::vector<PlayerInfoCard::BarItem> PlayerInfoCard::barItems(const PlayerInfoCa
   row.emplace_back(BarItem::Kind::divider, 1);
   row.emplace_back(BarItem::Kind::deck, statWidth(QString::number(player.deck.size())));
   row.emplace_back(BarItem::Kind::hand, statWidth(handText(static_cast<int>(player.hand.size()))));
-  row.emplace_back(BarItem::Kind::scrap, 10 + 1 + stat.horizontalAdvance(QString::number(player.scrapPile.size())) + 8);
+  row.emplace_back(BarItem::Kind::scrap,
+                   10 + 1 + figures.horizontalAdvance(QString::number(player.scrapPile.size())) + 8);
   double total = 0;
   for (const auto& entry : row) total += entry.second;
   const double gap = std::max(0.0, (inner.width() - total) / static_cast<double>(row.size() + 1));

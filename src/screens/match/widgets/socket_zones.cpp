@@ -515,7 +515,7 @@ void SocketSlotView::paintFace(QPainter& painter) const {
     // The card's name stands on the slot's number, each as tall as its text.
     const QFont font = socketFont(kSmallestTextPx);
     const double numberHeight = QFontMetricsF(font).height();
-    const double stripHeight = std::ceil(QFontMetricsF(font).height());
+    const double stripHeight = std::ceil(numberHeight);
     const QRectF strip(face.left() + 1, face.bottom() - 2 - numberHeight - stripHeight, face.width() - 2, stripHeight);
     painter.setBrush(withAlpha(Qt::black, dimmed ? 0.4 : 0.7));
     painter.drawRoundedRect(strip, 2, 2);

@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "core/hash/hash_into.h"
 #include "widgets/painting/color_alpha.h"
 #include "widgets/painting/disc_sprites.h"
 #include "widgets/painting/paint_aside.h"
@@ -74,11 +75,6 @@ constexpr double kVignetteDark = 0.2;
 constexpr double kDustAlpha = 0.33;
 // A mote's rectangle reaches this far past its radius, for its antialiased rim.
 constexpr double kDustRimMargin = 1.5;
-
-template <typename T>
-void mixInto(std::size_t& seed, const T& value) {
-  seed ^= std::hash<T>{}(value) + 0x9E3779B97F4A7C15ULL + (seed << 6) + (seed >> 2);
-}
 
 QColor painterRgb(QRgb value) { return QColor::fromRgba(value); }
 
@@ -203,9 +199,9 @@ class GroundMarkStamps {
   struct KeyHash {
     std::size_t operator()(const Key& key) const {
       std::size_t seed = 0;
-      mixInto(seed, static_cast<int>(key.mark));
-      mixInto(seed, key.size);
-      mixInto(seed, key.phaseX * kPhases + key.phaseY);
+      hashInto(seed, static_cast<int>(key.mark));
+      hashInto(seed, key.size);
+      hashInto(seed, key.phaseX * kPhases + key.phaseY);
       return seed;
     }
   };
@@ -595,11 +591,11 @@ std::size_t Hd2dPainter::EntityHash::operator()(const FrameEntity& entity) const
   std::size_t seed = 0;
   for (const double value :
        {entity.foot.x, entity.foot.y, entity.scale, entity.width, entity.height, entity.facing.x, entity.facing.y})
-    mixInto(seed, value);
-  mixInto(seed, entity.color);
-  mixInto(seed, entity.kind);
-  mixInto(seed, (entity.nearPlayer ? 1 : 0) | (entity.isNpc ? 2 : 0));
-  if (entity.emote) mixInto(seed, *entity.emote);
+    hashInto(seed, value);
+  hashInto(seed, entity.color);
+  hashInto(seed, entity.kind);
+  hashInto(seed, (entity.nearPlayer ? 1 : 0) | (entity.isNpc ? 2 : 0));
+  if (entity.emote) hashInto(seed, *entity.emote);
   return seed;
 }
 
