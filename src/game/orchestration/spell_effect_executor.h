@@ -95,7 +95,8 @@ class SpellEffectExecutor {
   void startSpellEffects(CardActivation activation);
   // Ends every started spell where it waits; nothing of it runs afterwards.
   void dispose();
-  std::size_t runningSpellCount() const { return _spells.activeCount(); }
+  // The started spells whose effects have not ended yet.
+  std::size_t runningSpellCount() const { return static_cast<std::size_t>(_effectsRunning); }
   // Completes once no started spell's effects are running: at once when none is, else when the
   // last one ends (or at the disposal). A side's next action waits for it, on the machine where
   // the side plays and on every machine that mirrors the match, so that what a spell does after a

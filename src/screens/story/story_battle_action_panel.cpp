@@ -106,6 +106,8 @@ StoryBattleActionPanel::StoryBattleActionPanel(UnifiedGameController& controller
 
 StoryBattleActionPanel::~StoryBattleActionPanel() { _glowFrames = {}; }
 
+BoxShadowLayer* StoryBattleActionPanel::endTurnGlow() const { return _glow; }
+
 bool StoryBattleActionPanel::isShowingTribute() const {
   return _controller.state != nullptr && _controller.state->tributeCard != nullptr;
 }

@@ -42,7 +42,7 @@ class StoryBattleActionPanel final : public QWidget {
 
   GameStatusPanel* statusPanel() const { return _status; }
   HostPanelButton* endTurnButton() const { return _endTurn; }
-  BoxShadowLayer* endTurnGlow() const { return _glow; }
+  BoxShadowLayer* endTurnGlow() const;
   QWidget* battleUnitBox() const { return _battleBox; }
   // The unit's name while the box shows, else empty.
   QString battleUnitText() const;

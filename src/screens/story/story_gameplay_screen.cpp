@@ -791,6 +791,8 @@ QStringList StoryGameplayScreen::debugPanelLines() const {
 
 QRect StoryGameplayScreen::debugPanelGeometry() const { return _debugPanel->geometry(); }
 
+MatchScreenView* StoryGameplayScreen::matchView() const { return _matchView; }
+
 CharacterLayer* StoryGameplayScreen::characterLayer() const {
   return _view == View::battle ? _battleCharacters.data() : _characters;
 }

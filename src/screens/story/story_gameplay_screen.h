@@ -113,7 +113,7 @@ class StoryGameplayScreen final : public QWidget {
   IllustrationOverlay* illustrationOverlay() const;
   DialogueOverlay* dialogueOverlay() const;
   QuestionOverlay* questionOverlay() const { return _question; }
-  MatchScreenView* matchView() const { return _matchView; }
+  MatchScreenView* matchView() const;
   StoryBattleActionPanel* actionPanel() const { return _actionPanel; }
   SnackBar* notice() const { return _notice; }
 
