@@ -118,21 +118,18 @@ class WordRuns {
 
  private:
   StableHasher& _h;
-  std::array<std::uint64_t, 16> _run{};
+  // Only the first `_count` words are ever read.
+  std::array<std::uint64_t, 16> _run;
   std::size_t _count = 0;
 };
 
 // The count, then the cells two to a word, the last one alone when the count is odd.
 void add(StableHasher& h, const PositionSet& cells) {
-  h.add(static_cast<std::uint64_t>(cells.size()));
-  WordRuns runs(h);
-  auto cell = cells.begin();
-  for (std::size_t left = cells.size(); left >= 2; left -= 2) {
-    const std::uint64_t first = packed(*cell++);
-    runs.add(first << 32 | packed(*cell++));
-  }
-  runs.flush();
-  if (cell != cells.end()) h.add(packed(*cell));
+  const Position* cell = cells.values_container().data();
+  const std::size_t count = cells.size();
+  h.add(static_cast<std::uint64_t>(count));
+  h.addEach(count / 2, [cell](std::size_t pair) { return packed(cell[2 * pair]) << 32 | packed(cell[2 * pair + 1]); });
+  if (count % 2 != 0) h.add(packed(cell[count - 1]));
 }
 
 // Cards are read-only data shared by every match: their id stands for them.
@@ -399,80 +396,88 @@ std::atomic<bool>& fingerprintCrossCheckFlag() {
 
 }  // namespace
 
-// Every input of a unit's hash that the unit holds by value, in one block without padding, so that
-// two blocks compare as bytes: the numbers, flags and enums, the card (by identity: cards are never
-// changed, and the record keeps the card alive so no other card can take its address), and the
-// write stamps of every shared map, list and bonus record. Texts and the equipped items are kept
-// beside it.
+// Every input of a unit's hash that the unit holds by value: the numbers, flags and enums, the card
+// (by identity: cards are never changed, and the record keeps the card alive so no other card can
+// take its address), and the write stamps of every shared map, list and bonus record. Texts and the
+// equipped items are kept beside it.
 struct UnitHashInputs {
-  std::array<std::uint64_t, 17> stamps;
+  static constexpr std::size_t kStamps = 17;
+  static constexpr std::size_t kNumbers = 19;
+
+  std::array<std::uint64_t, kStamps> stamps;
   std::uint64_t card;
-  std::array<std::int32_t, 20> numbers;
+  std::array<std::int32_t, kNumbers> numbers;
 
-  explicit UnitHashInputs(const UnitOnBoard& unit)
-      : stamps{unit.manifestAtk.stamp(),
-               unit.manifestDef.stamp(),
-               unit.effectiveness.stamp(),
-               unit.buildupCounters.stamp(),
-               unit.basicAttackManifests.stamp(),
-               unit.statuses.stamp(),
-               unit.shields.stamp(),
-               unit.buffs.stamp(),
-               unit.debuffs.stamp(),
-               unit.bonuses.stamp(BonusSource::socket),
-               unit.bonuses.stamp(BonusSource::item),
-               unit.bonuses.stamp(BonusSource::equipment),
-               unit.bonuses.stamp(BonusSource::shield),
-               unit.bonuses.stamp(BonusSource::buff),
-               unit.bonuses.stamp(BonusSource::permanent),
-               unit.bonuses.stamp(BonusSource::aura),
-               unit.bonuses.stamp(BonusSource::goldScaling)},
-        card(reinterpret_cast<std::uintptr_t>(unit.card.get())),
-        numbers{unit.position.row,
-                unit.position.col,
-                unit.owner ? static_cast<int>(*unit.owner) + 1 : 0,
-                static_cast<int>(unit.category),
-                unit.feralBehavior ? static_cast<int>(*unit.feralBehavior) + 1 : 0,
-                int{unit.hasMoved} | int{unit.hasAttacked} << 1 | int{unit.isTapped} << 2 |
-                    int{unit.blocksMovement} << 3 | int{unit.blocksVision} << 4,
-                unit.zIndex,
-                unit.hp,
-                unit.speed,
-                unit.move,
-                unit.attackRange,
-                unit.visionRange,
-                unit.atk,
-                unit.def,
-                unit.level,
-                unit.exp,
-                unit.extraAttacks,
-                unit.width,
-                unit.height,
-                0} {}
+  // Hands each write stamp to `stamp(index, value)` and each number to `number(index, value)`, in
+  // one fixed order: the one list both taking the inputs and checking them walk.
+  template <typename Stamp, typename Number>
+  static void visit(const UnitOnBoard& unit, const Stamp& stamp, const Number& number) {
+    stamp(0, unit.manifestAtk.stamp());
+    stamp(1, unit.manifestDef.stamp());
+    stamp(2, unit.effectiveness.stamp());
+    stamp(3, unit.buildupCounters.stamp());
+    stamp(4, unit.basicAttackManifests.stamp());
+    stamp(5, unit.statuses.stamp());
+    stamp(6, unit.shields.stamp());
+    stamp(7, unit.buffs.stamp());
+    stamp(8, unit.debuffs.stamp());
+    stamp(9, unit.bonuses.stamp(BonusSource::socket));
+    stamp(10, unit.bonuses.stamp(BonusSource::item));
+    stamp(11, unit.bonuses.stamp(BonusSource::equipment));
+    stamp(12, unit.bonuses.stamp(BonusSource::shield));
+    stamp(13, unit.bonuses.stamp(BonusSource::buff));
+    stamp(14, unit.bonuses.stamp(BonusSource::permanent));
+    stamp(15, unit.bonuses.stamp(BonusSource::aura));
+    stamp(16, unit.bonuses.stamp(BonusSource::goldScaling));
+    number(0, unit.position.row);
+    number(1, unit.position.col);
+    number(2, unit.owner ? static_cast<int>(*unit.owner) + 1 : 0);
+    number(3, static_cast<int>(unit.category));
+    number(4, unit.feralBehavior ? static_cast<int>(*unit.feralBehavior) + 1 : 0);
+    number(5, int{unit.hasMoved} | int{unit.hasAttacked} << 1 | int{unit.isTapped} << 2 |
+                  int{unit.blocksMovement} << 3 | int{unit.blocksVision} << 4);
+    number(6, unit.zIndex);
+    number(7, unit.hp);
+    number(8, unit.speed);
+    number(9, unit.move);
+    number(10, unit.attackRange);
+    number(11, unit.visionRange);
+    number(12, unit.atk);
+    number(13, unit.def);
+    number(14, unit.level);
+    number(15, unit.exp);
+    number(16, unit.extraAttacks);
+    number(17, unit.width);
+    number(18, unit.height);
+  }
 
-  bool operator==(const UnitHashInputs& other) const;
+  static std::uint64_t cardOf(const UnitOnBoard& unit) { return reinterpret_cast<std::uintptr_t>(unit.card.get()); }
+
+  explicit UnitHashInputs(const UnitOnBoard& unit) : card(cardOf(unit)) {
+    visit(
+        unit, [this](std::size_t i, std::uint64_t value) { stamps[i] = value; },
+        [this](std::size_t i, std::int32_t value) { numbers[i] = value; });
+  }
+
+  // Whether the unit still holds these inputs. Read straight from the unit, field by field without
+  // an early exit: the inputs nearly always hold, and no copy of them is made to compare.
+  bool heldBy(const UnitOnBoard& unit) const {
+    std::uint64_t differ = card ^ cardOf(unit);
+    std::uint32_t numbersDiffer = 0;
+    visit(
+        unit, [this, &differ](std::size_t i, std::uint64_t value) { differ |= stamps[i] ^ value; },
+        [this, &numbersDiffer](std::size_t i, std::int32_t value) {
+          numbersDiffer |= static_cast<std::uint32_t>(numbers[i] ^ value);
+        });
+    return (differ | numbersDiffer) == 0;
+  }
 };
-static_assert(std::has_unique_object_representations_v<UnitHashInputs>, "UnitHashInputs must have no padding");
-static_assert(sizeof(UnitHashInputs) ==
-                  sizeof(UnitHashInputs::stamps) + sizeof(UnitHashInputs::card) + sizeof(UnitHashInputs::numbers),
-              "UnitHashInputs compares its three members only");
-
-// Field by field without an early exit: the blocks nearly always match, and a branch-free sweep
-// beats a library compare call on a block this small.
-bool UnitHashInputs::operator==(const UnitHashInputs& other) const {
-  std::uint64_t differ = card ^ other.card;
-  for (std::size_t i = 0; i < stamps.size(); ++i) differ |= stamps[i] ^ other.stamps[i];
-  std::uint32_t numbersDiffer = 0;
-  for (std::size_t i = 0; i < numbers.size(); ++i)
-    numbersDiffer |= static_cast<std::uint32_t>(numbers[i] ^ other.numbers[i]);
-  return (differ | numbersDiffer) == 0;
-}
 
 // A unit's hash and every input it was taken from.
 struct UnitHashRecord {
-  UnitHashRecord(std::uint64_t hash, const UnitHashInputs& inputs, const UnitOnBoard& unit)
+  UnitHashRecord(std::uint64_t hash, const UnitOnBoard& unit)
       : hash(hash),
-        inputs(inputs),
+        inputs(unit),
         instanceId(unit.instanceId),
         suit(unit.suit),
         zodiacSign(unit.zodiacSign),
@@ -480,8 +485,8 @@ struct UnitHashRecord {
         items(unit.equippedItems.values_container()) {}
 
   // Whether the unit still holds every input the hash was taken from.
-  bool holdsFor(const UnitOnBoard& unit, const UnitHashInputs& now) const {
-    return inputs == now && instanceId == unit.instanceId && suit == unit.suit && zodiacSign == unit.zodiacSign &&
+  bool holdsFor(const UnitOnBoard& unit) const {
+    return inputs.heldBy(unit) && instanceId == unit.instanceId && suit == unit.suit && zodiacSign == unit.zodiacSign &&
            items == unit.equippedItems.values_container();
   }
 
@@ -562,14 +567,13 @@ class UnitHashes {
   // one, kept for the next fingerprint.
   std::uint64_t keptHashOf(const UnitOnBoard& unit) const {
     if (_kept == KeptHashes::unused) return hashOf(unit);
-    const UnitHashInputs inputs(unit);
     const UnitHashRecord* record = unit.keptHash.get();
-    if (record != nullptr && record->holdsFor(unit, inputs)) {
+    if (record != nullptr && record->holdsFor(unit)) {
       if (_kept == KeptHashes::checked && record->hash != hashOf(unit)) throwStale(unit, "kept hash");
       return record->hash;
     }
     const std::uint64_t hash = hashOf(unit);
-    unit.keptHash.keep(std::make_shared<const UnitHashRecord>(hash, inputs, unit));
+    unit.keptHash.keep(std::make_shared<const UnitHashRecord>(hash, unit));
     return hash;
   }
 
@@ -667,9 +671,8 @@ void addTiles(StableHasher& h, const TileMap& tiles, const KeptBoardWords& kept)
   const auto& entries = tiles.values_container();
   std::size_t next = 0;
   const auto addPlainUpTo = [&h, &kept, &next](std::size_t end) {
-    WordRuns runs(h);
-    for (; next < end; ++next) runs.add(kept.words[next]);
-    runs.flush();
+    h.addWords(kept.words.data() + next, end - next);
+    next = end;
   };
   for (const std::uint32_t full : kept.fullTiles) {
     addPlainUpTo(full);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -44,6 +45,37 @@ class StableHasher {
     if (_pending >= kBlockWords) mixBlock();
     std::copy_n(words.begin(), N, _block.begin() + _pending);
     _pending += static_cast<std::uint32_t>(N);
+    return *this;
+  }
+  // Words that lie in memory, any number of them, as adding them one by one would: whole blocks
+  // that start on a block's first word are mixed where they lie, the rest copied in as a run.
+  StableHasher& addWords(const std::uint64_t* words, std::size_t count) {
+    while (count > 0) {
+      if (_pending >= kBlockWords) mixBlock();
+      if (_pending == 0) {
+        for (; count >= kBlockWords; count -= kBlockWords, words += kBlockWords) mixWords(words);
+        if (count == 0) break;
+      }
+      const std::size_t take = std::min<std::size_t>(count, kBlockWords + kRunWords - _pending);
+      std::copy_n(words, take, _block.begin() + _pending);
+      _pending += static_cast<std::uint32_t>(take);
+      words += take;
+      count -= take;
+    }
+    return *this;
+  }
+  // `count` words, the i-th of them `wordAt(i)`, as adding them one by one would: each is written
+  // straight into the block, with room made once a run.
+  template <typename WordAt>
+  StableHasher& addEach(std::size_t count, const WordAt& wordAt) {
+    std::size_t i = 0;
+    while (i < count) {
+      if (_pending >= kBlockWords) mixBlock();
+      const std::size_t end = std::min<std::size_t>(count, i + (kBlockWords + kRunWords - _pending));
+      std::uint64_t* at = _block.data() + _pending;
+      for (; i < end; ++i) *at++ = wordAt(i);
+      _pending = static_cast<std::uint32_t>(at - _block.data());
+    }
     return *this;
   }
   StableHasher& add(std::int64_t value) { return add(static_cast<std::uint64_t>(value)); }
@@ -124,16 +156,21 @@ class StableHasher {
     return std::rotl(lane ^ value, 29) * kMultiplier2;
   }
 
-  void mixBlock() {
+  // A block's words into the lanes, from wherever they lie.
+  void mixWords(const std::uint64_t* words) {
     std::uint64_t a = _lanes[0], b = _lanes[1], c = _lanes[2], d = _lanes[3];
     for (std::uint32_t i = 0; i < kBlockWords; i += 4) {
-      a = mix(a, _block[i]);
-      b = mix(b, _block[i + 1]);
-      c = mix(c, _block[i + 2]);
-      d = mix(d, _block[i + 3]);
+      a = mix(a, words[i]);
+      b = mix(b, words[i + 1]);
+      c = mix(c, words[i + 2]);
+      d = mix(d, words[i + 3]);
     }
     _lanes = {a, b, c, d};
     _mixedWords += kBlockWords;
+  }
+
+  void mixBlock() {
+    mixWords(_block.data());
     _pending -= kBlockWords;
     std::copy_n(_block.begin() + kBlockWords, _pending, _block.begin());
   }

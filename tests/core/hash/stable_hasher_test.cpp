@@ -152,6 +152,38 @@ TEST(StableHasher, RunsOfWordsGiveTheWordByWordValueAtEveryFill) {
   checkRunsAtEveryFill(std::index_sequence<0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 27, 28, 29, 30, 31, 32>{});
 }
 
+// Words that lie in memory, handed over by address and count or one by one through a function, at
+// every fill of the block and of every length around a block's: whole blocks met on a block's start
+// are mixed where they lie, so a count or a fill off by one shows in the words that follow.
+TEST(StableHasher, WordsFromMemoryGiveTheWordByWordValueAtEveryFill) {
+  std::vector<std::uint64_t> words;
+  for (std::size_t i = 0; i < 130; ++i) words.push_back(sampleWord(500 + i));
+  const auto wordAt = [&words](std::size_t i) { return words[i]; };
+  for (std::size_t before = 0; before <= 64; ++before) {
+    for (const std::size_t length : {0u, 1u, 2u, 31u, 32u, 33u, 63u, 64u, 65u, 96u, 97u, 130u}) {
+      StableHasher byAddress;
+      StableHasher byFunction;
+      WordByWord reference;
+      for (std::size_t i = 0; i < before; ++i) {
+        byAddress.add(sampleWord(i));
+        byFunction.add(sampleWord(i));
+        reference.add(sampleWord(i));
+      }
+      byAddress.addWords(words.data(), length).add(std::string_view("ember"));
+      byFunction.addEach(length, wordAt).add(std::string_view("ember"));
+      for (std::size_t i = 0; i < length; ++i) reference.add(words[i]);
+      reference.add(std::string("ember"));
+      for (std::size_t i = 0; i < 33; ++i) {
+        byAddress.add(sampleWord(900 + i));
+        byFunction.add(sampleWord(900 + i));
+        reference.add(sampleWord(900 + i));
+      }
+      EXPECT_EQ(byAddress.finish(), reference.finish()) << before << " words before " << length << " by address";
+      EXPECT_EQ(byFunction.finish(), reference.finish()) << before << " words before " << length << " by function";
+    }
+  }
+}
+
 // Texts written as one run (up to 248 bytes) and word by word (longer ones), at every fill, two in
 // a row so that the second starts where the first left the block.
 TEST(StableHasher, TextsGiveTheWordByWordValueAtEveryFill) {
