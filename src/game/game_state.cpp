@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -33,33 +35,94 @@ std::unique_ptr<GameState> GameState::clone(GameStateCloneOptions options) const
   return copy;
 }
 
+namespace {
+
+// The copies of a clone's registered units, made in one allocation rather than one each. Every copy
+// is held through the block (an aliasing pointer), so the block lives while any of its units is
+// held; the units' addresses never change.
+class UnitCopies {
+ public:
+  explicit UnitCopies(std::size_t count) { _units.reserve(count); }
+  UnitCopies(const UnitCopies&) = delete;  // its units' addresses are handed out
+  UnitCopies& operator=(const UnitCopies&) = delete;
+  ~UnitCopies() = default;
+
+  // Room for as many as the block was made for; never more.
+  UnitOnBoard& add(const UnitOnBoard& original) {
+    assert(_units.size() < _units.capacity());
+    return _units.emplace_back(original);
+  }
+
+ private:
+  std::vector<UnitOnBoard> _units;
+};
+
+// Each original unit's copy, found by the original's address: open addressing over a table of a
+// power of two at least twice as large as the units, so a look-up meets a free slot soon.
+class CopiesByOriginal {
+ public:
+  explicit CopiesByOriginal(std::size_t count) {
+    std::size_t size = 8;
+    while (size < 2 * count) size *= 2;
+    _slots.resize(size);
+    _mask = size - 1;
+  }
+
+  void add(const UnitOnBoard* original, const UnitRef* copy) {
+    std::size_t at = slotOf(original);
+    while (_slots[at].original != nullptr) at = (at + 1) & _mask;
+    _slots[at] = {original, copy};
+  }
+  // Null for a unit that has no copy here.
+  const UnitRef* find(const UnitOnBoard* original) const {
+    for (std::size_t at = slotOf(original);; at = (at + 1) & _mask) {
+      if (_slots[at].original == original) return _slots[at].copy;
+      if (_slots[at].original == nullptr) return nullptr;
+    }
+  }
+
+ private:
+  struct Slot {
+    const UnitOnBoard* original = nullptr;
+    const UnitRef* copy = nullptr;
+  };
+
+  // Units lie hundreds of bytes apart: the address bits above the allocation's alignment, spread.
+  std::size_t slotOf(const UnitOnBoard* unit) const {
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(unit) >> 4) * 0x9E3779B97F4A7C15ULL >> 32) &
+           _mask;
+  }
+
+  std::vector<Slot> _slots;
+  std::size_t _mask = 0;
+};
+
+}  // namespace
+
 void GameState::_detachFromOriginal(GameStateCloneOptions options, bool keepHashes) {
   // One copy per original unit, found by identity, so a unit that two places hold (the registry's
-  // cells, its id, a player's champion) stays one unit in the copy. Sorted by address for the
-  // look-ups; the order never reaches the copy. Each copy is held by the registry's entry, which
-  // nothing moves while the copies are looked up.
-  using Copy = std::pair<const UnitOnBoard*, const UnitRef*>;
-  std::vector<Copy> copies;
-  copies.reserve(_unitsById.size());
+  // cells, its id, a player's champion) stays one unit in the copy. Each copy is held by the
+  // registry's entry, which nothing moves while the copies are looked up.
+  const auto copies = std::make_shared<UnitCopies>(_unitsById.size());
+  CopiesByOriginal copyByOriginal(_unitsById.size());
   // An identical copy: the original's kept hash holds for it.
-  const auto copyUnit = [keepHashes](const UnitOnBoard& original) {
-    UnitRef copy = std::make_shared<UnitOnBoard>(original);
-    if (keepHashes) copy->keptHash.takeFrom(original.keptHash);
-    return copy;
+  const auto takeHash = [keepHashes](UnitOnBoard& copy, const UnitOnBoard& original) {
+    if (keepHashes) copy.keptHash.takeFrom(original.keptHash);
   };
   for (auto it = _unitsById.begin(); it != _unitsById.end(); ++it) {
     const UnitOnBoard* original = it->second.get();
-    it.value() = copyUnit(*original);
-    copies.emplace_back(original, &it->second);
+    UnitOnBoard& copy = copies->add(*original);
+    takeHash(copy, *original);
+    it.value() = UnitRef(copies, &copy);
+    copyByOriginal.add(original, &it->second);
   }
-  const auto byAddress = [](const Copy& a, const Copy& b) { return std::less<>()(a.first, b.first); };
-  std::sort(copies.begin(), copies.end(), byAddress);
-  const auto copyOf = [&copies, &byAddress, &copyUnit](const UnitRef& original) -> UnitRef {
+  const auto copyOf = [&copyByOriginal, &takeHash](const UnitRef& original) -> UnitRef {
     if (original == nullptr) return nullptr;
-    const auto found = std::lower_bound(copies.begin(), copies.end(), Copy{original.get(), nullptr}, byAddress);
-    if (found != copies.end() && found->first == original.get()) return *found->second;
+    if (const UnitRef* copy = copyByOriginal.find(original.get())) return *copy;
     // A champion or castle that has left the board.
-    return copyUnit(*original);
+    UnitRef alone = std::make_shared<UnitOnBoard>(*original);
+    takeHash(*alone, *original);
+    return alone;
   };
   for (auto it = _unitsByPosition.begin(); it != _unitsByPosition.end(); ++it) it.value() = copyOf(it->second);
   player1.detachCopy(copyOf);
