@@ -7,18 +7,20 @@
 
 #include "core/json/json.h"
 #include "models/effect_config.h"
+#include "models/effect_words.h"
 
 namespace zv {
 
 // One effect of a card: when it applies (`trigger`), what it does (`effect`), whom it hits, with
 // which values, conditions and costs, and how it is presented. Data only: the rule systems pick
-// effects by trigger word and dispatch on the effect keyword. An effect may carry further effects
-// in `chainedEffects`, read by this same reader to any depth.
+// effects by trigger and dispatch on the effect keyword, each read into its value when the effect
+// is made. An effect may carry further effects in `chainedEffects`, read by this same reader to
+// any depth.
 struct CardEffect {
-  std::string trigger{};
-  std::string effect{};
+  TriggerWord trigger{};
+  KeywordWord effect{};
   std::string description{};
-  std::optional<std::string> target{};
+  std::optional<TargetWord> target{};
   std::optional<Json> targetFilter{};
   Json radius{};
   Json value{};
@@ -51,10 +53,14 @@ struct CardEffect {
   std::optional<std::vector<std::string>> abilities{};
   std::optional<std::string> stat{};
 
+  // Takes any word: a word that no table lists reads as `other`. The card reader refuses it.
   static CardEffect fromJson(const Json& json);
   // Every key in table order, unset members as null. Trap placement also copies effects onto a
   // tile trap in this form.
   Json toJson() const;
+
+  // The target's value; `other` when the effect names no target.
+  EffectTarget targetKind() const { return target ? target->kind() : EffectTarget::other; }
 
   // `intValue` when set; else `value` when it is an integer, or a text spelling one (an optional
   // sign and decimal digits); else null. A real `value` (7.0) or a text such as "2.5" gives null.

@@ -8,6 +8,8 @@
 #include "core/assets/safe_path.h"
 #include "core/json/json_reader.h"
 
+#include <fmt/format.h>
+
 namespace zv {
 namespace {
 
@@ -26,15 +28,28 @@ std::optional<std::string> textAt(const std::optional<Json>& config, std::initia
   return node->get<std::string>();
 }
 
-bool isOneOf(std::string_view word, std::initializer_list<std::string_view> words) {
-  return std::find(words.begin(), words.end(), word) != words.end();
+// True when an "on_play" effect targets one of `targets`. Effects with other triggers never count.
+bool playTargetsOneOf(const std::vector<CardEffect>& effects, std::initializer_list<EffectTarget> targets) {
+  return std::any_of(effects.begin(), effects.end(), [&](const CardEffect& effect) {
+    return effect.trigger == EffectTrigger::onPlay && effect.target &&
+           std::find(targets.begin(), targets.end(), effect.target->kind()) != targets.end();
+  });
 }
 
-// True when an "on_play" effect targets one of `targets`. Effects with other triggers never count.
-bool playTargetsOneOf(const std::vector<CardEffect>& effects, std::initializer_list<std::string_view> targets) {
-  return std::any_of(effects.begin(), effects.end(), [&](const CardEffect& effect) {
-    return effect.trigger == "on_play" && effect.target && isOneOf(*effect.target, targets);
-  });
+// A word the rules would not know, in an effect or any effect it chains, refuses the card where
+// it is read, naming the card, the field and the word.
+void refuseUnknownWords(const std::string& record, const std::vector<CardEffect>& effects, const std::string& path) {
+  for (std::size_t i = 0; i < effects.size(); ++i) {
+    const CardEffect& effect = effects[i];
+    const std::string at = fmt::format("{}[{}]", path, i);
+    const auto refuse = [&](const char* field, const std::string& word) {
+      throw JsonTypeError(record, at + "." + field, fmt::format("a known {} word", field), "\"" + word + "\"");
+    };
+    if (!effect.trigger.listed()) refuse("trigger", effect.trigger);
+    if (!effect.effect.listed()) refuse("effect", effect.effect);
+    if (effect.target && !effect.target->listed()) refuse("target", *effect.target);
+    if (effect.chainedEffects) refuseUnknownWords(record, *effect.chainedEffects, at + ".chained_effects");
+  }
 }
 
 }  // namespace
@@ -251,6 +266,7 @@ CardModel CardModel::fromJson(const Json& json) {
   out.suit = r.optionalText("suit");
   out.stats = r.optionalRecord<CardStats>("stats");
   out.effects = r.requiredRecordList<CardEffect>("effects");
+  refuseUnknownWords(fmt::format("CardModel \"{}\"", out.id), out.effects, "effects");
   out.description = r.requiredText("description");
   out.flavorText = r.optionalText("flavor_text");
   out.artist = r.optionalText("artist");
@@ -362,28 +378,36 @@ std::optional<std::string> CardModel::activatedAbilityVfxId() const {
 }
 
 bool CardModel::requiresUnitTarget() const {
-  return playTargetsOneOf(effects, {"unit", "enemy_unit", "ally_unit", "target_enemy", "target_ally",
-                                    "target_enemy_unit", "target_ally_unit", "any_non_champion_unit", "equipped_unit"});
+  return playTargetsOneOf(
+      effects, {EffectTarget::unit, EffectTarget::enemyUnit, EffectTarget::allyUnit, EffectTarget::targetEnemy,
+                EffectTarget::targetAlly, EffectTarget::targetEnemyUnit, EffectTarget::targetAllyUnit,
+                EffectTarget::anyNonChampionUnit, EffectTarget::equippedUnit});
 }
 
 bool CardModel::requiresTilePlacement() const {
-  return playTargetsOneOf(effects, {"empty_tile_deploy_or_builder", "river_tile_unit_adjacent", "grass_tile_adjacent",
-                                    "empty_tile_in_vision"});
+  return playTargetsOneOf(effects, {EffectTarget::emptyTileDeployOrBuilder, EffectTarget::riverTileUnitAdjacent,
+                                    EffectTarget::grassTileAdjacent, EffectTarget::emptyTileInVision});
 }
 
-bool CardModel::requiresVisibleTileTarget() const { return playTargetsOneOf(effects, {"target_visible_tile"}); }
+bool CardModel::requiresVisibleTileTarget() const {
+  return playTargetsOneOf(effects, {EffectTarget::targetVisibleTile});
+}
 
-bool CardModel::requiresZephynSocketTarget() const { return playTargetsOneOf(effects, {"target_zephyn_socket"}); }
+bool CardModel::requiresZephynSocketTarget() const {
+  return playTargetsOneOf(effects, {EffectTarget::targetZephynSocket});
+}
 
 bool CardModel::requiresFaceUpZephynSocketTarget() const {
-  return playTargetsOneOf(effects, {"target_face_up_zephyn_socket"});
+  return playTargetsOneOf(effects, {EffectTarget::targetFaceUpZephynSocket});
 }
 
 bool CardModel::requiresDualZephynSocketTarget() const {
-  return playTargetsOneOf(effects, {"target_two_zephyn_sockets"});
+  return playTargetsOneOf(effects, {EffectTarget::targetTwoZephynSockets});
 }
 
-bool CardModel::requiresSwapTarget() const { return playTargetsOneOf(effects, {"target_two_non_champion_units"}); }
+bool CardModel::requiresSwapTarget() const {
+  return playTargetsOneOf(effects, {EffectTarget::targetTwoNonChampionUnits});
+}
 
 bool CardModel::hasCastCost() const { return castCost && !castCost->isFreeCost(); }
 

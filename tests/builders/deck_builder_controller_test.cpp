@@ -558,7 +558,7 @@ std::vector<Json> ampleCatalogue() {
   for (int i = 0; i < 3; ++i)
     cards.push_back(
         builderCard("kill_item_" + std::to_string(i), "Kill Item " + std::to_string(i), "item",
-                    {{"effects", Json::array({{{"trigger", "on_equipped_unit_kills"}, {"effect", "buff"}}})}}));
+                    {{"effects", Json::array({{{"trigger", "on_equipped_unit_kills"}, {"effect", "apply_buff"}}})}}));
   for (int i = 0; i < 5; ++i)
     cards.push_back(
         builderCard("item_" + std::to_string(i), "Item " + std::to_string(i), i % 2 == 0 ? "item" : "equipment"));

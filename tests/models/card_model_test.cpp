@@ -88,8 +88,8 @@ constexpr const char* kFullCard = R"({
   "id": "unit_white_knight", "name": "Knight", "type": "unit", "subtype": "soldier",
   "unit_subtypes": ["human", "knight"], "karma": "white", "cost": 3, "rarity": "rare", "suit": "spades",
   "stats": {"hp": 8, "atk": 3, "basicAttackManifests": ["slash"], "isHeroUnit": true, "heroRank": "jack"},
-  "effects": [{"trigger": "on_play", "effect": "buff", "target": "ally_unit", "int_value": 1},
-              {"trigger": "passive", "effect": "armor", "value": 2.5}],
+  "effects": [{"trigger": "on_play", "effect": "apply_buff", "target": "ally_unit", "int_value": 1},
+              {"trigger": "passive", "effect": "reduce_damage", "value": 2.5}],
   "description": "A knight.", "flavor_text": "Brave.", "artist": "A. Painter", "card_number": "T005/---",
   "is_major_arcana": false, "special_condition": {"kind": "sacrifice"}, "lore": "Old.",
   "strategy_notes": ["Lead with it."], "deck_limit": 2, "is_starting_unit": true,
@@ -165,8 +165,18 @@ INSTANTIATE_TEST_SUITE_P(
         CardFailure{"NullCost", R"({"cost":null})", "cost"}, CardFailure{"CostAsText", R"({"cost":"2"})", "cost"},
         CardFailure{"NullName", R"({"name":null})", "name"},
         CardFailure{"MajorArcanaAsText", R"({"is_major_arcana":"true"})", "is_major_arcana"},
-        CardFailure{"EffectNotAnObject", R"({"effects":[{"trigger":"t","effect":"e"},3]})", "effects[1]"},
-        CardFailure{"EffectWithoutTrigger", R"({"effects":[{"effect":"e"}]})", "effects[0].trigger"},
+        CardFailure{"EffectNotAnObject", R"({"effects":[{"trigger":"on_play","effect":"damage"},3]})", "effects[1]"},
+        CardFailure{"EffectWithoutTrigger", R"({"effects":[{"effect":"damage"}]})", "effects[0].trigger"},
+        CardFailure{"UnknownTriggerWord", R"({"effects":[{"trigger":"on_teatime","effect":"damage"}]})",
+                    "effects[0].trigger"},
+        CardFailure{"UnknownEffectWord", R"({"effects":[{"trigger":"on_play","effect":"damage"},
+                        {"trigger":"on_play","effect":"damgae"}]})",
+                    "effects[1].effect"},
+        CardFailure{"UnknownTargetWord", R"({"effects":[{"trigger":"on_play","effect":"damage","target":"everyone"}]})",
+                    "effects[0].target"},
+        CardFailure{"UnknownWordInAChainedEffect", R"({"effects":[{"trigger":"on_play","effect":"damage",
+                        "chained_effects":[{"trigger":"on_play","effect":"Heal"}]}]})",
+                    "effects[0].chained_effects[0].effect"},
         CardFailure{"EmptyStats", R"({"stats":{}})", "stats.hp"},
         CardFailure{"EmptyCastCost", R"({"cast_cost":{}})", "cast_cost.type"},
         CardFailure{"CastCostFilterFlagAsText", R"({"cast_cost":{"type":"sacrifice_units","filter":{"min_hp":"1"}}})",
@@ -325,11 +335,12 @@ TEST(CardModel, SubtypesAndManifestsFallBackInOrder) {
 
 TEST(CardModel, TargetingRequirementIsTheFirstEffectsTarget) {
   EXPECT_FALSE(card("{}").targetingRequirement().has_value());
-  EXPECT_FALSE(card(R"({"effects":[{"trigger":"on_play","effect":"a"},
-                                   {"trigger":"on_play","effect":"b","target":"enemy_unit"}]})")
+  EXPECT_FALSE(card(R"({"effects":[{"trigger":"on_play","effect":"damage"},
+                                   {"trigger":"on_play","effect":"heal","target":"enemy_unit"}]})")
                    .targetingRequirement()
                    .has_value());
-  EXPECT_EQ(card(R"({"effects":[{"trigger":"passive","effect":"a","target":"self"}]})").targetingRequirement(), "self");
+  EXPECT_EQ(card(R"({"effects":[{"trigger":"passive","effect":"damage","target":"self"}]})").targetingRequirement(),
+            "self");
 }
 
 TEST(CardModel, VfxIdsAreTextsFoundInTheAnimationConfiguration) {
@@ -359,7 +370,7 @@ TEST_P(CardTargeting, OnlyAnOnPlayEffectWithTheWordAsksForTheTarget) {
   const auto effects = [&](const char* trigger) {
     Json list = Json::array();
     list.push_back(Json{{"trigger", "on_play"}, {"effect", "draw"}});
-    list.push_back(Json{{"trigger", trigger}, {"effect", "act"}, {"target", GetParam().target}});
+    list.push_back(Json{{"trigger", trigger}, {"effect", "damage"}, {"target", GetParam().target}});
     Json members = Json::object();
     members["effects"] = list;
     return CardModel::fromJson(cardWith(members.dump().c_str()));
@@ -393,12 +404,27 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CardModel, TargetWordsOfOneKindDoNotAnswerForAnother) {
   const CardModel socketSpell =
-      card(R"({"effects":[{"trigger":"on_play","effect":"a","target":"target_zephyn_socket"}]})");
+      card(R"({"effects":[{"trigger":"on_play","effect":"damage","target":"target_zephyn_socket"}]})");
   EXPECT_TRUE(socketSpell.requiresZephynSocketTarget());
   EXPECT_FALSE(socketSpell.requiresFaceUpZephynSocketTarget());
   EXPECT_FALSE(socketSpell.requiresDualZephynSocketTarget());
   EXPECT_FALSE(socketSpell.requiresUnitTarget());
-  EXPECT_FALSE(card(R"({"effects":[{"trigger":"on_play","effect":"a","target":"Enemy_Unit"}]})").requiresUnitTarget());
+  // Target words are exact: another casing is no target word at all, and the card is refused.
+  EXPECT_EQ(
+      typeErrorPath([] { card(R"({"effects":[{"trigger":"on_play","effect":"damage","target":"Enemy_Unit"}]})"); }),
+      "effects[0].target");
+}
+
+TEST(CardModel, AnUnknownEffectWordIsRefusedNamingTheCardTheFieldAndTheWord) {
+  try {
+    card(R"({"effects":[{"trigger":"on_play","effect":"damage"},{"trigger":"passive","effect":"glow"}]})");
+    FAIL() << "a card with an unknown effect word was read";
+  } catch (const JsonTypeError& e) {
+    EXPECT_EQ(e.record(), R"(CardModel "spell_neutral_spark")");
+    EXPECT_EQ(e.path(), "effects[1].effect");
+    EXPECT_EQ(e.found(), R"("glow")");
+    EXPECT_NE(std::string(e.what()).find("spell_neutral_spark"), std::string::npos) << e.what();
+  }
 }
 
 struct CostCase {
