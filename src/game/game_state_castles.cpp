@@ -39,11 +39,11 @@ std::int64_t reductionValue(const CardEffect& effect) {
   return 0;
 }
 
-bool matchesCostReductionTarget(const CardModel& card, std::string_view target) {
+bool matchesCostReductionTarget(const CardModel& card, EffectTarget target) {
   if (card.type != "spell") return false;
-  if (target == "white_spells") return card.karma == "white";
-  if (target == "black_spells") return card.karma == "black";
-  return target == "all_spells" || target == "spells";
+  if (target == EffectTarget::whiteSpells) return card.karma == "white";
+  if (target == EffectTarget::blackSpells) return card.karma == "black";
+  return target == EffectTarget::allSpells || target == EffectTarget::spells;
 }
 
 }  // namespace
@@ -186,15 +186,15 @@ int GameState::getEffectiveCost(const CardModel& card, Player player) const {
   for (const UnitRef& unit : getPlayerUnits(player)) {
     if (unit->hp <= 0) continue;
     for (const CardEffect& effect : unit->card->effects) {
-      if (effect.trigger != "passive") continue;
+      if (effect.trigger != EffectTrigger::passive) continue;
       const std::int64_t value = std::clamp<std::int64_t>(reductionValue(effect), -std::numeric_limits<int>::max(),
                                                           std::numeric_limits<int>::max());
       // A spell reduction counts with its sign, so a negative one offsets the others; a targeted
       // reduction always reduces.
-      if (effect.effect == "spell_cost_reduction" && card.type == "spell") {
+      if (effect.effect == EffectKeyword::spellCostReduction && card.type == "spell") {
         reduction += value;
-      } else if (effect.effect == "cost_reduction" && effect.target &&
-                 matchesCostReductionTarget(card, *effect.target)) {
+      } else if (effect.effect == EffectKeyword::costReduction && effect.target &&
+                 matchesCostReductionTarget(card, effect.target->kind())) {
         reduction += std::abs(value);
       }
     }

@@ -9,11 +9,9 @@
 namespace zv {
 namespace {
 
-constexpr std::string_view kBearerKillsTrigger = "on_equipped_unit_kills";
-
 bool growsWithBearerKills(const CardModel& card) {
   return std::any_of(card.effects.begin(), card.effects.end(),
-                     [](const CardEffect& effect) { return effect.trigger == kBearerKillsTrigger; });
+                     [](const CardEffect& effect) { return effect.trigger == EffectTrigger::onEquippedUnitKills; });
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ bool PlayerState::castleDestroyed() const { return castleUnit && castleUnit->hp 
 
 bool PlayerState::canPayEffectCosts(const CardModel& card) const {
   return std::none_of(card.effects.begin(), card.effects.end(), [this](const CardEffect& effect) {
-    return effect.trigger == "on_play" && effect.costConfig && effect.costConfig->type == "pay_gold" &&
+    return effect.trigger == EffectTrigger::onPlay && effect.costConfig && effect.costConfig->type == "pay_gold" &&
            effect.costConfig->amount > _gold;
   });
 }

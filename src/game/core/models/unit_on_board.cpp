@@ -146,9 +146,9 @@ UnitOnBoard::UnitOnBoard(CardRef card, std::string instanceId, std::optional<Pla
 
 void UnitOnBoard::applyCardPassives() {
   for (const CardEffect& effect : card->effects) {
-    if (effect.trigger != "passive" || effect.effect.empty()) continue;
+    if (effect.trigger != EffectTrigger::passive || effect.effect.empty()) continue;
     if (!hasStatus(effect.effect)) statuses.push_back(effect.effect);
-    if (effect.effect == "feral") {
+    if (effect.effect == EffectKeyword::feral) {
       // A later feral passive of the same card overrides an earlier one.
       feralBehavior = feralBehaviorFromWord(valueMapText(effect.valueMap, "feral_behavior").value_or("hostile"));
     }
@@ -160,7 +160,7 @@ void UnitOnBoard::refreshGoldScalingBonuses(int gold) {
   if (!std::as_const(bonuses)[BonusSource::goldScaling].manifestAtk.empty())
     bonuses[BonusSource::goldScaling].manifestAtk.clear();
   for (const CardEffect& effect : card->effects) {
-    if (effect.trigger != "passive" || effect.effect != "gold_scaling_atk") continue;
+    if (effect.trigger != EffectTrigger::passive || effect.effect != EffectKeyword::goldScalingAtk) continue;
     const int goldPerPoint = valueMapInt(effect.valueMap, "gold_per_atk", 3);
     const int cap = valueMapInt(effect.valueMap, "max_atk_bonus", 5);
     const std::optional<std::string> manifest = valueMapText(effect.valueMap, "manifest");

@@ -66,8 +66,9 @@ bool passesPhase(const std::optional<std::string>& condition, bool isSunPhase) {
   return true;
 }
 
-bool isEquipTrigger(const std::string& trigger) {
-  return trigger == "on_equip" || trigger == "passive" || trigger == "passive_while_equipped";
+bool isEquipTrigger(EffectTrigger trigger) {
+  return trigger == EffectTrigger::onEquip || trigger == EffectTrigger::passive ||
+         trigger == EffectTrigger::passiveWhileEquipped;
 }
 
 Json statChangesAsJson(const StatModTemplate& mods) {
@@ -201,7 +202,7 @@ void UnitOnBoard::recalculateItemBonuses(bool isSunPhase) {
   for (const auto& [slot, item] : equippedItems) {
     for (const CardEffect& effect : item.card->effects) {
       const bool phaseFits = passesPhase(effect.phaseCondition, isSunPhase);
-      if (phaseFits && isEquipTrigger(effect.trigger)) {
+      if (phaseFits && isEquipTrigger(effect.trigger.kind())) {
         _applyEffectValue(effect.value);
         if (effect.statMods) _applyEffectValue(statChangesAsJson(*effect.statMods));
       }

@@ -180,7 +180,7 @@ void UnitOnBoard::heal(int amount, bool allowOverheal) {
 void UnitOnBoard::processOnDamaged(std::optional<std::string_view> manifest) {
   if (!manifest || hp < 1) return;
   for (const CardEffect& effect : card->effects) {
-    if (effect.trigger != "on_damaged" || effect.effect != "rune_absorption") continue;
+    if (effect.trigger != EffectTrigger::onDamaged || effect.effect != EffectKeyword::runeAbsorption) continue;
     if (!effect.valueMap || !effect.valueMap->is_object()) continue;
     const Json& values = *effect.valueMap;
     const auto types = values.find("absorb_types");

@@ -4,14 +4,14 @@ namespace zv {
 
 bool PassiveAbilitySystem::hasPassive(const UnitOnBoard& unit, std::string_view keyword) {
   for (const CardEffect& effect : unit.card->effects)
-    if (effect.trigger == "passive" && effect.effect == keyword) return true;
+    if (effect.trigger == EffectTrigger::passive && effect.effect == keyword) return true;
   return unit.hasAnyAbility(keyword);
 }
 
 bool PassiveAbilitySystem::buildsWith(const UnitOnBoard& unit, std::string_view material) {
   if (!unit.card) return false;
   for (const CardEffect& effect : unit.card->effects) {
-    if (effect.trigger != "passive" || effect.effect != "builder") continue;
+    if (effect.trigger != EffectTrigger::passive || effect.effect != EffectKeyword::builder) continue;
     const Json value = effect.effectiveValue();
     if (!value.is_object()) continue;
     const auto materials = value.find("materials");

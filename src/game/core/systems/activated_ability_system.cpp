@@ -18,8 +18,6 @@ namespace {
 
 constexpr std::string_view kActivatedAbilityTag = "[ActivatedAbility] ";
 
-constexpr std::string_view kActivatedTrigger = "activated_ability";
-
 // The first of the keys that holds a number, truncated toward zero; else the fallback.
 int intParamOr(const Json& params, std::initializer_list<std::string_view> keys, int fallback) {
   if (!params.is_object()) return fallback;
@@ -147,13 +145,13 @@ int AbilityUsageTracker::getUsageCount(const std::string& unitInstanceId, int ab
 std::vector<ActivatedAbility> ActivatedAbilitySystem::getActivatedAbilities(const UnitOnBoard& unit) {
   std::vector<ActivatedAbility> abilities;
   for (const CardEffect& effect : unit.card->effects)
-    if (effect.trigger == kActivatedTrigger) abilities.push_back(ActivatedAbility::fromEffect(effect));
+    if (effect.trigger == EffectTrigger::activatedAbility) abilities.push_back(ActivatedAbility::fromEffect(effect));
   return abilities;
 }
 
 bool ActivatedAbilitySystem::hasActivatedAbilities(const UnitOnBoard& unit) {
   return std::any_of(unit.card->effects.begin(), unit.card->effects.end(),
-                     [](const CardEffect& effect) { return effect.trigger == kActivatedTrigger; });
+                     [](const CardEffect& effect) { return effect.trigger == EffectTrigger::activatedAbility; });
 }
 
 AbilityCheckResult ActivatedAbilitySystem::canUseAbility(const UnitOnBoard& unit, int abilityIndex,
@@ -196,7 +194,7 @@ AbilityCheckResult ActivatedAbilitySystem::canUseAbility(const UnitOnBoard& unit
 
   if (unit.hp < 1) return AbilityCheckResult::failure("Unit is dead");
   if (*unit.owner != state.currentPlayer) return AbilityCheckResult::failure("Not your unit");
-  if (ability.effect == "heal_self" && unit.hp >= unit.maxHp())
+  if (ability.effect == EffectKeyword::healSelf && unit.hp >= unit.maxHp())
     return AbilityCheckResult::failure("Already at full HP");
   return AbilityCheckResult::allowed();
 }
@@ -249,13 +247,13 @@ AbilityUseResult ActivatedAbilitySystem::useAbility(UnitOnBoard& unit, int abili
   if (ability.costType == AbilityCostType::sacrificeHp) result.hpSacrificed = amount;
 
   const Json& params = ability.params;
-  if (ability.effect == "discard_for_flow") {
+  if (ability.effect == EffectKeyword::discardForFlow) {
     // Deliberately uncapped: the next turn start brings the Flow back under the cap.
     const int gain = intParamOr(params, {"flow_gain", "value"}, 1);
     owner.flow += gain;
     result.flowGained = gain;
     onLog.tagged(kActivatedAbilityTag, "  Gained {} flow", gain);
-  } else if (ability.effect == "draw_cards") {
+  } else if (ability.effect == EffectKeyword::drawCards) {
     const int count = intParamOr(params, {"card_count", "value"}, 1);
     for (int i = 0; i < count; ++i) {
       if (const CardRef drawn = owner.drawCard()) {
@@ -265,17 +263,17 @@ AbilityUseResult ActivatedAbilitySystem::useAbility(UnitOnBoard& unit, int abili
         _log("  Deck empty, cannot draw");
       }
     }
-  } else if (ability.effect == "heal_self") {
+  } else if (ability.effect == EffectKeyword::healSelf) {
     const int before = unit.hp;
     unit.heal(intParamOr(params, {"amount", "value"}, 1));
     result.hpHealed = unit.hp - before;
     onLog.tagged(kActivatedAbilityTag, "  Healed {} HP ({}/{})", result.hpHealed, unit.hp, unit.maxHp());
-  } else if (ability.effect == "sacrifice_for_damage") {
+  } else if (ability.effect == EffectKeyword::sacrificeForDamage) {
     onLog.tagged(kActivatedAbilityTag, "  Would deal {} damage (needs target selection)",
                  intParamOr(params, {"damage", "value"}, 0));
-  } else if (ability.effect == "tap_for_buff") {
+  } else if (ability.effect == EffectKeyword::tapForBuff) {
     _log("  Would apply buff (needs buff system)");
-  } else if (ability.effect == "summon_token") {
+  } else if (ability.effect == EffectKeyword::summonToken) {
     _log("  summon_token: cost paid, spawning handled by game manager");
   } else {
     onLog.tagged(kActivatedAbilityTag, "  Unknown effect type: {}", ability.effect);

@@ -43,7 +43,7 @@ inline constexpr int kUnlimitedAbilityUses = 999;
 // One "activated_ability" effect of a unit's card, read into its cost, frequency and parameters.
 // Immutable; read again from the card whenever it is needed.
 struct ActivatedAbility {
-  std::string effect{};
+  KeywordWord effect{};
   AbilityCostType costType = AbilityCostType::none;
   int costAmount = 0;
   AbilityFrequency frequency = AbilityFrequency::oncePerMainPhase;

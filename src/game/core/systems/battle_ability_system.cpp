@@ -19,7 +19,6 @@ namespace zv {
 
 namespace {
 
-constexpr std::string_view kBattleTrigger = "battle_ability";
 // Token placements keep to the standard board's rows and columns, whatever the match's size.
 constexpr int kPlacementBoardSize = 15;
 constexpr int kDefaultLineLength = 3;
@@ -213,23 +212,25 @@ std::string BattleAbility::placementType() const {
 }
 
 bool BattleAbility::requiresTargeting() const {
-  if (effect == "heal_target" || effect == "damage_target" || effect == "apply_debuff") return true;
+  if (effect == EffectKeyword::healTarget || effect == EffectKeyword::damageTarget ||
+      effect == EffectKeyword::applyDebuff)
+    return true;
   if (!target) return false;
-  return *target == "target_unit" || *target == "target_ally" || *target == "target_enemy" ||
-         *target == "target_enemy_unit";
+  return *target == EffectTarget::targetUnit || *target == EffectTarget::targetAlly ||
+         *target == EffectTarget::targetEnemy || *target == EffectTarget::targetEnemyUnit;
 }
 
 // --- Reading and queries --------------------------------------------------------------------------
 
 std::optional<BattleAbility> BattleAbilitySystem::getBattleAbility(const UnitOnBoard& unit) {
   for (const CardEffect& effect : unit.card->effects)
-    if (effect.trigger == kBattleTrigger) return BattleAbility::fromEffect(effect);
+    if (effect.trigger == EffectTrigger::battleAbility) return BattleAbility::fromEffect(effect);
   return std::nullopt;
 }
 
 bool BattleAbilitySystem::hasBattleAbility(const UnitOnBoard& unit) {
   return std::any_of(unit.card->effects.begin(), unit.card->effects.end(),
-                     [](const CardEffect& effect) { return effect.trigger == kBattleTrigger; });
+                     [](const CardEffect& effect) { return effect.trigger == EffectTrigger::battleAbility; });
 }
 
 std::vector<Position> BattleAbilitySystem::getValidTokenPlacements(const UnitOnBoard& unit, const GameState& state) {
@@ -360,16 +361,16 @@ BattleAbilityCheckResult BattleAbilitySystem::canUseBattleAbility(const UnitOnBo
           fmt::format("Would kill unit (need {} HP, have {})", ability.costAmount, unit.hp));
   }
 
-  if (ability.effect == "summon_token") {
+  if (ability.effect == EffectKeyword::summonToken) {
     std::vector<Position> placements = getValidTokenPlacements(unit, state);
     if (placements.empty()) return BattleAbilityCheckResult::failure("No valid placement positions");
     return BattleAbilityCheckResult::allowed(std::move(placements));
   }
-  if (ability.effect == "heal_target" && getValidHealTargets(unit, state, ability).empty())
+  if (ability.effect == EffectKeyword::healTarget && getValidHealTargets(unit, state, ability).empty())
     return BattleAbilityCheckResult::failure("No valid heal targets in range");
-  if (ability.effect == "apply_debuff" && getValidDebuffTargets(unit, state, ability).empty())
+  if (ability.effect == EffectKeyword::applyDebuff && getValidDebuffTargets(unit, state, ability).empty())
     return BattleAbilityCheckResult::failure("No valid targets in range");
-  if (ability.effect == "line_aoe_damage") {
+  if (ability.effect == EffectKeyword::lineAoeDamage) {
     std::vector<Position> cells = getValidLineAoePositions(unit, state, ability);
     if (cells.empty()) return BattleAbilityCheckResult::failure("No valid directions for flame wave");
     return BattleAbilityCheckResult::allowed(std::move(cells));
@@ -407,7 +408,7 @@ BattleAbilityResult BattleAbilitySystem::useBattleAbility(UnitOnBoard& unit, Gam
   CardRef tokenCard;
   UnitRef target;
   std::vector<Position> line;
-  if (ability.effect == "summon_token") {
+  if (ability.effect == EffectKeyword::summonToken) {
     if (!targetPosition) return BattleAbilityResult::failure("No target position selected");
     const Position cell = *targetPosition;
     if (std::find(check.validPositions.begin(), check.validPositions.end(), cell) == check.validPositions.end())
@@ -420,17 +421,17 @@ BattleAbilityResult BattleAbilitySystem::useBattleAbility(UnitOnBoard& unit, Gam
     // a smaller board) summons nothing. The token is named only once it is summoned.
     if (!state.canPlaceUnit(*makeUnit(tokenCard, std::string(), unit.owner, cell), cell))
       return BattleAbilityResult::failure(fmt::format("Cannot place {} at {}", tokenCard->name, cell.toString()));
-  } else if (ability.effect == "heal_target" || ability.effect == "apply_debuff") {
+  } else if (ability.effect == EffectKeyword::healTarget || ability.effect == EffectKeyword::applyDebuff) {
     if (!targetPosition) return BattleAbilityResult::failure("No target selected");
     target = state.unitAt(*targetPosition);
     if (!target) return BattleAbilityResult::failure("No unit at target position");
     if (unit.position.distanceTo(*targetPosition) > ability.abilityRange())
       return BattleAbilityResult::failure("Target out of range");
-  } else if (ability.effect == "line_aoe_damage") {
+  } else if (ability.effect == EffectKeyword::lineAoeDamage) {
     if (!targetPosition) return BattleAbilityResult::failure("No direction selected");
     line = getLineFromClickedPosition(unit, state, ability, *targetPosition);
     if (line.empty()) return BattleAbilityResult::failure("Invalid direction");
-  } else if (ability.effect != "apply_buff_self") {
+  } else if (ability.effect != EffectKeyword::applyBuffSelf) {
     // damage_target among them: offered a target, but no damage rule exists for it.
     return BattleAbilityResult::failure(fmt::format("Unknown battle ability effect: {}", ability.effect));
   }
@@ -451,7 +452,7 @@ BattleAbilityResult BattleAbilitySystem::useBattleAbility(UnitOnBoard& unit, Gam
   // A "tap" cost is neither tested nor paid in battle.
 
   const std::string& userName = unit.card->name;
-  if (ability.effect == "summon_token") {
+  if (ability.effect == EffectKeyword::summonToken) {
     const Position cell = *targetPosition;
     const std::string instanceId = state.generateInstanceId(ownerWord(unit.owner) + "_token");
     UnitRef token = makeUnit(tokenCard, instanceId, unit.owner, cell);
@@ -461,11 +462,11 @@ BattleAbilityResult BattleAbilitySystem::useBattleAbility(UnitOnBoard& unit, Gam
     result.summonedUnit = token;
     result.targetPosition = cell;
     result.message = fmt::format("{} summoned {} at {}", userName, tokenCard->name, cell.toString());
-  } else if (ability.effect == "heal_target" || ability.effect == "apply_debuff") {
+  } else if (ability.effect == EffectKeyword::healTarget || ability.effect == EffectKeyword::applyDebuff) {
     result.targetPosition = *targetPosition;
     result.targetUnitId = target->instanceId;
 
-    if (ability.effect == "heal_target") {
+    if (ability.effect == EffectKeyword::healTarget) {
       // Only the heal grows with the Flow picked for a variable cost.
       int amount = ability.healAmount();
       if (ability.isVariableCost && chosenFlow && ability.scaleEffect) amount = *chosenFlow * *ability.scaleEffect;
@@ -484,7 +485,7 @@ BattleAbilityResult BattleAbilitySystem::useBattleAbility(UnitOnBoard& unit, Gam
       state.log().debug("[BattleAbility] {} applied {} to {} for {} turns", userName, debuffName, target->card->name,
                         duration);
     }
-  } else if (ability.effect == "apply_buff_self") {
+  } else if (ability.effect == EffectKeyword::applyBuffSelf) {
     BuffDebuffInstance buff = buildBuffDebuff(ability, unit, state, BuffDebuffType::buff);
     const std::string buffName = buff.name;
     const DurationMode mode = buff.durationMode;

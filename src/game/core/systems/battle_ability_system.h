@@ -23,7 +23,7 @@ using TokenCardLookup = std::function<CardRef(const std::string& tokenCardId)>;
 // The battle ability of a unit: the first "battle_ability" effect of its card, read into its cost
 // and parameters. Immutable; read again from the card whenever it is needed.
 struct BattleAbility {
-  std::string effect{};
+  KeywordWord effect{};
   // "none", "discard_card", "pay_flow", "sacrifice_hp", "tap", or the type of a structured cost
   // as its card wrote it.
   std::string costType = "none";
@@ -33,7 +33,7 @@ struct BattleAbility {
   Json params = Json::object();
   std::optional<int> value{};
   std::optional<int> range{};
-  std::optional<std::string> target{};
+  std::optional<TargetWord> target{};
   // A Flow cost that the player chooses between variableMin and variableMax.
   bool isVariableCost = false;
   std::optional<int> variableMin{};
@@ -54,8 +54,8 @@ struct BattleAbility {
   std::string placementType() const;
   // The controller's choice of input before a use: a unit, a direction, a cell, or none.
   bool requiresTargeting() const;
-  bool requiresPlacement() const { return effect == "summon_token"; }
-  bool requiresDirectionSelection() const { return effect == "line_aoe_damage"; }
+  bool requiresPlacement() const { return effect == EffectKeyword::summonToken; }
+  bool requiresDirectionSelection() const { return effect == EffectKeyword::lineAoeDamage; }
 
   bool operator==(const BattleAbility&) const = default;
 };

@@ -147,18 +147,18 @@ BattleTurnTriggerResult BattleTurnTriggerSystem::processBattleTurnStart(UnitOnBo
   BattleTurnTriggerResult result;
   const std::string& cardName = unit.card->name;
   for (const CardEffect& effect : unit.card->effects) {
-    if (effect.trigger != "on_battle_phase_start") continue;
+    if (effect.trigger != EffectTrigger::onBattlePhaseStart) continue;
     _log("Processing " + effect.effect + " from " + cardName);
     if (!_checkCondition(effect, unit, isVisibleTo)) {
       _log("  Condition not met, skipping");
       continue;
     }
-    if (effect.effect == "buff_stats") {
+    if (effect.effect == EffectKeyword::buffStats) {
       if (std::optional<MadeBuff> made = _processBuffStats(effect, unit, turn, battlePhase)) {
         result.buffsApplied.push_back(std::move(made->buff));
         result.messages.push_back(std::move(made->message));
       }
-    } else if (effect.effect == "heal_self") {
+    } else if (effect.effect == EffectKeyword::healSelf) {
       if (std::optional<std::string> message = _processHealSelf(effect, unit)) result.messages.push_back(*message);
     } else {
       _log("  Unknown on_battle_phase_start effect: " + effect.effect);
@@ -253,16 +253,16 @@ BattleTurnTriggerResult BattleTurnTriggerSystem::processBattlePhaseEnd(const std
     if (!unit || unit->hp <= 0) continue;
     const std::string& cardName = unit->card->name;
     for (const CardEffect& effect : unit->card->effects) {
-      if (effect.trigger != "on_battle_phase_end") continue;
+      if (effect.trigger != EffectTrigger::onBattlePhaseEnd) continue;
       _log("Processing end-of-phase " + effect.effect + " from " + cardName);
       if (!_checkCondition(effect, *unit, isVisibleTo)) {
         _log("  Condition not met, skipping");
         continue;
       }
       std::optional<MadeBuff> made;
-      if (effect.effect == "stealth_buildup") {
+      if (effect.effect == EffectKeyword::stealthBuildup) {
         made = _processStealthBuildup(effect, *unit, isUnseenByEnemy(*unit, isVisibleTo));
-      } else if (effect.effect == "invisibility_buildup") {
+      } else if (effect.effect == EffectKeyword::invisibilityBuildup) {
         made = _processInvisibilityBuildup(effect, *unit, isUnseenByEnemy(*unit, isVisibleTo));
       } else {
         _log("  Unknown on_battle_phase_end effect: " + effect.effect);

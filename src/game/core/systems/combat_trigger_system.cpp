@@ -124,8 +124,8 @@ OnAttackResult CombatTriggerSystem::processOnAttackEffects(const UnitOnBoard& at
   OnAttackResult result;
   const CardModel& card = *attacker.card;
   for (const CardEffect& effect : card.effects) {
-    if (effect.trigger != "on_attack") continue;
-    if (effect.effect == "push_back") {
+    if (effect.trigger != EffectTrigger::onAttack) continue;
+    if (effect.effect == EffectKeyword::pushBack) {
       const int distance = _getIntValue(effect.effectiveValue()).value_or(1);
       // Every push of the card starts from the target's cell as it stands now; the last one wins.
       const std::optional<Position> destination =
@@ -135,7 +135,7 @@ OnAttackResult CombatTriggerSystem::processOnAttackEffects(const UnitOnBoard& at
       result.messages.push_back(fmt::format("{} pushed {} back {} tile(s)", card.name, target.card->name, tiles));
       result.pushed = true;
       result.pushDestination = destination;
-    } else if (effect.effect == "curse") {
+    } else if (effect.effect == EffectKeyword::curse) {
       const int amount = _getIntValue(effect.effectiveValue()).value_or(1);
       result.debuffsApplied.push_back(curseDebuff(card, effect, amount, appliedTurn, appliedBattlePhase, ids));
       result.messages.push_back(fmt::format("{} cursed {} (-{} to all ATK manifests until end of next turn)", card.name,
@@ -169,8 +169,9 @@ WhenAttackedResult CombatTriggerSystem::processWhenAttackedEffects(const UnitOnB
   if (distance > 1) return result;
   const CardModel& card = *defender.card;
   for (const CardEffect& effect : card.effects) {
-    if (effect.trigger != "when_attacked") continue;
-    const bool acts = (effect.effect == "thorns" && isMelee) || effect.effect == "counter_damage";
+    if (effect.trigger != EffectTrigger::whenAttacked) continue;
+    const bool acts =
+        (effect.effect == EffectKeyword::thorns && isMelee) || effect.effect == EffectKeyword::counterDamage;
     if (!acts) continue;
     const int damage = _getIntValue(effect.effectiveValue()).value_or(1);
     result.totalDamage += damage;
@@ -187,15 +188,15 @@ OnHitResult CombatTriggerSystem::processOnHitEffects(const UnitOnBoard& attacker
   if (damage < 1) return result;
   const CardModel& card = *attacker.card;
   for (const CardEffect& effect : card.effects) {
-    if (effect.trigger != "on_hit" && effect.trigger != "passive") continue;
-    if (effect.effect == "apply_debuff") {
+    if (effect.trigger != EffectTrigger::onHit && effect.trigger != EffectTrigger::passive) continue;
+    if (effect.effect == EffectKeyword::applyDebuff) {
       const Json value = effect.effectiveValue();
       if (!value.is_object()) continue;
       BuffDebuffInstance debuff =
           _createDebuffFromValue(appliedBattlePhase, appliedTurn, card.id, card.name, value, ids);
       result.messages.push_back(fmt::format("{} applied {} to {}", card.name, debuff.name, target.card->name));
       result.debuffsApplied.push_back(std::move(debuff));
-    } else if (effect.effect == "poison") {
+    } else if (effect.effect == EffectKeyword::poison) {
       const int perTurn = _getIntValue(effect.effectiveValue()).value_or(1);
       const auto existing =
           std::find_if(target.debuffs.begin(), target.debuffs.end(), [&](const BuffDebuffInstance& d) {

@@ -62,15 +62,15 @@ EndOfBattlePhaseResult EndOfBattlePhaseSystem::processEndOfBattlePhaseEffects(co
   for (const UnitRef& unit : units) {
     if (unit->hp <= 0) continue;
     for (const CardEffect& effect : unit->card->effects) {
-      if (effect.trigger != "end_of_battle_phase") continue;
+      if (effect.trigger != EffectTrigger::endOfBattlePhase) continue;
       _log("  Processing " + effect.effect + " from " + unit->card->name);
-      if (effect.effect == "heal_lowest_hp_ally") {
+      if (effect.effect == EffectKeyword::healLowestHpAlly) {
         if (std::optional<HealDone> heal = _processHealLowestHpAlly(*unit, units, effect)) {
           addTo(result.healedByUnit, heal->targetUnitId, heal->amount);
           result.messages.push_back(std::move(heal->message));
           result.vfxByUnit[heal->targetUnitId] = heal->vfxId;
         }
-      } else if (effect.effect == "damage_all_enemies") {
+      } else if (effect.effect == EffectKeyword::damageAllEnemies) {
         for (DamageDone& damage : _processDamageAllEnemies(*unit, units, effect)) {
           addTo(result.damageByUnit, damage.targetUnitId, damage.amount);
           result.messages.push_back(std::move(damage.message));

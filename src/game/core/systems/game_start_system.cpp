@@ -150,14 +150,14 @@ GameStartResult GameStartSystem::_processStartEffects(const CardModel& card, con
                                                       bool isRelic, const log::Channel& log) {
   GameStartResult result;
   for (const CardEffect& effect : card.effects) {
-    if (effect.trigger != "on_game_start") continue;
-    if (effect.effect == "increase_max_flow" || effect.effect == "gain_flow") {
+    if (effect.trigger != EffectTrigger::onGameStart) continue;
+    if (effect.effect == EffectKeyword::increaseMaxFlow || effect.effect == EffectKeyword::gainFlow) {
       const int amount = startAmount(effect);
       result.flowBonus += amount;
       result.messages.push_back(actionLogLine(effect, card.name, playerName)
                                     .value_or(card.name + ": " + playerName + " starts with +" +
                                               std::to_string(amount) + (isRelic ? " additional Flow" : " Max Flow")));
-    } else if (effect.effect == "draw_cards") {
+    } else if (effect.effect == EffectKeyword::drawCards) {
       const int amount = startAmount(effect);
       result.extraCards += amount;
       result.messages.push_back(actionLogLine(effect, card.name, playerName)
@@ -177,8 +177,8 @@ TurnStartResult GameStartSystem::processTurnStartEffects(const UnitOnBoard& cast
   TurnStartResult result;
   const CardModel& card = *castle.card;
   for (const CardEffect& effect : card.effects) {
-    if (effect.trigger != "on_turn_start" || !_checkEffectCondition(effect, turnNumber)) continue;
-    if (effect.effect != "draw_cards") continue;
+    if (effect.trigger != EffectTrigger::onTurnStart || !_checkEffectCondition(effect, turnNumber)) continue;
+    if (effect.effect != EffectKeyword::drawCards) continue;
     const int amount = startAmount(effect);
     result.extraCards += amount;
     result.messages.push_back(card.name + ": " + playerName + " draws " + std::to_string(amount) + " " +
@@ -216,7 +216,7 @@ UnitTurnStartResult GameStartSystem::processUnitTurnStartEffects(const UnitsByPo
   for (const auto& [cell, unit] : unitsByPosition) {
     if (!unit || unit->owner != player) continue;
     for (const CardEffect& effect : unit->card->effects) {
-      if (effect.trigger != "on_turn_start" || effect.effect != "flow_gain") continue;
+      if (effect.trigger != EffectTrigger::onTurnStart || effect.effect != EffectKeyword::flowGain) continue;
       if (!_checkTileCondition(effect, cell, tiles)) continue;
       const int amount = startAmount(effect);
       result.flowUnits.push_back(unit);
@@ -257,7 +257,7 @@ SummonBonusResult GameStartSystem::getSummonBonusHp(const UnitsByPosition& units
     seen.push_back(unit->instanceId);
     if (unit->owner != owner || unit->card->subtype != "castle") continue;
     for (const CardEffect& effect : unit->card->effects) {
-      if (effect.trigger != "passive" || effect.effect != "summon_bonus_hp") continue;
+      if (effect.trigger != EffectTrigger::passive || effect.effect != EffectKeyword::summonBonusHp) continue;
       std::optional<std::int64_t> amount = effect.effectiveIntValue();
       if (!amount) amount = truncatedNumber(effect.value);
       if (amount.value_or(0) <= 0) continue;

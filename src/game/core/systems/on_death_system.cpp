@@ -43,8 +43,8 @@ OnDeathResult OnDeathSystem::processOnDeathEffects(const UnitOnBoard& dyingUnit,
 
   OnDeathResult result;
   for (const CardEffect& effect : dyingUnit.card->effects) {
-    if (effect.trigger != "on_death") continue;
-    const std::string& keyword = effect.effect;
+    if (effect.trigger != EffectTrigger::onDeath) continue;
+    const KeywordWord& keyword = effect.effect;
     _log("  Processing effect: " + keyword);
     if (!effect.condition.is_null() && !_checkCondition(effect.condition, context)) {
       _log("    -> Condition \"" + textOf(effect.condition) + "\" not met, skipping");
@@ -52,21 +52,21 @@ OnDeathResult OnDeathSystem::processOnDeathEffects(const UnitOnBoard& dyingUnit,
     }
     auto amount = [&effect](int fallback) { return intOr(effect.value, fallback); };
 
-    if (keyword == "return_to_hand") {
+    if (keyword == EffectKeyword::returnToHand) {
       result.returnToHand = true;
       result.messages.push_back(name + " returns to hand instead of being destroyed");
       _log("    -> Return to hand");
-    } else if (keyword == "damage_all_enemies") {
+    } else if (keyword == EffectKeyword::damageAllEnemies) {
       const int n = amount(1);
       result.damageAllEnemies = saturatingAdd(result.damageAllEnemies, n);
       result.messages.push_back(name + " deals " + std::to_string(n) + " damage to all enemies on death");
       _log("    -> Damage all enemies: " + std::to_string(n));
-    } else if (keyword == "damage_visible_non_structure_enemies") {
+    } else if (keyword == EffectKeyword::damageVisibleNonStructureEnemies) {
       const int n = amount(1);
       result.damageVisibleEnemies = saturatingAdd(result.damageVisibleEnemies, n);
       result.messages.push_back(name + " deals " + std::to_string(n) + " damage to all visible enemy units on death");
       _log("    -> Damage visible non-structure enemies: " + std::to_string(n));
-    } else if (keyword == "damage_killer") {
+    } else if (keyword == EffectKeyword::damageKiller) {
       const int n = amount(0);
       if (n > 0) {
         const std::string killerName = context.killer ? context.killer->card->name : "its killer";
@@ -74,25 +74,25 @@ OnDeathResult OnDeathSystem::processOnDeathEffects(const UnitOnBoard& dyingUnit,
         result.messages.push_back(name + " deals " + std::to_string(n) + " damage to " + killerName);
         _log("    -> Damage killer: " + std::to_string(n));
       }
-    } else if (keyword == "draw_card" || keyword == "draw_cards") {
+    } else if (keyword == EffectKeyword::drawCard || keyword == EffectKeyword::drawCards) {
       const int n = amount(1);
       result.cardsToDraw = saturatingAdd(result.cardsToDraw, n);
       result.messages.push_back("Owner draws " + std::to_string(n) + " card(s) from " + name + "'s death");
       _log("    -> Draw " + std::to_string(n) + " card(s)");
-    } else if (keyword == "summon_token") {
+    } else if (keyword == EffectKeyword::summonToken) {
       if (!effect.value.is_null()) {
         const std::string token = textOf(effect.value);
         result.tokensToSummon.push_back(token);
         result.messages.push_back(name + " summons a token on death");
         _log("    -> Summon token: " + token);
       }
-    } else if (keyword == "explode") {
+    } else if (keyword == EffectKeyword::explode) {
       const int n = amount(1);
       const int radius = intOr(effect.radius, 1);
       result.explosionDamage = saturatingAdd(result.explosionDamage, n);
       result.messages.push_back(name + " explodes for " + std::to_string(n) + " damage");
       _log("    -> Explode: " + std::to_string(n) + " damage, radius " + std::to_string(radius));
-    } else if (keyword == "transfer_owner_gold_to_killer") {
+    } else if (keyword == EffectKeyword::transferOwnerGoldToKiller) {
       const int percent = transferPercentOf(effect);
       result.goldTransferPercent = std::clamp(saturatingAdd(result.goldTransferPercent, percent), 0, 100);
       _log("    -> Transfer owner gold to killer: " + std::to_string(percent) + "%");

@@ -134,17 +134,17 @@ OnKillResult OnKillSystem::processOnKillEffects(UnitOnBoard& killer, const UnitO
   }
 
   for (const CardEffect& effect : killer.card->effects) {
-    if (effect.trigger != "on_kill") continue;
-    const std::string& keyword = effect.effect;
+    if (effect.trigger != EffectTrigger::onKill) continue;
+    const KeywordWord& keyword = effect.effect;
     _log("  Processing effect: " + keyword);
     auto amount = [&effect](int fallback) { return intOr(effect.value, fallback); };
 
-    if (keyword == "rampage") {
+    if (keyword == EffectKeyword::rampage) {
       const int n = amount(1);
       result.extraAttacks = saturatingAdd(result.extraAttacks, n);
       result.messages.push_back(name + " goes on a rampage! +" + std::to_string(n) + " attack(s)");
       _log("    -> Rampage: +" + std::to_string(n) + " extra attacks");
-    } else if (keyword == "permanent_buff") {
+    } else if (keyword == EffectKeyword::permanentBuff) {
       const StatMap parsed = _parseBuffValue(effect.value);
       const int cap = effect.maxStacks ? saturateToInt(*effect.maxStacks) : 0;
       const StatMap applied = _applyPermanentBuffsWithCap(killer, parsed, cap);
@@ -166,46 +166,46 @@ OnKillResult OnKillSystem::processOnKillEffects(UnitOnBoard& killer, const UnitO
       result.currentStatBonus = largest;
       result.permanentBuffSourceCardId = killer.card->id;
       result.maxStacks = cap;
-    } else if (keyword == "permanent_buff_atk") {
+    } else if (keyword == EffectKeyword::permanentBuffAtk) {
       const int n = amount(1);
       killer.bonuses[BonusSource::permanent].atk = saturatingAdd(killer.bonuses[BonusSource::permanent].atk, n);
       addTo(result.permanentStatGains, "atk", n);
       result.messages.push_back(name + " gained +" + std::to_string(n) + " permanent ATK");
       _log("    -> Permanent ATK buff: +" + std::to_string(n));
-    } else if (keyword == "permanent_buff_def") {
+    } else if (keyword == EffectKeyword::permanentBuffDef) {
       const int n = amount(1);
       killer.bonuses[BonusSource::permanent].def = saturatingAdd(killer.bonuses[BonusSource::permanent].def, n);
       addTo(result.permanentStatGains, "def", n);
       result.messages.push_back(name + " gained +" + std::to_string(n) + " permanent DEF");
       _log("    -> Permanent DEF buff: +" + std::to_string(n));
-    } else if (keyword == "return_to_hand") {
+    } else if (keyword == EffectKeyword::returnToHand) {
       result.returnToHand = true;
       result.messages.push_back(name + " returns to hand");
       _log("    -> Return to hand");
-    } else if (keyword == "draw_card" || keyword == "draw_cards") {
+    } else if (keyword == EffectKeyword::drawCard || keyword == EffectKeyword::drawCards) {
       const int n = amount(1);
       result.cardsToDraw = saturatingAdd(result.cardsToDraw, n);
       result.messages.push_back(name + " draws " + std::to_string(n) + " card(s)");
       _log("    -> Draw " + std::to_string(n) + " card(s)");
-    } else if (keyword == "heal_on_kill") {
+    } else if (keyword == EffectKeyword::healOnKill) {
       const int n = amount(0);
       if (n > 0) {
         result.healAmount = saturatingAdd(result.healAmount, n);
         result.messages.push_back(name + " heals for " + std::to_string(n) + " HP");
         _log("    -> Heal " + std::to_string(n) + " HP");
       }
-    } else if (keyword == "gain_hp_on_kill") {
+    } else if (keyword == EffectKeyword::gainHpOnKill) {
       const int n = amount(1);
       _applyStatBonus(killer, "hp", n);
       addTo(result.permanentStatGains, "hp", n);
       result.messages.push_back(name + " gained +" + std::to_string(n) + " max HP");
       _log("    -> Permanent HP gain: +" + std::to_string(n));
-    } else if (keyword == "gain_flow") {
+    } else if (keyword == EffectKeyword::gainFlow) {
       const int n = amount(1);
       result.flowGain = saturatingAdd(result.flowGain, n);
       result.messages.push_back(name + " absorbs " + std::to_string(n) + " flow");
       _log("    -> Gain flow: +" + std::to_string(n));
-    } else if (keyword == "gain_gold") {
+    } else if (keyword == EffectKeyword::gainGold) {
       // Unlike the bounty, looted gold is paid for an own unit too; only champions and castles
       // hold none.
       if (!championOrCastle) {
@@ -214,14 +214,14 @@ OnKillResult OnKillSystem::processOnKillEffects(UnitOnBoard& killer, const UnitO
         result.messages.push_back(name + " loots " + std::to_string(n) + " bonus gold");
         _log("    -> Gain gold: +" + std::to_string(n));
       }
-    } else if (keyword == "apply_buff") {
+    } else if (keyword == EffectKeyword::applyBuff) {
       AppliedBuff info = _applyBuffFromEffect(killer, effect, result.messages, currentTurn, ids);
       result.buffApplied = true;
       result.buffApplyVfx = std::move(info.applyVfxId);
       result.buffId = std::move(info.buffId);
       result.buffName = std::move(info.buffName);
       result.buffIconId = std::move(info.iconId);
-    } else if (keyword == "move_to_target_tile") {
+    } else if (keyword == EffectKeyword::moveToTargetTile) {
       result.moveToTargetTile = true;
       result.messages.push_back(name + " tramples into position");
       _log("    -> Move to target tile (trample)");

@@ -14,9 +14,9 @@ OnTributeResult OnTributeSystem::processOnTributeEffects(const UnitOnBoard& trib
   _log("Processing on-tribute effects for " + name);
   OnTributeResult result;
   for (const CardEffect& effect : tributedUnit.card->effects) {
-    if (effect.trigger != "on_tribute") continue;
+    if (effect.trigger != EffectTrigger::onTribute) continue;
     _log("  Processing effect: " + effect.effect);
-    if (effect.effect == "gain_flow") {
+    if (effect.effect == EffectKeyword::gainFlow) {
       const Json& value = effect.value;
       const int n = value.is_string() ? effect_values::parseDecimalInt(value.get_ref<const std::string&>()).value_or(1)
                                       : intOr(value, 1);
