@@ -31,10 +31,10 @@ struct ActivatableEffect {
   std::optional<Position> targetPosition{};  // the trap's cell, on trap effects only
   Player owner = Player::player1;
   // The trigger keyword ("on_summon", "when_ally_attacked"), or a trap trigger type ("onMove").
-  std::string trigger{};
-  std::optional<std::string> target{};  // the card effect's target keyword ("self", "enemy_unit")
-  std::string action{};                 // the key of the effect action table ("deal_damage")
-  Json value{};                         // as the card data gives it: a number, a map, a text or null
+  TriggerWord trigger{};
+  std::optional<TargetWord> target{};  // the card effect's target keyword ("self", "enemy_unit")
+  std::string action{};                // the key of the effect action table ("deal_damage")
+  Json value{};                        // as the card data gives it: a number, a map, a text or null
   bool overheal = false;
   std::optional<ContextData> contextData{};
 

@@ -547,7 +547,7 @@ EffectResolutionResult buffStartingChampionHp(EffectResolver& resolver, const Ch
     const CardRef& sourceCard = sourceUnit->card;
     const CardEffect* cardEffect = nullptr;
     for (const auto& candidate : sourceCard->effects) {
-      if (candidate.effect == "buff_starting_champion_hp") {
+      if (candidate.effect == EffectKeyword::buffStartingChampionHp) {
         cardEffect = &candidate;
         break;
       }

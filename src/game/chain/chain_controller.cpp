@@ -243,7 +243,7 @@ ChainController::Effects ChainController::_collectSpellTriggers(const CardRef& s
     for (const auto& effect : unitEffectsFor(unit, {"on_cast"})) {
       const auto& entries = unit->card->effects;
       const auto entry = std::find_if(entries.begin(), entries.end(), [&](const CardEffect& candidate) {
-        return candidate.trigger == "on_cast" && candidate.effect == effect->action;
+        return candidate.trigger == EffectTrigger::onCast && candidate.effect == effect->action;
       });
       if (entry != entries.end() && entry->condition == Json("spell_cost_3_or_more") && spellCost < 3) {
         chainLog(_channel(), "on_cast condition not met: {} costs {} (need 3+)", spell->name, spellCost);
@@ -435,7 +435,7 @@ ChainController::Effects ChainController::_collectSocketTriggers(const ContextDa
 bool ChainController::_socketMatchesTrigger(const SocketedCard& socket, std::string_view condition, Player socketOwner,
                                             Player eventPlayer, std::optional<Player> affectedPlayer) const {
   for (const auto& effect : socket.card->effects) {
-    const std::string& trigger = effect.trigger;
+    const TriggerWord& trigger = effect.trigger;
     if (trigger != condition) {
       socketLog(_channel(), "      Trigger mismatch: card has \"{}\", looking for \"{}\"", trigger, condition);
       continue;
@@ -449,20 +449,20 @@ bool ChainController::_socketMatchesTrigger(const SocketedCard& socket, std::str
       }
       socketLog(_channel(), "      REJECTED: \"when_opponent_\" trigger but event caused by socket owner ({} == {})",
                 playerShort(socketOwner), playerShort(eventPlayer));
-    } else if (trigger == "when_your_unit_dies") {
+    } else if (trigger == EffectTrigger::whenYourUnitDies) {
       if (affectedPlayer == socketOwner) {
         socketLog(_channel(), "      ACCEPTED: Your unit dies trigger - socket owner {}", playerShort(socketOwner));
         return true;
       }
       socketLog(_channel(), "      REJECTED: \"when_your_unit_dies\" but affected player != socket owner");
-    } else if (isOneOf(trigger,
-                       {"when_champion_takes_damage", "when_champion_would_take_damage", "when_king_takes_damage"})) {
+    } else if (trigger == EffectTrigger::whenChampionTakesDamage ||
+               trigger == EffectTrigger::whenChampionWouldTakeDamage || trigger == EffectTrigger::whenKingTakesDamage) {
       if (affectedPlayer == socketOwner) {
         socketLog(_channel(), "      ACCEPTED: Champion damage trigger - socket owner {}", playerShort(socketOwner));
         return true;
       }
       socketLog(_channel(), "      REJECTED: Champion damage trigger but affected player != socket owner");
-    } else if (trigger == "when_ally_attacked") {
+    } else if (trigger == EffectTrigger::whenAllyAttacked) {
       if (affectedPlayer == socketOwner && socketOwner != eventPlayer) {
         socketLog(_channel(), "      ACCEPTED: Ally attacked trigger - socket owner {}, attacker {}",
                   playerShort(socketOwner), playerShort(eventPlayer));
@@ -473,7 +473,7 @@ bool ChainController::_socketMatchesTrigger(const SocketedCard& socket, std::str
       } else {
         socketLog(_channel(), "      REJECTED: \"when_ally_attacked\" but attacker is socket owner");
       }
-    } else if (trigger == "when_zephyn_socket_destroyed") {
+    } else if (trigger == EffectTrigger::whenZephynSocketDestroyed) {
       socketLog(_channel(), "      ACCEPTED: Zephyn socket destroyed trigger - socket owner {}",
                 playerShort(socketOwner));
       return true;
@@ -575,7 +575,8 @@ void ChainController::_addMandatoryTriggersToChain(const Effects& mandatory, Pla
   chainLog(_channel(), "  Turn player triggers: {}", turnPlayers.size());
   chainLog(_channel(), "  Opponent triggers: {}", opponents.size());
   const auto activate = [this](const ActivatableEffectRef& effect) {
-    chainManager.activateEffect(effect->owner, effect, effect->target == "self" ? effect->sourceUnit : nullptr);
+    chainManager.activateEffect(effect->owner, effect,
+                                effect->target == EffectTarget::self ? effect->sourceUnit : nullptr);
   };
   for (const auto& effect : turnPlayers) {
     chainLog(_channel(), "  Adding turn player trigger: {}", effect->name);

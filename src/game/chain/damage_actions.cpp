@@ -30,7 +30,7 @@ constexpr Position kBoardCentre{7, 7};
 std::optional<std::string> sourceCardManifest(const CardRef& card) {
   if (!card) return std::nullopt;
   for (const auto& effect : card->effects) {
-    if (effect.effect != "damage" && effect.effect != "deal_damage") continue;
+    if (effect.effect != EffectKeyword::damage && effect.effect != EffectKeyword::dealDamage) continue;
     if (auto manifest = getDamageManifest(effect)) return manifest;
   }
   return std::nullopt;

@@ -11,9 +11,10 @@ namespace zv {
 namespace {
 
 // Triggers the engine fires itself, which never ask the player.
-constexpr std::array<std::string_view, 12> kMandatoryTriggers = {
-    "on_summon", "on_death",   "on_attack", "on_hit",      "on_kill",       "on_cast",
-    "on_equip",  "on_unequip", "on_play",   "end_of_turn", "start_of_turn", "end_of_battle_phase"};
+constexpr std::array<EffectTrigger, 12> kMandatoryTriggers = {
+    EffectTrigger::onSummon, EffectTrigger::onDeath,   EffectTrigger::onAttack,    EffectTrigger::onHit,
+    EffectTrigger::onKill,   EffectTrigger::onCast,    EffectTrigger::onEquip,     EffectTrigger::onUnequip,
+    EffectTrigger::onPlay,   EffectTrigger::endOfTurn, EffectTrigger::startOfTurn, EffectTrigger::endOfBattlePhase};
 
 }  // namespace
 
@@ -81,30 +82,32 @@ std::string EffectParser::_formatEffectName(std::string_view keyword) {
   return name;
 }
 
-SpellSpeed EffectParser::_parseSpellSpeed(std::string_view trigger, std::string_view cardType) {
+SpellSpeed EffectParser::_parseSpellSpeed(const TriggerWord& trigger, std::string_view cardType) {
   if (containsText(trigger, "counter") || containsText(trigger, "negate_activation")) return SpellSpeed::speed3;
   if (cardType == "trap") return SpellSpeed::speed2;
-  if (containsText(trigger, "quick") || trigger == "during_either_turn") return SpellSpeed::speed2;
-  if (trigger == "in_response" || trigger == "when_opponent_attacks") return SpellSpeed::speed2;
+  if (containsText(trigger, "quick") || trigger == EffectTrigger::duringEitherTurn) return SpellSpeed::speed2;
+  if (trigger == EffectTrigger::inResponse || trigger == EffectTrigger::whenOpponentAttacks) return SpellSpeed::speed2;
   return SpellSpeed::speed1;
 }
 
-EffectType EffectParser::_parseEffectType(std::string_view trigger) {
+EffectType EffectParser::_parseEffectType(const TriggerWord& trigger) {
   // The first rule that matches decides; the "contains" rules come before the keyword lists on
   // purpose, so "on_negate_summon" is a counter and "when_quick_draw" a quick effect.
-  if (trigger == "passive" || trigger == "continuous") return EffectType::passive;
-  if (containsText(trigger, "negate") || trigger == "counter") return EffectType::counter;
-  if (containsText(trigger, "quick") || trigger == "during_either_turn" || trigger == "in_response") {
+  if (trigger == EffectTrigger::passive || trigger == EffectTrigger::continuous) return EffectType::passive;
+  if (containsText(trigger, "negate") || trigger == EffectTrigger::counter) return EffectType::counter;
+  if (containsText(trigger, "quick") || trigger == EffectTrigger::duringEitherTurn ||
+      trigger == EffectTrigger::inResponse) {
     return EffectType::quick;
   }
-  if (std::find(kMandatoryTriggers.begin(), kMandatoryTriggers.end(), trigger) != kMandatoryTriggers.end()) {
+  if (std::find(kMandatoryTriggers.begin(), kMandatoryTriggers.end(), trigger.kind()) != kMandatoryTriggers.end()) {
     return EffectType::triggerMandatory;
   }
   if (trigger.starts_with("when_") && !containsText(trigger, "optional")) return EffectType::triggerMandatory;
   if (containsText(trigger, "optional") || trigger.starts_with("if_") || trigger.starts_with("on_")) {
     return EffectType::triggerOptional;
   }
-  if (trigger == "activated_ability" || trigger == "main_phase" || trigger == "once_per_turn") {
+  if (trigger == EffectTrigger::activatedAbility || trigger == EffectTrigger::mainPhase ||
+      trigger == EffectTrigger::oncePerTurn) {
     return EffectType::ignition;
   }
   return EffectType::triggerOptional;

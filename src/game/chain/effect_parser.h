@@ -45,8 +45,8 @@ class EffectParser {
   // upper-cased, the rest kept; empty words stay empty, so "a__b" gives two spaces.
   static std::string _formatEffectName(std::string_view keyword);
   // `cardType` is the source card's type word; trap cards are speed 2 unless a counter makes them 3.
-  static SpellSpeed _parseSpellSpeed(std::string_view trigger, std::string_view cardType);
-  static EffectType _parseEffectType(std::string_view trigger);
+  static SpellSpeed _parseSpellSpeed(const TriggerWord& trigger, std::string_view cardType);
+  static EffectType _parseEffectType(const TriggerWord& trigger);
 };
 
 }  // namespace zv

@@ -101,7 +101,7 @@ ActivatableEffectRef TrapTriggerSystem::createActivatableEffect(const PendingTra
 bool TrapTriggerSystem::_unitHasTrapImmunity(const UnitOnBoard& unit) {
   if (!unit.card) return false;
   return std::any_of(unit.card->effects.begin(), unit.card->effects.end(), [](const CardEffect& effect) {
-    return effect.trigger == kTrapImmunity || effect.effect == kTrapImmunity;
+    return effect.trigger == kTrapImmunity || effect.effect == EffectKeyword::trapImmunity;
   });
 }
 
