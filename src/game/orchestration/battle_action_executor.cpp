@@ -86,7 +86,8 @@ BattleAbilityCheckResult BattleActionExecutor::canUseBattleAbility(const UnitRef
 std::vector<UnitRef> BattleActionExecutor::getBattleAbilityTargets(const UnitRef& unit) const {
   const std::optional<BattleAbility> ability = BattleAbilitySystem::getBattleAbility(*unit);
   if (!ability) return {};
-  if (ability->effect == "heal_target") return BattleAbilitySystem::getValidHealTargets(*unit, gameState, *ability);
+  if (ability->effect == EffectKeyword::healTarget)
+    return BattleAbilitySystem::getValidHealTargets(*unit, gameState, *ability);
   return BattleAbilitySystem::getValidDebuffTargets(*unit, gameState, *ability);
 }
 
@@ -384,7 +385,7 @@ CardRef BattleActionExecutor::_getTokenCard(const std::string& tokenId) const {
 
 const CardEffect* BattleActionExecutor::_findBattleAbilityEffect(const CardModel& card, const std::string& action) {
   for (const CardEffect& effect : card.effects) {
-    if (effect.trigger == "battle_ability" && effect.effect == action) return &effect;
+    if (effect.trigger == EffectTrigger::battleAbility && effect.effect == action) return &effect;
   }
   return nullptr;
 }

@@ -190,18 +190,19 @@ std::optional<std::string> CardActivationExecutor::validateSpellTargets(const Ca
   if (card.type != "spell") return std::nullopt;
   const Player side = _gameState.currentPlayer;
   for (const CardEffect& effect : card.effects) {
-    if (effect.effect == "damage_all_visible_enemies" ||
-        (effect.effect == "damage" && effect.target == "all_visible_enemies")) {
+    if (effect.effect == EffectKeyword::damageAllVisibleEnemies ||
+        (effect.effect == EffectKeyword::damage && effect.target == EffectTarget::allVisibleEnemies)) {
       const std::vector<UnitRef> enemies = _gameState.getVisibleEnemyUnits(side);
       if (std::none_of(enemies.begin(), enemies.end(), [](const UnitRef& unit) { return !isStructure(*unit); }))
         return "No visible enemy units to target";
     }
-    if (effect.effect == "heal_all_allies" || effect.effect == "heal_lowest_ally") {
+    if (effect.effect == EffectKeyword::healAllAllies || effect.effect == EffectKeyword::healLowestAlly) {
       const std::vector<UnitRef> allies = _gameState.getPlayerUnits(side);
       if (std::none_of(allies.begin(), allies.end(), [](const UnitRef& unit) { return unit->hp < unit->maxHp(); }))
         return "No damaged allies to heal";
     }
-    if (effect.effect == "poker_gambit" && (_gameState.player1.deck.size() < 5 || _gameState.player2.deck.size() < 5))
+    if (effect.effect == EffectKeyword::pokerGambit &&
+        (_gameState.player1.deck.size() < 5 || _gameState.player2.deck.size() < 5))
       return "Both players need at least 5 cards in their deck";
   }
   return std::nullopt;

@@ -22,8 +22,6 @@ namespace zv {
 
 namespace {
 
-constexpr std::string_view kEquippedUnitAttacks = "on_equipped_unit_attacks";
-constexpr std::string_view kStealGold = "steal_gold";
 constexpr int kDefaultStolenGold = 2;
 constexpr std::string_view kPhysical = "physical";
 
@@ -382,7 +380,7 @@ void CombatExecutor::_processOnAttackEffectsForUnit(const UnitOnBoard& attacker,
   for (const auto& [slot, item] : attacker.equippedItems) items.push_back(item.card);
   for (const CardRef& item : items) {
     for (const CardEffect& effect : item->effects) {
-      if (effect.trigger == kEquippedUnitAttacks && effect.effect == kStealGold)
+      if (effect.trigger == EffectTrigger::onEquippedUnitAttacks && effect.effect == EffectKeyword::stealGold)
         _resolveItemAttackStealGold(attacker, defender, effect, item);
     }
   }

@@ -60,15 +60,18 @@ void DamageEffectExecutor::execute(const CardEffect& effect, Player caster, cons
                                    const CardModel& card) {
   const int amount = static_cast<int>(effect.effectiveIntValue().value_or(0));
   const std::string targetMode = effect.target.value_or("null");
+  const EffectTarget targetKind = effect.targetKind();
   onLog("[SpellDamage] executeDamageEffect: value={}, effect.effect={}, effect.target={}, target={}", amount,
         effect.effect, targetMode, nameOf(target));
 
-  const bool visibleOnly = effect.effect == "damage_all_visible_enemies" || targetMode == "all_visible_enemies";
-  const bool everySide = targetMode == "all_units";
-  const bool allEnemies =
-      effect.effect == "damage_all_enemies" || targetMode == "all_enemies" || visibleOnly || everySide;
-  const bool single =
-      (targetMode == "target_unit" || targetMode == "target_enemy_unit" || targetMode == "target_ally") && target;
+  const bool visibleOnly =
+      effect.effect == EffectKeyword::damageAllVisibleEnemies || targetKind == EffectTarget::allVisibleEnemies;
+  const bool everySide = targetKind == EffectTarget::allUnits;
+  const bool allEnemies = effect.effect == EffectKeyword::damageAllEnemies || targetKind == EffectTarget::allEnemies ||
+                          visibleOnly || everySide;
+  const bool single = (targetKind == EffectTarget::targetUnit || targetKind == EffectTarget::targetEnemyUnit ||
+                       targetKind == EffectTarget::targetAlly) &&
+                      target;
 
   const std::optional<std::string> manifest = getDamageManifest(effect);
   if (manifest) onLog("[SpellDamage]   -> Damage manifest: {}", *manifest);
@@ -170,7 +173,7 @@ std::vector<Position> DamageEffectExecutor::tileAreaCells(const Position& center
 
 bool DamageEffectExecutor::hasTileArea(const CardModel& card) {
   return std::any_of(card.effects.begin(), card.effects.end(),
-                     [](const CardEffect& effect) { return effect.effect == "damage_tile_area"; });
+                     [](const CardEffect& effect) { return effect.effect == EffectKeyword::damageTileArea; });
 }
 
 void DamageEffectExecutor::executeTileAreaDamage(const CardEffect& effect, const Position& center,

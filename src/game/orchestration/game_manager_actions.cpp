@@ -391,7 +391,7 @@ std::vector<Position> GameManager::getValidActivatedAbilityPlacements(const Unit
   if (!unit || !gameState) return {};
   const std::vector<ActivatedAbility> abilities = ActivatedAbilitySystem::getActivatedAbilities(*unit);
   if (abilityIndex < 0 || abilityIndex >= static_cast<int>(abilities.size())) return {};
-  if (abilities[static_cast<std::size_t>(abilityIndex)].effect != "summon_token") return {};
+  if (abilities[static_cast<std::size_t>(abilityIndex)].effect != EffectKeyword::summonToken) return {};
   return BattleAbilitySystem::getValidTokenPlacements(*unit, *gameState);
 }
 

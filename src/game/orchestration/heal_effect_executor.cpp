@@ -13,12 +13,14 @@ HealEffectExecutor::HealEffectExecutor(GameState& gameState, HitsplatController*
 void HealEffectExecutor::execute(const CardEffect& effect, Player caster, const UnitRef& target,
                                  const CardModel& card) {
   const int amount = static_cast<int>(effect.effectiveIntValue().value_or(0));
-  const std::string targetMode = effect.target.value_or("");
-  const std::string& keyword = effect.effect;
-  if (keyword == "heal_all_allies" || targetMode == "all_allies") return _executeHealAllAllies(caster, amount);
-  if (keyword == "heal_lowest_ally" || targetMode == "lowest_ally") return _executeHealLowestAlly(caster, amount);
-  if (keyword == "heal_target" || keyword == "heal" || targetMode == "target_unit" ||
-      targetMode == "target_unit_or_player") {
+  const EffectTarget targetKind = effect.targetKind();
+  const KeywordWord& keyword = effect.effect;
+  if (keyword == EffectKeyword::healAllAllies || targetKind == EffectTarget::allAllies)
+    return _executeHealAllAllies(caster, amount);
+  if (keyword == EffectKeyword::healLowestAlly || targetKind == EffectTarget::lowestAlly)
+    return _executeHealLowestAlly(caster, amount);
+  if (keyword == EffectKeyword::healTarget || keyword == EffectKeyword::heal ||
+      targetKind == EffectTarget::targetUnit || targetKind == EffectTarget::targetUnitOrPlayer) {
     if (!target) return _gameState.messages.push_back("  → Heal fizzled: no valid target");
     _executeHealSingleTarget(target, amount, card);
   }

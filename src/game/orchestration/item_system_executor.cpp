@@ -18,11 +18,6 @@
 namespace zv {
 namespace {
 
-constexpr std::string_view kOnEquip = "on_equip";
-constexpr std::string_view kOnUnequip = "on_unequip";
-constexpr std::string_view kOnItemActivate = "on_item_activate";
-constexpr std::string_view kOnItemDestroyed = "on_item_destroyed";
-constexpr std::string_view kOnSpiritReleased = "on_spirit_released";
 constexpr std::string_view kBattlePhaseOnly = "battle_phase_only";
 
 constexpr int kDefaultBurstDamage = 3;
@@ -31,7 +26,7 @@ constexpr int kDefaultBurstHealing = 3;
 // An item whose activation may only be used in the battle phase says so on its activate effect.
 bool isBattlePhaseOnly(const CardModel& item) {
   return std::any_of(item.effects.begin(), item.effects.end(), [](const CardEffect& effect) {
-    return effect.trigger == kOnItemActivate && effect.condition.is_string() &&
+    return effect.trigger == EffectTrigger::onItemActivate && effect.condition.is_string() &&
            effect.condition.get<std::string>() == kBattlePhaseOnly;
   });
 }
@@ -163,11 +158,11 @@ std::vector<UnitRef> ItemSystemExecutor::getValidEquipTargets(const CardModel& c
 
 void ItemSystemExecutor::executeItemEquipEffects(const CardModel& item, UnitOnBoard& unit) {
   for (const CardEffect& effect : item.effects) {
-    if (effect.trigger != kOnEquip) continue;
+    if (effect.trigger != EffectTrigger::onEquip) continue;
     onLog("[ItemEffect] on_equip: {} on {}", effect.effect, unit.card->name);
-    if (effect.effect == "heal_equipped_unit") {
+    if (effect.effect == EffectKeyword::healEquippedUnit) {
       _healEquippedUnit(effect, unit, false);
-    } else if (effect.effect == "apply_buff") {
+    } else if (effect.effect == EffectKeyword::applyBuff) {
       applyItemEquipBuffEffect(effect, item, _gameState.turnNumber, unit, _gameState.ids(), _vfx,
                                [this](const std::string& line) { _log(line); });
     }
@@ -183,15 +178,16 @@ void ItemSystemExecutor::_executeItemUnequipEffects(const CardModel& item, UnitO
     onLog("[ItemEffect] removed {} buff(s) from {} sourced by {}", removed, unit.card->name, item.id);
   }
   for (const CardEffect& effect : item.effects)
-    if (effect.trigger == kOnUnequip) onLog("[ItemEffect] on_unequip: {} on {}", effect.effect, unit.card->name);
+    if (effect.trigger == EffectTrigger::onUnequip)
+      onLog("[ItemEffect] on_unequip: {} on {}", effect.effect, unit.card->name);
 }
 
 void ItemSystemExecutor::_executeItemActivateEffects(const CardModel& item, UnitOnBoard& unit) {
   for (const CardEffect& effect : item.effects) {
-    if (effect.trigger != kOnItemActivate) continue;
+    if (effect.trigger != EffectTrigger::onItemActivate) continue;
     onLog("[ItemEffect] on_item_activate: {} on {}", effect.effect, unit.card->name);
     // "damage_target" and "buff_equipped_unit" are recognised and do nothing yet.
-    if (effect.effect == "heal_equipped_unit") _healEquippedUnit(effect, unit, true);
+    if (effect.effect == EffectKeyword::healEquippedUnit) _healEquippedUnit(effect, unit, true);
   }
 }
 
@@ -224,16 +220,16 @@ void ItemSystemExecutor::handleEquippedItemsOnDeath(const UnitRef& unit) {
 
 void ItemSystemExecutor::_executeItemDestroyedEffects(const CardModel& item) {
   for (const CardEffect& effect : item.effects)
-    if (effect.trigger == kOnItemDestroyed) onLog("[ItemEffect] on_item_destroyed: {}", effect.effect);
+    if (effect.trigger == EffectTrigger::onItemDestroyed) onLog("[ItemEffect] on_item_destroyed: {}", effect.effect);
 }
 
 void ItemSystemExecutor::_executeItemSpiritReleasedEffects(const CardModel& item, const UnitOnBoard& dying) {
   for (const CardEffect& effect : item.effects) {
-    if (effect.trigger != kOnSpiritReleased) continue;
+    if (effect.trigger != EffectTrigger::onSpiritReleased) continue;
     onLog("[ItemEffect] on_spirit_released: {}", effect.effect);
-    if (effect.effect == "deal_damage_to_enemies_nearby") {
+    if (effect.effect == EffectKeyword::dealDamageToEnemiesNearby) {
       _executeDealDamageNearby(effect, dying);
-    } else if (effect.effect == "spirit_light_burst") {
+    } else if (effect.effect == EffectKeyword::spiritLightBurst) {
       _executeSpiritLightBurst(effect, dying);
     }
   }

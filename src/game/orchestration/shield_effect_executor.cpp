@@ -38,6 +38,7 @@ ShieldEffectExecutor::ShieldEffectExecutor(GameState& gameState, VfxPlayer* vfx,
 
 void ShieldEffectExecutor::execute(const CardEffect& effect, const UnitRef& target, const CardModel& card) {
   const std::string targetMode = effect.target.value_or("null");
+  const EffectTarget targetKind = effect.targetKind();
   onLog("[ShieldEffect] executeApplyShieldEffect: effect.target={}, target={}", targetMode,
         target ? target->card->name : "null");
 
@@ -83,7 +84,7 @@ void ShieldEffectExecutor::execute(const CardEffect& effect, const UnitRef& targ
     _log("[ShieldEffect]   -> Shield fizzled: amount <= 0");
     return _gameState.messages.push_back("  → Shield fizzled: invalid amount");
   }
-  if (targetMode != "target_ally" && targetMode != "target_unit") return;
+  if (targetKind != EffectTarget::targetAlly && targetKind != EffectTarget::targetUnit) return;
   if (!target) return _gameState.messages.push_back("  → Shield fizzled: no valid target");
   applyToUnit(*target, duration, grantedAbilities, grantedManifestAtk, grantedManifestDef, grantedStats, manifestFilter,
               amount, shieldType, card);

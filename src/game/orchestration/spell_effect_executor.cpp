@@ -129,7 +129,7 @@ Task<void> SpellEffectExecutor::executeSpellEffects(CardActivation activation) {
   for (const CardEffect& effect : card->effects) {
     onLog("[SpellEffect]   Processing effect: trigger={}, effect={}, target={}", effect.trigger, effect.effect,
           orNull(effect.target));
-    if (effect.trigger != "on_play") {
+    if (effect.trigger != EffectTrigger::onPlay) {
       _log("[SpellEffect]   -> Skipped (trigger != on_play)");
       continue;
     }
@@ -150,56 +150,57 @@ Task<void> SpellEffectExecutor::executeSpellEffects(CardActivation activation) {
 }
 
 Task<void> SpellEffectExecutor::_dispatch(const CardEffect& effect, const CardActivation& activation) {
-  const std::string& keyword = effect.effect;
+  const KeywordWord& keyword = effect.effect;
   const Player caster = activation.player;
   const UnitRef& target = activation.targetUnit;
   const CardModel& card = *activation.card;
 
-  if (keyword == "damage" || keyword == "damage_all_enemies" || keyword == "damage_all_visible_enemies") {
+  if (keyword == EffectKeyword::damage || keyword == EffectKeyword::damageAllEnemies ||
+      keyword == EffectKeyword::damageAllVisibleEnemies) {
     _damageExecutor.execute(effect, caster, target, card);
-  } else if (keyword == "damage_tile_area") {
+  } else if (keyword == EffectKeyword::damageTileArea) {
     if (!activation.targetPosition) {
       _log("[SpellEffect] damage_tile_area fizzled: no target position");
       _message("  → Spell fizzled: no target position");
     } else {
       _damageExecutor.executeTileAreaDamage(effect, *activation.targetPosition, card);
     }
-  } else if (keyword == "heal" || keyword == "heal_target" || keyword == "heal_all_allies" ||
-             keyword == "heal_lowest_ally") {
+  } else if (keyword == EffectKeyword::heal || keyword == EffectKeyword::healTarget ||
+             keyword == EffectKeyword::healAllAllies || keyword == EffectKeyword::healLowestAlly) {
     _healExecutor.execute(effect, caster, target, card);
-  } else if (keyword == "buff_stats" || keyword == "apply_buff") {
+  } else if (keyword == EffectKeyword::buffStats || keyword == EffectKeyword::applyBuff) {
     _buffDebuffExecutor.executeBuff(effect, target, card);
-  } else if (keyword == "debuff_stats" || keyword == "apply_debuff") {
+  } else if (keyword == EffectKeyword::debuffStats || keyword == EffectKeyword::applyDebuff) {
     _buffDebuffExecutor.executeDebuff(effect, target, card);
-  } else if (keyword == "cleanse_debuffs") {
+  } else if (keyword == EffectKeyword::cleanseDebuffs) {
     _buffDebuffExecutor.executeCleanse(effect, caster, target, card);
-  } else if (keyword == "dispel_buffs") {
+  } else if (keyword == EffectKeyword::dispelBuffs) {
     _buffDebuffExecutor.executeDispel(effect, caster, target, card);
-  } else if (keyword == "grant_damage_immunity") {
+  } else if (keyword == EffectKeyword::grantDamageImmunity) {
     _buffDebuffExecutor.executeGrantImmunity(effect, caster, target, card);
-  } else if (keyword == "apply_shield") {
+  } else if (keyword == EffectKeyword::applyShield) {
     _shieldExecutor.execute(effect, target, card);
-  } else if (keyword == "draw_cards") {
+  } else if (keyword == EffectKeyword::drawCards) {
     co_await _executeDrawEffect(effect, caster);
-  } else if (keyword == "gain_flow") {
+  } else if (keyword == EffectKeyword::gainFlow) {
     _executeGainFlowEffect(effect, caster);
-  } else if (keyword == "destroy") {
+  } else if (keyword == EffectKeyword::destroy) {
     _executeDestroyEffect(effect, target);
-  } else if (keyword == "destroy_zephyn_socket") {
+  } else if (keyword == EffectKeyword::destroyZephynSocket) {
     co_await _executeDestroyZephynSocketEffect(caster, activation);
-  } else if (keyword == "destroy_two_zephyn_sockets") {
+  } else if (keyword == EffectKeyword::destroyTwoZephynSockets) {
     co_await _executeDestroyTwoZephynSocketsEffect(caster, activation);
-  } else if (keyword == "swap_positions") {
+  } else if (keyword == EffectKeyword::swapPositions) {
     co_await _executeSwapPositionsEffect(effect, activation);
-  } else if (keyword == "karmic_balance") {
+  } else if (keyword == EffectKeyword::karmicBalance) {
     co_await _executeKarmicBalanceEffect(effect, target);
-  } else if (keyword == "summon_structure") {
+  } else if (keyword == EffectKeyword::summonStructure) {
     co_await _executeSummonStructureEffect(effect, caster, activation);
-  } else if (keyword == "summon_hostile_token") {
+  } else if (keyword == EffectKeyword::summonHostileToken) {
     co_await _executeSummonHostileTokenEffect(effect, caster);
-  } else if (keyword == "place_tile_upgrade") {
+  } else if (keyword == EffectKeyword::placeTileUpgrade) {
     co_await _executePlaceTileUpgradeEffect(effect, caster, activation);
-  } else if (keyword == "poker_gambit") {
+  } else if (keyword == EffectKeyword::pokerGambit) {
     co_await _executePokerGambitEffect();
   } else {
     onLog("[SpellEffect] Unknown spell effect: {}", keyword);
@@ -269,7 +270,7 @@ void SpellEffectExecutor::_executeGainFlowEffect(const CardEffect& effect, Playe
 }
 
 void SpellEffectExecutor::_executeDestroyEffect(const CardEffect& effect, const UnitRef& target) {
-  if (effect.target != "target_unit" || !target) return;
+  if (effect.target != EffectTarget::targetUnit || !target) return;
   _message(fmt::format("  → Destroyed {}!", target->card->name));
   // A destroyed unit has no hit points left: a destroyed champion or castle loses the match.
   target->hp = 0;

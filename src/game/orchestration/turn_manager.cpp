@@ -263,7 +263,7 @@ bool TurnManager::_hasOptionalStandbyEffects() const {
   for (const CardRef& card : gameState->getPlayerState(player).hand) {
     if (!card || card->type != "spell") continue;
     for (const CardEffect& effect : card->effects) {
-      if (effect.trigger == "quick") return true;
+      if (effect.trigger == EffectTrigger::quick) return true;
     }
   }
   return false;

@@ -139,7 +139,7 @@ void UnifiedGameController::applyScenario(const ScenarioDefinition& scenario, co
       }
       // The item's equip buff counts even where it found no slot.
       for (const CardEffect& effect : item->effects)
-        if (effect.trigger == "on_equip" && effect.effect == "apply_buff")
+        if (effect.trigger == EffectTrigger::onEquip && effect.effect == EffectKeyword::applyBuff)
           applyItemEquipBuffEffect(effect, *item, match.turnNumber, *unit, match.ids());
     }
     if (card->stats && card->stats->autoNova) unit->addStatusEffect("auto_nova");

@@ -22,8 +22,6 @@ namespace {
 
 constexpr std::string_view kCastingActivationTag = "[Activation]";
 constexpr std::string_view kCastingPlacementTag = "[Placement]";
-constexpr std::string_view kCastingKarmicBalance = "karmic_balance";
-constexpr std::string_view kCastingOnPlay = "on_play";
 
 // Reports a refusal to the host; dropped when it set no callback.
 void castingReport(const UnifiedGameController& controller, const std::string& text) {
@@ -40,7 +38,7 @@ int castingCostCount(const CardModel& card) { return card.castCost ? static_cast
 
 bool castingHasOnPlayTarget(const CardModel& card, std::string_view target) {
   return std::any_of(card.effects.begin(), card.effects.end(), [target](const CardEffect& effect) {
-    return effect.trigger == kCastingOnPlay && effect.target == target;
+    return effect.trigger == EffectTrigger::onPlay && effect.target == target;
   });
 }
 
@@ -212,7 +210,7 @@ void UnifiedGameController::onCastCard() {
     return castingFinish(*this);
   }
   const bool karmicBalance = std::any_of(card->effects.begin(), card->effects.end(), [](const CardEffect& effect) {
-    return effect.effect == kCastingKarmicBalance;
+    return effect.effect == EffectKeyword::karmicBalance;
   });
   if (karmicBalance && match.player1.scrapPile.empty() && match.player2.scrapPile.empty())
     return castingReport(*this, "Both scrap piles are empty");
