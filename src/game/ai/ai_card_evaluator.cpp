@@ -115,7 +115,8 @@ bool listsId(const std::vector<std::string>* ids, const std::string& id) {
 // The effect whose damage a spell deals: its first "on_play" damage effect.
 const CardEffect* spellDamageEffect(const CardModel& card) {
   const auto it = std::find_if(card.effects.begin(), card.effects.end(), [](const CardEffect& effect) {
-    return effect.trigger == "on_play" && (effect.effect == "damage" || effect.effect == "deal_damage");
+    return effect.trigger == EffectTrigger::onPlay &&
+           (effect.effect == EffectKeyword::damage || effect.effect == EffectKeyword::dealDamage);
   });
   return it == card.effects.end() ? nullptr : &*it;
 }
@@ -570,15 +571,15 @@ double AICardEvaluator::evaluateSynergiesForCard(const CardModel& card, const AI
 double AICardEvaluator::_getRelicSynergyBonus(const CardModel& card, const CardModel& relic) {
   double bonus = 0.0;
   for (const CardEffect& effect : relic.effects) {
-    if (effect.trigger != "on_game_start") continue;
-    if (effect.effect == "increase_max_flow") {
+    if (effect.trigger != EffectTrigger::onGameStart) continue;
+    if (effect.effect == EffectKeyword::increaseMaxFlow) {
       // More Flow pays for the dear cards.
       if (card.cost >= 4) {
         bonus += 0.5;
       } else if (card.cost == 3) {
         bonus += 0.25;
       }
-    } else if (effect.effect == "draw_cards" && comboOf(card) != nullptr) {
+    } else if (effect.effect == EffectKeyword::drawCards && comboOf(card) != nullptr) {
       // Drawing more finds the combo partner sooner.
       bonus += 0.5;
     }

@@ -91,7 +91,7 @@ const AIPersonality& effectTuning(const AIPersonality* personality) {
 // A passive that fires at the battle phase's start only while no enemy sees the unit.
 bool effectHasAmbushPassive(const CardModel& card) {
   return std::any_of(card.effects.begin(), card.effects.end(), [](const CardEffect& effect) {
-    return effect.trigger == "on_battle_phase_start" && effect.effectCondition &&
+    return effect.trigger == EffectTrigger::onBattlePhaseStart && effect.effectCondition &&
            effect.effectCondition->type == "not_visible_to_enemies";
   });
 }
@@ -293,7 +293,7 @@ double AIEffectEvaluator::scoreActivatedAbility(const ActivatedAbility& ability,
   const int handSize = static_cast<int>(own.hand.size());
   const bool seesEnemies = !view.visibleEnemyUnits().empty();
   if (intent == "resource") {
-    if (ability.effect == "draw_cards") {
+    if (ability.effect == EffectKeyword::drawCards) {
       if (handSize <= 3) return 18.0;
       return handSize <= 5 ? 10.0 : 0.0;
     }
@@ -313,7 +313,7 @@ double AIEffectEvaluator::scoreActivatedAbility(const ActivatedAbility& ability,
   if (intent == "damage") return seesEnemies ? 15.0 : 0.0;
   if (intent == "debuff") return seesEnemies ? 18.0 : 0.0;
   if (intent == "summon") {
-    if (ability.effect == "summon_token") return seesEnemies ? 18.0 : 10.0;
+    if (ability.effect == EffectKeyword::summonToken) return seesEnemies ? 18.0 : 10.0;
     return 12.0;
   }
   if (intent == "stealth") return _scoreStealthAbility(unit, view, effectTuning(personality), goals);

@@ -31,7 +31,7 @@ bool isLivingEnemyOf(const AIUnitMemory& memory, Player enemy) {
 }  // namespace
 
 bool isStealthBattleAbility(const CardEffect& effect) {
-  if (effect.trigger != "battle_ability") return false;
+  if (effect.trigger != EffectTrigger::battleAbility) return false;
   if (effect.aiHint && effect.aiHint->is_object()) {
     const auto intent = effect.aiHint->find("intent");
     if (intent != effect.aiHint->end() && intent->is_string() && intent->get_ref<const std::string&>() == "stealth")

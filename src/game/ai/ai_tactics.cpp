@@ -267,7 +267,7 @@ bool AITactics::isAllyFocusedSupport(const CardModel& card) {
 
 std::optional<std::string> AITactics::getTokenIdFromStructureSpell(const CardModel& card) {
   for (const CardEffect& effect : card.effects) {
-    if (effect.effect != "summon_structure") continue;
+    if (effect.effect != EffectKeyword::summonStructure) continue;
     const Json value = effect.effectiveValue();
     if (value.is_string()) return value.get<std::string>();
   }

@@ -234,14 +234,14 @@ class AIController {
   // the coming turn.
   Task<void> _trySocketCards(PlayerState& playerState);
   // The trigger of the card's first effect whose trigger starts with "when_".
-  static std::optional<std::string> _getCardTriggerCondition(const CardModel& card);
+  static std::optional<TriggerWord> _getCardTriggerCondition(const CardModel& card);
   // How much a socket card is worth in a slot now: the order in which basic mode considers them.
   double _evaluateSocketCardValue(const CardModel& card) const;
   // What the trigger adds to the chance of socketing its card now.
-  double _evaluateTriggerRelevance(const std::string& trigger) const;
+  double _evaluateTriggerRelevance(const TriggerWord& trigger) const;
   // Switches each face-down trigger socket on or off for the coming turn.
   void _manageSocketTriggers(PlayerState& playerState);
-  bool _shouldEnableTrigger(const SocketedCard& socketed, const std::string& trigger) const;
+  bool _shouldEnableTrigger(const SocketedCard& socketed, const TriggerWord& trigger) const;
 
   // Offers every ability of every unit standing at its start once and uses those worth it.
   Task<void> _tryActivatedAbilities(PlayerState& playerState);

@@ -17,7 +17,6 @@
 namespace zv {
 namespace {
 
-constexpr std::string_view kActivatedAbilityTrigger = "activated_ability";
 // A discard cost is paid only from a hand of at least this many cards.
 constexpr std::size_t kAbilityDiscardMinimumHand = 3;
 
@@ -25,7 +24,7 @@ constexpr std::size_t kAbilityDiscardMinimumHand = 3;
 const CardEffect* abilityEffectOf(const CardModel& card, int index) {
   int seen = 0;
   for (const CardEffect& effect : card.effects) {
-    if (effect.trigger != kActivatedAbilityTrigger) continue;
+    if (effect.trigger != EffectTrigger::activatedAbility) continue;
     if (seen++ == index) return &effect;
   }
   return nullptr;
@@ -84,7 +83,7 @@ Task<void> AIController::_tryActivatedAbilities(PlayerState& playerState) {
         _log("  -> USING activated ability: " + ability.effect);
         std::optional<Position> cell;
         std::optional<std::string> error;
-        if (ability.effect == "summon_token") {
+        if (ability.effect == EffectKeyword::summonToken) {
           const std::vector<Position> cells = gameManager.getValidActivatedAbilityPlacements(unit, i);
           if (cells.empty()) {
             _log("  -> No valid placement positions");

@@ -68,7 +68,7 @@ std::vector<UnitRef> battleSeenUnits(const AIBoardView& view, const std::vector<
 
 const CardEffect* battleAbilityEffect(const CardModel& card) {
   const auto it = std::find_if(card.effects.begin(), card.effects.end(),
-                               [](const CardEffect& effect) { return effect.trigger == "battle_ability"; });
+                               [](const CardEffect& effect) { return effect.trigger == EffectTrigger::battleAbility; });
   return it == card.effects.end() ? nullptr : &*it;
 }
 
@@ -379,7 +379,7 @@ Task<bool> AIController::_useBattleAbilityAI(UnitRef unit) {
     const AIBoardView view(_state(), aiPlayer);
     std::optional<Position> tile;
     std::optional<int> flowAmount;
-    if (ability.effect == "heal_target") {
+    if (ability.effect == EffectKeyword::healTarget) {
       const std::vector<UnitRef> candidates =
           battleSeenUnits(view, gameManager.battleActionExecutor->getBattleAbilityHealTargets(unit));
       if (const UnitRef chosen = _selectBestHealTarget(candidates, unit->owner)) {
@@ -400,19 +400,19 @@ Task<bool> AIController::_useBattleAbilityAI(UnitRef unit) {
                            missing));
         }
       }
-    } else if (ability.effect == "apply_debuff") {
+    } else if (ability.effect == EffectKeyword::applyDebuff) {
       if (const UnitRef chosen =
               _selectBestDebuffTarget(battleSeenUnits(view, gameManager.getBattleAbilityTargets(unit)))) {
         tile = chosen->position;
         _log("  Debuff target: " + chosen->card->name);
       }
-    } else if (ability.effect == "summon_token") {
+    } else if (ability.effect == EffectKeyword::summonToken) {
       const std::vector<Position> placements = gameManager.getBattleAbilityPlacements(unit);
       if (!placements.empty()) {
         tile = placements.front();
         _log("  Summon position: " + tile->toString());
       }
-    } else if (ability.effect == "line_aoe_damage") {
+    } else if (ability.effect == EffectKeyword::lineAoeDamage) {
       tile = _selectBestLineAoeDirection(*unit, ability);
       if (tile) _log("  Flame Wave direction: " + tile->toString());
     } else {
@@ -420,7 +420,8 @@ Task<bool> AIController::_useBattleAbilityAI(UnitRef unit) {
       if (!targets.empty()) tile = targets.front()->position;
     }
 
-    if (!tile && ability.effect != "summon_token" && ability.target && *ability.target != "self") {
+    if (!tile && ability.effect != EffectKeyword::summonToken && ability.target &&
+        *ability.target != EffectTarget::self) {
       _log("  No valid target for battle ability");
       co_return false;
     }

@@ -22,18 +22,11 @@ constexpr int kSocketHandLimit = 6;
 constexpr int kSocketNearHandLimit = 5;
 constexpr int kSocketSlots = 5;
 
-constexpr std::string_view kWhenOpponentAttacks = "when_opponent_attacks";
-constexpr std::string_view kWhenOpponentSummons = "when_opponent_summons";
-constexpr std::string_view kWhenOpponentPlaysSpell = "when_opponent_plays_spell";
-constexpr std::string_view kWhenChampionTakesDamage = "when_champion_takes_damage";
-constexpr std::string_view kWhenKingTakesDamage = "when_king_takes_damage";
-constexpr std::string_view kWhenYourUnitDies = "when_your_unit_dies";
-
 bool socketsIsTrigger(const CardModel& card) { return card.socketConfig && card.socketConfig->oneShot; }
 bool socketsIsContinuous(const CardModel& card) { return card.socketConfig && !card.socketConfig->oneShot; }
 
-bool socketsIsChampionDamage(std::string_view trigger) {
-  return trigger == kWhenChampionTakesDamage || trigger == kWhenKingTakesDamage;
+bool socketsIsChampionDamage(const TriggerWord& trigger) {
+  return trigger == EffectTrigger::whenChampionTakesDamage || trigger == EffectTrigger::whenKingTakesDamage;
 }
 
 // The opposing units in sight that could attack now.
@@ -145,7 +138,7 @@ Task<void> AIController::_trySocketCards(PlayerState& playerState) {
       if (socketsIsTrigger(*card)) {
         chance += 0.3;
         _log("  -> Trigger socket, increased chance");
-        if (const std::optional<std::string> trigger = _getCardTriggerCondition(*card)) {
+        if (const std::optional<TriggerWord> trigger = _getCardTriggerCondition(*card)) {
           const double relevance = _evaluateTriggerRelevance(*trigger);
           chance += relevance;
           _log(fmt::format("  -> Trigger type \"{}\" bonus: +{}%", *trigger, static_cast<int>(relevance * 100)));
@@ -210,7 +203,7 @@ Task<void> AIController::_trySocketCards(PlayerState& playerState) {
   if (failure) _logError("Exception during socket phase", _errorText(failure));
 }
 
-std::optional<std::string> AIController::_getCardTriggerCondition(const CardModel& card) {
+std::optional<TriggerWord> AIController::_getCardTriggerCondition(const CardModel& card) {
   for (const CardEffect& effect : card.effects)
     if (effect.trigger.rfind("when_", 0) == 0) return effect.trigger;
   return std::nullopt;
@@ -221,28 +214,28 @@ double AIController::_evaluateSocketCardValue(const CardModel& card) const {
   if (socketsIsContinuous(card)) {
     double value = 7.0;
     for (const CardEffect& effect : card.effects) {
-      if (effect.trigger != "passive" && effect.trigger != "start_of_turn") continue;
-      if (effect.effect == "gain_flow") {
+      if (effect.trigger != EffectTrigger::passive && effect.trigger != EffectTrigger::startOfTurn) continue;
+      if (effect.effect == EffectKeyword::gainFlow) {
         value += 2.5;
-      } else if (effect.effect == "modify_stat" || effect.effect == "grant_ability") {
+      } else if (effect.effect == EffectKeyword::modifyStat || effect.effect == EffectKeyword::grantAbility) {
         value += 1.5;
       }
     }
     return value;
   }
-  const std::optional<std::string> trigger = _getCardTriggerCondition(card);
+  const std::optional<TriggerWord> trigger = _getCardTriggerCondition(card);
   if (!trigger) return 8.0;
   const GameState& state = _state();
-  if (*trigger == kWhenOpponentAttacks) return 12.0;
-  if (*trigger == kWhenOpponentSummons) return state.turnNumber <= 5 ? 11.0 : 9.5;
-  if (*trigger == kWhenOpponentPlaysSpell) return 10.5;
+  if (*trigger == EffectTrigger::whenOpponentAttacks) return 12.0;
+  if (*trigger == EffectTrigger::whenOpponentSummons) return state.turnNumber <= 5 ? 11.0 : 9.5;
+  if (*trigger == EffectTrigger::whenOpponentPlaysSpell) return 10.5;
   if (socketsIsChampionDamage(*trigger)) {
     const UnitRef& champion = state.getPlayerState(aiPlayer).championUnit;
     if (champion == nullptr) return 8.0;
     const double maxHp = champion->card->stats ? static_cast<double>(champion->card->stats->hp) : 30.0;
     return static_cast<double>(champion->hp) / maxHp < 0.6 ? 12.0 : 9.5;
   }
-  if (*trigger == kWhenYourUnitDies) {
+  if (*trigger == EffectTrigger::whenYourUnitDies) {
     const auto units = static_cast<double>(state.getPlayerUnits(aiPlayer).size());
     return 8.0 + std::min(0.5 * units, 2.5);
   }
@@ -250,15 +243,15 @@ double AIController::_evaluateSocketCardValue(const CardModel& card) const {
 }
 
 // Reads only the opposing units in sight.
-double AIController::_evaluateTriggerRelevance(const std::string& trigger) const {
+double AIController::_evaluateTriggerRelevance(const TriggerWord& trigger) const {
   const AIBoardView view(_state(), aiPlayer);
-  if (trigger == kWhenOpponentAttacks) return std::min(0.1 * socketsThreateningAttackers(view), 0.3);
-  if (trigger == kWhenOpponentSummons) {
+  if (trigger == EffectTrigger::whenOpponentAttacks) return std::min(0.1 * socketsThreateningAttackers(view), 0.3);
+  if (trigger == EffectTrigger::whenOpponentSummons) {
     const int turn = view.turnNumber();
     if (turn <= 3) return 0.25;
     return turn <= 6 ? 0.15 : 0.1;
   }
-  if (trigger == kWhenOpponentPlaysSpell) return 0.2;
+  if (trigger == EffectTrigger::whenOpponentPlaysSpell) return 0.2;
   if (socketsIsChampionDamage(trigger)) {
     const UnitRef& champion = view.own().championUnit;
     if (champion == nullptr) return 0.0;
@@ -280,7 +273,7 @@ void AIController::_manageSocketTriggers(PlayerState& playerState) {
   }
   _log(fmt::format("Managing {} socket triggers...", triggers.size()));
   for (const PlayerState::SocketSlot& socketed : triggers) {
-    const std::optional<std::string> trigger = _getCardTriggerCondition(*socketed->card);
+    const std::optional<TriggerWord> trigger = _getCardTriggerCondition(*socketed->card);
     if (!trigger) continue;
     const bool enable = _shouldEnableTrigger(*socketed, *trigger);
     const std::string& name = socketed->card->name;
@@ -295,15 +288,15 @@ void AIController::_manageSocketTriggers(PlayerState& playerState) {
 
 // A trigger socketed this turn waits for the next; the others listen while what they answer can
 // happen, judged by the opposing units in sight.
-bool AIController::_shouldEnableTrigger(const SocketedCard& socketed, const std::string& trigger) const {
+bool AIController::_shouldEnableTrigger(const SocketedCard& socketed, const TriggerWord& trigger) const {
   const AIBoardView view(_state(), aiPlayer);
   if (socketed.socketedOnTurn == view.turnNumber()) return false;
-  if (trigger == kWhenOpponentAttacks) return socketsThreateningAttackers(view) > 0;
+  if (trigger == EffectTrigger::whenOpponentAttacks) return socketsThreateningAttackers(view) > 0;
   if (socketsIsChampionDamage(trigger)) {
     const UnitRef& champion = view.own().championUnit;
     return champion != nullptr && socketsEnemiesNear(view, champion->position, 2, true) > 0;
   }
-  if (trigger == kWhenYourUnitDies) {
+  if (trigger == EffectTrigger::whenYourUnitDies) {
     const std::vector<UnitRef> units = view.ownUnits();
     return std::any_of(units.begin(), units.end(), [](const UnitRef& unit) {
       return unit->category != UnitCategory::champion && !isCastleCard(*unit->card);

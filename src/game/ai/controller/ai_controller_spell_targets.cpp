@@ -194,9 +194,9 @@ bool spellSwappable(const UnitOnBoard& unit) {
 // --- Units ------------------------------------------------------------------------------------------
 
 UnitRef AIController::_selectSpellTarget(const CardModel& card) const {
-  std::optional<std::string> targetText;
+  std::optional<TargetWord> targetText;
   for (const CardEffect& effect : card.effects) {
-    if (effect.trigger == "on_play" && effect.target) {
+    if (effect.trigger == EffectTrigger::onPlay && effect.target) {
       targetText = effect.target;
       break;
     }
@@ -205,12 +205,13 @@ UnitRef AIController::_selectSpellTarget(const CardModel& card) const {
 
   const AIBoardView view(_state(), aiPlayer);
   std::vector<UnitRef> candidates;
-  if (*targetText == "target_unit" || *targetText == "target_enemy_unit" || *targetText == "enemy_unit") {
+  if (*targetText == EffectTarget::targetUnit || *targetText == EffectTarget::targetEnemyUnit ||
+      *targetText == EffectTarget::enemyUnit) {
     candidates = view.visibleEnemyUnits();
     _log(fmt::format("  -> Visible enemy targets for spell: {}", candidates.size()));
-  } else if (*targetText == "target_ally" || *targetText == "ally_unit") {
+  } else if (*targetText == EffectTarget::targetAlly || *targetText == EffectTarget::allyUnit) {
     candidates = view.ownUnits();
-  } else if (*targetText == "any_non_champion_unit") {
+  } else if (*targetText == EffectTarget::anyNonChampionUnit) {
     return _selectKarmicBalanceTarget();
   } else {
     return nullptr;
@@ -239,7 +240,7 @@ UnitRef AIController::_selectSpellTarget(const CardModel& card) const {
   const AIRole role = AICardEvaluator::getRole(card);
   if (role == AIRole::attacker || role == AIRole::control || role == AIRole::finisher) {
     const bool debuffs = std::any_of(card.effects.begin(), card.effects.end(), [](const CardEffect& effect) {
-      return effect.trigger == "on_play" && effect.effect == "apply_debuff";
+      return effect.trigger == EffectTrigger::onPlay && effect.effect == EffectKeyword::applyDebuff;
     });
     return debuffs ? _selectBestDebuffTarget(candidates) : _chooseSpellDamageTarget(candidates, card);
   }
@@ -358,13 +359,14 @@ UnitRef AIController::_selectKarmicBalanceTarget() const {
 std::optional<Position> AIController::_selectStructurePlacement(const CardModel& card) const {
   const GameState& state = _state();
   const bool totem = std::any_of(card.effects.begin(), card.effects.end(), [](const CardEffect& effect) {
-    return effect.trigger == "on_play" && effect.target == "empty_tile_in_vision";
+    return effect.trigger == EffectTrigger::onPlay && effect.target == EffectTarget::emptyTileInVision;
   });
   if (totem) return _selectFireTotemPlacement(state);
 
   const AIBoardView view(state, aiPlayer);
-  const auto upgrade = std::find_if(card.effects.begin(), card.effects.end(),
-                                    [](const CardEffect& effect) { return effect.effect == "place_tile_upgrade"; });
+  const auto upgrade = std::find_if(card.effects.begin(), card.effects.end(), [](const CardEffect& effect) {
+    return effect.effect == EffectKeyword::placeTileUpgrade;
+  });
   if (upgrade != card.effects.end()) {
     const Json value = upgrade->effectiveValue();
     if (!value.is_null() && !value.is_string())
@@ -452,8 +454,9 @@ std::optional<Position> AIController::_selectFireTotemPlacement(const GameState&
 
 std::optional<Position> AIController::_selectMeteorTarget(const CardModel& card) const {
   if (card.effects.empty()) return std::nullopt;
-  const auto found = std::find_if(card.effects.begin(), card.effects.end(),
-                                  [](const CardEffect& effect) { return effect.effect == "damage_tile_area"; });
+  const auto found = std::find_if(card.effects.begin(), card.effects.end(), [](const CardEffect& effect) {
+    return effect.effect == EffectKeyword::damageTileArea;
+  });
   const CardEffect& effect = found != card.effects.end() ? *found : card.effects.front();
   const auto mapInt = [&effect](const char* key, std::int64_t fallback) {
     if (!effect.valueMap || !effect.valueMap->is_object()) return fallback;

@@ -84,7 +84,7 @@ bool AIController::_spellNeedsTarget(const CardModel& card) {
                                                   "target_two_non_champion_units",
                                                   "any_non_champion_unit"};
   return std::any_of(card.effects.begin(), card.effects.end(), [](const CardEffect& effect) {
-    return effect.trigger == "on_play" && effect.target &&
+    return effect.trigger == EffectTrigger::onPlay && effect.target &&
            std::find(std::begin(kTargets), std::end(kTargets), *effect.target) != std::end(kTargets);
   });
 }
