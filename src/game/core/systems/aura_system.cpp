@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -360,19 +361,29 @@ void AuraSystem::_recalculateChanged(const std::vector<UnitRef>& units, int turn
     }
   }
 
-  // The units mostly come in the order of the last time; the others are looked up.
-  std::unordered_map<const UnitOnBoard*, std::size_t> lastIndex;
-  const auto lastRecordOf = [this, &lastIndex](std::size_t i, const UnitOnBoard* unit) -> TargetRecord* {
+  // The units mostly come in the order of the last time; the others are looked up in the last
+  // records sorted by unit, sorted once the first one is missed.
+  bool lastSorted = false;
+  const auto lastRecordOf = [this, &lastSorted](std::size_t i, const UnitOnBoard* unit) -> TargetRecord* {
     if (i < _records.size() && _records[i].unit == unit) return &_records[i];
-    if (lastIndex.empty())
-      for (std::size_t k = 0; k < _records.size(); ++k) lastIndex.emplace(_records[k].unit, k);
-    const auto found = lastIndex.find(unit);
-    return found != lastIndex.end() ? &_records[found->second] : nullptr;
+    const auto byUnit = [](const std::pair<const UnitOnBoard*, std::size_t>& entry, const UnitOnBoard* key) {
+      return std::less<const UnitOnBoard*>{}(entry.first, key);
+    };
+    if (!lastSorted) {
+      _lastByUnit.clear();
+      for (std::size_t k = 0; k < _records.size(); ++k) _lastByUnit.emplace_back(_records[k].unit, k);
+      std::sort(_lastByUnit.begin(), _lastByUnit.end(),
+                [](const auto& a, const auto& b) { return std::less<const UnitOnBoard*>{}(a.first, b.first); });
+      lastSorted = true;
+    }
+    const auto found = std::lower_bound(_lastByUnit.begin(), _lastByUnit.end(), unit, byUnit);
+    return found != _lastByUnit.end() && found->first == unit ? &_records[found->second] : nullptr;
   };
   const auto update = [this, turn, battlePhase](UnitOnBoard& unit, TargetRecord& record,
                                                 std::vector<Application>& taken) {
-    const bool unchanged =
-        record.instanceId == unit.instanceId && _takesTheSame(record, taken) && _stillCarries(unit, record);
+    const bool untouched = _untouchedSince(unit, record);
+    const bool unchanged = record.instanceId == unit.instanceId && _takesTheSame(record, taken) &&
+                           (untouched || _stillCarries(unit, record));
     if (!unchanged) {
       std::swap(record.applied, taken);
       _rebuild(unit, record, turn, battlePhase);
@@ -381,8 +392,10 @@ void AuraSystem::_recalculateChanged(const std::vector<UnitRef>& units, int turn
       restamp(unit.debuffs, record.debuffTail.size(), turn, battlePhase);
       restamp(record.buffTail, record.buffTail.size(), turn, battlePhase);
       restamp(record.debuffTail, record.debuffTail.size(), turn, battlePhase);
-      unit.recalculateBuffDebuffBonuses();
+      // Lists that no write reached since the last update still give the buff record they gave.
+      if (!untouched || !_untouchedSince(unit, record)) unit.recalculateBuffDebuffBonuses();
     }
+    _keepStamps(unit, record);
   };
   // The same units in the same order as last time: their records are updated where they lie.
   const bool sameUnits =
@@ -393,7 +406,9 @@ void AuraSystem::_recalculateChanged(const std::vector<UnitRef>& units, int turn
     for (std::size_t i = 0; i < units.size(); ++i) update(*units[i], _records[i], _taken[i]);
     return;
   }
-  std::vector<TargetRecord> records(units.size());
+  std::vector<TargetRecord>& records = _spareRecords;
+  records.clear();
+  records.resize(units.size());
   for (std::size_t i = 0; i < units.size(); ++i) {
     UnitOnBoard& unit = *units[i];
     TargetRecord& record = records[i];
@@ -401,7 +416,7 @@ void AuraSystem::_recalculateChanged(const std::vector<UnitRef>& units, int turn
     record.unit = &unit;
     update(unit, record, _taken[i]);
   }
-  _records = std::move(records);
+  std::swap(_records, records);
 }
 
 bool AuraSystem::_takesTheSame(const TargetRecord& record, const std::vector<Application>& taken) {
@@ -410,6 +425,22 @@ bool AuraSystem::_takesTheSame(const TargetRecord& record, const std::vector<App
   for (std::size_t k = 0; k < taken.size(); ++k)
     if (record.sourceInstanceIds[k] != taken[k].source->instanceId) return false;
   return true;
+}
+
+bool AuraSystem::_untouchedSince(const UnitOnBoard& unit, const TargetRecord& record) {
+  // A stamp names one written value for the whole process, so equal stamps mean the very lists
+  // and records the last update left (0 for a list or record the unit does not have).
+  return record.stampsKept && unit.buffs.stamp() == record.buffsStamp && unit.debuffs.stamp() == record.debuffsStamp &&
+         unit.bonuses.stamp(BonusSource::aura) == record.auraRecordStamp &&
+         unit.bonuses.stamp(BonusSource::buff) == record.buffRecordStamp;
+}
+
+void AuraSystem::_keepStamps(const UnitOnBoard& unit, TargetRecord& record) {
+  record.stampsKept = true;
+  record.buffsStamp = unit.buffs.stamp();
+  record.debuffsStamp = unit.debuffs.stamp();
+  record.auraRecordStamp = unit.bonuses.stamp(BonusSource::aura);
+  record.buffRecordStamp = unit.bonuses.stamp(BonusSource::buff);
 }
 
 bool AuraSystem::_stillCarries(const UnitOnBoard& unit, const TargetRecord& record) {

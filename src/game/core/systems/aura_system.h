@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <tsl/ordered_map.h>
@@ -75,6 +77,14 @@ class AuraSystem {
     std::vector<BuffDebuffInstance> debuffTail;
     int heal = 0;
     int damageReduction = 0;
+    // The write stamps of the unit's buffs, debuffs and aura and buff records as the last update
+    // left them: while they hold, the unit still carries the tails and its buff record is the one
+    // its lists give, without comparing either.
+    bool stampsKept = false;
+    std::uint64_t buffsStamp = 0;
+    std::uint64_t debuffsStamp = 0;
+    std::uint64_t auraRecordStamp = 0;
+    std::uint64_t buffRecordStamp = 0;
   };
 
   // Every unit rebuilt: the reference the cheaper recalculation agrees with.
@@ -83,6 +93,8 @@ class AuraSystem {
   const std::vector<EffectPlan>& _plansOf(const CardRef& card);
   static bool _takesTheSame(const TargetRecord& record, const std::vector<Application>& taken);
   static bool _stillCarries(const UnitOnBoard& unit, const TargetRecord& record);
+  static bool _untouchedSince(const UnitOnBoard& unit, const TargetRecord& record);
+  static void _keepStamps(const UnitOnBoard& unit, TargetRecord& record);
   void _rebuild(UnitOnBoard& target, TargetRecord& record, int turn, int battlePhase);
   void _processAurasFromUnit(const UnitOnBoard& source, const std::vector<UnitRef>& units, int turn, int battlePhase);
   void _applyAuraEffect(const UnitOnBoard& source, UnitOnBoard& target, const CardEffect& effect, int turn,
@@ -94,8 +106,11 @@ class AuraSystem {
   bool _isRecalculating = false;
   // In the order of the last recalculation's units; a record whose unit left the list is dropped.
   std::vector<TargetRecord> _records;
-  // Scratch of each recalculation, kept for its memory: the auras each unit takes.
+  // Scratch of each recalculation, kept for its memory: the auras each unit takes, the last
+  // records by unit, and the table the next records are gathered in.
   std::vector<std::vector<Application>> _taken;
+  std::vector<std::pair<const UnitOnBoard*, std::size_t>> _lastByUnit;
+  std::vector<TargetRecord> _spareRecords;
   // The cards are shared and never change; holding the reference keeps the key's card alive.
   std::unordered_map<const CardModel*, std::pair<CardRef, std::vector<EffectPlan>>> _plans;
 };

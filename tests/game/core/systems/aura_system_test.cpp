@@ -471,6 +471,12 @@ INSTANTIATE_TEST_SUITE_P(
                          units[1]->recalculateBuffDebuffBonuses();
                        }},
         AuraChangeCase{
+            "an aura buff is edited in place",
+            [](test::TestMatch&, const std::vector<UnitRef>& units) { units[1]->buffs[0].statModifiers["atk"] = 5; }},
+        AuraChangeCase{
+            "the buff record is written over",
+            [](test::TestMatch&, const std::vector<UnitRef>& units) { units[1]->bonuses[BonusSource::buff].atk = 7; }},
+        AuraChangeCase{
             "the aura record is written over",
             [](test::TestMatch&, const std::vector<UnitRef>& units) { units[1]->bonuses[BonusSource::aura].heal = 9; }},
         AuraChangeCase{"the source leaves the board",
