@@ -32,19 +32,15 @@ const std::vector<std::string>* UnitOnBoard::movementTerrain() const {
 
 std::shared_ptr<UnitOnBoard> UnitOnBoard::copyForFog() const {
   // Every member is a value (the card is shared but never changed), so the copy shares no mutable
-  // state with this unit; shields and buffs are copied as their own fog copies.
+  // state with this unit. A shield's or buff's fog copy is a plain copy of it, so the copy keeps
+  // sharing the unit's lists of them until the unit next writes one (SharedVector): a sighting of
+  // an unchanged unit copies no list, and comparing the two lists later is one pointer test.
   auto copy = std::make_shared<UnitOnBoard>(*this);
   // What the card decides is taken from the card again, as a new unit takes it.
   const CardStats* stats = _stats();
   copy->basicAttackManifests = card->effectiveBasicAttackManifests();
   copy->suit = card->suit ? card->suit : (stats != nullptr ? stats->suit : std::nullopt);
   copy->zodiacSign = stats != nullptr ? stats->zodiacSign : std::nullopt;
-  copy->shields.clear();
-  for (const ShieldInstance& shield : shields) copy->shields.push_back(shield.copyForFog());
-  copy->buffs.clear();
-  for (const BuffDebuffInstance& buff : buffs) copy->buffs.push_back(buff.copyForFog());
-  copy->debuffs.clear();
-  for (const BuffDebuffInstance& debuff : debuffs) copy->debuffs.push_back(debuff.copyForFog());
   copy->recalculateBuffDebuffBonuses();
   copy->bonuses.reset(BonusSource::goldScaling);
   return copy;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/core/models/unit_on_board.h"
@@ -74,6 +75,13 @@ TEST_F(UnitFogCopy, IsASeparateUnitWithTheSameStateButNoGoldScaling) {
 
 TEST_F(UnitFogCopy, LaterChangesToTheLiveUnitDoNotReachTheCopy) {
   const UnitRef copy = live->copyForFog();
+  // Read through the unit's const side, which leaves the lists as the copy took them.
+  const int rageStacks = std::as_const(*live).buffs[0].stacks;
+  const int weakStacks = std::as_const(*live).debuffs[0].stacks;
+  // Edits in place of the lists the copy was taken with, before anything is added or removed.
+  live->buffs[0].stacks = rageStacks + 2;
+  live->debuffs[0].stacks = weakStacks + 2;
+  live->shields[0].maxValue = 9;
   live->applyDamage(3);
   live->addStatusEffect("berserk");
   live->addBuff(buffOf("Fury", 5));
@@ -90,7 +98,10 @@ TEST_F(UnitFogCopy, LaterChangesToTheLiveUnitDoNotReachTheCopy) {
   ASSERT_EQ(copy->buffs.size(), 1u);
   ASSERT_EQ(copy->debuffs.size(), 1u);
   ASSERT_EQ(copy->shields.size(), 1u);
+  EXPECT_EQ(copy->buffs[0].stacks, rageStacks);
+  EXPECT_EQ(copy->debuffs[0].stacks, weakStacks);
   EXPECT_EQ(copy->shields[0].currentValue, 4);
+  EXPECT_EQ(copy->shields[0].maxValue, 4);
   EXPECT_EQ(copy->equippedItems.at(0).currentCooldown, 2);
   EXPECT_EQ(copy->equippedItems.at(0).killStacks, 1);
   EXPECT_EQ(copy->getManifestAtk("fire"), 4);
