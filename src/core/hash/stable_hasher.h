@@ -169,13 +169,15 @@ class StableHasher {
     _mixedWords += kBlockWords;
   }
 
-  void mixBlock() {
+  // Out of line, as addLongerText: the few words a text or number adds then stay small enough for
+  // their callers to take in.
+  [[gnu::noinline]] void mixBlock() {
     mixWords(_block.data());
     _pending -= kBlockWords;
     std::copy_n(_block.begin() + kBlockWords, _pending, _block.begin());
   }
 
-  StableHasher& addLongerText(const unsigned char* bytes, std::size_t size) {
+  [[gnu::noinline]] StableHasher& addLongerText(const unsigned char* bytes, std::size_t size) {
     if (size <= kRunTextBytes) {
       if (_pending >= kBlockWords) mixBlock();
       std::uint64_t* at = _block.data() + _pending;
