@@ -1,10 +1,13 @@
 #include "game/game_state.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -37,24 +40,27 @@ std::unique_ptr<GameState> GameState::clone(GameStateCloneOptions options) const
 
 namespace {
 
-// The copies of a clone's registered units, made in one allocation rather than one each. Every copy
-// is held through the block (an aliasing pointer), so the block lives while any of its units is
-// held; the units' addresses never change.
+// The copies of a clone's registered units, made in one allocation (the units and the count that
+// keeps them alive together) rather than one each. Every copy is held through the block (an
+// aliasing pointer), so the block lives while any of its units is held; the units' addresses never
+// change.
 class UnitCopies {
  public:
-  explicit UnitCopies(std::size_t count) { _units.reserve(count); }
-  UnitCopies(const UnitCopies&) = delete;  // its units' addresses are handed out
-  UnitCopies& operator=(const UnitCopies&) = delete;
-  ~UnitCopies() = default;
+  explicit UnitCopies(std::size_t count)
+      : _units(std::make_shared<std::optional<UnitOnBoard>[]>(count)), _capacity(count) {}
 
-  // Room for as many as the block was made for; never more.
-  UnitOnBoard& add(const UnitOnBoard& original) {
-    assert(_units.size() < _units.capacity());
-    return _units.emplace_back(original);
+  // At most as many as the block was made for.
+  UnitRef add(const UnitOnBoard& original) {
+    assert(_count < _capacity);
+    std::optional<UnitOnBoard>& slot = _units[_count++];
+    slot.emplace(original);
+    return UnitRef(_units, &*slot);
   }
 
  private:
-  std::vector<UnitOnBoard> _units;
+  std::shared_ptr<std::optional<UnitOnBoard>[]> _units;
+  std::size_t _capacity;
+  std::size_t _count = 0;
 };
 
 // Each original unit's copy, found by the original's address: open addressing over a table of a
@@ -64,9 +70,15 @@ class CopiesByOriginal {
   explicit CopiesByOriginal(std::size_t count) {
     std::size_t size = 8;
     while (size < 2 * count) size *= 2;
-    _slots.resize(size);
+    if (size > _kept.size()) {
+      _more.resize(size);
+      _slots = _more.data();
+    }
     _mask = size - 1;
   }
+  CopiesByOriginal(const CopiesByOriginal&) = delete;  // it points into itself
+  CopiesByOriginal& operator=(const CopiesByOriginal&) = delete;
+  ~CopiesByOriginal() = default;
 
   void add(const UnitOnBoard* original, const UnitRef* copy) {
     std::size_t at = slotOf(original);
@@ -93,7 +105,10 @@ class CopiesByOriginal {
            _mask;
   }
 
-  std::vector<Slot> _slots;
+  // A match's registry seldom holds more than 64 units: their slots fit on the stack.
+  std::array<Slot, 128> _kept{};
+  std::vector<Slot> _more;
+  Slot* _slots = _kept.data();
   std::size_t _mask = 0;
 };
 
@@ -103,7 +118,7 @@ void GameState::_detachFromOriginal(GameStateCloneOptions options, bool keepHash
   // One copy per original unit, found by identity, so a unit that two places hold (the registry's
   // cells, its id, a player's champion) stays one unit in the copy. Each copy is held by the
   // registry's entry, which nothing moves while the copies are looked up.
-  const auto copies = std::make_shared<UnitCopies>(_unitsById.size());
+  UnitCopies copies(_unitsById.size());
   CopiesByOriginal copyByOriginal(_unitsById.size());
   // An identical copy: the original's kept hash holds for it.
   const auto takeHash = [keepHashes](UnitOnBoard& copy, const UnitOnBoard& original) {
@@ -111,9 +126,8 @@ void GameState::_detachFromOriginal(GameStateCloneOptions options, bool keepHash
   };
   for (auto it = _unitsById.begin(); it != _unitsById.end(); ++it) {
     const UnitOnBoard* original = it->second.get();
-    UnitOnBoard& copy = copies->add(*original);
-    takeHash(copy, *original);
-    it.value() = UnitRef(copies, &copy);
+    it.value() = copies.add(*original);
+    takeHash(*it->second, *original);
     copyByOriginal.add(original, &it->second);
   }
   const auto copyOf = [&copyByOriginal, &takeHash](const UnitRef& original) -> UnitRef {
