@@ -53,26 +53,33 @@ void ContinuousSocketSystem::applyPassiveModifiers() {
     const auto modifiers = getActiveStatModifiers(player);
     const auto grants = getActiveAbilityGrants(player);
     const PlayerState& playerState = gameState->getPlayerState(player);
-    for (const UnitRef& unit : gameState->getPlayerUnits(player)) {
-      unit->bonuses[BonusSource::socket].atk = 0;
-      unit->bonuses[BonusSource::socket].def = 0;
-      unit->bonuses[BonusSource::socket].vision = 0;
-      unit->bonuses[BonusSource::socket].move = 0;
-      unit->bonuses[BonusSource::socket].speed = 0;
-      unit->bonuses[BonusSource::socket].grantedAbilities.clear();
-      unit->bonuses[BonusSource::socket].manifestAtk.clear();
-      unit->bonuses[BonusSource::socket].manifestDef.clear();
+    // The registry stays as it is while the sockets' bonuses and markers are written.
+    for (const UnitRef& unit : gameState->allUnits()) {
+      if (unit->owner != player) continue;
+      // The socket record is rebuilt aside and written only when it comes out otherwise, so a
+      // unit that no socket reaches, or one that the sockets reach as before, keeps its record
+      // untouched (and shared with its copies).
+      const UnitBonus& current = std::as_const(unit->bonuses)[BonusSource::socket];
+      UnitBonus socketBonus = current;
+      socketBonus.atk = 0;
+      socketBonus.def = 0;
+      socketBonus.vision = 0;
+      socketBonus.move = 0;
+      socketBonus.speed = 0;
+      socketBonus.grantedAbilities.clear();
+      socketBonus.manifestAtk.clear();
+      socketBonus.manifestDef.clear();
 
       // What each socket does to this unit, in the order the sockets first come up.
       tsl::ordered_map<std::string, std::vector<std::string>> bySocket;
       for (const auto& modifier : modifiers) {
         if (!_modifierAppliesToUnit(modifier, *unit)) continue;
-        _applyStatModifier(*unit, modifier);
+        _applyStatModifier(socketBonus, unit->card->name, modifier);
         bySocket[modifier.socketId].push_back(modifierText(modifier));
       }
       for (const auto& grant : grants) {
         if (!_targetFilterReaches(grant.targetFilter, *unit)) continue;
-        auto& abilities = unit->bonuses[BonusSource::socket].grantedAbilities;
+        auto& abilities = socketBonus.grantedAbilities;
         if (std::find(abilities.begin(), abilities.end(), grant.ability) == abilities.end()) {
           abilities.push_back(grant.ability);
         }
@@ -80,6 +87,7 @@ void ContinuousSocketSystem::applyPassiveModifiers() {
                      grant.socketId);
         bySocket[grant.socketId].push_back(grant.ability);
       }
+      if (!(socketBonus == current)) unit->bonuses[BonusSource::socket] = std::move(socketBonus);
       for (const auto& [socketId, reaching] : bySocket) {
         std::string markerId = fmt::format("{}{}_{}", kMarkerPrefix, socketId, unit->instanceId);
         activeMarkerIds.insert(markerId);
@@ -214,28 +222,28 @@ bool ContinuousSocketSystem::_targetFilterReaches(const std::optional<std::strin
   return true;
 }
 
-void ContinuousSocketSystem::_applyStatModifier(UnitOnBoard& unit, const SocketStatModifier& modifier) {
+void ContinuousSocketSystem::_applyStatModifier(UnitBonus& socketBonus, const std::string& unitName,
+                                                const SocketStatModifier& modifier) {
   const std::string& stat = modifier.stat;
-  const std::string& unitName = unit.card->name;
   if (const auto manifest = manifestOf(stat, "Atk")) {
-    addTo(unit.bonuses[BonusSource::socket].manifestAtk, *manifest, modifier.amount);
+    addTo(socketBonus.manifestAtk, *manifest, modifier.amount);
     onLog.tagged(kContinuousSocketTag, "Applied {} ATK +{} to {} from socket {}", *manifest, modifier.amount, unitName,
                  modifier.socketId);
     return;
   }
   if (const auto manifest = manifestOf(stat, "Def")) {
-    addTo(unit.bonuses[BonusSource::socket].manifestDef, *manifest, modifier.amount);
+    addTo(socketBonus.manifestDef, *manifest, modifier.amount);
     onLog.tagged(kContinuousSocketTag, "Applied {} DEF +{} to {} from socket {}", *manifest, modifier.amount, unitName,
                  modifier.socketId);
     return;
   }
   const std::string lower = toLowerAscii(stat);
   int* field = nullptr;
-  if (lower == "atk" || lower == "attack") field = &unit.bonuses[BonusSource::socket].atk;
-  if (lower == "def" || lower == "defense") field = &unit.bonuses[BonusSource::socket].def;
-  if (lower == "visionrange" || lower == "vision") field = &unit.bonuses[BonusSource::socket].vision;
-  if (lower == "move" || lower == "movement") field = &unit.bonuses[BonusSource::socket].move;
-  if (lower == "speed") field = &unit.bonuses[BonusSource::socket].speed;
+  if (lower == "atk" || lower == "attack") field = &socketBonus.atk;
+  if (lower == "def" || lower == "defense") field = &socketBonus.def;
+  if (lower == "visionrange" || lower == "vision") field = &socketBonus.vision;
+  if (lower == "move" || lower == "movement") field = &socketBonus.move;
+  if (lower == "speed") field = &socketBonus.speed;
   if (field) *field = saturatingAdd(*field, modifier.amount);
   // An unrecognised stat changes nothing but is still reported, so that a card typo shows.
   onLog.tagged(kContinuousSocketTag, "Applied {} +{} to {} from socket {}", stat, modifier.amount, unitName,
@@ -245,7 +253,8 @@ void ContinuousSocketSystem::_applyStatModifier(UnitOnBoard& unit, const SocketS
 void ContinuousSocketSystem::_cleanupStaleAuraBuffs(const tsl::ordered_set<std::string>& activeMarkerIds) {
   if (!gameState) return;
   for (const Player player : kSides) {
-    for (const UnitRef& unit : gameState->getPlayerUnits(player)) {
+    for (const UnitRef& unit : gameState->allUnits()) {
+      if (unit->owner != player) continue;
       unit->buffs.eraseIf([&](const BuffDebuffInstance& buff) {
         if (!buff.id.starts_with(kMarkerPrefix)) return false;
         if (buff.sourceCardId && buff.sourceCardId->starts_with(kUnitAuraSourcePrefix)) return false;

@@ -77,7 +77,7 @@ class ContinuousSocketSystem {
   static bool _targetFilterReaches(const std::optional<std::string>& targetFilter, const UnitOnBoard& unit);
 
  private:
-  void _applyStatModifier(UnitOnBoard& unit, const SocketStatModifier& modifier);
+  void _applyStatModifier(UnitBonus& socketBonus, const std::string& unitName, const SocketStatModifier& modifier);
   void _cleanupStaleAuraBuffs(const tsl::ordered_set<std::string>& activeMarkerIds);
   static std::shared_ptr<SocketedCard> _findSocketById(const PlayerState& playerState, const std::string& socketId);
   void _processStartOfTurnEffect(const SocketedCard& socket, const CardEffect& effect, PlayerState& playerState);

@@ -211,13 +211,22 @@ void ResponseManager::reset() {
 std::vector<ActivatableEffectRef> ResponseManager::_collectPhaseEffects(Player player, PhaseResponsePoint point) const {
   std::vector<ActivatableEffectRef> effects;
   if (!gameState) return effects;
-  for (const UnitRef& unit : gameState->getPlayerUnits(player)) {
-    if (!unit->owner || !unit->card) continue;
+  // Reading the cards changes no unit of the registry.
+  for (const UnitRef& unit : gameState->allUnits()) {
+    if (unit->owner != player || !unit->card) continue;
     const CardRef& card = unit->card;
-    // Most entries answer at no point: only those that do are made into effects.
-    const auto answers = [&](const CardEffect& entry) {
-      return _answersAtPhase(EffectParser::_parseSpellSpeed(entry.trigger, card->type),
-                             EffectParser::_parseEffectType(entry.trigger), entry.trigger, point, player);
+    // Most entries answer at no point: only those that do are made into effects. The filter holds
+    // one reference, so that making it allocates nothing.
+    const struct {
+      const ResponseManager& manager;
+      const std::string& cardType;
+      PhaseResponsePoint point;
+      Player player;
+    } query{*this, card->type, point, player};
+    const auto answers = [&query](const CardEffect& entry) {
+      return query.manager._answersAtPhase(EffectParser::_parseSpellSpeed(entry.trigger, query.cardType),
+                                           EffectParser::_parseEffectType(entry.trigger), entry.trigger, query.point,
+                                           query.player);
     };
     for (auto& effect : EffectParser::getCardEffects(card, player, unit, answers)) effects.push_back(std::move(effect));
   }
