@@ -183,6 +183,32 @@ void addEverSeen(PositionSet& everSeen, const PositionSet& seen, int boardSize, 
   }
 }
 
+// The same with the side's marks kept from its last addition: taken from the ever-seen cells again
+// only when those are not as many as the marks were made for (a copied match, a first update).
+void addEverSeenMarked(PositionSet& everSeen, const PositionSet& seen, int boardSize, SightMemo::SideSight& sight) {
+  const int size = std::max(0, boardSize);
+  const std::size_t cells = static_cast<std::size_t>(size) * static_cast<std::size_t>(size);
+  std::vector<std::uint8_t>& known = sight.everSeenMarks;
+  if (!sight.everSeenMarked || sight.everSeenSize != everSeen.size() || known.size() != cells) {
+    addEverSeen(everSeen, seen, boardSize, known);
+  } else {
+    for (const Position& cell : seen) {
+      const bool onBoard = cell.row >= 0 && cell.row < size && cell.col >= 0 && cell.col < size;
+      if (onBoard && known[static_cast<std::size_t>(cell.row) * static_cast<std::size_t>(size) +
+                           static_cast<std::size_t>(cell.col)] != 0)
+        continue;
+      everSeen.insert(cell);
+    }
+  }
+  // Every cell now held is marked, the ones just added included.
+  for (const Position& cell : seen)
+    if (cell.row >= 0 && cell.row < size && cell.col >= 0 && cell.col < size)
+      known[static_cast<std::size_t>(cell.row) * static_cast<std::size_t>(size) + static_cast<std::size_t>(cell.col)] =
+          1;
+  sight.everSeenMarked = true;
+  sight.everSeenSize = everSeen.size();
+}
+
 // The cells one side sees, in the order they were first seen, without repeats: a flat mark per
 // board cell instead of a hash set while they are gathered.
 class SeenCells {
@@ -451,9 +477,8 @@ void GameState::calculateVision(Player player) {
     // The cells the side saw last time are among those it has ever seen, unless these changed.
     PositionSet& everSeen = everSeenPositions[player];
     if (sight.everSeenResult != sight.result || sight.everSeenSize != everSeen.size()) {
-      addEverSeen(everSeen, visiblePositions[player], boardSize(), visionScratch().everSeen);
+      addEverSeenMarked(everSeen, visiblePositions[player], boardSize(), sight);
       sight.everSeenResult = sight.result;
-      sight.everSeenSize = everSeen.size();
     }
     finish(
         sight.seen, [&grid](const Position& cell) { return grid.occupant(cell); }, false);

@@ -60,6 +60,10 @@ class SightMemo {
     // The result last added to the side's ever-seen cells, and how many those were then.
     std::uint64_t everSeenResult = 0;
     std::size_t everSeenSize = 0;
+    // A mark per cell of the square board for each of those cells, while `everSeenMarked`: the
+    // ever-seen cells only grow, so marks made for as many cells as they hold still fit them.
+    bool everSeenMarked = false;
+    std::vector<std::uint8_t> everSeenMarks;
   };
 
   SightMemo() = default;
