@@ -667,7 +667,17 @@ void Hd2dPainter::drawStanding(QPainter& p, const FrameEntity& entity) {
   if (!isStamped(entity)) return drawEntity(p, entity, _texts);
   if (_walking && stampWalking(p, entity)) return;
   const auto stamp = [&p, this](const QImage& image, QPointF at, QSize pixels) {
-    p.drawImage(QRectF(at, QSizeF(pixels) / _devicePixelRatio), image, QRectF(QPointF(0, 0), QSizeF(pixels)));
+    const QRectF whole(at, QSizeF(pixels) / _devicePixelRatio);
+    if (!_stampedWithin) {
+      p.drawImage(whole, image, QRectF(QPointF(0, 0), QSizeF(pixels)));
+      return;
+    }
+    // A copy laid pixel for pixel comes out the same in any part of it: only the parts in the area.
+    for (const QRect& rect : *_stampedWithin) {
+      const QRectF part = whole & QRectF(rect);
+      if (part.isEmpty()) continue;
+      p.drawImage(part, image, QRectF((part.topLeft() - at) * _devicePixelRatio, part.size() * _devicePixelRatio));
+    }
   };
   if (const auto kept = _sprites.find(entity); kept != _sprites.end())
     return stamp(kept->second.image, kept->second.at, kept->second.image.size());
@@ -791,13 +801,12 @@ void Hd2dPainter::forgetSpritesBut(const std::vector<FrameEntity>& entities) {
   }
 }
 
-void Hd2dPainter::prepareImage(QImage& image, Size view, double devicePixelRatio) {
+void Hd2dPainter::prepareImage(QImage& image, Size view, double devicePixelRatio, QImage::Format format) {
   const QSize pixels(std::max(1, static_cast<int>(std::ceil(view.w * devicePixelRatio))),
                      std::max(1, static_cast<int>(std::ceil(view.h * devicePixelRatio))));
   // A picture of the same size is drawn over again in place: a fresh one a frame would cost an
   // allocation and a clearing pass over every pixel each time the player takes a step.
-  if (image.size() != pixels || image.format() != QImage::Format_ARGB32_Premultiplied)
-    image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+  if (image.size() != pixels || image.format() != format) image = QImage(pixels, format);
   image.setDevicePixelRatio(devicePixelRatio);
 }
 
@@ -896,7 +905,7 @@ Hd2dPainter::Redrawn Hd2dPainter::update(WorldFrame frame, double devicePixelRat
   // of sharing the fill out to the pool's other threads and waiting for them.
   paintAside([&] {
     if (newShading) {
-      prepareImage(_shading, frame.sky.view, devicePixelRatio);
+      prepareImage(_shading, frame.sky.view, devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
       QPainter p(&_shading);
       clearTo(p, _shading, Qt::transparent);
       paintShading(p, frame.sky.view, frame.sky.horizonY);
@@ -908,7 +917,7 @@ Hd2dPainter::Redrawn Hd2dPainter::update(WorldFrame frame, double devicePixelRat
     const int skyRows = std::clamp(static_cast<int>(std::ceil(frame.sky.horizonY * devicePixelRatio)) + 1, 0,
                                    static_cast<int>(std::ceil(frame.sky.view.h * devicePixelRatio)));
     if (newBareSky) {
-      prepareImage(_bareSky, frame.sky.view, devicePixelRatio);
+      prepareImage(_bareSky, frame.sky.view, devicePixelRatio, kOpaque);
       QPainter p(&_bareSky);
       clearTo(p, _bareSky, Qt::black);
       p.setRenderHint(QPainter::Antialiasing);
@@ -916,7 +925,7 @@ Hd2dPainter::Redrawn Hd2dPainter::update(WorldFrame frame, double devicePixelRat
     }
     if (newSky) {
       ++_skyDraws;
-      prepareImage(_sky, frame.sky.view, devicePixelRatio);
+      prepareImage(_sky, frame.sky.view, devicePixelRatio, kOpaque);
       QPainter p(&_sky);
       copyRows(p, _bareSky, skyRows);
       p.setRenderHint(QPainter::Antialiasing);
@@ -927,7 +936,7 @@ Hd2dPainter::Redrawn Hd2dPainter::update(WorldFrame frame, double devicePixelRat
     // ground goes straight onto it, and the backdrop is drawn again once a frame is drawn over it.
     const bool straight = walking && redrawn.picture && !moved;
     if ((redrawn.backdrop && !straight) || (_backdropStale && redrawn.picture && !straight)) {
-      prepareImage(_backdrop, frame.sky.view, devicePixelRatio);
+      prepareImage(_backdrop, frame.sky.view, devicePixelRatio, kOpaque);
       drawBackdropOnto(_backdrop, frame.ground, skyRows);
       _backdropStale = false;
     } else if (straight) {
@@ -1012,7 +1021,7 @@ void Hd2dPainter::drawBackdropOnto(QImage& image, const GroundLayer& ground, int
 }
 
 void Hd2dPainter::drawPictureWhole(const WorldFrame& frame, std::optional<int> skyRows) {
-  prepareImage(_picture, frame.sky.view, _devicePixelRatio);
+  prepareImage(_picture, frame.sky.view, _devicePixelRatio, kOpaque);
   if (skyRows) drawBackdropOnto(_picture, frame.ground, *skyRows);
   QPainter p(&_picture);
   if (!skyRows) drawOver(p, _backdrop);
@@ -1029,15 +1038,17 @@ void Hd2dPainter::drawPictureIn(const WorldFrame& frame, const QRegion& area) {
   // area are drawn whole, unclipped, on a picture of their own in the same place (so every shape and
   // gradient falls on the same pixels as in a drawing of the whole), and only the area is copied
   // over; of those things, the boxes and discs that miss the area are passed over.
-  prepareImage(_scratch, frame.sky.view, _devicePixelRatio);
+  prepareImage(_scratch, frame.sky.view, _devicePixelRatio, kOpaque);
   QPainter p(&_scratch);
   p.setCompositionMode(QPainter::CompositionMode_Source);
   for (const QRect& rect : area) p.drawImage(QRectF(rect), _backdrop, device(rect));
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   p.setRenderHint(QPainter::Antialiasing);
   const DrawnOnlyWithin within(area);
+  _stampedWithin = &area;
   for (const FrameEntity& entity : frame.entities)
     if (area.intersects(entityBounds(entity, _texts).toAlignedRect())) drawStanding(p, entity);
+  _stampedWithin = nullptr;
   for (const QRect& rect : area) p.drawImage(QRectF(rect), _shading, device(rect));
   p.end();
   QPainter copy(&_picture);

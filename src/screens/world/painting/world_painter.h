@@ -92,8 +92,12 @@ class Hd2dPainter {
   static void paintShading(QPainter& painter, Size view, double horizonY);
 
  private:
-  // Gives `image` the view's size in device pixels, keeping its pixels when it has it already.
-  static void prepareImage(QImage& image, Size view, double devicePixelRatio);
+  // Gives `image` the view's size in device pixels and `format`, keeping its pixels when it has
+  // them already.
+  static void prepareImage(QImage& image, Size view, double devicePixelRatio, QImage::Format format);
+  // The sky, the backdrop and the picture cover every pixel: kept without alpha, the picture is laid
+  // on the window as a straight copy of its rows instead of blended over what lies there.
+  static constexpr QImage::Format kOpaque = QImage::Format_RGB32;
   static void clearTo(QPainter& painter, const QImage& image, const QColor& color);
   // The ground plane, its pebbles and tufts stamped from `marks` when there are any.
   static void paintGroundPlaneWith(QPainter& painter, const GroundLayer& ground, GroundMarkStamps* marks);
@@ -200,6 +204,9 @@ class Hd2dPainter {
   bool _skyApproximate = false;
   // The pebbles and tufts of the ground, each laid from a little picture of its own.
   std::unique_ptr<GroundMarkStamps> _marks;
+  // While the picture is drawn again round what moved, that area: a thing's kept picture is laid
+  // only there.
+  const QRegion* _stampedWithin = nullptr;
   // Where the pictures of things that are not kept are drawn, each in its top left corner.
   QImage _loose;
   EmoteTexts _texts;
