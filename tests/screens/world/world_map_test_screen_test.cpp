@@ -54,6 +54,7 @@
 #include "world/world_beats.h"
 #include "world/world_camera.h"
 #include "world/world_map_test_screen_state.h"
+#include "world/world_movement.h"
 #include "world/world_save_service.h"
 
 namespace zv::world {
@@ -305,10 +306,11 @@ TEST_F(WorldMapTestScreenTest, CollisionDrawsTheOverlayInRedAndPressedAgainBothG
   EXPECT_EQ(world->collisionButton()->fill(), QColor::fromRgba(WorldHudButton::kOffFill));
 }
 
-// While the player stands, the world's picture follows the drifting dust at every other frame,
-// about thirty times a second; walking, at every frame. A paint that comes between two drawn frames
-// (a grab here) shows the world as it stands at that moment, and draws nothing more after it.
-TEST_F(WorldMapTestScreenTest, StandingTheWorldIsDrawnEveryOtherFrameWalkingEveryFrameAndAPaintShowsItNow) {
+// Standing or walking, the world's picture follows it at every other frame, about thirty times a
+// second, while the world steps at every frame: a walk covers its ground at its own speed. A paint
+// that comes between two drawn frames (a grab here) shows the world as it stands at that moment,
+// and draws nothing more after it.
+TEST_F(WorldMapTestScreenTest, StandingOrWalkingTheWorldIsDrawnEveryOtherFrameAndAPaintShowsItNow) {
   useZones(1);
   openWorld();
   WorldMapTestScreen* world = screen();
@@ -330,8 +332,8 @@ TEST_F(WorldMapTestScreenTest, StandingTheWorldIsDrawnEveryOtherFrameWalkingEver
   press(Qt::Key_D, QStringLiteral("d"));
   runFrames(1);
   const Point from = world->state().scene.position;
-  EXPECT_EQ(framesDrawn(20), 20);
-  EXPECT_GT(world->state().scene.position.x, from.x + 50);
+  EXPECT_EQ(framesDrawn(20), 10);
+  EXPECT_NEAR(world->state().scene.position.x - from.x, kWalkSpeed * 20 * FrameTicker::kFrameIntervalMs / 1000.0, 0.5);
   release(Qt::Key_D, QStringLiteral("d"));
   runFrames(2);
 

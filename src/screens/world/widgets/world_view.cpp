@@ -20,12 +20,12 @@ WorldView::WorldView(WorldMapTestScreenState& state, QWidget* parent) : QWidget(
 WorldView::~WorldView() = default;
 
 void WorldView::refreshFrame() {
-  // While the player stands, what moves (the people, the dust) moves a pixel or two a frame: the
-  // picture follows it at the slower pace, and the frames between are left to the next.
+  // What moves (the people, the dust, the ground under a walk) moves a few pixels a frame: the
+  // picture follows it at the slower pace, and the frames between are left to the next. A whole
+  // picture of a walk costs several milliseconds, twice as many at every frame.
   const std::int64_t sinceDrawn = _state.lastElapsedUs && _drawnAtUs ? *_state.lastElapsedUs - *_drawnAtUs : -1;
-  const bool standing = _painter.hasFrame() && _state.scene.position == _drawnPosition &&
-                        _state.viewSize == _drawnView && sinceDrawn >= 0 && sinceDrawn < kStandingFrameUs;
-  if (standing) {
+  const bool early = _painter.hasFrame() && _state.viewSize == _drawnView && sinceDrawn >= 0 && sinceDrawn < kFrameUs;
+  if (early) {
     _behind = true;
     return;
   }
@@ -36,7 +36,6 @@ void WorldView::refresh() {
   if (!isVisible() || !_state.zone) return;
   _behind = false;
   _drawnAtUs = _state.lastElapsedUs;
-  _drawnPosition = _state.scene.position;
   _drawnView = _state.viewSize;
   const WorldFrameInput input{
       .zone = *_state.zone,

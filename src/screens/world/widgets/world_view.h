@@ -17,7 +17,7 @@ class WorldMapTestScreenState;
 // The world as the player sees it, filling the screen: it works each frame out from the world map's
 // state whenever the state's frame count or the state itself changes, and asks Qt to paint only what
 // changed — the whole view when the camera or the ground moved, else round the people who moved and
-// where the dust drifted, at half the frames while the player stands — and nothing of it where a
+// where the dust drifted, at half the frames, walking or standing — and nothing of it where a
 // panel above hides the world. A tap (a press and its release on the view) goes to the state's
 // `onTapWorld` at the release point; the view tells the state its size at every layout.
 class WorldView final : public QWidget {
@@ -27,15 +27,16 @@ class WorldView final : public QWidget {
   WorldView& operator=(const WorldView&) = delete;
   ~WorldView() override;
 
-  // While the player stands still, the picture is brought up to the world at most this often (of
-  // the ticker's time): about thirty times a second.
-  static constexpr std::int64_t kStandingFrameUs = 30'000;
+  // The picture is brought up to the world at most this often (of the ticker's time): about thirty
+  // times a second. The world itself steps at every frame, so a walk covers the same ground a
+  // second and only shows it at half the frames.
+  static constexpr std::int64_t kFrameUs = 30'000;
 
   // Works the frame out now and asks for the paint it needs; nothing while the view is hidden or the
   // state has no zone yet.
   void refresh();
-  // The same at the state's frame, but for a frame that comes sooner than `kStandingFrameUs` after
-  // the last one drawn while the player stands where it stood then: that one is drawn with the next.
+  // The same at the state's frame, but for a frame that comes sooner than `kFrameUs` after the last
+  // one drawn on a view of the same size: that one is drawn with the next.
   void refreshFrame();
   // Runs after every paint: the screen drains its after-frame queue there.
   void setOnPainted(std::function<void()> onPainted) { _onPainted = std::move(onPainted); }
@@ -57,10 +58,9 @@ class WorldView final : public QWidget {
   std::function<void()> _onPainted;
   std::function<QRegion()> _hidden;
   bool _pressed = false;
-  // Where the player stood and the ticker's time at the last frame drawn, and whether a frame came
-  // since that is not drawn yet.
+  // The ticker's time and the view's size at the last frame drawn, and whether a frame came since
+  // that is not drawn yet.
   std::optional<std::int64_t> _drawnAtUs;
-  Point _drawnPosition;
   Size _drawnView;
   bool _behind = false;
   Subscription _frames;
