@@ -37,6 +37,7 @@
 #include "screens/match/widgets/unified_game_screen_body.h"
 #include "screens/splash/splash_sky_view.h"
 #include "screens/splash_screen.h"
+#include "screens/world/widgets/world_view.h"
 #include "screens/world/world_map_test_screen.h"
 #include "screenshot_sheet.h"
 #include "services/qt/qt_scheduler.h"
@@ -45,6 +46,7 @@
 #include "vfx/vfx_database.h"
 #include "widgets/frame_ticker.h"
 #include "widgets/window_pace.h"
+#include "world/world_input.h"
 #include "world/world_map_test_screen_state.h"
 #include "world_sheets.h"
 
@@ -391,6 +393,51 @@ void BM_WorldCpu(benchmark::State& state) {
   delete screen;
 }
 
+// What one frame of the world map costs while the player walks round the same square as in the
+// real window, on the scene's own clock moved on a display frame at a time: the state's step, the
+// world view's picture and the paint of the whole screen onto a picture of the window's format, at
+// every frame (as a grab of each would), whatever pace the view keeps in a window.
+void BM_WorldWalkFrame(benchmark::State& state) {
+  screenshots::WorldSheetsStorage storage;
+  VirtualScheduler scheduler;
+  FrameTicker frames(scheduler);
+  UISettings settings;
+  ScreenContext context{scheduler, frames, settings, screenshots::shippedTexts(), fixedRandom(5)};
+  world::WorldMapTestScreen screen(context);
+  screen.setAttribute(Qt::WA_DontShowOnScreen);
+  screen.resize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  screen.show();
+  world::WorldMapTestScreenState& world = screen.state();
+  for (int step = 0; step < 500 && !world.zone; ++step) scheduler.advanceBy(20);
+  if (!world.zone) {
+    state.SkipWithError("the first zone did not stand");
+    return;
+  }
+  // The arrival's lines are told as they come.
+  for (int step = 0; step < 50; ++step) {
+    for (int beat = 0; beat < 40 && !world.beats.empty(); ++beat) world.advanceBeat();
+    scheduler.advanceBy(FrameTicker::kFrameIntervalMs);
+  }
+  QImage window(screen.size(), QImage::Format_RGB32);
+  static constexpr std::array<world::WorldKey, 4> kTurns{world::WorldKey::w, world::WorldKey::d, world::WorldKey::s,
+                                                         world::WorldKey::a};
+  constexpr std::int64_t kFramesATurn = kWorldTurnMs / FrameTicker::kFrameIntervalMs;
+  std::size_t turn = 0;
+  std::int64_t frame = 0;
+  world.handleKey({kTurns[turn], world::KeyPhase::down});
+  for (auto _ : state) {
+    if (++frame % kFramesATurn == 0) {
+      world.handleKey({kTurns[turn], world::KeyPhase::up});
+      turn = (turn + 1) % kTurns.size();
+      world.handleKey({kTurns[turn], world::KeyPhase::down});
+    }
+    scheduler.advanceBy(FrameTicker::kFrameIntervalMs);
+    screen.render(&window);
+    benchmark::DoNotOptimize(window.constBits());
+  }
+  state.counters["picture_draws"] = static_cast<double>(screen.worldView()->worldPainter().pictureDraws());
+}
+
 // The match host at a battle turn of the human's, the acting unit selected (one of a cell, or the
 // 2x2 drake) and its MOVE / ATTACK / WAIT popup open over its selection glow, left waiting for the
 // player on the scene's own clock.
@@ -472,6 +519,7 @@ BENCHMARK(BM_WorldCpu<WorldWalk::turning>)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+BENCHMARK(BM_WorldWalkFrame)->Args({1920, 1080})->Iterations(720)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WorldPeopleWalkingCpu)->DenseRange(0, 2)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
