@@ -350,6 +350,26 @@ void drawDotIndicator(QPainter& painter, QPointF d, double pulse) {
   softDisc(painter, d, 2, 2, opacity(0xFFFFEB3B, 0.6 * pulse));
 }
 
+// The smallest box holding every pixel of the picture that is not fully transparent.
+QRect paintedPixels(const QImage& image) {
+  int left = image.width();
+  int right = -1;
+  int top = image.height();
+  int bottom = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      if (line[x] == 0) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = y;
+    }
+  }
+  if (right < 0) return {};
+  return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 }  // namespace
 
 double MultiUnitOverlayPainter::easeOutCubic(double x) { return 1 - std::pow(1 - x, 3); }
@@ -493,7 +513,10 @@ bool MultiUnitOverlayPainter::paintFromPicture(QPainter& painter, const UnitOver
     const QRect box = QRectF(bounds.x() * ratio + subpixel.x(), bounds.y() * ratio + subpixel.y(),
                              bounds.width() * ratio, bounds.height() * ratio)
                           .toAlignedRect();
-    const std::size_t bytes = static_cast<std::size_t>(box.width()) * static_cast<std::size_t>(box.height()) * 4;
+    // A shield's spark layers take at most a box each beside its ring.
+    const std::size_t boxes = overlay.type == UnitOverlayType::shield ? 3 : 1;
+    const std::size_t bytes =
+        static_cast<std::size_t>(box.width()) * static_cast<std::size_t>(box.height()) * 4 * boxes;
     if (!_pictures->makeRoomFor(bytes, _nowMillis)) return false;
     picture = &_pictures->keep(key, makePicture(overlay, placement, steppedTime(_time, loop), ratio, subpixel, box),
                                _nowMillis);
@@ -503,11 +526,15 @@ bool MultiUnitOverlayPainter::paintFromPicture(QPainter& painter, const UnitOver
   painter.setWorldTransform(QTransform::fromTranslate(pixel.x(), pixel.y()) * device.inverted() *
                             painter.worldTransform());
   painter.drawImage(picture->at, picture->image);
+  for (const OverlayPictureLayer& layer : picture->layers) {
+    painter.setCompositionMode(layer.mode);
+    painter.drawImage(layer.at, layer.image);
+  }
   painter.restore();
   if (overlay.type == UnitOverlayType::shield) {
     painter.save();
     painter.translate(placement.origin);
-    paintShield(painter, overlay, placement, steppedTime(_time, loop), ShieldParts::sparks);
+    paintShield(painter, overlay, placement, steppedTime(_time, loop), ShieldParts::dotsAndInnerGlow);
     painter.restore();
   }
   return true;
@@ -521,11 +548,33 @@ OverlayPicture MultiUnitOverlayPainter::makePicture(const UnitOverlay& overlay, 
   picture.at = box.topLeft();
   picture.image = QImage(box.size(), QImage::Format_ARGB32_Premultiplied);
   picture.image.fill(Qt::transparent);
-  QPainter painter(&picture.image);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setTransform(toPicture);
-  // Markers draw every stroke source-over; of a shield only the ring before its sparks.
-  paintOverlay(painter, overlay, placement, time, ShieldParts::ring);
+  {
+    QPainter painter(&picture.image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setTransform(toPicture);
+    // Markers draw every stroke source-over; of a shield only the ring before its sparks.
+    paintOverlay(painter, overlay, placement, time, ShieldParts::ring);
+  }
+  if (overlay.type != UnitOverlayType::shield) return picture;
+  // A spark's glow and core overlap each other but no other spark's, so the glows of all sparks,
+  // then all their cores, land as the strokes spark by spark would.
+  const std::pair<ShieldParts, QPainter::CompositionMode> sparkParts[] = {
+      {ShieldParts::sparkGlows, QPainter::CompositionMode_Plus},
+      {ShieldParts::sparkCores, QPainter::CompositionMode_SourceOver}};
+  for (const auto& [parts, mode] : sparkParts) {
+    QImage layer(box.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+      QPainter painter(&layer);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setTransform(toPicture);
+      paintShield(painter, overlay, placement, time, parts);
+    }
+    // The sparks ride a ring: most of the box is empty, and a copy of empty pixels still costs.
+    const QRect used = paintedPixels(layer);
+    if (used.isEmpty()) continue;
+    picture.layers.push_back(OverlayPictureLayer{layer.copy(used), box.topLeft() + used.topLeft(), mode});
+  }
   return picture;
 }
 
@@ -757,7 +806,7 @@ void MultiUnitOverlayPainter::paintShield(QPainter& painter, const UnitOverlay& 
   const double rotation = degrees(time * look.rotationSpeed);
   const double radius = look.radius * p;
 
-  if (parts != ShieldParts::sparks) {
+  if (parts == ShieldParts::whole || parts == ShieldParts::ring) {
     softRing(painter, c, radius, 8, 12 * p, opacity(kShieldCyan, 0.15 * s));
     softRing(painter, c, 0.95 * radius, 3, 4 * p, opacity(kShieldCyan, 0.075 * s));
 
@@ -773,6 +822,7 @@ void MultiUnitOverlayPainter::paintShield(QPainter& painter, const UnitOverlay& 
   }
   if (parts == ShieldParts::ring) return;
 
+  const bool whole = parts == ShieldParts::whole;
   const double z = look.particleSize * p;
   const QColor cyan = QColor::fromRgba(kShieldCyan);
   for (int j = 0; j < look.particleCount; ++j) {
@@ -781,20 +831,25 @@ void MultiUnitOverlayPainter::paintShield(QPainter& painter, const UnitOverlay& 
     // the loop's eighth of a turn every spark bobs as the one whose place it took.
     const double bob = kTwoPi * 3 / 8 * (j + time / loop.seconds);
     const QPointF at = polar(c, radius + 2 * std::sin(bob), angle);
-    {
+    if (whole || parts == ShieldParts::sparkGlows) {
       const Additive additive(painter);
       fillGradientCircle(painter, at, 3 * z,
                          {{0.0, alphaOf(kShieldCyan, 0.3 * s * 255)},
                           {0.5, alphaOf(kShieldCyan, 0.1 * s * 255)},
                           {1.0, alphaOf(kShieldCyan, 0)}});
     }
-    fillGradientCircle(painter, at, z,
-                       {{0.0, alphaOf(kWhite, 0.9 * s * 255)},
-                        {0.4, opacity(lerp(QColor(kWhite), cyan, 0.5), 0.8 * s)},
-                        {1.0, alphaOf(kShieldCyan, 0.6 * s * 255)}});
-    const Additive additive(painter);
-    fillCircle(painter, at, 0.35 * z, alphaOf(kWhite, 0.7 * p * s * 255));
+    if (whole || parts == ShieldParts::sparkCores) {
+      fillGradientCircle(painter, at, z,
+                         {{0.0, alphaOf(kWhite, 0.9 * s * 255)},
+                          {0.4, opacity(lerp(QColor(kWhite), cyan, 0.5), 0.8 * s)},
+                          {1.0, alphaOf(kShieldCyan, 0.6 * s * 255)}});
+    }
+    if (whole || parts == ShieldParts::dotsAndInnerGlow) {
+      const Additive additive(painter);
+      fillCircle(painter, at, 0.35 * z, alphaOf(kWhite, 0.7 * p * s * 255));
+    }
   }
+  if (!whole && parts != ShieldParts::dotsAndInnerGlow) return;
 
   fillGradientCircle(
       painter, c, 0.8 * radius,

@@ -136,9 +136,12 @@ class MultiUnitOverlayPainter {
   static double easeOutBack(double x);
 
  private:
-  // A shield's ring (its soft rims and turning arcs) is kept as a picture; its sparks, whose glows
-  // add light to what lies beneath, are drawn over it every frame.
-  enum class ShieldParts { whole, ring, sparks };
+  // A shield's ring (its soft rims and turning arcs) is kept as a picture, and so are its sparks'
+  // glows and their cores, each laid over it in its own mode: the glows add light to what lies
+  // beneath, the cores cover. The sparks' bright dots, which add light over their cores, and the
+  // inner glow over it all are drawn every frame: a dot so small is mostly partly covered pixels,
+  // which a kept copy would add brighter than its stroke where the light clips at white.
+  enum class ShieldParts { whole, ring, sparkGlows, sparkCores, dotsAndInnerGlow };
 
   void paintOverlay(QPainter& painter, const UnitOverlay& overlay, const OverlayUnitPlacement& placement, double time,
                     ShieldParts parts) const;

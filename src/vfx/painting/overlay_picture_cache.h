@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPainter>
 #include <QPoint>
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "core/color/argb.h"
 #include "vfx/unit_overlay.h"
@@ -40,14 +42,28 @@ struct OverlayPictureKeyHash {
   std::size_t operator()(const OverlayPictureKey& key) const;
 };
 
+// A part of a kept picture laid over what the picture left, in its own composition mode, in
+// device pixels like the picture.
+struct OverlayPictureLayer {
+  QImage image;
+  QPoint at;
+  QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+};
+
 // The finished picture of one overlay in device pixels, placed from the device pixel its origin
 // falls in. Everything in it is drawn source-over, so copied over any background it leaves what its
-// strokes would.
+// strokes would; strokes that add light go into layers of their own, laid over it in order with
+// the addition (which gives the same sum however it is grouped, short of white).
 struct OverlayPicture {
   QImage image;
   QPoint at;
+  std::vector<OverlayPictureLayer> layers{};
 
-  std::size_t bytes() const { return static_cast<std::size_t>(image.sizeInBytes()); }
+  std::size_t bytes() const {
+    std::size_t total = static_cast<std::size_t>(image.sizeInBytes());
+    for (const OverlayPictureLayer& layer : layers) total += static_cast<std::size_t>(layer.image.sizeInBytes());
+    return total;
+  }
 };
 
 // Kept overlay pictures, bounded by bytes: past the bound the picture drawn longest ago goes first.
