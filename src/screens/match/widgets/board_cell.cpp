@@ -420,8 +420,6 @@ BoardCell::BoardCell(Position position, FrameTicker& frames, BoardArtCache& art,
   // stream cursor's trail). There the board fills beneath each repainted cell instead; at a whole
   // ratio it leaves the cells' boxes to the cells.
   setMouseTracking(false);
-  _cover = new Cover(*this);
-  _cover->hide();
 }
 
 BoardCell::~BoardCell() = default;
@@ -471,10 +469,20 @@ void BoardCell::build(const BoardQueries& queries, const UnitRef& registeredUnit
     update();
   }
   const auto [bush, shade] = boardCellCoverOf(_look);
-  if (boardCellCoverOf(previous) != boardCellCoverOf(_look)) _cover->update();
-  // Most cells have neither leaves nor shade: their cover stays hidden, so a frame does not visit
-  // a widget per cell that draws nothing.
-  _cover->setVisible(bush || shade);
+  // Most cells never have leaves or shade: their cover is made only when first needed (over the
+  // piece, made before it) and hidden while it draws nothing, so a frame of the screen neither
+  // paints nor visits a widget per cell for it.
+  if (!bush && !shade) {
+    if (_cover != nullptr) _cover->hide();
+    return;
+  }
+  if (_cover == nullptr) {
+    _cover = new Cover(*this);
+    _cover->setGeometry(rect());
+  } else if (boardCellCoverOf(previous) != boardCellCoverOf(_look)) {
+    _cover->update();
+  }
+  _cover->show();
 }
 
 void BoardCell::updatePiece() {
@@ -518,7 +526,7 @@ void BoardCell::updatePiece() {
   } else if (effect != nullptr) {
     _piece->setGraphicsEffect(nullptr);
   }
-  _cover->raise();
+  if (_cover != nullptr) _cover->raise();
 }
 
 UnitArtWidget* BoardCell::unitPiece() const { return _piece.data(); }
@@ -622,7 +630,7 @@ void BoardCell::paintLayers(QPainter& painter) {
 void BoardCell::resizeEvent(QResizeEvent*) {
   _paintedValid = false;
   placePiece();
-  _cover->setGeometry(rect());
+  if (_cover != nullptr) _cover->setGeometry(rect());
 }
 
 void BoardCell::mouseReleaseEvent(QMouseEvent* event) {
