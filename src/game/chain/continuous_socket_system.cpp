@@ -26,8 +26,9 @@ constexpr std::string_view kMarkerPrefix = "aura_";
 constexpr std::string_view kUnitAuraSourcePrefix = "aura:";
 
 bool reachesUnits(const CardEffect& effect) {
-  return effect.trigger == "passive" && (effect.effect == "modify_stat" || effect.effect == "modify_manifest_stats" ||
-                                         effect.effect == "grant_ability");
+  return effect.trigger == EffectTrigger::passive &&
+         (effect.effect == EffectKeyword::modifyStat || effect.effect == EffectKeyword::modifyManifestStats ||
+          effect.effect == EffectKeyword::grantAbility);
 }
 
 // A manifest stat needs a manifest word before its suffix: "fireAtk" is fire ATK, "Atk" alone is
@@ -125,12 +126,12 @@ std::vector<SocketStatModifier> ContinuousSocketSystem::getActiveStatModifiers(P
   if (!gameState) return modifiers;
   for (const auto& socket : gameState->getPlayerState(player).getActiveContinuousSockets()) {
     for (const CardEffect& effect : socket->card->effects) {
-      if (effect.trigger != "passive") continue;
-      if (effect.effect == "modify_stat") {
+      if (effect.trigger != EffectTrigger::passive) continue;
+      if (effect.effect == EffectKeyword::modifyStat) {
         const auto stat = _parseStatName(effect);
         const int amount = wholeJsonNumber(effect.value).value_or(0);
         if (stat && amount != 0) modifiers.push_back({socket->instanceId, *stat, amount, effect.target});
-      } else if (effect.effect == "modify_manifest_stats") {
+      } else if (effect.effect == EffectKeyword::modifyManifestStats) {
         if (!effect.value.is_object()) continue;
         for (const auto& [key, entry] : effect.value.items()) {
           const int amount = wholeJsonNumber(entry).value_or(0);
@@ -147,7 +148,7 @@ std::vector<SocketAbilityGrant> ContinuousSocketSystem::getActiveAbilityGrants(P
   if (!gameState) return grants;
   for (const auto& socket : gameState->getPlayerState(player).getActiveContinuousSockets()) {
     for (const CardEffect& effect : socket->card->effects) {
-      if (effect.trigger != "passive" || effect.effect != "grant_ability") continue;
+      if (effect.trigger != EffectTrigger::passive || effect.effect != EffectKeyword::grantAbility) continue;
       auto ability = _parseAbilityName(effect);
       if (ability && !ability->empty()) grants.push_back({socket->instanceId, std::move(*ability), effect.target});
     }
@@ -161,7 +162,7 @@ void ContinuousSocketSystem::processStartOfTurnEffects(Player player) {
   playerState.resetSocketsTurnState();
   for (const auto& socket : playerState.getActiveContinuousSockets()) {
     for (const CardEffect& effect : socket->card->effects) {
-      if (effect.trigger == "start_of_turn") _processStartOfTurnEffect(*socket, effect, playerState);
+      if (effect.trigger == EffectTrigger::startOfTurn) _processStartOfTurnEffect(*socket, effect, playerState);
     }
   }
 }
@@ -276,14 +277,14 @@ void ContinuousSocketSystem::_processStartOfTurnEffect(const SocketedCard& socke
                                                        PlayerState& playerState) {
   const int amount = wholeJsonNumber(effect.value).value_or(1);
   const std::string& name = socket.card->name;
-  if (effect.effect == "gain_flow") {
+  if (effect.effect == EffectKeyword::gainFlow) {
     // A maximum below 0 would invert the range; its lower bound, 0, wins.
     const int gained = saturatingAdd(playerState.flow, amount);
     playerState.flow = playerState.maxFlow < 0 ? 0 : std::clamp(gained, 0, playerState.maxFlow);
     onLog.tagged(kContinuousSocketTag, "{}: Gained {} Flow (now {})", name, amount, playerState.flow);
-  } else if (effect.effect == "draw_card") {
+  } else if (effect.effect == EffectKeyword::drawCard) {
     if (playerState.drawCard()) onLog.tagged(kContinuousSocketTag, "{}: Drew a card", name);
-  } else if (effect.effect == "heal_all") {
+  } else if (effect.effect == EffectKeyword::healAll) {
     for (const UnitRef& unit : gameState->getPlayerUnits(playerState.player)) unit->heal(amount);
     onLog.tagged(kContinuousSocketTag, "{}: Healed all units for {}", name, amount);
   } else {

@@ -54,7 +54,7 @@ bool takesTheChainsTarget(const ActivatableEffect& effect) {
 }
 
 bool isAttackLink(const ChainLink& link) {
-  return link.effect && (link.effect->trigger == "on_attack" || link.effect->action == "attack");
+  return link.effect && (link.effect->trigger == EffectTrigger::onAttack || link.effect->action == "attack");
 }
 
 // A quick spell's answer offered from the hand: the card is its source and no unit, socket or trap.
