@@ -135,7 +135,7 @@ class SightGrid {
 const SightMemo::Lines& linesFrom(const SightGrid& grid, SightMemo& memo, const Position& origin, int range,
                                   int highVision) {
   if (const SightMemo::Lines* kept = memo.find(origin, range, highVision)) return *kept;
-  std::vector<Position> walked;
+  std::vector<Position> walked = memo.spareCells();
   const auto blocks = [&grid, highVision](const Position& cell) { return grid.blocks(cell, highVision); };
   forEachCellSeenFromPoint(origin, range, grid.size(), blocks,
                            [&walked](const Position& cell) { walked.push_back(cell); });

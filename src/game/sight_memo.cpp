@@ -2,10 +2,25 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
 namespace zv {
+
+std::list<SightMemo::Entry>& SightMemo::_spare() {
+  thread_local std::list<Entry> spare;
+  return spare;
+}
+
+template <typename Forget>
+void SightMemo::_forget(std::list<Entry>& walks, const Forget& forget) {
+  for (auto it = walks.begin(); it != walks.end();) {
+    const auto next = std::next(it);
+    if (forget(*it)) _spare().splice(_spare().end(), walks, it);
+    it = next;
+  }
+}
 
 void SightMemo::beginUpdate(int boardSize, const std::vector<CellLayout>& layout) {
   ++_update;
@@ -32,8 +47,8 @@ void SightMemo::beginUpdate(int boardSize, const std::vector<CellLayout>& layout
       return entry.origin.chebyshevDistanceTo(cell) <= std::max(entry.range, 0);
     });
   };
-  for (std::list<Entry>& walks : _byOrigin) walks.remove_if(reachesAChange);
-  _offBoard.remove_if(reachesAChange);
+  for (std::list<Entry>& walks : _byOrigin) _forget(walks, reachesAChange);
+  _forget(_offBoard, reachesAChange);
 }
 
 std::list<SightMemo::Entry>& SightMemo::_from(const Position& origin) {
@@ -55,8 +70,23 @@ const SightMemo::Lines* SightMemo::find(const Position& origin, int range, int h
 const SightMemo::Lines& SightMemo::keep(const Position& origin, int range, int highVision,
                                         std::vector<Position> cells) {
   std::list<Entry>& walks = _from(origin);
-  walks.push_back(Entry{origin, range, highVision, _update, Lines{++_serial, std::move(cells)}});
+  std::list<Entry>& spare = _spare();
+  if (spare.empty()) {
+    walks.push_back(Entry{origin, range, highVision, _update, Lines{++_serial, std::move(cells)}});
+  } else {
+    walks.splice(walks.end(), spare, std::prev(spare.end()));  // the entry spareCells emptied
+    walks.back() = Entry{origin, range, highVision, _update, Lines{++_serial, std::move(cells)}};
+  }
   return walks.back().lines;
+}
+
+std::vector<Position> SightMemo::spareCells() {
+  // The last spare entry gives its table; the entry itself is reused by the next walk kept.
+  std::vector<Position> cells;
+  std::list<Entry>& spare = _spare();
+  if (!spare.empty()) cells = std::move(spare.back().lines.cells);
+  cells.clear();
+  return cells;
 }
 
 void SightMemo::endUpdate() {
@@ -65,8 +95,8 @@ void SightMemo::endUpdate() {
   if (_update % kSweepEvery != 0) return;
   const std::uint64_t oldest = _update >= 2 ? _update - 2 : 0;
   const auto unused = [oldest](const Entry& entry) { return entry.lastUsed < oldest; };
-  for (std::list<Entry>& walks : _byOrigin) walks.remove_if(unused);
-  _offBoard.remove_if(unused);
+  for (std::list<Entry>& walks : _byOrigin) _forget(walks, unused);
+  _forget(_offBoard, unused);
 }
 
 bool SightMemo::detectsTraps(const CardRef& card) {

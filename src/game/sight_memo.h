@@ -81,6 +81,8 @@ class SightMemo {
   // update ends.
   const Lines* find(const Position& origin, int range, int highVision);
   const Lines& keep(const Position& origin, int range, int highVision, std::vector<Position> cells);
+  // An empty table for the cells of a new walk, with the memory of a forgotten one when there is one.
+  std::vector<Position> spareCells();
   SideSight& side(Player player) { return _sides[player]; }
   // Counts the updates whose layout differed from the one before (the first included).
   std::uint64_t layoutGeneration() const { return _layoutGeneration; }
@@ -113,6 +115,12 @@ class SightMemo {
 
   // The walks from one cell; a list, so that a walk kept during an update leaves the others in place.
   std::list<Entry>& _from(const Position& origin);
+  // Moves the walks that `forget` picks to the spare entries, whose nodes and tables new walks reuse.
+  template <typename Forget>
+  static void _forget(std::list<Entry>& walks, const Forget& forget);
+  // Forgotten walks kept for their memory, one list a thread: an update runs to its end on one
+  // thread, and a spare entry holds nothing of the match it came from once a new walk reuses it.
+  static std::list<Entry>& _spare();
 
   int _boardSize = -1;
   std::vector<CellLayout> _layout;
