@@ -10,6 +10,7 @@
 #include "data/database_helper.h"
 #include "services/story_save_io.h"
 #include "services/story_save_models.h"
+#include "support/record_json.h"
 #include "support/story_save_sandbox.h"
 
 namespace zv {
@@ -17,11 +18,7 @@ namespace {
 
 using Recovery = StorySaveWarning::Recovery;
 
-std::vector<std::string> keysOf(const Json& object) {
-  std::vector<std::string> keys;
-  for (const auto& [key, value] : object.items()) keys.push_back(key);
-  return keys;
-}
+using test::keysOf;
 
 std::vector<std::string> storySaveServiceIdsOf(const StoryState::TextSet& set) { return {set.begin(), set.end()}; }
 
