@@ -167,7 +167,7 @@ AuraReach reachOf(const std::string& targetWord) {
   return AuraReach::none;
 }
 
-// The same choice as AuraSystem::_getAuraTargets makes from the word.
+// Whether an aura of that reach and radius, held by `source`, reaches `unit`.
 bool reaches(AuraReach reach, int radius, const UnitOnBoard& source, const UnitOnBoard& unit) {
   const bool isSource = &unit == &source;
   const bool sameSide = unit.owner == source.owner;  // two neutral units are on one side
@@ -556,35 +556,10 @@ void AuraSystem::_applyAuraEffect(const UnitOnBoard& source, UnitOnBoard& target
 
 std::vector<UnitRef> AuraSystem::_getAuraTargets(const UnitOnBoard& source, const std::vector<UnitRef>& units,
                                                  const std::string& targetWord, int radius) {
+  const AuraReach reach = reachOf(targetWord);
   std::vector<UnitRef> out;
-  for (const UnitRef& unit : units) {
-    const bool isSource = unit.get() == &source;
-    const bool sameSide = unit->owner == source.owner;  // two neutral units are on one side
-    const int distance = unit->position.chebyshevDistanceTo(source.position);
-    bool selected = false;
-    if (targetWord == "adjacent_allies" || targetWord == "allies_in_range") {
-      selected = sameSide && !isSource && distance <= radius;
-    } else if (targetWord == "nearby_allies_range_2") {
-      selected = sameSide && !isSource && distance <= 2;
-    } else if (targetWord == "adjacent_units") {
-      selected = !isSource && distance <= 1;
-    } else if (targetWord == "all_allies") {
-      selected = sameSide && !isSource;
-    } else if (targetWord == "all_allies_including_self") {
-      selected = sameSide;
-    } else if (targetWord == "all_non_structure_allies") {
-      selected = sameSide && !isSource && unit->isNonStructure();
-    } else if (targetWord == "all_white_units") {
-      selected = sameSide && unit->card->karma == "white";
-    } else if (targetWord == "all_black_units") {
-      selected = sameSide && unit->card->karma == "black";
-    } else if (targetWord == "all_enemies") {
-      selected = !sameSide;
-    } else if (targetWord == "adjacent_enemies") {
-      selected = !sameSide && distance <= 1;
-    }
-    if (selected) out.push_back(unit);
-  }
+  for (const UnitRef& unit : units)
+    if (reaches(reach, radius, source, *unit)) out.push_back(unit);
   return out;
 }
 
