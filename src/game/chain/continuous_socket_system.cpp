@@ -253,15 +253,14 @@ void ContinuousSocketSystem::_applyStatModifier(UnitBonus& socketBonus, const st
 
 void ContinuousSocketSystem::_cleanupStaleAuraBuffs(const tsl::ordered_set<std::string>& activeMarkerIds) {
   if (!gameState) return;
-  for (const Player player : kSides) {
-    for (const UnitRef& unit : gameState->allUnits()) {
-      if (unit->owner != player) continue;
-      unit->buffs.eraseIf([&](const BuffDebuffInstance& buff) {
-        if (!buff.id.starts_with(kMarkerPrefix)) return false;
-        if (buff.sourceCardId && buff.sourceCardId->starts_with(kUnitAuraSourcePrefix)) return false;
-        return !activeMarkerIds.contains(buff.id);
-      });
-    }
+  // Sockets reach only the two sides' units; each unit's markers go or stay on their own.
+  for (const UnitRef& unit : gameState->allUnits()) {
+    if (!unit->owner) continue;
+    unit->buffs.eraseIf([&](const BuffDebuffInstance& buff) {
+      if (!buff.id.starts_with(kMarkerPrefix)) return false;
+      if (buff.sourceCardId && buff.sourceCardId->starts_with(kUnitAuraSourcePrefix)) return false;
+      return !activeMarkerIds.contains(buff.id);
+    });
   }
 }
 
